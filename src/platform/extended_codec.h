@@ -25,9 +25,8 @@ std::array<std::uint8_t, ExtendedSize> EncodeExtended(long double v);
 
 // Reads in[0..9]. Every finite encoding, including pseudo-denormals and
 // unnormals, gives its arithmetic value, mantissa x 2^(exponent - 16446) with
-// exponent 0 read as 1;
-// infinity gives infinity and every NaN, pseudo-NaN and pseudo-infinity gives
-// a quiet NaN with the stored sign.
+// exponent 0 read as 1; infinity gives infinity, and every NaN, pseudo-NaN
+// and pseudo-infinity gives a quiet NaN with the stored sign.
 long double DecodeExtended(const std::uint8_t *in);
 
 ExtendedKind ClassifyExtended(const std::uint8_t *in);
