@@ -1,0 +1,70 @@
+#include "platform/app_paths.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+
+namespace pelagon {
+
+namespace {
+
+const QString MakerFolder = QStringLiteral("Kelvara");
+const QString ProgramName = QStringLiteral("Pelagon");
+
+QString Home()
+{
+    const QString home = qEnvironmentVariable(HomeVariable);
+    return home.isEmpty() ? QString() : QDir::cleanPath(QDir(home).absolutePath());
+}
+
+// An XDG base folder: the variable when it holds an absolute path (relative
+// ones are invalid and ignored), otherwise the default below the home folder.
+QString XdgFolder(const char *variable, const QString &fallbackBelowHome)
+{
+    const QString value = qEnvironmentVariable(variable);
+    if (!value.isEmpty() && QDir::isAbsolutePath(value))
+        return QDir::cleanPath(value);
+    return QDir::cleanPath(QDir::homePath() + u'/' + fallbackBelowHome);
+}
+
+} // namespace
+
+QString ConfigFolder()
+{
+    const QString home = Home();
+    if (!home.isEmpty())
+        return home + QStringLiteral("/config");
+    return XdgFolder("XDG_CONFIG_HOME", QStringLiteral(".config")) + u'/' + MakerFolder;
+}
+
+QString DataFolder()
+{
+    const QString home = Home();
+    if (!home.isEmpty())
+        return home + QStringLiteral("/data");
+    return XdgFolder("XDG_DATA_HOME", QStringLiteral(".local/share")) + u'/' + MakerFolder + u'/' + ProgramName;
+}
+
+QString LogFolder()
+{
+    return DataFolder() + QStringLiteral("/log");
+}
+
+QString ProgramFolder()
+{
+    if (QCoreApplication::instance())
+        return QCoreApplication::applicationDirPath();
+    // Without an application object (tools, tests) ask the kernel directly.
+    return QFileInfo(QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath()).absolutePath();
+}
+
+bool EnsureFolder(const QString &path, QString *errorText)
+{
+    if (!path.isEmpty() && QDir().mkpath(path) && QFileInfo(path).isDir())
+        return true;
+    if (errorText)
+        *errorText = QStringLiteral("Cannot create folder \"%1\"").arg(QDir::toNativeSeparators(path));
+    return false;
+}
+
+} // namespace pelagon

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QString>
+
+namespace pelagon {
+
+// Where the program keeps its files. Writable files live in the user's
+// folders; the executable's folder holds only read-only files.
+//
+//   ConfigFolder  $XDG_CONFIG_HOME/Kelvara          (default ~/.config/Kelvara)
+//   DataFolder    $XDG_DATA_HOME/Kelvara/Pelagon    (default ~/.local/share/Kelvara/Pelagon)
+//   LogFolder     <DataFolder>/log
+//
+// When PELAGON_HOME is set, everything writable moves below it instead:
+// $PELAGON_HOME/config, $PELAGON_HOME/data and $PELAGON_HOME/data/log. Tests
+// and portable installations use that to keep to one folder.
+//
+// These only name the folders; EnsureFolder creates one when it is needed.
+inline constexpr char HomeVariable[] = "PELAGON_HOME";
+
+QString ConfigFolder();
+QString DataFolder();
+QString LogFolder();
+
+// The folder of the running executable.
+QString ProgramFolder();
+
+// Creates path and any missing parents. False, with errorText (when given)
+// naming the folder, when it does not exist afterwards.
+bool EnsureFolder(const QString &path, QString *errorText = nullptr);
+
+} // namespace pelagon

@@ -1,0 +1,73 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+class QSaveFile;
+
+namespace pelagon {
+
+// Writes a file as a whole: the text goes to a temporary file beside the
+// target, and only commit() moves it into place. A writer destroyed (or
+// discarded) without a successful commit leaves the real file as it was, so
+// a crash, a full disk or an error half-way never leaves a half-written file.
+//
+// Text is written in the 8-bit encoding of the old ANSI files. QString text is
+// converted with QString::toLatin1: characters outside Latin-1 become '?'.
+// Raw byte overloads (std::string_view, const char *, QByteArray) are copied
+// as they are; they are the fast path for large files, where the caller
+// formats numbers itself and appends the bytes.
+//
+// Output is buffered. The first failure is kept: later appends do nothing,
+// commit() returns false, and errorText() names the file and the reason.
+class FileWriter {
+public:
+    FileWriter();
+    ~FileWriter();
+    FileWriter(const FileWriter &) = delete;
+    FileWriter &operator=(const FileWriter &) = delete;
+
+    // Starts a new file at path; anything not committed before is discarded.
+    bool open(const QString &path);
+    bool isOpen() const;
+    const QString &path() const { return path_; }
+
+    // What appendLine() and endLine() write; "\r\n" unless changed.
+    void setLineEnd(std::string_view lineEnd) { lineEnd_ = lineEnd; }
+    const std::string &lineEnd() const { return lineEnd_; }
+
+    void append(std::string_view bytes);
+    void append(const char *bytes) { append(std::string_view(bytes)); }
+    void append(const QByteArray &bytes) { append(std::string_view(bytes.constData(), bytes.size())); }
+    void append(const QString &text) { append(text.toLatin1()); }
+
+    void appendLine(std::string_view bytes);
+    void appendLine(const char *bytes) { appendLine(std::string_view(bytes)); }
+    void appendLine(const QByteArray &bytes) { appendLine(std::string_view(bytes.constData(), bytes.size())); }
+    void appendLine(const QString &text) { appendLine(text.toLatin1()); }
+    void endLine() { append(lineEnd_); }
+
+    // Moves the finished file into place; false with errorText() set when
+    // anything failed, in which case the real file is untouched.
+    bool commit();
+    // Drops what was written; the real file is untouched.
+    void discard();
+
+    const QString &errorText() const { return errorText_; }
+
+private:
+    bool Flush();
+    void Fail(const QString &what);
+
+    std::unique_ptr<QSaveFile> file_;
+    QString path_;
+    QString errorText_;
+    std::string buffer_;
+    std::string lineEnd_ = "\r\n";
+};
+
+} // namespace pelagon

@@ -1,0 +1,121 @@
+#include "platform/app_paths.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <map>
+#include <memory>
+#include <optional>
+
+using namespace pelagon;
+
+namespace {
+
+// Gives each test its own environment for the variables the folders depend
+// on and puts the previous values back afterwards.
+class AppPathsTest : public ::testing::Test {
+protected:
+    AppPathsTest()
+    {
+        for (const char *name : {HomeVariable, "XDG_CONFIG_HOME", "XDG_DATA_HOME", "HOME"}) {
+            saved_[name] = qEnvironmentVariableIsSet(name) ? std::optional(qgetenv(name)) : std::nullopt;
+            qunsetenv(name);
+        }
+        qputenv("HOME", temp.path().toLocal8Bit());
+    }
+
+    ~AppPathsTest() override
+    {
+        for (const auto &[name, value] : saved_) {
+            if (value)
+                qputenv(name, *value);
+            else
+                qunsetenv(name);
+        }
+    }
+
+    static void Set(const char *name, const QString &value) { qputenv(name, value.toLocal8Bit()); }
+
+    QTemporaryDir temp;
+
+private:
+    std::map<const char *, std::optional<QByteArray>> saved_;
+};
+
+} // namespace
+
+TEST_F(AppPathsTest, HomeVariablePutsEveryWritableFolderBelowIt)
+{
+    Set(HomeVariable, temp.path());
+    Set("XDG_CONFIG_HOME", temp.filePath("elsewhere"));
+    EXPECT_EQ(ConfigFolder(), temp.path() + "/config");
+    EXPECT_EQ(DataFolder(), temp.path() + "/data");
+    EXPECT_EQ(LogFolder(), temp.path() + "/data/log");
+}
+
+TEST_F(AppPathsTest, XdgVariablesChooseTheBaseFolders)
+{
+    Set("XDG_CONFIG_HOME", temp.filePath("cfg"));
+    Set("XDG_DATA_HOME", temp.filePath("share"));
+    EXPECT_EQ(ConfigFolder(), temp.path() + "/cfg/Kelvara");
+    EXPECT_EQ(DataFolder(), temp.path() + "/share/Kelvara/Pelagon");
+    EXPECT_EQ(LogFolder(), temp.path() + "/share/Kelvara/Pelagon/log");
+}
+
+TEST_F(AppPathsTest, WithoutVariablesTheFoldersAreBelowHome)
+{
+    EXPECT_EQ(ConfigFolder(), temp.path() + "/.config/Kelvara");
+    EXPECT_EQ(DataFolder(), temp.path() + "/.local/share/Kelvara/Pelagon");
+
+    // A relative XDG folder is invalid and is ignored.
+    Set("XDG_CONFIG_HOME", "relative/cfg");
+    EXPECT_EQ(ConfigFolder(), temp.path() + "/.config/Kelvara");
+}
+
+TEST_F(AppPathsTest, NamingAFolderDoesNotCreateItButEnsureFolderDoes)
+{
+    Set(HomeVariable, temp.path());
+    const QString log = LogFolder();
+    EXPECT_FALSE(QFileInfo::exists(log));
+
+    EXPECT_TRUE(EnsureFolder(log));
+    EXPECT_TRUE(QFileInfo(log).isDir());
+    QString error;
+    EXPECT_TRUE(EnsureFolder(log, &error)) << "an existing folder is fine";
+    EXPECT_TRUE(error.isEmpty());
+}
+
+TEST_F(AppPathsTest, EnsureFolderReportsAFolderItCannotCreate)
+{
+    QFile blocker(temp.filePath("data"));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+
+    const QString folders[] = {temp.filePath("data"), temp.filePath("data/log")};
+    for (const QString &folder : folders) {
+        SCOPED_TRACE(folder.toStdString());
+        QString error;
+        EXPECT_FALSE(EnsureFolder(folder, &error));
+        EXPECT_EQ(error, "Cannot create folder \"" + folder + "\"");
+    }
+}
+
+TEST_F(AppPathsTest, ProgramFolderIsTheExecutablesFolder)
+{
+    const QString expected = QFileInfo(QFileInfo("/proc/self/exe").canonicalFilePath()).absolutePath();
+    EXPECT_EQ(ProgramFolder(), expected);
+
+    std::unique_ptr<QCoreApplication> app;
+    if (!QCoreApplication::instance()) {
+        static int argc = 1;
+        static char name[] = "platform_tests";
+        static char *argv[] = {name, nullptr};
+        app = std::make_unique<QCoreApplication>(argc, argv);
+    }
+    EXPECT_EQ(QDir(ProgramFolder()).canonicalPath(), QDir(expected).canonicalPath());
+}

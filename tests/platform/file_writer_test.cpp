@@ -1,0 +1,141 @@
+#include "platform/file_writer.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <random>
+#include <string>
+
+using pelagon::FileWriter;
+using namespace std::string_literals;
+
+namespace {
+
+class FileWriterTest : public ::testing::Test {
+protected:
+    QString PathOf(const QString &name) const { return folder.filePath(name); }
+
+    static QByteArray Contents(const QString &path)
+    {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            return "<missing>";
+        return file.readAll();
+    }
+
+    static void Put(const QString &path, const QByteArray &bytes)
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    }
+
+    QStringList Entries() const { return QDir(folder.path()).entryList(QDir::Files | QDir::Hidden); }
+
+    QTemporaryDir folder;
+};
+
+} // namespace
+
+TEST_F(FileWriterTest, CommitWritesExactBytes)
+{
+    const QString path = PathOf("report.txt");
+    FileWriter writer;
+    ASSERT_TRUE(writer.open(path));
+    writer.appendLine("Temperature");
+    writer.appendLine(QStringLiteral("Unit: \u00B0C, \u00B5S/cm"));
+    writer.append(std::string_view("a\0b", 3));
+    writer.append(QByteArray("\xFF", 1));
+    writer.endLine();
+    writer.append(QStringLiteral("outside Latin-1: \u2264"));
+    writer.setLineEnd("\n");
+    writer.endLine();
+    writer.appendLine(std::string("last"));
+    EXPECT_EQ(Contents(path), "<missing>") << "nothing appears under the real name before commit";
+
+    ASSERT_TRUE(writer.commit()) << writer.errorText().toStdString();
+    EXPECT_FALSE(writer.isOpen());
+    EXPECT_EQ(Contents(path), QByteArray::fromStdString("Temperature\r\nUnit: \xB0"
+                                                        "C, \xB5S/cm\r\na\0b\xFF\r\noutside Latin-1: ?\nlast\n"s));
+    EXPECT_EQ(Entries(), QStringList{"report.txt"});
+}
+
+TEST_F(FileWriterTest, CommitReplacesAnExistingFile)
+{
+    const QString path = PathOf("result.txt");
+    Put(path, "old contents that are longer");
+    FileWriter writer;
+    ASSERT_TRUE(writer.open(path));
+    writer.append("new");
+    ASSERT_TRUE(writer.commit());
+    EXPECT_EQ(Contents(path), "new");
+}
+
+TEST_F(FileWriterTest, WithoutCommitTheExistingFileIsUnchanged)
+{
+    const QString path = PathOf("result.txt");
+    Put(path, "old");
+    {
+        FileWriter writer;
+        ASSERT_TRUE(writer.open(path));
+        writer.appendLine("new");
+    }
+    EXPECT_EQ(Contents(path), "old");
+
+    FileWriter writer;
+    ASSERT_TRUE(writer.open(path));
+    writer.append("new");
+    writer.discard();
+    EXPECT_FALSE(writer.commit());
+    EXPECT_EQ(Contents(path), "old");
+    EXPECT_EQ(Entries(), QStringList{"result.txt"}) << "no temporary file is left behind";
+}
+
+TEST_F(FileWriterTest, UnwritableFolderGivesAnErrorNamingTheFile)
+{
+    Put(PathOf("plain-file"), "x");
+    const QString paths[] = {PathOf("no-such-folder/report.txt"), PathOf("plain-file/report.txt")};
+    for (const QString &path : paths) {
+        SCOPED_TRACE(path.toStdString());
+        FileWriter writer;
+        EXPECT_FALSE(writer.open(path));
+        EXPECT_TRUE(writer.errorText().startsWith("Cannot create file \"" + path + "\": "))
+            << writer.errorText().toStdString();
+        writer.append("ignored");
+        EXPECT_FALSE(writer.commit());
+        EXPECT_TRUE(writer.errorText().contains(path));
+        EXPECT_FALSE(QFile::exists(path));
+    }
+}
+
+TEST_F(FileWriterTest, CommitWithoutOpenFails)
+{
+    FileWriter writer;
+    EXPECT_FALSE(writer.commit());
+    EXPECT_EQ(writer.errorText(), "No file is open for writing");
+}
+
+TEST_F(FileWriterTest, LargeOutputCrossingTheBufferIsWrittenInOrder)
+{
+    // Chunks from a few bytes up to more than the internal buffer, so every
+    // path through the buffering is taken.
+    std::mt19937 random(3);
+    std::uniform_int_distribution<int> smallLength(0, 200);
+    std::string expected;
+    FileWriter writer;
+    const QString path = PathOf("large.txt");
+    ASSERT_TRUE(writer.open(path));
+    for (int i = 0; expected.size() < 3'000'000; ++i) {
+        const std::size_t length = i % 1000 == 999 ? 700'000 : static_cast<std::size_t>(smallLength(random));
+        const std::string chunk(length, static_cast<char>('a' + i % 26));
+        writer.append(chunk);
+        expected += chunk;
+    }
+    ASSERT_TRUE(writer.commit()) << writer.errorText().toStdString();
+    const QByteArray written = Contents(path);
+    EXPECT_EQ(written.size(), static_cast<qsizetype>(expected.size()));
+    EXPECT_TRUE(written == QByteArray::fromStdString(expected));
+}
