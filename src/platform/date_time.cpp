@@ -1,1 +1,507 @@
 #include "platform/date_time.h"
+
+#include "platform/text_sink.h"
+
+#include <QDate>
+#include <QTime>
+
+#include <algorithm>
+#include <cmath>
+#include <stdexcept>
+
+namespace pelagon {
+
+namespace {
+
+constexpr int DaysPer400Years = 146097;
+constexpr int DaysPer100Years = 36524;
+constexpr int DaysPer4Years = 1461;
+constexpr int DaysPerYear = 365;
+// Day number of 0001-01-01 counted from 1899-12-30.
+constexpr long long FirstCalendarDay = -693593;
+// Far beyond any calendar, yet small enough that the millisecond count fits 64 bits.
+constexpr double MaxDays = 1e11;
+
+constexpr int MonthDays[2][12] = {
+    {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31},
+    {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31},
+};
+
+// A date-time split into whole days since 1899-12-30 and milliseconds of the day.
+struct TimeStamp {
+    bool valid = false;
+    long long day = 0;
+    int msec = 0;
+};
+
+TimeStamp ToTimeStamp(double value)
+{
+    if (!std::isfinite(value) || std::fabs(value) > MaxDays)
+        return {};
+    // The product is rounded in 80-bit precision and then to the nearest
+    // millisecond, ties to even, as the Windows-era program did, so a stored
+    // value shows the same clock fields here as it did there.
+    const long double product = static_cast<long double>(value) * MSecsPerDay;
+    const long long total = static_cast<long long>(std::rint(product));
+    const long long magnitude = total < 0 ? -total : total;
+    long long day = magnitude / MSecsPerDay;
+    if (total < 0)
+        day = -day;
+    return {true, day, static_cast<int>(magnitude % MSecsPerDay)};
+}
+
+long long DaysBeforeYear(long long year)
+{
+    const long long y = year - 1;
+    return y * DaysPerYear + y / 4 - y / 100 + y / 400;
+}
+
+// Day number since 1899-12-30 of a date already checked to exist.
+long long DayNumber(int year, int month, int day)
+{
+    long long days = DaysBeforeYear(year);
+    const int *table = MonthDays[IsLeapYear(year) ? 1 : 0];
+    for (int m = 1; m < month; ++m)
+        days += table[m - 1];
+    return days + day - 1 + FirstCalendarDay;
+}
+
+struct CalendarDate {
+    int year = 0;
+    int month = 0;
+    int day = 0;
+};
+
+CalendarDate DateOfDay(long long dayNumber)
+{
+    if (dayNumber < FirstCalendarDay)
+        return {};
+    long long rest = dayNumber - FirstCalendarDay;
+    long long year = 1 + 400 * (rest / DaysPer400Years);
+    rest %= DaysPer400Years;
+    // The last day of a 400-year cycle belongs to its fourth century, and the
+    // last day of a 4-year cycle to its fourth year.
+    long long centuries = rest / DaysPer100Years;
+    if (centuries == 4)
+        centuries = 3;
+    rest -= centuries * DaysPer100Years;
+    year += 100 * centuries + 4 * (rest / DaysPer4Years);
+    rest %= DaysPer4Years;
+    long long years = rest / DaysPerYear;
+    if (years == 4)
+        years = 3;
+    rest -= years * DaysPerYear;
+    year += years;
+
+    CalendarDate date;
+    date.year = static_cast<int>(year);
+    const int *table = MonthDays[IsLeapYear(date.year) ? 1 : 0];
+    int month = 1;
+    while (rest >= table[month - 1]) {
+        rest -= table[month - 1];
+        ++month;
+    }
+    date.month = month;
+    date.day = static_cast<int>(rest) + 1;
+    return date;
+}
+
+bool DateIsValid(int year, int month, int day)
+{
+    return year >= 1 && year <= 9999 && month >= 1 && month <= 12 && day >= 1
+           && day <= MonthDays[IsLeapYear(year) ? 1 : 0][month - 1];
+}
+
+bool TimeIsValid(int hour, int min, int sec, int msec)
+{
+    return hour >= 0 && hour < HoursPerDay && min >= 0 && min < MinsPerHour && sec >= 0
+           && sec < SecsPerMin && msec >= 0 && msec < MSecsPerSec;
+}
+
+// Worked out in 80-bit precision and rounded once into the double, the way
+// the Windows-era program stored its times.
+double TimeFraction(int hour, int min, int sec, int msec)
+{
+    const long long ms = ((static_cast<long long>(hour) * MinsPerHour + min) * SecsPerMin + sec)
+                             * MSecsPerSec
+                         + msec;
+    return static_cast<double>(static_cast<long double>(ms) / MSecsPerDay);
+}
+
+int WeekdayOfDay(long long dayNumber)
+{
+    // 1899-12-30 was a Saturday.
+    const long long weekday = (dayNumber + 6) % 7;
+    return static_cast<int>(weekday < 0 ? weekday + 7 : weekday) + 1;
+}
+
+struct DateTimeFields {
+    CalendarDate date;
+    int hour = 0;
+    int min = 0;
+    int sec = 0;
+    int msec = 0;
+    int dayOfWeek = 0;
+};
+
+DateTimeFields FieldsOf(TDateTime dateTime)
+{
+    DateTimeFields fields;
+    const TimeStamp stamp = ToTimeStamp(dateTime.value);
+    if (!stamp.valid)
+        return fields;
+    fields.date = DateOfDay(stamp.day);
+    fields.hour = stamp.msec / 3600000;
+    fields.min = stamp.msec / 60000 % MinsPerHour;
+    fields.sec = stamp.msec / MSecsPerSec % SecsPerMin;
+    fields.msec = stamp.msec % MSecsPerSec;
+    if (fields.date.year != 0)
+        fields.dayOfWeek = WeekdayOfDay(stamp.day);
+    return fields;
+}
+
+bool IsAsciiLetter(char16_t c)
+{
+    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
+}
+
+// Characters copied without any meaning in a date-time pattern.
+bool IsPlainChar(char16_t c)
+{
+    return !IsAsciiLetter(c) && c != u'/' && c != u':' && c != u'\'' && c != u'"';
+}
+
+bool StartsWithNoCase(QStringView text, qsizetype pos, QStringView prefix)
+{
+    return text.size() - pos >= prefix.size()
+           && text.mid(pos, prefix.size()).compare(prefix, Qt::CaseInsensitive) == 0;
+}
+
+template <class Sink>
+class DateTimeWriter {
+public:
+    DateTimeWriter(Sink &sink, const DateTimeFields &fields, const TFormatSettings &settings)
+        : sink_(sink), fields_(fields), settings_(settings)
+    {
+    }
+
+    // A pattern may name the short or long formats of the settings, which
+    // are expanded one level deep only, so a format naming itself ends.
+    void Append(QStringView format, int level = 0)
+    {
+        if (level >= 2)
+            return;
+        ++level;
+        char16_t lastToken = u' ';
+        bool use12HourClock = false;
+        const qsizetype size = format.size();
+        qsizetype pos = 0;
+        while (pos < size) {
+            const char16_t starter = format[pos].unicode();
+            const qsizetype start = pos++;
+            if (IsPlainChar(starter)) {
+                while (pos < size && IsPlainChar(format[pos].unicode()))
+                    ++pos;
+                sink_.Text(format.mid(start, pos - start));
+                continue;
+            }
+            auto count = [&] {
+                while (pos < size && format[pos].unicode() == starter)
+                    ++pos;
+                return static_cast<int>(pos - start);
+            };
+            char16_t token = starter;
+            if (IsAsciiLetter(token)) {
+                if (token >= u'a')
+                    token = token - u'a' + u'A';
+                // "m" right after an hour means minutes.
+                if (token == u'M' && lastToken == u'H')
+                    token = u'N';
+                lastToken = token;
+            }
+            switch (token) {
+            case u'Y':
+                if (count() <= 2)
+                    detail::AppendDecimal(sink_, fields_.date.year % 100, 2);
+                else
+                    detail::AppendDecimal(sink_, fields_.date.year, 4);
+                break;
+            case u'M': {
+                const int n = count();
+                if (n <= 2)
+                    detail::AppendDecimal(sink_, fields_.date.month, n);
+                else
+                    AppendMonthName(n == 3 ? settings_.ShortMonthNames : settings_.LongMonthNames);
+                break;
+            }
+            case u'D': {
+                const int n = count();
+                if (n <= 2)
+                    detail::AppendDecimal(sink_, fields_.date.day, n);
+                else if (n == 3)
+                    AppendDayName(settings_.ShortDayNames);
+                else if (n == 4)
+                    AppendDayName(settings_.LongDayNames);
+                else if (n == 5)
+                    Append(settings_.ShortDateFormat, level);
+                else
+                    Append(settings_.LongDateFormat, level);
+                break;
+            }
+            case u'H': {
+                const int n = std::min(count(), 2);
+                if (ClockSuffixFollows(format, pos))
+                    use12HourClock = true;
+                int hour = fields_.hour;
+                if (use12HourClock) {
+                    if (hour == 0)
+                        hour = 12;
+                    else if (hour > 12)
+                        hour -= 12;
+                }
+                detail::AppendDecimal(sink_, hour, n);
+                break;
+            }
+            case u'N':
+                detail::AppendDecimal(sink_, fields_.min, std::min(count(), 2));
+                break;
+            case u'S':
+                detail::AppendDecimal(sink_, fields_.sec, std::min(count(), 2));
+                break;
+            case u'Z':
+                detail::AppendDecimal(sink_, fields_.msec, std::min(count(), 3));
+                break;
+            case u'T':
+                Append(count() == 1 ? settings_.ShortTimeFormat : settings_.LongTimeFormat, level);
+                break;
+            case u'A':
+                if (StartsWithNoCase(format, start, u"am/pm")) {
+                    sink_.Text(format.mid(fields_.hour >= 12 ? start + 3 : start, 2));
+                    pos = start + 5;
+                    use12HourClock = true;
+                } else if (StartsWithNoCase(format, start, u"a/p")) {
+                    sink_.Text(format.mid(fields_.hour >= 12 ? start + 2 : start, 1));
+                    pos = start + 3;
+                    use12HourClock = true;
+                } else if (StartsWithNoCase(format, start, u"ampm")) {
+                    sink_.Text(fields_.hour < 12 ? settings_.TimeAMString : settings_.TimePMString);
+                    pos = start + 4;
+                    use12HourClock = true;
+                } else if (StartsWithNoCase(format, start, u"aaaa")) {
+                    AppendDayName(settings_.LongDayNames);
+                    pos = start + 4;
+                } else if (StartsWithNoCase(format, start, u"aaa")) {
+                    AppendDayName(settings_.ShortDayNames);
+                    pos = start + 3;
+                } else {
+                    sink_.Char(QChar(starter));
+                }
+                break;
+            case u'C':
+                count();
+                Append(settings_.ShortDateFormat, level);
+                if (fields_.hour != 0 || fields_.min != 0 || fields_.sec != 0) {
+                    sink_.Ascii(' ');
+                    Append(settings_.LongTimeFormat, level);
+                }
+                break;
+            case u'/':
+                if (!settings_.DateSeparator.isNull())
+                    sink_.Char(settings_.DateSeparator);
+                break;
+            case u':':
+                if (!settings_.TimeSeparator.isNull())
+                    sink_.Char(settings_.TimeSeparator);
+                break;
+            case u'\'':
+            case u'"':
+                while (pos < size && format[pos].unicode() != starter)
+                    ++pos;
+                sink_.Text(format.mid(start + 1, pos - start - 1));
+                if (pos < size)
+                    ++pos;
+                break;
+            default:
+                sink_.Char(QChar(starter));
+                break;
+            }
+        }
+    }
+
+private:
+    // Whether an am/pm marker comes before the next hour, so this hour is
+    // written on the 12-hour clock.
+    static bool ClockSuffixFollows(QStringView format, qsizetype pos)
+    {
+        bool betweenQuotes = false;
+        for (; pos < format.size(); ++pos) {
+            const char16_t c = format[pos].unicode();
+            if ((c == u'A' || c == u'a') && !betweenQuotes)
+                return StartsWithNoCase(format, pos, u"am/pm") || StartsWithNoCase(format, pos, u"a/p")
+                       || StartsWithNoCase(format, pos, u"ampm");
+            if (c == u'H' || c == u'h')
+                return false;
+            if (c == u'\'' || c == u'"')
+                betweenQuotes = !betweenQuotes;
+        }
+        return false;
+    }
+
+    void AppendMonthName(const std::array<QString, 12> &names)
+    {
+        if (fields_.date.month >= 1)
+            sink_.Text(names[fields_.date.month - 1]);
+    }
+
+    void AppendDayName(const std::array<QString, 7> &names)
+    {
+        if (fields_.dayOfWeek >= 1)
+            sink_.Text(names[fields_.dayOfWeek - 1]);
+    }
+
+    Sink &sink_;
+    const DateTimeFields &fields_;
+    const TFormatSettings &settings_;
+};
+
+template <class Sink>
+void WriteDateTime(Sink &sink, QStringView format, TDateTime dateTime, const TFormatSettings &settings)
+{
+    const DateTimeFields fields = FieldsOf(dateTime);
+    DateTimeWriter<Sink> writer(sink, fields, settings);
+    writer.Append(format.isEmpty() ? QStringView(u"c") : format);
+}
+
+} // namespace
+
+bool IsLeapYear(int year)
+{
+    return year % 4 == 0 && (year % 100 != 0 || year % 400 == 0);
+}
+
+bool TryEncodeDate(int year, int month, int day, TDateTime &result)
+{
+    if (!DateIsValid(year, month, day))
+        return false;
+    result = TDateTime(static_cast<double>(DayNumber(year, month, day)));
+    return true;
+}
+
+TDateTime EncodeDate(int year, int month, int day)
+{
+    TDateTime result;
+    if (!TryEncodeDate(year, month, day, result))
+        throw std::invalid_argument("Invalid argument to date encode");
+    return result;
+}
+
+bool TryEncodeTime(int hour, int min, int sec, int msec, TDateTime &result)
+{
+    if (!TimeIsValid(hour, min, sec, msec))
+        return false;
+    result = TDateTime(TimeFraction(hour, min, sec, msec));
+    return true;
+}
+
+TDateTime EncodeTime(int hour, int min, int sec, int msec)
+{
+    TDateTime result;
+    if (!TryEncodeTime(hour, min, sec, msec, result))
+        throw std::invalid_argument("Invalid argument to time encode");
+    return result;
+}
+
+bool TryEncodeDateTime(int year, int month, int day, int hour, int min, int sec, int msec,
+                       TDateTime &result)
+{
+    TDateTime date;
+    TDateTime time;
+    if (!TryEncodeDate(year, month, day, date) || !TryEncodeTime(hour, min, sec, msec, time))
+        return false;
+    // Before 1899-12-30 the time of day counts away from zero as well.
+    const long double days = static_cast<long double>(date.value);
+    const long double fraction = static_cast<long double>(time.value);
+    result = TDateTime(static_cast<double>(date.value >= 0 ? days + fraction : days - fraction));
+    return true;
+}
+
+TDateTime EncodeDateTime(int year, int month, int day, int hour, int min, int sec, int msec)
+{
+    TDateTime result;
+    if (!TryEncodeDateTime(year, month, day, hour, min, sec, msec, result))
+        throw std::invalid_argument("Invalid argument to date encode");
+    return result;
+}
+
+void DecodeDate(TDateTime dateTime, int &year, int &month, int &day)
+{
+    const TimeStamp stamp = ToTimeStamp(dateTime.value);
+    const CalendarDate date = stamp.valid ? DateOfDay(stamp.day) : CalendarDate{};
+    year = date.year;
+    month = date.month;
+    day = date.day;
+}
+
+void DecodeTime(TDateTime dateTime, int &hour, int &min, int &sec, int &msec)
+{
+    const TimeStamp stamp = ToTimeStamp(dateTime.value);
+    hour = stamp.msec / 3600000;
+    min = stamp.msec / 60000 % MinsPerHour;
+    sec = stamp.msec / MSecsPerSec % SecsPerMin;
+    msec = stamp.msec % MSecsPerSec;
+}
+
+void DecodeDateTime(TDateTime dateTime, int &year, int &month, int &day, int &hour, int &min,
+                    int &sec, int &msec)
+{
+    DecodeDate(dateTime, year, month, day);
+    DecodeTime(dateTime, hour, min, sec, msec);
+}
+
+int DayOfWeek(TDateTime dateTime)
+{
+    const TimeStamp stamp = ToTimeStamp(dateTime.value);
+    return stamp.valid ? WeekdayOfDay(stamp.day) : 0;
+}
+
+TDateTime Now()
+{
+    return FromQDateTime(QDateTime::currentDateTime());
+}
+
+QDateTime ToQDateTime(TDateTime dateTime)
+{
+    int year, month, day, hour, min, sec, msec;
+    DecodeDateTime(dateTime, year, month, day, hour, min, sec, msec);
+    if (year == 0)
+        return {};
+    return QDateTime(QDate(year, month, day), QTime(hour, min, sec, msec), Qt::UTC);
+}
+
+TDateTime FromQDateTime(const QDateTime &dateTime)
+{
+    if (!dateTime.isValid())
+        throw std::invalid_argument("Invalid argument to date encode");
+    const QDate date = dateTime.date();
+    const QTime time = dateTime.time();
+    return EncodeDateTime(date.year(), date.month(), date.day(), time.hour(), time.minute(),
+                          time.second(), time.msec());
+}
+
+QString FormatDateTime(QStringView format, TDateTime dateTime, const TFormatSettings &settings)
+{
+    QString result;
+    result.reserve(format.size() + 16);
+    detail::Utf16Sink sink(result);
+    WriteDateTime(sink, format, dateTime, settings);
+    return result;
+}
+
+void AppendFormatDateTime(std::string &out, QStringView format, TDateTime dateTime,
+                          const TFormatSettings &settings)
+{
+    detail::Utf8Sink sink(out);
+    WriteDateTime(sink, format, dateTime, settings);
+}
+
+} // namespace pelagon
