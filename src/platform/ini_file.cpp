@@ -17,7 +17,7 @@ namespace {
 
 // Settings files are a few kilobytes; anything this large is not one, and
 // reading it whole would only waste memory.
-constexpr qint64 MaxFileSize = 16 * 1024 * 1024;
+constexpr qint64 MaxFileSize = 4 * 1024 * 1024;
 
 // Every control character counts as white space at the ends of a line, a name
 // or a value, as it always has for these files.

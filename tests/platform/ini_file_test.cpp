@@ -410,7 +410,20 @@ TEST(IniFile, ReportsAFileThatCannotBeRead)
     ASSERT_TRUE(dir.isValid());
     IniFile ini = IniFile::FromBytes(Sample);
     EXPECT_FALSE(ini.LoadFile(dir.path()));
-    EXPECT_TRUE(ini.ErrorString().contains(dir.path())) << ini.ErrorString().toStdString();
+    EXPECT_TRUE(ini.ErrorString().startsWith("Cannot open file \"" + dir.path() + "\". "))
+        << ini.ErrorString().toStdString();
+    EXPECT_EQ(ini.ReadSections(), QStringList());
+
+    // No settings file is this large; it is refused rather than held in memory.
+    const QString huge = dir.filePath("huge.ini");
+    {
+        QFile file(huge);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("[A]\r\nk=v\r\n");
+        file.write(QByteArray(4 * 1024 * 1024, ';'));
+    }
+    EXPECT_FALSE(ini.LoadFile(huge));
+    EXPECT_EQ(ini.ErrorString(), "Cannot read file \"" + huge + "\". It is larger than 4194304 bytes, too large for a settings file.");
     EXPECT_EQ(ini.ReadSections(), QStringList());
 }
 
