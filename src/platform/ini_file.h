@@ -54,6 +54,7 @@ public:
     QByteArray ToBytes() const;
     QString ToText() const;
 
+    // A key that is present with an empty value reads as empty, not as the default.
     QString ReadString(const QString &section, const QString &key, const QString &defaultValue) const;
     // Decimal, or hexadecimal with "$" or "0x"; anything else, and numbers
     // outside 32 bits, give the default.
