@@ -25,5 +25,5 @@ for t in "${targets[@]}"; do
   echo "== $t for ${seconds}s"
   # New inputs go to the scratch folder; a crash lands in the saved corpus so CTest replays it.
   build/fuzz/fuzz/"$t" -max_total_time="$seconds" -max_len=65536 \
-    -artifact_prefix="$corpus/crash-" "$work" "$corpus"
+    -artifact_prefix="$corpus/" "$work" "$corpus"
 done
