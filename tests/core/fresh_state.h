@@ -2,6 +2,7 @@
 
 #include "core/core_state.h"
 #include "core/link_state.h"
+#include "core/main_window_services.h"
 
 #include <gtest/gtest.h>
 
@@ -17,6 +18,7 @@ protected:
     {
         ResetCoreState();
         ResetLinkState();
+        ResetMainWindowServices();
     }
 };
 
