@@ -8,31 +8,10 @@ namespace pelagon {
 
 namespace {
 
-constexpr std::int64_t MSecsPerDay = 86400000;
-// Day numbers of 0001-01-01 and 9999-12-31 counted from 1899-12-30.
-constexpr std::int64_t FirstDay = -693593;
-constexpr std::int64_t LastDay = 2958465;
-
-struct CivilDate {
-    int Year;
-    int Month;
-    int Day;
-};
-
-// Proleptic Gregorian date of a day number counted from 1899-12-30.
-CivilDate DateOfDayNumber(std::int64_t dayNumber)
+bool IsCalendarDate(double days)
 {
-    // Shift to days since 0000-03-01 so that leap days end each 4-year cycle.
-    const std::int64_t days = dayNumber + 693899;
-    const std::int64_t era = days / 146097;
-    const std::int64_t dayOfEra = days - era * 146097;
-    const std::int64_t yearOfEra = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
-    const std::int64_t dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
-    const std::int64_t shiftedMonth = (5 * dayOfYear + 2) / 153;
-    const int day = static_cast<int>(dayOfYear - (153 * shiftedMonth + 2) / 5 + 1);
-    const int month = static_cast<int>(shiftedMonth < 10 ? shiftedMonth + 3 : shiftedMonth - 9);
-    const int year = static_cast<int>(yearOfEra + era * 400 + (month <= 2 ? 1 : 0));
-    return {year, month, day};
+    // Day numbers of 0001-01-01 and 9999-12-31 counted from 1899-12-30.
+    return std::isfinite(days) && days > -693594.0 && days < 2958466.0;
 }
 
 } // namespace
@@ -47,24 +26,14 @@ std::uint8_t IntToBCD(std::uint16_t value)
 
 std::array<std::uint8_t, 5> DateTimeToBCD(TDateTime time)
 {
-    const double days = time.value;
-    // Far outside the calendar the millisecond count would overflow.
-    if (!std::isfinite(days) || std::fabs(days) > 1e7)
+    if (!IsCalendarDate(time.value))
         throw std::out_of_range("date-time value outside the years 1 to 9999");
-
-    // The date is the whole part and the time of day the fraction's magnitude,
-    // as in the date-time type itself; days before 1899-12-30 are negative.
-    const std::int64_t totalMSecs = std::llround(days * static_cast<double>(MSecsPerDay));
-    const std::int64_t dayNumber = totalMSecs / MSecsPerDay;
-    const std::int64_t msOfDay = std::llabs(totalMSecs % MSecsPerDay);
-    if (dayNumber < FirstDay || dayNumber > LastDay)
+    int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0, msec = 0;
+    DecodeDateTime(time, year, month, day, hour, minute, second, msec);
+    if (year < 1 || year > 9999)
         throw std::out_of_range("date-time value outside the years 1 to 9999");
-
-    const CivilDate date = DateOfDayNumber(dayNumber);
-    const int hour = static_cast<int>(msOfDay / 3600000);
-    const int minute = static_cast<int>(msOfDay / 60000 % 60);
-    return {IntToBCD(static_cast<std::uint16_t>(date.Year % 100)), IntToBCD(static_cast<std::uint16_t>(date.Month)),
-            IntToBCD(static_cast<std::uint16_t>(date.Day)), IntToBCD(static_cast<std::uint16_t>(hour)),
+    return {IntToBCD(static_cast<std::uint16_t>(year % 100)), IntToBCD(static_cast<std::uint16_t>(month)),
+            IntToBCD(static_cast<std::uint16_t>(day)), IntToBCD(static_cast<std::uint16_t>(hour)),
             IntToBCD(static_cast<std::uint16_t>(minute))};
 }
 

@@ -229,16 +229,16 @@ bool TKVFile::BackupFiles(const QString &folder, const QString &fileName,
     return allRenamed;
 }
 
-bool TKVFile::ReadBytes(const QString &fileName, TByteArray &bytes, int &count)
+bool TKVFile::ReadBytes(const QString &fileName, RegisterImage &bytes, int &count)
 {
     count = 0;
     QFile file(fileName);
     if (!file.exists() || !file.open(QIODevice::ReadOnly))
         return false;
-    const qint64 room = bytes.empty() ? 0 : qint64(std::min<std::size_t>(bytes.size() - 1, INT_MAX));
+    const qint64 room = qint64(std::min<std::size_t>(bytes.size(), INT_MAX));
     qint64 total = 0;
     while (total < room) {
-        const qint64 got = file.read(reinterpret_cast<char *>(bytes.data() + 1 + total), room - total);
+        const qint64 got = file.read(reinterpret_cast<char *>(bytes.data() + total), room - total);
         if (got < 0)
             return false;
         if (got == 0)
@@ -249,14 +249,14 @@ bool TKVFile::ReadBytes(const QString &fileName, TByteArray &bytes, int &count)
     return true;
 }
 
-bool TKVFile::WriteBytes(const QString &fileName, const TByteArray &bytes, int count)
+bool TKVFile::WriteBytes(const QString &fileName, const RegisterImage &bytes, int count)
 {
-    const qint64 high = bytes.empty() ? 0 : qint64(bytes.size() - 1);
+    const qint64 high = qint64(bytes.size());
     const qint64 wanted = std::clamp<qint64>(count, 0, high);
     QSaveFile file(fileName);
     if (!file.open(QIODevice::WriteOnly))
         return false;
-    if (wanted > 0 && file.write(reinterpret_cast<const char *>(bytes.data() + 1), wanted) != wanted) {
+    if (wanted > 0 && file.write(reinterpret_cast<const char *>(bytes.data()), wanted) != wanted) {
         file.cancelWriting();
         return false;
     }
@@ -273,7 +273,7 @@ bool TCompare::SameBytes(std::span<const std::uint8_t> a, std::span<const std::u
     return std::equal(a.begin(), a.begin() + std::ptrdiff_t(count), b.begin());
 }
 
-bool TCompare::SameArrays(const TByteArray &a, const TByteArray &b)
+bool TCompare::SameArrays(const RegisterImage &a, const RegisterImage &b)
 {
     return a == b;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/date_time.h"
+#include "platform/register_image.h"
 
 #include <QChar>
 #include <QString>
@@ -62,10 +63,6 @@ struct TKVDirectory {
     static QStringList GetFiles(const QString &folder, const QString &mask);
 };
 
-// Byte images are used from index 1: element 0 is unused and the highest usable
-// index is size() - 1.
-using TByteArray = std::vector<std::uint8_t>;
-
 struct TKVFile {
     // Highest n for which "<n><suffix>" exists in folder; 0 when none.
     static int HighestBackupNumber(const QString &folder, const QString &suffix);
@@ -75,19 +72,19 @@ struct TKVFile {
     // existing set file could not be renamed.
     static bool BackupFiles(const QString &folder, const QString &fileName,
                             const QStringList &extensions);
-    // Reads at most the high index bytes into elements 1..; false when the file
+    // Reads at most bytes.size() bytes into registers 1..; false when the file
     // does not exist or cannot be read.
-    static bool ReadBytes(const QString &fileName, TByteArray &bytes, int &count);
-    // Writes elements 1..count (at most the high index) as the whole file; true
+    static bool ReadBytes(const QString &fileName, RegisterImage &bytes, int &count);
+    // Writes registers 1..count (at most bytes.size()) as the whole file; true
     // when all of them were written.
-    static bool WriteBytes(const QString &fileName, const TByteArray &bytes, int count);
+    static bool WriteBytes(const QString &fileName, const RegisterImage &bytes, int count);
 };
 
 struct TCompare {
     // False when count reaches past either array.
     static bool SameBytes(std::span<const std::uint8_t> a, std::span<const std::uint8_t> b,
                           std::size_t count);
-    static bool SameArrays(const TByteArray &a, const TByteArray &b);
+    static bool SameArrays(const RegisterImage &a, const RegisterImage &b);
 };
 
 // A result file name: [<backup>-]<number><letter><serial>.<ext>

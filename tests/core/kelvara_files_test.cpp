@@ -123,21 +123,21 @@ TEST_F(FolderTest, ReadBytesFillsFromIndexOneUpToTheHighIndex)
 {
     Touch("image.bin", QByteArray("\x01\x02\x03\x04\x05", 5));
 
-    TByteArray small(4, 0xEE);
+    RegisterImage small(3);
     int count = -1;
     EXPECT_TRUE(TKVFile::ReadBytes(Path("image.bin"), small, count));
     EXPECT_EQ(count, 3);
-    EXPECT_EQ(small, TByteArray({0xEE, 1, 2, 3}));
+    EXPECT_EQ(small, RegisterImage(std::vector<std::uint8_t>{1, 2, 3}));
 
-    TByteArray large(8, 0);
+    RegisterImage large(7);
     EXPECT_TRUE(TKVFile::ReadBytes(Path("image.bin"), large, count));
     EXPECT_EQ(count, 5);
-    EXPECT_EQ(large, TByteArray({0, 1, 2, 3, 4, 5, 0, 0}));
+    EXPECT_EQ(large, RegisterImage(std::vector<std::uint8_t>{1, 2, 3, 4, 5, 0, 0}));
 }
 
 TEST_F(FolderTest, ReadBytesOfAMissingFileIsFalse)
 {
-    TByteArray bytes(4, 0);
+    RegisterImage bytes(3);
     int count = -1;
     EXPECT_FALSE(TKVFile::ReadBytes(Path("missing.bin"), bytes, count));
     EXPECT_EQ(count, 0);
@@ -145,7 +145,7 @@ TEST_F(FolderTest, ReadBytesOfAMissingFileIsFalse)
 
 TEST_F(FolderTest, WriteBytesWritesElementsOneToCount)
 {
-    const TByteArray bytes = {0xEE, 1, 2, 3, 4};
+    const RegisterImage bytes(std::vector<std::uint8_t>{1, 2, 3, 4});
     EXPECT_TRUE(TKVFile::WriteBytes(Path("a.bin"), bytes, 3));
     EXPECT_EQ(Content("a.bin"), QByteArray("\x01\x02\x03", 3));
     EXPECT_TRUE(TKVFile::WriteBytes(Path("b.bin"), bytes, 10));

@@ -191,10 +191,11 @@ TEST(TCompare, SameBytesComparesTheFirstCountBytes)
 
 TEST(TCompare, SameArraysNeedsTheSameLengthAndBytes)
 {
-    EXPECT_TRUE(TCompare::SameArrays({0, 5, 6}, {0, 5, 6}));
-    EXPECT_FALSE(TCompare::SameArrays({0, 5, 6}, {0, 5, 7}));
-    EXPECT_FALSE(TCompare::SameArrays({0, 5, 6}, {0, 5, 6, 0}));
-    EXPECT_TRUE(TCompare::SameArrays({}, {}));
+    using Bytes = std::vector<std::uint8_t>;
+    EXPECT_TRUE(TCompare::SameArrays(RegisterImage(Bytes{5, 6}), RegisterImage(Bytes{5, 6})));
+    EXPECT_FALSE(TCompare::SameArrays(RegisterImage(Bytes{5, 6}), RegisterImage(Bytes{5, 7})));
+    EXPECT_FALSE(TCompare::SameArrays(RegisterImage(Bytes{5, 6}), RegisterImage(Bytes{5, 6, 0})));
+    EXPECT_TRUE(TCompare::SameArrays(RegisterImage(), RegisterImage()));
 }
 
 } // namespace
