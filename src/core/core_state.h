@@ -4,6 +4,7 @@
 #include "core/chart_channel.h"
 #include "core/current_logger.h"
 #include "core/nms_template.h"
+#include "core/text_format.h"
 #include "platform/register_image.h"
 
 #include <QRgb>
@@ -94,13 +95,10 @@ struct CoreState {
     std::uint8_t ModelNameSuffixIndex = 0; // into ModelNameSuffixes
     std::array<QRgb, 10> ChannelColors = DefaultChannelColors;
 
-    // Data-file format preferences.
-    std::uint8_t SeparateDateTimePref = 0;
-    std::uint8_t FieldSeparationPref = 0;
-    std::uint8_t DecimalPointPref = 0;
-    std::uint8_t DateOrderPref = 0;
-    std::uint8_t DateSeparatorPref = 0;
-    std::uint8_t TimeSeparatorPref = 0;
+    // Data-file format preferences, and the format built from them
+    // (BuildDataFileFormatSettings) that the data files are written with.
+    TDataFilePrefs DataFilePrefs;
+    TDataFileFormatSettings DataFormat = BuildDataFileFormatSettings(TDataFilePrefs{});
 
     // The recorder answered on the link at its last wake-up.
     bool RecorderOnLine = false;

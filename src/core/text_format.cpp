@@ -1,5 +1,8 @@
 #include "core/text_format.h"
 
+#include "core/core_state.h"
+#include "core/main_window_services.h"
+
 #include "platform/format_float.h"
 
 #include <algorithm>
@@ -262,6 +265,30 @@ std::uint32_t RoundCountToWholeMinutes(std::uint32_t intervalSeconds, std::uint3
     while (n <= 65535 && (std::uint64_t(intervalSeconds) * n) % 60 != 0)
         ++n;
     return static_cast<std::uint32_t>(n);
+}
+
+// The same helpers on the program-wide settings.
+
+QString FloatToStrWidth(int width, int decimals, long double value)
+{
+    return FloatToStrWidth(width, decimals, value, Core().DataFilePrefs.DecimalPointPref);
+}
+
+QString ApplyDecimalSeparator(const QString &text)
+{
+    return ApplyDecimalSeparator(text, Core().DataFilePrefs.DecimalPointPref);
+}
+
+QString PrimarySensorText(std::uint8_t flags)
+{
+    return PrimarySensorText(flags, Core().CurrentLogger.GetLoggerType());
+}
+
+void BuildDataFileFormatSettings()
+{
+    CoreState &core = Core();
+    core.DataFormat = BuildDataFileFormatSettings(core.DataFilePrefs);
+    MainWindow().SetDateTimeInOneColumn(core.DataFormat.JoinedDateTime);
 }
 
 } // namespace pelagon

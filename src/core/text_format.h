@@ -19,8 +19,11 @@ QString Int64ToStrWidth(int width, std::int64_t value);
 // The value with the decimals, right-aligned in the width, then with the
 // data-file decimal point (ApplyDecimalSeparator).
 QString FloatToStrWidth(int width, int decimals, long double value, int decimalPointPref);
+// The same with the user's decimal-point preference.
+QString FloatToStrWidth(int width, int decimals, long double value);
 // With decimalPointPref 1 the first "," becomes "."; otherwise the first "." becomes ",".
 QString ApplyDecimalSeparator(const QString &text, int decimalPointPref);
+QString ApplyDecimalSeparator(const QString &text);
 
 // Fill up to n characters; a text that is already longer stays as it is.
 QString PadLeftZeros(int n, const QString &text);
@@ -51,6 +54,8 @@ QString StripDateTimeSeparators(const QString &text);
 QString GpsOptionsText(std::uint8_t flags);
 // The primary-sensor column of an interval flag byte for a recorder type.
 QString PrimarySensorText(std::uint8_t flags, TLoggerType type);
+// For the current recorder.
+QString PrimarySensorText(std::uint8_t flags);
 
 // A raw reading with its sign bit toggled, less the zero reading, never below 0.
 long double SignedRawAboveZero(long double zero, long double raw);
@@ -77,6 +82,9 @@ struct TDataFileFormatSettings {
 };
 
 TDataFileFormatSettings BuildDataFileFormatSettings(const TDataFilePrefs &prefs);
+// Rebuilds the program's data-file format from the user's preferences and
+// tells the main window whether date and time share one column.
+void BuildDataFileFormatSettings();
 
 // One interval of a measurement sequence.
 struct TIntervalValues {
