@@ -173,10 +173,10 @@ bool SerialPort::Fail(const QString &text)
     return false;
 }
 
-SerialReadResult SerialPort::Failed(SerialResult status, std::size_t count, const QString &text)
+SerialReadResult SerialPort::Failed(std::size_t count, const QString &text)
 {
     errorText_ = text;
-    return {status, count};
+    return {SerialResult::Error, count};
 }
 
 bool SerialPort::NotOpen()
@@ -315,7 +315,7 @@ SerialReadResult SerialPort::Read(std::uint8_t *buffer, std::size_t count, int i
     Clock::time_point end = totalEnd;
     std::size_t received = 0;
     auto lost = [&](int error) {
-        return Failed(SerialResult::Error, received, FailureText(devicePath_, "Reading from", error));
+        return Failed(received, FailureText(devicePath_, "Reading from", error));
     };
     while (received < count) {
         const Waited waited = WaitFor(fd_, POLLIN, MillisecondsUntil(end), wake);
@@ -360,7 +360,7 @@ SerialReadResult SerialPort::Write(const std::uint8_t *data, std::size_t count, 
         return {SerialResult::Woken, 0};
     const Clock::time_point end = DeadlineAfter(totalMs);
     auto lost = [&](std::size_t sent, int error) {
-        return Failed(SerialResult::Error, sent, FailureText(devicePath_, "Writing to", error));
+        return Failed(sent, FailureText(devicePath_, "Writing to", error));
     };
 
     std::size_t queued = 0;

@@ -82,7 +82,7 @@ public:
 
 private:
     bool Fail(const QString &text);
-    SerialReadResult Failed(SerialResult status, std::size_t count, const QString &text);
+    SerialReadResult Failed(std::size_t count, const QString &text);
     bool NotOpen();
     bool ApplySettings();
     bool SetLine(int line, bool on, bool &state, const char *name);

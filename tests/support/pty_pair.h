@@ -2,16 +2,13 @@
 
 #include <QString>
 
+#include <algorithm>
 #include <cerrno>
-#include <chrono>
-#include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <algorithm>
 #include <stdexcept>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include <fcntl.h>
 #include <poll.h>
