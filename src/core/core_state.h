@@ -12,6 +12,7 @@
 #include <array>
 #include <cstdint>
 #include <string_view>
+#include <vector>
 
 namespace pelagon {
 
@@ -73,6 +74,9 @@ struct CoreState {
     RegisterImage ListingImage;     // behind the register listings (.MED)
     RegisterImage RbdImage;         // a recorder backup (.RBD)
     RegisterImage CompareImage;     // compared with ListingImage
+
+    // The satellite transceiver's program, empty until the user's file is loaded.
+    std::vector<std::uint8_t> ArticProgramImage;
 
     // Units: 0 °C, 1 °F.
     TUnitSetting TemperatureUnits{0, 3};
