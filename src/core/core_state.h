@@ -13,6 +13,7 @@
 #include <array>
 #include <cstdint>
 #include <string_view>
+#include <vector>
 
 namespace pelagon {
 
@@ -74,6 +75,9 @@ struct CoreState {
     RegisterImage ListingImage;     // behind the register listings (.MED)
     RegisterImage RbdImage;         // a recorder backup (.RBD)
     RegisterImage CompareImage;     // compared with ListingImage
+
+    // The satellite transceiver's program, empty until the user's file is loaded.
+    std::vector<std::uint8_t> ArticProgramImage;
 
     // Units: 0 °C, 1 °F.
     TUnitSetting TemperatureUnits{0, 3};
