@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <initializer_list>
+#include <optional>
 #include <vector>
 
 namespace pelagon {
@@ -86,8 +87,6 @@ void ReleaseRegisterNames()
     RegisterListings().RegisterNames.clear();
 }
 
-enum class TRegisterListing { Met, Mdr, Rdr };
-
 struct TRdrHeader {
     std::uint16_t SeqNumber = 0;
     bool StartMarker = false;
@@ -96,10 +95,10 @@ struct TRdrHeader {
 
 enum class TListingResult { NotLoaded, NotWritten, Written };
 
-// The .MET, .MDR and .RDR: the register file loaded into ListingImage and
-// listed under the information image's names.
+// The .MET, .MDR and .RDR (the one with a header): the register file loaded
+// into ListingImage and listed under the information image's names.
 TListingResult WriteRegisterListing(const QString &fileName, const QString &sourceExtension,
-                                    const QString &listingExtension, TRegisterListing kind, const TRdrHeader &header)
+                                    const QString &listingExtension, const std::optional<TRdrHeader> &header)
 {
     BuildRegisterNames();
     const QString source = WithExtension(fileName, sourceExtension);
@@ -112,15 +111,15 @@ TListingResult WriteRegisterListing(const QString &fileName, const QString &sour
     FileWriter writer;
     writer.open(listing);
     AppendHead(writer);
-    if (kind == TRegisterListing::Rdr) {
-        const QString now = FormatDateTime(u"ddddd tt", header.Now);
-        if (header.StartMarker) {
-            writer.appendLine(QStringLiteral("   Sequence number: ") + QString::number(header.SeqNumber));
+    if (header) {
+        const QString now = FormatDateTime(u"ddddd tt", header->Now);
+        if (header->StartMarker) {
+            writer.appendLine(QStringLiteral("   Sequence number: ") + QString::number(header->SeqNumber));
             writer.appendLine(QStringLiteral("   SNMS Time: ") + now);
         } else {
-            if (header.SeqNumber > 0)
+            if (header->SeqNumber > 0)
                 writer.appendLine(QStringLiteral("   Last known sequence number: ")
-                                  + QString::number(header.SeqNumber));
+                                  + QString::number(header->SeqNumber));
             writer.appendLine(QStringLiteral("   Creation Time: ") + now);
         }
         writer.appendLine("");
@@ -217,7 +216,7 @@ std::vector<TRange> ComparedRanges(TLoggerType type, std::uint8_t firmware, cons
 bool WriteMetListing(const QString &fileName)
 {
     const TListingResult result =
-        WriteRegisterListing(fileName, QStringLiteral(".MED"), QStringLiteral(".MET"), TRegisterListing::Met, {});
+        WriteRegisterListing(fileName, QStringLiteral(".MED"), QStringLiteral(".MET"), std::nullopt);
     if (result == TListingResult::NotLoaded)
         return false;
     ReleaseRegisterNames();
@@ -226,7 +225,7 @@ bool WriteMetListing(const QString &fileName)
 
 void WriteMdrListing(const QString &fileName)
 {
-    if (WriteRegisterListing(fileName, QStringLiteral(".MDD"), QStringLiteral(".MDR"), TRegisterListing::Mdr, {})
+    if (WriteRegisterListing(fileName, QStringLiteral(".MDD"), QStringLiteral(".MDR"), std::nullopt)
         == TListingResult::Written)
         ReleaseRegisterNames();
 }
@@ -238,8 +237,8 @@ void WriteRdrListing(const QString &fileName, std::uint16_t seqNumber, bool star
 
 void WriteRdrListing(const QString &fileName, std::uint16_t seqNumber, bool startMarker, TDateTime now)
 {
-    if (WriteRegisterListing(fileName, QStringLiteral(".RDD"), QStringLiteral(".RDR"), TRegisterListing::Rdr,
-                             {seqNumber, startMarker, now})
+    if (WriteRegisterListing(fileName, QStringLiteral(".RDD"), QStringLiteral(".RDR"),
+                             TRdrHeader{seqNumber, startMarker, now})
         == TListingResult::Written)
         ReleaseRegisterNames();
 }
