@@ -333,10 +333,15 @@ QString CannotCreate(const QString &folder)
 
 } // namespace
 
+QString ProgramSettingsFolder()
+{
+    return QDir(ConfigFolder()).filePath(ProgramName());
+}
+
 QString ProgramSettingsFile(TLoggerType type)
 {
     const std::string_view key = ModelFileNames[type];
-    return QDir(ConfigFolder()).filePath(QString::fromUtf8(key.data(), qsizetype(key.size())) +
+    return QDir(ProgramSettingsFolder()).filePath(QString::fromUtf8(key.data(), qsizetype(key.size())) +
                                          QStringLiteral(".ini"));
 }
 
@@ -505,7 +510,7 @@ bool LoadProgramSettings(QString *errorText)
         return true;
 
     QString error;
-    if (!EnsureFolder(ConfigFolder(), &error)) {
+    if (!EnsureFolder(ProgramSettingsFolder(), &error)) {
         SetError(errorText, error);
         return false;
     }
@@ -529,7 +534,7 @@ bool SaveProgramSettings(QString *errorText)
     }
     WriteProgramSettings(ini, type);
     QString error;
-    if (!EnsureFolder(ConfigFolder(), &error)) {
+    if (!EnsureFolder(ProgramSettingsFolder(), &error)) {
         SetError(errorText, error);
         return false;
     }

@@ -13,6 +13,9 @@ namespace pelagon {
 // The per-type program settings file: the type's settings-file key
 // (ModelFileNames) + ".ini" in the config folder, since the program's own
 // folder is read-only. Types that share a key share the file.
+// The per-type files live in a folder of their own, as sibling programs of the
+// same maker share the config folder and use the same file names.
+QString ProgramSettingsFolder();
 QString ProgramSettingsFile(TLoggerType type);
 
 // Reads the current type's settings file into the program-wide settings

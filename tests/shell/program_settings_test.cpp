@@ -23,7 +23,7 @@ protected:
 
     static void WriteFile(TLoggerType type, const QByteArray &bytes)
     {
-        ASSERT_TRUE(EnsureFolder(ConfigFolder()));
+        ASSERT_TRUE(EnsureFolder(ProgramSettingsFolder()));
         QFile file(ProgramSettingsFile(type));
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(bytes);
@@ -251,7 +251,7 @@ TEST_F(ProgramSettingsTest, FileIsTheTypeKeyWithIniInTheConfigFolder)
         {TesselHulmaRFNr, "TslR.ini"},
     };
     for (const auto &c : cases)
-        EXPECT_EQ(ProgramSettingsFile(c.type), ConfigFolder() + u'/' + QString::fromUtf8(c.name));
+        EXPECT_EQ(ProgramSettingsFile(c.type), ConfigFolder() + QStringLiteral("/Pelagon/") + QString::fromUtf8(c.name));
     EXPECT_TRUE(ConfigFolder().startsWith(home_.path()));
 }
 
