@@ -13,7 +13,7 @@ namespace pelagon {
 
 namespace {
 
-constexpr std::array<long double, 6> PowersOfTen{1.0L, 10.0L, 100.0L, 1000.0L, 10000.0L, 100000.0L};
+constexpr std::array<double, 6> PowersOfTen{1.0, 10.0, 100.0, 1000.0, 10000.0, 100000.0};
 
 void AppendByPattern(std::string &out, int decimals, double value, const TFormatSettings &settings)
 {
@@ -33,23 +33,22 @@ void AppendDecimalFormat(std::string &out, int decimals, double value, const TFo
         return;
     }
 
-    // The value scaled to whole units of the last decimal. Its long double
-    // product is off by far less than the margin, and taking 18 significant
-    // digits first moves it by at most 5e-17 of itself; only a fraction that
-    // close to one half could round the other way, and those go the long way.
-    const long double scaled = std::fabs(static_cast<long double>(value)) * PowersOfTen[static_cast<std::size_t>(decimals)];
-    if (!(scaled < 1e15L)) {
+    // The value scaled to whole units of the last decimal. The product is off
+    // by at most 1.2e-16 of itself, and taking 18 significant digits first
+    // moves it by at most 5e-18 of itself; only a fraction that close to one
+    // half could round the other way, and those take the long way.
+    const double scaled = std::fabs(value) * PowersOfTen[static_cast<std::size_t>(decimals)];
+    if (!(scaled < 1e15)) {
         AppendByPattern(out, decimals, value, settings);
         return;
     }
-    const long double whole = std::floor(scaled);
-    const long double fraction = scaled - whole;
-    const long double margin = scaled * 1e-16L + 1e-30L;
-    if (std::fabs(fraction - 0.5L) <= margin) {
+    const auto whole = static_cast<std::uint64_t>(scaled);
+    const double fraction = scaled - static_cast<double>(whole);
+    if (std::fabs(fraction - 0.5) <= scaled * 4e-16) {
         AppendByPattern(out, decimals, value, settings);
         return;
     }
-    const std::uint64_t units = static_cast<std::uint64_t>(whole) + (fraction > 0.5L ? 1 : 0);
+    const std::uint64_t units = whole + (fraction > 0.5 ? 1 : 0);
 
     char digits[24];
     const auto end = std::to_chars(digits, digits + sizeof digits, units).ptr;

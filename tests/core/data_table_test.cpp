@@ -112,7 +112,14 @@ TEST(DecimalText, MatchesTheGeneralFormatterExactly)
         values.push_back(mantissa(random) * std::pow(10.0, exponent(random)));
         values.push_back(eighths(random) / 8.0);
         values.push_back(eighths(random) / 1000.0 + 0.0005);
+        // Halves of the last decimal and their neighbours, where the rounding turns.
+        const double half = (eighths(random) * 997 + 0.5) / std::pow(10.0, i % 6);
+        values.push_back(half);
+        values.push_back(std::nextafter(half, 1e300));
+        values.push_back(std::nextafter(half, -1e300));
     }
+    for (const double big : {1e10, 1e14, 9.99e14, 1e15 - 1, 123456789012.345})
+        values.push_back(big + 0.5);
     for (const double value : values) {
         for (int decimals = -1; decimals <= 6; ++decimals) {
             std::string fast;
