@@ -14,7 +14,6 @@
 namespace pelagon {
 
 class FileWriter;
-struct CoreState;
 
 // The "#n" header that opens every tab-separated result file: one line per
 // tag, "#<tag>\t<caption>:\t<value>[\t<value>...]". The writers below build
