@@ -63,11 +63,11 @@ TAskRememberSink SetAskRememberSink(TAskRememberSink sink)
     return previous;
 }
 
-bool AskUserRemember(const QString &text, bool &remember)
+bool AskUserRemember(const QString &text, bool &remember, QWidget *parent)
 {
     if (const TAskRememberSink &sink = Sink())
         return sink(text, remember);
-    TAskUserRememberSetting dialog(QApplication::activeWindow());
+    TAskUserRememberSetting dialog(parent ? parent : QApplication::activeWindow());
     return dialog.Execute(text, remember);
 }
 

@@ -32,7 +32,8 @@ public:
 using TAskRememberSink = std::function<bool(const QString &text, bool &remember)>;
 TAskRememberSink SetAskRememberSink(TAskRememberSink sink);
 
-// Asks the question with the dialog, or the sink when one is installed.
-bool AskUserRemember(const QString &text, bool &remember);
+// Asks the question with the dialog (centred on parent), or the sink when one
+// is installed.
+bool AskUserRemember(const QString &text, bool &remember, QWidget *parent = nullptr);
 
 } // namespace pelagon

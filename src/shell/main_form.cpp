@@ -226,7 +226,8 @@ void TMainForm::MainWizardPrompt()
     const QString section = QStringLiteral("Connection Wizard");
     const QString key = QStringLiteral("Startup");
     const int before = registry.ReadInteger(section, key, 0);
-    const TStartupAction action = StartupPromptAction(registry, AskUserRemember);
+    const TStartupAction action = StartupPromptAction(
+        registry, [this](const QString &text, bool &remember) { return AskUserRemember(text, remember, this); });
     if (registry.ReadInteger(section, key, 0) != before)
         SaveRegistryValues();
     switch (action) {

@@ -96,6 +96,20 @@ TEST_F(MainFormTest, StartUpReachesTheLoopAndQuitsThroughTheQuitPath)
     EXPECT_EQ(RunningMainForm(), nullptr);
 }
 
+TEST_F(MainFormTest, AStartUpThatCannotMakeTheDataFolderEndsWithItsReason)
+{
+    QFile blocker(home.path() + "/data"); // a file where the data folder should be
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+
+    EXPECT_EQ(RunMainBlock(application.app()), 1);
+    ASSERT_EQ(boxes.size(), 1U);
+    EXPECT_EQ(boxes[0].Text, "Cannot create " + DataFolder() + "/Tessel hulma");
+    EXPECT_EQ(boxes[0].Caption, ApplicationTitle());
+    EXPECT_EQ(RunningMainForm(), nullptr);
+    EXPECT_EQ(MainWindow().GetDataPath(), "");
+}
+
 TEST_F(MainFormTest, TitleStatusBarAndServicesOfTheStartedWindow)
 {
     TMainForm &mainForm = Start();
