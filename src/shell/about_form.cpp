@@ -115,11 +115,8 @@ TPelagonAboutForm::TPelagonAboutForm(const QString &programName, const QString &
 {
     QFont tahoma(QStringLiteral("Tahoma"));
     tahoma.setPointSize(font().pointSize());
+    // The name label keeps its own family; the others take Tahoma with their own sizes.
     setFont(tahoma);
-    // The labels keep their own sizes and styles.
-    QFont nameFont = ProductName->font();
-    nameFont.setFamily(QStringLiteral("Times New Roman"));
-    ProductName->setFont(nameFont);
     VersionNote->setText(QStringLiteral("Edition 3"));
     VersionNote->setFixedWidth(80);
     if (showAsSplash) {
