@@ -2,9 +2,8 @@
 
 #include "core/core_state.h"
 #include "core/current_logger.h"
-#include "core/program_names.h"
 #include "core/type_tables.h"
-#include "shell/program_settings.h"
+#include "shell/registry_values.h"
 
 #include <cstring>
 
@@ -19,19 +18,6 @@ QString &TitleStore()
 }
 
 } // namespace
-
-QString ProgramName(std::uint8_t edition)
-{
-    if (edition >= ProgramNames.size())
-        return {};
-    const std::string_view name = ProgramNames[edition];
-    return QString::fromLatin1(name.data(), static_cast<qsizetype>(name.size()));
-}
-
-QString ProgramName()
-{
-    return ProgramName(Core().Edition);
-}
 
 QString ApplicationTitleText(std::uint8_t edition, const QString &versionText)
 {
@@ -73,11 +59,6 @@ void ApplyEdition(std::uint8_t edition)
         for (std::size_t i = 0; i < 3; ++i)
             BatteryProfiles[TesselIrvaNr][i] = 23.0F;
     }
-}
-
-void RegisterProgramDirectory(const QString &executablePath)
-{
-    Registry().WriteString(QString::fromLatin1(RegistryKeySection), QStringLiteral("Directory"), executablePath);
 }
 
 } // namespace pelagon

@@ -12,14 +12,6 @@ namespace pelagon {
 // are fixed here once, at start-up.
 inline constexpr std::uint8_t BuildEdition = 3;
 
-// The registry stand-in keeps the values of the key itself (not of a sub-key)
-// in this section.
-inline constexpr char RegistryKeySection[] = "Key";
-
-// The running edition's entry of ProgramNames ("Pelagon").
-QString ProgramName();
-QString ProgramName(std::uint8_t edition);
-
 // Program name, one blank and the version text: "Pelagon 4.00".
 QString ApplicationTitleText(std::uint8_t edition, const QString &versionText);
 
@@ -39,9 +31,5 @@ inline constexpr char BigEndianRefusalText[] = "Unsupported machine architecture
 // Steps 2, 5 and 6 of start-up: the pressure unit index of editions 1 to 3,
 // the program-wide edition, and the edition's changes of the per-type tables.
 void ApplyEdition(std::uint8_t edition);
-
-// Writes the executable's full path as value "Directory" of the program's key,
-// so that sibling programs find it.
-void RegisterProgramDirectory(const QString &executablePath);
 
 } // namespace pelagon

@@ -9,6 +9,8 @@
 #include "shell/edition.h"
 #include "shell/main_menu.h"
 #include "shell/program_settings.h"
+#include "shell/registry_values.h"
+#include "shell/shell_state.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -41,7 +43,9 @@ QString WithoutAccelerators(std::string_view caption)
 }
 
 // The main window as the core, the link and the conversion see it. What the
-// frame does not do yet is answered by the headless defaults.
+// frame does not do yet is answered by the headless defaults; the data path
+// and the measurement file are kept there too, for the workers and the frame
+// alike.
 class TMainFormServices : public THeadlessMainWindow {
 public:
     explicit TMainFormServices(TMainForm *form) : form_(form) {}
@@ -61,29 +65,6 @@ public:
                                       Qt::BlockingQueuedConnection);
     }
 
-    QString DataFileName() const override
-    {
-        return form_ ? form_->State().CurrentDataFile() : THeadlessMainWindow::DataFileName();
-    }
-    void SetDataFileName(const QString &fileName) override
-    {
-        if (form_)
-            form_->State().SetCurrentDataFile(fileName);
-        else
-            THeadlessMainWindow::SetDataFileName(fileName);
-    }
-    QString GetDataPath() const override
-    {
-        return form_ ? form_->GetDataPath() : THeadlessMainWindow::GetDataPath();
-    }
-    void SetDataPath(const QString &path) override
-    {
-        if (form_)
-            form_->SetDataPath(path);
-        else
-            THeadlessMainWindow::SetDataPath(path);
-    }
-
     void CalcMidStartDateTime() override
     {
         if (form_)
@@ -91,8 +72,8 @@ public:
         else
             THeadlessMainWindow::CalcMidStartDateTime();
     }
-    void LoadProgramSettings() override { pelagon::LoadProgramSettings(); }
-    void SaveProgramSettings() override { pelagon::SaveProgramSettings(); }
+    void LoadProgramSettings() override { LogFailure(pelagon::LoadProgramSettings); }
+    void SaveProgramSettings() override { LogFailure(pelagon::SaveProgramSettings); }
 
 private:
     QPointer<TMainForm> form_;
@@ -126,13 +107,10 @@ TMainForm::TMainForm(std::uint8_t edition, const QStringList &arguments)
         if (QAction *browse = MenuAction(QString::fromLatin1(BrowseForImportItemName)))
             browse->setText(BrowseForImportCaption(edition));
 
-        state_.CreateBeforeShow(edition, arguments);
+        state_.CreateBeforeShow(arguments);
 
         const TLoggerType type = Core().CurrentLogger.GetLoggerType();
-        RefreshRecentMenu(state_.RecentRecorders, QStringLiteral("LF"));
-        RefreshRecentMenu(state_.RecentMeasurements, QStringLiteral("LM"));
-        RefreshRecentMenu(state_.RecentImports, QStringLiteral("LI"));
-        RefreshRecentMenu(state_.RecentSonicFiles, QStringLiteral("LS"));
+        RefreshRecentMenus();
         const bool production = Core().DebugMode;
         for (const TMenuRow &row : MainMenuRows())
             if (row.Command != TMenuCommand::RecentList)
@@ -185,6 +163,16 @@ QString TMainForm::PanelText(int panel) const
     return panels_[static_cast<std::size_t>(panel)]->text();
 }
 
+QString TMainForm::GetDataPath() const
+{
+    return MainWindow().GetDataPath();
+}
+
+void TMainForm::SetDataPath(const QString &path)
+{
+    MainWindow().SetDataPath(path);
+}
+
 void TMainForm::CalcMidStartDateTime(bool showErrors)
 {
     const CoreState &core = Core();
@@ -212,24 +200,19 @@ void TMainForm::SetRecorderType(TLoggerType type)
                                                    : QStringLiteral("Com Box Connection"));
     if (!changed)
         return;
-    RefreshRecentMenu(state_.RecentRecorders, QStringLiteral("LF"));
-    RefreshRecentMenu(state_.RecentImports, QStringLiteral("LI"));
-    RefreshRecentMenu(state_.RecentSonicFiles, QStringLiteral("LS"));
-    RefreshRecentMenu(state_.RecentMeasurements, QStringLiteral("LM"));
+    RefreshRecentMenus();
     setWindowTitle(state_.Caption());
     ApplyPerTypeMenuItems(false);
 }
 
 void TMainForm::MainWizardPrompt()
 {
-    IniFile &registry = Registry();
-    const QString section = QStringLiteral("Connection Wizard");
-    const QString key = QStringLiteral("Startup");
-    const int before = registry.ReadInteger(section, key, 0);
+    std::int32_t &startup = Shell().RegistryValues.WizardStartup;
+    const std::int32_t before = startup;
     const TStartupAction action = StartupPromptAction(
-        registry, [this](const QString &text, bool &remember) { return AskUserRemember(text, remember, this); });
-    if (registry.ReadInteger(section, key, 0) != before)
-        SaveRegistryValues();
+        startup, [this](const QString &text, bool &remember) { return AskUserRemember(text, remember, this); });
+    if (startup != before)
+        LogFailure(SaveRegistryValues);
     switch (action) {
     case TStartupAction::RunConnectionWizard:
         if (QAction *wizard = MenuAction(QString::fromLatin1(ConnectionWizardItemName)))
@@ -403,6 +386,15 @@ void TMainForm::RefreshRecentMenu(const QStringList &list, const QString &prefix
             entry->setVisible(false);
         }
     }
+}
+
+void TMainForm::RefreshRecentMenus()
+{
+    const ShellState &shell = Shell();
+    RefreshRecentMenu(shell.RecentRecorders, QStringLiteral("LF"));
+    RefreshRecentMenu(shell.RecentImports, QStringLiteral("LI"));
+    RefreshRecentMenu(shell.RecentSonicFiles, QStringLiteral("LS"));
+    RefreshRecentMenu(shell.RecentMeasurements, QStringLiteral("LM"));
 }
 
 void TMainForm::RefreshWindowMenu()

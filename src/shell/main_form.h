@@ -45,8 +45,9 @@ public:
     // The text a status panel shows.
     QString PanelText(int panel) const;
 
-    QString GetDataPath() const { return state_.GetDataPath(); }
-    void SetDataPath(const QString &path) { state_.SetDataPath(path); }
+    // The data path as the main-window services keep it.
+    QString GetDataPath() const;
+    void SetDataPath(const QString &path);
     void CalcMidStartDateTime(bool showErrors);
     void ShowLinkIndicator() { state_.ShowLinkIndicator(); }
     void BatteryRemainingTimerTimer() { state_.BatteryRemainingTimerTick(); }
@@ -73,6 +74,7 @@ private:
     void BuildStatusBar();
     void ApplyPerTypeMenuItems(bool atStartUp);
     void RefreshRecentMenu(const QStringList &list, const QString &prefix);
+    void RefreshRecentMenus();
     void RefreshWindowMenu();
     void CloseAllChildren();
     void ConnectFrameCommands();

@@ -3,6 +3,7 @@
 #include "core/core_state.h"
 #include "core/event_log.h"
 #include "core/kelvara_utils.h"
+#include "core/main_window_services.h"
 #include "core/message_box.h"
 #include "core/model_table.h"
 #include "core/recorder_type_change.h"
@@ -11,6 +12,8 @@
 #include "shell/edition.h"
 #include "shell/link_access.h"
 #include "shell/program_settings.h"
+#include "shell/registry_values.h"
+#include "shell/shell_state.h"
 
 #include <QDate>
 #include <QDir>
@@ -21,9 +24,6 @@
 namespace pelagon {
 
 namespace {
-
-const QString ConnectionWizardSection = QStringLiteral("Connection Wizard");
-const QString RecorderSection = QStringLiteral("Recorder");
 
 bool IsUsbType(TLoggerType type)
 {
@@ -134,10 +134,13 @@ struct TCalendarMoment {
     }
 };
 
-void EnsureFolderOrThrow(const QString &folder)
+// The paths and settings of the current type; a folder that cannot be made
+// ends the caller as the class library would.
+void InitRecorderTypeSettingsOrThrow()
 {
-    if (!EnsureFolder(folder))
-        throw EKelvaraError(QStringLiteral("Cannot create ") + folder);
+    QString error;
+    if (!InitRecorderTypeSettings(&error))
+        throw EKelvaraError(error);
 }
 
 } // namespace
@@ -221,20 +224,19 @@ bool MainFormCloseQuery()
     return true;
 }
 
-TStartupAction StartupPromptAction(IniFile &registry, const TAskRemember &ask)
+TStartupAction StartupPromptAction(std::int32_t &startup, const TAskRemember &ask)
 {
-    const QString startupKey = QStringLiteral("Startup");
-    switch (registry.ReadInteger(ConnectionWizardSection, startupKey, 0)) {
+    switch (startup) {
     case 0: {
         bool remember = false;
         if (ask(QString::fromLatin1(ConnectionWizardQuestion), remember)) {
             if (remember)
-                registry.WriteInteger(ConnectionWizardSection, startupKey, 2);
+                startup = 2;
             return TStartupAction::RunConnectionWizard;
         }
         if (!remember)
             return TStartupAction::None;
-        registry.WriteInteger(ConnectionWizardSection, startupKey, 1);
+        startup = 1;
         return TStartupAction::OpenPortAndPowerOn;
     }
     case 1:
@@ -244,6 +246,15 @@ TStartupAction StartupPromptAction(IniFile &registry, const TAskRemember &ask)
     default:
         return TStartupAction::None;
     }
+}
+
+bool LogFailure(bool (*step)(QString *errorText))
+{
+    QString error;
+    if (step(&error))
+        return true;
+    EventLog::Add(error);
+    return false;
 }
 
 TMeasurementStart CalcMidStartDateTime(const RegisterImage &mid, TLoggerType type, std::uint8_t firmwareVersion,
@@ -312,30 +323,6 @@ MainFrameState::MainFrameState()
     }
 }
 
-QString MainFrameState::GetDataPath() const
-{
-    const std::lock_guard guard(lock_);
-    return dataPath_;
-}
-
-void MainFrameState::SetDataPath(const QString &path)
-{
-    const std::lock_guard guard(lock_);
-    dataPath_ = !path.isEmpty() && !path.endsWith(u'/') ? path + u'/' : path;
-}
-
-QString MainFrameState::CurrentDataFile() const
-{
-    const std::lock_guard guard(lock_);
-    return currentDataFile_;
-}
-
-void MainFrameState::SetCurrentDataFile(const QString &fileName)
-{
-    const std::lock_guard guard(lock_);
-    currentDataFile_ = fileName;
-}
-
 QString MainFrameState::PanelText(int panel) const
 {
     if (panel < 0 || panel >= StatusPanelCount)
@@ -379,9 +366,10 @@ void MainFrameState::OpenPortAndPowerOn()
     ShowLinkIndicator();
 }
 
-void MainFrameState::CreateBeforeShow(std::uint8_t edition, const QStringList &arguments)
+void MainFrameState::CreateBeforeShow(const QStringList &arguments)
 {
     CoreState &core = Core();
+    ShellState &shell = Shell();
     TCurrentLogger &logger = core.CurrentLogger;
 
     ExeDir = ProgramFolder();
@@ -389,11 +377,11 @@ void MainFrameState::CreateBeforeShow(std::uint8_t edition, const QStringList &a
     EventLog::Add(QStringLiteral("Started ") + ProgramName());
 
     logger.NotConnected = true;
-    ProgramSettingsFile.clear();
-    RecentRecorders.clear();
-    RecentMeasurements.clear();
-    RecentImports.clear();
-    RecentSonicFiles.clear();
+    shell.ProgramSettingsFile.clear();
+    shell.RecentRecorders.clear();
+    shell.RecentMeasurements.clear();
+    shell.RecentImports.clear();
+    shell.RecentSonicFiles.clear();
 
     // The program folder is read-only: everything the program writes lives
     // in the user's data folder.
@@ -404,32 +392,25 @@ void MainFrameState::CreateBeforeShow(std::uint8_t edition, const QStringList &a
     EnsureFolder(RbdDir);
     TempletsFile = dataFolder + QStringLiteral("/Templets.INI");
 
-    DefaultDataDir = dataFolder;
+    shell.DefaultDataDir = dataFolder;
     core.DataDirectory = dataFolder;
-    SetDataPath(dataFolder);
+    MainWindow().SetDataPath(dataFolder);
 
     logger.RecorderID.clear();
     logger.SetSeqNumber(0);
-    UserDataDir = GetDataPath();
+    shell.UserDataDir = MainWindow().GetDataPath();
 
     const TMeasurementStart now = SplitDateTime(Now());
     MeasStartDate = now.Date;
     MeasStartTime = now.Time;
 
-    const IniFile &registry = Registry();
-    const int defaultNr = edition == 3 ? 5 : edition == 1 ? 7 : 3;
-    const int nr = registry.ReadInteger(RecorderSection, QStringLiteral("Nr"), defaultNr);
-    if (const std::optional<TLoggerType> type = LoggerTypeFromNumber(static_cast<long long>(nr) - 1))
-        logger.SetLoggerType(*type);
-    else if (logger.AllowedTypeCount() > 0)
-        logger.SetLoggerType(logger.GetAllowedType(0));
-
-    const bool production = registry.ReadInteger(QStringLiteral("Mode"), QStringLiteral("M"), 99) == 38 ||
+    SelectRegistryRecorderType();
+    const bool production = RegistryAsksProductionMode() ||
                             (!arguments.isEmpty() && arguments.front().toUpper() == QStringLiteral("QUIVEL"));
     core.DebugMode = production;
     core.ProductionMode = production;
 
-    InitRecorderTypeSettings();
+    InitRecorderTypeSettingsOrThrow();
 }
 
 void MainFrameState::CreateAfterShow()
@@ -446,31 +427,15 @@ void MainFrameState::CreateAfterShow()
 
     SizeRecorderImages(type);
     LinkAccess().SetBaudRate(RecorderTypes[type].BaudRate);
-    EnsureFolderOrThrow(core.DataDirectory);
+    if (!EnsureFolder(core.DataDirectory))
+        throw EKelvaraError(CannotCreate(core.DataDirectory));
     logger.FirmwareVersion = StartupFirmwareVersion(type);
     core.RemoveFutureTimestamps = true;
 }
 
-void MainFrameState::InitRecorderTypeSettings()
-{
-    CoreState &core = Core();
-    const TLoggerType type = core.CurrentLogger.GetLoggerType();
-
-    DefaultDataDir = DataFolder() + u'/' + TCurrentLogger::ModelName(type, false);
-    SetDataPath(DefaultDataDir);
-    ProgramSettingsFile = pelagon::ProgramSettingsFile(type);
-    UserDataDir = DefaultDataDir;
-    LoadProgramSettings();
-    core.DataDirectory = DefaultDataDir;
-    if (core.CurrentLogger.UserDirectory)
-        SetDataPath(UserDataDir);
-    EnsureFolderOrThrow(core.DataDirectory);
-    EnsureFolderOrThrow(GetDataPath());
-}
-
 QString MainFrameState::Caption() const
 {
-    return MainCaptionText(ApplicationTitle(), Core().CurrentLogger.GetDisplayName(), GetDataPath());
+    return MainCaptionText(ApplicationTitle(), Core().CurrentLogger.GetDisplayName(), MainWindow().GetDataPath());
 }
 
 void MainFrameState::ChangeRecorderType(TLoggerType type)
@@ -491,15 +456,13 @@ void MainFrameState::ChangeRecorderType(TLoggerType type)
         SetPanelText(PowerPanel, QStringLiteral("     "));
     }
     logger.ChosenVariant = false;
-    InitRecorderTypeSettings();
-    RecentMeasurements.clear();
+    InitRecorderTypeSettingsOrThrow();
+    Shell().RecentMeasurements.clear();
     SetPanelText(SequencePanel, QString());
 
-    IniFile &registry = Registry();
-    registry.WriteString(RecorderSection, QStringLiteral("Type"), TCurrentLogger::ModelName(current, true));
-    registry.WriteInteger(RecorderSection, QStringLiteral("Nr"), static_cast<int>(TypeNumber(current)) + 1);
+    LogFailure(StoreRecorderTypeInRegistry);
     link.SetBaudRate(RecorderTypes[current].BaudRate);
-    SetCurrentDataFile(QString());
+    MainWindow().SetDataFileName(QString());
     logger.NotConnected = true;
     logger.SetSeqNumber(0);
     logger.FirmwareVersion = StartupFirmwareVersion(current);
@@ -507,12 +470,9 @@ void MainFrameState::ChangeRecorderType(TLoggerType type)
 
 void MainFrameState::SaveOnClose()
 {
-    SaveProgramSettings();
-    const TLoggerType type = Core().CurrentLogger.GetLoggerType();
-    IniFile &registry = Registry();
-    registry.WriteString(RecorderSection, QStringLiteral("Type"), TCurrentLogger::ModelName(type, true));
-    registry.WriteInteger(RecorderSection, QStringLiteral("Nr"), static_cast<int>(TypeNumber(type)) + 1);
-    SaveRegistryValues();
+    LogFailure(SaveProgramSettings);
+    NoteRecorderTypeInRegistry();
+    LogFailure(SaveRegistryValues);
 }
 
 } // namespace pelagon

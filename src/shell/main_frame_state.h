@@ -2,7 +2,6 @@
 
 #include "core/logger_type.h"
 #include "platform/date_time.h"
-#include "platform/ini_file.h"
 #include "platform/register_image.h"
 
 #include <QRgb>
@@ -12,7 +11,6 @@
 #include <array>
 #include <cstdint>
 #include <functional>
-#include <mutex>
 #include <string_view>
 
 namespace pelagon {
@@ -85,9 +83,13 @@ enum class TStartupAction { None, RunConnectionWizard, OpenPortAndPowerOn };
 inline constexpr char ConnectionWizardQuestion[] = "Run recorder connection wizard?";
 // Asks the yes/no question with a "remember" box; true for Yes.
 using TAskRemember = std::function<bool(const QString &text, bool &remember)>;
-// Reads "Connection Wizard"/"Startup" from the registry, asks when it is 0
-// and writes the remembered answer back (2 for Yes, 1 for No).
-TStartupAction StartupPromptAction(IniFile &registry, const TAskRemember &ask);
+// From the registry value "Connection Wizard"/"Startup": asks when it is 0
+// and sets it to the remembered answer (2 for Yes, 1 for No).
+TStartupAction StartupPromptAction(std::int32_t &startup, const TAskRemember &ask);
+
+// Runs a load or save of the settings or registry files. Such a failure does
+// not stop the program; its reason goes to the event log. False on failure.
+bool LogFailure(bool (*step)(QString *errorText));
 
 // The measurement start from MidImage: the date (whole days) and the time of
 // day. 2000.0 and 0 when the image is too short or the date cannot be formed.
@@ -103,21 +105,13 @@ inline constexpr char ImageStartDateError[] = "Error in recorder start date";
 TMeasurementStart CalcMidStartDateTime(const RegisterImage &mid, TLoggerType type, std::uint8_t firmwareVersion,
                                        bool showErrors);
 
-// What the main window keeps besides its widgets: the folders of the program
-// and of the current type, the data path, the current files, the measurement
-// start and the status-bar texts. Data path and data file are read and
-// written from workers too, so those two are guarded.
+// What the main window keeps besides its widgets: the folders of the program,
+// the measurement start and the status-bar texts. The data path and the
+// measurement file belong to the main-window services (MainWindow()), the
+// folders and recent lists of the type to the shell state (Shell()).
 class MainFrameState {
 public:
     MainFrameState();
-
-    // Always empty or ending with "/".
-    QString GetDataPath() const;
-    // Adds "/" to a path that does not end with one; an empty path stays empty.
-    void SetDataPath(const QString &path);
-
-    QString CurrentDataFile() const;
-    void SetCurrentDataFile(const QString &fileName);
 
     QString PanelText(int panel) const;
     // Panels outside 0..4 are ignored.
@@ -133,47 +127,34 @@ public:
     void OpenPortAndPowerOn();
 
     // Creation of the main window, the steps that need no widget: before the
-    // window is shown (registry, production mode, folders, settings) and after.
+    // window is shown (type and production mode from the registry values as
+    // loaded at start-up, folders, settings of the type) and after.
     // arguments are the command-line arguments without the program name.
-    void CreateBeforeShow(std::uint8_t edition, const QStringList &arguments);
+    // Throws EKelvaraError "Cannot create " + folder.
+    void CreateBeforeShow(const QStringList &arguments);
     void CreateAfterShow();
-
-    // The folders and settings file of the current type; loads the program
-    // settings. Throws EKelvaraError "Cannot create " + folder.
-    void InitRecorderTypeSettings();
 
     // The window caption of the current state.
     QString Caption() const;
 
-    // The main window's part of changing the recorder type.
+    // The main window's part of changing the recorder type. Throws
+    // EKelvaraError "Cannot create " + folder; the steps before it stay done.
     void ChangeRecorderType(TLoggerType type);
 
-    // Closing: the program settings and the registry values.
+    // Closing: the program settings and the registry values, with the
+    // current type.
     void SaveOnClose();
 
     QString ExeDir;
-    QString DefaultDataDir;
     QString NmsDir;
     QString RbdDir;
     QString ArcDir;
-    QString UserDataDir;
-    QString UserDataDirIdentity;
-    int UserPathIndex = 0;
-    QString ProgramSettingsFile;
     QString TempletsFile;
-    QString RecorderFile;
-    QStringList RecentRecorders;
-    QStringList RecentMeasurements;
-    QStringList RecentImports;
-    QStringList RecentSonicFiles;
 
     TDateTime MeasStartDate{2000.0};
     TDateTime MeasStartTime{0.0};
 
 private:
-    mutable std::mutex lock_;
-    QString dataPath_;
-    QString currentDataFile_;
     std::array<QString, StatusPanelCount> panels_;
 };
 

@@ -7,8 +7,9 @@
 #include "shell/about_form.h"
 #include "shell/edition.h"
 #include "shell/main_form.h"
+#include "shell/main_frame_state.h"
 #include "shell/main_menu.h"
-#include "shell/program_settings.h"
+#include "shell/registry_values.h"
 
 #include <QAction>
 #include <QApplication>
@@ -33,10 +34,9 @@ std::unique_ptr<TMainForm> StartApplication(const RArrayOfLoggerType &allowedTyp
     ApplyEdition(edition);
     QDir::setCurrent(ProgramFolder());
 
-    LoadRegistryValues();
-    RegisterProgramDirectory(QCoreApplication::applicationFilePath());
-    if (!Registry().FileName().isEmpty())
-        Registry().Save();
+    // The registry values, read once here, serve the main window's creation.
+    LogFailure(LoadRegistryValues);
+    LogFailure(RegisterProgramDirectory);
 
     CoreState &core = Core();
     core.CurrentLogger = TCurrentLogger(allowedTypes);

@@ -23,6 +23,8 @@ TEST_F(EditionTest, TitleIsProgramNameBlankAndVersion)
     EXPECT_EQ(ApplicationTitleText(3, "4.12"), "Pelagon 4.12");
     EXPECT_EQ(ApplicationTitleText(1, "4.00"), "Marlune 4.00");
     EXPECT_EQ(ProgramName(), "Pelagon");
+    EXPECT_EQ(ProgramName(1), "Marlune");
+    EXPECT_EQ(ProgramName(200), "Pelagon"); // no such edition: this build's name
 }
 
 TEST_F(EditionTest, AllowedTypesAreTheTenOfEdition3InOrder)
@@ -66,12 +68,6 @@ TEST_F(EditionTest, OtherEditionsKeepThePressureUnitFromEdition4On)
     EXPECT_EQ(Core().PressureUnits.Unit, 3);
     ApplyEdition(1);
     EXPECT_EQ(Core().PressureUnits.Unit, 0);
-}
-
-TEST_F(EditionTest, TheProgramDirectoryGoesIntoTheKeyItself)
-{
-    RegisterProgramDirectory("/opt/pelagon/pelagon");
-    EXPECT_EQ(Registry().ReadString(RegistryKeySection, "Directory", ""), "/opt/pelagon/pelagon");
 }
 
 } // namespace

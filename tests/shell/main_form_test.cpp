@@ -2,9 +2,11 @@
 
 #include "core/gui_posting.h"
 #include "core/kelvara_utils.h"
+#include "core/test_application.h"
 #include "platform/app_paths.h"
 #include "shell/about_form.h"
 #include "shell/main_menu.h"
+#include "shell/program_settings.h"
 #include "shell/start_application.h"
 #include "shell_test_support.h"
 
@@ -61,7 +63,7 @@ protected:
         return *form;
     }
 
-    WidgetApplication application;
+    ScopedWidgetApplication application;
     std::unique_ptr<TMainForm> form;
 };
 
@@ -92,13 +94,62 @@ TEST_F(MainFormTest, StartUpReachesTheLoopAndQuitsThroughTheQuitPath)
     EXPECT_TRUE(log.contains("]Started Pelagon\r\n"));
     EXPECT_TRUE(log.contains("]Closed Pelagon\r\n"));
     EXPECT_LT(log.indexOf("Started Pelagon"), log.indexOf("Closed Pelagon"));
-    EXPECT_EQ(Registry().ReadInteger("Recorder", "Nr", 0), 5);
     EXPECT_EQ(RunningMainForm(), nullptr);
+
+    // What the program keeps across runs is on disk.
+    const IniFile registry(RegistryFileName());
+    EXPECT_EQ(registry.ReadString("", "Directory", ""), QCoreApplication::applicationFilePath());
+    EXPECT_EQ(registry.ReadInteger("Recorder", "Nr", 0), 5);
+    EXPECT_EQ(registry.ReadString("Recorder", "Type", ""), "Tessel hulma-T");
+    EXPECT_EQ(IniFile(ProgramSettingsFile(TesselHulmaNr)).ReadInteger("Formats", "TD", -1), 2);
+}
+
+TEST_F(MainFormTest, ASecondStartReadsWhatTheFirstLeftAndWhatWasEditedByHand)
+{
+    answerBox = [](const QString &) { return IDOK; };
+    Start();
+    form->MenuAction("FileExit1")->trigger();
+    ASSERT_EQ(boxes.size(), 1U);
+    EXPECT_EQ(boxes[0].Text, "Quit Pelagon?");
+    form.reset();
+
+    // Between the runs the user edits both files.
+    IniFile settings(ProgramSettingsFile(TesselHulmaNr));
+    ASSERT_EQ(settings.ReadInteger("Formats", "TD", -1), 2);
+    settings.WriteInteger("Formats", "TD", 4);
+    settings.WriteString("History", "LastRecorder1", "/d/U1234.RID");
+    ASSERT_TRUE(settings.Save()) << settings.ErrorString().toStdString();
+    IniFile registry(RegistryFileName());
+    registry.WriteInteger("Connection Wizard", "Startup", 7);
+    ASSERT_TRUE(registry.Save()) << registry.ErrorString().toStdString();
+
+    Reset();
+    TMainForm &mainForm = Start();
+    EXPECT_EQ(Core().TemperatureUnits.Decimals, 4);
+    EXPECT_EQ(Shell().RegistryValues.WizardStartup, 7);
+    EXPECT_EQ(questions.size(), 1); // only the first start asked
+    QAction *recent = mainForm.MenuAction("LF1");
+    ASSERT_NE(recent, nullptr);
+    EXPECT_TRUE(recent->isVisible());
+    EXPECT_EQ(recent->text(), "&1 /d/U1234.RID");
+}
+
+TEST_F(MainFormTest, RegistryAndSettingsFilesThatCannotBeReadAreLoggedAndStartUpGoesOn)
+{
+    ASSERT_TRUE(EnsureFolder(RegistryFileName()));
+    ASSERT_TRUE(EnsureFolder(ProgramSettingsFile(TesselHulmaNr)));
+    TMainForm &mainForm = Start();
+    EXPECT_TRUE(mainForm.isVisible());
+    EXPECT_TRUE(boxes.empty());
+    EXPECT_EQ(Core().CurrentLogger.GetLoggerType(), TesselHulmaNr);
+    const QString log = EventLogText();
+    EXPECT_TRUE(log.contains(RegistryFileName())) << log.toStdString();
+    EXPECT_TRUE(log.contains(ProgramSettingsFile(TesselHulmaNr))) << log.toStdString();
 }
 
 TEST_F(MainFormTest, AStartUpThatCannotMakeTheDataFolderEndsWithItsReason)
 {
-    QFile blocker(home.path() + "/data"); // a file where the data folder should be
+    QFile blocker(home_.path() + "/data"); // a file where the data folder should be
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     blocker.close();
 
@@ -125,8 +176,9 @@ TEST_F(MainFormTest, TitleStatusBarAndServicesOfTheStartedWindow)
 
     EXPECT_EQ(MainWindow().GetDataPath(), dataPath);
     MainWindow().SetDataFileName("/d/3U1234.MID");
-    EXPECT_EQ(mainForm.State().CurrentDataFile(), "/d/3U1234.MID");
-    EXPECT_EQ(Registry().ReadString(RegistryKeySection, "Directory", ""), QCoreApplication::applicationFilePath());
+    EXPECT_EQ(MainWindow().DataFileName(), "/d/3U1234.MID");
+    mainForm.SetDataPath(DataFolder());
+    EXPECT_EQ(MainWindow().GetDataPath(), DataFolder() + "/");
 
     form.reset();
     EXPECT_EQ(MainWindow().GetDataPath(), "");
@@ -177,7 +229,7 @@ TEST_F(MainFormTest, MenusShowThePartsAndLeaveLaterCommandsDisabled)
 
 TEST_F(MainFormTest, ProductionModeShowsTheProductionItems)
 {
-    Registry().WriteInteger("Mode", "M", 38);
+    WriteRegistryFile("[Mode]\r\nM=38\r\n");
     TMainForm &mainForm = Start();
     EXPECT_TRUE(mainForm.MenuAction("ProductionMenu")->isVisible());
     EXPECT_TRUE(mainForm.MenuAction("RecorderF8")->isVisible());
@@ -253,7 +305,7 @@ TEST_F(MainFormTest, AWorkerChangesTheRecorderTypeAndWaitsForIt)
 
     EXPECT_TRUE(mainForm.MdiArea()->subWindowList().isEmpty());
     EXPECT_EQ(mainForm.windowTitle(), ApplicationTitle() + " - Tessel zerva - " + DataFolder() + "/Tessel zerva/");
-    EXPECT_EQ(Registry().ReadInteger("Recorder", "Nr", 0), 6);
+    EXPECT_EQ(IniFile(RegistryFileName()).ReadInteger("Recorder", "Nr", 0), 6);
 }
 
 TEST_F(MainFormTest, ClosingIsRefusedWhileAnOldTypeRecorderIsOnLine)
@@ -285,7 +337,8 @@ TEST_F(MainFormTest, RememberedNoOpensThePortAndReportsThatItCannot)
     yesAnswer = false;
     rememberAnswer = true;
     mainForm.MainWizardPrompt();
-    EXPECT_EQ(Registry().ReadInteger("Connection Wizard", "Startup", 0), 1);
+    EXPECT_EQ(Shell().RegistryValues.WizardStartup, 1);
+    EXPECT_EQ(IniFile(RegistryFileName()).ReadInteger("Connection Wizard", "Startup", 0), 1);
     ASSERT_EQ(boxes.size(), 1U);
     EXPECT_EQ(boxes[0].Caption, "Communication Fault!");
     EXPECT_EQ(boxes[0].Text, "Device error\rUnable to access the communication port\rPort disable /Power off!");

@@ -2,6 +2,9 @@
 
 #include "core/kelvara_utils.h"
 #include "platform/app_paths.h"
+#include "shell/program_settings.h"
+#include "shell/registry_values.h"
+#include "shell/shell_state.h"
 #include "shell_test_support.h"
 
 #include <gtest/gtest.h>
@@ -29,10 +32,9 @@ TEST_F(MainFrameStateTest, SetDataPathAddsOneSeparatorToAPathWithoutOne)
         {"", ""},
         {"/", "/"},
     };
-    MainFrameState state;
     for (const Case &c : cases) {
-        state.SetDataPath(c.path);
-        EXPECT_EQ(state.GetDataPath(), c.stored) << c.path.toStdString();
+        MainWindow().SetDataPath(c.path);
+        EXPECT_EQ(MainWindow().GetDataPath(), c.stored) << c.path.toStdString();
     }
 }
 
@@ -186,27 +188,24 @@ TEST_F(MainFrameStateTest, CancelKeepsTheProgramAndThePort)
 TEST_F(MainFrameStateTest, StartupPromptFollowsTheRegistryAndRemembersTheAnswer)
 {
     struct Case {
-        int startup; // -1: no value
+        int startup;
         bool yes;
         bool remember;
         TStartupAction action;
         bool asked;
-        int storedAfter; // -1: no value
+        int storedAfter;
     };
     using enum TStartupAction;
     const Case cases[] = {
-        {-1, true, true, RunConnectionWizard, true, 2},   {-1, false, false, None, true, -1},
-        {0, true, false, RunConnectionWizard, true, 0},
+        {0, true, true, RunConnectionWizard, true, 2},    {0, true, false, RunConnectionWizard, true, 0},
         {0, false, true, OpenPortAndPowerOn, true, 1},    {0, false, false, None, true, 0},
         {1, true, true, OpenPortAndPowerOn, false, 1},    {2, false, false, RunConnectionWizard, false, 2},
         {7, true, true, None, false, 7},
     };
     for (const Case &c : cases) {
-        IniFile registry;
-        if (c.startup >= 0)
-            registry.WriteInteger("Connection Wizard", "Startup", c.startup);
+        std::int32_t startup = c.startup;
         int asked = 0;
-        const TStartupAction action = StartupPromptAction(registry, [&](const QString &text, bool &remember) {
+        const TStartupAction action = StartupPromptAction(startup, [&](const QString &text, bool &remember) {
             ++asked;
             EXPECT_EQ(text, "Run recorder connection wizard?");
             remember = c.remember;
@@ -214,7 +213,7 @@ TEST_F(MainFrameStateTest, StartupPromptFollowsTheRegistryAndRemembersTheAnswer)
         });
         EXPECT_EQ(action, c.action) << c.startup << c.yes << c.remember;
         EXPECT_EQ(asked, c.asked ? 1 : 0);
-        EXPECT_EQ(registry.ReadInteger("Connection Wizard", "Startup", -1), c.storedAfter);
+        EXPECT_EQ(startup, c.storedAfter);
     }
 }
 
@@ -322,44 +321,48 @@ TEST_F(MainFrameStateTest, MeasurementStartOfAShortImageKeepsTheInitialValues)
 TEST_F(MainFrameStateTest, CreationReadsTheTypeFromTheRegistry)
 {
     struct Case {
-        int nr; // -1: no value
+        const char *registry;
         TLoggerType type;
     };
     const Case cases[] = {
-        {-1, TesselHulmaNr},     // default 5 in edition 3
-        {1, TesselZervaNr},      // type 0 is not offered: the first allowed type
-        {0, TesselZervaNr},      // no type at all
-        {24, TesselHeartNr},     // type 23
-        {200, TesselZervaNr},
+        {"", TesselHulmaNr},                      // default 5 in edition 3
+        {"[Recorder]\r\nNr=1\r\n", TesselZervaNr},   // type 0 is not offered: the first allowed type
+        {"[Recorder]\r\nNr=0\r\n", TesselZervaNr},   // no type at all
+        {"[Recorder]\r\nNr=24\r\n", TesselHeartNr},  // type 23
+        {"[Recorder]\r\nNr=200\r\n", TesselZervaNr},
     };
     for (const Case &c : cases) {
         Reset();
-        if (c.nr >= 0)
-            Registry().WriteInteger("Recorder", "Nr", c.nr);
+        WriteRegistryFile(c.registry);
+        ASSERT_TRUE(LoadRegistryValues());
         MainFrameState state;
-        state.CreateBeforeShow(3, {});
-        EXPECT_EQ(Core().CurrentLogger.GetLoggerType(), c.type) << c.nr;
+        state.CreateBeforeShow({});
+        EXPECT_EQ(Core().CurrentLogger.GetLoggerType(), c.type) << c.registry;
     }
 }
 
 TEST_F(MainFrameStateTest, ProductionModeComesFromTheRegistryOrTheKeyword)
 {
     struct Case {
-        int mode; // -1: no value
+        const char *registry;
         QStringList arguments;
         bool production;
     };
     const Case cases[] = {
-        {-1, {}, false},         {99, {}, false},           {38, {}, true},
-        {-1, {"QUIVEL"}, true},  {-1, {"quiVel"}, true},    {-1, {"other", "QUIVEL"}, false},
+        {"", {}, false},
+        {"[Mode]\r\nM=99\r\n", {}, false},
+        {"[Mode]\r\nM=38\r\n", {}, true},
+        {"", {"QUIVEL"}, true},
+        {"", {"quiVel"}, true},
+        {"", {"other", "QUIVEL"}, false},
     };
     for (const Case &c : cases) {
         Reset();
-        if (c.mode >= 0)
-            Registry().WriteInteger("Mode", "M", c.mode);
+        WriteRegistryFile(c.registry);
+        ASSERT_TRUE(LoadRegistryValues());
         MainFrameState state;
-        state.CreateBeforeShow(3, c.arguments);
-        EXPECT_EQ(Core().DebugMode, c.production) << c.mode << c.arguments.join(' ').toStdString();
+        state.CreateBeforeShow(c.arguments);
+        EXPECT_EQ(Core().DebugMode, c.production) << c.registry << c.arguments.join(' ').toStdString();
     }
 }
 
@@ -368,15 +371,17 @@ TEST_F(MainFrameStateTest, CreationSetsUpTheFoldersOfTheType)
     Core().CurrentLogger.RecorderID = "U1234";
     Core().CurrentLogger.SeqNumber = 7;
     MainFrameState state;
-    state.CreateBeforeShow(3, {});
+    state.CreateBeforeShow({});
     state.CreateAfterShow();
 
     const QString typeFolder = DataFolder() + "/Tessel hulma";
     EXPECT_EQ(state.ExeDir, ProgramFolder());
     EXPECT_EQ(state.ArcDir, ProgramFolder());
-    EXPECT_EQ(state.DefaultDataDir, typeFolder);
+    EXPECT_EQ(Shell().DefaultDataDir, typeFolder);
     EXPECT_EQ(Core().DataDirectory, typeFolder);
-    EXPECT_EQ(state.GetDataPath(), typeFolder + "/");
+    EXPECT_EQ(MainWindow().GetDataPath(), typeFolder + "/");
+    EXPECT_EQ(Shell().ProgramSettingsFile, ProgramSettingsFile(TesselHulmaNr));
+    EXPECT_TRUE(QFileInfo::exists(ProgramSettingsFile(TesselHulmaNr)));
     EXPECT_TRUE(QFileInfo(typeFolder).isDir());
     EXPECT_TRUE(QFileInfo(state.NmsDir).isDir());
     EXPECT_TRUE(QFileInfo(state.RbdDir).isDir());
@@ -402,44 +407,75 @@ TEST_F(MainFrameStateTest, CreationSetsUpTheFoldersOfTheType)
 TEST_F(MainFrameStateTest, ADataFolderThatCannotBeMadeStopsCreation)
 {
     // A file where the data folder should be.
-    QFile blocker(home.path() + "/data");
+    QFile blocker(home_.path() + "/data");
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     blocker.close();
 
     MainFrameState state;
     try {
-        state.CreateBeforeShow(3, {});
+        state.CreateBeforeShow({});
         FAIL() << "no exception";
     } catch (const EKelvaraError &error) {
         EXPECT_EQ(error.Message(), "Cannot create " + DataFolder() + "/Tessel hulma");
     }
 }
 
-TEST_F(MainFrameStateTest, ATypeChangeSwitchesFoldersAndRegistry)
+TEST_F(MainFrameStateTest, ATypeChangeSwitchesFoldersSettingsAndRegistry)
 {
     MainFrameState state;
-    state.CreateBeforeShow(3, {});
+    state.CreateBeforeShow({});
     state.CreateAfterShow();
-    state.SetCurrentDataFile("/x/1U1234.MID");
+    MainWindow().SetDataFileName("/x/1U1234.MID");
     state.SetPanelText(SequencePanel, "Meas.seq.no: 1");
+    Shell().RecentMeasurements = QStringList{"/x/1U1234.MID"};
+    // The new type's own settings file, as edited by hand.
+    ASSERT_TRUE(EnsureFolder(ProgramSettingsFolder()));
+    {
+        QFile file(ProgramSettingsFile(TesselZervaNr));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("[Formats]\r\nTD=4\r\n[History]\r\nLastRecorder1=/d/Z1.RID\r\n");
+    }
 
     state.ChangeRecorderType(TesselZervaNr);
     EXPECT_EQ(Core().CurrentLogger.GetLoggerType(), TesselZervaNr);
     EXPECT_EQ(Core().DataDirectory, DataFolder() + "/Tessel zerva");
-    EXPECT_EQ(state.GetDataPath(), DataFolder() + "/Tessel zerva/");
-    EXPECT_EQ(state.CurrentDataFile(), "");
+    EXPECT_EQ(MainWindow().GetDataPath(), DataFolder() + "/Tessel zerva/");
+    EXPECT_EQ(MainWindow().DataFileName(), "");
     EXPECT_EQ(state.PanelText(SequencePanel), "");
-    EXPECT_EQ(Registry().ReadInteger("Recorder", "Nr", 0), 6);
-    EXPECT_EQ(Registry().ReadString("Recorder", "Type", ""), "Tessel zerva-T");
+    EXPECT_EQ(Core().TemperatureUnits.Decimals, 4);
+    EXPECT_EQ(Shell().RecentRecorders, QStringList{"/d/Z1.RID"});
+    EXPECT_TRUE(Shell().RecentMeasurements.isEmpty());
+    const IniFile registry(RegistryFileName());
+    EXPECT_EQ(registry.ReadInteger("Recorder", "Nr", 0), 6);
+    EXPECT_EQ(registry.ReadString("Recorder", "Type", ""), "Tessel zerva-T");
 }
 
-TEST_F(MainFrameStateTest, ClosingStoresTheTypeInTheRegistry)
+TEST_F(MainFrameStateTest, ClosingSavesTheSettingsAndTheRegistryWithTheType)
 {
     Core().CurrentLogger.Model = TesselIrvaNr;
+    Core().TemperatureUnits.Decimals = 3;
+    Shell().RegistryValues.WizardStartup = 2;
     MainFrameState state;
     state.SaveOnClose();
-    EXPECT_EQ(Registry().ReadInteger("Recorder", "Nr", 0), 17);
-    EXPECT_EQ(Registry().ReadString("Recorder", "Type", ""), "Tessel irva-T");
+    const IniFile registry(RegistryFileName());
+    EXPECT_EQ(registry.ReadInteger("Recorder", "Nr", 0), 17);
+    EXPECT_EQ(registry.ReadString("Recorder", "Type", ""), "Tessel irva-T");
+    EXPECT_EQ(registry.ReadInteger("Connection Wizard", "Startup", 0), 2);
+    EXPECT_EQ(IniFile(ProgramSettingsFile(TesselIrvaNr)).ReadInteger("Formats", "TD", 0), 3);
+}
+
+TEST_F(MainFrameStateTest, FilesThatCannotBeWrittenAtClosingAreLogged)
+{
+    Core().CurrentLogger.Model = TesselIrvaNr;
+    // Folders where the files should be.
+    ASSERT_TRUE(EnsureFolder(ProgramSettingsFile(TesselIrvaNr)));
+    ASSERT_TRUE(EnsureFolder(RegistryFileName()));
+    MainFrameState state;
+    state.SaveOnClose();
+    EXPECT_TRUE(boxes.empty());
+    const QString log = EventLogText();
+    EXPECT_TRUE(log.contains(ProgramSettingsFile(TesselIrvaNr))) << log.toStdString();
+    EXPECT_TRUE(log.contains(RegistryFileName())) << log.toStdString();
 }
 
 TEST_F(MainFrameStateTest, StartupFirmwareIsTheNewestKnownExceptForType0)
