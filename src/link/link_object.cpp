@@ -35,10 +35,10 @@ bool IsBareNumber(const QString &text)
 TForm2::TForm2() : TForm2(TParts{}) {}
 
 TForm2::TForm2(TParts parts)
-    : recorderPort_(parts.RecorderPort ? std::move(parts.RecorderPort) : CreateSerialRecorderPort()),
+    : delay_(std::move(parts.Clock)),
+      recorderPort_(parts.RecorderPort ? std::move(parts.RecorderPort) : CreateSerialRecorderPort()),
       txPort_(parts.TxPort ? std::move(parts.TxPort) : CreateSerialRecorderPort()),
-      portLister_(parts.PortLister ? std::move(parts.PortLister) : TPortLister(ListSerialPorts)),
-      delay_(std::move(parts.Clock))
+      portLister_(parts.PortLister ? std::move(parts.PortLister) : TPortLister(ListSerialPorts))
 {
     recorderPort_->SetWakeEvent(&delay_.Event());
     ApplyCommandTimeout();

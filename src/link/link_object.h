@@ -78,10 +78,11 @@ public:
     void ComPortError(TComPortError error);
 
 private:
+    // The wait comes first: the ports hold on to its event until they go.
+    TDelay delay_;
     std::unique_ptr<IRecorderPort> recorderPort_;
     std::unique_ptr<IRecorderPort> txPort_;
     TPortLister portLister_;
-    TDelay delay_;
     std::shared_ptr<ICommunicationDevice> usbDevice_;
 };
 
