@@ -1,5 +1,7 @@
 #include "core/current_logger.h"
 
+#include "core/event_log.h"
+
 #include "core/core_state.h"
 #include "core/kelvara_utils.h"
 #include "core/model_table.h"
@@ -22,12 +24,6 @@ QString FromUtf8(std::string_view text)
 int Serial16(std::int32_t serial)
 {
     return static_cast<int>(static_cast<std::uint32_t>(serial) & 0xFFFFu);
-}
-
-TCurrentLogger::TLogWriter &LogWriter()
-{
-    static TCurrentLogger::TLogWriter writer;
-    return writer;
 }
 
 // Type families.
@@ -168,9 +164,8 @@ void TCurrentLogger::SetUserDirectory(bool flag)
     if (flag == UserDirectory)
         return;
     UserDirectory = flag;
-    if (const TLogWriter &writer = LogWriter())
-        writer(flag ? QStringLiteral("Enabled user directory definition")
-                    : QStringLiteral("Disabled user directory definition"));
+    EventLog::Add(flag ? QStringLiteral("Enabled user directory definition")
+                       : QStringLiteral("Disabled user directory definition"));
 }
 
 bool TCurrentLogger::IsTVariant() const
@@ -270,9 +265,5 @@ QString TCurrentLogger::ModelName(TLoggerType type, bool variantFlag)
     return name;
 }
 
-TCurrentLogger::TLogWriter TCurrentLogger::SetLogWriter(TLogWriter writer)
-{
-    return std::exchange(LogWriter(), std::move(writer));
-}
 
 } // namespace pelagon

@@ -24,7 +24,6 @@ inline constexpr std::array<TLoggerType, 10> Edition3AllowedTypes{
 class TCurrentLogger {
 public:
     // Where SetUserDirectory reports a change; nothing is written while unset.
-    using TLogWriter = std::function<void(const QString &line)>;
 
     // FirmwareVersion starts at 1, every other field at zero.
     explicit TCurrentLogger(RArrayOfLoggerType allowedTypes = {});
@@ -89,9 +88,6 @@ public:
     static QString MakeRecorderID(TLoggerType type, std::int32_t serial);
     static QString IniFileNameOf(TLoggerType type, std::int32_t serial);
     static QString ModelName(TLoggerType type, bool variantFlag);
-
-    // Replaces the event-log writer; returns the previous one.
-    static TLogWriter SetLogWriter(TLogWriter writer);
 
 private:
     RArrayOfLoggerType allowedTypes_;

@@ -37,15 +37,15 @@ struct LinkState {
     bool DataEchoCheck = true;
     bool ConfirmCheck = true;
 
-    // Communication settings of the per-type program settings, milliseconds
-    // unless noted.
-    std::uint16_t Retrys = 3;         // connection attempts
+    // ---- Communication settings, kept per recorder type in the program
+    // settings file; times in milliseconds ----
+    std::uint8_t Retrys = 3;          // connection attempts
     std::uint16_t DelBRetrys = 100;   // pause between connection attempts
     std::uint16_t CommandTout = 2000; // constant part of a read's total timeout
     std::uint16_t PowOn = 500;        // wait after raising the power lines
-    std::uint16_t Mclr = 500;         // RTS-low wake pulse of cable types
+    std::uint16_t Mclr = 500;         // RTS-low wake pulse of the cable types
     std::uint16_t AMclr = 50;         // wait after the wake pulse
-    std::uint16_t AF0D = 100;         // wait after each NUL wake byte
+    std::uint16_t AF0D = 100;         // wait after each wake byte
 
     // The firmware version byte of the identified recorder as decimal text.
     QString FirmwareVersionText;

@@ -46,12 +46,6 @@ void THeadlessMainWindow::ClearCalls()
     calls_.clear();
 }
 
-void THeadlessMainWindow::PostStatusBar(std::unique_ptr<RMainForm_StatusBar> status)
-{
-    if (status)
-        Record(Call("PostStatusBar", {QString::number(status->Panel), status->Text}));
-}
-
 void THeadlessMainWindow::SetRecorderType(TLoggerType type)
 {
     Record(Call("SetRecorderType", {QString::number(TypeNumber(type))}));

@@ -12,14 +12,6 @@
 
 namespace pelagon {
 
-// Status-bar text for the main window. Panel 3 only asks the window to refresh
-// its link indicator; any other panel shows Text (panel 2: "On-line", "PowOn",
-// "PowOff" or empty). Whoever receives the record owns it.
-struct RMainForm_StatusBar {
-    QString Text;
-    int Panel = 0;
-};
-
 class TLoggerGroup;  // a recorder group
 struct TGroupMember; // one recorder's entry in a group
 
@@ -34,11 +26,9 @@ class IMainWindowServices {
 public:
     virtual ~IMainWindowServices() = default;
 
-    // Messages, filled in by the main window. PostStatusBar may be called from
-    // any thread and returns at once; SetRecorderType has changed the current
-    // recorder type (ChangeRecorderType) when it returns, even when called from
-    // a worker.
-    virtual void PostStatusBar(std::unique_ptr<RMainForm_StatusBar> status) = 0;
+    // Filled in by the main window. Status-bar texts travel through the GUI
+    // posters instead. SetRecorderType has changed the current recorder type
+    // (ChangeRecorderType) when it returns, even when called from a worker.
     virtual void SetRecorderType(TLoggerType type) = 0;
 
     // The measurement file and the data path, filled in by the main window.
@@ -95,7 +85,6 @@ public:
 // unless the type is already the current one.
 class THeadlessMainWindow : public IMainWindowServices {
 public:
-    void PostStatusBar(std::unique_ptr<RMainForm_StatusBar> status) override;
     void SetRecorderType(TLoggerType type) override;
 
     QString DataFileName() const override;

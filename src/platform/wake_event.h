@@ -2,7 +2,9 @@
 
 namespace pelagon {
 
-// A manual-reset event that blocking reads can wait on beside their file.
+// A wake-up that one thread raises and another one's poll() sees: after
+// Signal() the descriptor Fd() stays readable until Reset(). Signal and Reset
+// may be called from any thread.
 class WakeEvent {
 public:
     WakeEvent();
@@ -13,8 +15,7 @@ public:
     void Signal();
     void Reset();
     bool IsSignalled() const;
-    // Readable while signalled.
-    int Fd() const;
+    int Fd() const { return fd_; }
 
 private:
     int fd_ = -1;

@@ -43,8 +43,9 @@ TEST_F(CoreStateDefaults, ProgramSettingsStartAsAFreshProgramHasThem)
     EXPECT_FALSE(core.DebugMode);
     EXPECT_EQ(core.MissingValueText.toStdString(), "____");
     EXPECT_EQ(core.ModelNameSuffixIndex, 0);
-    for (const std::uint8_t pref : {core.SeparateDateTimePref, core.FieldSeparationPref, core.DecimalPointPref,
-                                    core.DateOrderPref, core.DateSeparatorPref, core.TimeSeparatorPref})
+    for (const std::uint8_t pref : {core.DataFilePrefs.SeparateDateTimePref, core.DataFilePrefs.FieldSeparationPref,
+                                    core.DataFilePrefs.DecimalPointPref, core.DataFilePrefs.DateOrderPref,
+                                    core.DataFilePrefs.DateSeparatorPref, core.DataFilePrefs.TimeSeparatorPref})
         EXPECT_EQ(pref, 0);
     EXPECT_FALSE(core.ProductionMode);
     EXPECT_EQ(core.CurrentLogger.AllowedTypeCount(), 10u);

@@ -1,5 +1,9 @@
 #include "core/core_state.h"
 #include "core/current_logger.h"
+#include "core/event_log.h"
+#include "log_test_home.h"
+
+#include <QFile>
 #include "core/type_tables.h"
 #include "fresh_state.h"
 
@@ -327,18 +331,20 @@ TEST_F(CurrentLogger, TypeCodesOfTheOnlineWindows)
 
 TEST_F(CurrentLogger, UserDirectoryChangesAreLogged)
 {
-    std::vector<std::string> lines;
-    const auto previous = TCurrentLogger::SetLogWriter([&](const QString &line) { lines.push_back(line.toStdString()); });
+    test::TemporaryHome home;
 
     Logger().SetUserDirectory(false); // unchanged: nothing written
     Logger().SetUserDirectory(true);
     Logger().SetUserDirectory(true);
     Logger().SetUserDirectory(false);
-    TCurrentLogger::SetLogWriter(previous);
 
     EXPECT_FALSE(Logger().UserDirectory);
-    EXPECT_EQ(lines, (std::vector<std::string>{"Enabled user directory definition",
-                                               "Disabled user directory definition"}));
+    QFile log(EventLog::LogPath());
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines = log.readAll().split('\n');
+    ASSERT_EQ(lines.size(), 3); // two lines and the empty rest after the last line end
+    EXPECT_TRUE(lines[0].endsWith("]Enabled user directory definition\r"));
+    EXPECT_TRUE(lines[1].endsWith("]Disabled user directory definition\r"));
 }
 
 } // namespace

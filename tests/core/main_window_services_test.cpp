@@ -26,7 +26,6 @@ TEST_F(MainWindowServices, HeadlessWindowRecordsCallsAndLoadsNothing)
     IMainWindowServices &services = MainWindow();
     EXPECT_EQ(&services, &window);
 
-    services.PostStatusBar(std::make_unique<RMainForm_StatusBar>(RMainForm_StatusBar{QStringLiteral("On-line"), 2}));
     services.CalcMidStartDateTime();
     services.LoadRecorderSettings();
     services.SaveRecorderSettings();
@@ -45,7 +44,6 @@ TEST_F(MainWindowServices, HeadlessWindowRecordsCallsAndLoadsNothing)
     services.SetDateTimeInOneColumn(true);
 
     EXPECT_EQ(CallsOf(window), (std::vector<std::string>{
-                                   "PostStatusBar(2, On-line)",
                                    "CalcMidStartDateTime()",
                                    "LoadRecorderSettings()",
                                    "SaveRecorderSettings()",

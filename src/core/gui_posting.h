@@ -1,0 +1,102 @@
+#pragma once
+
+#include <QString>
+
+#include <cstdint>
+#include <memory>
+
+class QObject;
+
+namespace pelagon {
+
+// Records that worker threads hand to windows. The poster makes one, the
+// receiving window owns it from then on.
+struct F10Form_Text {
+    QString Text;
+};
+
+struct RNMSForm_Text {
+    QString Text;
+};
+
+struct RMainForm_StatusBar {
+    QString Text;
+    // Status-bar panel; panel 3 asks the main window to refresh its link indicator.
+    std::int32_t Panel = 0;
+};
+
+// Modal results a worker sets on the connect window.
+inline constexpr int ModalResultOk = 1;
+inline constexpr int ModalResultFault = 3;
+
+// What the windows implement to receive. Every call comes on the GUI thread.
+class IMainFormStatusReceiver {
+public:
+    virtual ~IMainFormStatusReceiver() = default;
+    virtual void SetStatusText(std::unique_ptr<RMainForm_StatusBar> record) = 0;
+};
+
+// The connect window.
+class IF10FormReceiver {
+public:
+    virtual ~IF10FormReceiver() = default;
+    virtual void AddLine(std::unique_ptr<F10Form_Text> record) = 0;
+    virtual void EnableCancel(bool flag) = 0;
+    // Replaces the last line; adds one when there is none.
+    virtual void ReplaceLastLine(std::unique_ptr<F10Form_Text> record) = 0;
+    // Closes the window with the result.
+    virtual void SetModalResult(int result) = 0;
+};
+
+// The start-sequence window.
+class INMSFormReceiver {
+public:
+    virtual ~INMSFormReceiver() = default;
+    virtual void AddLine(std::unique_ptr<RNMSForm_Text> record) = 0;
+    // Replaces the last line; adds one when there is none.
+    virtual void ReplaceLastLine(std::unique_ptr<RNMSForm_Text> record) = 0;
+    virtual void EnableClose(bool flag) = 0;
+};
+
+// Which object receives each kind of post: at most one at a time, the last
+// one attached. Attach and Detach on the GUI thread only. The receiver must
+// live as long as its owner (usually the window is both). Once the owner is
+// destroyed, or the receiver detached, posts for it are dropped and their
+// records freed, also those already on their way.
+class TGuiReceivers {
+public:
+    static void Attach(QObject *owner, IMainFormStatusReceiver *receiver);
+    static void Attach(QObject *owner, IF10FormReceiver *receiver);
+    static void Attach(QObject *owner, INMSFormReceiver *receiver);
+    // Only while it is the one attached.
+    static void Detach(IMainFormStatusReceiver *receiver);
+    static void Detach(IF10FormReceiver *receiver);
+    static void Detach(INMSFormReceiver *receiver);
+};
+
+// The posters: callable from any thread, they only queue the call to the GUI
+// thread and return at once. Calls from one thread arrive in their order.
+class TF10GuiUpdate {
+public:
+    static void AddLine(const QString &text);
+    static void EnableCancel(bool flag);
+    static void ReplaceLastLine(const QString &text);
+    static void SetModalResult(int result);
+    static void SetStatusText(const QString &text, std::int32_t panel);
+};
+
+class TNMS_GuiUpdate {
+public:
+    static void SetStatusText(const QString &text, std::int32_t panel);
+    // These two also write the line to the event log.
+    static void AddLine(const QString &text);
+    static void ReplaceLastLine(const QString &text);
+    static void EnableClose(bool flag);
+};
+
+class TData2PC_GuiUpdate {
+public:
+    static void SetStatusText(const QString &text, std::int32_t panel);
+};
+
+} // namespace pelagon
