@@ -101,18 +101,18 @@ public:
     // in two columns.
     void Common(bool datFile, int columns, int channels, const THeaderStamp &stamp)
     {
-        const bool separate = core_.SeparateDateTimePref == 1;
+        const bool separate = core_.DataFilePrefs.SeparateDateTimePref == 1;
         Add(datFile ? QStringLiteral("0") : QStringLiteral("B"),
             QStringLiteral("Date-time:\t") + FormatDateTime(u"ddddd tt", stamp.Time, stamp.Format));
         Add(QStringLiteral("1"), QStringLiteral("Recorder:\t") + Number(recorder_.SeqNumber) + recorder_.RecorderID);
         Add(QStringLiteral("2"), QStringLiteral("File type:\t") + (separate ? u'0' : u'1'));
         Add(QStringLiteral("3"), QStringLiteral("Columns:\t") + Number(separate ? columns : columns - 1));
         Add(QStringLiteral("4"), QStringLiteral("Channels:\t") + Number(channels));
-        Add(QStringLiteral("5"), QStringLiteral("Field separation:\t") + Number(core_.FieldSeparationPref));
-        Add(QStringLiteral("6"), QStringLiteral("Decimal point:\t") + Number(core_.DecimalPointPref));
-        Add(QStringLiteral("7"), QStringLiteral("Date def.:\t") + Number(core_.DateOrderPref) + u'\t' +
-                                     Number(core_.DateSeparatorPref));
-        Add(QStringLiteral("8"), QStringLiteral("Time def.:\t") + Number(core_.TimeSeparatorPref));
+        Add(QStringLiteral("5"), QStringLiteral("Field separation:\t") + Number(core_.DataFilePrefs.FieldSeparationPref));
+        Add(QStringLiteral("6"), QStringLiteral("Decimal point:\t") + Number(core_.DataFilePrefs.DecimalPointPref));
+        Add(QStringLiteral("7"), QStringLiteral("Date def.:\t") + Number(core_.DataFilePrefs.DateOrderPref) + u'\t' +
+                                     Number(core_.DataFilePrefs.DateSeparatorPref));
+        Add(QStringLiteral("8"), QStringLiteral("Time def.:\t") + Number(core_.DataFilePrefs.TimeSeparatorPref));
     }
 
     void Channel(int k, const QString &body)

@@ -109,7 +109,7 @@ TEST_F(ResultHeader, ChannelTagsFollowTheFixedList)
 TEST_F(ResultHeader, DatOfTheTemperatureRecorderByteForByte)
 {
     Core().CurrentLogger.SeqNumber = 3;
-    Core().SeparateDateTimePref = 1;
+    Core().DataFilePrefs.SeparateDateTimePref = 1;
     const QStringList expected{
         FirstLine("0"),
         QStringLiteral("#1\tRecorder:\t3T0057"),
@@ -127,7 +127,7 @@ TEST_F(ResultHeader, DatOfTheTemperatureRecorderByteForByte)
     };
     EXPECT_EQ(DatFileHeaderLines({}, Stamp()), expected);
 
-    Core().SeparateDateTimePref = 0;
+    Core().DataFilePrefs.SeparateDateTimePref = 0;
     const QStringList joined = DatFileHeaderLines({}, Stamp());
     EXPECT_EQ(joined[2], QStringLiteral("#2\tFile type:\t1"));
     EXPECT_EQ(joined[3], QStringLiteral("#3\tColumns:\t3"));
@@ -135,12 +135,12 @@ TEST_F(ResultHeader, DatOfTheTemperatureRecorderByteForByte)
 
 TEST_F(ResultHeader, CommonLinesCarryThePreferencesByNumber)
 {
-    Core().SeparateDateTimePref = 1;
-    Core().FieldSeparationPref = 1;
-    Core().DecimalPointPref = 1;
-    Core().DateOrderPref = 1;
-    Core().DateSeparatorPref = 2;
-    Core().TimeSeparatorPref = 1;
+    Core().DataFilePrefs.SeparateDateTimePref = 1;
+    Core().DataFilePrefs.FieldSeparationPref = 1;
+    Core().DataFilePrefs.DecimalPointPref = 1;
+    Core().DataFilePrefs.DateOrderPref = 1;
+    Core().DataFilePrefs.DateSeparatorPref = 2;
+    Core().DataFilePrefs.TimeSeparatorPref = 1;
     const QStringList lines = DatFileHeaderLines({}, Stamp());
     EXPECT_EQ(lines.mid(4, 5), (QStringList{QStringLiteral("#4\tChannels:\t1"),
                                             QStringLiteral("#5\tField separation:\t1"),
