@@ -1,15 +1,13 @@
 #include "link/recorder_identification.h"
 
 #include "core/core_state.h"
+#include "core/gui_posting.h"
 #include "core/link_state.h"
-#include "core/main_window_services.h"
 #include "core/model_table.h"
 #include "core/program_names.h"
 #include "core/type_tables.h"
 #include "link/link_messages.h"
 #include "link/link_object.h"
-
-#include <memory>
 
 namespace pelagon {
 
@@ -169,10 +167,7 @@ void ReportRecorderTypeError(std::uint8_t code)
     ShowLinkMessage(QStringLiteral("The recorder is a type ") + name + QStringLiteral(" version ") +
                         Link().FirmwareVersionText + u'\r' + hint + u'\r' + QStringLiteral("Terminating connection!"),
                     QStringLiteral("Recorder type error"), TLinkMessageIcon::Error);
-    auto status = std::make_unique<RMainForm_StatusBar>();
-    status->Text = QString();
-    status->Panel = 2;
-    MainWindow().PostStatusBar(std::move(status));
+    TF10GuiUpdate::SetStatusText(QString(), 2);
     EndRecorderConnection(Core().CurrentLogger.GetLoggerType());
 }
 

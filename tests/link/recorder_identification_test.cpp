@@ -264,8 +264,7 @@ TEST_F(IdentificationTest, ARecorderOfAnotherTypeIsReportedAndDisconnected)
     const std::vector<TLinkMessage> expected{{"The recorder is a type Tessel hulma version 14\r\rTerminating connection!",
                                               "Recorder type error", TLinkMessageIcon::Error}};
     EXPECT_EQ(RecordedLinkMessages(), expected);
-    EXPECT_EQ(mainWindow->Calls(),
-              (QStringList{QStringLiteral("PostStatusBar(2, )"), QStringLiteral("EnableLinkMenuItems()")}));
+    EXPECT_EQ(mainWindow->Calls(), QStringList{QStringLiteral("EnableLinkMenuItems()")});
     EXPECT_FALSE(Core().RecorderOnLine);
     EXPECT_TRUE(port->IsOpen()) << "a box keeps its port";
 }
