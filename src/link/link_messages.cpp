@@ -1,59 +1,23 @@
 #include "link/link_messages.h"
 
-#include <mutex>
-#include <utility>
+#include "core/message_box.h"
 
 namespace pelagon {
 
-namespace {
-
-struct MessageState {
-    std::mutex lock;
-    TLinkMessageSink sink;
-    std::vector<TLinkMessage> recorded;
-};
-
-MessageState &State()
+int LinkMessageFlags(TLinkMessageIcon icon)
 {
-    static MessageState state;
-    return state;
+    int iconFlag = MB_ICONERROR;
+    switch (icon) {
+    case TLinkMessageIcon::Error: iconFlag = MB_ICONERROR; break;
+    case TLinkMessageIcon::Warning: iconFlag = MB_ICONWARNING; break;
+    case TLinkMessageIcon::Information: iconFlag = MB_ICONINFORMATION; break;
+    }
+    return MB_OK | iconFlag | MB_SETFOREGROUND;
 }
-
-} // namespace
 
 void ShowLinkMessage(const QString &text, const QString &caption, TLinkMessageIcon icon)
 {
-    TLinkMessage message{text, caption, icon};
-    TLinkMessageSink sink;
-    {
-        std::lock_guard guard(State().lock);
-        if (!State().sink) {
-            State().recorded.push_back(std::move(message));
-            return;
-        }
-        sink = State().sink;
-    }
-    // Called outside the lock: a message box blocks until answered.
-    sink(message);
-}
-
-TLinkMessageSink SetLinkMessageSink(TLinkMessageSink sink)
-{
-    std::lock_guard guard(State().lock);
-    std::swap(State().sink, sink);
-    return sink;
-}
-
-std::vector<TLinkMessage> RecordedLinkMessages()
-{
-    std::lock_guard guard(State().lock);
-    return State().recorded;
-}
-
-void ClearRecordedLinkMessages()
-{
-    std::lock_guard guard(State().lock);
-    State().recorded.clear();
+    ShowKelvaraMessage(text, caption, LinkMessageFlags(icon));
 }
 
 } // namespace pelagon

@@ -3,10 +3,10 @@
 #include "core/core_state.h"
 #include "core/link_state.h"
 #include "core/main_window_services.h"
+#include "core/message_box.h"
 #include "core/recorder_type_change.h"
 #include "link/fake_recorder_port.h"
 #include "link/link_clock.h"
-#include "link/link_messages.h"
 #include "link/link_object.h"
 #include "recorder-sim/recorder_sim.h"
 
@@ -14,6 +14,7 @@
 
 #include <deque>
 #include <memory>
+#include <mutex>
 #include <ostream>
 #include <vector>
 
@@ -32,11 +33,22 @@ inline void PrintTo(const QStringList &list, std::ostream *out)
 
 namespace pelagon {
 
-inline void PrintTo(const TLinkMessage &message, std::ostream *out)
+// One message box shown.
+struct Box {
+    QString Text;
+    QString Caption;
+    int Flags = 0;
+
+    bool operator==(const Box &) const = default;
+};
+
+inline void PrintTo(const Box &box, std::ostream *out)
 {
-    *out << '{' << message.Text.toStdString() << " | " << message.Caption.toStdString() << " | "
-         << static_cast<int>(message.Icon) << '}';
+    *out << '{' << box.Text.toStdString() << " | " << box.Caption.toStdString() << " | " << box.Flags << '}';
 }
+
+inline constexpr int ErrorBox = MB_OK | MB_ICONERROR | MB_SETFOREGROUND;
+inline constexpr int InfoBox = MB_OK | MB_ICONINFORMATION | MB_SETFOREGROUND;
 
 // A fresh program state with a link object on in-memory ports and a virtual
 // clock: every pause is recorded and takes no real time.
@@ -47,8 +59,11 @@ protected:
         ResetCoreState();
         ResetLinkState();
         mainWindow = &ResetMainWindowServices();
-        SetLinkMessageSink({});
-        ClearRecordedLinkMessages();
+        previousSink_ = SetMessageSink([this](const QString &text, const QString &caption, int flags) {
+            std::lock_guard guard(boxLock_);
+            boxes_.push_back({text, caption, flags});
+            return IDOK;
+        });
 
         clock = std::make_shared<TVirtualClock>();
         auto recorderPort = std::make_unique<TFakeRecorderPort>(clock);
@@ -67,7 +82,19 @@ protected:
         ResetCoreState();
         ResetLinkState();
         ResetMainWindowServices();
-        ClearRecordedLinkMessages();
+        SetMessageSink(previousSink_);
+    }
+
+    // The message boxes shown so far, oldest first.
+    std::vector<Box> Boxes() const
+    {
+        std::lock_guard guard(boxLock_);
+        return boxes_;
+    }
+    void ClearBoxes()
+    {
+        std::lock_guard guard(boxLock_);
+        boxes_.clear();
     }
 
     // The current recorder type, with its images and receive buffer sized;
@@ -121,6 +148,11 @@ protected:
     THeadlessMainWindow *mainWindow = nullptr;
     QStringList systemPorts;
     std::vector<int> waits;
+
+private:
+    mutable std::mutex boxLock_;
+    std::vector<Box> boxes_;
+    TMessageSink previousSink_;
 };
 
 using Bytes = std::vector<std::uint8_t>;

@@ -1,4 +1,5 @@
 #include "link/link_errors.h"
+#include "link/link_messages.h"
 #include "link/link_object.h"
 #include "link_fixture.h"
 
@@ -256,38 +257,33 @@ class LinkMessageTest : public LinkTest {};
 TEST_F(LinkMessageTest, LineErrorsAreShownOnlyWhileReporting)
 {
     ComForm().ComPortError(TComPortError::Overrun);
-    EXPECT_TRUE(RecordedLinkMessages().empty());
+    EXPECT_TRUE(Boxes().empty());
 
     Link().ComErrorReporting = true;
     ComForm().ComPortError(TComPortError::Overrun);
     ComForm().ComPortError(TComPortError::InputBufferOverflow);
     ComForm().ComPortError(TComPortError::Other);
-    const std::vector<TLinkMessage> expected{
-        {"An overrun has occured", "Communication device error", TLinkMessageIcon::Error},
-        {"An Input buffer overflow has occured", "Communication device error", TLinkMessageIcon::Error},
+    const std::vector<Box> expected{
+        {"An overrun has occured", "Communication device error", ErrorBox},
+        {"An Input buffer overflow has occured", "Communication device error", ErrorBox},
     };
-    EXPECT_EQ(RecordedLinkMessages(), expected);
+    EXPECT_EQ(Boxes(), expected);
 }
 
 TEST_F(LinkMessageTest, CommErrorShowsTheCodeTheAdviceAndTheContext)
 {
     Link().LinkErrorCode = LinkEchoTimeout;
     ComForm().ShowCommError(QStringLiteral("Reading ID"));
-    const std::vector<TLinkMessage> expected{{"Timeout on Command Echo\rCheck the hardware/com-settings\rReading ID",
-                                              "Communication Fault!", TLinkMessageIcon::Error}};
-    EXPECT_EQ(RecordedLinkMessages(), expected);
+    const std::vector<Box> expected{{"Timeout on Command Echo\rCheck the hardware/com-settings\rReading ID",
+                                              "Communication Fault!", ErrorBox}};
+    EXPECT_EQ(Boxes(), expected);
 }
 
-TEST_F(LinkMessageTest, AnInstalledSinkReceivesTheMessagesInstead)
+TEST(LinkMessages, OkBoxesBroughtToTheForeground)
 {
-    std::vector<TLinkMessage> shown;
-    SetLinkMessageSink([&](const TLinkMessage &m) { shown.push_back(m); });
-    Link().LinkErrorCode = LinkDeviceError;
-    ComForm().ShowCommError(QString());
-    SetLinkMessageSink({});
-    ASSERT_EQ(shown.size(), 1u);
-    EXPECT_EQ(shown[0].Text, QStringLiteral("Device error\rUnable to access the communication port\r"));
-    EXPECT_TRUE(RecordedLinkMessages().empty());
+    EXPECT_EQ(LinkMessageFlags(TLinkMessageIcon::Error), MB_OK | MB_ICONERROR | MB_SETFOREGROUND);
+    EXPECT_EQ(LinkMessageFlags(TLinkMessageIcon::Warning), MB_OK | MB_ICONWARNING | MB_SETFOREGROUND);
+    EXPECT_EQ(LinkMessageFlags(TLinkMessageIcon::Information), MB_OK | MB_ICONINFORMATION | MB_SETFOREGROUND);
 }
 
 TEST(LinkErrors, EveryCodeHasItsTwoTexts)

@@ -221,37 +221,37 @@ TEST_F(IdentificationTest, AKnownFirmwareVersionGetsNoBox)
 {
     Recorder(TesselZervaNr, MaxKnownFirmwareVersion[TesselZervaNr]);
     CheckFirmwareVersionKnown();
-    EXPECT_TRUE(RecordedLinkMessages().empty());
+    EXPECT_TRUE(Boxes().empty());
 }
 
 TEST_F(IdentificationTest, ANewerFirmwareVersionAsksForAnUpdate)
 {
     Recorder(TesselZervaNr, 15);
     CheckFirmwareVersionKnown();
-    const std::vector<TLinkMessage> expected{
+    const std::vector<Box> expected{
         {"This recorder version 15 is not recognized by Pelagon.\rSome new functions may not be supported by this "
          "version of Pelagon",
-         "Please update Pelagon", TLinkMessageIcon::Information}};
-    EXPECT_EQ(RecordedLinkMessages(), expected);
+         "Please update Pelagon", InfoBox}};
+    EXPECT_EQ(Boxes(), expected);
 }
 
 TEST_F(IdentificationTest, TwoIrvaVersionsBelongToTheOtherEdition)
 {
-    const std::vector<TLinkMessage> expected{{"This recorder version 6 is not recognized by Pelagon.",
-                                              "Please use Marlune", TLinkMessageIcon::Information}};
+    const std::vector<Box> expected{{"This recorder version 6 is not recognized by Pelagon.",
+                                              "Please use Marlune", InfoBox}};
     Recorder(TesselIrvaNr, 6);
     CheckFirmwareVersionKnown();
-    EXPECT_EQ(RecordedLinkMessages(), expected);
+    EXPECT_EQ(Boxes(), expected);
 
-    ClearRecordedLinkMessages();
+    ClearBoxes();
     Recorder(TesselIrvaNr, 7);
     CheckFirmwareVersionKnown();
-    EXPECT_TRUE(RecordedLinkMessages().empty());
+    EXPECT_TRUE(Boxes().empty());
 
     Recorder(TesselIrvaNr, 8);
     Core().Edition = 1;
     CheckFirmwareVersionKnown();
-    EXPECT_TRUE(RecordedLinkMessages().empty()) << "only edition 3 sends them on";
+    EXPECT_TRUE(Boxes().empty()) << "only edition 3 sends them on";
 }
 
 TEST_F(IdentificationTest, ARecorderOfAnotherTypeIsReportedAndDisconnected)
@@ -261,9 +261,9 @@ TEST_F(IdentificationTest, ARecorderOfAnotherTypeIsReportedAndDisconnected)
     Core().RecorderOnLine = true;
     mainWindow->ClearCalls();
     ReportRecorderTypeError(0x47);
-    const std::vector<TLinkMessage> expected{{"The recorder is a type Tessel hulma version 14\r\rTerminating connection!",
-                                              "Recorder type error", TLinkMessageIcon::Error}};
-    EXPECT_EQ(RecordedLinkMessages(), expected);
+    const std::vector<Box> expected{{"The recorder is a type Tessel hulma version 14\r\rTerminating connection!",
+                                              "Recorder type error", ErrorBox}};
+    EXPECT_EQ(Boxes(), expected);
     EXPECT_EQ(mainWindow->Calls(), QStringList{QStringLiteral("EnableLinkMenuItems()")});
     EXPECT_FALSE(Core().RecorderOnLine);
     EXPECT_TRUE(port->IsOpen()) << "a box keeps its port";
@@ -274,8 +274,8 @@ TEST_F(IdentificationTest, AnUnknownTypeCodeSuggestsAnUpdate)
     Recorder(VostrelCTDnr, 6);
     ASSERT_TRUE(OpenRecorderPort(VostrelCTDnr));
     ReportRecorderTypeError(0xEE);
-    ASSERT_EQ(RecordedLinkMessages().size(), 1u);
-    EXPECT_EQ(RecordedLinkMessages()[0].Text,
+    ASSERT_EQ(Boxes().size(), 1u);
+    EXPECT_EQ(Boxes()[0].Text,
               QStringLiteral("The recorder is a type Unknown type version 6\rConsider checking for Pelagon updates\r"
                              "Terminating connection!"));
     EXPECT_FALSE(port->IsOpen()) << "a cable recorder's port is closed";
