@@ -155,6 +155,17 @@ QString ResolvePortDevicePath(const QString &portSetting, const QStringList &ava
     return availablePorts.at(number - 1);
 }
 
+QString PortSettingFromText(const QString &text)
+{
+    const QString setting = text.trimmed();
+    if (IsBareNumber(setting)) {
+        bool ok = false;
+        const int number = setting.toInt(&ok);
+        return ok && number <= 255 ? QString::number(number) : QStringLiteral("0");
+    }
+    return setting.startsWith(u'/') ? setting : QStringLiteral("0");
+}
+
 bool DtrRaisedFor(TLoggerType type)
 {
     return !TesselLineTypes[type] || Link().UsingKelvaraComCable;

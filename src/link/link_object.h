@@ -96,6 +96,11 @@ std::unique_ptr<TForm2> InstallComForm(std::unique_ptr<TForm2> form);
 // Empty when the number names no port.
 QString ResolvePortDevicePath(const QString &portSetting, const QStringList &availablePorts);
 
+// The "Port" setting as read from a settings file: a bare number from 0 to
+// 255 (older files) or an absolute device path; anything else names no port,
+// "0".
+QString PortSettingFromText(const QString &text);
+
 // DTR powers the cable and KelvaraCom-cable connections; a plain box only
 // wants RTS.
 bool DtrRaisedFor(TLoggerType type);

@@ -27,6 +27,16 @@ TEST(PortNames, ABareNumberPicksThatEntryOfTheSystemListAnythingElseIsThePath)
             << c.Setting;
 }
 
+TEST(PortNames, ASettingIsANumberOrAnAbsolutePath)
+{
+    const PortNameCase cases[] = {
+        {"/dev/ttyUSB0", "/dev/ttyUSB0"}, {" /dev/ttyS1 ", "/dev/ttyS1"}, {"7", "7"}, {"007", "7"},
+        {"255", "255"},                   {"256", "0"},                   {"COM3", "0"}, {"", "0"},
+    };
+    for (const PortNameCase &c : cases)
+        EXPECT_EQ(PortSettingFromText(QString::fromLatin1(c.Setting)), QString::fromLatin1(c.Expected)) << c.Setting;
+}
+
 // ---- power and wake ----
 
 class PowerTest : public LinkTest {};
