@@ -1,5 +1,7 @@
 #include "core/start_time_boxes.h"
 
+#include "core/message_box.h"
+
 #include <mutex>
 #include <utility>
 
@@ -27,27 +29,9 @@ QString IntervalLine(int number, const TIntervalCount &interval)
            QString::number(interval.Count);
 }
 
-std::mutex &HookLock()
-{
-    static std::mutex lock;
-    return lock;
-}
-
-TSummaryBoxHook &Hook()
-{
-    static TSummaryBoxHook hook;
-    return hook;
-}
-
 void Show(const QString &text, const QString &caption)
 {
-    TSummaryBoxHook hook;
-    {
-        std::lock_guard lock(HookLock());
-        hook = Hook();
-    }
-    if (hook)
-        hook(text, caption);
+    ShowKelvaraMessage(text, caption, MB_OK | MB_ICONINFORMATION | MB_SETFOREGROUND);
 }
 
 } // namespace
@@ -87,12 +71,6 @@ QString StartTimeMultiIntervalMessageText(const QString &line1, const QString &l
     for (const QString &row : rows)
         text += row;
     return text + QStringLiteral("  Measurement interval sequence: ") + sequence;
-}
-
-TSummaryBoxHook SetSummaryBoxHook(TSummaryBoxHook hook)
-{
-    std::lock_guard lock(HookLock());
-    return std::exchange(Hook(), std::move(hook));
 }
 
 void ShowStartTimeMessage(const QString &caption, const QString &line1, const QString &line2, TDateTime start)

@@ -35,12 +35,7 @@ QString StartTimeMultiIntervalMessageText(const QString &line1, const QString &l
                                           const std::array<QString, 7> &rows, const QString &sequence,
                                           const TFormatSettings &settings = DefaultFormatSettings());
 
-// Shows a summary box: an information box brought to the foreground. The
-// program connects it to its message box at start-up; until then nothing is
-// shown.
-using TSummaryBoxHook = std::function<void(const QString &text, const QString &caption)>;
-// Returns the previous hook.
-TSummaryBoxHook SetSummaryBoxHook(TSummaryBoxHook hook);
+// The summary boxes: information boxes brought to the foreground.
 
 void ShowStartTimeMessage(const QString &caption, const QString &line1, const QString &line2, TDateTime start);
 void ShowStartTimeIntervalMessage(const QString &caption, const QString &line1, const QString &line2, int hours,

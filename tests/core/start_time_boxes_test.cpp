@@ -1,4 +1,5 @@
 #include "core/start_time_boxes.h"
+#include "core/message_box.h"
 
 #include <gtest/gtest.h>
 
@@ -57,17 +58,20 @@ TEST(StartTimeBoxes, MultiIntervalTable)
                              "  Measurement interval sequence: 1-2-1-0-0-0-0-0-0-0-0-0-0-0"));
 }
 
-TEST(StartTimeBoxes, ShownThroughTheHookWithTheirCaption)
+TEST(StartTimeBoxes, ShownAsInformationBoxesWithTheirCaption)
 {
     std::vector<std::pair<QString, QString>> shown;
-    const TSummaryBoxHook previous = SetSummaryBoxHook(
-        [&](const QString &text, const QString &caption) { shown.emplace_back(text, caption); });
+    const TMessageSink previous = SetMessageSink([&](const QString &text, const QString &caption, int flags) {
+        EXPECT_EQ(flags, MB_OK | MB_ICONINFORMATION | MB_SETFOREGROUND);
+        shown.emplace_back(text, caption);
+        return IDOK;
+    });
     ShowStartTimeMessage(QStringLiteral("Start"), QStringLiteral("a"), QStringLiteral("b"), Start);
     ShowStartTimeIntervalMessage(QStringLiteral("Interval"), QStringLiteral("a"), QStringLiteral("b"), 0, 0, 5, Start);
     ShowStartTimeTwoIntervalsMessage(QStringLiteral("Two"), QStringLiteral("a"), QStringLiteral("b"), Start, {}, {});
     ShowStartTimeMultiIntervalMessage(QStringLiteral("Multi"), QStringLiteral("a"), QStringLiteral("b"), Start, {},
                                       QStringLiteral("1"));
-    SetSummaryBoxHook(previous);
+    SetMessageSink(previous);
 
     ASSERT_EQ(shown.size(), 4u);
     EXPECT_EQ(shown[0].first, StartTimeMessageText(QStringLiteral("a"), QStringLiteral("b"), Start));
@@ -75,9 +79,6 @@ TEST(StartTimeBoxes, ShownThroughTheHookWithTheirCaption)
     EXPECT_TRUE(shown[1].first.endsWith(QStringLiteral("Meas. interval: 00:00:05")));
     EXPECT_EQ(shown[2].second, QStringLiteral("Two"));
     EXPECT_TRUE(shown[3].first.endsWith(QStringLiteral("sequence: 1")));
-
-    // Without a hook nothing is shown and nothing fails.
-    ShowStartTimeMessage(QStringLiteral("Start"), QStringLiteral("a"), QStringLiteral("b"), Start);
 }
 
 } // namespace
