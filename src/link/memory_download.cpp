@@ -129,8 +129,7 @@ public:
                     return Fail(LinkDeviceError);
                 if (counts.EmptyPackets > MaxEmptyPackets || counts.ReadErrors > MaxReadErrors ||
                     resends_ > MaxResends) {
-                    ReplyPause();
-                    Send(StopByte);
+                    SendStopByte();
                     return Fail(Stopped() ? LinkStopped : LinkReceiveError);
                 }
                 ReplyPause();
@@ -144,8 +143,7 @@ public:
             if (!usb_ && !PacketGood(packet, k)) {
                 ++resends_;
                 if (resends_ > MaxResends) {
-                    ReplyPause();
-                    Send(StopByte);
+                    SendStopByte();
                     return Fail(LinkCrcErrors);
                 }
                 ReplyPause();
@@ -173,6 +171,8 @@ public:
                 counts.ReceivedBytes += last;
                 Keep(packet, first, last);
                 // The recorder wants a moment before the stop byte, whatever its type.
+                if (Stopped())
+                    ComForm().Delay().ResetEvent();
                 Pause(AcknowledgeDelay);
                 Send(StopByte);
                 if (file_.Failed())
@@ -194,18 +194,26 @@ private:
             Pause(AcknowledgeDelay);
     }
 
+    // After a Stop the port refuses to write until the wake event is reset;
+    // the recorder must still hear that the transfer ends.
+    void SendStopByte() const
+    {
+        if (Stopped())
+            ComForm().Delay().ResetEvent();
+        ReplyPause();
+        Send(StopByte);
+    }
+
     bool StopNow()
     {
-        ReplyPause();
         Link().LinkErrorCode = LinkStopped;
-        Send(StopByte);
+        SendStopByte();
         return false;
     }
 
     bool StopForFile()
     {
-        ReplyPause();
-        Send(StopByte);
+        SendStopByte();
         return Fail(LinkFileCreationError);
     }
 
