@@ -47,6 +47,11 @@ struct LinkState {
     std::uint16_t AMclr = 50;         // wait after the wake pulse
     std::uint16_t AF0D = 100;         // wait after each wake byte
 
+    // The USB communication device's vendor and product id; 0 and 0 name no
+    // device.
+    std::uint16_t UsbVendorId = 0;
+    std::uint16_t UsbProductId = 0;
+
     // The firmware version byte of the identified recorder as decimal text.
     QString FirmwareVersionText;
 };

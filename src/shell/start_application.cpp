@@ -13,6 +13,7 @@
 #include "shell/main_frame_state.h"
 #include "shell/main_menu.h"
 #include "shell/registry_values.h"
+#include "shell/usb_select_dialog.h"
 
 #include <QAction>
 #include <QApplication>
@@ -37,6 +38,7 @@ std::unique_ptr<TMainForm> StartApplication(const RArrayOfLoggerType &allowedTyp
     if (!InitRecorderFilesSetup())
         EventLog::Add(QStringLiteral("The recorder-files setup table could not be read"));
     CreateProgressWindow();
+    InstallUsbDevicePicker();
 
     // The edition first, so that the registry key is named after its program.
     ApplyEdition(edition);
