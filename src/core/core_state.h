@@ -19,6 +19,7 @@
 #include <array>
 #include <cstdint>
 #include <string_view>
+#include <vector>
 
 namespace pelagon {
 
@@ -80,6 +81,9 @@ struct CoreState {
     RegisterImage ListingImage;     // behind the register listings (.MED)
     RegisterImage RbdImage;         // a recorder backup (.RBD)
     RegisterImage CompareImage;     // compared with ListingImage
+
+    // The satellite transceiver's program, empty until the user's file is loaded.
+    std::vector<std::uint8_t> ArticProgramImage;
 
     // Units: 0 °C, 1 °F.
     TUnitSetting TemperatureUnits{0, 3};
@@ -173,6 +177,31 @@ struct CoreState {
     std::array<TFitPoint, 3> FitPoints;
     long double FitSlope = 0;
     long double FitIntercept = 0;
+
+    // ---- Kept per recorder type in the program settings file ----
+    std::int32_t CO2Decimals = 0;
+    std::int32_t Angle3DDecimals = 0; // angles of the 3D recorder
+    // After a connection finds data in the recorder: 0 retrieve, 1 never, 2 ask.
+    std::uint8_t AutoDataRetrieve = 2;
+    bool UserSubDir = true; // create a folder per recorder under the data directory
+    // Result files opened in a chart once they are written.
+    bool ViewDatAfterConversion = true;
+    bool ViewDatAfterReconversion = true;
+    bool ViewTsdAfterReconversion = false;
+    bool ViewRocAfterReconversion = false;
+    bool ViewDatAfterSequenceSelection = true;
+    // Conversion: negative pressure or depth values become 0.
+    bool NoNegativePressure = false;
+    // Time-synchronous copy (.TSD) written after a reconversion.
+    bool MakeTsdFile = false;
+    bool TsdIncludeEmptyCells = false;
+    std::uint8_t TsdSampleInterval = 0; // 0 one hour, 1 ten minutes, 2 five minutes, 3 one minute
+    // Rate-of-change file (.ROC) written after a reconversion.
+    bool MakeRocFile = false;
+    bool RocMilliPrefix = true;      // values in milli-units: factor 1000, no decimals
+    std::uint8_t RocDecimals = 0;    // 0..4
+    std::uint16_t RocTimeUnit = 1;   // 0 hour, 1 minute, 2 second, 3 no unit
+    long double RocScaleFactor = 1000;
 };
 
 // The one core state of the program.

@@ -2,6 +2,10 @@
 
 #include "platform/register_image.h"
 
+#include <QString>
+
+#include <cstdint>
+
 namespace pelagon {
 
 // What the link to a recorder shares with the rest of the program. Whether the
@@ -13,6 +17,17 @@ struct LinkState {
     // Acknowledged writes check the recorder's echo and its confirmation byte.
     bool DataEchoCheck = true;
     bool ConfirmCheck = true;
+
+    // ---- Communication settings, kept per recorder type in the program
+    // settings file; times in milliseconds ----
+    QString ComPortNumber = QStringLiteral("0"); // the port is "COM" + this number
+    std::uint8_t Retrys = 3;                     // connection attempts
+    std::uint16_t DelBRetrys = 100;              // pause between connection attempts
+    std::uint16_t CommandTout = 2000;            // reply time-out of a command
+    std::uint16_t PowOn = 500;                   // wait after raising the power lines
+    std::uint16_t Mclr = 500;                    // wake pulse of the cable types
+    std::uint16_t AMclr = 50;                    // wait after the wake pulse
+    std::uint16_t AF0D = 100;                    // wait after each wake byte
 };
 
 LinkState &Link();

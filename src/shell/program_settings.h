@@ -2,20 +2,54 @@
 
 #include "core/logger_type.h"
 #include "platform/ini_file.h"
+#include "shell/registry_values.h"
 
 #include <QString>
 
+#include <cstdint>
+
 namespace pelagon {
 
-// The registry key of the program, kept as an INI file in the config folder;
-// sub-keys are sections.
-IniFile &Registry();
-void LoadRegistryValues();
-void SaveRegistryValues();
-
-// The per-type program settings file.
+// The per-type program settings file: the type's settings-file key
+// (ModelFileNames) + ".ini" in the config folder, since the program's own
+// folder is read-only. Types that share a key share the file.
+// The per-type files live in a folder of their own, as sibling programs of the
+// same maker share the config folder and use the same file names.
+QString ProgramSettingsFolder();
 QString ProgramSettingsFile(TLoggerType type);
-bool LoadProgramSettings();
-bool SaveProgramSettings();
+
+// Reads the current type's settings file into the program-wide settings
+// (Core(), Link(), SequenceSettings(), Shell()); a missing file is created
+// (empty), an existing one is left as it is. A missing key takes its default, or keeps the
+// setting's current value where the setting has no default of its own; a
+// value that is not a number counts as missing; a number outside its setting's
+// range is clamped into it, or for a choice among a few values, taken as
+// missing. Ends by rebuilding the data-file format. False, with errorText,
+// when the file exists but cannot be read (the settings then take their
+// defaults and the file is left as it is) or a missing one cannot be created.
+bool LoadProgramSettings(QString *errorText = nullptr);
+// Writes the program-wide settings into the current type's settings file,
+// keeping the keys it does not write; creates the config folder when needed.
+// False, with errorText, when the file cannot be written, or exists but
+// cannot be read (it is then left as it is).
+bool SaveProgramSettings(QString *errorText = nullptr);
+
+// The two halves of the above on an INI file in memory, for a given type.
+void ReadProgramSettings(const IniFile &ini, TLoggerType type);
+void WriteProgramSettings(IniFile &ini, TLoggerType type);
+
+// The allowance in seconds a sequence start reckons with, from the duration in
+// milliseconds that the last start measured (0: none measured).
+std::uint8_t StartAllowanceFromMeasured(std::int32_t measuredMs, TLoggerType type);
+
+// Sets up the current type's paths around reading its settings: the default
+// data folder (the type's model name in the data folder) becomes the data
+// directory and, unless user-defined paths are in use, the data path; then
+// the settings file is read. False with "Cannot create " + the folder in
+// errorText when the data directory or the data path does not exist and cannot
+// be created. A settings file that could not be read or written back does not
+// stop it: its error goes to settingsError and to the event log. The caller
+// refreshes the recent-file menus.
+bool InitRecorderTypeSettings(QString *errorText = nullptr, QString *settingsError = nullptr);
 
 } // namespace pelagon

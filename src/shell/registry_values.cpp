@@ -1,0 +1,238 @@
+#include "shell/registry_values.h"
+
+#include "core/core_state.h"
+#include "core/current_logger.h"
+#include "core/program_names.h"
+#include "platform/app_paths.h"
+#include "shell/shell_state.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+
+#include <algorithm>
+
+namespace pelagon {
+
+namespace {
+
+const QString KeyItself;
+const QString RecorderSection = QStringLiteral("Recorder");
+const QString ModeSection = QStringLiteral("Mode");
+const QString WizardSection = QStringLiteral("Connection Wizard");
+const QString UpdateSection = QStringLiteral("Update");
+const QString SupportSection = QStringLiteral("Support");
+
+constexpr std::uint8_t ThisEdition = 3;
+constexpr std::int32_t ProductionModeValue = 38;
+
+// A file that exists but could not be read is never overwritten: what it
+// holds would be lost.
+bool &RegistryUnreadable()
+{
+    static bool unreadable = false;
+    return unreadable;
+}
+
+QString ExecutablePath()
+{
+    if (QCoreApplication::instance())
+        return QCoreApplication::applicationFilePath();
+    return QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
+}
+
+// Collects the values that cannot be stored as one INI line, so that the
+// rest is still saved and the caller learns which ones were left out.
+class RegistryWriter {
+public:
+    explicit RegistryWriter(IniFile &ini) : ini_(ini) {}
+
+    void String(const QString &section, const QString &key, const QString &value)
+    {
+        if (!ini_.WriteString(section, key, value))
+            failed_.append(section.isEmpty() ? key : section + u'/' + key);
+    }
+    void Integer(const QString &section, const QString &key, std::int32_t value)
+    {
+        ini_.WriteInteger(section, key, value);
+    }
+    const QStringList &Failed() const { return failed_; }
+
+private:
+    IniFile &ini_;
+    QStringList failed_;
+};
+
+bool SaveRegistryFile(const RegistryWriter &writer, QString *errorText)
+{
+    IniFile &registry = Registry();
+    QString error;
+    if (!EnsureFolder(ConfigFolder(), &error)) {
+        if (errorText)
+            *errorText = error;
+        return false;
+    }
+    registry.SetFileName(RegistryFileName());
+    if (!registry.Save()) {
+        if (errorText)
+            *errorText = registry.ErrorString();
+        return false;
+    }
+    if (!writer.Failed().isEmpty()) {
+        if (errorText)
+            *errorText = QStringLiteral("Registry values not stored (line breaks): ") +
+                         writer.Failed().join(QStringLiteral(", "));
+        return false;
+    }
+    return true;
+}
+
+// Values are saved one by one at different moments of the run; each save
+// starts from what the file holds, even before LoadRegistryValues ran.
+void EnsureRegistryLoaded()
+{
+    IniFile &registry = Registry();
+    if (registry.FileName() == RegistryFileName())
+        return;
+    RegistryUnreadable() = !registry.LoadFile(RegistryFileName());
+    if (RegistryUnreadable())
+        registry.Clear();
+    registry.SetFileName(RegistryFileName());
+}
+
+bool RefuseUnreadable(QString *errorText)
+{
+    EnsureRegistryLoaded();
+    if (!RegistryUnreadable())
+        return false;
+    if (errorText)
+        *errorText = QStringLiteral("Cannot read \"%1\"; it is left as it is").arg(RegistryFileName());
+    return true;
+}
+
+} // namespace
+
+QString ProgramName()
+{
+    const std::uint8_t edition = Core().Edition < ProgramNames.size() ? Core().Edition : ThisEdition;
+    const std::string_view name = ProgramNames[edition];
+    return QString::fromUtf8(name.data(), qsizetype(name.size()));
+}
+
+QString RegistryFileName()
+{
+    return QDir(ConfigFolder()).filePath(ProgramName() + QStringLiteral(".ini"));
+}
+
+IniFile &Registry()
+{
+    static IniFile registry;
+    return registry;
+}
+
+std::int32_t DefaultRecorderNr(std::uint8_t edition)
+{
+    switch (edition) {
+    case 3:
+        return 5;
+    case 1:
+        return 7;
+    default:
+        return 3;
+    }
+}
+
+bool LoadRegistryValues(QString *errorText)
+{
+    IniFile &registry = Registry();
+    const bool read = registry.LoadFile(RegistryFileName());
+    RegistryUnreadable() = !read;
+    if (!read) {
+        if (errorText)
+            *errorText = registry.ErrorString();
+        registry.Clear();
+    }
+    registry.SetFileName(RegistryFileName());
+
+    TRegistryValues values;
+    values.Directory = registry.ReadString(KeyItself, QStringLiteral("Directory"), QString());
+
+    const std::int32_t defaultNr = DefaultRecorderNr(Core().Edition);
+    values.RecorderNr = registry.ReadInteger(RecorderSection, QStringLiteral("Nr"), defaultNr);
+    if (values.RecorderNr < 1 || values.RecorderNr > std::int32_t(LoggerTypeCount))
+        values.RecorderNr = defaultNr;
+    values.RecorderType = registry.ReadString(RecorderSection, QStringLiteral("Type"), QString());
+
+    // Every value has a meaning here (anything but 38 is normal mode, anything
+    // but 0, 1 and 2 skips the start-up prompt), so none is replaced.
+    values.Mode = registry.ReadInteger(ModeSection, QStringLiteral("M"), 99);
+    values.WizardStartup = registry.ReadInteger(WizardSection, QStringLiteral("Startup"), 0);
+
+    values.UpdateCheck = registry.ReadInteger(UpdateSection, QStringLiteral("Check"), 2);
+    if (values.UpdateCheck < 0 || values.UpdateCheck > 2)
+        values.UpdateCheck = 2;
+    values.UpdateDays = std::clamp(registry.ReadInteger(UpdateSection, QStringLiteral("Days"), 30), 1, 90);
+    values.UpdateLast = std::max(registry.ReadInteger(UpdateSection, QStringLiteral("Last"), 0), 0);
+
+    values.SupportName = registry.ReadString(SupportSection, QStringLiteral("Name"), QString());
+    values.SupportEmail = registry.ReadString(SupportSection, QStringLiteral("Email"), QString());
+
+    Shell().RegistryValues = values;
+    return read;
+}
+
+bool SaveRegistryValues(QString *errorText)
+{
+    if (RefuseUnreadable(errorText))
+        return false;
+    const TRegistryValues &values = Shell().RegistryValues;
+    RegistryWriter writer(Registry());
+    if (!values.Directory.isEmpty())
+        writer.String(KeyItself, QStringLiteral("Directory"), values.Directory);
+    writer.Integer(RecorderSection, QStringLiteral("Nr"), values.RecorderNr);
+    writer.String(RecorderSection, QStringLiteral("Type"), values.RecorderType);
+    writer.Integer(WizardSection, QStringLiteral("Startup"), values.WizardStartup);
+    writer.Integer(UpdateSection, QStringLiteral("Check"), values.UpdateCheck);
+    writer.Integer(UpdateSection, QStringLiteral("Days"), values.UpdateDays);
+    writer.Integer(UpdateSection, QStringLiteral("Last"), values.UpdateLast);
+    writer.String(SupportSection, QStringLiteral("Name"), values.SupportName);
+    writer.String(SupportSection, QStringLiteral("Email"), values.SupportEmail);
+    return SaveRegistryFile(writer, errorText);
+}
+
+bool RegisterProgramDirectory(QString *errorText)
+{
+    Shell().RegistryValues.Directory = ExecutablePath();
+    if (RefuseUnreadable(errorText))
+        return false;
+    RegistryWriter writer(Registry());
+    writer.String(KeyItself, QStringLiteral("Directory"), Shell().RegistryValues.Directory);
+    return SaveRegistryFile(writer, errorText);
+}
+
+bool StoreRecorderTypeInRegistry(QString *errorText)
+{
+    const TCurrentLogger &logger = Core().CurrentLogger;
+    TRegistryValues &values = Shell().RegistryValues;
+    values.RecorderNr = std::int32_t(TypeNumber(logger.GetLoggerType())) + 1;
+    values.RecorderType = TCurrentLogger::ModelName(logger.GetLoggerType(), true);
+    if (RefuseUnreadable(errorText))
+        return false;
+    RegistryWriter writer(Registry());
+    writer.Integer(RecorderSection, QStringLiteral("Nr"), values.RecorderNr);
+    writer.String(RecorderSection, QStringLiteral("Type"), values.RecorderType);
+    return SaveRegistryFile(writer, errorText);
+}
+
+TLoggerType RegistryRecorderType()
+{
+    const auto type = LoggerTypeFromNumber(Shell().RegistryValues.RecorderNr - 1);
+    return type ? *type : *LoggerTypeFromNumber(DefaultRecorderNr(Core().Edition) - 1);
+}
+
+bool RegistryAsksProductionMode()
+{
+    return Shell().RegistryValues.Mode == ProductionModeValue;
+}
+
+} // namespace pelagon

@@ -1,0 +1,47 @@
+#pragma once
+
+#include "core/logger_type.h"
+#include "platform/ini_file.h"
+
+#include <QString>
+
+#include <cstdint>
+
+namespace pelagon {
+
+// The program's registry key, kept as an INI file in the config folder under
+// the program's name (Pelagon.ini). Every sub-key is a section ("Recorder",
+// "Mode", "Connection Wizard", "Update", "Support"); the key's own value
+// "Directory" sits in the section with the empty name, "[]".
+QString ProgramName();
+QString RegistryFileName();
+
+// The registry file as last loaded or saved.
+IniFile &Registry();
+
+// Reads the registry file into Registry() and Shell().RegistryValues. Missing
+// values, values that are not numbers and numbers out of range read as their
+// defaults. False, with errorText, when the file exists but cannot be read;
+// the values are the defaults then.
+bool LoadRegistryValues(QString *errorText = nullptr);
+// Writes Shell().RegistryValues into the registry file, keeping what else it
+// holds, and creates the config folder when needed. "Mode"/"M" is only ever
+// read, so a value set by hand survives. False, with errorText, when the
+// file could not be written; the file on disk is then as it was.
+bool SaveRegistryValues(QString *errorText = nullptr);
+
+// "Directory" := the full path of the running executable, saved at once.
+bool RegisterProgramDirectory(QString *errorText = nullptr);
+// "Recorder"/"Nr" and "Recorder"/"Type" := the current recorder type, saved
+// at once (at closing and at every change of type).
+bool StoreRecorderTypeInRegistry(QString *errorText = nullptr);
+
+// "Recorder"/"Nr" when missing: 5 in edition 3, 7 in edition 1, 3 otherwise.
+std::int32_t DefaultRecorderNr(std::uint8_t edition);
+// The type "Recorder"/"Nr" names (Nr - 1); the caller passes it to
+// TCurrentLogger::SetLoggerType, which replaces a type the edition does not offer.
+TLoggerType RegistryRecorderType();
+// "Mode"/"M" asks for production mode.
+bool RegistryAsksProductionMode();
+
+} // namespace pelagon

@@ -1,0 +1,64 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+
+namespace pelagon {
+
+// The values the program keeps under its registry key (in the registry
+// stand-in file), as last read or set. Missing values read as these defaults.
+struct TRegistryValues {
+    QString Directory;                  // full path of the executable; sibling programs read it
+    std::int32_t RecorderNr = 5;        // "Recorder"/"Nr": current type + 1
+    QString RecorderType;               // "Recorder"/"Type": model name of that type
+    std::int32_t Mode = 99;             // "Mode"/"M": 38 switches production mode on; never written
+    std::int32_t WizardStartup = 0;     // "Connection Wizard"/"Startup": 0 ask, 1 open the port, 2 run the wizard
+    std::int32_t UpdateCheck = 2;       // "Update"/"Check": 0 manual only, 1 every UpdateDays days, 2 at every start
+    std::int32_t UpdateDays = 30;       // 1..90
+    std::int32_t UpdateLast = 0;        // whole days of the TDateTime of the last check; 0 never
+    QString SupportName;                // sender of support tickets
+    QString SupportEmail;
+};
+
+// Settings of the application shell itself that the program settings file and
+// the registry keep; the settings of the lower subsystems stay in their own
+// state (Core(), Link(), SequenceSettings()). A default-constructed state is
+// the state of a fresh start.
+struct ShellState {
+    // The current type's program settings file and default data folder, set
+    // by InitRecorderTypeSettings.
+    QString ProgramSettingsFile;
+    QString DefaultDataDir;
+
+    // The user-defined data path, its description and its place in the list
+    // of user paths.
+    QString UserDataDir;
+    QString UserDataDirIdentity = QStringLiteral("Current user def.");
+    std::int32_t UserPathIndex = 0;
+
+    // "Def"/"After DR": kept in the file, read by nothing.
+    bool AfterDataRetrieval = false;
+
+    // Recent-file lists, most recent first, at most 20 names each: recorder
+    // files (LF), measurement files (LM, not kept in the file), imported data
+    // files (LI) and sonic files (LS).
+    QStringList RecentRecorders;
+    QStringList RecentMeasurements;
+    QStringList RecentImports;
+    QStringList RecentSonicFiles;
+
+    // Degrees Celsius from which pasteurisation units count (edition 2).
+    std::uint16_t PasteurisationLimit = 60;
+    QString PasteurisationLimitText = QStringLiteral("60");
+
+    TRegistryValues RegistryValues;
+};
+
+// The one shell state of the program.
+ShellState &Shell();
+// Back to the state of a fresh start (tests).
+void ResetShellState();
+
+} // namespace pelagon

@@ -1,0 +1,193 @@
+#include "shell/registry_values.h"
+
+#include "platform/app_paths.h"
+#include "shell_fixture.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+namespace pelagon {
+namespace {
+
+using test::ShellFixture;
+
+class RegistryValuesTest : public ShellFixture {
+protected:
+    static void WriteRegistryFile(const QByteArray &bytes)
+    {
+        ASSERT_TRUE(EnsureFolder(ConfigFolder()));
+        QFile file(RegistryFileName());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    }
+    static IniFile RegistryOnDisk() { return IniFile(RegistryFileName()); }
+};
+
+TEST_F(RegistryValuesTest, KeyIsTheProgramNameInTheConfigFolder)
+{
+    EXPECT_EQ(ProgramName(), "Pelagon");
+    EXPECT_EQ(RegistryFileName(), ConfigFolder() + QStringLiteral("/Pelagon.ini"));
+    EXPECT_TRUE(RegistryFileName().startsWith(home_.path()));
+}
+
+TEST_F(RegistryValuesTest, MissingFileGivesTheDefaults)
+{
+    Shell().RegistryValues.UpdateDays = 7;
+    ASSERT_TRUE(LoadRegistryValues());
+    const TRegistryValues &values = Shell().RegistryValues;
+    EXPECT_TRUE(values.Directory.isEmpty());
+    EXPECT_EQ(values.RecorderNr, 5);
+    EXPECT_TRUE(values.RecorderType.isEmpty());
+    EXPECT_EQ(values.Mode, 99);
+    EXPECT_EQ(values.WizardStartup, 0);
+    EXPECT_EQ(values.UpdateCheck, 2);
+    EXPECT_EQ(values.UpdateDays, 30);
+    EXPECT_EQ(values.UpdateLast, 0);
+    EXPECT_TRUE(values.SupportName.isEmpty());
+    EXPECT_TRUE(values.SupportEmail.isEmpty());
+    EXPECT_EQ(RegistryRecorderType(), TesselHulmaNr);
+    EXPECT_FALSE(RegistryAsksProductionMode());
+    EXPECT_FALSE(QFileInfo::exists(RegistryFileName()));
+}
+
+TEST_F(RegistryValuesTest, RecorderNumberDefaultsByEdition)
+{
+    EXPECT_EQ(DefaultRecorderNr(3), 5);
+    EXPECT_EQ(DefaultRecorderNr(1), 7);
+    EXPECT_EQ(DefaultRecorderNr(2), 3);
+    Core().Edition = 1;
+    ASSERT_TRUE(LoadRegistryValues());
+    EXPECT_EQ(Shell().RegistryValues.RecorderNr, 7);
+}
+
+TEST_F(RegistryValuesTest, EveryValueRoundTripsInItsSection)
+{
+    TRegistryValues &values = Shell().RegistryValues;
+    values.Directory = QStringLiteral("/opt/pelagon/pelagon");
+    values.RecorderNr = 24;
+    values.RecorderType = QStringLiteral("Tessel hulma-HRT");
+    values.WizardStartup = 2;
+    values.UpdateCheck = 1;
+    values.UpdateDays = 90;
+    values.UpdateLast = 45000;
+    values.SupportName = QStringLiteral("Åsa Lind");
+    values.SupportEmail = QStringLiteral("asa@example.org");
+    QString error;
+    ASSERT_TRUE(SaveRegistryValues(&error)) << error.toStdString();
+
+    const IniFile disk = RegistryOnDisk();
+    EXPECT_EQ(disk.ReadString("", "Directory", ""), "/opt/pelagon/pelagon");
+    EXPECT_EQ(disk.ReadString("Recorder", "Nr", ""), "24");
+    EXPECT_EQ(disk.ReadString("Recorder", "Type", ""), "Tessel hulma-HRT");
+    EXPECT_EQ(disk.ReadString("Connection Wizard", "Startup", ""), "2");
+    EXPECT_EQ(disk.ReadSection("Update"), (QStringList{"Check", "Days", "Last"}));
+    EXPECT_EQ(disk.ReadString("Support", "Name", ""), "Åsa Lind");
+    EXPECT_EQ(disk.ReadString("Support", "Email", ""), "asa@example.org");
+    // Only ever read: a value put there by hand must survive the program.
+    EXPECT_FALSE(disk.SectionExists("Mode"));
+    EXPECT_EQ(disk.ReadSections(), (QStringList{"", "Recorder", "Connection Wizard", "Update", "Support"}));
+
+    Reset();
+    ASSERT_TRUE(LoadRegistryValues());
+    const TRegistryValues &read = Shell().RegistryValues;
+    EXPECT_EQ(read.Directory, "/opt/pelagon/pelagon");
+    EXPECT_EQ(read.RecorderNr, 24);
+    EXPECT_EQ(read.RecorderType, "Tessel hulma-HRT");
+    EXPECT_EQ(read.WizardStartup, 2);
+    EXPECT_EQ(read.UpdateCheck, 1);
+    EXPECT_EQ(read.UpdateDays, 90);
+    EXPECT_EQ(read.UpdateLast, 45000);
+    EXPECT_EQ(read.SupportName, "Åsa Lind");
+    EXPECT_EQ(read.SupportEmail, "asa@example.org");
+    EXPECT_EQ(RegistryRecorderType(), TesselHeartNr);
+}
+
+TEST_F(RegistryValuesTest, ProductionModeValueIsReadAndKept)
+{
+    WriteRegistryFile("[Mode]\r\nM=38\r\n");
+    ASSERT_TRUE(LoadRegistryValues());
+    EXPECT_EQ(Shell().RegistryValues.Mode, 38);
+    EXPECT_TRUE(RegistryAsksProductionMode());
+    Shell().RegistryValues.Mode = 99;
+    ASSERT_TRUE(SaveRegistryValues());
+    EXPECT_EQ(RegistryOnDisk().ReadString("Mode", "M", ""), "38");
+}
+
+TEST_F(RegistryValuesTest, DamagedValuesFallBackToDefaults)
+{
+    WriteRegistryFile("[Recorder]\r\nNr=37\r\n[Connection Wizard]\r\nStartup=x\r\n"
+                      "[Update]\r\nCheck=5\r\nDays=0\r\nLast=-3\r\n[Support\r\nName=lost\r\n");
+    ASSERT_TRUE(LoadRegistryValues());
+    const TRegistryValues &values = Shell().RegistryValues;
+    EXPECT_EQ(values.RecorderNr, 5);
+    EXPECT_EQ(values.WizardStartup, 0);
+    EXPECT_EQ(values.UpdateCheck, 2);
+    EXPECT_EQ(values.UpdateDays, 1);
+    EXPECT_EQ(values.UpdateLast, 0);
+    EXPECT_TRUE(values.SupportName.isEmpty());
+
+    WriteRegistryFile("[Recorder]\r\nNr=0\r\n[Update]\r\nDays=400\r\n");
+    ASSERT_TRUE(LoadRegistryValues());
+    EXPECT_EQ(Shell().RegistryValues.RecorderNr, 5);
+    EXPECT_EQ(Shell().RegistryValues.UpdateDays, 90);
+}
+
+TEST_F(RegistryValuesTest, TypeOutsideTheEditionGivesItsFirstType)
+{
+    WriteRegistryFile("[Recorder]\r\nNr=1\r\n");
+    ASSERT_TRUE(LoadRegistryValues());
+    EXPECT_EQ(RegistryRecorderType(), VostrelOrviNr);
+    Core().CurrentLogger.SetLoggerType(RegistryRecorderType());
+    EXPECT_EQ(Core().CurrentLogger.GetLoggerType(), TesselZervaNr);
+}
+
+TEST_F(RegistryValuesTest, ProgramDirectoryIsWrittenBeforeAnythingIsLoaded)
+{
+    WriteRegistryFile("[Mode]\r\nM=38\r\n[Support]\r\nName=Kept\r\n");
+    QString error;
+    ASSERT_TRUE(RegisterProgramDirectory(&error)) << error.toStdString();
+    const IniFile disk = RegistryOnDisk();
+    const QString directory = disk.ReadString("", "Directory", "");
+    EXPECT_TRUE(QFileInfo(directory).isExecutable()) << directory.toStdString();
+    EXPECT_EQ(disk.ReadString("Mode", "M", ""), "38");
+    EXPECT_EQ(disk.ReadString("Support", "Name", ""), "Kept");
+}
+
+TEST_F(RegistryValuesTest, RecorderTypeIsStoredWithItsVariantName)
+{
+    Core().CurrentLogger.SetLoggerType(TesselHulmaNr);
+    ASSERT_TRUE(StoreRecorderTypeInRegistry());
+    const IniFile disk = RegistryOnDisk();
+    EXPECT_EQ(disk.ReadString("Recorder", "Nr", ""), "5");
+    EXPECT_EQ(disk.ReadString("Recorder", "Type", ""), "Tessel hulma-T");
+    EXPECT_EQ(Shell().RegistryValues.RecorderNr, 5);
+}
+
+TEST_F(RegistryValuesTest, ValueWithALineBreakIsLeftOutAndReported)
+{
+    Shell().RegistryValues.SupportName = QStringLiteral("two\nlines");
+    Shell().RegistryValues.SupportEmail = QStringLiteral("one@example.org");
+    QString error;
+    EXPECT_FALSE(SaveRegistryValues(&error));
+    EXPECT_TRUE(error.contains("Support/Name"));
+    const IniFile disk = RegistryOnDisk();
+    EXPECT_FALSE(disk.ValueExists("Support", "Name"));
+    EXPECT_EQ(disk.ReadString("Support", "Email", ""), "one@example.org");
+}
+
+TEST_F(RegistryValuesTest, UnreadableFileIsNeverOverwritten)
+{
+    ASSERT_TRUE(EnsureFolder(RegistryFileName()));
+    QString error;
+    EXPECT_FALSE(LoadRegistryValues(&error));
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_EQ(Shell().RegistryValues.RecorderNr, 5);
+    EXPECT_FALSE(SaveRegistryValues(&error));
+    EXPECT_FALSE(RegisterProgramDirectory(&error));
+    EXPECT_TRUE(QFileInfo(RegistryFileName()).isDir());
+}
+
+} // namespace
+} // namespace pelagon
