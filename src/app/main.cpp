@@ -1,3 +1,5 @@
+#include "sequences/sequence_services.h"
+
 #include <QApplication>
 #include <QMainWindow>
 
@@ -5,6 +7,7 @@ int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Pelagon"));
+    pelagon::InstallSequenceServices();
 
     QMainWindow window;
     window.setWindowTitle(QStringLiteral("Pelagon"));

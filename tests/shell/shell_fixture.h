@@ -4,7 +4,7 @@
 #include "core/link_state.h"
 #include "core/log_test_home.h"
 #include "core/main_window_services.h"
-#include "shell/sequence_settings.h"
+#include "sequences/sequence_definition.h"
 #include "shell/shell_state.h"
 
 #include <gtest/gtest.h>
