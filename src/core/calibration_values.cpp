@@ -96,13 +96,14 @@ std::uint8_t ReadTcrDvRanges(std::uint8_t source)
     const RegisterImage &image = CalibrationSourceImage(source);
     const QString what = QStringLiteral("Conductivity reference ranges of the %1 image").arg(CalibrationSourceName(source));
     return DecodeImage(what, [&]() -> std::uint8_t {
-        CoreState &core = Core();
-        TTcrRanges &ranges = core.TcrRanges;
-        if (core.CurrentLogger.Model == VostrelCTDnr) {
-            ranges = {image.Word(841), image.Word(843), image.Word(845), image.Word(847)};
-            if (ranges.TcrMax != 0)
+        TTcrRanges &result = Core().TcrRanges;
+        if (Core().CurrentLogger.Model == VostrelCTDnr) {
+            const TTcrRanges ranges{image.Word(841), image.Word(843), image.Word(845), image.Word(847)};
+            if (ranges.TcrMax != 0) {
+                result = ranges;
                 return source;
-            ranges = {14200, 10200, 8300, 12800};
+            }
+            result = {14200, 10200, 8300, 12800};
             return 3;
         }
         auto pair = [&](RegisterImage::Register at, std::uint16_t &max, std::uint16_t &min) {
@@ -110,11 +111,14 @@ std::uint8_t ReadTcrDvRanges(std::uint8_t source)
             min = static_cast<std::uint16_t>(image[at + 2] + (image[at + 1] >> 4) * 256);
             return IsTcrPairValid(max, min);
         };
+        TTcrRanges ranges;
         const bool tcrValid = pair(457, ranges.TcrMax, ranges.TcrMin);
         const bool tcr1Valid = pair(520, ranges.Tcr1Max, ranges.Tcr1Min);
-        if (tcrValid && tcr1Valid)
+        if (tcrValid && tcr1Valid) {
+            result = ranges;
             return source;
-        ranges = {1500, 500, 3500, 2500};
+        }
+        result = {1500, 500, 3500, 2500};
         return 3;
     });
 }

@@ -157,6 +157,7 @@ TDateTime DecodeMidTiming()
         const RegisterImage &mid = core.MidImage;
         const TCurrentLogger &logger = core.CurrentLogger;
         const bool newFirmware = logger.IsNewFirmware();
+        mid.Range(18, 80 - 18 + 1);
 
         TSequenceTiming timing;
         TDateRecord &init = timing.InitiationDate;
@@ -199,6 +200,8 @@ TDateTime GetRecorderStartTimes(std::uint8_t source, bool showErrors, TDateTime 
     const RegisterImage &image = DateSourceImage(source);
     return DecodeImage(QStringLiteral("Start times of the %1 image").arg(DateSourceName(source)), [&] {
         const TCurrentLogger &logger = Core().CurrentLogger;
+        // Every register first, so a short image shows no box before it fails.
+        image.Range(18, (logger.HasStartDate() ? 29 : 65) - 18 + 1);
         TErrorBoxes boxes(showErrors);
 
         bool initiationError = false;
