@@ -326,12 +326,12 @@ void SetError(QString *errorText, const QString &text)
         *errorText = text;
 }
 
+} // namespace
+
 QString CannotCreate(const QString &folder)
 {
     return QStringLiteral("Cannot create ") + folder;
 }
-
-} // namespace
 
 QString ProgramSettingsFolder()
 {

@@ -51,5 +51,7 @@ std::uint8_t StartAllowanceFromMeasured(std::int32_t measuredMs, TLoggerType typ
 // stop it: its error goes to settingsError and to the event log. The caller
 // refreshes the recent-file menus.
 bool InitRecorderTypeSettings(QString *errorText = nullptr, QString *settingsError = nullptr);
+// "Cannot create " + folder: the reason a data folder stops start-up or a type change.
+QString CannotCreate(const QString &folder);
 
 } // namespace pelagon

@@ -4,6 +4,7 @@
 #include "core/current_logger.h"
 #include "core/program_names.h"
 #include "platform/app_paths.h"
+#include "shell/edition.h"
 #include "shell/shell_state.h"
 
 #include <QCoreApplication>
@@ -23,7 +24,6 @@ const QString WizardSection = QStringLiteral("Connection Wizard");
 const QString UpdateSection = QStringLiteral("Update");
 const QString SupportSection = QStringLiteral("Support");
 
-constexpr std::uint8_t ThisEdition = 3;
 constexpr std::int32_t ProductionModeValue = 38;
 
 // A file that exists but could not be read is never overwritten: what it
@@ -112,11 +112,15 @@ bool RefuseUnreadable(QString *errorText)
 
 } // namespace
 
+QString ProgramName(std::uint8_t edition)
+{
+    const std::string_view name = ProgramNames[edition < ProgramNames.size() ? edition : BuildEdition];
+    return QString::fromUtf8(name.data(), qsizetype(name.size()));
+}
+
 QString ProgramName()
 {
-    const std::uint8_t edition = Core().Edition < ProgramNames.size() ? Core().Edition : ThisEdition;
-    const std::string_view name = ProgramNames[edition];
-    return QString::fromUtf8(name.data(), qsizetype(name.size()));
+    return ProgramName(Core().Edition);
 }
 
 QString RegistryFileName()
@@ -128,6 +132,12 @@ IniFile &Registry()
 {
     static IniFile registry;
     return registry;
+}
+
+void ResetRegistry()
+{
+    Registry() = IniFile();
+    RegistryUnreadable() = false;
 }
 
 std::int32_t DefaultRecorderNr(std::uint8_t edition)
@@ -157,10 +167,7 @@ bool LoadRegistryValues(QString *errorText)
     TRegistryValues values;
     values.Directory = registry.ReadString(KeyItself, QStringLiteral("Directory"), QString());
 
-    const std::int32_t defaultNr = DefaultRecorderNr(Core().Edition);
-    values.RecorderNr = registry.ReadInteger(RecorderSection, QStringLiteral("Nr"), defaultNr);
-    if (values.RecorderNr < 1 || values.RecorderNr > std::int32_t(LoggerTypeCount))
-        values.RecorderNr = defaultNr;
+    values.RecorderNr = registry.ReadInteger(RecorderSection, QStringLiteral("Nr"), DefaultRecorderNr(Core().Edition));
     values.RecorderType = registry.ReadString(RecorderSection, QStringLiteral("Type"), QString());
 
     // Every value has a meaning here (anything but 38 is normal mode, anything
@@ -210,12 +217,18 @@ bool RegisterProgramDirectory(QString *errorText)
     return SaveRegistryFile(writer, errorText);
 }
 
+void NoteRecorderTypeInRegistry()
+{
+    const TLoggerType type = Core().CurrentLogger.GetLoggerType();
+    TRegistryValues &values = Shell().RegistryValues;
+    values.RecorderNr = std::int32_t(TypeNumber(type)) + 1;
+    values.RecorderType = TCurrentLogger::ModelName(type, true);
+}
+
 bool StoreRecorderTypeInRegistry(QString *errorText)
 {
-    const TCurrentLogger &logger = Core().CurrentLogger;
-    TRegistryValues &values = Shell().RegistryValues;
-    values.RecorderNr = std::int32_t(TypeNumber(logger.GetLoggerType())) + 1;
-    values.RecorderType = TCurrentLogger::ModelName(logger.GetLoggerType(), true);
+    NoteRecorderTypeInRegistry();
+    const TRegistryValues &values = Shell().RegistryValues;
     if (RefuseUnreadable(errorText))
         return false;
     RegistryWriter writer(Registry());
@@ -224,10 +237,18 @@ bool StoreRecorderTypeInRegistry(QString *errorText)
     return SaveRegistryFile(writer, errorText);
 }
 
-TLoggerType RegistryRecorderType()
+std::optional<TLoggerType> RegistryRecorderType()
 {
-    const auto type = LoggerTypeFromNumber(Shell().RegistryValues.RecorderNr - 1);
-    return type ? *type : *LoggerTypeFromNumber(DefaultRecorderNr(Core().Edition) - 1);
+    return LoggerTypeFromNumber(static_cast<long long>(Shell().RegistryValues.RecorderNr) - 1);
+}
+
+void SelectRegistryRecorderType()
+{
+    TCurrentLogger &logger = Core().CurrentLogger;
+    if (const std::optional<TLoggerType> type = RegistryRecorderType())
+        logger.SetLoggerType(*type);
+    else if (logger.AllowedTypeCount() > 0)
+        logger.SetLoggerType(logger.GetAllowedType(0));
 }
 
 bool RegistryAsksProductionMode()

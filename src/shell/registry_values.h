@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <optional>
 
 namespace pelagon {
 
@@ -14,14 +15,20 @@ namespace pelagon {
 // "Mode", "Connection Wizard", "Update", "Support"); the key's own value
 // "Directory" sits in the section with the empty name, "[]".
 QString ProgramName();
+// The edition's entry of ProgramNames; an edition without one gives this
+// build's name, so that the registry file is never left without a name.
+QString ProgramName(std::uint8_t edition);
 QString RegistryFileName();
 
 // The registry file as last loaded or saved.
 IniFile &Registry();
+// Forgets the registry file held in memory (tests).
+void ResetRegistry();
 
 // Reads the registry file into Registry() and Shell().RegistryValues. Missing
 // values, values that are not numbers and numbers out of range read as their
-// defaults. False, with errorText, when the file exists but cannot be read;
+// defaults; "Recorder"/"Nr" is kept as it is, as any number has a meaning
+// there (see SelectRegistryRecorderType). False, with errorText, when the file exists but cannot be read;
 // the values are the defaults then.
 bool LoadRegistryValues(QString *errorText = nullptr);
 // Writes Shell().RegistryValues into the registry file, keeping what else it
@@ -32,15 +39,20 @@ bool SaveRegistryValues(QString *errorText = nullptr);
 
 // "Directory" := the full path of the running executable, saved at once.
 bool RegisterProgramDirectory(QString *errorText = nullptr);
-// "Recorder"/"Nr" and "Recorder"/"Type" := the current recorder type, saved
-// at once (at closing and at every change of type).
+// "Recorder"/"Nr" and "Recorder"/"Type" in Shell().RegistryValues := the
+// current recorder type; nothing is saved.
+void NoteRecorderTypeInRegistry();
+// The same, saved at once (at every change of type).
 bool StoreRecorderTypeInRegistry(QString *errorText = nullptr);
 
 // "Recorder"/"Nr" when missing: 5 in edition 3, 7 in edition 1, 3 otherwise.
 std::int32_t DefaultRecorderNr(std::uint8_t edition);
-// The type "Recorder"/"Nr" names (Nr - 1); the caller passes it to
-// TCurrentLogger::SetLoggerType, which replaces a type the edition does not offer.
-TLoggerType RegistryRecorderType();
+// The type "Recorder"/"Nr" names (Nr - 1); none when Nr names no type at all.
+std::optional<TLoggerType> RegistryRecorderType();
+// Makes that type the current one through TCurrentLogger::SetLoggerType: a
+// type the edition does not offer, or no type at all, gives the edition's
+// first type.
+void SelectRegistryRecorderType();
 // "Mode"/"M" asks for production mode.
 bool RegistryAsksProductionMode();
 

@@ -19,11 +19,12 @@ public:
         app_ = std::make_unique<Application>(argc_, argv_);
     }
 
+    Application &app() { return *app_; }
     void reset() { app_.reset(); }
 
 private:
     int argc_ = 1;
-    char name_[11] = "core_tests";
+    char name_[14] = "pelagon_tests";
     char *argv_[2] = {name_, nullptr};
     std::unique_ptr<Application> app_;
 };

@@ -15,13 +15,6 @@ using test::ShellFixture;
 
 class RegistryValuesTest : public ShellFixture {
 protected:
-    static void WriteRegistryFile(const QByteArray &bytes)
-    {
-        ASSERT_TRUE(EnsureFolder(ConfigFolder()));
-        QFile file(RegistryFileName());
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(bytes);
-    }
     static IniFile RegistryOnDisk() { return IniFile(RegistryFileName()); }
 };
 
@@ -117,7 +110,7 @@ TEST_F(RegistryValuesTest, ProductionModeValueIsReadAndKept)
 
 TEST_F(RegistryValuesTest, DamagedValuesFallBackToDefaults)
 {
-    WriteRegistryFile("[Recorder]\r\nNr=37\r\n[Connection Wizard]\r\nStartup=x\r\n"
+    WriteRegistryFile("[Recorder]\r\nNr=x\r\n[Connection Wizard]\r\nStartup=x\r\n"
                       "[Update]\r\nCheck=5\r\nDays=0\r\nLast=-3\r\n[Support\r\nName=lost\r\n");
     ASSERT_TRUE(LoadRegistryValues());
     const TRegistryValues &values = Shell().RegistryValues;
@@ -128,19 +121,33 @@ TEST_F(RegistryValuesTest, DamagedValuesFallBackToDefaults)
     EXPECT_EQ(values.UpdateLast, 0);
     EXPECT_TRUE(values.SupportName.isEmpty());
 
-    WriteRegistryFile("[Recorder]\r\nNr=0\r\n[Update]\r\nDays=400\r\n");
+    WriteRegistryFile("[Update]\r\nDays=400\r\n");
     ASSERT_TRUE(LoadRegistryValues());
-    EXPECT_EQ(Shell().RegistryValues.RecorderNr, 5);
     EXPECT_EQ(Shell().RegistryValues.UpdateDays, 90);
 }
 
 TEST_F(RegistryValuesTest, TypeOutsideTheEditionGivesItsFirstType)
 {
-    WriteRegistryFile("[Recorder]\r\nNr=1\r\n");
-    ASSERT_TRUE(LoadRegistryValues());
-    EXPECT_EQ(RegistryRecorderType(), VostrelOrviNr);
-    Core().CurrentLogger.SetLoggerType(RegistryRecorderType());
-    EXPECT_EQ(Core().CurrentLogger.GetLoggerType(), TesselZervaNr);
+    struct Case {
+        const char *nr;
+        std::optional<TLoggerType> named;
+        TLoggerType current;
+    };
+    const Case cases[] = {
+        {"5", TesselHulmaNr, TesselHulmaNr},
+        {"1", VostrelOrviNr, TesselZervaNr}, // type 0 is not offered in edition 3
+        {"0", std::nullopt, TesselZervaNr},  // no type at all
+        {"37", std::nullopt, TesselZervaNr},
+        {"x", TesselHulmaNr, TesselHulmaNr}, // not a number: the default
+    };
+    for (const Case &c : cases) {
+        Reset();
+        WriteRegistryFile(QByteArray("[Recorder]\r\nNr=") + c.nr + "\r\n");
+        ASSERT_TRUE(LoadRegistryValues());
+        EXPECT_EQ(RegistryRecorderType(), c.named) << c.nr;
+        SelectRegistryRecorderType();
+        EXPECT_EQ(Core().CurrentLogger.GetLoggerType(), c.current) << c.nr;
+    }
 }
 
 TEST_F(RegistryValuesTest, ProgramDirectoryIsWrittenBeforeAnythingIsLoaded)

@@ -1,0 +1,146 @@
+#include "shell/about_form.h"
+
+#include "shell/main_menu.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QStyle>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace pelagon {
+
+namespace {
+
+QPointer<TAboutForm> &AboutFormStore()
+{
+    static QPointer<TAboutForm> form;
+    return form;
+}
+
+} // namespace
+
+TAboutForm::TAboutForm(const QString &programName, const QString &versionText, QMenu *helpMenu,
+                       QWidget *mainWindow, bool showAsSplash)
+    : QDialog(mainWindow, Qt::Tool | Qt::WindowStaysOnTopHint)
+{
+    setWindowTitle(QStringLiteral("About"));
+    setFixedSize(316, 204);
+    // Closing only hides the window; the application ends with its main window.
+    setAttribute(Qt::WA_QuitOnClose, false);
+
+    Panel1 = new QFrame(this);
+    Panel1->setGeometry(0, 0, 316, 161);
+    Panel1->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    Panel1->setAutoFillBackground(true);
+    QPalette white = Panel1->palette();
+    white.setColor(QPalette::Window, Qt::white);
+    Panel1->setPalette(white);
+
+    ProgramIcon = new QLabel(Panel1);
+    ProgramIcon->setGeometry(4, 4, 48, 48);
+    ProgramIcon->setPixmap(QApplication::style()->standardIcon(QStyle::SP_ComputerIcon).pixmap(48, 48));
+
+    ProductName = new QLabel(Panel1);
+    ProductName->setGeometry(0, 8, 316, 64);
+    ProductName->setAlignment(Qt::AlignCenter);
+    QFont nameFont(QStringLiteral("Times New Roman"));
+    nameFont.setPixelSize(48);
+    nameFont.setBold(true);
+    nameFont.setItalic(true);
+    ProductName->setFont(nameFont);
+    QPalette blue = ProductName->palette();
+    blue.setColor(QPalette::WindowText, Qt::blue);
+    ProductName->setPalette(blue);
+
+    Version = new QLabel(Panel1);
+    Version->setGeometry(0, 72, 316, 20);
+    Version->setAlignment(Qt::AlignCenter);
+    QFont versionFont = Version->font();
+    versionFont.setPixelSize(16);
+    versionFont.setBold(true);
+    Version->setFont(versionFont);
+
+    VersionNote = new QLabel(Panel1);
+    VersionNote->setGeometry(230, 76, 80, 14);
+
+    // The banner under the labels.
+    Image1 = new QLabel(Panel1);
+    Image1->setGeometry(7, 82 + 16, 301, 75 - 16);
+    Image1->setAlignment(Qt::AlignCenter);
+
+    OKButton = new QPushButton(QStringLiteral("OK"), this);
+    OKButton->setGeometry(120, 171, 75, 25);
+    OKButton->setDefault(true);
+    OKButton->setFocus();
+    connect(OKButton, &QPushButton::clicked, this, &QDialog::accept);
+
+    Timer1 = new QTimer(this);
+    Timer1->setInterval(SplashMilliseconds);
+    Timer1->setSingleShot(true);
+    connect(Timer1, &QTimer::timeout, this, &TAboutForm::Timer1Timer);
+
+    if (helpMenu) {
+        AboutItem = new QAction(QString::fromLatin1(AboutCaption), helpMenu);
+        AboutItem->setObjectName(QStringLiteral("AboutItem"));
+        connect(AboutItem, &QAction::triggered, this, [] { ShowAboutForm(); });
+        helpMenu->addAction(AboutItem);
+    }
+
+    ProductName->setText(programName);
+    Version->setText(versionText);
+
+    if (showAsSplash) {
+        if (mainWindow)
+            move(mainWindow->geometry().center() - rect().center());
+        show();
+        Timer1->start();
+    }
+}
+
+void TAboutForm::Timer1Timer()
+{
+    Timer1->stop();
+    close();
+}
+
+TPelagonAboutForm::TPelagonAboutForm(const QString &programName, const QString &versionText, QMenu *helpMenu,
+                                     QWidget *mainWindow, bool showAsSplash)
+    : TAboutForm(programName, versionText, helpMenu, mainWindow, false)
+{
+    QFont tahoma(QStringLiteral("Tahoma"));
+    tahoma.setPointSize(font().pointSize());
+    // The name label keeps its own family; the others take Tahoma with their own sizes.
+    setFont(tahoma);
+    VersionNote->setText(QStringLiteral("Edition 3"));
+    VersionNote->setFixedWidth(80);
+    if (showAsSplash) {
+        if (mainWindow)
+            move(mainWindow->geometry().center() - rect().center());
+        show();
+        Timer1->start();
+    }
+}
+
+TAboutForm *PelagonAboutForm()
+{
+    return AboutFormStore().data();
+}
+
+void SetPelagonAboutForm(TAboutForm *form)
+{
+    AboutFormStore() = form;
+}
+
+void ShowAboutForm()
+{
+    if (TAboutForm *form = PelagonAboutForm())
+        form->exec();
+}
+
+} // namespace pelagon

@@ -1,0 +1,457 @@
+#include "shell/main_form.h"
+
+#include "core/core_state.h"
+#include "core/kelvara_utils.h"
+#include "core/main_window_services.h"
+#include "core/message_box.h"
+#include "core/type_tables.h"
+#include "shell/ask_remember.h"
+#include "shell/edition.h"
+#include "shell/main_menu.h"
+#include "shell/program_settings.h"
+#include "shell/registry_values.h"
+#include "shell/shell_state.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMetaObject>
+#include <QPointer>
+#include <QStatusBar>
+#include <QStatusTipEvent>
+#include <QThread>
+#include <QTimer>
+
+namespace pelagon {
+
+namespace {
+
+QString FromView(std::string_view text)
+{
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+QString WithoutAccelerators(std::string_view caption)
+{
+    QString text = FromView(caption);
+    text.remove(u'&');
+    return text;
+}
+
+// The main window as the core, the link and the conversion see it. What the
+// frame does not do yet is answered by the headless defaults; the data path
+// and the measurement file are kept there too, for the workers and the frame
+// alike.
+class TMainFormServices : public THeadlessMainWindow {
+public:
+    explicit TMainFormServices(TMainForm *form) : form_(form) {}
+
+    void SetRecorderType(TLoggerType type) override
+    {
+        TMainForm *form = form_.data();
+        if (!form) {
+            THeadlessMainWindow::SetRecorderType(type);
+            return;
+        }
+        // The sender waits until the type has changed, from any thread.
+        if (QThread::currentThread() == form->thread())
+            form->SetRecorderType(type);
+        else
+            QMetaObject::invokeMethod(form, [form, type] { form->SetRecorderType(type); },
+                                      Qt::BlockingQueuedConnection);
+    }
+
+    void CalcMidStartDateTime() override
+    {
+        if (form_)
+            form_->CalcMidStartDateTime(false);
+        else
+            THeadlessMainWindow::CalcMidStartDateTime();
+    }
+    void LoadProgramSettings() override { LogFailure(pelagon::LoadProgramSettings); }
+    void SaveProgramSettings() override { LogFailure(pelagon::SaveProgramSettings); }
+
+private:
+    QPointer<TMainForm> form_;
+};
+
+TMainFormServices *&InstalledServices()
+{
+    static TMainFormServices *services = nullptr;
+    return services;
+}
+
+} // namespace
+
+TMainForm::TMainForm(std::uint8_t edition, const QStringList &arguments)
+{
+    setObjectName(QStringLiteral("MainForm"));
+    mdiArea_ = new QMdiArea(this);
+    setCentralWidget(mdiArea_);
+    BuildMenus(edition, false);
+    BuildStatusBar();
+    ConnectFrameCommands();
+
+    auto services = std::make_unique<TMainFormServices>(this);
+    InstalledServices() = services.get();
+    SetMainWindowServices(std::move(services));
+    TGuiReceivers::Attach(this, static_cast<IMainFormStatusReceiver *>(this));
+
+    try {
+        if (edition == 3)
+            mdiArea_->setBackground(QColor(Edition3WorkspaceColor));
+        if (QAction *browse = MenuAction(QString::fromLatin1(BrowseForImportItemName)))
+            browse->setText(BrowseForImportCaption(edition));
+
+        state_.CreateBeforeShow(arguments);
+
+        const TLoggerType type = Core().CurrentLogger.GetLoggerType();
+        RefreshRecentMenus();
+        const bool production = Core().DebugMode;
+        for (const TMenuRow &row : MainMenuRows())
+            if (row.Command != TMenuCommand::RecentList)
+                if (QAction *action = MenuAction(FromView(row.Name)))
+                    action->setVisible(IsMenuRowShown(row, edition, production));
+        if (QAction *sonic = MenuAction(QStringLiteral("ViewSonicData")))
+            sonic->setVisible(ShowsSonicFiles(type));
+
+        resize(MainClientWidth, MainClientHeight + menuBar()->sizeHint().height());
+        show();
+
+        state_.CreateAfterShow();
+        ApplyPerTypeMenuItems(true);
+        setWindowTitle(state_.Caption());
+    } catch (...) {
+        TGuiReceivers::Detach(static_cast<IMainFormStatusReceiver *>(this));
+        SetMainWindowServices(nullptr);
+        InstalledServices() = nullptr;
+        throw;
+    }
+
+    BatteryRemainingTimer = new QTimer(this);
+    BatteryRemainingTimer->setInterval(BatteryTimerInterval);
+    connect(BatteryRemainingTimer, &QTimer::timeout, this, &TMainForm::BatteryRemainingTimerTimer);
+    BatteryRemainingTimer->start();
+}
+
+TMainForm::~TMainForm()
+{
+    TGuiReceivers::Detach(static_cast<IMainFormStatusReceiver *>(this));
+    if (InstalledServices() && &MainWindow() == InstalledServices())
+        SetMainWindowServices(nullptr);
+    InstalledServices() = nullptr;
+}
+
+QAction *TMainForm::MenuAction(const QString &name) const
+{
+    return actions_.value(name, nullptr);
+}
+
+QMenu *TMainForm::Menu(const QString &name) const
+{
+    return menus_.value(name, nullptr);
+}
+
+QString TMainForm::PanelText(int panel) const
+{
+    if (panel < 0 || panel >= StatusPanelCount)
+        return {};
+    return panels_[static_cast<std::size_t>(panel)]->text();
+}
+
+QString TMainForm::GetDataPath() const
+{
+    return MainWindow().GetDataPath();
+}
+
+void TMainForm::SetDataPath(const QString &path)
+{
+    MainWindow().SetDataPath(path);
+}
+
+void TMainForm::CalcMidStartDateTime(bool showErrors)
+{
+    const CoreState &core = Core();
+    const TMeasurementStart start = pelagon::CalcMidStartDateTime(
+        core.MidImage, core.CurrentLogger.GetLoggerType(), core.CurrentLogger.FirmwareVersion, showErrors);
+    state_.MeasStartDate = start.Date;
+    state_.MeasStartTime = start.Time;
+}
+
+void TMainForm::SetRecorderType(TLoggerType type)
+{
+    if (type == Core().CurrentLogger.GetLoggerType())
+        return;
+    mdiArea_->closeAllSubWindows();
+    bool changed = true;
+    try {
+        state_.ChangeRecorderType(type);
+    } catch (const EKelvaraError &error) {
+        changed = false;
+        ShowKelvaraMessage(error.Message(), ApplicationTitle(), MB_OK | MB_ICONERROR);
+    }
+    const TLoggerType current = Core().CurrentLogger.GetLoggerType();
+    if (QAction *comPortWizard = MenuAction(QStringLiteral("Wizard_ComBoxConnection")))
+        comPortWizard->setText(CableTypes[current] ? QStringLiteral("Cable Connection")
+                                                   : QStringLiteral("Com Box Connection"));
+    if (!changed)
+        return;
+    RefreshRecentMenus();
+    setWindowTitle(state_.Caption());
+    ApplyPerTypeMenuItems(false);
+}
+
+void TMainForm::MainWizardPrompt()
+{
+    std::int32_t &startup = Shell().RegistryValues.WizardStartup;
+    const std::int32_t before = startup;
+    const TStartupAction action = StartupPromptAction(
+        startup, [this](const QString &text, bool &remember) { return AskUserRemember(text, remember, this); });
+    if (startup != before)
+        LogFailure(SaveRegistryValues);
+    switch (action) {
+    case TStartupAction::RunConnectionWizard:
+        if (QAction *wizard = MenuAction(QString::fromLatin1(ConnectionWizardItemName)))
+            wizard->trigger();
+        break;
+    case TStartupAction::OpenPortAndPowerOn:
+        OpenPortAndPowerOn();
+        break;
+    case TStartupAction::None:
+        break;
+    }
+}
+
+void TMainForm::SetStatusText(std::unique_ptr<RMainForm_StatusBar> record)
+{
+    if (!record)
+        return;
+    if (record->Panel == LinkPanel)
+        ShowLinkIndicator();
+    else
+        state_.SetPanelText(record->Panel, record->Text);
+}
+
+bool TMainForm::event(QEvent *event)
+{
+    // Hints go to panel 0 only; the other panels stay in view.
+    if (event->type() == QEvent::StatusTip) {
+        state_.SetPanelText(HintPanel, static_cast<QStatusTipEvent *>(event)->tip());
+        return true;
+    }
+    return QMainWindow::event(event);
+}
+
+void TMainForm::showEvent(QShowEvent *event)
+{
+    QMainWindow::showEvent(event);
+    if (promptPosted_)
+        return;
+    promptPosted_ = true;
+    QMetaObject::invokeMethod(this, &TMainForm::MainWizardPrompt, Qt::QueuedConnection);
+}
+
+void TMainForm::closeEvent(QCloseEvent *event)
+{
+    if (!MainFormCloseQuery()) {
+        event->ignore();
+        return;
+    }
+    state_.SaveOnClose();
+    event->accept();
+}
+
+void TMainForm::BuildMenus(std::uint8_t edition, bool productionMode)
+{
+    for (const TMenuRow *row : MenuChildren({})) {
+        const QString name = FromView(row->Name);
+        QMenu *menu = menuBar()->addMenu(FromView(row->Caption));
+        menu->setObjectName(name);
+        menu->menuAction()->setObjectName(name);
+        menus_.insert(name, menu);
+        actions_.insert(name, menu->menuAction());
+        AddMenuRows(menu, name, edition, productionMode);
+    }
+}
+
+void TMainForm::AddMenuRows(QMenu *menu, const QString &parent, std::uint8_t edition, bool productionMode)
+{
+    for (const TMenuRow *row : MenuChildren(parent.toStdString())) {
+        const QString name = FromView(row->Name);
+        QAction *action = nullptr;
+        switch (row->Command) {
+        case TMenuCommand::Separator:
+            action = menu->addSeparator();
+            break;
+        case TMenuCommand::Submenu: {
+            QMenu *submenu = menu->addMenu(FromView(row->Caption));
+            submenu->setObjectName(name);
+            menus_.insert(name, submenu);
+            action = submenu->menuAction();
+            AddMenuRows(submenu, name, edition, productionMode);
+            break;
+        }
+        case TMenuCommand::CurrentPrevious: {
+            QMenu *submenu = menu->addMenu(FromView(row->Caption));
+            submenu->setObjectName(name);
+            menus_.insert(name, submenu);
+            action = submenu->menuAction();
+            QAction *current = submenu->addAction(QStringLiteral("Current"));
+            current->setObjectName(CurrentItemName(*row));
+            current->setEnabled(false);
+            actions_.insert(current->objectName(), current);
+            QAction *previous = submenu->addAction(QStringLiteral("Previous"));
+            previous->setObjectName(PreviousItemName(*row));
+            previous->setEnabled(false);
+            actions_.insert(previous->objectName(), previous);
+            break;
+        }
+        case TMenuCommand::RecentList:
+            for (int i = 1; i <= RecentListLength; ++i) {
+                QAction *entry = menu->addAction(QString());
+                entry->setObjectName(name + QString::number(i));
+                entry->setVisible(false);
+                // Opening a file from the list comes with the file commands.
+                entry->setEnabled(false);
+                actions_.insert(entry->objectName(), entry);
+            }
+            continue;
+        case TMenuCommand::Later:
+            action = menu->addAction(FromView(row->Caption));
+            action->setEnabled(false);
+            break;
+        case TMenuCommand::Frame:
+            action = menu->addAction(FromView(row->Caption));
+            break;
+        }
+        action->setObjectName(name);
+        if (!row->Shortcut.empty())
+            action->setShortcut(QKeySequence(FromView(row->Shortcut)));
+        if (!row->Tip.empty())
+            action->setStatusTip(WithoutAccelerators(row->Tip));
+        action->setVisible(IsMenuRowShown(*row, edition, productionMode));
+        actions_.insert(name, action);
+    }
+}
+
+void TMainForm::BuildStatusBar()
+{
+    QStatusBar *bar = statusBar();
+    for (int i = 0; i < StatusPanelCount; ++i) {
+        auto *label = new QLabel(state_.PanelText(i), bar);
+        label->setObjectName(QStringLiteral("StatusPanel%1").arg(i));
+        label->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+        const int width = StatusPanelWidths[static_cast<std::size_t>(i)];
+        // The last panel takes the rest of the bar.
+        if (i + 1 < StatusPanelCount) {
+            label->setFixedWidth(width);
+            bar->addWidget(label);
+        } else {
+            label->setMinimumWidth(width);
+            bar->addWidget(label, 1);
+        }
+        panels_[static_cast<std::size_t>(i)] = label;
+    }
+    state_.PanelChanged = [this](int panel) {
+        panels_[static_cast<std::size_t>(panel)]->setText(state_.PanelText(panel));
+    };
+}
+
+void TMainForm::ApplyPerTypeMenuItems(bool atStartUp)
+{
+    for (const TPerTypeMenuItem &item : PerTypeMenuItems(Core().CurrentLogger.GetLoggerType(), atStartUp)) {
+        QAction *action = MenuAction(FromView(item.Name));
+        if (!action)
+            continue;
+        action->setVisible(item.Shown);
+        if (item.Caption)
+            action->setText(*item.Caption);
+    }
+}
+
+void TMainForm::RefreshRecentMenu(const QStringList &list, const QString &prefix)
+{
+    for (int i = 0; i < RecentListLength; ++i) {
+        QAction *entry = MenuAction(prefix + QString::number(i + 1));
+        if (!entry)
+            continue;
+        if (i < list.size()) {
+            entry->setText(RecentItemCaption(i, list.at(i)));
+            entry->setVisible(true);
+        } else {
+            entry->setVisible(false);
+        }
+    }
+}
+
+void TMainForm::RefreshRecentMenus()
+{
+    const ShellState &shell = Shell();
+    RefreshRecentMenu(shell.RecentRecorders, QStringLiteral("LF"));
+    RefreshRecentMenu(shell.RecentImports, QStringLiteral("LI"));
+    RefreshRecentMenu(shell.RecentSonicFiles, QStringLiteral("LS"));
+    RefreshRecentMenu(shell.RecentMeasurements, QStringLiteral("LM"));
+}
+
+void TMainForm::RefreshWindowMenu()
+{
+    const QList<QMdiSubWindow *> children = mdiArea_->subWindowList();
+    for (const char *name : {"WindowClose1", "WindowCloseAll1"})
+        if (QAction *action = MenuAction(QString::fromLatin1(name)))
+            action->setEnabled(!children.isEmpty());
+    QMenu *windowMenu = Menu(QStringLiteral("mmWin"));
+    qDeleteAll(windowListActions_);
+    windowListActions_.clear();
+    if (children.isEmpty())
+        return;
+    windowListActions_.append(windowMenu->addSeparator());
+    int number = 1;
+    for (QMdiSubWindow *child : children) {
+        QAction *entry = windowMenu->addAction(QStringLiteral("&%1 %2").arg(number++).arg(child->windowTitle()));
+        entry->setCheckable(true);
+        entry->setChecked(child == mdiArea_->activeSubWindow());
+        connect(entry, &QAction::triggered, this, [this, child = QPointer<QMdiSubWindow>(child)] {
+            if (child)
+                mdiArea_->setActiveSubWindow(child);
+        });
+        windowListActions_.append(entry);
+    }
+}
+
+void TMainForm::CloseAllChildren()
+{
+    mdiArea_->closeAllSubWindows();
+    state_.SetPanelText(SequencePanel,
+                        QStringLiteral("Meas.seq.no: ") + QString::number(Core().CurrentLogger.SeqNumber));
+}
+
+void TMainForm::ConnectFrameCommands()
+{
+    const auto on = [this](const char *name, auto handler) {
+        if (QAction *action = MenuAction(QString::fromLatin1(name)))
+            connect(action, &QAction::triggered, this, handler);
+    };
+    on("FileExit1", [this] { close(); });
+    on("CloseAll1", [this] { CloseAllChildren(); });
+    on("WindowCloseAll1", [this] { CloseAllChildren(); });
+    on("WindowClose1", [this] { mdiArea_->closeActiveSubWindow(); });
+
+    if (QAction *messageBar = MenuAction(QStringLiteral("SettingsMessageBar"))) {
+        messageBar->setCheckable(true);
+        messageBar->setChecked(true);
+        connect(messageBar, &QAction::toggled, this, [this](bool checked) { statusBar()->setVisible(checked); });
+    }
+    if (QMenu *file = Menu(QStringLiteral("File1")))
+        connect(file, &QMenu::aboutToShow, this, [this] {
+            if (QAction *closeAll = MenuAction(QStringLiteral("CloseAll1")))
+                closeAll->setEnabled(!mdiArea_->subWindowList().isEmpty());
+        });
+    if (QMenu *window = Menu(QStringLiteral("mmWin")))
+        connect(window, &QMenu::aboutToShow, this, &TMainForm::RefreshWindowMenu);
+}
+
+} // namespace pelagon

@@ -1,0 +1,92 @@
+#pragma once
+
+#include "core/gui_posting.h"
+#include "core/logger_type.h"
+#include "shell/main_frame_state.h"
+
+#include <QHash>
+#include <QMainWindow>
+#include <QString>
+#include <QStringList>
+
+#include <array>
+#include <cstdint>
+#include <memory>
+
+class QAction;
+class QLabel;
+class QMdiArea;
+class QMenu;
+class QTimer;
+
+namespace pelagon {
+
+// The program's MDI main window: the menus, the status bar and the child
+// windows. Its state and decisions live in MainFrameState; the window only
+// shows them. While it exists it is the program's IMainWindowServices and
+// receives the status-bar posts of the workers.
+class TMainForm : public QMainWindow, public IMainFormStatusReceiver {
+    Q_OBJECT
+
+public:
+    // The creation of the main window; shows it. arguments are the
+    // command-line arguments without the program name. Throws EKelvaraError
+    // ("Cannot create " + folder) when a data folder cannot be made.
+    TMainForm(std::uint8_t edition, const QStringList &arguments);
+    ~TMainForm() override;
+
+    MainFrameState &State() { return state_; }
+    const MainFrameState &State() const { return state_; }
+
+    // Menu items and menus by item name; null when there is none.
+    QAction *MenuAction(const QString &name) const;
+    QMenu *Menu(const QString &name) const;
+    QMdiArea *MdiArea() const { return mdiArea_; }
+    // The text a status panel shows.
+    QString PanelText(int panel) const;
+
+    // The data path as the main-window services keep it.
+    QString GetDataPath() const;
+    void SetDataPath(const QString &path);
+    void CalcMidStartDateTime(bool showErrors);
+    void ShowLinkIndicator() { state_.ShowLinkIndicator(); }
+    void BatteryRemainingTimerTimer() { state_.BatteryRemainingTimerTick(); }
+    void OpenPortAndPowerOn() { state_.OpenPortAndPowerOn(); }
+
+    // A worker's recorder-type change: closes the child windows and switches
+    // the type; a folder that cannot be made is reported, not thrown.
+    void SetRecorderType(TLoggerType type);
+    // The first message after the loop has started: run the connection
+    // wizard or open the port, as the registry says or the user answers.
+    void MainWizardPrompt();
+
+    // Status-bar posts of the workers. Panel 3 refreshes the link indicator.
+    void SetStatusText(std::unique_ptr<RMainForm_StatusBar> record) override;
+
+protected:
+    bool event(QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void BuildMenus(std::uint8_t edition, bool productionMode);
+    void AddMenuRows(QMenu *menu, const QString &parent, std::uint8_t edition, bool productionMode);
+    void BuildStatusBar();
+    void ApplyPerTypeMenuItems(bool atStartUp);
+    void RefreshRecentMenu(const QStringList &list, const QString &prefix);
+    void RefreshRecentMenus();
+    void RefreshWindowMenu();
+    void CloseAllChildren();
+    void ConnectFrameCommands();
+
+    MainFrameState state_;
+    QMdiArea *mdiArea_ = nullptr;
+    std::array<QLabel *, StatusPanelCount> panels_{};
+    QTimer *BatteryRemainingTimer = nullptr;
+    QHash<QString, QAction *> actions_;
+    QHash<QString, QMenu *> menus_;
+    QList<QAction *> windowListActions_;
+    bool promptPosted_ = false;
+};
+
+} // namespace pelagon

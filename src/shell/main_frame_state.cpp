@@ -1,0 +1,478 @@
+#include "shell/main_frame_state.h"
+
+#include "core/core_state.h"
+#include "core/event_log.h"
+#include "core/kelvara_utils.h"
+#include "core/main_window_services.h"
+#include "core/message_box.h"
+#include "core/model_table.h"
+#include "core/recorder_type_change.h"
+#include "core/type_tables.h"
+#include "platform/app_paths.h"
+#include "shell/edition.h"
+#include "shell/link_access.h"
+#include "shell/program_settings.h"
+#include "shell/registry_values.h"
+#include "shell/shell_state.h"
+
+#include <QDate>
+#include <QDir>
+#include <QFileInfo>
+
+#include <cmath>
+
+namespace pelagon {
+
+namespace {
+
+bool IsUsbType(TLoggerType type)
+{
+    return type == VostrelCTDnr || type == VostrelTDNr || type == PTQuorvanNr;
+}
+
+int DaysInMonth(int year, int month)
+{
+    static constexpr std::array<int, 12> days{31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    return month == 2 && IsLeapYear(year) ? 29 : days[static_cast<std::size_t>(month - 1)];
+}
+
+double WholeDays(TDateTime dateTime)
+{
+    return std::trunc(dateTime.value);
+}
+
+TMeasurementStart SplitDateTime(TDateTime dateTime)
+{
+    const double days = WholeDays(dateTime);
+    return {TDateTime(days), TDateTime(dateTime.value - days)};
+}
+
+// The start from registers 24..29 (year - 2000, month, day, hour, minute,
+// second) of an image whose firmware codes the full start date. Fields out
+// of range are replaced; one box tells about it when errors are shown.
+TMeasurementStart ImageStartDateTime(const RegisterImage &image, bool showErrors)
+{
+    int year = image[24] + 2000;
+    int month = image[25];
+    int day = image[26];
+    int hour = image[27];
+    int minute = image[28];
+    int second = image[29];
+    bool replaced = false;
+    const int thisYear = QDate::currentDate().year();
+    if (year > thisYear + 1) {
+        year = thisYear;
+        replaced = true;
+    }
+    if (month < 1 || month > 12) {
+        month = 1;
+        replaced = true;
+    }
+    if (day < 1 || day > DaysInMonth(year, month)) {
+        day = 1;
+        replaced = true;
+    }
+    if (hour > 23) {
+        hour = 0;
+        replaced = true;
+    }
+    if (minute > 59) {
+        minute = 0;
+        replaced = true;
+    }
+    if (second > 59) {
+        second = 0;
+        replaced = true;
+    }
+    if (replaced && showErrors)
+        ShowKelvaraMessage(QString::fromLatin1(ImageStartDateError), QString(), MB_OK | MB_ICONINFORMATION);
+    return {EncodeDate(year, month, day), EncodeTime(hour, minute, second, 0)};
+}
+
+// Calendar fields that carry over into the next month and year.
+struct TCalendarMoment {
+    int Year = 2000;
+    int Month = 1;
+    int Day = 1;
+    int Hour = 0;
+    int Minute = 0;
+    int Second = 0;
+
+    void NormaliseDay()
+    {
+        while (Day > DaysInMonth(Year, Month)) {
+            Day -= DaysInMonth(Year, Month);
+            if (++Month > 12) {
+                Month = 1;
+                ++Year;
+            }
+        }
+    }
+    void CarryHour()
+    {
+        if (Hour >= 24) {
+            Hour -= 24;
+            ++Day;
+            NormaliseDay();
+        }
+    }
+    void CarryMinute()
+    {
+        if (Minute >= 60) {
+            Minute -= 60;
+            ++Hour;
+            CarryHour();
+        }
+    }
+    void CarrySecond()
+    {
+        if (Second >= 60) {
+            Second -= 60;
+            ++Minute;
+            CarryMinute();
+        }
+    }
+};
+
+// The paths and settings of the current type; a folder that cannot be made
+// ends the caller as the class library would.
+void InitRecorderTypeSettingsOrThrow()
+{
+    QString error;
+    if (!InitRecorderTypeSettings(&error))
+        throw EKelvaraError(error);
+}
+
+} // namespace
+
+QString LinkIndicatorText(TLoggerType type, bool productionMode, bool portOpen, const QString &portNumberText)
+{
+    if (IsUsbType(type) && !productionMode)
+        return QStringLiteral("USB");
+    return portOpen ? QStringLiteral("COM") + portNumberText : QStringLiteral("---");
+}
+
+QString BatteryRemainingText(bool recorderOnLine, int percentRemaining)
+{
+    if (!recorderOnLine)
+        return {};
+    return QStringLiteral("Battery Remaining: ") + QString::number(percentRemaining) + u'%';
+}
+
+QString MainCaptionText(const QString &applicationTitle, const QString &displayName, const QString &dataPath)
+{
+    return applicationTitle + QStringLiteral(" - ") + displayName + QStringLiteral(" - ") + dataPath;
+}
+
+QString ImportPatterns(std::uint8_t edition)
+{
+    switch (edition) {
+    case 3:
+        return QStringLiteral("*.DAT;*.DAB;*.TSD;*.ROC;*.A90");
+    case 1:
+        return QStringLiteral("*.DAT;*.DAB;*.TSD;*.ROC;*.BCD;*.BPD;*.A90;*.TNR;*.ACC;*.MAG");
+    default:
+        return QStringLiteral("*.DAT;*.DAB;*.TSD;*.ROC;*.BPD;*.A90");
+    }
+}
+
+QString BrowseForImportCaption(std::uint8_t edition)
+{
+    return QStringLiteral("Browse for Datafile to Import (") + ImportPatterns(edition) + u')';
+}
+
+std::uint8_t StartupFirmwareVersion(TLoggerType type)
+{
+    return type == VostrelOrviNr ? 17 : DefaultFirmwareVersion[type];
+}
+
+TKelvaraMessageBox OnLineRefusalBox()
+{
+    return {QStringLiteral("The recorder is on-line!\rPlease put the recorder to sleep or start a new measurement "
+                           "sequence"),
+            QStringLiteral("Sorry!"), MB_OK | MB_ICONEXCLAMATION | MB_SETFOREGROUND};
+}
+
+TKelvaraMessageBox QuitQuestionBox(const QString &programName, bool portPowered, bool cableType)
+{
+    const QString question = QStringLiteral("Quit ") + programName + u'?';
+    const QString caption = QStringLiteral("Exit ") + programName;
+    if (!portPowered)
+        return {question, caption, MB_OKCANCEL | MB_ICONQUESTION | MB_SETFOREGROUND};
+    const QString extra = cableType ? QStringLiteral("IMPORTANT!\rUnplug cable from recorder before quitting!")
+                                    : QString();
+    const int icon = cableType ? MB_ICONEXCLAMATION : MB_ICONQUESTION;
+    return {question + u'\r' + extra, caption, MB_OKCANCEL | icon | MB_SETFOREGROUND};
+}
+
+bool MainFormCloseQuery()
+{
+    const CoreState &core = Core();
+    const TLoggerType type = core.CurrentLogger.GetLoggerType();
+    if (core.RecorderOnLine && type == VostrelOrviNr && core.OldOrviRecorder) {
+        const TKelvaraMessageBox box = OnLineRefusalBox();
+        ShowKelvaraMessage(box.Text, box.Caption, box.Flags);
+        return false;
+    }
+    const bool powered = LinkAccess().PortPowered();
+    const TKelvaraMessageBox box = QuitQuestionBox(ProgramName(), powered, CableTypes[type]);
+    if (ShowKelvaraMessage(box.Text, box.Caption, box.Flags) != IDOK)
+        return false;
+    if (powered)
+        LinkAccess().CloseRecorderPort();
+    EventLog::Add(QStringLiteral("Closed ") + ProgramName());
+    return true;
+}
+
+TStartupAction StartupPromptAction(std::int32_t &startup, const TAskRemember &ask)
+{
+    switch (startup) {
+    case 0: {
+        bool remember = false;
+        if (ask(QString::fromLatin1(ConnectionWizardQuestion), remember)) {
+            if (remember)
+                startup = 2;
+            return TStartupAction::RunConnectionWizard;
+        }
+        if (!remember)
+            return TStartupAction::None;
+        startup = 1;
+        return TStartupAction::OpenPortAndPowerOn;
+    }
+    case 1:
+        return TStartupAction::OpenPortAndPowerOn;
+    case 2:
+        return TStartupAction::RunConnectionWizard;
+    default:
+        return TStartupAction::None;
+    }
+}
+
+bool LogFailure(bool (*step)(QString *errorText))
+{
+    QString error;
+    if (step(&error))
+        return true;
+    EventLog::Add(error);
+    return false;
+}
+
+TMeasurementStart CalcMidStartDateTime(const RegisterImage &mid, TLoggerType type, std::uint8_t firmwareVersion,
+                                       bool showErrors)
+{
+    TMeasurementStart start;
+    if (mid.size() < 65)
+        return start;
+
+    if (firmwareVersion >= StartDateVersion[type])
+        return ImageStartDateTime(mid, showErrors);
+
+    TCalendarMoment moment;
+    moment.Year = mid[20] + 2000;
+    moment.Month = mid[19] == 0 || mid[19] > 12 ? 1 : mid[19];
+    moment.Day = mid[18] == 0 || mid[18] > 31 ? 1 : mid[18];
+    moment.Hour = mid[23] > 23 ? 0 : mid[23];
+    moment.Minute = mid[22] > 59 ? 0 : mid[22];
+    moment.Second = mid[21] > 59 ? 0 : mid[21];
+
+    int delayDays = 0;
+    int delayHours = 0;
+    int delayMinutes = 0;
+    int delaySeconds = 0;
+    const int delayWord = mid[63] * 256 + mid[62];
+    if (firmwareVersion >= NewFirmwareVersion[type]) {
+        // Minutes, counted from 1.
+        const int minutes = delayWord > 0 ? delayWord - 1 : 0;
+        delayDays = minutes / MinsPerDay;
+        delayHours = (minutes % MinsPerDay) / MinsPerHour;
+        delayMinutes = minutes % MinsPerHour;
+    } else {
+        delayDays = delayWord / HoursPerDay;
+        delayHours = delayWord - HoursPerDay * delayDays;
+        delayMinutes = mid[64] > 59 ? 0 : mid[64];
+        delaySeconds = mid[65] > 59 ? 0 : mid[65];
+    }
+
+    moment.Day += delayDays;
+    moment.NormaliseDay();
+    moment.Hour += delayHours;
+    moment.CarryHour();
+    moment.Minute += delayMinutes;
+    moment.CarryMinute();
+    moment.Second += delaySeconds;
+    moment.CarrySecond();
+
+    TDateTime date;
+    if (TryEncodeDate(moment.Year, moment.Month, moment.Day, date))
+        start.Date = date;
+    else if (showErrors)
+        ShowKelvaraMessage(QString::fromLatin1(MidStartDateError), QString(), MB_OK | MB_ICONSTOP);
+    TDateTime time;
+    if (TryEncodeTime(moment.Hour, moment.Minute, moment.Second, 0, time))
+        start.Time = time;
+    else if (showErrors)
+        ShowKelvaraMessage(QString::fromLatin1(MidStartTimeError), QString(), MB_OK | MB_ICONSTOP);
+    return start;
+}
+
+MainFrameState::MainFrameState()
+{
+    for (int i = 0; i < StatusPanelCount; ++i) {
+        const std::string_view text = StatusPanelDesignTexts[static_cast<std::size_t>(i)];
+        panels_[static_cast<std::size_t>(i)] = QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
+    }
+}
+
+QString MainFrameState::PanelText(int panel) const
+{
+    if (panel < 0 || panel >= StatusPanelCount)
+        return {};
+    return panels_[static_cast<std::size_t>(panel)];
+}
+
+void MainFrameState::SetPanelText(int panel, const QString &text)
+{
+    if (panel < 0 || panel >= StatusPanelCount)
+        return;
+    panels_[static_cast<std::size_t>(panel)] = text;
+    if (PanelChanged)
+        PanelChanged(panel);
+}
+
+void MainFrameState::ShowLinkIndicator()
+{
+    const TLinkAccess &link = LinkAccess();
+    SetPanelText(LinkPanel, LinkIndicatorText(Core().CurrentLogger.GetLoggerType(), Core().DebugMode,
+                                              link.PortOpen(), link.PortNumberText()));
+}
+
+void MainFrameState::BatteryRemainingTimerTick()
+{
+    const CoreState &core = Core();
+    SetPanelText(BatteryPanel, BatteryRemainingText(core.RecorderOnLine, core.MBC_RES.BatteryPercentRemaining));
+    if (LinkAccess().IsUsbActive())
+        SetPanelText(LinkPanel, QStringLiteral("USB"));
+}
+
+void MainFrameState::OpenPortAndPowerOn()
+{
+    TLinkAccess &link = LinkAccess();
+    if (link.OpenRecorderPort(Core().CurrentLogger.GetLoggerType())) {
+        SetPanelText(PowerPanel, QString::fromLatin1(PowerOnText));
+    } else {
+        link.ShowCommError(QString::fromLatin1(PortAtStartContext));
+        SetPanelText(PowerPanel, QString::fromLatin1(PowerFailedText));
+    }
+    ShowLinkIndicator();
+}
+
+void MainFrameState::CreateBeforeShow(const QStringList &arguments)
+{
+    CoreState &core = Core();
+    ShellState &shell = Shell();
+    TCurrentLogger &logger = core.CurrentLogger;
+
+    ExeDir = ProgramFolder();
+    ArcDir = ExeDir;
+    EventLog::Add(QStringLiteral("Started ") + ProgramName());
+
+    logger.NotConnected = true;
+    shell.ProgramSettingsFile.clear();
+    shell.RecentRecorders.clear();
+    shell.RecentMeasurements.clear();
+    shell.RecentImports.clear();
+    shell.RecentSonicFiles.clear();
+
+    // The program folder is read-only: everything the program writes lives
+    // in the user's data folder.
+    const QString dataFolder = DataFolder();
+    NmsDir = dataFolder + QStringLiteral("/NMS");
+    RbdDir = dataFolder + QStringLiteral("/RBD");
+    EnsureFolder(NmsDir);
+    EnsureFolder(RbdDir);
+    TempletsFile = dataFolder + QStringLiteral("/Templets.INI");
+
+    shell.DefaultDataDir = dataFolder;
+    core.DataDirectory = dataFolder;
+    MainWindow().SetDataPath(dataFolder);
+
+    logger.RecorderID.clear();
+    logger.SetSeqNumber(0);
+    shell.UserDataDir = MainWindow().GetDataPath();
+
+    const TMeasurementStart now = SplitDateTime(Now());
+    MeasStartDate = now.Date;
+    MeasStartTime = now.Time;
+
+    SelectRegistryRecorderType();
+    const bool production = RegistryAsksProductionMode() ||
+                            (!arguments.isEmpty() && arguments.front().toUpper() == QStringLiteral("QUIVEL"));
+    core.DebugMode = production;
+    core.ProductionMode = production;
+
+    InitRecorderTypeSettingsOrThrow();
+}
+
+void MainFrameState::CreateAfterShow()
+{
+    CoreState &core = Core();
+    TCurrentLogger &logger = core.CurrentLogger;
+    const TLoggerType type = logger.GetLoggerType();
+
+    SetPanelText(HintPanel, QString());
+    SetPanelText(SequencePanel, QString());
+    SetPanelText(PowerPanel, QString());
+    ShowLinkIndicator();
+    SetPanelText(BatteryPanel, QString());
+
+    SizeRecorderImages(type);
+    LinkAccess().SetBaudRate(RecorderTypes[type].BaudRate);
+    if (!EnsureFolder(core.DataDirectory))
+        throw EKelvaraError(CannotCreate(core.DataDirectory));
+    logger.FirmwareVersion = StartupFirmwareVersion(type);
+    core.RemoveFutureTimestamps = true;
+}
+
+QString MainFrameState::Caption() const
+{
+    return MainCaptionText(ApplicationTitle(), Core().CurrentLogger.GetDisplayName(), MainWindow().GetDataPath());
+}
+
+void MainFrameState::ChangeRecorderType(TLoggerType type)
+{
+    CoreState &core = Core();
+    TCurrentLogger &logger = core.CurrentLogger;
+    if (type == logger.GetLoggerType())
+        return;
+
+    // Selects the type (or the edition's first), sizes the images and resets
+    // the link and conversion switches.
+    pelagon::ChangeRecorderType(type, false);
+    const TLoggerType current = logger.GetLoggerType();
+
+    TLinkAccess &link = LinkAccess();
+    if (link.PortPowered()) {
+        link.CloseRecorderPort();
+        SetPanelText(PowerPanel, QStringLiteral("     "));
+    }
+    logger.ChosenVariant = false;
+    InitRecorderTypeSettingsOrThrow();
+    Shell().RecentMeasurements.clear();
+    SetPanelText(SequencePanel, QString());
+
+    LogFailure(StoreRecorderTypeInRegistry);
+    link.SetBaudRate(RecorderTypes[current].BaudRate);
+    MainWindow().SetDataFileName(QString());
+    logger.NotConnected = true;
+    logger.SetSeqNumber(0);
+    logger.FirmwareVersion = StartupFirmwareVersion(current);
+}
+
+void MainFrameState::SaveOnClose()
+{
+    LogFailure(SaveProgramSettings);
+    NoteRecorderTypeInRegistry();
+    LogFailure(SaveRegistryValues);
+}
+
+} // namespace pelagon

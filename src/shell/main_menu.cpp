@@ -1,0 +1,340 @@
+#include "shell/main_menu.h"
+
+namespace pelagon {
+
+namespace {
+
+using enum TMenuCommand;
+using enum TMenuShown;
+
+constexpr std::string_view Sep = "-";
+
+// The menu bar, then each menu in the order it appears. A row's name is the
+// name of its item; separators carry names only to keep the rows distinct.
+const std::vector<TMenuRow> &Rows()
+{
+    static const std::vector<TMenuRow> rows{
+        // Parent, name, caption, shortcut, command, shown, tip
+        {"", "File1", "&File", {}, Submenu},
+        {"", "Group1", "Group", {}, Submenu},
+        {"", "Edit1", "&Edit", {}, Submenu},
+        {"", "View1", "&View", {}, Submenu},
+        {"", "Recorder1", "&Recorder", {}, Submenu},
+        {"", "Wizards1", "&Wizards", {}, Submenu},
+        {"", "Settings1", "&Settings", {}, Submenu},
+        {"", "ProductionMenu", "Production", {}, Submenu, ProductionMode},
+        {"", "mmWin", "&Window", {}, Submenu},
+        {"", "Help1", "&Help", {}, Submenu},
+
+        {"File1", "FileNewRecorderType", "New Recorder Type"},
+        {"File1", "SelectRecorder1", "Select Recorder", {}, Submenu},
+        {"SelectRecorder1", "BrowseforrecorderinformationfileRID1", "Browse for recorder information file (RID)"},
+        {"SelectRecorder1", "SelectRecorderSep1", Sep, {}, Separator},
+        {"SelectRecorder1", "LF", "", {}, RecentList},
+        {"File1", "MID1", "Select Measurement", {}, Submenu},
+        {"MID1", "FileOpenMID", "Browse for measurement file (MID)"},
+        {"MID1", "FileOpenLatestMeasurement", "Latest Measurement"},
+        {"MID1", "MID1Sep1", Sep, {}, Separator},
+        {"MID1", "LM", "", {}, RecentList},
+        {"File1", "ReconvertData1", "Reconvert Data", {}, Submenu},
+        {"ReconvertData1", "Current16", "Current"},
+        {"ReconvertData1", "Previous16", "Previous"},
+        {"File1", "ImportDataFile1", "Import Data File", {}, Submenu},
+        {"ImportDataFile1", "BrowseforImport", "Browse for Datafile to Import"},
+        {"ImportDataFile1", "ImportDataFileSep1", Sep, {}, Separator},
+        {"ImportDataFile1", "LI", "", {}, RecentList},
+        {"File1", "FileSep1", Sep, {}, Separator},
+        {"File1", "FilePrintPreview1", "Print Preview"},
+        {"File1", "FilePrint1", "Print"},
+        {"File1", "CloseAll1", "Close All", {}, Frame},
+        {"File1", "FileSep2", Sep, {}, Separator},
+        {"File1", "FileExit1", "E&xit", {}, Frame},
+
+        {"Group1", "NewGrp", "New Group", {}, Later, Always, "Create New Group"},
+        {"Group1", "OpenGrp", "Open Group", {}, Later, Always, "Open Existing Group"},
+        {"Group1", "SendGrp", "Send Group To", {}, Submenu, Always, "Send Group To Another Application"},
+        {"SendGrp", "Send2Quillane", "Send To Quillane", {}, Later, Always, "Send Group To Quillane"},
+        {"SendGrp", "Send2Pevo", "Send To Pevo", {}, Later, Always, "Send Group To Pevo"},
+        {"Group1", "CloseGrp", "Close Group"},
+        {"Group1", "ShowGrp", "Show Group View", {}, Later, Never},
+
+        {"Edit1", "SetStartTime1", "New Measurement Seq. Def."},
+        {"Edit1", "ReconvertDefinitions1", "&Reconvert Definitions", {}, Submenu},
+        {"ReconvertDefinitions1", "EditReconvertDataDefinition", "Data Definition"},
+        {"ReconvertDefinitions1", "EditReconTemp", "Temperature Definition"},
+        {"ReconvertDefinitions1", "EditReconInnerTemp", "Inner Temperature Definition"},
+        {"ReconvertDefinitions1", "EditReconPres", "Pressure Definition"},
+        {"ReconvertDefinitions1", "ReconLightDef", "Light Definition"},
+        {"ReconvertDefinitions1", "ReconSaltDef", "Conductivity/Salinity Def."},
+        {"ReconvertDefinitions1", "EditRecon3D", "3D"},
+        {"ReconvertDefinitions1", "EditRecon2D", "2D"},
+        {"ReconvertDefinitions1", "EditReconGPS", "GPS Definition"},
+        {"ReconvertDefinitions1", "Position", "Magnetic filed Definition"},
+        {"ReconvertDefinitions1", "ReconHeartDef", "HR Definition"},
+
+        {"View1", "IDI1", "Recorder Information (RIT)"},
+        {"View1", "ViewRCI", "Recorder Calibration Information (RCI)"},
+        {"View1", "Lastmeasurementsettings1", "Last measurement settings"},
+        {"View1", "ViewSep1", Sep, {}, Separator},
+        {"View1", "DataTrend1", "Data Trend and Table", {}, Submenu},
+        {"DataTrend1", "ViewDAT", "Data (DAT)", {}, CurrentPrevious},
+        {"DataTrend1", "ViewTSD", "Time Synchrone Data (TSD)", {}, CurrentPrevious},
+        {"DataTrend1", "ViewROC", "Rate Of Change (ROC)", {}, CurrentPrevious},
+        {"DataTrend1", "ViewDAB", "Data (DAB)", {}, CurrentPrevious},
+        {"DataTrend1", "ViewTNR", "Tilt Normalized-Relative Data (TNR)", {}, CurrentPrevious},
+        {"DataTrend1", "ViewMNR", "MNR", {}, CurrentPrevious},
+        {"DataTrend1", "ViewMHN", "MHN", {}, CurrentPrevious},
+        {"DataTrend1", "ViewAccel", "Acceleration (ACC)", {}, CurrentPrevious},
+        {"DataTrend1", "ViewMag", "Magnetic (MAG)", {}, CurrentPrevious},
+        {"DataTrend1", "ViewPressCorr", "Pressure bin Temp. Corr. (BPD)", {}, CurrentPrevious},
+        {"DataTrend1", "ViewCondCorr", "Conductivity Correction (BCD)", {}, CurrentPrevious},
+        {"DataTrend1", "ilt90A901", "Tilt 90° (A90)", {}, CurrentPrevious},
+        {"DataTrend1", "ShowBMD", "Magnetic bin Temp. Corr (BMD) ", {}, CurrentPrevious},
+        {"DataTrend1", "ShowBAD", "Acc/Tilt bin Temp. Corr (BAD)", {}, CurrentPrevious},
+        {"DataTrend1", "Hat1", "Heart Meas.Buffer(HAT)", {}, CurrentPrevious},
+        {"DataTrend1", "Has1", "HAS", {}, CurrentPrevious},
+        {"DataTrend1", "ViewTempTiCorr", "Temp. bin Ti Correction (BTD)", {}, CurrentPrevious},
+        {"DataTrend1", "ViewVOH", "VOH", {}, CurrentPrevious},
+        {"DataTrend1", "PressurebinTempTiCorrBPI1", "Pressure bin Temp Ti Corr (BPI)", {}, CurrentPrevious},
+        {"View1", "MeasurementData1", "&Measurement Data", {}, Submenu},
+        {"MeasurementData1", "MeasCIT", "Conversion Information (CIT)", {}, CurrentPrevious},
+        {"MeasurementData1", "MeasDAB", "Data (DAB)", {}, CurrentPrevious},
+        {"MeasurementData1", "MeasDAT", "Data (DAT)", {}, CurrentPrevious},
+        {"MeasurementData1", "MeasTSD", "Time Synchrone Data (TSD)", {}, CurrentPrevious},
+        {"MeasurementData1", "MeasROC", "Rate Of Change (ROC)", {}, CurrentPrevious},
+        {"MeasurementData1", "MeasTNR", "Tilt Normalized-Relative Data (TNR)", {}, CurrentPrevious},
+        {"MeasurementData1", "MeasMNR", "MNR", {}, CurrentPrevious},
+        {"MeasurementData1", "MeasMHN", "MHN", {}, CurrentPrevious},
+        {"MeasurementData1", "MeasACC", "Acceleration (ACC)", {}, CurrentPrevious},
+        {"MeasurementData1", "MeasMAG", "Magnetic (MAG)", {}, CurrentPrevious},
+        {"MeasurementData1", "MeasBPD", "Pressure bin Temp. Corr. (BPD)", {}, CurrentPrevious},
+        {"MeasurementData1", "MeasBCD", "Conductivity Correction (BCD)", {}, CurrentPrevious},
+        {"MeasurementData1", "MeasA90", "Tilt 90° (A90)", {}, CurrentPrevious},
+        {"MeasurementData1", "MeasBMD", "Magnetic bin Temp. Corr (BMD) ", {}, CurrentPrevious},
+        {"MeasurementData1", "MeasBAD", "Acc/Tilt bin Temp. Corr (BAD)", {}, CurrentPrevious},
+        {"MeasurementData1", "MeasHAT", "Heart Meas.Buffer(HAT)", {}, CurrentPrevious},
+        {"MeasurementData1", "MeasBTD", "Temp. bin Ti Correction (BTD)", {}, CurrentPrevious},
+        {"MeasurementData1", "MeasurementDataSep1", Sep, {}, Separator},
+        {"MeasurementData1", "ViewOOR", "Out Of Range  Data (OOR)"},
+        {"MeasurementData1", "ViewDAC", "Raw Data (DAC)", {}, Later, ProductionMode},
+        {"MeasurementData1", "ViewGPS", "&Log and GPS codes (GPS)"},
+        {"MeasurementData1", "ViewPOS", "&GPS Results / Position  (POS)"},
+        {"MeasurementData1", "ViewAGF", "All GPS Formats (AGF)"},
+        {"MeasurementData1", "Registers1", "Registers (MET, MRT)", {}, Submenu, ProductionMode},
+        {"Registers1", "ViewMETandMRT", "Current"},
+        {"Registers1", "ViewMEDSelect", "Select "},
+        {"View1", "ViewOnline", "Online measurements", {}, Submenu},
+        {"ViewOnline", "ViewONLCurrent", "Current"},
+        {"ViewOnline", "ViewSelONL", "Select"},
+        {"View1", "TextFileBrowsing", "Text files (TXT,INI,DAD,CCT,LMT, FPS,CAT,NMS,CCD)"},
+        {"View1", "ViewSonicData", "Sonic Sound Data Graphic files", {}, Submenu},
+        {"ViewSonicData", "BrowseSSC", "Browse for *.SSC"},
+        {"ViewSonicData", "ViewSonicDataSep1", Sep, {}, Separator},
+        {"ViewSonicData", "LS", "", {}, RecentList},
+        {"View1", "ViewSSDList", "Sonic Sound Data file (SSD)"},
+        {"View1", "ViewSep2", Sep, {}, Separator},
+        {"View1", "ViewRecorderDownloadSNMS", "Recorder Download SNMS (RDT)"},
+        {"View1", "ViewDownloadDefinition", "Download Definition (MDT)"},
+        {"View1", "ViewUploadInfoReg", "Upload Info Reg (UIR)"},
+        {"View1", "ViewUploadRAMReg", "Upload RAM Reg (URR)"},
+        {"View1", "ViewDownloadInfoReg", "Download Info Reg (DIR)"},
+        {"View1", "ViewSep3", Sep, {}, Separator},
+        {"View1", "LogFiles1", "Log Files", {}, Submenu},
+        {"LogFiles1", "MarluneLog1", "Application Log"},
+        {"LogFiles1", "ViewSNMSLog", "SNMS Log File (LOG)"},
+        {"View1", "Screenshots1", "Screenshots"},
+
+        {"Recorder1", "RecorderConnectAndGetID", "&Connect", "F10", Later, Always, "&Connect and get Recorder ID"},
+        {"Recorder1", "RecorderRetrieveAndConvertData", "&Retrieve Data", {}, Later, Always,
+         "&Retrieve and Convert Data"},
+        {"Recorder1", "RecorderStartNewMeasSeq", "Start New Measurement Sequence", {}, Later, Always,
+         "&Start New Measurement Sequence"},
+        {"Recorder1", "RecorderDisconnect1", "&Disconnect", {}, Later, Always, "&Put Recorder in Sleep Mode"},
+        {"Recorder1", "RecorderSep1", Sep, {}, Separator},
+        {"Recorder1", "MeasOnline", "&Online Measurements"},
+        {"Recorder1", "OnlineSecondaryMeasurements", "Online Secondary Measurements"},
+        {"Recorder1", "OnlineMeasurementTransmitandEcho1", "Online Measurement Transmit and Echo"},
+        {"Recorder1", "Command11", "Command 1"},
+        {"Recorder1", "Command21", "Command 2"},
+        {"Recorder1", "TestControler", "Test Controller"},
+        {"Recorder1", "RetrieveMESData1", "Retrieve MES Data"},
+        {"Recorder1", "RecorderSep2", Sep, {}, Separator},
+        {"Recorder1", "BrowseRBD", "Restore Recorder Backup (RBD)"},
+        {"Recorder1", "RecorderF12Test", "Production Test", "F9", Later, ProductionMode},
+        {"Recorder1", "RecorderF8", "Production Test, Keep Sequence Number", "F8", Later, ProductionMode},
+
+        {"Wizards1", "SimpleWizard1", "Connection Wizard", "F11"},
+        {"Wizards1", "WizardsSep1", Sep, {}, Separator},
+        {"Wizards1", "Wizard_StartRecorder", "Start Recorder"},
+        {"Wizards1", "Wizard_RetrieveandViewData", "Retrieve and View Data"},
+        {"Wizards1", "Wizard_QuickRetrieveandRestartRecorder", "Quick Retrieve and Restart Recorder"},
+        {"Wizards1", "Wizard_ConvertAllFilesInDirectory", "Convert All Files In Directory", {}, Later, ProductionMode},
+        {"Wizards1", "Wizard_ComBoxConnection", "Com Box Connection"},
+        {"Wizards1", "Wizard_ChangeBatteryLife", "Change Battery Life"},
+        {"Wizards1", "InsertNewConstants", "Insert New Calibration Constants"},
+        {"Wizards1", "WizardTelemetry", "RF-Wizard"},
+
+        {"Settings1", "SettingsDirectories", "&Directories"},
+        {"Settings1", "Communication1", "Communication", {}, Submenu},
+        {"Communication1", "SettingsCommPortDefinition", "Serial Ports"},
+        {"Communication1", "SettingsComParameters", "Parameters"},
+        {"Settings1", "SettingsConnectDefinition", "&Connection"},
+        {"Settings1", "SettingsUploadDefinition", "&Retrieve Data"},
+        {"Settings1", "Preferences1", "&Preferences", {}, Submenu},
+        {"Preferences1", "SettingsPreferencesTemperatureFormat", "Units"},
+        {"Preferences1", "SettingsDataFileFormat", "Data File F&ormat"},
+        {"Preferences1", "SettingsBattcalc", "NMS Time and Energy calc."},
+        {"Preferences1", "SettingsPasteurisation", "Pasteurisation", {}, Later, Edition2},
+        {"Settings1", "SettingsMeasInterval", "Measurement Interval"},
+        {"Settings1", "OOR1", "OOR", {}, Submenu},
+        {"OOR1", "SettingsOOR", "&UV and DV  definition"},
+        {"OOR1", "SettingsOORCorrection", "Co&rrection definition"},
+        {"Settings1", "SettingsTSD", "&TSD"},
+        {"Settings1", "SettingsROC", "ROC"},
+        {"Settings1", "SettingsReconvertDefinition", "View Data"},
+        {"Settings1", "SettingsSep1", Sep, {}, Separator},
+        {"Settings1", "Update1", "Options"},
+        {"Settings1", "SettingsMessageBar", "Message Bar", {}, Frame},
+
+        {"ProductionMenu", "TestConversion1", "Test conversion"},
+        {"ProductionMenu", "ConductivityOptimization1", "Conductivity Optimization + Calculate New Constants"},
+        {"ProductionMenu", "ARC1", "ARC", {}, Submenu},
+        {"ARC1", "NewRBD1", "New RBD"},
+
+        {"mmWin", "WindowClose1", "&Close", {}, Frame},
+        {"mmWin", "WindowCloseAll1", "Close &All", {}, Frame},
+
+        {"Help1", "UserManual1", "&User Manual"},
+        {"Help1", "Troubleshooting1", "&Troubleshooting"},
+        {"Help1", "ReleaseNotes1", "&Release Notes"},
+        {"Help1", "HelpSep1", Sep, {}, Separator},
+        {"Help1", "ZipSend1", "Submit Ticket"},
+        {"Help1", "CheckforUpdates1", "Check for Updates"},
+        {"Help1", "KVtelemetry", "KV Telemetry", {}, Later, Edition3},
+        {"Help1", "PUCalc1", "PU-Calc", {}, Later, Edition2},
+    };
+    return rows;
+}
+
+QString Latin(std::string_view text)
+{
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+} // namespace
+
+const std::vector<TMenuRow> &MainMenuRows()
+{
+    return Rows();
+}
+
+const TMenuRow *FindMenuRow(std::string_view name)
+{
+    for (const TMenuRow &row : Rows())
+        if (row.Name == name)
+            return &row;
+    return nullptr;
+}
+
+std::vector<const TMenuRow *> MenuChildren(std::string_view parent)
+{
+    std::vector<const TMenuRow *> children;
+    for (const TMenuRow &row : Rows())
+        if (row.Parent == parent)
+            children.push_back(&row);
+    return children;
+}
+
+bool IsMenuRowShown(const TMenuRow &row, std::uint8_t edition, bool productionMode)
+{
+    switch (row.Shown) {
+    case Always:
+        return true;
+    case ProductionMode:
+        return productionMode;
+    case Edition2:
+        return edition == 2;
+    case Edition3:
+        return edition == 3;
+    case Never:
+        return false;
+    }
+    return false;
+}
+
+QString CurrentItemName(const TMenuRow &row)
+{
+    return Latin(row.Name) + QStringLiteral("Current");
+}
+
+QString PreviousItemName(const TMenuRow &row)
+{
+    return Latin(row.Name) + QStringLiteral("Previous");
+}
+
+std::vector<TPerTypeMenuItem> PerTypeMenuItems(TLoggerType type, bool atStartUp)
+{
+    const auto oneOf = [type](std::initializer_list<TLoggerType> types) {
+        for (const TLoggerType t : types)
+            if (t == type)
+                return true;
+        return false;
+    };
+    const bool tiltFamily = oneOf({TesselTiltNr, TesselCompTiltNr, TesselMagneticNr, TesselGeoMagNr});
+
+    std::vector<TPerTypeMenuItem> items;
+    items.push_back({"ReconLightDef", type == TesselBirdNr, {}});
+    items.push_back({"ReconSaltDef",
+                     atStartUp ? oneOf({TesselCTDNr, TesselLogicCTDNr, VostrelCTDnr})
+                               : oneOf({TesselCTDNr, TesselLogicCTDNr}),
+                     {}});
+    items.push_back({"ReconHeartDef", oneOf({TesselHeartNr, TesselHeartRFnr, TesselSarvoHRTnr}), {}});
+
+    TPerTypeMenuItem recon3D{"EditRecon3D", type == Vostrel3DNr || tiltFamily, {}};
+    if (tiltFamily)
+        recon3D.Caption = QStringLiteral("Tilt Reconvert Definition");
+    else if (type == Vostrel3DNr)
+        recon3D.Caption = QStringLiteral("3D Reconvert Definition");
+    items.push_back(recon3D);
+
+    TPerTypeMenuItem recon2D{
+        "EditRecon2D",
+        oneOf({TesselPRNr, TesselCompassNr, TesselLogicPRNr, TesselCompTiltNr, TesselMagneticNr, TesselGeoMagNr}),
+        {}};
+    if (oneOf({TesselPRNr, TesselLogicPRNr}))
+        recon2D.Caption = QStringLiteral("Pitch & Roll");
+    else if (type == TesselCompassNr)
+        recon2D.Caption = QStringLiteral("Compass-X,Y");
+    else if (atStartUp)
+        recon2D.Caption = QStringLiteral("Compass-U,V");
+    else if (oneOf({TesselMagneticNr, TesselGeoMagNr}))
+        recon2D.Caption = QStringLiteral("Compass-U,V,W");
+    else if (type == TesselCompTiltNr)
+        recon2D.Caption = QStringLiteral("Compass-U,V");
+    items.push_back(recon2D);
+
+    items.push_back({"EditReconGPS", type == TesselGPSNr, {}});
+    items.push_back({"Position", oneOf({TesselCompTiltNr, TesselMagneticNr, TesselGeoMagNr}), {}});
+    return items;
+}
+
+QString RecentItemCaption(int index, const QString &fileName)
+{
+    QString name = fileName;
+    name.replace(u'&', QStringLiteral("&&"));
+    QString number;
+    if (index < 9)
+        number = u'&' + QString::number(index + 1);
+    else if (index == 9)
+        number = QStringLiteral("1&0");
+    else
+        number = QString::number(index + 1);
+    return number + u' ' + name;
+}
+
+bool ShowsSonicFiles(TLoggerType type)
+{
+    return type == TesselSonicNr || type == TesselKovraNr;
+}
+
+} // namespace pelagon

@@ -1,0 +1,87 @@
+#include "shell/start_application.h"
+
+#include "core/core_state.h"
+#include "core/kelvara_utils.h"
+#include "core/message_box.h"
+#include "platform/app_paths.h"
+#include "sequences/sequence_services.h"
+#include "shell/about_form.h"
+#include "shell/edition.h"
+#include "shell/main_form.h"
+#include "shell/main_frame_state.h"
+#include "shell/main_menu.h"
+#include "shell/registry_values.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QMenu>
+#include <QMetaObject>
+
+#include <exception>
+
+namespace pelagon {
+
+std::unique_ptr<TMainForm> StartApplication(const RArrayOfLoggerType &allowedTypes, std::uint8_t edition)
+{
+    if (!CheckByteOrder()) {
+        ShowKelvaraMessage(QString::fromLatin1(BigEndianRefusalText), QString(), MB_OK);
+        // Start-up goes on; the loop ends as soon as it starts.
+        if (QCoreApplication *app = QCoreApplication::instance())
+            QMetaObject::invokeMethod(app, &QCoreApplication::quit, Qt::QueuedConnection);
+    }
+
+    // The edition first, so that the registry key is named after its program.
+    ApplyEdition(edition);
+    QDir::setCurrent(ProgramFolder());
+
+    // The registry values, read once here, serve the main window's creation.
+    LogFailure(LoadRegistryValues);
+    LogFailure(RegisterProgramDirectory);
+
+    CoreState &core = Core();
+    core.CurrentLogger = TCurrentLogger(allowedTypes);
+
+    const QString versionText = GetFileVersionText(QString());
+    SetApplicationTitle(ApplicationTitleText(edition, versionText));
+    QCoreApplication::setApplicationName(ProgramName(edition));
+    QCoreApplication::setApplicationVersion(versionText);
+
+    auto mainForm = std::make_unique<TMainForm>(edition, QCoreApplication::arguments().mid(1));
+
+    auto *about = new TPelagonAboutForm(ProgramName(edition), QStringLiteral("Version ") + versionText,
+                                        mainForm->Menu(QString::fromLatin1(HelpMenuName)), mainForm.get(),
+                                        !qEnvironmentVariableIsSet(NoSplashVariable));
+    SetPelagonAboutForm(about);
+
+    if (core.DebugMode)
+        if (QMenu *logFiles = mainForm->Menu(QString::fromLatin1(LogFilesMenuName))) {
+            // Showing the production log comes with the text viewer.
+            QAction *f9Log = logFiles->addAction(QString::fromLatin1(F9LogFileCaption));
+            f9Log->setObjectName(QStringLiteral("F9LogFile1"));
+            f9Log->setEnabled(false);
+        }
+    return mainForm;
+}
+
+int RunMainBlock(QApplication &app)
+{
+    // What the lower layers ask of the sequence programming is answered from
+    // here on, before anything can ask.
+    InstallSequenceServices();
+    std::unique_ptr<TMainForm> mainForm;
+    try {
+        mainForm = StartApplication(EditionAllowedTypes(), BuildEdition);
+    } catch (const EKelvaraError &error) {
+        ShowKelvaraMessage(error.Message(), ApplicationTitle(), MB_OK | MB_ICONERROR);
+        return 1;
+    } catch (const std::exception &error) {
+        ShowKelvaraMessage(QString::fromLocal8Bit(error.what()), ApplicationTitle(), MB_OK | MB_ICONERROR);
+        return 1;
+    }
+    const int exitCode = app.exec();
+    mainForm.reset();
+    return exitCode;
+}
+
+} // namespace pelagon

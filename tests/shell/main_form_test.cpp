@@ -1,0 +1,384 @@
+#include "shell/main_form.h"
+
+#include "core/gui_posting.h"
+#include "core/kelvara_utils.h"
+#include "core/test_application.h"
+#include "platform/app_paths.h"
+#include "shell/about_form.h"
+#include "shell/main_menu.h"
+#include "shell/program_settings.h"
+#include "shell/start_application.h"
+#include "shell_test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMetaObject>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTimer>
+
+#include <atomic>
+#include <thread>
+
+using namespace pelagon;
+using namespace pelagon::test;
+
+namespace {
+
+TMainForm *RunningMainForm()
+{
+    for (QWidget *widget : QApplication::topLevelWidgets())
+        if (auto *form = qobject_cast<TMainForm *>(widget))
+            return form;
+    return nullptr;
+}
+
+class MainFormTest : public ShellTest {
+protected:
+    void SetUp() override
+    {
+        ShellTest::SetUp();
+        qputenv(NoSplashVariable, "1");
+    }
+
+    void TearDown() override
+    {
+        form.reset();
+        qunsetenv(NoSplashVariable);
+        ShellTest::TearDown();
+    }
+
+    // Starts the program as the main block does, without entering the loop;
+    // the start-up question is answered once the queued prompt runs.
+    TMainForm &Start()
+    {
+        form = StartApplication(EditionAllowedTypes(), BuildEdition);
+        QCoreApplication::processEvents();
+        return *form;
+    }
+
+    ScopedWidgetApplication application;
+    std::unique_ptr<TMainForm> form;
+};
+
+TEST_F(MainFormTest, StartUpReachesTheLoopAndQuitsThroughTheQuitPath)
+{
+    SetAskRememberSink([this](const QString &text, bool &remember) {
+        questions.append(text);
+        remember = false;
+        // The user chooses File > Exit next.
+        QMetaObject::invokeMethod(
+            qApp,
+            [] {
+                if (TMainForm *mainForm = RunningMainForm())
+                    mainForm->MenuAction("FileExit1")->trigger();
+            },
+            Qt::QueuedConnection);
+        return false;
+    });
+    answerBox = [](const QString &) { return IDOK; };
+
+    EXPECT_EQ(RunMainBlock(application.app()), 0);
+
+    EXPECT_EQ(questions, QStringList{"Run recorder connection wizard?"});
+    ASSERT_EQ(boxes.size(), 1U);
+    EXPECT_EQ(boxes[0].Text, "Quit Pelagon?");
+    EXPECT_EQ(boxes[0].Caption, "Exit Pelagon");
+    const QString log = EventLogText();
+    EXPECT_TRUE(log.contains("]Started Pelagon\r\n"));
+    EXPECT_TRUE(log.contains("]Closed Pelagon\r\n"));
+    EXPECT_LT(log.indexOf("Started Pelagon"), log.indexOf("Closed Pelagon"));
+    EXPECT_EQ(RunningMainForm(), nullptr);
+
+    // What the program keeps across runs is on disk.
+    const IniFile registry(RegistryFileName());
+    EXPECT_EQ(registry.ReadString("", "Directory", ""), QCoreApplication::applicationFilePath());
+    EXPECT_EQ(registry.ReadInteger("Recorder", "Nr", 0), 5);
+    EXPECT_EQ(registry.ReadString("Recorder", "Type", ""), "Tessel hulma-T");
+    EXPECT_EQ(IniFile(ProgramSettingsFile(TesselHulmaNr)).ReadInteger("Formats", "TD", -1), 2);
+}
+
+TEST_F(MainFormTest, ASecondStartReadsWhatTheFirstLeftAndWhatWasEditedByHand)
+{
+    answerBox = [](const QString &) { return IDOK; };
+    Start();
+    form->MenuAction("FileExit1")->trigger();
+    ASSERT_EQ(boxes.size(), 1U);
+    EXPECT_EQ(boxes[0].Text, "Quit Pelagon?");
+    form.reset();
+
+    // Between the runs the user edits both files.
+    IniFile settings(ProgramSettingsFile(TesselHulmaNr));
+    ASSERT_EQ(settings.ReadInteger("Formats", "TD", -1), 2);
+    settings.WriteInteger("Formats", "TD", 4);
+    settings.WriteString("History", "LastRecorder1", "/d/U1234.RID");
+    ASSERT_TRUE(settings.Save()) << settings.ErrorString().toStdString();
+    IniFile registry(RegistryFileName());
+    registry.WriteInteger("Connection Wizard", "Startup", 7);
+    ASSERT_TRUE(registry.Save()) << registry.ErrorString().toStdString();
+
+    Reset();
+    TMainForm &mainForm = Start();
+    EXPECT_EQ(Core().TemperatureUnits.Decimals, 4);
+    EXPECT_EQ(Shell().RegistryValues.WizardStartup, 7);
+    EXPECT_EQ(questions.size(), 1); // only the first start asked
+    QAction *recent = mainForm.MenuAction("LF1");
+    ASSERT_NE(recent, nullptr);
+    EXPECT_TRUE(recent->isVisible());
+    EXPECT_EQ(recent->text(), "&1 /d/U1234.RID");
+}
+
+TEST_F(MainFormTest, RegistryAndSettingsFilesThatCannotBeReadAreLoggedAndStartUpGoesOn)
+{
+    ASSERT_TRUE(EnsureFolder(RegistryFileName()));
+    ASSERT_TRUE(EnsureFolder(ProgramSettingsFile(TesselHulmaNr)));
+    TMainForm &mainForm = Start();
+    EXPECT_TRUE(mainForm.isVisible());
+    EXPECT_TRUE(boxes.empty());
+    EXPECT_EQ(Core().CurrentLogger.GetLoggerType(), TesselHulmaNr);
+    const QString log = EventLogText();
+    EXPECT_TRUE(log.contains(RegistryFileName())) << log.toStdString();
+    EXPECT_TRUE(log.contains(ProgramSettingsFile(TesselHulmaNr))) << log.toStdString();
+}
+
+TEST_F(MainFormTest, AStartUpThatCannotMakeTheDataFolderEndsWithItsReason)
+{
+    QFile blocker(home_.path() + "/data"); // a file where the data folder should be
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+
+    EXPECT_EQ(RunMainBlock(application.app()), 1);
+    ASSERT_EQ(boxes.size(), 1U);
+    EXPECT_EQ(boxes[0].Text, "Cannot create " + DataFolder() + "/Tessel hulma");
+    EXPECT_EQ(boxes[0].Caption, ApplicationTitle());
+    EXPECT_EQ(RunningMainForm(), nullptr);
+    EXPECT_EQ(MainWindow().GetDataPath(), "");
+}
+
+TEST_F(MainFormTest, TitleStatusBarAndServicesOfTheStartedWindow)
+{
+    TMainForm &mainForm = Start();
+    const QString dataPath = DataFolder() + "/Tessel hulma/";
+    EXPECT_EQ(ApplicationTitle(), "Pelagon " + GetFileVersionText(QString()));
+    EXPECT_EQ(mainForm.windowTitle(), ApplicationTitle() + " - Tessel hulma - " + dataPath);
+    EXPECT_TRUE(mainForm.isVisible());
+    EXPECT_EQ(mainForm.MdiArea()->background().color(), QColor(192, 220, 192));
+
+    for (int panel : {0, 1, 2, 4})
+        EXPECT_EQ(mainForm.PanelText(panel), "") << panel;
+    EXPECT_EQ(mainForm.PanelText(3), "---");
+
+    EXPECT_EQ(MainWindow().GetDataPath(), dataPath);
+    MainWindow().SetDataFileName("/d/3U1234.MID");
+    EXPECT_EQ(MainWindow().DataFileName(), "/d/3U1234.MID");
+    mainForm.SetDataPath(DataFolder());
+    EXPECT_EQ(MainWindow().GetDataPath(), DataFolder() + "/");
+
+    form.reset();
+    EXPECT_EQ(MainWindow().GetDataPath(), "");
+}
+
+TEST_F(MainFormTest, MenusShowThePartsAndLeaveLaterCommandsDisabled)
+{
+    TMainForm &mainForm = Start();
+
+    QAction *connect = mainForm.MenuAction("RecorderConnectAndGetID");
+    ASSERT_NE(connect, nullptr);
+    EXPECT_EQ(connect->text(), "&Connect");
+    EXPECT_EQ(connect->shortcut(), QKeySequence(Qt::Key_F10));
+    EXPECT_FALSE(connect->isEnabled());
+    EXPECT_EQ(connect->statusTip(), "Connect and get Recorder ID");
+    EXPECT_EQ(mainForm.MenuAction("SimpleWizard1")->shortcut(), QKeySequence(Qt::Key_F11));
+
+    for (const TMenuRow &row : MainMenuRows()) {
+        const QString name = QString::fromUtf8(row.Name.data(), static_cast<qsizetype>(row.Name.size()));
+        if (row.Command == TMenuCommand::Later) {
+            ASSERT_NE(mainForm.MenuAction(name), nullptr) << row.Name;
+            EXPECT_FALSE(mainForm.MenuAction(name)->isEnabled()) << row.Name;
+        } else if (row.Command == TMenuCommand::CurrentPrevious) {
+            EXPECT_FALSE(mainForm.MenuAction(CurrentItemName(row))->isEnabled()) << row.Name;
+            EXPECT_FALSE(mainForm.MenuAction(PreviousItemName(row))->isEnabled()) << row.Name;
+        } else if (row.Command == TMenuCommand::RecentList) {
+            for (int i = 1; i <= RecentListLength; ++i)
+                EXPECT_FALSE(mainForm.MenuAction(name + QString::number(i))->isVisible()) << row.Name << i;
+        }
+    }
+    EXPECT_TRUE(mainForm.MenuAction("FileExit1")->isEnabled());
+
+    EXPECT_FALSE(mainForm.MenuAction("ProductionMenu")->isVisible());
+    EXPECT_FALSE(mainForm.MenuAction("RecorderF12Test")->isVisible());
+    EXPECT_TRUE(mainForm.MenuAction("KVtelemetry")->isVisible());
+    EXPECT_FALSE(mainForm.MenuAction("PUCalc1")->isVisible());
+    EXPECT_FALSE(mainForm.MenuAction("ViewSonicData")->isVisible());
+    EXPECT_FALSE(mainForm.MenuAction("EditRecon2D")->isVisible());
+    EXPECT_EQ(mainForm.MenuAction("EditRecon2D")->text(), "Compass-U,V");
+    EXPECT_EQ(mainForm.MenuAction("BrowseforImport")->text(),
+              "Browse for Datafile to Import (*.DAT;*.DAB;*.TSD;*.ROC;*.A90)");
+
+    const QList<QAction *> help = mainForm.Menu("Help1")->actions();
+    ASSERT_FALSE(help.isEmpty());
+    EXPECT_EQ(help.last()->text(), "About...");
+    EXPECT_TRUE(help.last()->isEnabled());
+}
+
+TEST_F(MainFormTest, ProductionModeShowsTheProductionItems)
+{
+    WriteRegistryFile("[Mode]\r\nM=38\r\n");
+    TMainForm &mainForm = Start();
+    EXPECT_TRUE(mainForm.MenuAction("ProductionMenu")->isVisible());
+    EXPECT_TRUE(mainForm.MenuAction("RecorderF8")->isVisible());
+    EXPECT_FALSE(mainForm.MenuAction("RecorderF8")->isEnabled());
+    const QList<QAction *> logFiles = mainForm.Menu("LogFiles1")->actions();
+    ASSERT_FALSE(logFiles.isEmpty());
+    EXPECT_EQ(logFiles.last()->text(), "F9 Log File (LF9)");
+}
+
+TEST_F(MainFormTest, AboutWindowCarriesNameAndVersion)
+{
+    Start();
+    TAboutForm *about = PelagonAboutForm();
+    ASSERT_NE(about, nullptr);
+    EXPECT_EQ(about->windowTitle(), "About");
+    EXPECT_EQ(about->ProductName->text(), "Pelagon");
+    EXPECT_EQ(about->Version->text(), "Version " + GetFileVersionText(QString()));
+    EXPECT_EQ(about->OKButton->text(), "OK");
+    EXPECT_FALSE(about->isVisible());
+    EXPECT_FALSE(about->Timer1->isActive());
+}
+
+TEST_F(MainFormTest, TheSplashClosesItselfAfterTwoSeconds)
+{
+    qunsetenv(NoSplashVariable);
+    Start();
+    TAboutForm *about = PelagonAboutForm();
+    ASSERT_NE(about, nullptr);
+    EXPECT_TRUE(about->isVisible());
+    EXPECT_TRUE(about->Timer1->isActive());
+    EXPECT_EQ(about->Timer1->interval(), 2000);
+    about->OKButton->click();
+    EXPECT_FALSE(about->isVisible());
+}
+
+TEST_F(MainFormTest, StatusPostsFromAWorkerArriveInTheirPanels)
+{
+    TMainForm &mainForm = Start();
+    LinkAccess().PortOpen = [] { return true; };
+    LinkAccess().PortNumberText = [] { return QStringLiteral("5"); };
+
+    std::thread worker([] {
+        TF10GuiUpdate::SetStatusText("Connecting to recorder", 0);
+        TNMS_GuiUpdate::SetStatusText("Meas.seq.no: 3", 1);
+        TData2PC_GuiUpdate::SetStatusText("PowOn", 2);
+        TF10GuiUpdate::SetStatusText("text that panel 3 ignores", 3);
+        TF10GuiUpdate::SetStatusText("Battery Remaining: 80%", 4);
+    });
+    worker.join();
+    QCoreApplication::processEvents();
+
+    EXPECT_EQ(mainForm.PanelText(0), "Connecting to recorder");
+    EXPECT_EQ(mainForm.PanelText(1), "Meas.seq.no: 3");
+    EXPECT_EQ(mainForm.PanelText(2), "PowOn");
+    EXPECT_EQ(mainForm.PanelText(3), "COM5");
+    EXPECT_EQ(mainForm.PanelText(4), "Battery Remaining: 80%");
+}
+
+TEST_F(MainFormTest, AWorkerChangesTheRecorderTypeAndWaitsForIt)
+{
+    TMainForm &mainForm = Start();
+    mainForm.MdiArea()->addSubWindow(new QLabel("chart"))->show();
+
+    std::atomic<bool> done = false;
+    std::thread worker([&] {
+        MainWindow().SetRecorderType(TesselZervaNr);
+        EXPECT_EQ(Core().CurrentLogger.GetLoggerType(), TesselZervaNr);
+        done = true;
+    });
+    while (!done)
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+    worker.join();
+
+    EXPECT_TRUE(mainForm.MdiArea()->subWindowList().isEmpty());
+    EXPECT_EQ(mainForm.windowTitle(), ApplicationTitle() + " - Tessel zerva - " + DataFolder() + "/Tessel zerva/");
+    EXPECT_EQ(IniFile(RegistryFileName()).ReadInteger("Recorder", "Nr", 0), 6);
+}
+
+TEST_F(MainFormTest, ClosingIsRefusedWhileAnOldTypeRecorderIsOnLine)
+{
+    TMainForm &mainForm = Start();
+    answerBox = [](const QString &) { return IDOK; };
+    Core().CurrentLogger.Model = VostrelOrviNr;
+    Core().RecorderOnLine = true;
+    Core().OldOrviRecorder = true;
+
+    EXPECT_FALSE(mainForm.close());
+    EXPECT_TRUE(mainForm.isVisible());
+    ASSERT_EQ(boxes.size(), 1U);
+    EXPECT_EQ(boxes[0].Caption, "Sorry!");
+    EXPECT_FALSE(EventLogText().contains("Closed Pelagon"));
+
+    Core().RecorderOnLine = false;
+    EXPECT_TRUE(mainForm.close());
+    ASSERT_EQ(boxes.size(), 2U);
+    EXPECT_EQ(boxes[1].Text, "Quit Pelagon?");
+}
+
+TEST_F(MainFormTest, RememberedNoOpensThePortAndReportsThatItCannot)
+{
+    TMainForm &mainForm = Start();
+    ASSERT_EQ(questions.size(), 1);
+    EXPECT_TRUE(boxes.empty());
+
+    yesAnswer = false;
+    rememberAnswer = true;
+    mainForm.MainWizardPrompt();
+    EXPECT_EQ(Shell().RegistryValues.WizardStartup, 1);
+    EXPECT_EQ(IniFile(RegistryFileName()).ReadInteger("Connection Wizard", "Startup", 0), 1);
+    ASSERT_EQ(boxes.size(), 1U);
+    EXPECT_EQ(boxes[0].Caption, "Communication Fault!");
+    EXPECT_EQ(boxes[0].Text, "Device error\rUnable to access the communication port\rPort disable /Power off!");
+    EXPECT_EQ(mainForm.PanelText(2), "-Off-");
+    EXPECT_EQ(mainForm.PanelText(3), "---");
+
+    // From now on the port is opened without asking.
+    mainForm.MainWizardPrompt();
+    EXPECT_EQ(questions.size(), 2);
+    EXPECT_EQ(boxes.size(), 2U);
+}
+
+TEST_F(MainFormTest, WindowCommandsCloseTheChildren)
+{
+    TMainForm &mainForm = Start();
+    Core().CurrentLogger.SeqNumber = 4;
+    mainForm.MdiArea()->addSubWindow(new QLabel("one"))->show();
+    mainForm.MdiArea()->addSubWindow(new QLabel("two"))->show();
+
+    QMenu *window = mainForm.Menu("mmWin");
+    QMetaObject::invokeMethod(window, "aboutToShow");
+    EXPECT_TRUE(mainForm.MenuAction("WindowCloseAll1")->isEnabled());
+
+    mainForm.MenuAction("WindowCloseAll1")->trigger();
+    EXPECT_TRUE(mainForm.MdiArea()->subWindowList().isEmpty());
+    EXPECT_EQ(mainForm.PanelText(1), "Meas.seq.no: 4");
+    QMetaObject::invokeMethod(window, "aboutToShow");
+    EXPECT_FALSE(mainForm.MenuAction("WindowCloseAll1")->isEnabled());
+    EXPECT_FALSE(mainForm.MenuAction("WindowClose1")->isEnabled());
+}
+
+TEST_F(MainFormTest, MessageBarHidesAndShowsTheStatusBar)
+{
+    TMainForm &mainForm = Start();
+    QAction *messageBar = mainForm.MenuAction("SettingsMessageBar");
+    EXPECT_TRUE(messageBar->isChecked());
+    messageBar->trigger();
+    EXPECT_FALSE(mainForm.statusBar()->isVisible());
+    messageBar->trigger();
+    EXPECT_TRUE(mainForm.statusBar()->isVisible());
+}
+
+} // namespace

@@ -1,0 +1,487 @@
+#include "shell/main_frame_state.h"
+
+#include "core/kelvara_utils.h"
+#include "platform/app_paths.h"
+#include "shell/program_settings.h"
+#include "shell/registry_values.h"
+#include "shell/shell_state.h"
+#include "shell_test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+using namespace pelagon;
+using namespace pelagon::test;
+
+namespace {
+
+class MainFrameStateTest : public ShellTest {};
+
+TEST_F(MainFrameStateTest, SetDataPathAddsOneSeparatorToAPathWithoutOne)
+{
+    struct Case {
+        QString path;
+        QString stored;
+    };
+    const Case cases[] = {
+        {"/data/Tessel hulma", "/data/Tessel hulma/"},
+        {"/data/Tessel hulma/", "/data/Tessel hulma/"},
+        {"", ""},
+        {"/", "/"},
+    };
+    for (const Case &c : cases) {
+        MainWindow().SetDataPath(c.path);
+        EXPECT_EQ(MainWindow().GetDataPath(), c.stored) << c.path.toStdString();
+    }
+}
+
+TEST_F(MainFrameStateTest, StatusPanelsStartWithTheirDesignTexts)
+{
+    const MainFrameState state;
+    EXPECT_EQ(state.PanelText(0), "Tips");
+    EXPECT_EQ(state.PanelText(1), "Meas.seq.nr: 9999");
+    EXPECT_EQ(state.PanelText(2), "Online");
+    EXPECT_EQ(state.PanelText(3), "Com");
+    EXPECT_EQ(state.PanelText(4), "Dummy");
+    EXPECT_EQ(StatusPanelWidths, (std::array<int, 5>{360, 120, 50, 50, 10}));
+}
+
+TEST_F(MainFrameStateTest, PanelsOutsideTheBarAreIgnored)
+{
+    MainFrameState state;
+    int changes = 0;
+    state.PanelChanged = [&](int) { ++changes; };
+    state.SetPanelText(5, "x");
+    state.SetPanelText(-1, "x");
+    EXPECT_EQ(changes, 0);
+    state.SetPanelText(2, "PowOn");
+    EXPECT_EQ(changes, 1);
+    EXPECT_EQ(state.PanelText(2), "PowOn");
+}
+
+TEST_F(MainFrameStateTest, LinkIndicatorShowsUsbPortOrDashes)
+{
+    struct Case {
+        TLoggerType type;
+        bool production;
+        bool open;
+        QString text;
+    };
+    const Case cases[] = {
+        {VostrelCTDnr, false, false, "USB"}, {VostrelTDNr, false, true, "USB"},  {PTQuorvanNr, false, false, "USB"},
+        {VostrelCTDnr, true, true, "COM3"},  {PTQuorvanNr, true, false, "---"}, {TesselHulmaNr, false, true, "COM3"},
+        {TesselHulmaNr, false, false, "---"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(LinkIndicatorText(c.type, c.production, c.open, "3"), c.text) << TypeNumber(c.type);
+}
+
+TEST_F(MainFrameStateTest, BatteryPanelShowsTheRemainingPercentOnlyWhileOnLine)
+{
+    EXPECT_EQ(BatteryRemainingText(true, 85), "Battery Remaining: 85%");
+    EXPECT_EQ(BatteryRemainingText(false, 85), "");
+
+    MainFrameState state;
+    Core().RecorderOnLine = true;
+    Core().MBC_RES.BatteryPercentRemaining = 42;
+    state.BatteryRemainingTimerTick();
+    EXPECT_EQ(state.PanelText(BatteryPanel), "Battery Remaining: 42%");
+    EXPECT_EQ(state.PanelText(LinkPanel), "Com");
+
+    LinkAccess().IsUsbActive = [] { return true; };
+    Core().RecorderOnLine = false;
+    state.BatteryRemainingTimerTick();
+    EXPECT_EQ(state.PanelText(BatteryPanel), "");
+    EXPECT_EQ(state.PanelText(LinkPanel), "USB");
+}
+
+TEST_F(MainFrameStateTest, ImportPatternsFollowTheEdition)
+{
+    EXPECT_EQ(BrowseForImportCaption(3), "Browse for Datafile to Import (*.DAT;*.DAB;*.TSD;*.ROC;*.A90)");
+    EXPECT_EQ(ImportPatterns(1), "*.DAT;*.DAB;*.TSD;*.ROC;*.BCD;*.BPD;*.A90;*.TNR;*.ACC;*.MAG");
+    EXPECT_EQ(ImportPatterns(2), "*.DAT;*.DAB;*.TSD;*.ROC;*.BPD;*.A90");
+}
+
+TEST_F(MainFrameStateTest, QuitQuestionTextsForCableAndBoxTypes)
+{
+    struct Case {
+        bool powered;
+        bool cable;
+        TKelvaraMessageBox box;
+    };
+    const int ask = MB_OKCANCEL | MB_SETFOREGROUND;
+    const Case cases[] = {
+        {true, true,
+         {"Quit Pelagon?\rIMPORTANT!\rUnplug cable from recorder before quitting!", "Exit Pelagon",
+          ask | MB_ICONEXCLAMATION}},
+        {true, false, {"Quit Pelagon?\r", "Exit Pelagon", ask | MB_ICONQUESTION}},
+        {false, true, {"Quit Pelagon?", "Exit Pelagon", ask | MB_ICONQUESTION}},
+        {false, false, {"Quit Pelagon?", "Exit Pelagon", ask | MB_ICONQUESTION}},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(QuitQuestionBox("Pelagon", c.powered, c.cable), c.box) << c.powered << c.cable;
+}
+
+TEST_F(MainFrameStateTest, ClosingIsRefusedWhileAnOldTypeRecorderIsOnLine)
+{
+    Core().CurrentLogger.Model = VostrelOrviNr;
+    Core().RecorderOnLine = true;
+    Core().OldOrviRecorder = true;
+    answerBox = [](const QString &) { return IDOK; };
+
+    EXPECT_FALSE(MainFormCloseQuery());
+    ASSERT_EQ(boxes.size(), 1U);
+    EXPECT_EQ(boxes[0].Text,
+              "The recorder is on-line!\rPlease put the recorder to sleep or start a new measurement sequence");
+    EXPECT_EQ(boxes[0].Caption, "Sorry!");
+    EXPECT_EQ(boxes[0].Flags, MB_OK | MB_ICONEXCLAMATION | MB_SETFOREGROUND);
+    EXPECT_FALSE(EventLogText().contains("Closed Pelagon"));
+}
+
+TEST_F(MainFrameStateTest, AnOnLineRecorderOfNewerKindOnlyAsksToQuit)
+{
+    Core().CurrentLogger.Model = VostrelOrviNr;
+    Core().RecorderOnLine = true;
+    Core().OldOrviRecorder = false;
+    answerBox = [](const QString &) { return IDOK; };
+
+    EXPECT_TRUE(MainFormCloseQuery());
+    ASSERT_EQ(boxes.size(), 1U);
+    EXPECT_EQ(boxes[0].Text, "Quit Pelagon?");
+}
+
+TEST_F(MainFrameStateTest, QuittingWithAPoweredCablePortWarnsClosesThePortAndLogs)
+{
+    Core().CurrentLogger.Model = VostrelQVnr; // cable-connected
+    bool portClosed = false;
+    LinkAccess().PortPowered = [] { return true; };
+    LinkAccess().CloseRecorderPort = [&] { portClosed = true; };
+    answerBox = [](const QString &) { return IDOK; };
+
+    EXPECT_TRUE(MainFormCloseQuery());
+    ASSERT_EQ(boxes.size(), 1U);
+    EXPECT_EQ(boxes[0].Text, "Quit Pelagon?\rIMPORTANT!\rUnplug cable from recorder before quitting!");
+    EXPECT_EQ(boxes[0].Caption, "Exit Pelagon");
+    EXPECT_TRUE(portClosed);
+    EXPECT_TRUE(EventLogText().contains("]Closed Pelagon\r\n"));
+}
+
+TEST_F(MainFrameStateTest, CancelKeepsTheProgramAndThePort)
+{
+    Core().CurrentLogger.Model = TesselHulmaNr;
+    bool portClosed = false;
+    LinkAccess().PortPowered = [] { return true; };
+    LinkAccess().CloseRecorderPort = [&] { portClosed = true; };
+    answerBox = [](const QString &) { return IDCANCEL; };
+
+    EXPECT_FALSE(MainFormCloseQuery());
+    ASSERT_EQ(boxes.size(), 1U);
+    EXPECT_EQ(boxes[0].Text, "Quit Pelagon?\r");
+    EXPECT_EQ(boxes[0].Flags, MB_OKCANCEL | MB_ICONQUESTION | MB_SETFOREGROUND);
+    EXPECT_FALSE(portClosed);
+    EXPECT_FALSE(EventLogText().contains("Closed Pelagon"));
+}
+
+TEST_F(MainFrameStateTest, StartupPromptFollowsTheRegistryAndRemembersTheAnswer)
+{
+    struct Case {
+        int startup;
+        bool yes;
+        bool remember;
+        TStartupAction action;
+        bool asked;
+        int storedAfter;
+    };
+    using enum TStartupAction;
+    const Case cases[] = {
+        {0, true, true, RunConnectionWizard, true, 2},    {0, true, false, RunConnectionWizard, true, 0},
+        {0, false, true, OpenPortAndPowerOn, true, 1},    {0, false, false, None, true, 0},
+        {1, true, true, OpenPortAndPowerOn, false, 1},    {2, false, false, RunConnectionWizard, false, 2},
+        {7, true, true, None, false, 7},
+    };
+    for (const Case &c : cases) {
+        std::int32_t startup = c.startup;
+        int asked = 0;
+        const TStartupAction action = StartupPromptAction(startup, [&](const QString &text, bool &remember) {
+            ++asked;
+            EXPECT_EQ(text, "Run recorder connection wizard?");
+            remember = c.remember;
+            return c.yes;
+        });
+        EXPECT_EQ(action, c.action) << c.startup << c.yes << c.remember;
+        EXPECT_EQ(asked, c.asked ? 1 : 0);
+        EXPECT_EQ(startup, c.storedAfter);
+    }
+}
+
+TEST_F(MainFrameStateTest, APortThatCannotBeOpenedAtStartIsReported)
+{
+    MainFrameState state;
+    state.OpenPortAndPowerOn();
+    ASSERT_EQ(boxes.size(), 1U);
+    EXPECT_EQ(boxes[0].Text, "Device error\rUnable to access the communication port\rPort disable /Power off!");
+    EXPECT_EQ(boxes[0].Caption, "Communication Fault!");
+    EXPECT_EQ(boxes[0].Flags, MB_OK | MB_ICONERROR | MB_SETFOREGROUND);
+    EXPECT_EQ(state.PanelText(PowerPanel), "-Off-");
+    EXPECT_EQ(state.PanelText(LinkPanel), "---");
+}
+
+TEST_F(MainFrameStateTest, AnOpenedPortShowsPowerAndItsNumber)
+{
+    bool open = false;
+    LinkAccess().OpenRecorderPort = [&](TLoggerType) { return open = true; };
+    LinkAccess().PortOpen = [&] { return open; };
+    LinkAccess().PortNumberText = [] { return QStringLiteral("4"); };
+    MainFrameState state;
+    state.OpenPortAndPowerOn();
+    EXPECT_TRUE(boxes.empty());
+    EXPECT_EQ(state.PanelText(PowerPanel), "PowOn");
+    EXPECT_EQ(state.PanelText(LinkPanel), "COM4");
+}
+
+// A MID image of type 4 (TesselHulmaNr) with the start registers 18..23
+// (day, month, year - 2000, second, minute, hour) and the delay registers.
+RegisterImage OldStartImage(int day, int month, int year2000, int hour, int minute, int second, int delayWord,
+                            int delayMinutes = 0, int delaySeconds = 0)
+{
+    RegisterImage mid(319);
+    mid[18] = static_cast<std::uint8_t>(day);
+    mid[19] = static_cast<std::uint8_t>(month);
+    mid[20] = static_cast<std::uint8_t>(year2000);
+    mid[21] = static_cast<std::uint8_t>(second);
+    mid[22] = static_cast<std::uint8_t>(minute);
+    mid[23] = static_cast<std::uint8_t>(hour);
+    mid[62] = static_cast<std::uint8_t>(delayWord & 0xFF);
+    mid[63] = static_cast<std::uint8_t>(delayWord >> 8);
+    mid[64] = static_cast<std::uint8_t>(delayMinutes);
+    mid[65] = static_cast<std::uint8_t>(delaySeconds);
+    return mid;
+}
+
+TMeasurementStart At(int year, int month, int day, int hour, int minute, int second)
+{
+    return {EncodeDate(year, month, day), EncodeTime(hour, minute, second, 0)};
+}
+
+TEST_F(MainFrameStateTest, MeasurementStartAddsTheDelayWithCalendarCarries)
+{
+    constexpr std::uint8_t oldFirmware = 5;  // below both thresholds of type 4
+    constexpr std::uint8_t newFirmware = 12; // delay in minutes, no full start date
+    struct Case {
+        const char *what;
+        RegisterImage mid;
+        std::uint8_t firmware;
+        TMeasurementStart start;
+    };
+    const Case cases[] = {
+        {"seconds carry into the next month", OldStartImage(31, 1, 23, 23, 59, 30, 0, 0, 45), oldFirmware,
+         At(2023, 2, 1, 0, 0, 15)},
+        {"15 days from the 20th of a 30-day month", OldStartImage(20, 4, 23, 8, 0, 0, 360), oldFirmware,
+         At(2023, 5, 5, 8, 0, 0)},
+        {"45 days from 20 January of a common year", OldStartImage(20, 1, 23, 8, 0, 0, 1080), oldFirmware,
+         At(2023, 3, 6, 8, 0, 0)},
+        {"month and day 0 read as 1 January", OldStartImage(0, 0, 255, 0, 0, 0, 0), oldFirmware,
+         At(2255, 1, 1, 0, 0, 0)},
+        {"minute delay counts from 1", OldStartImage(10, 6, 23, 10, 0, 0, 61), newFirmware,
+         At(2023, 6, 10, 11, 0, 0)},
+        {"hours past midnight at the year's end", OldStartImage(31, 12, 23, 22, 0, 0, 3, 0, 0), oldFirmware,
+         At(2024, 1, 1, 1, 0, 0)},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(CalcMidStartDateTime(c.mid, TesselHulmaNr, c.firmware, true), c.start) << c.what;
+    EXPECT_TRUE(boxes.empty());
+}
+
+TEST_F(MainFrameStateTest, MeasurementStartOfNewFirmwareIsTheImageStartDate)
+{
+    RegisterImage mid(319);
+    const std::uint8_t fields[] = {23, 6, 15, 12, 30, 45};
+    for (int i = 0; i < 6; ++i)
+        mid[24 + i] = fields[i];
+    EXPECT_EQ(CalcMidStartDateTime(mid, TesselHulmaNr, 17, true), At(2023, 6, 15, 12, 30, 45));
+    EXPECT_TRUE(boxes.empty());
+
+    mid[25] = 13; // no such month
+    EXPECT_EQ(CalcMidStartDateTime(mid, TesselHulmaNr, 17, false), At(2023, 1, 15, 12, 30, 45));
+    EXPECT_TRUE(boxes.empty());
+    EXPECT_EQ(CalcMidStartDateTime(mid, TesselHulmaNr, 17, true), At(2023, 1, 15, 12, 30, 45));
+    ASSERT_EQ(boxes.size(), 1U);
+    EXPECT_EQ(boxes[0].Text, "Error in recorder start date");
+}
+
+TEST_F(MainFrameStateTest, MeasurementStartOfAShortImageKeepsTheInitialValues)
+{
+    EXPECT_EQ(CalcMidStartDateTime(RegisterImage(), TesselHulmaNr, 5, true),
+              (TMeasurementStart{TDateTime(2000.0), TDateTime(0.0)}));
+}
+
+TEST_F(MainFrameStateTest, CreationReadsTheTypeFromTheRegistry)
+{
+    struct Case {
+        const char *registry;
+        TLoggerType type;
+    };
+    const Case cases[] = {
+        {"", TesselHulmaNr},                      // default 5 in edition 3
+        {"[Recorder]\r\nNr=1\r\n", TesselZervaNr},   // type 0 is not offered: the first allowed type
+        {"[Recorder]\r\nNr=0\r\n", TesselZervaNr},   // no type at all
+        {"[Recorder]\r\nNr=24\r\n", TesselHeartNr},  // type 23
+        {"[Recorder]\r\nNr=200\r\n", TesselZervaNr},
+    };
+    for (const Case &c : cases) {
+        Reset();
+        WriteRegistryFile(c.registry);
+        ASSERT_TRUE(LoadRegistryValues());
+        MainFrameState state;
+        state.CreateBeforeShow({});
+        EXPECT_EQ(Core().CurrentLogger.GetLoggerType(), c.type) << c.registry;
+    }
+}
+
+TEST_F(MainFrameStateTest, ProductionModeComesFromTheRegistryOrTheKeyword)
+{
+    struct Case {
+        const char *registry;
+        QStringList arguments;
+        bool production;
+    };
+    const Case cases[] = {
+        {"", {}, false},
+        {"[Mode]\r\nM=99\r\n", {}, false},
+        {"[Mode]\r\nM=38\r\n", {}, true},
+        {"", {"QUIVEL"}, true},
+        {"", {"quiVel"}, true},
+        {"", {"other", "QUIVEL"}, false},
+    };
+    for (const Case &c : cases) {
+        Reset();
+        WriteRegistryFile(c.registry);
+        ASSERT_TRUE(LoadRegistryValues());
+        MainFrameState state;
+        state.CreateBeforeShow(c.arguments);
+        EXPECT_EQ(Core().DebugMode, c.production) << c.registry << c.arguments.join(' ').toStdString();
+    }
+}
+
+TEST_F(MainFrameStateTest, CreationSetsUpTheFoldersOfTheType)
+{
+    Core().CurrentLogger.RecorderID = "U1234";
+    Core().CurrentLogger.SeqNumber = 7;
+    MainFrameState state;
+    state.CreateBeforeShow({});
+    state.CreateAfterShow();
+
+    const QString typeFolder = DataFolder() + "/Tessel hulma";
+    EXPECT_EQ(state.ExeDir, ProgramFolder());
+    EXPECT_EQ(state.ArcDir, ProgramFolder());
+    EXPECT_EQ(Shell().DefaultDataDir, typeFolder);
+    EXPECT_EQ(Core().DataDirectory, typeFolder);
+    EXPECT_EQ(MainWindow().GetDataPath(), typeFolder + "/");
+    EXPECT_EQ(Shell().ProgramSettingsFile, ProgramSettingsFile(TesselHulmaNr));
+    EXPECT_TRUE(QFileInfo::exists(ProgramSettingsFile(TesselHulmaNr)));
+    EXPECT_TRUE(QFileInfo(typeFolder).isDir());
+    EXPECT_TRUE(QFileInfo(state.NmsDir).isDir());
+    EXPECT_TRUE(QFileInfo(state.RbdDir).isDir());
+    EXPECT_EQ(state.TempletsFile, DataFolder() + "/Templets.INI");
+    EXPECT_TRUE(Core().CurrentLogger.NotConnected);
+    EXPECT_EQ(Core().CurrentLogger.RecorderID, "");
+    EXPECT_EQ(Core().CurrentLogger.SeqNumber, 0);
+    EXPECT_EQ(Core().CurrentLogger.FirmwareVersion, DefaultFirmwareVersion[TesselHulmaNr]);
+    EXPECT_EQ(Core().RidImage.size(), 319U);
+    EXPECT_EQ(Core().RidImage[1], 1);
+    EXPECT_TRUE(EventLogText().contains("]Started Pelagon\r\n"));
+
+    EXPECT_EQ(state.PanelText(0), "");
+    EXPECT_EQ(state.PanelText(1), "");
+    EXPECT_EQ(state.PanelText(2), "");
+    EXPECT_EQ(state.PanelText(3), "---");
+    EXPECT_EQ(state.PanelText(4), "");
+
+    SetApplicationTitle("Pelagon 4.00");
+    EXPECT_EQ(state.Caption(), "Pelagon 4.00 - Tessel hulma - " + typeFolder + "/");
+}
+
+TEST_F(MainFrameStateTest, ADataFolderThatCannotBeMadeStopsCreation)
+{
+    // A file where the data folder should be.
+    QFile blocker(home_.path() + "/data");
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+
+    MainFrameState state;
+    try {
+        state.CreateBeforeShow({});
+        FAIL() << "no exception";
+    } catch (const EKelvaraError &error) {
+        EXPECT_EQ(error.Message(), "Cannot create " + DataFolder() + "/Tessel hulma");
+    }
+}
+
+TEST_F(MainFrameStateTest, ATypeChangeSwitchesFoldersSettingsAndRegistry)
+{
+    MainFrameState state;
+    state.CreateBeforeShow({});
+    state.CreateAfterShow();
+    MainWindow().SetDataFileName("/x/1U1234.MID");
+    state.SetPanelText(SequencePanel, "Meas.seq.no: 1");
+    Shell().RecentMeasurements = QStringList{"/x/1U1234.MID"};
+    // The new type's own settings file, as edited by hand.
+    ASSERT_TRUE(EnsureFolder(ProgramSettingsFolder()));
+    {
+        QFile file(ProgramSettingsFile(TesselZervaNr));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("[Formats]\r\nTD=4\r\n[History]\r\nLastRecorder1=/d/Z1.RID\r\n");
+    }
+
+    state.ChangeRecorderType(TesselZervaNr);
+    EXPECT_EQ(Core().CurrentLogger.GetLoggerType(), TesselZervaNr);
+    EXPECT_EQ(Core().DataDirectory, DataFolder() + "/Tessel zerva");
+    EXPECT_EQ(MainWindow().GetDataPath(), DataFolder() + "/Tessel zerva/");
+    EXPECT_EQ(MainWindow().DataFileName(), "");
+    EXPECT_EQ(state.PanelText(SequencePanel), "");
+    EXPECT_EQ(Core().TemperatureUnits.Decimals, 4);
+    EXPECT_EQ(Shell().RecentRecorders, QStringList{"/d/Z1.RID"});
+    EXPECT_TRUE(Shell().RecentMeasurements.isEmpty());
+    const IniFile registry(RegistryFileName());
+    EXPECT_EQ(registry.ReadInteger("Recorder", "Nr", 0), 6);
+    EXPECT_EQ(registry.ReadString("Recorder", "Type", ""), "Tessel zerva-T");
+}
+
+TEST_F(MainFrameStateTest, ClosingSavesTheSettingsAndTheRegistryWithTheType)
+{
+    Core().CurrentLogger.Model = TesselIrvaNr;
+    Core().TemperatureUnits.Decimals = 3;
+    Shell().RegistryValues.WizardStartup = 2;
+    MainFrameState state;
+    state.SaveOnClose();
+    const IniFile registry(RegistryFileName());
+    EXPECT_EQ(registry.ReadInteger("Recorder", "Nr", 0), 17);
+    EXPECT_EQ(registry.ReadString("Recorder", "Type", ""), "Tessel irva-T");
+    EXPECT_EQ(registry.ReadInteger("Connection Wizard", "Startup", 0), 2);
+    EXPECT_EQ(IniFile(ProgramSettingsFile(TesselIrvaNr)).ReadInteger("Formats", "TD", 0), 3);
+}
+
+TEST_F(MainFrameStateTest, FilesThatCannotBeWrittenAtClosingAreLogged)
+{
+    Core().CurrentLogger.Model = TesselIrvaNr;
+    // Folders where the files should be.
+    ASSERT_TRUE(EnsureFolder(ProgramSettingsFile(TesselIrvaNr)));
+    ASSERT_TRUE(EnsureFolder(RegistryFileName()));
+    MainFrameState state;
+    state.SaveOnClose();
+    EXPECT_TRUE(boxes.empty());
+    const QString log = EventLogText();
+    EXPECT_TRUE(log.contains(ProgramSettingsFile(TesselIrvaNr))) << log.toStdString();
+    EXPECT_TRUE(log.contains(RegistryFileName())) << log.toStdString();
+}
+
+TEST_F(MainFrameStateTest, StartupFirmwareIsTheNewestKnownExceptForType0)
+{
+    EXPECT_EQ(StartupFirmwareVersion(VostrelOrviNr), 17);
+    EXPECT_EQ(StartupFirmwareVersion(TesselHulmaNr), DefaultFirmwareVersion[TesselHulmaNr]);
+}
+
+} // namespace

@@ -1,0 +1,167 @@
+#include "shell/main_menu.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+
+using namespace pelagon;
+
+namespace {
+
+TEST(MainMenuTable, NamesAreUniqueAndEveryParentIsASubmenu)
+{
+    std::set<std::string_view> names;
+    for (const TMenuRow &row : MainMenuRows()) {
+        EXPECT_TRUE(names.insert(row.Name).second) << row.Name;
+        if (row.Parent.empty())
+            continue;
+        const TMenuRow *parent = FindMenuRow(row.Parent);
+        ASSERT_NE(parent, nullptr) << row.Name;
+        EXPECT_EQ(parent->Command, TMenuCommand::Submenu) << row.Name;
+    }
+}
+
+TEST(MainMenuTable, MenuBarInOrder)
+{
+    std::vector<std::string_view> captions;
+    for (const TMenuRow *row : MenuChildren({}))
+        captions.push_back(row->Caption);
+    EXPECT_EQ(captions, (std::vector<std::string_view>{"&File", "Group", "&Edit", "&View", "&Recorder", "&Wizards",
+                                                       "&Settings", "Production", "&Window", "&Help"}));
+}
+
+TEST(MainMenuTable, CaptionsAndShortcutsOfTheParts)
+{
+    struct Case {
+        std::string_view name;
+        std::string_view parent;
+        std::string_view caption;
+        std::string_view shortcut;
+    };
+    const Case cases[] = {
+        {"RecorderConnectAndGetID", "Recorder1", "&Connect", "F10"},
+        {"RecorderRetrieveAndConvertData", "Recorder1", "&Retrieve Data", ""},
+        {"RecorderDisconnect1", "Recorder1", "&Disconnect", ""},
+        {"MeasOnline", "Recorder1", "&Online Measurements", ""},
+        {"RecorderF12Test", "Recorder1", "Production Test", "F9"},
+        {"RecorderF8", "Recorder1", "Production Test, Keep Sequence Number", "F8"},
+        {"SimpleWizard1", "Wizards1", "Connection Wizard", "F11"},
+        {"SetStartTime1", "Edit1", "New Measurement Seq. Def.", ""},
+        {"EditReconvertDataDefinition", "ReconvertDefinitions1", "Data Definition", ""},
+        {"Position", "ReconvertDefinitions1", "Magnetic filed Definition", ""},
+        {"SettingsOOR", "OOR1", "&UV and DV  definition", ""},
+        {"SettingsDataFileFormat", "Preferences1", "Data File F&ormat", ""},
+        {"SettingsCommPortDefinition", "Communication1", "Serial Ports", ""},
+        {"MarluneLog1", "LogFiles1", "Application Log", ""},
+        {"ViewSNMSLog", "LogFiles1", "SNMS Log File (LOG)", ""},
+        {"TextFileBrowsing", "View1", "Text files (TXT,INI,DAD,CCT,LMT, FPS,CAT,NMS,CCD)", ""},
+        {"WindowCloseAll1", "mmWin", "Close &All", ""},
+        {"ZipSend1", "Help1", "Submit Ticket", ""},
+        {"PUCalc1", "Help1", "PU-Calc", ""},
+        {"NewRBD1", "ARC1", "New RBD", ""},
+    };
+    for (const Case &c : cases) {
+        const TMenuRow *row = FindMenuRow(c.name);
+        ASSERT_NE(row, nullptr) << c.name;
+        EXPECT_EQ(row->Parent, c.parent) << c.name;
+        EXPECT_EQ(row->Caption, c.caption) << c.name;
+        EXPECT_EQ(row->Shortcut, c.shortcut) << c.name;
+    }
+}
+
+TEST(MainMenuTable, RecorderCommandsKeepTheirLongTextsAsTips)
+{
+    EXPECT_EQ(FindMenuRow("RecorderConnectAndGetID")->Tip, "&Connect and get Recorder ID");
+    EXPECT_EQ(FindMenuRow("RecorderDisconnect1")->Tip, "&Put Recorder in Sleep Mode");
+    EXPECT_EQ(FindMenuRow("OpenGrp")->Tip, "Open Existing Group");
+}
+
+TEST(MainMenuTable, OnlyTheFrameCommandsWork)
+{
+    std::set<std::string_view> working;
+    for (const TMenuRow &row : MainMenuRows())
+        if (row.Command == TMenuCommand::Frame)
+            working.insert(row.Name);
+    EXPECT_EQ(working, (std::set<std::string_view>{"CloseAll1", "FileExit1", "SettingsMessageBar", "WindowClose1",
+                                                   "WindowCloseAll1"}));
+}
+
+TEST(MainMenuTable, EditionAndProductionDecideWhatIsShown)
+{
+    const auto shown = [](std::string_view name, std::uint8_t edition, bool production) {
+        return IsMenuRowShown(*FindMenuRow(name), edition, production);
+    };
+    EXPECT_FALSE(shown("ProductionMenu", 3, false));
+    EXPECT_TRUE(shown("ProductionMenu", 3, true));
+    EXPECT_FALSE(shown("RecorderF8", 3, false));
+    EXPECT_TRUE(shown("Wizard_ConvertAllFilesInDirectory", 3, true));
+    EXPECT_TRUE(shown("KVtelemetry", 3, false));
+    EXPECT_FALSE(shown("KVtelemetry", 2, false));
+    EXPECT_FALSE(shown("PUCalc1", 3, true));
+    EXPECT_TRUE(shown("PUCalc1", 2, false));
+    EXPECT_FALSE(shown("ShowGrp", 3, true));
+    EXPECT_TRUE(shown("RecorderConnectAndGetID", 3, false));
+}
+
+TEST(MainMenuTable, RecentItemCaptionsNumberTheEntries)
+{
+    EXPECT_EQ(RecentItemCaption(0, "/d/U1234.RID"), "&1 /d/U1234.RID");
+    EXPECT_EQ(RecentItemCaption(8, "a"), "&9 a");
+    EXPECT_EQ(RecentItemCaption(9, "a"), "1&0 a");
+    EXPECT_EQ(RecentItemCaption(10, "a"), "11 a");
+    EXPECT_EQ(RecentItemCaption(0, "/d/R&D/U1.RID"), "&1 /d/R&&D/U1.RID");
+}
+
+TEST(MainMenuTable, PerTypeItemsAtStartUpAndAtATypeChange)
+{
+    struct Case {
+        TLoggerType type;
+        bool atStartUp;
+        std::string_view name;
+        bool shown;
+        std::optional<QString> caption;
+    };
+    const Case cases[] = {
+        {TesselBirdNr, false, "ReconLightDef", true, {}},
+        {TesselHulmaNr, false, "ReconLightDef", false, {}},
+        {VostrelCTDnr, true, "ReconSaltDef", true, {}},
+        {VostrelCTDnr, false, "ReconSaltDef", false, {}},
+        {TesselCTDNr, false, "ReconSaltDef", true, {}},
+        {TesselHeartRFnr, false, "ReconHeartDef", true, {}},
+        {TesselTiltNr, false, "EditRecon3D", true, QStringLiteral("Tilt Reconvert Definition")},
+        {Vostrel3DNr, false, "EditRecon3D", true, QStringLiteral("3D Reconvert Definition")},
+        {TesselHulmaNr, false, "EditRecon3D", false, {}},
+        {TesselPRNr, false, "EditRecon2D", true, QStringLiteral("Pitch & Roll")},
+        {TesselCompassNr, true, "EditRecon2D", true, QStringLiteral("Compass-X,Y")},
+        {TesselMagneticNr, false, "EditRecon2D", true, QStringLiteral("Compass-U,V,W")},
+        {TesselMagneticNr, true, "EditRecon2D", true, QStringLiteral("Compass-U,V")},
+        {TesselCompTiltNr, false, "EditRecon2D", true, QStringLiteral("Compass-U,V")},
+        {TesselHulmaNr, true, "EditRecon2D", false, QStringLiteral("Compass-U,V")},
+        {TesselHulmaNr, false, "EditRecon2D", false, {}},
+        {TesselGPSNr, false, "EditReconGPS", true, {}},
+        {TesselGeoMagNr, false, "Position", true, {}},
+        {TesselTiltNr, false, "Position", false, {}},
+    };
+    for (const Case &c : cases) {
+        bool found = false;
+        for (const TPerTypeMenuItem &item : PerTypeMenuItems(c.type, c.atStartUp)) {
+            if (item.Name != c.name)
+                continue;
+            found = true;
+            EXPECT_EQ(item.Shown, c.shown) << c.name << " " << TypeNumber(c.type);
+            EXPECT_EQ(item.Caption, c.caption) << c.name << " " << TypeNumber(c.type);
+        }
+        EXPECT_TRUE(found) << c.name;
+        EXPECT_NE(FindMenuRow(c.name), nullptr) << c.name;
+    }
+}
+
+TEST(MainMenuTable, SonicFilesOnlyForTheSoundTypes)
+{
+    EXPECT_TRUE(ShowsSonicFiles(TesselSonicNr));
+    EXPECT_TRUE(ShowsSonicFiles(TesselKovraNr));
+    EXPECT_FALSE(ShowsSonicFiles(TesselHulmaNr));
+}
+
+} // namespace
