@@ -118,6 +118,7 @@ struct CoreState {
     bool OldImageMagnetic = false;
     bool OldImageHeart = false;
     bool OldImageQV = false;
+    bool TesselSarvoFirstSeries = false;
     bool ExtendedZerva = false;
     bool ExtendedSarvo = false;
     bool ExtendedVostrelCTD = false;

@@ -9,25 +9,46 @@
 namespace pelagon {
 
 // What the link to a recorder shares with the rest of the program. Whether the
-// recorder is on line is CoreState::RecorderOnLine.
+// recorder is on line is CoreState::RecorderOnLine. Only one recorder operation
+// runs at a time, so none of this is locked.
 struct LinkState {
     // Reply of the last exchange, bytes 1..n. A change of recorder type sizes
     // it for the larger of the type's information and RAM images.
     RegisterImage ReceiveBuffer;
+    // Result of the last exchange, 0 (OK) to 10.
+    std::uint8_t LinkErrorCode = 0;
+
+    // The recorder port: a device path such as "/dev/ttyUSB0", or a bare
+    // number kept from older settings, which picks that entry (counted from
+    // 1) of the system's port list. "0" names no port.
+    QString ComPortNumber = QStringLiteral("0");
+    // Speed the port is opened with; the connect sequence sets it per type.
+    std::int32_t LinkBaudRate = 9600;
+    // The power lines of the recorder port are raised.
+    bool PortPowered = false;
+    // Set by the main window while a recorder operation runs; only then are
+    // line errors of the port shown.
+    bool ComErrorReporting = false;
+    // Box-connected recorders are reached through a KelvaraCom cable, which
+    // wants DTR raised like the cable types.
+    bool UsingKelvaraComCable = false;
+
     // Acknowledged writes check the recorder's echo and its confirmation byte.
     bool DataEchoCheck = true;
     bool ConfirmCheck = true;
 
     // ---- Communication settings, kept per recorder type in the program
     // settings file; times in milliseconds ----
-    QString ComPortNumber = QStringLiteral("0"); // the port is "COM" + this number
-    std::uint8_t Retrys = 3;                     // connection attempts
-    std::uint16_t DelBRetrys = 100;              // pause between connection attempts
-    std::uint16_t CommandTout = 2000;            // reply time-out of a command
-    std::uint16_t PowOn = 500;                   // wait after raising the power lines
-    std::uint16_t Mclr = 500;                    // wake pulse of the cable types
-    std::uint16_t AMclr = 50;                    // wait after the wake pulse
-    std::uint16_t AF0D = 100;                    // wait after each wake byte
+    std::uint8_t Retrys = 3;          // connection attempts
+    std::uint16_t DelBRetrys = 100;   // pause between connection attempts
+    std::uint16_t CommandTout = 2000; // constant part of a read's total timeout
+    std::uint16_t PowOn = 500;        // wait after raising the power lines
+    std::uint16_t Mclr = 500;         // RTS-low wake pulse of the cable types
+    std::uint16_t AMclr = 50;         // wait after the wake pulse
+    std::uint16_t AF0D = 100;         // wait after each wake byte
+
+    // The firmware version byte of the identified recorder as decimal text.
+    QString FirmwareVersionText;
 };
 
 LinkState &Link();

@@ -30,6 +30,8 @@ std::unique_ptr<IMainWindowServices> &Installed()
 
 void THeadlessMainWindow::Record(const QString &call)
 {
+    if (!recordCalls_)
+        return;
     const std::lock_guard guard(lock_);
     calls_.append(call);
 }

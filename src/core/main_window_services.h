@@ -85,6 +85,10 @@ public:
 // unless the type is already the current one.
 class THeadlessMainWindow : public IMainWindowServices {
 public:
+    // The program's own window builds on these defaults without keeping a
+    // record of its calls, which would grow for the whole run.
+    explicit THeadlessMainWindow(bool recordCalls = true) : recordCalls_(recordCalls) {}
+
     void SetRecorderType(TLoggerType type) override;
 
     QString DataFileName() const override;
@@ -125,6 +129,7 @@ public:
 private:
     void Record(const QString &call);
 
+    const bool recordCalls_;
     mutable std::mutex lock_;
     QStringList calls_;
     QString dataFileName_;

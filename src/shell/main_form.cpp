@@ -48,7 +48,7 @@ QString WithoutAccelerators(std::string_view caption)
 // alike.
 class TMainFormServices : public THeadlessMainWindow {
 public:
-    explicit TMainFormServices(TMainForm *form) : form_(form) {}
+    explicit TMainFormServices(TMainForm *form) : THeadlessMainWindow(false), form_(form) {}
 
     void SetRecorderType(TLoggerType type) override
     {

@@ -7,6 +7,7 @@
 #include "core/model_table.h"
 #include "core/text_format.h"
 #include "core/type_tables.h"
+#include "link/link_object.h"
 #include "platform/app_paths.h"
 #include "platform/date_time.h"
 #include "sequences/sequence_definition.h"
@@ -368,7 +369,7 @@ void ReadProgramSettings(const IniFile &ini, TLoggerType type)
 
     core.NoNegativePressure = in.Bool(ConversionSection, QStringLiteral("ZeroNegativePressure"), false);
 
-    link.ComPortNumber = QString::number(in.Choice(CommunicationSection, QStringLiteral("Port"), 0, 0, 255));
+    link.ComPortNumber = PortSettingFromText(in.String(CommunicationSection, QStringLiteral("Port"), QStringLiteral("0")));
     link.Retrys = std::uint8_t(in.Clamped(CommunicationSection, QStringLiteral("Retrys"), 3, 1, 5));
     link.DelBRetrys = std::uint16_t(in.Clamped(CommunicationSection, QStringLiteral("DelBRetrys"), 100, 0, 4000));
     link.CommandTout = std::uint16_t(in.Clamped(CommunicationSection, QStringLiteral("CommandTout"), 2000, 1000, 4000));
@@ -435,7 +436,7 @@ void WriteProgramSettings(IniFile &ini, TLoggerType type)
 
     ini.WriteBool(ConversionSection, QStringLiteral("ZeroNegativePressure"), core.NoNegativePressure);
 
-    ini.WriteInteger(CommunicationSection, QStringLiteral("Port"), link.ComPortNumber.toInt());
+    ini.WriteString(CommunicationSection, QStringLiteral("Port"), link.ComPortNumber);
     ini.WriteInteger(CommunicationSection, QStringLiteral("Retrys"), link.Retrys);
     ini.WriteInteger(CommunicationSection, QStringLiteral("DelBRetrys"), link.DelBRetrys);
     ini.WriteInteger(CommunicationSection, QStringLiteral("CommandTout"), link.CommandTout);

@@ -1,8 +1,11 @@
 #include "shell/start_application.h"
 
 #include "core/core_state.h"
+#include "core/event_log.h"
 #include "core/kelvara_utils.h"
 #include "core/message_box.h"
+#include "core/progress_window.h"
+#include "core/recorder_files_setup.h"
 #include "platform/app_paths.h"
 #include "sequences/sequence_services.h"
 #include "shell/about_form.h"
@@ -30,6 +33,11 @@ std::unique_ptr<TMainForm> StartApplication(const RArrayOfLoggerType &allowedTyp
         if (QCoreApplication *app = QCoreApplication::instance())
             QMetaObject::invokeMethod(app, &QCoreApplication::quit, Qt::QueuedConnection);
     }
+
+    // The program-wide tables and windows the units create at start-up.
+    if (!InitRecorderFilesSetup())
+        EventLog::Add(QStringLiteral("The recorder-files setup table could not be read"));
+    CreateProgressWindow();
 
     // The edition first, so that the registry key is named after its program.
     ApplyEdition(edition);
@@ -81,6 +89,7 @@ int RunMainBlock(QApplication &app)
     }
     const int exitCode = app.exec();
     mainForm.reset();
+    FreeProgressWindow();
     return exitCode;
 }
 

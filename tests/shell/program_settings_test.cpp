@@ -354,6 +354,24 @@ TEST_F(ProgramSettingsTest, EverySettingRoundTripsForEachKindOfType)
     }
 }
 
+TEST_F(ProgramSettingsTest, ThePortIsKeptAsADevicePathOrAnOlderNumber)
+{
+    UseType(TesselHulmaNr);
+    for (const char *port : {"/dev/ttyUSB0", "/dev/serial/by-id/usb-Kelvara Box-if00", "3", "0"}) {
+        Link().ComPortNumber = QString::fromUtf8(port);
+        ASSERT_TRUE(SaveProgramSettings());
+        EXPECT_EQ(FileOf(TesselHulmaNr).ReadString("Communication", "Port", ""), QString::fromUtf8(port));
+        Link().ComPortNumber = QStringLiteral("junk");
+        ASSERT_TRUE(LoadProgramSettings());
+        EXPECT_EQ(Link().ComPortNumber, QString::fromUtf8(port));
+    }
+    for (const char *bad : {"COM3", "256", "-1", "ttyS0", ""}) {
+        WriteFile(TesselHulmaNr, QByteArray("[Communication]\r\nPort=") + bad + "\r\n");
+        ASSERT_TRUE(LoadProgramSettings());
+        EXPECT_EQ(Link().ComPortNumber, "0") << bad;
+    }
+}
+
 TEST_F(ProgramSettingsTest, WrittenFileHoldsTheKeysOfItsType)
 {
     UseType(TesselGPSNr);

@@ -1,0 +1,105 @@
+#include "recorder-sim/pty_server.h"
+#include "recorder-sim/recorder_sim.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <future>
+#include <thread>
+#include <vector>
+
+namespace pelagon::sim {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+// The program's side of the pseudo-terminal, as plain file operations.
+class PtyClient {
+public:
+    explicit PtyClient(const std::string &path) : fd_(open(path.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC))
+    {
+        termios tio{};
+        if (fd_ >= 0 && tcgetattr(fd_, &tio) == 0) {
+            cfmakeraw(&tio);
+            tcsetattr(fd_, TCSANOW, &tio);
+        }
+    }
+    ~PtyClient()
+    {
+        if (fd_ >= 0)
+            close(fd_);
+    }
+    bool IsOpen() const { return fd_ >= 0; }
+    bool Send(std::uint8_t byte) { return write(fd_, &byte, 1) == 1; }
+
+    Bytes Exchange(const Bytes &sent, std::size_t expected)
+    {
+        if (write(fd_, sent.data(), sent.size()) != static_cast<ssize_t>(sent.size()))
+            return {};
+        Bytes received;
+        while (received.size() < expected) {
+            pollfd p{fd_, POLLIN, 0};
+            if (poll(&p, 1, 5000) <= 0)
+                break;
+            std::uint8_t buffer[64];
+            const ssize_t got = read(fd_, buffer, sizeof buffer);
+            if (got <= 0)
+                break;
+            received.insert(received.end(), buffer, buffer + got);
+        }
+        return received;
+    }
+
+private:
+    int fd_;
+};
+
+TEST(PtyRecorderServer, AnswersOverThePseudoTerminalUntilStopped)
+{
+    for (const int pace : {0, 38400}) {
+        TRecorderSim recorder(TesselZervaNr, 0x1234, 14);
+        TPtyRecorderServer server(recorder, pace);
+        ASSERT_TRUE(server.Open()) << server.ErrorText();
+        auto served = std::async(std::launch::async, [&] { return server.Serve(); });
+        {
+            PtyClient client(server.SlavePath());
+            ASSERT_TRUE(client.IsOpen());
+            EXPECT_EQ(client.Exchange({0x00}, 1), Bytes{0x00});
+            EXPECT_EQ(client.Exchange({0x0C}, 2), (Bytes{0x0C, 2}));
+            EXPECT_EQ(client.Exchange({0x0A}, 1), Bytes{0x0A});
+            EXPECT_EQ(client.Exchange({0x55}, 4), (Bytes{0x51, 14, 0x34, 0x12}));
+        }
+        {
+            // The program may close and open the port again.
+            PtyClient client(server.SlavePath());
+            EXPECT_EQ(client.Exchange({0x0C}, 2), (Bytes{0x0C, 2}));
+        }
+        server.Stop();
+        EXPECT_TRUE(served.get());
+    }
+}
+
+TEST(PtyRecorderServer, StopCutsALateAnswerShort)
+{
+    TRecorderSim recorder(TesselZervaNr, 1);
+    recorder.LateAnswerDelayMs = 600000;
+    recorder.InjectFault(TSimFault::LateAnswer, 0x0C);
+    TPtyRecorderServer server(recorder);
+    ASSERT_TRUE(server.Open());
+    auto served = std::async(std::launch::async, [&] { return server.Serve(); });
+    PtyClient client(server.SlavePath());
+    ASSERT_TRUE(client.Send(0x0C));
+    // Once the recorder has heard the command it is holding its answer back.
+    while (recorder.Commands().empty())
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    server.Stop();
+    EXPECT_TRUE(served.get());
+}
+
+} // namespace
+} // namespace pelagon::sim

@@ -1,0 +1,163 @@
+#include "recorder-sim/pty_server.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+
+namespace pelagon::sim {
+
+namespace {
+
+std::string SystemError(const char *what)
+{
+    return std::string(what) + ": " + std::strerror(errno);
+}
+
+} // namespace
+
+TPtyRecorderServer::TPtyRecorderServer(TRecorderSim &sim, int paceBaudRate)
+    : sim_(sim), paceBaudRate_(paceBaudRate), stop_(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK))
+{
+}
+
+TPtyRecorderServer::~TPtyRecorderServer()
+{
+    for (const int fd : {slave_, master_, stop_})
+        if (fd >= 0)
+            close(fd);
+}
+
+bool TPtyRecorderServer::Open()
+{
+    if (stop_ < 0) {
+        errorText_ = SystemError("eventfd");
+        return false;
+    }
+    master_ = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (master_ < 0) {
+        errorText_ = SystemError("posix_openpt");
+        return false;
+    }
+    if (grantpt(master_) != 0 || unlockpt(master_) != 0) {
+        errorText_ = SystemError("grantpt/unlockpt");
+        return false;
+    }
+    std::array<char, 128> name{};
+    if (ptsname_r(master_, name.data(), name.size()) != 0) {
+        errorText_ = SystemError("ptsname_r");
+        return false;
+    }
+    slavePath_ = name.data();
+    // Holding the slave open keeps the pair alive while the program closes
+    // and reopens its side, and lets the line be raw before anyone writes:
+    // a cooked line would echo the recorder's own answers back to it.
+    slave_ = open(slavePath_.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (slave_ < 0) {
+        errorText_ = SystemError("open slave");
+        return false;
+    }
+    termios tio{};
+    if (tcgetattr(slave_, &tio) != 0) {
+        errorText_ = SystemError("tcgetattr");
+        return false;
+    }
+    cfmakeraw(&tio);
+    if (tcsetattr(slave_, TCSANOW, &tio) != 0) {
+        errorText_ = SystemError("tcsetattr");
+        return false;
+    }
+    return true;
+}
+
+bool TPtyRecorderServer::Serve()
+{
+    if (master_ < 0)
+        return false;
+    std::array<std::uint8_t, 256> buffer{};
+    while (true) {
+        std::array<pollfd, 2> fds{pollfd{master_, POLLIN, 0}, pollfd{stop_, POLLIN, 0}};
+        if (poll(fds.data(), fds.size(), -1) < 0) {
+            if (errno == EINTR)
+                continue;
+            errorText_ = SystemError("poll");
+            return false;
+        }
+        if (fds[1].revents & POLLIN)
+            return true;
+        if (fds[0].revents & (POLLERR | POLLNVAL)) {
+            errorText_ = "pseudo-terminal failed";
+            return false;
+        }
+        if (!(fds[0].revents & POLLIN))
+            continue;
+        const ssize_t got = read(master_, buffer.data(), buffer.size());
+        if (got < 0) {
+            if (errno == EINTR || errno == EAGAIN || errno == EIO)
+                continue;
+            errorText_ = SystemError("read");
+            return false;
+        }
+        for (ssize_t i = 0; i < got; ++i) {
+            const TSimOutput out = sim_.Receive(buffer[static_cast<std::size_t>(i)]);
+            if (out.Bytes.empty())
+                continue;
+            if (out.DelayMs > 0 && !Sleep(std::chrono::milliseconds(out.DelayMs)))
+                return true;
+            if (!WriteAll(out.Bytes))
+                return errorText_.empty();
+        }
+    }
+}
+
+void TPtyRecorderServer::Stop()
+{
+    const std::uint64_t one = 1;
+    [[maybe_unused]] const ssize_t written = write(stop_, &one, sizeof one);
+}
+
+bool TPtyRecorderServer::Sleep(std::chrono::microseconds duration)
+{
+    using namespace std::chrono;
+    const auto deadline = steady_clock::now() + duration;
+    while (true) {
+        const auto left = duration_cast<nanoseconds>(deadline - steady_clock::now());
+        if (left.count() <= 0)
+            return true;
+        const timespec timeout{static_cast<time_t>(left.count() / 1000000000),
+                               static_cast<long>(left.count() % 1000000000)};
+        pollfd p{stop_, POLLIN, 0};
+        if (ppoll(&p, 1, &timeout, nullptr) > 0)
+            return false;
+    }
+}
+
+bool TPtyRecorderServer::WriteAll(const std::vector<std::uint8_t> &bytes)
+{
+    // Ten bits per byte on the line: start, eight data, stop.
+    const std::chrono::microseconds byteTime(paceBaudRate_ > 0 ? 10000000 / paceBaudRate_ : 0);
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const std::size_t chunk = paceBaudRate_ > 0 ? 1 : bytes.size() - done;
+        const ssize_t written = write(master_, bytes.data() + done, chunk);
+        if (written < 0) {
+            if (errno == EINTR || errno == EAGAIN)
+                continue;
+            errorText_ = SystemError("write");
+            return false;
+        }
+        done += static_cast<std::size_t>(written);
+        if (paceBaudRate_ > 0 && !Sleep(byteTime))
+            return false;
+    }
+    return true;
+}
+
+} // namespace pelagon::sim

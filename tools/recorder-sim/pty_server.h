@@ -1,0 +1,45 @@
+#pragma once
+
+#include "recorder-sim/recorder_sim.h"
+
+#include <chrono>
+#include <string>
+
+namespace pelagon::sim {
+
+// Serves a TRecorderSim on a pseudo-terminal: the program under test opens
+// the slave side like a serial port. Paces its answers at the baud rate when
+// asked, as a real line would.
+class TPtyRecorderServer {
+public:
+    // baudRate 0: answer at once.
+    explicit TPtyRecorderServer(TRecorderSim &sim, int paceBaudRate = 0);
+    ~TPtyRecorderServer();
+    TPtyRecorderServer(const TPtyRecorderServer &) = delete;
+    TPtyRecorderServer &operator=(const TPtyRecorderServer &) = delete;
+
+    // Creates the pair; false with ErrorText when that fails.
+    bool Open();
+    const std::string &SlavePath() const { return slavePath_; }
+    const std::string &ErrorText() const { return errorText_; }
+
+    // Answers until Stop; false when the pseudo-terminal failed.
+    bool Serve();
+    // From any thread, or from a signal handler.
+    void Stop();
+
+private:
+    // Waits that long; false when stopped meanwhile.
+    bool Sleep(std::chrono::microseconds duration);
+    bool WriteAll(const std::vector<std::uint8_t> &bytes);
+
+    TRecorderSim &sim_;
+    int paceBaudRate_;
+    int master_ = -1;
+    int slave_ = -1;
+    int stop_ = -1;
+    std::string slavePath_;
+    std::string errorText_;
+};
+
+} // namespace pelagon::sim
