@@ -64,7 +64,7 @@ void ShowOutOfRangeSummary(std::int64_t outsideCalibration, std::int64_t outside
     if (outsideUnitValue > 0)
         text += QStringLiteral("There are %1 measurements outside Unit Value range\r").arg(outsideUnitValue);
     text += QStringLiteral("For more information, please view the\rOOR- and the CIT- files");
-    ShowKelvaraMessage(text, QString(), MB_OK | MB_ICONINFORMATION);
+    ShowKelvaraMessage(text, QString(), MB_OK | MB_ICONINFORMATION | MB_SETFOREGROUND);
 }
 
 bool FitLineThreePoints()

@@ -40,7 +40,7 @@ public:
         if (!show_ || shown_.contains(text))
             return;
         shown_.append(text);
-        ShowKelvaraMessage(text, QString(), MB_OK | MB_ICONINFORMATION);
+        ShowKelvaraMessage(text, QString(), MB_OK | MB_ICONINFORMATION | MB_SETFOREGROUND);
     }
 
 private:

@@ -616,7 +616,7 @@ void TBatteryReplay::Run()
 
     if (kind_ == NotModelled) {
         ShowKelvaraMessage(QStringLiteral("This is not supported in battery calculation\rTerminating battery calculation"),
-                           QStringLiteral("Batt. calc. Error"), MB_OK | MB_ICONERROR);
+                           QStringLiteral("Batt. calc. Error"), MB_OK | MB_ICONERROR | MB_SETFOREGROUND);
         return;
     }
 
