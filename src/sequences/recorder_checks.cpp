@@ -5,12 +5,17 @@
 #include "core/image_errors.h"
 #include "core/kelvara_utils.h"
 #include "core/link_state.h"
+#include "core/main_window_services.h"
 #include "core/message_box.h"
 #include "core/model_table.h"
 #include "core/type_tables.h"
+#include "link/memory_used.h"
+#include "sequences/battery_estimate.h"
 #include "sequences/sequence_state.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdlib>
 
 namespace pelagon {
 
@@ -255,6 +260,69 @@ void DecodeMeasurementStart(TDateTime &date, TDateTime &time)
         if (error)
             ShowStartError(QStringLiteral("Error in recorder RID start time"));
     });
+}
+
+void CalcRecorderClockDrift()
+{
+    SequenceState &seq = Sequences();
+    seq.ClockDriftValid = false;
+    seq.ClockDriftSecText = QStringLiteral("0");
+    seq.ClockDriftPpmText = QStringLiteral("0");
+
+    CoreState &core = Core();
+    LinkState &link = Link();
+    TDateTime date, time;
+    DecodeMeasurementStart(date, time);
+    const auto startSeconds = static_cast<std::int64_t>(std::nearbyint((static_cast<long double>(date.value) + time.value) * 86400));
+
+    const bool listed = MainWindow().LoadListingImage(link.MeasurementBaseName + QStringLiteral(".MED"));
+    const bool valid = DecodeImage(QStringLiteral("Clock drift"), [&] {
+        return listed && core.MidImage[45] == 0 && core.ListingImage[47] == 7 && !ExtraMeasurementTaken();
+    });
+
+    std::int64_t drift = 0;
+    std::int64_t pcSeconds = 0;
+    if (valid) {
+        // The recorder's run counter and the unit of its clock, from the
+        // registers read at the connection.
+        std::int64_t counter = 0;
+        std::uint8_t unit = 0;
+        DecodeImage(QStringLiteral("Clock drift"), [&] {
+            const RegisterImage &buffer = link.ReceiveBuffer;
+            const auto registers = buffer.Range(33, 7);
+            const std::uint8_t flags = registers[6];
+            const std::int64_t word = registers[1] * 256 + registers[0];
+            if (flags & 0x01)
+                counter += registers[3];
+            if (core.CurrentLogger.IsNewFirmware()) {
+                if (flags & 0x02)
+                    counter += word;
+            } else {
+                if (flags & 0x02)
+                    counter += registers[2];
+                if (flags & 0x04)
+                    counter += word;
+            }
+            unit = buffer[46];
+        });
+
+        CalcBatteryAndMemoryUsage(2);
+        const long double end = core.BatteryCalcResult.EndTime.value;
+        const long double pc = link.CurrentClockRecord.PCTime.value;
+        switch (unit) {
+        case 1: pcSeconds = static_cast<std::int64_t>(std::nearbyint(pc * 86400)); break;
+        case 2: pcSeconds = static_cast<std::int64_t>(std::nearbyint(pc * 1440)) * 60; break;
+        case 4: case 6: pcSeconds = static_cast<std::int64_t>(std::nearbyint(pc * 24)) * 3600; break;
+        default: pcSeconds = 0; break;
+        }
+        drift = static_cast<std::int64_t>(std::nearbyint(end * 86400)) + counter - pcSeconds;
+    }
+    const std::int64_t span = std::llabs(pcSeconds - startSeconds);
+    const std::int64_t ppm = span == 0 ? 0 : drift * 1000000 / span;
+
+    seq.ClockDriftValid = valid;
+    seq.ClockDriftSecText = QString::number(drift);
+    seq.ClockDriftPpmText = QString::number(ppm);
 }
 
 } // namespace pelagon

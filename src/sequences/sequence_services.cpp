@@ -1,10 +1,21 @@
 #include "sequences/sequence_services.h"
 
+#include "sequences/battery_estimate.h"
 #include "sequences/recorder_checks.h"
 #include "sequences/sequence_definition.h"
 #include "sequences/sequence_state.h"
 
 namespace pelagon {
+
+void TSequenceServices::CalcBatteryAndMemoryUsage(std::uint8_t source)
+{
+    pelagon::CalcBatteryAndMemoryUsage(source);
+}
+
+void TSequenceServices::CalcRecorderClockDrift()
+{
+    pelagon::CalcRecorderClockDrift();
+}
 
 bool TSequenceServices::ClockDriftValid() const
 {

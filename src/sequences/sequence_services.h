@@ -9,6 +9,8 @@ namespace pelagon {
 // programming still answer as THeadlessSequenceServices does.
 class TSequenceServices : public THeadlessSequenceServices {
 public:
+    void CalcBatteryAndMemoryUsage(std::uint8_t source) override;
+    void CalcRecorderClockDrift() override;
     bool ClockDriftValid() const override;
     QString ClockDriftSecText() const override;
     QString ClockDriftPpmText() const override;
