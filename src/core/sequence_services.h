@@ -65,6 +65,8 @@ public:
 
     // Register images and the link's receive buffer.
     virtual std::uint8_t BcdToByte(std::uint8_t bcd) const = 0;
+    // Type 32: the six release limits of the Quorvan settings from registers
+    // 175..186; other types: nothing.
     virtual void LoadQuorvanLimitsFromImage(const RegisterImage &image) = 0;
     virtual void CopyLinkBufferToRecorderImage() = 0;
     // True when NewSettingsImage and ReadBackImage agree; the first differing
@@ -80,7 +82,11 @@ public:
     virtual void CopyRidImageToNewImage() = 0;
     virtual void CopyRecorderImageToNewImage() = 0;
     virtual void ClearRunStatusRegisters() = 0;
+    // The failure report of the code written anew as the measurement's .MDT,
+    // the sequence-start log line appended, and the report copied to the
+    // recorder's .RDT; the flash erase uses codes 19 (page) and 20 (sector).
     virtual void WriteSnmsErrorReport(int failureCode) = 0;
+    // Page and sector counters back to the start of a page-and-sector erase.
     virtual void ResetFlashEraseState() = 0;
 
     // Dialogs. AskTemplateDescription: non-zero when the user saved the
