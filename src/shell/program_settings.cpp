@@ -11,7 +11,7 @@
 #include "link/usb_devices.h"
 #include "platform/app_paths.h"
 #include "platform/date_time.h"
-#include "shell/sequence_settings.h"
+#include "sequences/sequence_definition.h"
 #include "shell/shell_state.h"
 
 #include <QDir>

@@ -7,6 +7,7 @@
 #include "core/progress_window.h"
 #include "core/recorder_files_setup.h"
 #include "platform/app_paths.h"
+#include "sequences/sequence_services.h"
 #include "shell/about_form.h"
 #include "shell/edition.h"
 #include "shell/main_form.h"
@@ -75,6 +76,9 @@ std::unique_ptr<TMainForm> StartApplication(const RArrayOfLoggerType &allowedTyp
 
 int RunMainBlock(QApplication &app)
 {
+    // What the lower layers ask of the sequence programming is answered from
+    // here on, before anything can ask.
+    InstallSequenceServices();
     std::unique_ptr<TMainForm> mainForm;
     try {
         mainForm = StartApplication(EditionAllowedTypes(), BuildEdition);
