@@ -1,9 +1,15 @@
 #pragma once
 
 #include "core/battery_memory.h"
+#include "core/calibration_values.h"
+#include "core/channel_statistics.h"
 #include "core/chart_channel.h"
+#include "core/conversion_helpers.h"
 #include "core/current_logger.h"
+#include "core/image_timing.h"
+#include "core/interval_flags.h"
 #include "core/nms_template.h"
+#include "core/sequence_services.h"
 #include "core/text_format.h"
 #include "platform/register_image.h"
 
@@ -139,9 +145,39 @@ struct CoreState {
     bool RemoveFutureTimestamps = true; // leave out measurements stamped after the connection time
 
     std::array<TChT, 9> ChT;
-    TCD_SET CD_SET;
-    TMBC_RES MBC_RES;
+    TCD_SET CDSet;
+    TMBC_RES BatteryCalcResult;
     TTemplateSettings TemplateSettings;
+    // The calibration-set register of the image the constants come from, for the reports.
+    std::uint8_t CalibrationSetNumber = 0;
+
+    // Timing of the measurement sequence being converted.
+    TSequenceTiming Timing;
+    // The interval rows of the last decoded settings image.
+    TIntervalFlags IntervalFlags{};
+    // A heart-rate recorder measures heart-rate bursts (bit 4 of its first interval row).
+    bool HeartBurstSwitch = false;
+
+    // Conductivity-cell coefficients and temperature-reference ranges.
+    std::array<long double, 12> Coefficients12{};
+    TTcrRanges TcrRanges;
+    bool CalibrationRangesFoundInRid = false;
+    bool CalibrationRangesFoundInBackup = false;
+    // The GPS recorder's receive-code formats, as the conversion reads them.
+    TGpsOptionBlock GpsReceiveFormatBlock = DefaultGpsOptionBlock;
+    bool GpsReceiveFormatChanged = false;
+
+    // Conversion statistics and corrections.
+    TChannelStatistics ChannelStatistics;
+    TConductivityLinearCorrection ConductivityLinearCorrection;
+    TPressureLinearCorrection PressureLinearCorrection;
+    TTimeLinearCorrection TimeLinearCorrection;
+    TMeasurementTime TotalMeasurementTime;
+    TMeasurementTime ConvertedMeasurementTime;
+    TCorrectionTemperature CorrectionTemperature;
+    std::array<TFitPoint, 3> FitPoints;
+    long double FitSlope = 0;
+    long double FitIntercept = 0;
 
     // ---- Kept per recorder type in the program settings file ----
     std::int32_t CO2Decimals = 0;

@@ -1,12 +1,39 @@
 #pragma once
 
+#include "platform/date_time.h"
 #include "platform/register_image.h"
 
 #include <QString>
 
+#include <array>
 #include <cstdint>
 
 namespace pelagon {
+
+// An extra measurement value the recorder keeps in its RAM image.
+struct TExtraMeasurement {
+    std::uint16_t Value = 0;
+    bool Valid = false;
+
+    bool operator==(const TExtraMeasurement &) const = default;
+};
+
+// The snapshot of the recorder clock taken at a connection (a .CLK file).
+struct TClockRecord {
+    std::uint8_t Year = 0; // plain binary, converted from BCD at reading
+    std::uint8_t Month = 0;
+    std::uint8_t Day = 0;
+    std::uint8_t Second = 0;
+    std::uint8_t Minute = 0;
+    std::uint8_t Hour = 0; // 0..23
+    std::uint8_t Control1 = 0;
+    std::uint8_t Control2 = 0;
+    std::uint8_t Trim = 0;
+    std::uint8_t Valid = 0; // all three clock reads succeeded
+    TDateTime PCTime;       // PC date and time of the connection
+
+    bool operator==(const TClockRecord &) const = default;
+};
 
 // What the link to a recorder shares with the rest of the program. Whether the
 // recorder is on line is CoreState::RecorderOnLine. Only one recorder operation
@@ -47,8 +74,35 @@ struct LinkState {
     std::uint16_t AMclr = 50;         // wait after the wake pulse
     std::uint16_t AF0D = 100;         // wait after each wake byte
 
+    // The USB communication device's vendor and product id; 0 and 0 name no
+    // device.
+    std::uint16_t UsbVendorId = 0;
+    std::uint16_t UsbProductId = 0;
+
     // The firmware version byte of the identified recorder as decimal text.
     QString FirmwareVersionText;
+
+    // The connection found that the recorder registered a power-down.
+    bool PowerDownRegistered = false;
+    // Data path + sequence number + recorder ID: the measurement's files.
+    QString MeasurementBaseName;
+    // The recorder clock read at the connection.
+    TClockRecord CurrentClockRecord;
+
+    // Memory the recorder has used, from its address registers 48 (bank), 49
+    // and 50, and the measurements it holds.
+    std::int32_t MemoryUsedBytes = 0;
+    std::int32_t MeasurementCount = 0;
+    QString MeasurementCountText = QStringLiteral("0");
+    std::uint8_t AddressBank = 0;
+    std::uint8_t AddressHigh = 0;
+    std::uint8_t AddressLow = 0;
+    // Type 3: register 32 of the image marks the large memory.
+    bool LargeMemoryFlag = false;
+    std::array<TExtraMeasurement, 3> ExtraMeasurements;
+    // Tarnel transmitter: MES packages stored, and their bytes (6 each).
+    std::uint16_t MesPackageCount = 0;
+    std::int32_t MesByteCount = 0;
 };
 
 LinkState &Link();

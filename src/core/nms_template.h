@@ -1,5 +1,8 @@
 #pragma once
 
+#include "platform/date_time.h"
+#include "platform/format_settings.h"
+
 #include <QString>
 
 #include <array>
@@ -16,5 +19,12 @@ struct TTemplateSettings {
 
     bool operator==(const TTemplateSettings &) const = default;
 };
+
+// Names a template after the moment and the current recorder: "MST", the date
+// in the short date format, the recorder ID, the time in the long time format
+// (both without separators) and "MI" or "SI" for the sequence kind. Stores
+// the name, the kind and the model name in the core's TemplateSettings and
+// asks the user for a description; true when the user saved it.
+bool MakeNmsTemplateName(TDateTime now = Now(), const TFormatSettings &settings = DefaultFormatSettings());
 
 } // namespace pelagon

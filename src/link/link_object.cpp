@@ -20,6 +20,12 @@ std::unique_ptr<TForm2> &Instance()
     return form;
 }
 
+TUsbDeviceChooser &UsbDeviceChooser()
+{
+    static TUsbDeviceChooser chooser;
+    return chooser;
+}
+
 bool IsBareNumber(const QString &text)
 {
     if (text.isEmpty())
@@ -42,6 +48,16 @@ TForm2::TForm2(TParts parts)
 {
     recorderPort_->SetWakeEvent(&delay_.Event());
     ApplyCommandTimeout();
+}
+
+void TForm2::SelectUsbDevice()
+{
+    const TUsbDeviceChooser chooser = UsbDeviceChooser();
+    const std::uint16_t vendor = Link().UsbVendorId;
+    const std::uint16_t product = Link().UsbProductId;
+    SelectUsbDevice([&]() -> std::shared_ptr<ICommunicationDevice> {
+        return chooser ? chooser(vendor, product) : nullptr;
+    });
 }
 
 void TForm2::SelectUsbDevice(const std::function<std::shared_ptr<ICommunicationDevice>()> &choose)
@@ -127,6 +143,12 @@ void TForm2::ComPortError(TComPortError error)
     case TComPortError::Other:
         break;
     }
+}
+
+TUsbDeviceChooser SetUsbDeviceChooser(TUsbDeviceChooser chooser)
+{
+    std::swap(UsbDeviceChooser(), chooser);
+    return chooser;
 }
 
 TForm2 &ComForm()

@@ -49,8 +49,11 @@ public:
     // USB: while a device is held it replaces the recorder port for every
     // read, write and purge, and unforced waits are skipped.
     bool IsUsbActive() const { return usbDevice_ != nullptr; }
-    // Releases the held device, then holds what choose returns (nothing when
-    // the user cancelled).
+    // Releases the held device, then lets the user choose one of the
+    // configured vendor and product id (UsbDeviceChooser) and holds it;
+    // nothing when the user cancelled.
+    void SelectUsbDevice();
+    // The same with a given way of choosing.
     void SelectUsbDevice(const std::function<std::shared_ptr<ICommunicationDevice>()> &choose);
     // Holds a device chosen elsewhere (the connection wizard).
     void HoldUsbDevice(std::shared_ptr<ICommunicationDevice> device);
@@ -85,6 +88,14 @@ private:
     TPortLister portLister_;
     std::shared_ptr<ICommunicationDevice> usbDevice_;
 };
+
+// How the user picks a USB communication device of a vendor and product id:
+// the device opened, or nothing when cancelled. The shell installs its picker
+// at start-up; until then nothing is chosen.
+using TUsbDeviceChooser =
+    std::function<std::shared_ptr<ICommunicationDevice>(std::uint16_t vendor, std::uint16_t product)>;
+// Installs chooser and returns the previous one.
+TUsbDeviceChooser SetUsbDeviceChooser(TUsbDeviceChooser chooser);
 
 // The program's link object.
 TForm2 &ComForm();

@@ -349,7 +349,7 @@ void MainFrameState::ShowLinkIndicator()
 void MainFrameState::BatteryRemainingTimerTick()
 {
     const CoreState &core = Core();
-    SetPanelText(BatteryPanel, BatteryRemainingText(core.RecorderOnLine, core.MBC_RES.BatteryPercentRemaining));
+    SetPanelText(BatteryPanel, BatteryRemainingText(core.RecorderOnLine, core.BatteryCalcResult.BatteryNowPercent));
     if (LinkAccess().IsUsbActive())
         SetPanelText(LinkPanel, QStringLiteral("USB"));
 }

@@ -8,9 +8,10 @@
 #include "core/text_format.h"
 #include "core/type_tables.h"
 #include "link/link_object.h"
+#include "link/usb_devices.h"
 #include "platform/app_paths.h"
 #include "platform/date_time.h"
-#include "shell/sequence_settings.h"
+#include "sequences/sequence_definition.h"
 #include "shell/shell_state.h"
 
 #include <QDir>
@@ -127,6 +128,12 @@ public:
 private:
     const IniFile &ini_;
 };
+
+std::uint16_t UsbIdSetting(const SettingsReader &in, const QString &key, std::uint16_t current)
+{
+    const int value = in.Integer(CommunicationSection, key, -1);
+    return value < 0 || value > 0xFFFF ? current : std::uint16_t(value);
+}
 
 void ReadSequenceSettings(const SettingsReader &in, TLoggerType type)
 {
@@ -377,6 +384,10 @@ void ReadProgramSettings(const IniFile &ini, TLoggerType type)
     link.Mclr = std::uint16_t(in.Clamped(CommunicationSection, QStringLiteral("Mclr"), 500, 10, 2000));
     link.AMclr = std::uint16_t(in.Clamped(CommunicationSection, QStringLiteral("AMclr"), 50, 10, 2000));
     link.AF0D = std::uint16_t(in.Clamped(CommunicationSection, QStringLiteral("AF0D"), 100, 0, 1000));
+    // One device serves every recorder type, so a file without the ids keeps
+    // those already known; a value that is no 16-bit number counts as missing.
+    link.UsbVendorId = UsbIdSetting(in, QStringLiteral("UsbVendorId"), link.UsbVendorId);
+    link.UsbProductId = UsbIdSetting(in, QStringLiteral("UsbProductId"), link.UsbProductId);
     // The measured duration itself is not taken back: only the allowance it gives.
     SequenceSettings().SnmsDuration =
         StartAllowanceFromMeasured(in.Integer(CommunicationSection, QStringLiteral("NmsMeasDD"), 0), type);
@@ -444,6 +455,8 @@ void WriteProgramSettings(IniFile &ini, TLoggerType type)
     ini.WriteInteger(CommunicationSection, QStringLiteral("Mclr"), link.Mclr);
     ini.WriteInteger(CommunicationSection, QStringLiteral("AMclr"), link.AMclr);
     ini.WriteInteger(CommunicationSection, QStringLiteral("AF0D"), link.AF0D);
+    ini.WriteString(CommunicationSection, QStringLiteral("UsbVendorId"), UsbIdText(link.UsbVendorId));
+    ini.WriteString(CommunicationSection, QStringLiteral("UsbProductId"), UsbIdText(link.UsbProductId));
     ini.WriteInteger(CommunicationSection, QStringLiteral("NmsDD"), RecorderTypes[type].MeasurementDelay);
     if (nms.SnmsMeasuredDuration > 0)
         ini.WriteInteger(CommunicationSection, QStringLiteral("NmsMeasDD"), nms.SnmsMeasuredDuration);

@@ -7,12 +7,14 @@
 #include "core/progress_window.h"
 #include "core/recorder_files_setup.h"
 #include "platform/app_paths.h"
+#include "sequences/sequence_services.h"
 #include "shell/about_form.h"
 #include "shell/edition.h"
 #include "shell/main_form.h"
 #include "shell/main_frame_state.h"
 #include "shell/main_menu.h"
 #include "shell/registry_values.h"
+#include "shell/usb_select_dialog.h"
 
 #include <QAction>
 #include <QApplication>
@@ -37,6 +39,7 @@ std::unique_ptr<TMainForm> StartApplication(const RArrayOfLoggerType &allowedTyp
     if (!InitRecorderFilesSetup())
         EventLog::Add(QStringLiteral("The recorder-files setup table could not be read"));
     CreateProgressWindow();
+    InstallUsbDevicePicker();
 
     // The edition first, so that the registry key is named after its program.
     ApplyEdition(edition);
@@ -73,6 +76,9 @@ std::unique_ptr<TMainForm> StartApplication(const RArrayOfLoggerType &allowedTyp
 
 int RunMainBlock(QApplication &app)
 {
+    // What the lower layers ask of the sequence programming is answered from
+    // here on, before anything can ask.
+    InstallSequenceServices();
     std::unique_ptr<TMainForm> mainForm;
     try {
         mainForm = StartApplication(EditionAllowedTypes(), BuildEdition);

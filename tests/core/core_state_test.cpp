@@ -122,7 +122,9 @@ TEST_F(CoreStateDefaults, ResetRestoresTheFreshState)
     core.RemoveFutureTimestamps = false;
     core.RidImage = RegisterImage(319);
     core.ChT[3].Caption = QStringLiteral("Depth");
-    core.MBC_RES.MeasurementDays = 12;
+    core.BatteryCalcResult.Days = 12;
+    core.CDSet.MemoryBytes = 65214;
+    core.Timing.Interval1Count = 9;
     core.TemplateSettings.MultiInterval = 1;
     core.CurrentLogger.SetLoggerType(TesselSarvoNr);
     core.CurrentLogger.Serial = 57;
@@ -142,7 +144,9 @@ TEST_F(CoreStateDefaults, ResetRestoresTheFreshState)
     EXPECT_TRUE(core.RemoveFutureTimestamps);
     EXPECT_TRUE(core.RidImage.empty());
     EXPECT_EQ(core.ChT[3], TChT{});
-    EXPECT_EQ(core.MBC_RES, TMBC_RES{});
+    EXPECT_EQ(core.BatteryCalcResult, TMBC_RES{});
+    EXPECT_EQ(core.CDSet, TCD_SET{});
+    EXPECT_EQ(core.Timing, TSequenceTiming{});
     EXPECT_EQ(core.TemplateSettings, TTemplateSettings{});
     EXPECT_EQ(core.CurrentLogger.GetLoggerType(), VostrelOrviNr);
     EXPECT_EQ(core.CurrentLogger.Serial, 0);

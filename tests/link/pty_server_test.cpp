@@ -46,7 +46,7 @@ public:
             pollfd p{fd_, POLLIN, 0};
             if (poll(&p, 1, 5000) <= 0)
                 break;
-            std::uint8_t buffer[64];
+            std::uint8_t buffer[512];
             const ssize_t got = read(fd_, buffer, sizeof buffer);
             if (got <= 0)
                 break;
@@ -97,6 +97,49 @@ TEST(PtyRecorderServer, StopCutsALateAnswerShort)
     // Once the recorder has heard the command it is holding its answer back.
     while (recorder.Commands().empty())
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    server.Stop();
+    EXPECT_TRUE(served.get());
+}
+
+// Asks for every packet of the download in turn and checks it arrives whole.
+void DownloadAll(TRecorderSim &recorder, PtyClient &client, int packets)
+{
+    ASSERT_EQ(client.Exchange({0x07}, 1), Bytes{0x07});
+    for (int packet = 1; packet <= packets; ++packet) {
+        const Bytes expected = recorder.Packet(packet);
+        ASSERT_EQ(client.Exchange({0x55}, expected.size()), expected) << "packet " << packet;
+    }
+    ASSERT_TRUE(client.Send(0xCC));
+}
+
+TEST(PtyRecorderServer, ServesALargeDownloadWholeAndInOrder)
+{
+    // A flash sarvo's 2 MiB: 8192 pages.
+    TRecorderSim recorder(TesselSarvoFNr, 1, 14);
+    recorder.FillMemory(11, recorder.MemoryCapacity());
+    TPtyRecorderServer server(recorder);
+    ASSERT_TRUE(server.Open()) << server.ErrorText();
+    auto served = std::async(std::launch::async, [&] { return server.Serve(); });
+    {
+        PtyClient client(server.SlavePath());
+        DownloadAll(recorder, client, 8192);
+        EXPECT_EQ(client.Exchange({0x0C}, 2), (Bytes{0x0C, 2}));
+    }
+    server.Stop();
+    EXPECT_TRUE(served.get());
+}
+
+TEST(PtyRecorderServer, PacesPacketsWithoutLosingBytes)
+{
+    TRecorderSim recorder(TesselZervaNr, 1, 14);
+    recorder.FillMemory(12, 2000);
+    TPtyRecorderServer server(recorder, 115200);
+    ASSERT_TRUE(server.Open()) << server.ErrorText();
+    auto served = std::async(std::launch::async, [&] { return server.Serve(); });
+    {
+        PtyClient client(server.SlavePath());
+        DownloadAll(recorder, client, 3);
+    }
     server.Stop();
     EXPECT_TRUE(served.get());
 }

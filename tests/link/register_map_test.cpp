@@ -327,6 +327,8 @@ std::set<int> Generations(TLoggerType type)
 
 TEST(InformationRegisterMap, EveryTypeAndGenerationNamesEveryRegisterItsLayoutNames)
 {
+    // Collected first: one assertion per register would make the sweep slow.
+    std::vector<std::string> wrong;
     for (const TLoggerType type : AllLoggerTypes) {
         for (const int firmware : Generations(type)) {
             for (int flags = 0; flags < 8; ++flags) {
@@ -334,12 +336,15 @@ TEST(InformationRegisterMap, EveryTypeAndGenerationNamesEveryRegisterItsLayoutNa
                 const TRegisterNames names = InformationRegisterNames(v);
                 const std::set<int> unnamed = UnnamedRegisters(v);
                 for (int reg = 1; reg < static_cast<int>(names.size()); ++reg)
-                    EXPECT_EQ(names[reg].isEmpty(), unnamed.count(reg) == 1)
-                        << "type " << TypeNumber(type) << " firmware " << firmware << " flags " << flags
-                        << " register " << reg << " '" << names[reg].toStdString() << "'";
+                    if (names[reg].isEmpty() != (unnamed.count(reg) == 1))
+                        wrong.push_back("type " + std::to_string(TypeNumber(type)) + " firmware " +
+                                        std::to_string(firmware) + " flags " + std::to_string(flags) +
+                                        " register " + std::to_string(reg) + " '" + names[reg].toStdString() +
+                                        "'");
             }
         }
     }
+    EXPECT_EQ(wrong, std::vector<std::string>{});
 }
 
 class RamNames : public ::testing::TestWithParam<NameCase> {};

@@ -86,7 +86,7 @@ TEST_F(MainFrameStateTest, BatteryPanelShowsTheRemainingPercentOnlyWhileOnLine)
 
     MainFrameState state;
     Core().RecorderOnLine = true;
-    Core().MBC_RES.BatteryPercentRemaining = 42;
+    Core().BatteryCalcResult.BatteryNowPercent = 42;
     state.BatteryRemainingTimerTick();
     EXPECT_EQ(state.PanelText(BatteryPanel), "Battery Remaining: 42%");
     EXPECT_EQ(state.PanelText(LinkPanel), "Com");

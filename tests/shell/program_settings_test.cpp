@@ -47,6 +47,8 @@ void FillEverySetting()
     link.Mclr = 10;
     link.AMclr = 1999;
     link.AF0D = 0;
+    link.UsbVendorId = 0x04D8;
+    link.UsbProductId = 0xFFFF;
     nms.SnmsMeasuredDuration = 2500;
 
     shell.UserDataDir = QStringLiteral("/srv/kelvara data/");
@@ -137,6 +139,8 @@ void ExpectEverySetting(TLoggerType type)
     EXPECT_EQ(link.Mclr, 10);
     EXPECT_EQ(link.AMclr, 1999);
     EXPECT_EQ(link.AF0D, 0);
+    EXPECT_EQ(link.UsbVendorId, 0x04D8);
+    EXPECT_EQ(link.UsbProductId, 0xFFFF);
     EXPECT_EQ(nms.SnmsDuration, 2);
     EXPECT_EQ(nms.SnmsMeasuredDuration, 0);
 
@@ -370,6 +374,48 @@ TEST_F(ProgramSettingsTest, ThePortIsKeptAsADevicePathOrAnOlderNumber)
         ASSERT_TRUE(LoadProgramSettings());
         EXPECT_EQ(Link().ComPortNumber, "0") << bad;
     }
+}
+
+TEST_F(ProgramSettingsTest, UsbIdsAreWrittenInHexAndReadInHexOrDecimal)
+{
+    UseType(VostrelTDNr);
+    Link().UsbVendorId = 0x04D8;
+    Link().UsbProductId = 0x000A;
+    ASSERT_TRUE(SaveProgramSettings());
+    EXPECT_EQ(FileOf(VostrelTDNr).ReadString("Communication", "UsbVendorId", ""), "0x04D8");
+    EXPECT_EQ(FileOf(VostrelTDNr).ReadString("Communication", "UsbProductId", ""), "0x000A");
+
+    struct Case {
+        const char *Text;
+        std::uint16_t Expected; // the id already known (0x1111) when the text is no 16-bit number
+    };
+    const Case cases[] = {
+        {"0x04d8", 0x04D8}, {"$04D8", 0x04D8}, {"1240", 1240},   {"0", 0},          {"65535", 0xFFFF},
+        {"65536", 0x1111},  {"-1", 0x1111},    {"junk", 0x1111}, {"0x10000", 0x1111}, {"", 0x1111},
+    };
+    for (const Case &c : cases) {
+        WriteFile(VostrelTDNr, QByteArray("[Communication]\r\nUsbVendorId=") + c.Text + "\r\nUsbProductId=" + c.Text +
+                                   "\r\n");
+        Link().UsbVendorId = Link().UsbProductId = 0x1111;
+        ASSERT_TRUE(LoadProgramSettings());
+        EXPECT_EQ(Link().UsbVendorId, c.Expected) << c.Text;
+        EXPECT_EQ(Link().UsbProductId, c.Expected) << c.Text;
+    }
+}
+
+TEST_F(ProgramSettingsTest, AFileWithoutUsbIdsKeepsThoseKnownAndFreshOnesAreNotConfigured)
+{
+    UseType(TesselHulmaNr);
+    WriteFile(TesselHulmaNr, "[Communication]\r\nRetrys=2\r\n");
+    ASSERT_TRUE(LoadProgramSettings());
+    EXPECT_EQ(Link().UsbVendorId, 0);
+    EXPECT_EQ(Link().UsbProductId, 0);
+
+    Link().UsbVendorId = 0x04D8;
+    Link().UsbProductId = 0x000A;
+    ASSERT_TRUE(LoadProgramSettings());
+    EXPECT_EQ(Link().UsbVendorId, 0x04D8);
+    EXPECT_EQ(Link().UsbProductId, 0x000A);
 }
 
 TEST_F(ProgramSettingsTest, WrittenFileHoldsTheKeysOfItsType)

@@ -6,10 +6,10 @@
 #include "core/main_window_services.h"
 #include "core/type_tables.h"
 #include "platform/app_paths.h"
+#include "sequences/sequence_definition.h"
 #include "shell/edition.h"
 #include "shell/link_access.h"
 #include "shell/registry_values.h"
-#include "shell/sequence_settings.h"
 #include "shell/shell_state.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 // recorder-sim: a software recorder on a pseudo-terminal, for trying the
 // program without hardware.
-//   recorder-sim --type N --serial S [--firmware V] [--baud B] [--pace]
+//   recorder-sim --type N --serial S [--firmware V] [--baud B] [--pace] [--memory-fill BYTES]
 #include "core/model_table.h"
 #include "recorder-sim/pty_server.h"
 #include "recorder-sim/recorder_sim.h"
@@ -55,7 +55,11 @@ int main(int argc, char *argv[])
                                         QStringLiteral("Line speed for --pace (default: the type's speed)."),
                                         QStringLiteral("B"));
     const QCommandLineOption paceOption(QStringLiteral("pace"), QStringLiteral("Send answers at the line speed."));
-    parser.addOptions({typeOption, serialOption, firmwareOption, baudOption, paceOption});
+    const QCommandLineOption memoryFillOption(
+        QStringLiteral("memory-fill"),
+        QStringLiteral("Bytes of recorded memory, a pattern seeded by the serial number (default: none)."),
+        QStringLiteral("BYTES"));
+    parser.addOptions({typeOption, serialOption, firmwareOption, baudOption, paceOption, memoryFillOption});
     parser.process(app);
 
     long long type = 0;
@@ -77,6 +81,13 @@ int main(int argc, char *argv[])
         return Fail(QStringLiteral("--baud needs a line speed from 50 to 4000000"));
 
     pelagon::sim::TRecorderSim recorder(loggerType, static_cast<std::uint16_t>(serial), firmware);
+    if (parser.isSet(memoryFillOption)) {
+        const auto capacity = static_cast<long long>(recorder.MemoryCapacity());
+        long long used = 0;
+        if (!ParseNumber(parser.value(memoryFillOption), 0, capacity, used))
+            return Fail(QStringLiteral("--memory-fill needs a byte count from 0 to %1 for this recorder").arg(capacity));
+        recorder.FillMemory(static_cast<std::uint32_t>(serial), static_cast<std::size_t>(used));
+    }
     pelagon::sim::TPtyRecorderServer server(recorder, parser.isSet(paceOption) ? static_cast<int>(baud) : 0);
     if (!server.Open())
         return Fail(QString::fromStdString(server.ErrorText()));

@@ -6,6 +6,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <chrono>
@@ -141,21 +142,33 @@ bool TPtyRecorderServer::Sleep(std::chrono::microseconds duration)
 
 bool TPtyRecorderServer::WriteAll(const std::vector<std::uint8_t> &bytes)
 {
-    // Ten bits per byte on the line: start, eight data, stop.
-    const std::chrono::microseconds byteTime(paceBaudRate_ > 0 ? 10000000 / paceBaudRate_ : 0);
+    using namespace std::chrono;
+    // Unpaced, an answer goes out in as few writes as the pseudo-terminal
+    // takes. Paced, it goes out in slices of about a millisecond of line time,
+    // each written when the line would have finished the ones before it (ten
+    // bits a byte: start, eight data, stop): the long answers of a download
+    // keep the line's speed without a system call and a sleep per byte.
+    const std::size_t slice = paceBaudRate_ > 0 ? std::max<std::size_t>(1, static_cast<std::size_t>(paceBaudRate_) / 10000)
+                                                : bytes.size();
+    const auto start = steady_clock::now();
     std::size_t done = 0;
     while (done < bytes.size()) {
-        const std::size_t chunk = paceBaudRate_ > 0 ? 1 : bytes.size() - done;
-        const ssize_t written = write(master_, bytes.data() + done, chunk);
-        if (written < 0) {
-            if (errno == EINTR || errno == EAGAIN)
-                continue;
-            errorText_ = SystemError("write");
-            return false;
+        const std::size_t end = std::min(bytes.size(), done + slice);
+        while (done < end) {
+            const ssize_t written = write(master_, bytes.data() + done, end - done);
+            if (written < 0) {
+                if (errno == EINTR || errno == EAGAIN)
+                    continue;
+                errorText_ = SystemError("write");
+                return false;
+            }
+            done += static_cast<std::size_t>(written);
         }
-        done += static_cast<std::size_t>(written);
-        if (paceBaudRate_ > 0 && !Sleep(byteTime))
-            return false;
+        if (paceBaudRate_ > 0) {
+            const auto lineTime = nanoseconds(static_cast<std::int64_t>(done) * 10'000'000'000LL / paceBaudRate_);
+            if (!Sleep(duration_cast<microseconds>(start + lineTime - steady_clock::now())))
+                return false;
+        }
     }
     return true;
 }

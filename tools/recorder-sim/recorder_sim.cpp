@@ -2,8 +2,10 @@
 
 #include "core/model_table.h"
 #include "core/type_tables.h"
+#include "recorder-sim/sim_images.h"
 
 #include <algorithm>
+#include <stdexcept>
 
 namespace pelagon::sim {
 
@@ -13,6 +15,7 @@ namespace {
 constexpr std::uint8_t Wake = 0x00;
 constexpr std::uint8_t ReadRam = 0x05;
 constexpr std::uint8_t ReadRid = 0x06;
+constexpr std::uint8_t ReadMemory = 0x07;
 constexpr std::uint8_t WriteRid = 0x08;
 constexpr std::uint8_t RamFromIndicator = 0x09;
 constexpr std::uint8_t ReadId = 0x0A;
@@ -22,18 +25,9 @@ constexpr std::uint8_t Initiate = 0x1C;
 
 constexpr std::uint8_t Accept = 0x55;
 constexpr std::uint8_t Refused = 0x33;
+constexpr std::uint8_t SendAgain = 0x33;
+constexpr std::uint8_t Stop = 0xCC;
 constexpr std::uint8_t Online = 2;
-
-// Registers of the information image that carry the recorder's identity.
-constexpr RegisterImage::Register SerialLowRegister = 4;
-constexpr RegisterImage::Register SerialHighRegister = 5;
-constexpr RegisterImage::Register FirmwareRegister = 9;
-
-void SetIfPresent(RegisterImage &image, RegisterImage::Register n, std::uint8_t value)
-{
-    if (static_cast<std::size_t>(n) <= image.size())
-        image[n] = value;
-}
 
 std::vector<std::uint8_t> Bytes(const RegisterImage &image)
 {
@@ -46,12 +40,12 @@ TRecorderSim::TRecorderSim(TLoggerType type, std::uint16_t serial, std::optional
     : type_(type),
       serial_(serial),
       firmware_(firmware.value_or(DefaultFirmwareVersion[type])),
-      rid_(RecorderTypes[type].RIDLength),
-      ram_(RecorderTypes[type].RAMLength)
+      plan_(PacketPlan(type, firmware_)),
+      memory_(sim::MemoryCapacity(type, firmware_))
 {
-    SetIfPresent(rid_, SerialLowRegister, static_cast<std::uint8_t>(serial_ & 0xFF));
-    SetIfPresent(rid_, SerialHighRegister, static_cast<std::uint8_t>(serial_ >> 8));
-    SetIfPresent(rid_, FirmwareRegister, firmware_);
+    const TSimRecorderFacts facts{type_, serial_, firmware_};
+    rid_ = BuildInformationImage(facts);
+    ram_ = BuildRamImage(facts);
 }
 
 void TRecorderSim::InjectFault(TSimFault fault, std::uint8_t command, int position, int times)
@@ -61,10 +55,22 @@ void TRecorderSim::InjectFault(TSimFault fault, std::uint8_t command, int positi
         faults_.push_back({fault, command, position, times});
 }
 
+void TRecorderSim::InjectPacketFault(TSimFault fault, int packet, int times, int position)
+{
+    if (fault == TSimFault::WrongEcho || fault == TSimFault::Refuse)
+        throw std::invalid_argument("A download packet has no echo or status to spoil");
+    if (packet < 1)
+        throw std::invalid_argument("Download packets are counted from 1");
+    std::lock_guard guard(lock_);
+    if (times > 0)
+        packetFaults_.push_back({fault, ReadMemory, position, times, packet});
+}
+
 void TRecorderSim::ClearFaults()
 {
     std::lock_guard guard(lock_);
     faults_.clear();
+    packetFaults_.clear();
 }
 
 RegisterImage TRecorderSim::Rid() const
@@ -83,6 +89,55 @@ RegisterImage TRecorderSim::Ram() const
 {
     std::lock_guard guard(lock_);
     return ram_;
+}
+
+void TRecorderSim::SetRam(const RegisterImage &ram)
+{
+    std::lock_guard guard(lock_);
+    ram_ = ram;
+}
+
+std::size_t TRecorderSim::MemoryCapacity() const
+{
+    return memory_.Capacity();
+}
+
+std::size_t TRecorderSim::MemoryUsed() const
+{
+    std::lock_guard guard(lock_);
+    return memory_.Used();
+}
+
+void TRecorderSim::FillMemory(std::uint32_t seed, std::size_t used)
+{
+    std::lock_guard guard(lock_);
+    memory_.Fill(seed, used);
+}
+
+void TRecorderSim::SetMemory(std::vector<std::uint8_t> bytes)
+{
+    std::lock_guard guard(lock_);
+    memory_.Set(std::move(bytes));
+}
+
+std::vector<std::uint8_t> TRecorderSim::Memory(std::size_t offset, std::size_t count) const
+{
+    std::lock_guard guard(lock_);
+    return memory_.Read(offset, count);
+}
+
+std::vector<std::uint8_t> TRecorderSim::Packet(int packet) const
+{
+    if (packet < 1)
+        throw std::invalid_argument("Download packets are counted from 1");
+    std::lock_guard guard(lock_);
+    return BuildPacket(plan_, memory_, packet);
+}
+
+std::vector<int> TRecorderSim::SentPackets() const
+{
+    std::lock_guard guard(lock_);
+    return sentPackets_;
 }
 
 std::vector<std::uint8_t> TRecorderSim::Commands() const
@@ -112,6 +167,9 @@ TSimOutput TRecorderSim::Receive(std::uint8_t byte)
         break;
     case TPhase::AwaitReply:
         out = Reply(byte);
+        break;
+    case TPhase::Download:
+        out = DownloadReply(byte);
         break;
     }
     if (Has(TSimFault::LateAnswer) && !out.Bytes.empty())
@@ -197,6 +255,17 @@ TSimOutput TRecorderSim::Start(std::uint8_t command)
         readData(Bytes(rid_), !OldOrvi());
     } else if (command == ReadRam) {
         readData(Bytes(ram_), !OldOrvi());
+    } else if (command == ReadMemory && plan_.FirstLength > 0) {
+        Emit(out, command);
+        sentPackets_.clear();
+        if (OldOrvi()) {
+            // The oldest recorders stream what they recorded, unasked.
+            for (std::size_t offset = 0; offset < memory_.Used(); ++offset)
+                Emit(out, memory_.At(offset));
+        } else {
+            exchange_.Kind = TKind::Download;
+            phase_ = TPhase::AwaitAccept;
+        }
     } else if (command == WriteRid) {
         Emit(out, command);
         exchange_.Kind = TKind::AckWrite;
@@ -224,6 +293,11 @@ TSimOutput TRecorderSim::AfterAccept()
     case TKind::AckWrite:
         if (exchange_.WriteLength > 0)
             phase_ = TPhase::AwaitData;
+        break;
+    case TKind::Download:
+        packet_ = 1;
+        phase_ = TPhase::Download;
+        out = SendPacket();
         break;
     case TKind::ReadData:
     case TKind::Status:
@@ -258,6 +332,70 @@ TSimOutput TRecorderSim::Reply(std::uint8_t byte)
     }
     rid_ = RegisterImage(exchange_.Written);
     phase_ = TPhase::Idle;
+    return out;
+}
+
+TSimOutput TRecorderSim::DownloadReply(std::uint8_t byte)
+{
+    if (byte == Accept) {
+        ++packet_;
+        return SendPacket();
+    }
+    if (byte == SendAgain)
+        return SendPacket();
+    phase_ = TPhase::Idle;
+    if (byte == Stop)
+        return {};
+    return Start(byte);
+}
+
+TSimOutput TRecorderSim::SendPacket()
+{
+    TSimOutput out;
+    if (plan_.Start(packet_) >= memory_.Capacity())
+        return out;
+    sentPackets_.push_back(packet_);
+    // Silence for the whole exchange; a late answer for it comes from Receive.
+    if (Has(TSimFault::NoAnswer))
+        return out;
+    std::vector<std::uint8_t> bytes = BuildPacket(plan_, memory_, packet_);
+
+    std::vector<TSimFault> faults;
+    std::vector<int> dropped;
+    for (auto it = packetFaults_.begin(); it != packetFaults_.end();) {
+        if (it->Packet == packet_) {
+            faults.push_back(it->Fault);
+            const auto position = static_cast<std::size_t>(it->Position);
+            if (it->Fault == TSimFault::CorruptByte && position < bytes.size())
+                bytes[position] ^= 0x01;
+            if (it->Fault == TSimFault::DropByte)
+                dropped.push_back(it->Position);
+            if (--it->Times == 0) {
+                it = packetFaults_.erase(it);
+                continue;
+            }
+        }
+        ++it;
+    }
+    auto hit = [&faults](TSimFault fault) { return std::find(faults.begin(), faults.end(), fault) != faults.end(); };
+    const auto sequenceAt = static_cast<std::size_t>(plan_.Length(packet_));
+    if (hit(TSimFault::RepeatedSequence))
+        bytes[sequenceAt] = packet_ > 1 ? plan_.Sequence(packet_ - 1) : static_cast<std::uint8_t>(plan_.FirstSequence - 1);
+    if (hit(TSimFault::BadChecksum))
+        bytes.back() ^= 0xFF;
+    std::sort(dropped.rbegin(), dropped.rend());
+    for (const int position : dropped)
+        if (position >= 0 && static_cast<std::size_t>(position) < bytes.size())
+            bytes.erase(bytes.begin() + position);
+    if (hit(TSimFault::ShortPacket))
+        bytes.resize(bytes.size() / 2);
+    if (hit(TSimFault::EmptyPacket))
+        bytes.resize(1);
+    if (hit(TSimFault::NoAnswer))
+        bytes.clear();
+    if (hit(TSimFault::LateAnswer))
+        out.DelayMs = LateAnswerDelayMs;
+    out.Bytes = std::move(bytes);
     return out;
 }
 

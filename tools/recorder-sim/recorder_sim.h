@@ -2,6 +2,7 @@
 
 #include "core/logger_type.h"
 #include "platform/register_image.h"
+#include "recorder-sim/sim_memory.h"
 
 #include <cstdint>
 #include <deque>
@@ -19,6 +20,12 @@ enum class TSimFault {
     CorruptByte, // the byte at the position has one bit flipped
     DropByte,    // the byte at the position is left out
     Refuse,      // answers a status or acknowledge with "3"
+    // Faults of one download packet (InjectPacketFault); NoAnswer, LateAnswer,
+    // CorruptByte and DropByte serve there too.
+    ShortPacket,      // only the first half of the packet comes
+    EmptyPacket,      // only the packet's first byte comes
+    BadChecksum,      // the last checksum byte comes inverted
+    RepeatedSequence, // the sequence byte is that of the packet before
 };
 
 // What the recorder sends back for one byte it received, after DelayMs.
@@ -34,9 +41,17 @@ struct TSimOutput {
 // answered with "U" and confirmed. Bytes in, bytes out; it knows nothing of
 // ports or clocks, so it runs over a pseudo-terminal or straight against an
 // in-memory port. Thread-safe: faults may be injected while it serves.
+//
+// Its memory is downloaded with command 0x07: after the echo and the PC's
+// "U" it sends packet 1 of its packet plan; then "U" asks for the next
+// packet, "3" for the same one again and 0xCC ends the download. Past the end
+// of its memory it stays silent. An old Vostrel orvi (serial 549 or below)
+// instead streams its recorded bytes right after the echo.
 class TRecorderSim {
 public:
-    // firmware: the type's default version when not given.
+    // firmware: the type's default version when not given. The images are
+    // built here (see StoreSimImageCRC): construct it before the program
+    // starts a recorder operation. The memory starts empty (erased).
     TRecorderSim(TLoggerType type, std::uint16_t serial, std::optional<std::uint8_t> firmware = std::nullopt);
 
     TSimOutput Receive(std::uint8_t byte);
@@ -45,6 +60,13 @@ public:
     // get the fault. position counts the bytes the recorder sends in that
     // exchange: 0 is the command's echo, then 1, 2, ... in sending order.
     void InjectFault(TSimFault fault, std::uint8_t command, int position = 0, int times = 1);
+    // The next `times` sendings of download packet `packet` (counted from 1)
+    // get the fault. position: the byte of the packet that CorruptByte and
+    // DropByte hit, from 0 (memory bytes, then the sequence byte, then the
+    // checksum). WrongEcho and Refuse throw std::invalid_argument, as does a
+    // packet below 1.
+    void InjectPacketFault(TSimFault fault, int packet, int times = 1, int position = 0);
+    // Both kinds.
     void ClearFaults();
 
     TLoggerType Type() const { return type_; }
@@ -54,20 +76,41 @@ public:
     RegisterImage Rid() const;
     void SetRid(const RegisterImage &rid);
     RegisterImage Ram() const;
+    void SetRam(const RegisterImage &ram);
     // Command bytes received, in order (wake bytes included).
     std::vector<std::uint8_t> Commands() const;
+
+    // The memory, from the first byte after the information image, as the
+    // download sends it: packet 1 holds Plan().Length(1) bytes from offset 0,
+    // and so on. Its first MemoryUsed() bytes are recorded, the rest erased.
+    const TSimPacketPlan &Plan() const { return plan_; }
+    std::size_t MemoryCapacity() const;
+    std::size_t MemoryUsed() const;
+    // used bytes of a pseudo-random pattern of seed; the same seed gives the
+    // same bytes. Throws std::length_error past the capacity.
+    void FillMemory(std::uint32_t seed, std::size_t used);
+    // These bytes from the start. Throws std::length_error past the capacity.
+    void SetMemory(std::vector<std::uint8_t> bytes);
+    std::vector<std::uint8_t> Memory(std::size_t offset, std::size_t count) const;
+    // Download packet `packet` as sent without faults: memory bytes, sequence
+    // byte, checksum.
+    std::vector<std::uint8_t> Packet(int packet) const;
+    // The packets sent since the last download command, in order; a packet
+    // sent again appears again, also when a fault kept it from arriving.
+    std::vector<int> SentPackets() const;
 
     int LateAnswerDelayMs = 5000;
 
 private:
-    enum class TKind { ReadData, AckReadData, Status, AckWrite };
-    enum class TPhase { Idle, AwaitAccept, AwaitData, AwaitReply };
+    enum class TKind { ReadData, AckReadData, Status, AckWrite, Download };
+    enum class TPhase { Idle, AwaitAccept, AwaitData, AwaitReply, Download };
 
     struct TPendingFault {
         TSimFault Fault;
         std::uint8_t Command;
         int Position;
         int Times;
+        int Packet = 0;
     };
 
     struct TExchange {
@@ -84,6 +127,8 @@ private:
     TSimOutput AfterAccept();
     TSimOutput DataByte(std::uint8_t byte);
     TSimOutput Reply(std::uint8_t byte);
+    TSimOutput DownloadReply(std::uint8_t byte);
+    TSimOutput SendPacket();
     void Emit(TSimOutput &out, std::uint8_t byte);
     bool Has(TSimFault fault) const;
     std::uint8_t StatusByte() const;
@@ -95,7 +140,12 @@ private:
     std::uint8_t firmware_;
     RegisterImage rid_;
     RegisterImage ram_;
+    TSimPacketPlan plan_;
+    TSimMemory memory_;
     std::deque<TPendingFault> faults_;
+    std::deque<TPendingFault> packetFaults_;
+    std::vector<int> sentPackets_;
+    int packet_ = 0; // the packet of the running download
     std::vector<std::uint8_t> commands_;
     TPhase phase_ = TPhase::Idle;
     TExchange exchange_;

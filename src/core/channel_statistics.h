@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QString>
+
+#include <array>
+#include <cstdint>
+
+namespace pelagon {
+
+// Per-channel statistics of one conversion run, for the conversion report.
+struct TChannelStatistic {
+    std::uint32_t Count = 0;
+    long double RawSum = 0;
+    long double ValueSum = 0;
+    std::uint16_t RawMin = 0xFFFF;
+    std::uint16_t RawMax = 0;
+    long double ValueMin = 2e7L;
+    long double ValueMax = -2e7L;
+    // Set by FinishChannelStatistics for a channel with samples.
+    long double MeanValue = 0;
+    long double MiddleValue = 0;
+    std::int64_t MeanRaw = 0;
+    std::int64_t MiddleRaw = 0;
+    std::uint32_t CountAndHalf = 0; // Count x 1.5, in whole samples
+
+    bool operator==(const TChannelStatistic &) const = default;
+};
+
+inline constexpr std::size_t StatisticChannelCount = 9;
+
+struct TChannelStatistics {
+    std::array<TChannelStatistic, StatisticChannelCount> Channels;
+    // The channel captions of the result-file header, long and short.
+    std::array<QString, StatisticChannelCount> LongLabels;
+    std::array<QString, StatisticChannelCount> ShortLabels;
+
+    bool operator==(const TChannelStatistics &) const = default;
+};
+
+// The core's ChannelStatistics. Channels count from 0; a channel outside the
+// table is ignored.
+void ResetChannelStatistics();
+void AddChannelStatistics(std::size_t channel, std::uint16_t raw, long double value);
+// Means and middles of every channel with samples; pads both label sets to
+// 20 characters.
+void FinishChannelStatistics();
+
+} // namespace pelagon

@@ -1,0 +1,30 @@
+#include "core/nms_template.h"
+
+#include "core/core_state.h"
+#include "core/model_table.h"
+#include "core/sequence_services.h"
+#include "core/text_format.h"
+
+namespace pelagon {
+
+bool MakeNmsTemplateName(TDateTime now, const TFormatSettings &settings)
+{
+    CoreState &core = Core();
+    const TCurrentLogger &logger = core.CurrentLogger;
+    const bool multi = SequenceServices().SequenceTimingSettings().MultiIntervalMode;
+
+    const QString name = QStringLiteral("MST")
+                         + StripDateTimeSeparators(FormatDateTime(settings.ShortDateFormat, now, settings))
+                         + TCurrentLogger::MakeRecorderID(logger.Model, logger.Serial)
+                         + StripDateTimeSeparators(FormatDateTime(settings.LongTimeFormat, now, settings))
+                         + (multi ? QStringLiteral("MI") : QStringLiteral("SI"));
+
+    TTemplateSettings &templateSettings = core.TemplateSettings;
+    templateSettings.TemplateNames[0] = name;
+    templateSettings.MultiInterval = multi ? 1 : 0;
+    const std::string_view modelName = RecorderTypes[logger.Model].ModelName;
+    templateSettings.ModelName = QString::fromUtf8(modelName.data(), static_cast<qsizetype>(modelName.size()));
+    return SequenceServices().AskTemplateDescription() != 0;
+}
+
+} // namespace pelagon

@@ -1,0 +1,68 @@
+#pragma once
+
+#include "platform/date_time.h"
+
+#include <cstdint>
+
+namespace pelagon {
+
+// Routines on the register images of the core state and the link's receive
+// buffer, for the current recorder. "The image length" is the information-
+// image length of the type's model-table row. A routine whose image or buffer
+// is too short throws EImageTooShort before it changes anything.
+
+// Packed BCD (tens in the high nibble) to binary.
+std::uint8_t BcdToByte(std::uint8_t bcd);
+
+// ReadBackImage registers 1..image length := receive buffer bytes 1..image length.
+void CopyLinkBufferToRecorderImage();
+// Receive buffer bytes 1..image length := NewSettingsImage registers.
+void CopyNewImageToLinkBuffer();
+// NewSettingsImage := RidImage, ReadBackImage or RbdImage, registers 1..image length.
+void CopyRidImageToNewImage();
+void CopyRecorderImageToNewImage();
+void CopyRbdImageToNewImage();
+// The block of NewSettingsImage the recorder rewrites, into the receive
+// buffer from byte 1: from register 16 (15 on type 32) for the type's write
+// length; the heart-rate types with the longer image send registers 16..132
+// and then 201..image length.
+void CopyUpdateBlockToLinkBuffer();
+
+// True when NewSettingsImage and ReadBackImage agree on the registers the
+// recorder keeps as written (never register 9, its firmware version); the
+// first differing register goes to CompareMismatchRegister, 0 when none.
+bool CompareNewWithRecorderImage();
+
+// The PC clock as six BCD bytes in receive buffer bytes 1..6: day, month,
+// year, second, minute, hour; older firmware codes the hour on the recorder's
+// 12-hour clock.
+void PutPcClockIntoLinkBuffer();
+void PutPcClockIntoLinkBuffer(TDateTime now);
+
+// NewSettingsImage registers 18..23 := day, month, year - 2000, second,
+// minute and hour of the PC clock.
+void SetStartDateTimeToNow();
+void SetStartDateTimeToNow(TDateTime now);
+
+// Zeroes the run-status registers of NewSettingsImage.
+void ClearRunStatusRegisters();
+
+// The reply to the identification command in the receive buffer (type code,
+// firmware, serial low, serial high) names the expected recorder: its type
+// and, while on line, the current recorder ID, else the serial number of
+// NewSettingsImage.
+bool TestRecorderId();
+
+// The start reference in MidImage registers 18..23 as a date and a time;
+// invalid fields are replaced and reported in error boxes.
+void DecodeMeasurementStart(TDateTime &date, TDateTime &time);
+
+// Drift of the recorder clock over the measurement sequence, in seconds and
+// parts per million, into ClockDriftValid, ClockDriftSecText and
+// ClockDriftPpmText. Valid only for a measuring recorder whose listing image
+// (the measurement's .MED) shows it running and that took no extra
+// measurement; otherwise both texts are "0". Throws EImageTooShort (with the
+// drift left invalid) when an image or the receive buffer is too short.
+void CalcRecorderClockDrift();
+
+} // namespace pelagon

@@ -1,0 +1,115 @@
+#include "sequences/sequence_services.h"
+
+#include "sequences/battery_estimate.h"
+#include "sequences/recorder_checks.h"
+#include "sequences/sequence_definition.h"
+#include "sequences/sequence_state.h"
+
+namespace pelagon {
+
+void TSequenceServices::CalcBatteryAndMemoryUsage(std::uint8_t source)
+{
+    pelagon::CalcBatteryAndMemoryUsage(source);
+}
+
+void TSequenceServices::CalcRecorderClockDrift()
+{
+    pelagon::CalcRecorderClockDrift();
+}
+
+bool TSequenceServices::ClockDriftValid() const
+{
+    return Sequences().ClockDriftValid;
+}
+
+QString TSequenceServices::ClockDriftSecText() const
+{
+    return Sequences().ClockDriftSecText;
+}
+
+QString TSequenceServices::ClockDriftPpmText() const
+{
+    return Sequences().ClockDriftPpmText;
+}
+
+std::uint8_t TSequenceServices::BcdToByte(std::uint8_t bcd) const
+{
+    return pelagon::BcdToByte(bcd);
+}
+
+void TSequenceServices::CopyLinkBufferToRecorderImage()
+{
+    pelagon::CopyLinkBufferToRecorderImage();
+}
+
+bool TSequenceServices::CompareNewWithRecorderImage()
+{
+    return pelagon::CompareNewWithRecorderImage();
+}
+
+std::uint16_t TSequenceServices::CompareMismatchRegister() const
+{
+    return Sequences().CompareMismatchRegister;
+}
+
+void TSequenceServices::PutPcClockIntoLinkBuffer()
+{
+    pelagon::PutPcClockIntoLinkBuffer();
+}
+
+void TSequenceServices::CopyUpdateBlockToLinkBuffer()
+{
+    pelagon::CopyUpdateBlockToLinkBuffer();
+}
+
+void TSequenceServices::CopyNewImageToLinkBuffer()
+{
+    pelagon::CopyNewImageToLinkBuffer();
+}
+
+bool TSequenceServices::TestRecorderId()
+{
+    return pelagon::TestRecorderId();
+}
+
+void TSequenceServices::SetStartDateTimeToNow()
+{
+    pelagon::SetStartDateTimeToNow();
+}
+
+void TSequenceServices::CopyRidImageToNewImage()
+{
+    pelagon::CopyRidImageToNewImage();
+}
+
+void TSequenceServices::CopyRecorderImageToNewImage()
+{
+    pelagon::CopyRecorderImageToNewImage();
+}
+
+void TSequenceServices::ClearRunStatusRegisters()
+{
+    pelagon::ClearRunStatusRegisters();
+}
+
+TSequenceTimingSettings TSequenceServices::SequenceTimingSettings() const
+{
+    return CurrentSequenceTimingSettings();
+}
+
+TGpsSequenceSettings TSequenceServices::GpsSequenceSettings() const
+{
+    return CurrentGpsSequenceSettings();
+}
+
+void TSequenceServices::SetGpsPosition(const TGpsOptionBlock &block)
+{
+    SequenceSettings().GpsPosition = block;
+}
+
+void InstallSequenceServices()
+{
+    SetSequenceServices(std::make_unique<TSequenceServices>());
+}
+
+} // namespace pelagon

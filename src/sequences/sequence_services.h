@@ -1,0 +1,39 @@
+#pragma once
+
+#include "core/sequence_services.h"
+
+namespace pelagon {
+
+// The sequence programming's answers to the core, the link and the
+// conversion. The dialogs and the routines of later parts of the sequence
+// programming still answer as THeadlessSequenceServices does.
+class TSequenceServices : public THeadlessSequenceServices {
+public:
+    void CalcBatteryAndMemoryUsage(std::uint8_t source) override;
+    void CalcRecorderClockDrift() override;
+    bool ClockDriftValid() const override;
+    QString ClockDriftSecText() const override;
+    QString ClockDriftPpmText() const override;
+
+    std::uint8_t BcdToByte(std::uint8_t bcd) const override;
+    void CopyLinkBufferToRecorderImage() override;
+    bool CompareNewWithRecorderImage() override;
+    std::uint16_t CompareMismatchRegister() const override;
+    void PutPcClockIntoLinkBuffer() override;
+    void CopyUpdateBlockToLinkBuffer() override;
+    void CopyNewImageToLinkBuffer() override;
+    bool TestRecorderId() override;
+    void SetStartDateTimeToNow() override;
+    void CopyRidImageToNewImage() override;
+    void CopyRecorderImageToNewImage() override;
+    void ClearRunStatusRegisters() override;
+
+    TSequenceTimingSettings SequenceTimingSettings() const override;
+    TGpsSequenceSettings GpsSequenceSettings() const override;
+    void SetGpsPosition(const TGpsOptionBlock &block) override;
+};
+
+// Installs TSequenceServices as the program's sequence services.
+void InstallSequenceServices();
+
+} // namespace pelagon
