@@ -67,7 +67,10 @@ bool TDadFileWriter::Create(const QString &path)
     buffer_.clear();
     buffer_.reserve(FlushThreshold + 256 * MaxLineLength);
     const QByteArray name = QFile::encodeName(path);
-    fd_ = name.isEmpty() ? -1 : open(name.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (name.isEmpty())
+        errno = ENOENT;
+    else
+        fd_ = open(name.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (fd_ < 0) {
         Fail(QStringLiteral("Cannot create"));
         return false;
