@@ -11,6 +11,7 @@
 #include "link/usb_devices.h"
 #include "platform/app_paths.h"
 #include "platform/date_time.h"
+#include "platform/utf8_text.h"
 #include "sequences/sequence_definition.h"
 #include "shell/shell_state.h"
 
@@ -348,9 +349,7 @@ QString ProgramSettingsFolder()
 
 QString ProgramSettingsFile(TLoggerType type)
 {
-    const std::string_view key = ModelFileNames[type];
-    return QDir(ProgramSettingsFolder()).filePath(QString::fromUtf8(key.data(), qsizetype(key.size())) +
-                                         QStringLiteral(".ini"));
+    return QDir(ProgramSettingsFolder()).filePath(Utf8ToQString(ModelFileNames[type]) + QStringLiteral(".ini"));
 }
 
 std::uint8_t StartAllowanceFromMeasured(std::int32_t measuredMs, TLoggerType type)
