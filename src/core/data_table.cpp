@@ -66,8 +66,9 @@ QString ModelName(TLoggerType type)
     return Utf8ToQString(model);
 }
 
-// Replaces the extension of the file-name part, or appends one.
-QString ChangeFileExt(const QString &fileName, const QString &extension)
+// Replaces the extension of the file-name part, or appends one; unlike
+// ChangeFileExt a backslash also ends a folder here.
+QString ChangeFileExtAnySeparator(const QString &fileName, const QString &extension)
 {
     const qsizetype slash = std::max(fileName.lastIndexOf(u'/'), fileName.lastIndexOf(u'\\'));
     const qsizetype dot = fileName.lastIndexOf(u'.');
@@ -260,8 +261,8 @@ void TData::SetupForRecorder(const IniFile &setup, const TCurrentLogger &recorde
     SetCapacity(DefaultCapacity);
     AddRecorderLine(recorder.SeqNumber, ModelName(recorder.Model), recorder.Serial);
     const QString extension = u'.' + kind;
-    outputFileName_ = ChangeFileExt(fileName, extension);
-    AddChartLine(ChangeFileExt(FileNamePart(fileName), extension));
+    outputFileName_ = ChangeFileExtAnySeparator(fileName, extension);
+    AddChartLine(ChangeFileExtAnySeparator(FileNamePart(fileName), extension));
 }
 
 void TData::DefineChart(const TChartDefinition &definition)
