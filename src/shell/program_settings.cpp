@@ -501,6 +501,25 @@ void WriteProgramSettings(IniFile &ini, TLoggerType type)
         WriteRecentList(ini, "Sonicfiles", shell.RecentSonicFiles);
 }
 
+namespace {
+
+// Writes the settings file, making its folder first when needed.
+bool SaveInSettingsFolder(IniFile &ini, QString *errorText)
+{
+    QString error;
+    if (!EnsureFolder(ProgramSettingsFolder(), &error)) {
+        SetError(errorText, error);
+        return false;
+    }
+    if (!ini.Save()) {
+        SetError(errorText, ini.ErrorString());
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
 bool LoadProgramSettings(QString *errorText)
 {
     const TLoggerType type = Core().CurrentLogger.GetLoggerType();
@@ -522,16 +541,7 @@ bool LoadProgramSettings(QString *errorText)
     if (existed)
         return true;
 
-    QString error;
-    if (!EnsureFolder(ProgramSettingsFolder(), &error)) {
-        SetError(errorText, error);
-        return false;
-    }
-    if (!ini.Save()) {
-        SetError(errorText, ini.ErrorString());
-        return false;
-    }
-    return true;
+    return SaveInSettingsFolder(ini, errorText);
 }
 
 bool SaveProgramSettings(QString *errorText)
@@ -546,16 +556,7 @@ bool SaveProgramSettings(QString *errorText)
         return false;
     }
     WriteProgramSettings(ini, type);
-    QString error;
-    if (!EnsureFolder(ProgramSettingsFolder(), &error)) {
-        SetError(errorText, error);
-        return false;
-    }
-    if (!ini.Save()) {
-        SetError(errorText, ini.ErrorString());
-        return false;
-    }
-    return true;
+    return SaveInSettingsFolder(ini, errorText);
 }
 
 bool InitRecorderTypeSettings(QString *errorText, QString *settingsError)
