@@ -4,5 +4,5 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh
 cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DPELAGON_TESTS=OFF
-cmake --build build/release -j"$(nproc)" --target pelagon
+cmake --build build/release -j"$(nproc)" --target pelagon recorder-sim
 exec build/release/pelagon "$@"

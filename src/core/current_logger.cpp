@@ -6,6 +6,7 @@
 #include "core/kelvara_utils.h"
 #include "core/model_table.h"
 #include "core/type_tables.h"
+#include "platform/utf8_text.h"
 
 #include <stdexcept>
 #include <string>
@@ -14,11 +15,6 @@
 namespace pelagon {
 
 namespace {
-
-QString FromUtf8(std::string_view text)
-{
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
 
 // The recorders report a 16-bit serial number; only that part names files.
 int Serial16(std::int32_t serial)
@@ -112,13 +108,13 @@ QString TCurrentLogger::GetIniFileName() const
 QString TCurrentLogger::GetDisplayName() const
 {
     const CoreState &core = Core();
-    const QString modelName = FromUtf8(RecorderTypes[Model].ModelName);
+    const QString modelName = Utf8ToQString(RecorderTypes[Model].ModelName);
 
     QString name = modelName;
     if (IsTVariant()) {
         // A stored index outside the list reads as no suffix.
         const std::size_t k = core.ModelNameSuffixIndex < ModelNameSuffixes.size() ? core.ModelNameSuffixIndex : 0;
-        const QString suffix = FromUtf8(ModelNameSuffixes[k]);
+        const QString suffix = Utf8ToQString(ModelNameSuffixes[k]);
         name = (k == 3 || k == 4) ? suffix : modelName + suffix;
     }
 
@@ -237,7 +233,7 @@ QString TCurrentLogger::FileIDLetters(TLoggerType type, std::int32_t serial)
 {
     if (type == TesselHeartNr && Serial16(serial) < 108)
         return QStringLiteral("V");
-    return FromUtf8(RecorderTypes[type].FileID);
+    return Utf8ToQString(RecorderTypes[type].FileID);
 }
 
 QString TCurrentLogger::FormatSerial(std::int32_t serial)
@@ -258,7 +254,7 @@ QString TCurrentLogger::IniFileNameOf(TLoggerType type, std::int32_t serial)
 
 QString TCurrentLogger::ModelName(TLoggerType type, bool variantFlag)
 {
-    QString name = FromUtf8(RecorderTypes[type].ModelName);
+    QString name = Utf8ToQString(RecorderTypes[type].ModelName);
     if (Core().Edition == 3 && HasTVariant[type] && variantFlag && type != TesselHulmaRFNr &&
         type != TesselIrvaRFnr)
         name += QStringLiteral("-T");

@@ -8,6 +8,7 @@
 #include "core/model_table.h"
 #include "core/recorder_files_setup.h"
 #include "platform/file_writer.h"
+#include "platform/utf8_text.h"
 
 #include <QFileInfo>
 
@@ -53,7 +54,7 @@ std::optional<TLoggerType> ModelByName(const QString &name)
 {
     for (const TLoggerType type : AllLoggerTypes) {
         const std::string_view model = RecorderTypes[type].ModelName;
-        if (name == QString::fromUtf8(model.data(), static_cast<qsizetype>(model.size())))
+        if (name == Utf8ToQString(model))
             return type;
     }
     return std::nullopt;
@@ -62,11 +63,12 @@ std::optional<TLoggerType> ModelByName(const QString &name)
 QString ModelName(TLoggerType type)
 {
     const std::string_view model = RecorderTypes[type].ModelName;
-    return QString::fromUtf8(model.data(), static_cast<qsizetype>(model.size()));
+    return Utf8ToQString(model);
 }
 
-// Replaces the extension of the file-name part, or appends one.
-QString ChangeFileExt(const QString &fileName, const QString &extension)
+// Replaces the extension of the file-name part, or appends one; unlike
+// ChangeFileExt a backslash also ends a folder here.
+QString ChangeFileExtAnySeparator(const QString &fileName, const QString &extension)
 {
     const qsizetype slash = std::max(fileName.lastIndexOf(u'/'), fileName.lastIndexOf(u'\\'));
     const qsizetype dot = fileName.lastIndexOf(u'.');
@@ -259,8 +261,8 @@ void TData::SetupForRecorder(const IniFile &setup, const TCurrentLogger &recorde
     SetCapacity(DefaultCapacity);
     AddRecorderLine(recorder.SeqNumber, ModelName(recorder.Model), recorder.Serial);
     const QString extension = u'.' + kind;
-    outputFileName_ = ChangeFileExt(fileName, extension);
-    AddChartLine(ChangeFileExt(FileNamePart(fileName), extension));
+    outputFileName_ = ChangeFileExtAnySeparator(fileName, extension);
+    AddChartLine(ChangeFileExtAnySeparator(FileNamePart(fileName), extension));
 }
 
 void TData::DefineChart(const TChartDefinition &definition)

@@ -4,6 +4,7 @@
 #include "core/type_tables.h"
 #include "platform/app_paths.h"
 #include "platform/date_time.h"
+#include "platform/utf8_text.h"
 
 #include <QDir>
 #include <QFile>
@@ -87,7 +88,7 @@ bool EventLog::AppendToLogFile(const QString &fileName, const QStringList &lines
 
 QString EventLog::LogFileName()
 {
-    return QString::fromUtf8(ProgramNames[PelagonEdition].data(), qsizetype(ProgramNames[PelagonEdition].size()))
+    return Utf8ToQString(ProgramNames[PelagonEdition])
            + QStringLiteral(".log");
 }
 
@@ -98,8 +99,7 @@ QString EventLog::LogPath()
 
 QString EventLog::TypeLogFileName(TLoggerType type)
 {
-    const std::string_view key = ModelFileNames[type];
-    return QString::fromUtf8(key.data(), qsizetype(key.size())) + QStringLiteral(".LOG");
+    return Utf8ToQString(ModelFileNames[type]) + QStringLiteral(".LOG");
 }
 
 QString EventLog::TypeLogPath(TLoggerType type)

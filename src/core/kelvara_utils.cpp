@@ -59,16 +59,6 @@ int ToIntOrZero(QStringView text)
     return ToInt(text).value_or(0);
 }
 
-// The name with its extension replaced (extension with its dot, or empty).
-QString ChangeFileExt(const QString &name, const QString &extension)
-{
-    const qsizetype dot = name.lastIndexOf(u'.');
-    const qsizetype slash = name.lastIndexOf(u'/');
-    if (dot > slash)
-        return name.left(dot) + extension;
-    return name + extension;
-}
-
 std::int64_t RoundToInt64(double seconds)
 {
     // Default rounding mode: halves go to the even neighbour.
@@ -90,6 +80,15 @@ TShellOpener &ShellOpener()
 }
 
 } // namespace
+
+QString ChangeFileExt(const QString &name, const QString &extension)
+{
+    const qsizetype dot = name.lastIndexOf(u'.');
+    const qsizetype slash = name.lastIndexOf(u'/');
+    if (dot > slash)
+        return name.left(dot) + extension;
+    return name + extension;
+}
 
 EKelvaraError::EKelvaraError(const QString &message)
     : std::runtime_error(message.toStdString())

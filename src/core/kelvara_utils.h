@@ -104,6 +104,9 @@ int LeadingNumber(const QString &name);
 // LeadingNumber with the file system's order kept among equal numbers.
 QStringList ListFiles(const QString &folder, const QString &mask, bool sorted);
 
+// The name with its extension replaced (extension with its dot, or empty).
+QString ChangeFileExt(const QString &name, const QString &extension);
+
 // Parts between separators; with CR as separator a CR LF pair counts as one.
 // An empty last part is dropped, empty parts between separators are kept.
 QStringList SplitString(const QString &text, QChar separator);

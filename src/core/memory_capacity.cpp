@@ -4,17 +4,13 @@
 #include "core/image_errors.h"
 #include "core/model_table.h"
 #include "core/type_tables.h"
+#include "platform/utf8_text.h"
 
 #include <cmath>
 
 namespace pelagon {
 
 namespace {
-
-QString Text(std::string_view text)
-{
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
 
 // The battery of type 4 below firmware 9 was smaller.
 long double BatteryCapacityOf(const TCurrentLogger &logger)
@@ -51,8 +47,8 @@ void SetSensorLabels(TCD_SET &set, TLoggerType type)
 QString HeadingOf(const TCurrentLogger &logger)
 {
     if (logger.IsTVariant())
-        return Text(TVariantNames[logger.Model]);
-    return Text(ColumnHeadings[logger.Model]);
+        return Utf8ToQString(TVariantNames[logger.Model]);
+    return Utf8ToQString(ColumnHeadings[logger.Model]);
 }
 
 } // namespace

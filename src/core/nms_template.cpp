@@ -4,6 +4,7 @@
 #include "core/model_table.h"
 #include "core/sequence_services.h"
 #include "core/text_format.h"
+#include "platform/utf8_text.h"
 
 namespace pelagon {
 
@@ -22,8 +23,7 @@ bool MakeNmsTemplateName(TDateTime now, const TFormatSettings &settings)
     TTemplateSettings &templateSettings = core.TemplateSettings;
     templateSettings.TemplateNames[0] = name;
     templateSettings.MultiInterval = multi ? 1 : 0;
-    const std::string_view modelName = RecorderTypes[logger.Model].ModelName;
-    templateSettings.ModelName = QString::fromUtf8(modelName.data(), static_cast<qsizetype>(modelName.size()));
+    templateSettings.ModelName = Utf8ToQString(RecorderTypes[logger.Model].ModelName);
     return SequenceServices().AskTemplateDescription() != 0;
 }
 

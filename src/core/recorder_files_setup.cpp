@@ -5,6 +5,7 @@
 #include "core/model_table.h"
 #include "core/type_tables.h"
 #include "platform/ini_file.h"
+#include "platform/utf8_text.h"
 
 #include <QFile>
 
@@ -26,15 +27,10 @@ namespace {
 
 const QString ResourcePath = QStringLiteral(":/pelagon/recorder_files_setup.ini");
 
-QString FromUtf8(std::string_view text)
-{
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
 // Unit indexes come from settings files; one outside the list reads as the first.
 QString UnitText(std::uint8_t unit, int count, std::size_t first)
 {
-    return FromUtf8(UnitTexts[first + (unit < count ? unit : 0)]);
+    return Utf8ToQString(UnitTexts[first + (unit < count ? unit : 0)]);
 }
 
 struct LoadedSetup {
@@ -78,8 +74,8 @@ bool InitRecorderFilesSetup()
 QString RecorderFilesSetupSection(const TCurrentLogger &recorder)
 {
     if (recorder.IsTVariant())
-        return FromUtf8(TVariantNames[recorder.Model]);
-    QString name = FromUtf8(RecorderTypes[recorder.Model].ModelName);
+        return Utf8ToQString(TVariantNames[recorder.Model]);
+    QString name = Utf8ToQString(RecorderTypes[recorder.Model].ModelName);
     if (name == u"Tessel sarvo PU")
         name = QStringLiteral("Tessel sarvo");
     return name;

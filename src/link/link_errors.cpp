@@ -1,21 +1,14 @@
 #include "link/link_errors.h"
 
+#include "platform/utf8_text.h"
+
 namespace pelagon {
-
-namespace {
-
-QString Text(std::string_view text)
-{
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-} // namespace
 
 QString CommErrorMessage(std::uint8_t code, const QString &context)
 {
     const bool known = code < CommErrorText.size();
-    const QString text = known ? Text(CommErrorText[code]) : QString();
-    const QString advice = known ? Text(CommErrorAdvice[code]) : QString();
+    const QString text = known ? Utf8ToQString(CommErrorText[code]) : QString();
+    const QString advice = known ? Utf8ToQString(CommErrorAdvice[code]) : QString();
     return text + u'\r' + advice + u'\r' + context;
 }
 

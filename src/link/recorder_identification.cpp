@@ -8,15 +8,11 @@
 #include "core/type_tables.h"
 #include "link/link_messages.h"
 #include "link/link_object.h"
+#include "platform/utf8_text.h"
 
 namespace pelagon {
 
 namespace {
-
-QString FromUtf8(std::string_view text)
-{
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
 
 // A stored image may be shorter than the register asked for; it then reads 0.
 std::uint8_t RegisterOf(const RegisterImage &image, RegisterImage::Register n)
@@ -26,7 +22,7 @@ std::uint8_t RegisterOf(const RegisterImage &image, RegisterImage::Register n)
 
 QString ProgramName(std::size_t edition)
 {
-    return edition < ProgramNames.size() ? FromUtf8(ProgramNames[edition]) : QString();
+    return edition < ProgramNames.size() ? Utf8ToQString(ProgramNames[edition]) : QString();
 }
 
 } // namespace
@@ -58,8 +54,8 @@ QString GetTypeNameFromEpIdCode(std::uint8_t code)
 {
     for (const TLoggerType type : AllLoggerTypes)
         if (EpIdTypeCodes[0][type] == code || EpIdTypeCodes[1][type] == code)
-            return FromUtf8(RecorderTypes[type].ModelName);
-    return FromUtf8(UnknownTypeName);
+            return Utf8ToQString(RecorderTypes[type].ModelName);
+    return Utf8ToQString(UnknownTypeName);
 }
 
 void SetVostrelOrviGenerationFlags()
@@ -160,7 +156,7 @@ void CheckFirmwareVersionKnown()
 void ReportRecorderTypeError(std::uint8_t code)
 {
     const QString name = GetTypeNameFromEpIdCode(code);
-    const QString hint = name == FromUtf8(UnknownTypeName)
+    const QString hint = name == Utf8ToQString(UnknownTypeName)
                              ? QStringLiteral("Consider checking for ") + ProgramName(Core().Edition) +
                                    QStringLiteral(" updates")
                              : QString();

@@ -1,6 +1,7 @@
 #include "link/register_listings.h"
 
 #include "core/core_state.h"
+#include "core/kelvara_utils.h"
 #include "core/link_state.h"
 #include "core/main_window_services.h"
 #include "core/model_table.h"
@@ -26,15 +27,6 @@ const QString RamSeparator = QStringLiteral("   - - - - - - - - - - - - - -");
 const QString RamBank1 = QStringLiteral("   - - - - - BANK 1 - - - - - - - - -");
 const QString RamBank2 = QStringLiteral("   - - - - - BANK 2 - - - - - - - - -");
 const QString FormFeed = QStringLiteral("\f");
-
-QString WithExtension(const QString &name, const QString &extension)
-{
-    const qsizetype dot = name.lastIndexOf(u'.');
-    const qsizetype slash = name.lastIndexOf(u'/');
-    if (dot > slash)
-        return name.left(dot) + extension;
-    return name + extension;
-}
 
 // The registers a loaded file put into an image: what the file held, as far
 // as the image, the type's length and the name table reach. The loaders accept
@@ -101,8 +93,8 @@ TListingResult WriteRegisterListing(const QString &fileName, const QString &sour
                                     const QString &listingExtension, const std::optional<TRdrHeader> &header)
 {
     BuildRegisterNames();
-    const QString source = WithExtension(fileName, sourceExtension);
-    const QString listing = WithExtension(fileName, listingExtension);
+    const QString source = ChangeFileExt(fileName, sourceExtension);
+    const QString listing = ChangeFileExt(fileName, listingExtension);
     CoreState &core = Core();
     if (!MainWindow().LoadListingImage(source))
         return TListingResult::NotLoaded;
@@ -251,7 +243,7 @@ void WriteDmdComparison(const QString &fileName)
     CoreState &core = Core();
     const TLoggerType type = core.CurrentLogger.GetLoggerType();
 
-    const QString mdd = WithExtension(fileName, QStringLiteral(".MDD"));
+    const QString mdd = ChangeFileExt(fileName, QStringLiteral(".MDD"));
     if (!MainWindow().LoadListingImage(mdd))
         return;
     const int mddCount = LoadedRegisterCount(mdd, core.ListingImage.size(), core.CurrentLogger.GetRIDLength());
@@ -259,7 +251,7 @@ void WriteDmdComparison(const QString &fileName)
         core.CompareImage.resize(static_cast<std::size_t>(mddCount));
     std::copy_n(core.ListingImage.data(), mddCount, core.CompareImage.data());
 
-    const QString med = WithExtension(fileName, QStringLiteral(".MED"));
+    const QString med = ChangeFileExt(fileName, QStringLiteral(".MED"));
     if (!MainWindow().LoadListingImage(med))
         return;
     const int medCount = LoadedRegisterCount(med, core.ListingImage.size(), core.CurrentLogger.GetRIDLength());
@@ -288,7 +280,7 @@ void WriteDmdComparison(const QString &fileName)
         return;
 
     FileWriter writer;
-    writer.open(WithExtension(fileName, QStringLiteral(".DMD")));
+    writer.open(ChangeFileExt(fileName, QStringLiteral(".DMD")));
     AppendHead(writer);
     writer.appendLine("");
     writer.appendLine("");
@@ -309,7 +301,7 @@ void WriteDmdComparison(const QString &fileName)
 bool WriteMrtListing(const QString &fileName)
 {
     BuildRamRegisterNames();
-    const QString mrd = WithExtension(fileName, QStringLiteral(".MRD"));
+    const QString mrd = ChangeFileExt(fileName, QStringLiteral(".MRD"));
     if (!MainWindow().LoadMrdFile(mrd))
         return false;
     const TLoggerType type = Core().CurrentLogger.GetLoggerType();
@@ -321,7 +313,7 @@ bool WriteMrtListing(const QString &fileName)
     const bool banked = !heartLayout && type != VostrelCTDnr && type != VostrelTDNr;
 
     FileWriter writer;
-    writer.open(WithExtension(fileName, QStringLiteral(".MRT")));
+    writer.open(ChangeFileExt(fileName, QStringLiteral(".MRT")));
     AppendHead(writer);
     writer.appendLine("");
     writer.appendLine("");

@@ -5,6 +5,7 @@
 #include "core/type_tables.h"
 #include "link/register_layouts.h"
 #include "link/register_rows.h"
+#include "platform/utf8_text.h"
 
 namespace pelagon {
 
@@ -132,7 +133,7 @@ void NameIntervalCells(TNameFiller &names, const std::array<std::string_view, N>
     for (int row = 1; row <= layouts::IntervalRowCount; ++row) {
         const int start = layouts::FirstIntervalRow + layouts::IntervalRowLength * (row - 1);
         for (std::size_t cell = 0; cell < N; ++cell) {
-            const QString word = QString::fromUtf8(words[cell].data(), static_cast<qsizetype>(words[cell].size()));
+            const QString word = Utf8ToQString(words[cell]);
             names.SetLiteral(start + 1 + static_cast<int>(cell), QString::number(row) + u'_' + word);
         }
     }

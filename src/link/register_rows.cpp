@@ -1,17 +1,10 @@
 #include "link/register_rows.h"
 
+#include "platform/utf8_text.h"
+
 #include <algorithm>
 
 namespace pelagon::register_rows {
-
-namespace {
-
-QString FromText(std::string_view text)
-{
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-} // namespace
 
 TNameFiller::TNameFiller(std::vector<QString> &names, int literalWidth)
     : names_(names), width_(literalWidth)
@@ -63,7 +56,7 @@ void TNameFiller::ApplyLine(const TLine &line, int shift)
             set(reg, QString(width_, u' '));
         break;
     case TNamesKind::Each: {
-        const QString name = FromText(line.Names).leftJustified(width_, u' ');
+        const QString name = Utf8ToQString(line.Names).leftJustified(width_, u' ');
         for (int reg = first; reg <= last; ++reg)
             set(reg, name);
         break;
@@ -71,13 +64,13 @@ void TNameFiller::ApplyLine(const TLine &line, int shift)
     case TNamesKind::Numbered:
     case TNamesKind::Coefficient:
         for (int reg = first; reg <= last; ++reg)
-            set(reg, FromText(RunName(line, reg - first).View()));
+            set(reg, Utf8ToQString(RunName(line, reg - first).View()));
         break;
     case TNamesKind::List: {
         std::string_view names = line.Names;
         for (int reg = line.First + shift; reg <= last; ++reg) {
             const std::size_t end = names.find(", ");
-            set(reg, FromText(names.substr(0, end)).leftJustified(width_, u' '));
+            set(reg, Utf8ToQString(names.substr(0, end)).leftJustified(width_, u' '));
             if (end == std::string_view::npos)
                 break;
             names.remove_prefix(end + 2);

@@ -5,6 +5,7 @@
 #include "core/main_window_services.h"
 #include "core/message_box.h"
 #include "core/type_tables.h"
+#include "platform/utf8_text.h"
 #include "shell/ask_remember.h"
 #include "shell/edition.h"
 #include "shell/main_menu.h"
@@ -30,14 +31,9 @@ namespace pelagon {
 
 namespace {
 
-QString FromView(std::string_view text)
-{
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
 QString WithoutAccelerators(std::string_view caption)
 {
-    QString text = FromView(caption);
+    QString text = Utf8ToQString(caption);
     text.remove(u'&');
     return text;
 }
@@ -114,7 +110,7 @@ TMainForm::TMainForm(std::uint8_t edition, const QStringList &arguments)
         const bool production = Core().DebugMode;
         for (const TMenuRow &row : MainMenuRows())
             if (row.Command != TMenuCommand::RecentList)
-                if (QAction *action = MenuAction(FromView(row.Name)))
+                if (QAction *action = MenuAction(Utf8ToQString(row.Name)))
                     action->setVisible(IsMenuRowShown(row, edition, production));
         if (QAction *sonic = MenuAction(QStringLiteral("ViewSonicData")))
             sonic->setVisible(ShowsSonicFiles(type));
@@ -268,8 +264,8 @@ void TMainForm::closeEvent(QCloseEvent *event)
 void TMainForm::BuildMenus(std::uint8_t edition, bool productionMode)
 {
     for (const TMenuRow *row : MenuChildren({})) {
-        const QString name = FromView(row->Name);
-        QMenu *menu = menuBar()->addMenu(FromView(row->Caption));
+        const QString name = Utf8ToQString(row->Name);
+        QMenu *menu = menuBar()->addMenu(Utf8ToQString(row->Caption));
         menu->setObjectName(name);
         menu->menuAction()->setObjectName(name);
         menus_.insert(name, menu);
@@ -281,14 +277,14 @@ void TMainForm::BuildMenus(std::uint8_t edition, bool productionMode)
 void TMainForm::AddMenuRows(QMenu *menu, const QString &parent, std::uint8_t edition, bool productionMode)
 {
     for (const TMenuRow *row : MenuChildren(parent.toStdString())) {
-        const QString name = FromView(row->Name);
+        const QString name = Utf8ToQString(row->Name);
         QAction *action = nullptr;
         switch (row->Command) {
         case TMenuCommand::Separator:
             action = menu->addSeparator();
             break;
         case TMenuCommand::Submenu: {
-            QMenu *submenu = menu->addMenu(FromView(row->Caption));
+            QMenu *submenu = menu->addMenu(Utf8ToQString(row->Caption));
             submenu->setObjectName(name);
             menus_.insert(name, submenu);
             action = submenu->menuAction();
@@ -296,7 +292,7 @@ void TMainForm::AddMenuRows(QMenu *menu, const QString &parent, std::uint8_t edi
             break;
         }
         case TMenuCommand::CurrentPrevious: {
-            QMenu *submenu = menu->addMenu(FromView(row->Caption));
+            QMenu *submenu = menu->addMenu(Utf8ToQString(row->Caption));
             submenu->setObjectName(name);
             menus_.insert(name, submenu);
             action = submenu->menuAction();
@@ -321,16 +317,16 @@ void TMainForm::AddMenuRows(QMenu *menu, const QString &parent, std::uint8_t edi
             }
             continue;
         case TMenuCommand::Later:
-            action = menu->addAction(FromView(row->Caption));
+            action = menu->addAction(Utf8ToQString(row->Caption));
             action->setEnabled(false);
             break;
         case TMenuCommand::Frame:
-            action = menu->addAction(FromView(row->Caption));
+            action = menu->addAction(Utf8ToQString(row->Caption));
             break;
         }
         action->setObjectName(name);
         if (!row->Shortcut.empty())
-            action->setShortcut(QKeySequence(FromView(row->Shortcut)));
+            action->setShortcut(QKeySequence(Utf8ToQString(row->Shortcut)));
         if (!row->Tip.empty())
             action->setStatusTip(WithoutAccelerators(row->Tip));
         action->setVisible(IsMenuRowShown(*row, edition, productionMode));
@@ -364,7 +360,7 @@ void TMainForm::BuildStatusBar()
 void TMainForm::ApplyPerTypeMenuItems(bool atStartUp)
 {
     for (const TPerTypeMenuItem &item : PerTypeMenuItems(Core().CurrentLogger.GetLoggerType(), atStartUp)) {
-        QAction *action = MenuAction(FromView(item.Name));
+        QAction *action = MenuAction(Utf8ToQString(item.Name));
         if (!action)
             continue;
         action->setVisible(item.Shown);

@@ -3,14 +3,15 @@
 #include "core/core_state.h"
 #include "core/event_log.h"
 #include "core/kelvara_utils.h"
+#include "core/link_state.h"
 #include "core/main_window_services.h"
 #include "core/message_box.h"
 #include "core/model_table.h"
 #include "core/recorder_type_change.h"
 #include "core/type_tables.h"
+#include "link/link_object.h"
 #include "platform/app_paths.h"
 #include "shell/edition.h"
-#include "shell/link_access.h"
 #include "shell/program_settings.h"
 #include "shell/registry_values.h"
 #include "shell/shell_state.h"
@@ -145,11 +146,20 @@ void InitRecorderTypeSettingsOrThrow()
 
 } // namespace
 
-QString LinkIndicatorText(TLoggerType type, bool productionMode, bool portOpen, const QString &portNumberText)
+QString PortIndicatorName(const QString &portSetting)
+{
+    const QString setting = portSetting.trimmed();
+    const QString devices = QStringLiteral("/dev/");
+    if (setting.startsWith(u'/'))
+        return setting.startsWith(devices) ? setting.mid(devices.size()) : setting;
+    return QStringLiteral("COM") + setting;
+}
+
+QString LinkIndicatorText(TLoggerType type, bool productionMode, bool portOpen, const QString &portSetting)
 {
     if (IsUsbType(type) && !productionMode)
         return QStringLiteral("USB");
-    return portOpen ? QStringLiteral("COM") + portNumberText : QStringLiteral("---");
+    return portOpen ? PortIndicatorName(portSetting) : QStringLiteral("---");
 }
 
 QString BatteryRemainingText(bool recorderOnLine, int percentRemaining)
@@ -214,12 +224,12 @@ bool MainFormCloseQuery()
         ShowKelvaraMessage(box.Text, box.Caption, box.Flags);
         return false;
     }
-    const bool powered = LinkAccess().PortPowered();
+    const bool powered = Link().PortPowered;
     const TKelvaraMessageBox box = QuitQuestionBox(ProgramName(), powered, CableTypes[type]);
     if (ShowKelvaraMessage(box.Text, box.Caption, box.Flags) != IDOK)
         return false;
     if (powered)
-        LinkAccess().CloseRecorderPort();
+        CloseRecorderPort();
     EventLog::Add(QStringLiteral("Closed ") + ProgramName());
     return true;
 }
@@ -341,26 +351,24 @@ void MainFrameState::SetPanelText(int panel, const QString &text)
 
 void MainFrameState::ShowLinkIndicator()
 {
-    const TLinkAccess &link = LinkAccess();
     SetPanelText(LinkPanel, LinkIndicatorText(Core().CurrentLogger.GetLoggerType(), Core().DebugMode,
-                                              link.PortOpen(), link.PortNumberText()));
+                                              ComForm().RecorderPort().IsOpen(), Link().ComPortNumber));
 }
 
 void MainFrameState::BatteryRemainingTimerTick()
 {
     const CoreState &core = Core();
     SetPanelText(BatteryPanel, BatteryRemainingText(core.RecorderOnLine, core.BatteryCalcResult.BatteryNowPercent));
-    if (LinkAccess().IsUsbActive())
+    if (ComForm().IsUsbActive())
         SetPanelText(LinkPanel, QStringLiteral("USB"));
 }
 
 void MainFrameState::OpenPortAndPowerOn()
 {
-    TLinkAccess &link = LinkAccess();
-    if (link.OpenRecorderPort(Core().CurrentLogger.GetLoggerType())) {
+    if (OpenRecorderPort(Core().CurrentLogger.GetLoggerType())) {
         SetPanelText(PowerPanel, QString::fromLatin1(PowerOnText));
     } else {
-        link.ShowCommError(QString::fromLatin1(PortAtStartContext));
+        ComForm().ShowCommError(QString::fromLatin1(PortAtStartContext));
         SetPanelText(PowerPanel, QString::fromLatin1(PowerFailedText));
     }
     ShowLinkIndicator();
@@ -426,7 +434,7 @@ void MainFrameState::CreateAfterShow()
     SetPanelText(BatteryPanel, QString());
 
     SizeRecorderImages(type);
-    LinkAccess().SetBaudRate(RecorderTypes[type].BaudRate);
+    Link().LinkBaudRate = static_cast<std::int32_t>(RecorderTypes[type].BaudRate);
     if (!EnsureFolder(core.DataDirectory))
         throw EKelvaraError(CannotCreate(core.DataDirectory));
     logger.FirmwareVersion = StartupFirmwareVersion(type);
@@ -450,9 +458,8 @@ void MainFrameState::ChangeRecorderType(TLoggerType type)
     pelagon::ChangeRecorderType(type, false);
     const TLoggerType current = logger.GetLoggerType();
 
-    TLinkAccess &link = LinkAccess();
-    if (link.PortPowered()) {
-        link.CloseRecorderPort();
+    if (Link().PortPowered) {
+        CloseRecorderPort();
         SetPanelText(PowerPanel, QStringLiteral("     "));
     }
     logger.ChosenVariant = false;
@@ -461,7 +468,7 @@ void MainFrameState::ChangeRecorderType(TLoggerType type)
     SetPanelText(SequencePanel, QString());
 
     LogFailure(StoreRecorderTypeInRegistry);
-    link.SetBaudRate(RecorderTypes[current].BaudRate);
+    Link().LinkBaudRate = static_cast<std::int32_t>(RecorderTypes[current].BaudRate);
     MainWindow().SetDataFileName(QString());
     logger.NotConnected = true;
     logger.SetSeqNumber(0);

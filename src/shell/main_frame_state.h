@@ -41,9 +41,12 @@ inline constexpr int MainClientHeight = 611;
 
 inline constexpr int BatteryTimerInterval = 1000; // ms
 
-// Panel 3: "USB" for the USB types outside production mode, else "COM" and
-// the port number while the port is open, "---" while it is closed.
-QString LinkIndicatorText(TLoggerType type, bool productionMode, bool portOpen, const QString &portNumberText);
+// The recorder port as the link indicator names it: a port number from older
+// settings as "COM" and the number, a device path without its "/dev/".
+QString PortIndicatorName(const QString &portSetting);
+// Panel 3: "USB" for the USB types outside production mode, else the port's
+// name while the port is open, "---" while it is closed.
+QString LinkIndicatorText(TLoggerType type, bool productionMode, bool portOpen, const QString &portSetting);
 // Panel 4 while a recorder is on-line: "Battery Remaining: 85%"; else empty.
 QString BatteryRemainingText(bool recorderOnLine, int percentRemaining);
 // Application title, display name and data path joined by " - ".

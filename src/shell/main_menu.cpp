@@ -1,5 +1,7 @@
 #include "shell/main_menu.h"
 
+#include "platform/utf8_text.h"
+
 namespace pelagon {
 
 namespace {
@@ -216,11 +218,6 @@ const std::vector<TMenuRow> &Rows()
     return rows;
 }
 
-QString Latin(std::string_view text)
-{
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
 } // namespace
 
 const std::vector<TMenuRow> &MainMenuRows()
@@ -264,12 +261,12 @@ bool IsMenuRowShown(const TMenuRow &row, std::uint8_t edition, bool productionMo
 
 QString CurrentItemName(const TMenuRow &row)
 {
-    return Latin(row.Name) + QStringLiteral("Current");
+    return Utf8ToQString(row.Name) + QStringLiteral("Current");
 }
 
 QString PreviousItemName(const TMenuRow &row)
 {
-    return Latin(row.Name) + QStringLiteral("Previous");
+    return Utf8ToQString(row.Name) + QStringLiteral("Previous");
 }
 
 std::vector<TPerTypeMenuItem> PerTypeMenuItems(TLoggerType type, bool atStartUp)

@@ -11,6 +11,7 @@
 #include "link/usb_devices.h"
 #include "platform/app_paths.h"
 #include "platform/date_time.h"
+#include "platform/utf8_text.h"
 #include "sequences/sequence_definition.h"
 #include "shell/shell_state.h"
 
@@ -348,9 +349,7 @@ QString ProgramSettingsFolder()
 
 QString ProgramSettingsFile(TLoggerType type)
 {
-    const std::string_view key = ModelFileNames[type];
-    return QDir(ProgramSettingsFolder()).filePath(QString::fromUtf8(key.data(), qsizetype(key.size())) +
-                                         QStringLiteral(".ini"));
+    return QDir(ProgramSettingsFolder()).filePath(Utf8ToQString(ModelFileNames[type]) + QStringLiteral(".ini"));
 }
 
 std::uint8_t StartAllowanceFromMeasured(std::int32_t measuredMs, TLoggerType type)
@@ -502,6 +501,25 @@ void WriteProgramSettings(IniFile &ini, TLoggerType type)
         WriteRecentList(ini, "Sonicfiles", shell.RecentSonicFiles);
 }
 
+namespace {
+
+// Writes the settings file, making its folder first when needed.
+bool SaveInSettingsFolder(IniFile &ini, QString *errorText)
+{
+    QString error;
+    if (!EnsureFolder(ProgramSettingsFolder(), &error)) {
+        SetError(errorText, error);
+        return false;
+    }
+    if (!ini.Save()) {
+        SetError(errorText, ini.ErrorString());
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
 bool LoadProgramSettings(QString *errorText)
 {
     const TLoggerType type = Core().CurrentLogger.GetLoggerType();
@@ -523,16 +541,7 @@ bool LoadProgramSettings(QString *errorText)
     if (existed)
         return true;
 
-    QString error;
-    if (!EnsureFolder(ProgramSettingsFolder(), &error)) {
-        SetError(errorText, error);
-        return false;
-    }
-    if (!ini.Save()) {
-        SetError(errorText, ini.ErrorString());
-        return false;
-    }
-    return true;
+    return SaveInSettingsFolder(ini, errorText);
 }
 
 bool SaveProgramSettings(QString *errorText)
@@ -547,16 +556,7 @@ bool SaveProgramSettings(QString *errorText)
         return false;
     }
     WriteProgramSettings(ini, type);
-    QString error;
-    if (!EnsureFolder(ProgramSettingsFolder(), &error)) {
-        SetError(errorText, error);
-        return false;
-    }
-    if (!ini.Save()) {
-        SetError(errorText, ini.ErrorString());
-        return false;
-    }
-    return true;
+    return SaveInSettingsFolder(ini, errorText);
 }
 
 bool InitRecorderTypeSettings(QString *errorText, QString *settingsError)

@@ -4,6 +4,7 @@
 #include "core/current_logger.h"
 #include "core/program_names.h"
 #include "platform/app_paths.h"
+#include "platform/utf8_text.h"
 #include "shell/edition.h"
 #include "shell/shell_state.h"
 
@@ -115,7 +116,7 @@ bool RefuseUnreadable(QString *errorText)
 QString ProgramName(std::uint8_t edition)
 {
     const std::string_view name = ProgramNames[edition < ProgramNames.size() ? edition : BuildEdition];
-    return QString::fromUtf8(name.data(), qsizetype(name.size()));
+    return Utf8ToQString(name);
 }
 
 QString ProgramName()

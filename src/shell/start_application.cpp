@@ -6,6 +6,7 @@
 #include "core/message_box.h"
 #include "core/progress_window.h"
 #include "core/recorder_files_setup.h"
+#include "link/link_object.h"
 #include "platform/app_paths.h"
 #include "sequences/sequence_services.h"
 #include "shell/about_form.h"
@@ -39,6 +40,9 @@ std::unique_ptr<TMainForm> StartApplication(const RArrayOfLoggerType &allowedTyp
     if (!InitRecorderFilesSetup())
         EventLog::Add(QStringLiteral("The recorder-files setup table could not be read"));
     CreateProgressWindow();
+    // The link object is made here, before a worker or the battery timer can
+    // reach it: its creation on first use is not safe from two threads.
+    ComForm();
     InstallUsbDevicePicker();
 
     // The edition first, so that the registry key is named after its program.

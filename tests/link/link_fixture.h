@@ -6,9 +6,9 @@
 #include "core/message_box.h"
 #include "core/recorder_type_change.h"
 #include "link/fake_recorder_port.h"
-#include "link/link_clock.h"
 #include "link/link_object.h"
 #include "recorder-sim/recorder_sim.h"
+#include "support/fake_link.h"
 
 #include <gtest/gtest.h>
 
@@ -52,7 +52,7 @@ inline constexpr int InfoBox = MB_OK | MB_ICONINFORMATION | MB_SETFOREGROUND;
 
 // A fresh program state with a link object on in-memory ports and a virtual
 // clock: every pause is recorded and takes no real time.
-class LinkTest : public ::testing::Test {
+class LinkTest : public ::testing::Test, protected testing::FakeLink {
 protected:
     void SetUp() override
     {
@@ -64,21 +64,12 @@ protected:
             boxes_.push_back({text, caption, flags});
             return IDOK;
         });
-
-        clock = std::make_shared<TVirtualClock>();
-        auto recorderPort = std::make_unique<TFakeRecorderPort>(clock);
-        auto txPort = std::make_unique<TFakeRecorderPort>(clock);
-        port = recorderPort.get();
-        probe = txPort.get();
-        InstallComForm(std::make_unique<TForm2>(
-            TForm2::TParts{std::move(recorderPort), std::move(txPort), [this] { return systemPorts; }, clock}));
-        ComForm().Delay().SetWaitObserver([this](int ms, bool) { waits.push_back(ms); });
-        Link().ComPortNumber = QStringLiteral("/dev/fake0");
+        InstallFakeLink();
     }
 
     void TearDown() override
     {
-        InstallComForm(nullptr);
+        RemoveFakeLink();
         ResetCoreState();
         ResetLinkState();
         ResetMainWindowServices();
@@ -109,7 +100,7 @@ protected:
     // The port as an opened, powered link to the far end.
     void OpenPort(int baud = 9600)
     {
-        ASSERT_TRUE(port->Open(QStringLiteral("/dev/fake0"), baud));
+        ASSERT_TRUE(port->Open(QString::fromLatin1(testing::FakePortPath), baud));
         Link().LinkBaudRate = baud;
         port->ClearEvents();
     }
@@ -142,12 +133,7 @@ protected:
     std::vector<std::uint8_t> Written() const { return port->Written(); }
     std::int64_t Now() const { return clock->NowMs(); }
 
-    std::shared_ptr<TVirtualClock> clock;
-    TFakeRecorderPort *port = nullptr;
-    TFakeRecorderPort *probe = nullptr;
     THeadlessMainWindow *mainWindow = nullptr;
-    QStringList systemPorts;
-    std::vector<int> waits;
 
 private:
     mutable std::mutex boxLock_;

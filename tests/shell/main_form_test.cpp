@@ -3,6 +3,8 @@
 #include "core/gui_posting.h"
 #include "core/kelvara_utils.h"
 #include "core/test_application.h"
+#include "core/link_state.h"
+#include "link/link_object.h"
 #include "platform/app_paths.h"
 #include "shell/about_form.h"
 #include "shell/main_menu.h"
@@ -268,8 +270,9 @@ TEST_F(MainFormTest, TheSplashClosesItselfAfterTwoSeconds)
 TEST_F(MainFormTest, StatusPostsFromAWorkerArriveInTheirPanels)
 {
     TMainForm &mainForm = Start();
-    LinkAccess().PortOpen = [] { return true; };
-    LinkAccess().PortNumberText = [] { return QStringLiteral("5"); };
+    systemPorts = {"/dev/ttyS0", "/dev/ttyS1", "/dev/ttyS2", "/dev/ttyS3", "/dev/fake0"};
+    Link().ComPortNumber = "5";
+    ASSERT_TRUE(OpenRecorderPort(TesselHulmaNr));
 
     std::thread worker([] {
         TF10GuiUpdate::SetStatusText("Connecting to recorder", 0);
@@ -349,6 +352,33 @@ TEST_F(MainFormTest, RememberedNoOpensThePortAndReportsThatItCannot)
     mainForm.MainWizardPrompt();
     EXPECT_EQ(questions.size(), 2);
     EXPECT_EQ(boxes.size(), 2U);
+}
+
+TEST_F(MainFormTest, RememberedNoPowersTheRecorderOnThePortOfTheSettings)
+{
+    WritePortSetting(TesselHulmaNr, FakePortPath);
+    yesAnswer = false;
+    rememberAnswer = true;
+    TMainForm &mainForm = Start();
+    ASSERT_EQ(questions.size(), 1);
+    EXPECT_EQ(Shell().RegistryValues.WizardStartup, 1);
+
+    EXPECT_TRUE(boxes.empty());
+    EXPECT_TRUE(port->IsOpen());
+    EXPECT_EQ(port->DevicePath(), FakePortPath);
+    EXPECT_EQ(port->BaudRate(), 4800);
+    EXPECT_TRUE(port->Rts());
+    EXPECT_TRUE(Link().PortPowered);
+    EXPECT_EQ(mainForm.PanelText(2), "PowOn");
+    EXPECT_EQ(mainForm.PanelText(3), "fake0");
+
+    // Quitting a box type with the port powered asks plainly and closes it.
+    answerBox = [](const QString &) { return IDOK; };
+    EXPECT_TRUE(mainForm.close());
+    ASSERT_EQ(boxes.size(), 1U);
+    EXPECT_EQ(boxes[0].Text, "Quit Pelagon?\r");
+    EXPECT_FALSE(port->IsOpen());
+    EXPECT_FALSE(Link().PortPowered);
 }
 
 TEST_F(MainFormTest, WindowCommandsCloseTheChildren)

@@ -1,6 +1,9 @@
 #include "shell/main_frame_state.h"
 
 #include "core/kelvara_utils.h"
+#include "core/link_state.h"
+#include "link/link_errors.h"
+#include "link/link_object.h"
 #include "platform/app_paths.h"
 #include "shell/program_settings.h"
 #include "shell/registry_values.h"
@@ -12,6 +15,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+
+#include <memory>
 
 using namespace pelagon;
 using namespace pelagon::test;
@@ -79,6 +84,20 @@ TEST_F(MainFrameStateTest, LinkIndicatorShowsUsbPortOrDashes)
         EXPECT_EQ(LinkIndicatorText(c.type, c.production, c.open, "3"), c.text) << TypeNumber(c.type);
 }
 
+TEST_F(MainFrameStateTest, TheIndicatorNamesANumberedPortByNumberAndADeviceByItsName)
+{
+    struct Case {
+        QString setting;
+        QString name;
+    };
+    const Case cases[] = {
+        {"3", "COM3"},       {"12", "COM12"},       {"/dev/ttyUSB0", "ttyUSB0"},
+        {"/dev/pts/7", "pts/7"}, {"/tmp/simport", "/tmp/simport"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(PortIndicatorName(c.setting), c.name) << c.setting.toStdString();
+}
+
 TEST_F(MainFrameStateTest, BatteryPanelShowsTheRemainingPercentOnlyWhileOnLine)
 {
     EXPECT_EQ(BatteryRemainingText(true, 85), "Battery Remaining: 85%");
@@ -91,7 +110,7 @@ TEST_F(MainFrameStateTest, BatteryPanelShowsTheRemainingPercentOnlyWhileOnLine)
     EXPECT_EQ(state.PanelText(BatteryPanel), "Battery Remaining: 42%");
     EXPECT_EQ(state.PanelText(LinkPanel), "Com");
 
-    LinkAccess().IsUsbActive = [] { return true; };
+    ComForm().HoldUsbDevice(std::make_shared<TFakeRecorderPort>(clock));
     Core().RecorderOnLine = false;
     state.BatteryRemainingTimerTick();
     EXPECT_EQ(state.PanelText(BatteryPanel), "");
@@ -156,32 +175,30 @@ TEST_F(MainFrameStateTest, AnOnLineRecorderOfNewerKindOnlyAsksToQuit)
 TEST_F(MainFrameStateTest, QuittingWithAPoweredCablePortWarnsClosesThePortAndLogs)
 {
     Core().CurrentLogger.Model = VostrelQVnr; // cable-connected
-    bool portClosed = false;
-    LinkAccess().PortPowered = [] { return true; };
-    LinkAccess().CloseRecorderPort = [&] { portClosed = true; };
+    ASSERT_TRUE(OpenRecorderPort(VostrelQVnr));
     answerBox = [](const QString &) { return IDOK; };
 
     EXPECT_TRUE(MainFormCloseQuery());
     ASSERT_EQ(boxes.size(), 1U);
     EXPECT_EQ(boxes[0].Text, "Quit Pelagon?\rIMPORTANT!\rUnplug cable from recorder before quitting!");
     EXPECT_EQ(boxes[0].Caption, "Exit Pelagon");
-    EXPECT_TRUE(portClosed);
+    EXPECT_FALSE(port->IsOpen());
+    EXPECT_FALSE(Link().PortPowered);
     EXPECT_TRUE(EventLogText().contains("]Closed Pelagon\r\n"));
 }
 
 TEST_F(MainFrameStateTest, CancelKeepsTheProgramAndThePort)
 {
     Core().CurrentLogger.Model = TesselHulmaNr;
-    bool portClosed = false;
-    LinkAccess().PortPowered = [] { return true; };
-    LinkAccess().CloseRecorderPort = [&] { portClosed = true; };
+    ASSERT_TRUE(OpenRecorderPort(TesselHulmaNr));
     answerBox = [](const QString &) { return IDCANCEL; };
 
     EXPECT_FALSE(MainFormCloseQuery());
     ASSERT_EQ(boxes.size(), 1U);
     EXPECT_EQ(boxes[0].Text, "Quit Pelagon?\r");
     EXPECT_EQ(boxes[0].Flags, MB_OKCANCEL | MB_ICONQUESTION | MB_SETFOREGROUND);
-    EXPECT_FALSE(portClosed);
+    EXPECT_TRUE(port->IsOpen());
+    EXPECT_TRUE(Link().PortPowered);
     EXPECT_FALSE(EventLogText().contains("Closed Pelagon"));
 }
 
@@ -219,27 +236,70 @@ TEST_F(MainFrameStateTest, StartupPromptFollowsTheRegistryAndRemembersTheAnswer)
 
 TEST_F(MainFrameStateTest, APortThatCannotBeOpenedAtStartIsReported)
 {
-    MainFrameState state;
-    state.OpenPortAndPowerOn();
-    ASSERT_EQ(boxes.size(), 1U);
-    EXPECT_EQ(boxes[0].Text, "Device error\rUnable to access the communication port\rPort disable /Power off!");
-    EXPECT_EQ(boxes[0].Caption, "Communication Fault!");
-    EXPECT_EQ(boxes[0].Flags, MB_OK | MB_ICONERROR | MB_SETFOREGROUND);
-    EXPECT_EQ(state.PanelText(PowerPanel), "-Off-");
-    EXPECT_EQ(state.PanelText(LinkPanel), "---");
+    struct Case {
+        const char *what;
+        QString setting;
+        bool openFails;
+    };
+    const Case cases[] = {
+        {"the default setting names no port", "0", false},
+        {"a number past the system's port list", "2", false},
+        {"the device refuses to open", FakePortPath, true},
+    };
+    for (const Case &c : cases) {
+        Reset();
+        boxes.clear();
+        systemPorts = {"/dev/ttyS0"};
+        Link().ComPortNumber = c.setting;
+        if (c.openFails)
+            port->InjectFault(TFakeRecorderPort::TFault::OpenFails);
+        MainFrameState state;
+        state.OpenPortAndPowerOn();
+        ASSERT_EQ(boxes.size(), 1U) << c.what;
+        EXPECT_EQ(boxes[0].Text, "Device error\rUnable to access the communication port\rPort disable /Power off!");
+        EXPECT_EQ(boxes[0].Caption, "Communication Fault!");
+        EXPECT_EQ(boxes[0].Flags, MB_OK | MB_ICONERROR | MB_SETFOREGROUND);
+        EXPECT_EQ(Link().LinkErrorCode, LinkDeviceError) << c.what;
+        EXPECT_FALSE(Link().PortPowered) << c.what;
+        EXPECT_FALSE(port->IsOpen()) << c.what;
+        EXPECT_EQ(state.PanelText(PowerPanel), "-Off-") << c.what;
+        EXPECT_EQ(state.PanelText(LinkPanel), "---") << c.what;
+    }
 }
 
-TEST_F(MainFrameStateTest, AnOpenedPortShowsPowerAndItsNumber)
+TEST_F(MainFrameStateTest, StartUpOpensThePortOfTheSettingsAndPowersTheRecorder)
 {
-    bool open = false;
-    LinkAccess().OpenRecorderPort = [&](TLoggerType) { return open = true; };
-    LinkAccess().PortOpen = [&] { return open; };
-    LinkAccess().PortNumberText = [] { return QStringLiteral("4"); };
+    WritePortSetting(TesselHulmaNr, FakePortPath);
+    MainFrameState state;
+    state.CreateBeforeShow({});
+    state.CreateAfterShow();
+    EXPECT_EQ(Link().ComPortNumber, FakePortPath);
+    EXPECT_EQ(state.PanelText(LinkPanel), "---");
+
+    state.OpenPortAndPowerOn();
+    EXPECT_TRUE(boxes.empty());
+    // A box type: RTS powers the box, DTR stays low without a KelvaraCom
+    // cable; then the power-on pause.
+    EXPECT_EQ(port->Events(), (QStringList{"0: open /dev/fake0 4800", "0: purge", "0: DTR off", "0: RTS on"}));
+    EXPECT_EQ(waits, std::vector<int>{500});
+    EXPECT_TRUE(Link().PortPowered);
+    EXPECT_EQ(Link().LinkErrorCode, LinkOK);
+    EXPECT_EQ(state.PanelText(PowerPanel), "PowOn");
+    EXPECT_EQ(state.PanelText(LinkPanel), "fake0");
+}
+
+TEST_F(MainFrameStateTest, APortNumberFromOlderSettingsPicksThatSystemPort)
+{
+    systemPorts = {"/dev/ttyS0", "/dev/fake0"};
+    Link().ComPortNumber = "2";
+    Core().CurrentLogger.Model = VostrelQVnr; // cable-connected: DTR too
+    Link().LinkBaudRate = 38400;
     MainFrameState state;
     state.OpenPortAndPowerOn();
     EXPECT_TRUE(boxes.empty());
+    EXPECT_EQ(port->Events(), (QStringList{"0: open /dev/fake0 38400", "0: purge", "0: DTR on", "0: RTS on"}));
     EXPECT_EQ(state.PanelText(PowerPanel), "PowOn");
-    EXPECT_EQ(state.PanelText(LinkPanel), "COM4");
+    EXPECT_EQ(state.PanelText(LinkPanel), "COM2");
 }
 
 // A MID image of type 4 (TesselHulmaNr) with the start registers 18..23
@@ -448,6 +508,24 @@ TEST_F(MainFrameStateTest, ATypeChangeSwitchesFoldersSettingsAndRegistry)
     const IniFile registry(RegistryFileName());
     EXPECT_EQ(registry.ReadInteger("Recorder", "Nr", 0), 6);
     EXPECT_EQ(registry.ReadString("Recorder", "Type", ""), "Tessel zerva-T");
+}
+
+TEST_F(MainFrameStateTest, ATypeChangeClosesAPoweredPortAndTakesTheNewSpeed)
+{
+    MainFrameState state;
+    state.CreateBeforeShow({});
+    state.CreateAfterShow();
+    EXPECT_EQ(Link().LinkBaudRate, 4800);
+    Link().ComPortNumber = FakePortPath;
+    state.OpenPortAndPowerOn();
+    ASSERT_TRUE(Link().PortPowered);
+
+    state.ChangeRecorderType(TesselIrvaNr);
+    EXPECT_FALSE(port->IsOpen());
+    EXPECT_FALSE(Link().PortPowered);
+    EXPECT_EQ(state.PanelText(PowerPanel), "     ");
+    EXPECT_EQ(Link().LinkBaudRate, 2400);
+    EXPECT_TRUE(boxes.empty());
 }
 
 TEST_F(MainFrameStateTest, ClosingSavesTheSettingsAndTheRegistryWithTheType)

@@ -7,10 +7,12 @@
 #include "core/type_tables.h"
 #include "platform/app_paths.h"
 #include "sequences/sequence_definition.h"
+#include "platform/ini_file.h"
 #include "shell/edition.h"
-#include "shell/link_access.h"
+#include "shell/program_settings.h"
 #include "shell/registry_values.h"
 #include "shell/shell_state.h"
+#include "support/fake_link.h"
 
 #include <gtest/gtest.h>
 
@@ -18,24 +20,47 @@
 
 namespace pelagon::test {
 
+using testing::FakePortPath;
+
 // Every test starts from the state of a fresh start, with every writable
-// folder in a temporary folder of its own, and leaves that state behind.
-class ShellFixture : public ::testing::Test {
+// folder in a temporary folder of its own, and leaves that state behind. The
+// link object works on an in-memory recorder port named by the "Port"
+// setting (FakePortPath) and on a virtual clock.
+class ShellFixture : public ::testing::Test, protected testing::FakeLink {
 protected:
     void SetUp() override { Reset(); }
-    void TearDown() override { Reset(); }
+    void TearDown() override
+    {
+        RemoveFakeLink();
+        ResetProgramState();
+    }
 
-    static void Reset()
+    // The state of a fresh start, with a fresh link object.
+    void Reset()
+    {
+        ResetProgramState();
+        InstallFakeLink();
+    }
+
+    static void ResetProgramState()
     {
         ResetCoreState();
         ResetLinkState();
         ResetMainWindowServices();
         ResetShellState();
         ResetSequenceSettings();
-        ResetLinkAccess();
         ResetVariableTypeTables();
         ResetRegistry();
         SetApplicationTitle(QString());
+    }
+
+    // The per-type settings file with this "Port" setting, as the user left it.
+    static void WritePortSetting(TLoggerType type, const QString &port)
+    {
+        ASSERT_TRUE(EnsureFolder(ProgramSettingsFolder()));
+        IniFile settings(ProgramSettingsFile(type));
+        settings.WriteString("Communication", "Port", port);
+        ASSERT_TRUE(settings.Save()) << settings.ErrorString().toStdString();
     }
 
     // The registry file as the program finds it at start-up.
