@@ -64,7 +64,7 @@ TDateTime Now();
 // A value that decodes to no valid date gives an invalid QDateTime.
 QDateTime ToQDateTime(TDateTime dateTime);
 // Takes the date and time fields as the QDateTime shows them in its own time
-// spec; throws std::invalid_argument for an invalid one or a year outside 1..9999.
+// zone setting; throws std::invalid_argument for an invalid one or a year outside 1..9999.
 TDateTime FromQDateTime(const QDateTime &dateTime);
 
 // Date-time patterns, case-insensitive: d dd (day), ddd dddd aaa aaaa (day name),

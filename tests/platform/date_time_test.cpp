@@ -218,7 +218,7 @@ TEST(QDateTimeConversion, KeepsTheCalendarFields)
     const QDateTime expected(QDate(2015, 1, 27), QTime(10, 5, 7, 123), Qt::UTC);
     EXPECT_EQ(ToQDateTime(Sample), expected);
     EXPECT_EQ(FromQDateTime(expected), Sample);
-    // Fields are taken as shown, whatever the time spec.
+    // Fields are taken as shown, whatever the time zone setting.
     const QDateTime local(QDate(2015, 1, 27), QTime(10, 5, 7, 123), Qt::LocalTime);
     EXPECT_EQ(FromQDateTime(local), Sample);
     const QDateTime before1900(QDate(1899, 12, 29), QTime(6, 0), Qt::UTC);
