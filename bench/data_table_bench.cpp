@@ -1,5 +1,5 @@
-#include "core/data_table.h"
-#include "core/decimal_text.h"
+#include "core/results/data_table.h"
+#include "core/util/decimal_text.h"
 
 #include <QFileInfo>
 #include <QTemporaryDir>

@@ -1,4 +1,4 @@
-#include "core/logger_type.h"
+#include "core/model/logger_type.h"
 #include "recorder-sim/recorder_sim.h"
 
 #include <benchmark/benchmark.h>

@@ -1,6 +1,6 @@
 // Any date-time value either gives five valid BCD bytes or is refused with
 // std::out_of_range; nothing overflows on the way.
-#include "core/bcd_codec.h"
+#include "core/images/bcd_codec.h"
 
 #include <cstdint>
 #include <cstdlib>

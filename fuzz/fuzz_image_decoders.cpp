@@ -1,13 +1,13 @@
 // Register images read from files or from a recorder hold anything. The
 // decoders of the core take any bytes, for any recorder type and firmware,
 // and either decode them or say the image is too short; nothing else escapes.
-#include "core/calibration_values.h"
-#include "core/core_state.h"
-#include "core/image_errors.h"
-#include "core/image_timing.h"
-#include "core/interval_flags.h"
-#include "core/measurement_settings_report.h"
-#include "core/memory_capacity.h"
+#include "core/images/calibration_values.h"
+#include "core/state/core_state.h"
+#include "core/images/image_errors.h"
+#include "core/images/image_timing.h"
+#include "core/images/interval_flags.h"
+#include "core/results/measurement_settings_report.h"
+#include "core/model/memory_capacity.h"
 
 #include <cstdint>
 #include <cstdlib>

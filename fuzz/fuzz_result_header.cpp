@@ -1,7 +1,7 @@
 // Reads arbitrary bytes as the header of a result file. A header that reads
 // must write back line for line and read again the same; one that does not
 // must say where.
-#include "core/result_header.h"
+#include "core/results/result_header.h"
 
 #include <cstddef>
 #include <cstdint>

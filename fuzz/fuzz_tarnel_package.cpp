@@ -1,6 +1,6 @@
 // Any six bytes from the acoustic receiver decode into fields within their
 // bit widths, and the hex text gives the bytes back.
-#include "core/tarnel_package.h"
+#include "core/images/tarnel_package.h"
 
 #include <cstdint>
 #include <cstdlib>

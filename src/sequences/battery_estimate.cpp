@@ -1,12 +1,12 @@
 #include "sequences/battery_estimate.h"
 
-#include "core/battery_memory.h"
-#include "core/core_state.h"
-#include "core/image_errors.h"
-#include "core/interval_flags.h"
-#include "core/message_box.h"
-#include "core/model_table.h"
-#include "core/type_tables.h"
+#include "core/model/battery_memory.h"
+#include "core/state/core_state.h"
+#include "core/images/image_errors.h"
+#include "core/images/interval_flags.h"
+#include "core/services/message_box.h"
+#include "core/model/model_table.h"
+#include "core/model/type_tables.h"
 #include "sequences/sequence_state.h"
 
 #include <algorithm>

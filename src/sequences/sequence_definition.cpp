@@ -1,7 +1,7 @@
 #include "sequences/sequence_definition.h"
 
-#include "core/core_state.h"
-#include "core/memory_capacity.h"
+#include "core/state/core_state.h"
+#include "core/model/memory_capacity.h"
 #include "sequences/sequence_state.h"
 
 #include <cmath>

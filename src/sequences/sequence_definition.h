@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/sequence_services.h"
+#include "core/services/sequence_services.h"
 #include "platform/date_time.h"
 
 #include <QString>

@@ -1,8 +1,8 @@
 #include "shell/edition.h"
 
-#include "core/core_state.h"
-#include "core/current_logger.h"
-#include "core/type_tables.h"
+#include "core/state/core_state.h"
+#include "core/model/current_logger.h"
+#include "core/model/type_tables.h"
 #include "shell/registry_values.h"
 
 #include <cstring>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/gui_posting.h"
-#include "core/logger_type.h"
+#include "core/services/gui_posting.h"
+#include "core/model/logger_type.h"
 #include "shell/main_frame_state.h"
 
 #include <QHash>

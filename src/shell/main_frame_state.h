@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/logger_type.h"
+#include "core/model/logger_type.h"
 #include "platform/date_time.h"
 #include "platform/register_image.h"
 

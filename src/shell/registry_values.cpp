@@ -1,8 +1,8 @@
 #include "shell/registry_values.h"
 
-#include "core/core_state.h"
-#include "core/current_logger.h"
-#include "core/program_names.h"
+#include "core/state/core_state.h"
+#include "core/model/current_logger.h"
+#include "core/model/program_names.h"
 #include "platform/app_paths.h"
 #include "platform/utf8_text.h"
 #include "shell/edition.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/logger_type.h"
+#include "core/model/logger_type.h"
 #include "platform/ini_file.h"
 
 #include <QString>

@@ -1,12 +1,13 @@
 #include "shell/start_application.h"
 
-#include "core/core_state.h"
-#include "core/event_log.h"
-#include "core/kelvara_utils.h"
-#include "core/message_box.h"
-#include "core/progress_window.h"
-#include "core/recorder_files_setup.h"
-#include "link/link_object.h"
+#include "core/state/core_state.h"
+#include "core/services/event_log.h"
+#include "core/util/kelvara_utils.h"
+#include "core/services/message_box.h"
+#include "core/widgets/message_box_qt.h"
+#include "core/widgets/progress_window.h"
+#include "core/results/recorder_files_setup.h"
+#include "link/device/link_object.h"
 #include "platform/app_paths.h"
 #include "sequences/sequence_services.h"
 #include "shell/about_form.h"
@@ -36,6 +37,7 @@ std::unique_ptr<TMainForm> StartApplication(const RArrayOfLoggerType &allowedTyp
             QMetaObject::invokeMethod(app, &QCoreApplication::quit, Qt::QueuedConnection);
     }
 
+    InstallScreenMessageBox();
     // The program-wide tables and windows the units create at start-up.
     if (!InitRecorderFilesSetup())
         EventLog::Add(QStringLiteral("The recorder-files setup table could not be read"));

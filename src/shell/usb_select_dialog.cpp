@@ -1,7 +1,7 @@
 #include "shell/usb_select_dialog.h"
 
-#include "core/message_box.h"
-#include "link/link_object.h"
+#include "core/services/message_box.h"
+#include "link/device/link_object.h"
 #include "shell/edition.h"
 
 #include <QAction>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "link/communication_device.h"
-#include "link/usb_devices.h"
+#include "link/device/communication_device.h"
+#include "link/device/usb_devices.h"
 
 #include <QDialog>
 #include <QString>

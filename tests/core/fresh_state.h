@@ -1,8 +1,8 @@
 #pragma once
 
-#include "core/core_state.h"
-#include "core/link_state.h"
-#include "core/main_window_services.h"
+#include "core/state/core_state.h"
+#include "core/state/link_state.h"
+#include "core/services/main_window_services.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "core/checksums.h"
-#include "link/command_exchange.h"
-#include "link/data_stats.h"
-#include "link/memory_download.h"
+#include "core/images/checksums.h"
+#include "link/exchange/command_exchange.h"
+#include "link/download/data_stats.h"
+#include "link/download/memory_download.h"
 #include "link_fixture.h"
 
 #include <QFile>

@@ -1,12 +1,12 @@
 #pragma once
 
-#include "core/core_state.h"
-#include "core/link_state.h"
-#include "core/main_window_services.h"
-#include "core/message_box.h"
-#include "core/recorder_type_change.h"
-#include "link/fake_recorder_port.h"
-#include "link/link_object.h"
+#include "core/state/core_state.h"
+#include "core/state/link_state.h"
+#include "core/services/main_window_services.h"
+#include "core/services/message_box.h"
+#include "core/model/recorder_type_change.h"
+#include "link/device/fake_recorder_port.h"
+#include "link/device/link_object.h"
 #include "recorder-sim/recorder_sim.h"
 #include "support/fake_link.h"
 

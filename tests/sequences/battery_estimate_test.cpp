@@ -1,5 +1,5 @@
-#include "core/image_errors.h"
-#include "core/model_table.h"
+#include "core/images/image_errors.h"
+#include "core/model/model_table.h"
 #include "sequences/battery_estimate.h"
 #include "sequences_fixture.h"
 #include "support/box_recorder.h"

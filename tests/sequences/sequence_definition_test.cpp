@@ -1,5 +1,5 @@
-#include "core/image_timing.h"
-#include "core/interval_flags.h"
+#include "core/images/image_timing.h"
+#include "core/images/interval_flags.h"
 #include "sequences/sequence_definition.h"
 #include "sequences_fixture.h"
 #include "support/recorder_setup.h"

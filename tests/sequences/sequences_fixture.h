@@ -1,10 +1,10 @@
 #pragma once
 
-#include "core/core_state.h"
-#include "core/link_state.h"
-#include "core/main_window_services.h"
-#include "core/sequence_services.h"
-#include "core/type_tables.h"
+#include "core/state/core_state.h"
+#include "core/state/link_state.h"
+#include "core/services/main_window_services.h"
+#include "core/services/sequence_services.h"
+#include "core/model/type_tables.h"
 #include "sequences/sequence_services.h"
 #include "sequences/sequence_state.h"
 

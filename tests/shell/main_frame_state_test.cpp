@@ -1,9 +1,9 @@
 #include "shell/main_frame_state.h"
 
-#include "core/kelvara_utils.h"
-#include "core/link_state.h"
-#include "link/link_errors.h"
-#include "link/link_object.h"
+#include "core/util/kelvara_utils.h"
+#include "core/state/link_state.h"
+#include "link/device/link_errors.h"
+#include "link/device/link_object.h"
 #include "platform/app_paths.h"
 #include "shell/program_settings.h"
 #include "shell/registry_values.h"

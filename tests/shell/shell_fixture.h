@@ -1,10 +1,10 @@
 #pragma once
 
-#include "core/core_state.h"
-#include "core/link_state.h"
+#include "core/state/core_state.h"
+#include "core/state/link_state.h"
 #include "core/log_test_home.h"
-#include "core/main_window_services.h"
-#include "core/type_tables.h"
+#include "core/services/main_window_services.h"
+#include "core/model/type_tables.h"
 #include "platform/app_paths.h"
 #include "sequences/sequence_definition.h"
 #include "platform/ini_file.h"

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/event_log.h"
-#include "core/message_box.h"
+#include "core/services/event_log.h"
+#include "core/services/message_box.h"
 #include "shell/ask_remember.h"
 #include "shell_fixture.h"
 

@@ -1,9 +1,9 @@
 #include "shell/usb_select_dialog.h"
 
 #include "core/test_application.h"
-#include "link/fake_recorder_port.h"
-#include "link/link_clock.h"
-#include "link/link_object.h"
+#include "link/device/fake_recorder_port.h"
+#include "link/device/link_clock.h"
+#include "link/device/link_object.h"
 #include "shell/edition.h"
 #include "shell_test_support.h"
 

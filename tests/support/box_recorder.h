@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/message_box.h"
+#include "core/services/message_box.h"
 
 #include <QString>
 

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "core/link_state.h"
-#include "link/fake_recorder_port.h"
-#include "link/link_clock.h"
-#include "link/link_object.h"
+#include "core/state/link_state.h"
+#include "link/device/fake_recorder_port.h"
+#include "link/device/link_clock.h"
+#include "link/device/link_object.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/core_state.h"
-#include "core/recorder_type_change.h"
+#include "core/state/core_state.h"
+#include "core/model/recorder_type_change.h"
 
 #include <cstdint>
 

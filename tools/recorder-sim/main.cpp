@@ -1,7 +1,7 @@
 // recorder-sim: a software recorder on a pseudo-terminal, for trying the
 // program without hardware.
 //   recorder-sim --type N --serial S [--firmware V] [--baud B] [--pace] [--memory-fill BYTES]
-#include "core/model_table.h"
+#include "core/model/model_table.h"
 #include "recorder-sim/pty_server.h"
 #include "recorder-sim/recorder_sim.h"
 

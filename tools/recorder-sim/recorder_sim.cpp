@@ -1,7 +1,7 @@
 #include "recorder-sim/recorder_sim.h"
 
-#include "core/model_table.h"
-#include "core/type_tables.h"
+#include "core/model/model_table.h"
+#include "core/model/type_tables.h"
 #include "recorder-sim/sim_images.h"
 
 #include <algorithm>

@@ -1,10 +1,10 @@
 #include "recorder-sim/sim_images.h"
 
-#include "core/checksums.h"
-#include "core/core_state.h"
-#include "core/model_table.h"
-#include "core/type_tables.h"
-#include "link/register_map.h"
+#include "core/images/checksums.h"
+#include "core/state/core_state.h"
+#include "core/model/model_table.h"
+#include "core/model/type_tables.h"
+#include "link/registers/register_map.h"
 #include "platform/extended_codec.h"
 
 #include <QRegularExpression>

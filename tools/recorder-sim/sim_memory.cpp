@@ -1,8 +1,8 @@
 #include "recorder-sim/sim_memory.h"
 
-#include "core/checksums.h"
-#include "core/model_table.h"
-#include "core/type_tables.h"
+#include "core/images/checksums.h"
+#include "core/model/model_table.h"
+#include "core/model/type_tables.h"
 
 #include <algorithm>
 #include <stdexcept>

@@ -1,0 +1,50 @@
+#include "core/results/channel_statistics.h"
+
+#include "core/state/core_state.h"
+#include "core/util/text_format.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace pelagon {
+
+void ResetChannelStatistics()
+{
+    for (TChannelStatistic &channel : Core().ChannelStatistics.Channels)
+        channel = TChannelStatistic{};
+}
+
+void AddChannelStatistics(std::size_t channel, std::uint16_t raw, long double value)
+{
+    auto &channels = Core().ChannelStatistics.Channels;
+    if (channel >= channels.size())
+        return;
+    TChannelStatistic &c = channels[channel];
+    ++c.Count;
+    c.RawSum += raw;
+    c.ValueSum += value;
+    c.RawMin = std::min(c.RawMin, raw);
+    c.RawMax = std::max(c.RawMax, raw);
+    c.ValueMin = std::min(c.ValueMin, value);
+    c.ValueMax = std::max(c.ValueMax, value);
+}
+
+void FinishChannelStatistics()
+{
+    TChannelStatistics &statistics = Core().ChannelStatistics;
+    for (TChannelStatistic &c : statistics.Channels) {
+        if (c.Count == 0)
+            continue;
+        c.MeanValue = c.ValueSum / c.Count;
+        c.MiddleValue = (c.ValueMin + c.ValueMax) / 2;
+        c.MeanRaw = static_cast<std::int64_t>(std::nearbyint(c.RawSum / c.Count));
+        c.MiddleRaw = (c.RawMin + c.RawMax) / 2;
+        c.CountAndHalf = static_cast<std::uint32_t>(std::uint64_t(c.Count) * 15 / 10);
+    }
+    for (QString &label : statistics.LongLabels)
+        label = PadRightSpaces(20, label);
+    for (QString &label : statistics.ShortLabels)
+        label = PadRightSpaces(20, label);
+}
+
+} // namespace pelagon

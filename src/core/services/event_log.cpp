@@ -1,0 +1,135 @@
+#include "core/services/event_log.h"
+
+#include "core/model/program_names.h"
+#include "core/model/type_tables.h"
+#include "platform/app_paths.h"
+#include "platform/date_time.h"
+#include "platform/utf8_text.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <mutex>
+
+namespace pelagon {
+
+namespace {
+
+// The log is named after this program, edition 3.
+constexpr std::size_t PelagonEdition = 3;
+constexpr char LineEnd[] = "\r\n";
+
+std::mutex &LogLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+
+QByteArray LineBytes(const QStringList &lines)
+{
+    QByteArray bytes;
+    for (const QString &line : lines) {
+        bytes += line.toLatin1();
+        bytes += LineEnd;
+    }
+    return bytes;
+}
+
+// One unbuffered write of whole lines, so another process appending to the
+// same file cannot split them either.
+bool AppendBytes(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered))
+        return false;
+    const bool written = file.write(bytes) == bytes.size();
+    file.close();
+    return written && file.error() == QFileDevice::NoError;
+}
+
+// Caller holds LogLock().
+bool AppendLocked(const QString &fileName, const QStringList &lines, const QStringList &newFileHeader,
+                  bool takeOverOldLog)
+{
+    const QString folder = LogFolder();
+    const QString path = folder + u'/' + fileName;
+    QByteArray bytes;
+    if (!QFileInfo::exists(path)) {
+        if (!EnsureFolder(folder))
+            return false;
+        const QString oldPath = DataFolder() + u'/' + fileName;
+        const bool tookOver = takeOverOldLog && QFileInfo::exists(oldPath) && QFile::rename(oldPath, path);
+        if (!tookOver)
+            bytes = LineBytes(newFileHeader);
+    }
+    bytes += LineBytes(lines);
+    if (AppendBytes(path, bytes))
+        return true;
+    qWarning("Cannot write to the log file %s", qPrintable(QDir::toNativeSeparators(path)));
+    return false;
+}
+
+} // namespace
+
+bool EventLog::Add(const QString &message)
+{
+    std::lock_guard guard(LogLock());
+    // The stamp is taken under the lock, so the lines stay in time order.
+    return AppendLocked(LogFileName(), {LogTimeStamp() + message}, {}, true);
+}
+
+bool EventLog::AppendToLogFile(const QString &fileName, const QStringList &lines,
+                               const QStringList &newFileHeader)
+{
+    std::lock_guard guard(LogLock());
+    return AppendLocked(fileName, lines, newFileHeader, true);
+}
+
+QString EventLog::LogFileName()
+{
+    return Utf8ToQString(ProgramNames[PelagonEdition])
+           + QStringLiteral(".log");
+}
+
+QString EventLog::LogPath()
+{
+    return LogFolder() + u'/' + LogFileName();
+}
+
+QString EventLog::TypeLogFileName(TLoggerType type)
+{
+    return Utf8ToQString(ModelFileNames[type]) + QStringLiteral(".LOG");
+}
+
+QString EventLog::TypeLogPath(TLoggerType type)
+{
+    return LogFolder() + u'/' + TypeLogFileName(type);
+}
+
+QString EventLog::DebugLogPath()
+{
+    return LogFolder() + QStringLiteral("/debug.xls");
+}
+
+QString LogTimeStamp()
+{
+    return u'[' + FormatDateTime(u"ddddd tt", Now()) + u']';
+}
+
+void DebugLog(const QString &message, bool productionMode)
+{
+    if (!productionMode)
+        return;
+    std::lock_guard guard(LogLock());
+    AppendLocked(QStringLiteral("debug.xls"), {LogTimeStamp() + u'\t' + message}, {}, false);
+}
+
+void AssignFileLogged(QString &fileVariable, const QString &fileName, const QString &callerText,
+                      const QString &recorderId, bool productionMode)
+{
+    DebugLog(callerText + u'\t' + fileName + u'\t' + recorderId, productionMode);
+    fileVariable = fileName;
+}
+
+} // namespace pelagon

@@ -1,0 +1,177 @@
+#include "core/services/gui_posting.h"
+
+#include "core/services/event_log.h"
+
+#include <QCoreApplication>
+#include <QMetaObject>
+#include <QPointer>
+#include <QThread>
+
+#include <utility>
+
+namespace pelagon {
+
+namespace {
+
+// The attached receiver of one kind. Only the GUI thread reads or changes it,
+// so a window closing can never race with a delivery.
+template <class Receiver>
+struct ReceiverSlot {
+    QPointer<QObject> owner;
+    Receiver *receiver = nullptr;
+};
+
+template <class Receiver>
+ReceiverSlot<Receiver> &SlotOf()
+{
+    static ReceiverSlot<Receiver> slot;
+    return slot;
+}
+
+// Receivers are only changed where they are used: on the GUI thread, or
+// anywhere while there is no application (and so nothing to deliver).
+bool MayChangeReceivers()
+{
+    const QCoreApplication *app = QCoreApplication::instance();
+    return !app || QThread::currentThread() == app->thread();
+}
+
+template <class Receiver>
+void AttachReceiver(QObject *owner, Receiver *receiver)
+{
+    Q_ASSERT_X(MayChangeReceivers(), "TGuiReceivers::Attach", "receivers are attached on the GUI thread");
+    ReceiverSlot<Receiver> &slot = SlotOf<Receiver>();
+    slot.owner = owner;
+    slot.receiver = owner ? receiver : nullptr;
+}
+
+template <class Receiver>
+void DetachReceiver(Receiver *receiver)
+{
+    Q_ASSERT_X(MayChangeReceivers(), "TGuiReceivers::Detach", "receivers are detached on the GUI thread");
+    ReceiverSlot<Receiver> &slot = SlotOf<Receiver>();
+    if (slot.receiver == receiver) {
+        slot.owner.clear();
+        slot.receiver = nullptr;
+    }
+}
+
+// Queues deliver(receiver) to the GUI thread; the receiver is looked up only
+// there. Whatever deliver holds (the record) is freed with it when nobody
+// takes it: no receiver attached, or no application to deliver to.
+template <class Receiver, class Deliver>
+void Post(Deliver deliver)
+{
+    QCoreApplication *app = QCoreApplication::instance();
+    if (!app)
+        return;
+    QMetaObject::invokeMethod(
+        app,
+        [deliver = std::move(deliver)]() mutable {
+            const ReceiverSlot<Receiver> &slot = SlotOf<Receiver>();
+            if (slot.owner && slot.receiver)
+                deliver(*slot.receiver);
+        },
+        Qt::QueuedConnection);
+}
+
+void PostStatusText(const QString &text, std::int32_t panel)
+{
+    Post<IMainFormStatusReceiver>(
+        [record = std::make_unique<RMainForm_StatusBar>(RMainForm_StatusBar{text, panel})](
+            IMainFormStatusReceiver &receiver) mutable { receiver.SetStatusText(std::move(record)); });
+}
+
+} // namespace
+
+void TGuiReceivers::Attach(QObject *owner, IMainFormStatusReceiver *receiver)
+{
+    AttachReceiver(owner, receiver);
+}
+
+void TGuiReceivers::Attach(QObject *owner, IF10FormReceiver *receiver)
+{
+    AttachReceiver(owner, receiver);
+}
+
+void TGuiReceivers::Attach(QObject *owner, INMSFormReceiver *receiver)
+{
+    AttachReceiver(owner, receiver);
+}
+
+void TGuiReceivers::Detach(IMainFormStatusReceiver *receiver)
+{
+    DetachReceiver(receiver);
+}
+
+void TGuiReceivers::Detach(IF10FormReceiver *receiver)
+{
+    DetachReceiver(receiver);
+}
+
+void TGuiReceivers::Detach(INMSFormReceiver *receiver)
+{
+    DetachReceiver(receiver);
+}
+
+void TF10GuiUpdate::AddLine(const QString &text)
+{
+    Post<IF10FormReceiver>([record = std::make_unique<F10Form_Text>(F10Form_Text{text})](
+                               IF10FormReceiver &receiver) mutable { receiver.AddLine(std::move(record)); });
+}
+
+void TF10GuiUpdate::EnableCancel(bool flag)
+{
+    Post<IF10FormReceiver>([flag](IF10FormReceiver &receiver) { receiver.EnableCancel(flag); });
+}
+
+void TF10GuiUpdate::ReplaceLastLine(const QString &text)
+{
+    Post<IF10FormReceiver>(
+        [record = std::make_unique<F10Form_Text>(F10Form_Text{text})](IF10FormReceiver &receiver) mutable {
+            receiver.ReplaceLastLine(std::move(record));
+        });
+}
+
+void TF10GuiUpdate::SetModalResult(int result)
+{
+    Post<IF10FormReceiver>([result](IF10FormReceiver &receiver) { receiver.SetModalResult(result); });
+}
+
+void TF10GuiUpdate::SetStatusText(const QString &text, std::int32_t panel)
+{
+    PostStatusText(text, panel);
+}
+
+void TNMS_GuiUpdate::SetStatusText(const QString &text, std::int32_t panel)
+{
+    PostStatusText(text, panel);
+}
+
+void TNMS_GuiUpdate::AddLine(const QString &text)
+{
+    EventLog::Add(QStringLiteral("NMS AddLine\t") + text);
+    Post<INMSFormReceiver>([record = std::make_unique<RNMSForm_Text>(RNMSForm_Text{text})](
+                               INMSFormReceiver &receiver) mutable { receiver.AddLine(std::move(record)); });
+}
+
+void TNMS_GuiUpdate::ReplaceLastLine(const QString &text)
+{
+    EventLog::Add(QStringLiteral("NMS LastLine\t") + text);
+    Post<INMSFormReceiver>(
+        [record = std::make_unique<RNMSForm_Text>(RNMSForm_Text{text})](INMSFormReceiver &receiver) mutable {
+            receiver.ReplaceLastLine(std::move(record));
+        });
+}
+
+void TNMS_GuiUpdate::EnableClose(bool flag)
+{
+    Post<INMSFormReceiver>([flag](INMSFormReceiver &receiver) { receiver.EnableClose(flag); });
+}
+
+void TData2PC_GuiUpdate::SetStatusText(const QString &text, std::int32_t panel)
+{
+    PostStatusText(text, panel);
+}
+
+} // namespace pelagon

@@ -1,0 +1,147 @@
+#pragma once
+
+#include "core/model/logger_type.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+
+namespace pelagon {
+
+class TLoggerGroup;  // a recorder group
+struct TGroupMember; // one recorder's entry in a group
+
+// Runs on the group member of a recorder's measurement sequence; captures
+// whatever context it needs.
+using TGroupMemberStep = std::function<void(TLoggerGroup &group, TGroupMember &member)>;
+
+// What the core, the link and the conversion ask of the main window. The
+// running program installs the main window's own implementation at start-up;
+// until then, and in tests, THeadlessMainWindow answers.
+class IMainWindowServices {
+public:
+    virtual ~IMainWindowServices() = default;
+
+    // Filled in by the main window. Status-bar texts travel through the GUI
+    // posters instead. SetRecorderType has changed the current recorder type
+    // (ChangeRecorderType) when it returns, even when called from a worker.
+    virtual void SetRecorderType(TLoggerType type) = 0;
+
+    // The measurement file and the data path, filled in by the main window.
+    // The data path always ends with a separator; SetDataPath adds it.
+    virtual QString DataFileName() const = 0;
+    virtual void SetDataFileName(const QString &fileName) = 0;
+    virtual QString GetDataPath() const = 0;
+    virtual void SetDataPath(const QString &path) = 0;
+
+    // Settings, filled in by the main window: the recorder settings file
+    // (<ID>.INI in the data directory) and the per-type program settings file
+    // to and from the program-wide settings, and the measurement start taken
+    // from MidImage into the reconversion start.
+    virtual void CalcMidStartDateTime() = 0;
+    virtual void LoadRecorderSettings() = 0;
+    virtual void SaveRecorderSettings() = 0;
+    virtual void SaveConversionStatistics() = 0;
+    virtual std::int32_t LoadSeqReconNr() = 0;
+    virtual void LoadProgramSettings() = 0;
+    virtual void SaveProgramSettings() = 0;
+
+    // Files, filled in by the main window. The loaders answer false when the
+    // file is missing, unreadable or of the wrong size for the current type.
+    virtual bool LoadRbdFile(const QString &path) = 0;
+    virtual bool LoadListingImage(const QString &fileName) = 0;
+    virtual bool LoadMrdFile(const QString &fileName) = 0;
+    // kind 1: MS-RID.INI, else MS-MID.INI or MS-ONL.INI.
+    virtual void SaveImageNmsDefinition(int kind) = 0;
+    // False when the line's format differs from the one the window held.
+    virtual bool DetectDataFileFormat(const QString &dataLine) = 0;
+    virtual void ShowTextFile(const QString &fileName, bool skip) = 0;
+
+    // The reconversion of DataFileName, filled in by the main window.
+    virtual void FileReconvertDataExecute() = 0;
+
+    // Recorder groups, filled in by the main window. memberIndex -1: look the
+    // member up. Nothing runs when the sequence belongs to no group.
+    virtual void WithSequenceGroupMember(std::int32_t seqNumber, std::int32_t serial, TLoggerType type,
+                                         int memberIndex, const TGroupMemberStep &step) = 0;
+    virtual void CopyConversionDatToGroup(TGroupMember &member) = 0;
+    virtual void CopyRetrievedDabToGroup(TGroupMember &member) = 0;
+    virtual QString GetGroupName(const TLoggerGroup &group) const = 0;
+
+    // Menu and format state, filled in by the main window: the link-closed
+    // items "&Connect", new recorder type and "&Select Recorder" become usable
+    // again; date and time written in one column.
+    virtual void EnableLinkMenuItems() = 0;
+    virtual void SetDateTimeInOneColumn(bool oneColumn) = 0;
+};
+
+// Answers without a window: records every call except the two getters as
+// text ("Name(arg, arg)"), keeps the file name and data path it is given,
+// finds no group and loads no file. SetRecorderType changes the type for real, as a connect needs it,
+// unless the type is already the current one.
+class THeadlessMainWindow : public IMainWindowServices {
+public:
+    // The program's own window builds on these defaults without keeping a
+    // record of its calls, which would grow for the whole run.
+    explicit THeadlessMainWindow(bool recordCalls = true) : recordCalls_(recordCalls) {}
+
+    void SetRecorderType(TLoggerType type) override;
+
+    QString DataFileName() const override;
+    void SetDataFileName(const QString &fileName) override;
+    QString GetDataPath() const override;
+    void SetDataPath(const QString &path) override;
+
+    void CalcMidStartDateTime() override;
+    void LoadRecorderSettings() override;
+    void SaveRecorderSettings() override;
+    void SaveConversionStatistics() override;
+    std::int32_t LoadSeqReconNr() override;
+    void LoadProgramSettings() override;
+    void SaveProgramSettings() override;
+
+    bool LoadRbdFile(const QString &path) override;
+    bool LoadListingImage(const QString &fileName) override;
+    bool LoadMrdFile(const QString &fileName) override;
+    void SaveImageNmsDefinition(int kind) override;
+    bool DetectDataFileFormat(const QString &dataLine) override;
+    void ShowTextFile(const QString &fileName, bool skip) override;
+
+    void FileReconvertDataExecute() override;
+
+    void WithSequenceGroupMember(std::int32_t seqNumber, std::int32_t serial, TLoggerType type, int memberIndex,
+                                 const TGroupMemberStep &step) override;
+    void CopyConversionDatToGroup(TGroupMember &member) override;
+    void CopyRetrievedDabToGroup(TGroupMember &member) override;
+    QString GetGroupName(const TLoggerGroup &group) const override;
+
+    void EnableLinkMenuItems() override;
+    void SetDateTimeInOneColumn(bool oneColumn) override;
+
+    // The calls so far, oldest first.
+    QStringList Calls() const;
+    void ClearCalls();
+
+private:
+    void Record(const QString &call);
+
+    const bool recordCalls_;
+    mutable std::mutex lock_;
+    QStringList calls_;
+    QString dataFileName_;
+    QString dataPath_;
+};
+
+// The services in use.
+IMainWindowServices &MainWindow();
+// Installs services (nullptr: a fresh THeadlessMainWindow); returns the ones
+// they replace.
+std::unique_ptr<IMainWindowServices> SetMainWindowServices(std::unique_ptr<IMainWindowServices> services);
+// Installs a fresh THeadlessMainWindow and returns it (tests).
+THeadlessMainWindow &ResetMainWindowServices();
+
+} // namespace pelagon

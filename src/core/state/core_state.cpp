@@ -1,0 +1,16 @@
+#include "core/state/core_state.h"
+
+namespace pelagon {
+
+CoreState &Core()
+{
+    static CoreState state;
+    return state;
+}
+
+void ResetCoreState()
+{
+    Core() = CoreState{};
+}
+
+} // namespace pelagon

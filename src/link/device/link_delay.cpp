@@ -1,0 +1,44 @@
+#include "link/device/link_delay.h"
+
+#include <utility>
+
+namespace pelagon {
+
+TDelay::TDelay(std::shared_ptr<TLinkClock> clock)
+    : clock_(clock ? std::move(clock) : std::make_shared<TRealClock>())
+{
+}
+
+bool TDelay::Wait(int ms, bool force)
+{
+    if (!force && usbActive_.load())
+        return false;
+    {
+        std::lock_guard guard(observerLock_);
+        if (observer_)
+            observer_(ms, force);
+    }
+    if (ms <= 0)
+        return event_.IsSignalled();
+    return clock_->WaitFor(event_, ms);
+}
+
+void TDelay::Stop()
+{
+    stopped_.store(true);
+    event_.Signal();
+}
+
+void TDelay::ResetEvent()
+{
+    event_.Reset();
+}
+
+TDelay::TWaitObserver TDelay::SetWaitObserver(TWaitObserver observer)
+{
+    std::lock_guard guard(observerLock_);
+    std::swap(observer_, observer);
+    return observer;
+}
+
+} // namespace pelagon

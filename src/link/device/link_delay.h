@@ -1,0 +1,54 @@
+#pragma once
+
+#include "link/device/link_clock.h"
+#include "platform/wake_event.h"
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <mutex>
+
+namespace pelagon {
+
+// The interruptible wait of the link. Stop, called from the GUI thread's
+// Cancel button, ends the current wait and the current port read at once and
+// makes every later one return at once until ResetEvent; the stop flag itself
+// stays set until the next operation clears it, so the exchange that finds it
+// ends with "Esc activation".
+class TDelay {
+public:
+    // Reported for every wait that is not skipped: its length and whether it
+    // was forced.
+    using TWaitObserver = std::function<void(int ms, bool force)>;
+
+    explicit TDelay(std::shared_ptr<TLinkClock> clock = std::make_shared<TRealClock>());
+
+    // Waits ms milliseconds, less when stopped. While a USB device is held an
+    // unforced wait returns at once. True when the wait was cut short.
+    bool Wait(int ms, bool force = false);
+    void Stop();
+    // Later waits run their full time again; the stop flag is kept.
+    void ResetEvent();
+    bool Stopped() const { return stopped_.load(); }
+    void ClearStopped() { stopped_.store(false); }
+
+    // Set by the link object while a USB device is held.
+    void SetUsbActive(bool active) { usbActive_.store(active); }
+
+    const WakeEvent &Event() const { return event_; }
+    TLinkClock &Clock() const { return *clock_; }
+    const std::shared_ptr<TLinkClock> &SharedClock() const { return clock_; }
+
+    // Replaces the observer (tests); returns the previous one.
+    TWaitObserver SetWaitObserver(TWaitObserver observer);
+
+private:
+    std::shared_ptr<TLinkClock> clock_;
+    WakeEvent event_;
+    std::atomic<bool> stopped_{false};
+    std::atomic<bool> usbActive_{false};
+    std::mutex observerLock_;
+    TWaitObserver observer_;
+};
+
+} // namespace pelagon

@@ -1,0 +1,256 @@
+#include "core/services/message_box.h"
+#include "core/widgets/message_box_qt.h"
+
+#include "test_application.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QEventLoop>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QThread>
+#include <QTimer>
+
+#include <atomic>
+#include <functional>
+#include <mutex>
+#include <vector>
+
+using namespace pelagon;
+
+namespace {
+
+struct BoxCall {
+    QString text;
+    QString caption;
+    int flags;
+    bool onGuiThread;
+};
+
+// Records every box and answers with a chosen button.
+class RecordingSink {
+public:
+    explicit RecordingSink(int answer) : answer_(answer)
+    {
+        previous_ = SetMessageSink([this](const QString &text, const QString &caption, int flags) {
+            const QCoreApplication *app = QCoreApplication::instance();
+            std::lock_guard guard(lock_);
+            calls_.push_back({text, caption, flags, app && QThread::currentThread() == app->thread()});
+            return answer_;
+        });
+    }
+    ~RecordingSink() { SetMessageSink(previous_); }
+
+    std::vector<BoxCall> calls() const
+    {
+        std::lock_guard guard(lock_);
+        return calls_;
+    }
+
+private:
+    int answer_;
+    mutable std::mutex lock_;
+    std::vector<BoxCall> calls_;
+    TMessageSink previous_;
+};
+
+// Runs body on a worker thread while the GUI thread keeps its event loop
+// going, as it does behind a modal progress window.
+void RunOnWorker(const std::function<void()> &body)
+{
+    QThread *worker = QThread::create(body);
+    QEventLoop loop;
+    QObject::connect(worker, &QThread::finished, &loop, &QEventLoop::quit);
+    worker->start();
+    loop.exec();
+    worker->wait();
+    delete worker;
+}
+
+// A text a worker could never send through the old single-string transport:
+// long, with the old separator in it.
+QString LongTextWithSeparators()
+{
+    QString text = QStringLiteral("File C:;data;1M0001.DAT is in use (by another program)\rTerminating conversion!");
+    while (text.size() < 2000)
+        text += QStringLiteral(" more; and more;");
+    return text;
+}
+
+TEST(RefusalAnswer, IsTheCautiousButtonOfEachSet)
+{
+    const std::vector<std::pair<int, int>> cases = {
+        {MB_OK, IDOK},
+        {MB_OKCANCEL, IDCANCEL},
+        {MB_ABORTRETRYIGNORE, IDABORT},
+        {MB_YESNOCANCEL, IDCANCEL},
+        {MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON1, IDNO},
+        {MB_RETRYCANCEL, IDCANCEL},
+        {MB_SETFOREGROUND | MB_ICONERROR, IDOK},
+    };
+    for (const auto &[flags, answer] : cases)
+        EXPECT_EQ(RefusalAnswer(flags), answer) << flags;
+}
+
+TEST(ShowKelvaraMessage, WithoutApplicationTheSinkAnswersOnTheCallingThread)
+{
+    ASSERT_EQ(QCoreApplication::instance(), nullptr);
+    RecordingSink sink(IDYES);
+    EXPECT_EQ(ShowKelvaraMessage("Quit Pelagon?", "Confirm", MB_YESNO | MB_ICONQUESTION), IDYES);
+    const std::vector<BoxCall> calls = sink.calls();
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].text, "Quit Pelagon?");
+    EXPECT_EQ(calls[0].caption, "Confirm");
+    EXPECT_EQ(calls[0].flags, MB_YESNO | MB_ICONQUESTION);
+}
+
+TEST(ShowKelvaraMessage, WithoutWindowsTheCautiousAnswerComesBack)
+{
+    EXPECT_EQ(ShowKelvaraMessage("Erase the memory?", "Erase", MB_YESNO), IDNO);
+    test::ScopedCoreApplication app;
+    EXPECT_EQ(ShowKelvaraMessage("Erase the memory?", "Erase", MB_OKCANCEL), IDCANCEL);
+}
+
+TEST(ShowKelvaraMessage, OnTheGuiThreadTheBoxIsShownAtOnce)
+{
+    test::ScopedWidgetApplication app;
+    RecordingSink sink(IDOK);
+    EXPECT_EQ(ShowKelvaraMessage("Done", "Info", MB_OK | MB_ICONINFORMATION), IDOK);
+    const std::vector<BoxCall> calls = sink.calls();
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_TRUE(calls[0].onGuiThread);
+}
+
+TEST(ShowKelvaraMessage, AWorkerWaitsForTheAnswerFromTheGuiThread)
+{
+    test::ScopedWidgetApplication app;
+    RecordingSink sink(IDNO);
+    const QString text = LongTextWithSeparators();
+    std::atomic<int> answer = 0;
+    std::atomic<std::size_t> callsSeenByWorker = 0;
+    RunOnWorker([&] {
+        answer = ShowKelvaraMessage(text, "File handle error", MB_YESNO | MB_ICONERROR);
+        callsSeenByWorker = sink.calls().size();
+    });
+    EXPECT_EQ(answer, IDNO);
+    // The worker was held until the box had been answered.
+    EXPECT_EQ(callsSeenByWorker, 1u);
+    const std::vector<BoxCall> calls = sink.calls();
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_TRUE(calls[0].onGuiThread);
+    EXPECT_EQ(calls[0].text, text);
+    EXPECT_EQ(calls[0].caption, "File handle error");
+    EXPECT_EQ(calls[0].flags, MB_YESNO | MB_ICONERROR);
+}
+
+TEST(ThreadSafeMessageBox, WithoutWaitReturnsZeroAtOnceAlsoOnTheGuiThread)
+{
+    test::ScopedWidgetApplication app;
+    RecordingSink sink(IDOK);
+    EXPECT_EQ(ThreadSafeMessageBox("Caption", "From the GUI thread", MB_OK, false), 0);
+    EXPECT_TRUE(sink.calls().empty());
+
+    std::atomic<int> answer = -1;
+    RunOnWorker([&] { answer = ThreadSafeMessageBox("Caption", "From a worker; whole", MB_OK, false); });
+    EXPECT_EQ(answer, 0);
+
+    QCoreApplication::processEvents();
+    const std::vector<BoxCall> calls = sink.calls();
+    ASSERT_EQ(calls.size(), 2u);
+    EXPECT_EQ(calls[0].text, "From the GUI thread");
+    EXPECT_EQ(calls[1].text, "From a worker; whole");
+    EXPECT_TRUE(calls[0].onGuiThread);
+    EXPECT_TRUE(calls[1].onGuiThread);
+}
+
+// Clicks a button of the first message box that shows up and reports what the
+// box looked like.
+class BoxClicker {
+public:
+    explicit BoxClicker(QMessageBox::StandardButton button) : button_(button)
+    {
+        QObject::connect(&timer_, &QTimer::timeout, [this] { Poll(); });
+        timer_.start(5);
+    }
+
+    QString text, caption;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    QMessageBox::StandardButton defaultButton = QMessageBox::NoButton;
+    QList<QMessageBox::StandardButton> buttons;
+
+private:
+    void Poll()
+    {
+        for (QWidget *widget : QApplication::topLevelWidgets()) {
+            auto *box = qobject_cast<QMessageBox *>(widget);
+            if (!box || !box->isVisible())
+                continue;
+            timer_.stop();
+            text = box->text();
+            caption = box->windowTitle();
+            icon = box->icon();
+            defaultButton = box->standardButton(box->defaultButton());
+            for (QAbstractButton *b : box->buttons())
+                buttons.append(box->standardButton(b));
+            box->button(button_)->click();
+            return;
+        }
+    }
+
+    QMessageBox::StandardButton button_;
+    QTimer timer_;
+};
+
+// The real box, as the program installs it at start-up.
+struct ScopedScreenBox {
+    ScopedScreenBox() { InstallScreenMessageBox(); }
+    ~ScopedScreenBox() { SetScreenMessageBox({}); }
+};
+
+TEST(ShowKelvaraMessage, AWorkerGetsTheButtonPressedOnTheRealBox)
+{
+    test::ScopedWidgetApplication app;
+    ScopedScreenBox screen;
+    BoxClicker clicker(QMessageBox::No);
+    std::atomic<int> answer = 0;
+    RunOnWorker([&] {
+        answer = ShowKelvaraMessage("Line 1\rLine 2 <b>as is</b>", "Caption",
+                                    MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2);
+    });
+    EXPECT_EQ(answer, IDNO);
+    EXPECT_EQ(clicker.text, "Line 1\nLine 2 <b>as is</b>");
+    EXPECT_EQ(clicker.caption, "Caption");
+    EXPECT_EQ(clicker.icon, QMessageBox::Question);
+    EXPECT_EQ(clicker.defaultButton, QMessageBox::No);
+    EXPECT_EQ(clicker.buttons.size(), 2);
+    EXPECT_TRUE(clicker.buttons.contains(QMessageBox::Yes));
+}
+
+TEST(ShowKelvaraMessage, TheRealBoxOffersTheButtonsOfTheFlags)
+{
+    test::ScopedWidgetApplication app;
+    ScopedScreenBox screen;
+    struct Case {
+        int flags;
+        QMessageBox::StandardButton click;
+        int answer;
+        QMessageBox::Icon icon;
+        int buttonCount;
+    };
+    const std::vector<Case> cases = {
+        {MB_OK | MB_ICONINFORMATION, QMessageBox::Ok, IDOK, QMessageBox::Information, 1},
+        {MB_OKCANCEL | MB_ICONWARNING, QMessageBox::Cancel, IDCANCEL, QMessageBox::Warning, 2},
+        {MB_ABORTRETRYIGNORE | MB_ICONERROR, QMessageBox::Ignore, IDIGNORE, QMessageBox::Critical, 3},
+        {MB_YESNOCANCEL, QMessageBox::Yes, IDYES, QMessageBox::NoIcon, 3},
+        {MB_RETRYCANCEL | MB_SETFOREGROUND, QMessageBox::Retry, IDRETRY, QMessageBox::NoIcon, 2},
+    };
+    for (const Case &c : cases) {
+        BoxClicker clicker(c.click);
+        EXPECT_EQ(ShowKelvaraMessage("Text", "Caption", c.flags), c.answer) << c.flags;
+        EXPECT_EQ(clicker.icon, c.icon) << c.flags;
+        EXPECT_EQ(clicker.buttons.size(), c.buttonCount) << c.flags;
+    }
+}
+
+} // namespace

@@ -1,0 +1,86 @@
+#include "link/device/link_delay.h"
+
+#include <gtest/gtest.h>
+
+#include <future>
+#include <memory>
+#include <thread>
+
+namespace pelagon {
+namespace {
+
+TEST(LinkDelay, WaitOnTheVirtualClockPassesItsTimeAtOnce)
+{
+    auto clock = std::make_shared<TVirtualClock>();
+    TDelay delay(clock);
+    EXPECT_FALSE(delay.Wait(500));
+    EXPECT_FALSE(delay.Wait(50, true));
+    EXPECT_EQ(clock->NowMs(), 550);
+}
+
+TEST(LinkDelay, UsbSkipsUnforcedWaitsOnly)
+{
+    auto clock = std::make_shared<TVirtualClock>();
+    TDelay delay(clock);
+    delay.SetUsbActive(true);
+    delay.Wait(500);
+    EXPECT_EQ(clock->NowMs(), 0);
+    delay.Wait(300, true);
+    EXPECT_EQ(clock->NowMs(), 300);
+    delay.SetUsbActive(false);
+    delay.Wait(200);
+    EXPECT_EQ(clock->NowMs(), 500);
+}
+
+TEST(LinkDelay, AfterStopEveryWaitReturnsAtOnceUntilResetEvent)
+{
+    auto clock = std::make_shared<TVirtualClock>();
+    TDelay delay(clock);
+    delay.Stop();
+    EXPECT_TRUE(delay.Stopped());
+    EXPECT_TRUE(delay.Wait(1000));
+    EXPECT_TRUE(delay.Wait(1000, true));
+    EXPECT_EQ(clock->NowMs(), 0);
+
+    delay.ResetEvent();
+    EXPECT_FALSE(delay.Wait(1000));
+    EXPECT_EQ(clock->NowMs(), 1000);
+    EXPECT_TRUE(delay.Stopped()) << "the operation that starts a new connection clears the flag";
+    delay.ClearStopped();
+    EXPECT_FALSE(delay.Stopped());
+}
+
+TEST(LinkDelay, StopFromAnotherThreadEndsARunningRealWait)
+{
+    TDelay delay; // real clock
+    std::promise<void> started;
+    auto woken = std::async(std::launch::async, [&] {
+        started.set_value();
+        return delay.Wait(600000);
+    });
+    started.get_future().wait();
+    delay.Stop();
+    EXPECT_TRUE(woken.get());
+}
+
+TEST(LinkDelay, ShortRealWaitRunsOut)
+{
+    TDelay delay;
+    EXPECT_FALSE(delay.Wait(2));
+    EXPECT_FALSE(delay.Wait(0));
+}
+
+TEST(LinkDelay, ObserverSeesEveryWaitThatIsNotSkipped)
+{
+    TDelay delay(std::make_shared<TVirtualClock>());
+    std::vector<std::pair<int, bool>> seen;
+    delay.SetWaitObserver([&](int ms, bool force) { seen.emplace_back(ms, force); });
+    delay.Wait(10);
+    delay.SetUsbActive(true);
+    delay.Wait(20);
+    delay.Wait(30, true);
+    EXPECT_EQ(seen, (std::vector<std::pair<int, bool>>{{10, false}, {30, true}}));
+}
+
+} // namespace
+} // namespace pelagon

@@ -1,0 +1,223 @@
+#include "core/model/model_table.h"
+#include "core/model/type_tables.h"
+#include "link/exchange/command_exchange.h"
+#include "link/device/link_errors.h"
+#include "link/exchange/recorder_identification.h"
+#include "link_fixture.h"
+#include "recorder-sim/recorder_sim.h"
+
+#include <array>
+
+namespace pelagon {
+namespace {
+
+using sim::TRecorderSim;
+using sim::TSimFault;
+using sim::TSimOutput;
+
+constexpr std::uint8_t U = 0x55;
+
+// Feeds bytes one by one and collects everything the recorder sends back.
+Bytes Exchange(TRecorderSim &recorder, const Bytes &bytes)
+{
+    Bytes out;
+    for (const std::uint8_t byte : bytes) {
+        const TSimOutput reply = recorder.Receive(byte);
+        out.insert(out.end(), reply.Bytes.begin(), reply.Bytes.end());
+    }
+    return out;
+}
+
+// ---- the recorder's side of the protocol, byte by byte ----
+
+TEST(RecorderSim, AnswersWakeAndOnlineCheck)
+{
+    TRecorderSim recorder(TesselZervaNr, 4660);
+    EXPECT_EQ(Exchange(recorder, {0x00}), Bytes{0x00});
+    EXPECT_EQ(Exchange(recorder, {0x0C}), (Bytes{0x0C, 2}));
+    EXPECT_EQ(recorder.Commands(), (Bytes{0x00, 0x0C}));
+}
+
+TEST(RecorderSim, IdAfterUForTheAcknowledgeTypesOnly)
+{
+    TRecorderSim box(TesselZervaNr, 0x1234, 14);
+    EXPECT_EQ(Exchange(box, {0x0A}), Bytes{0x0A});
+    EXPECT_EQ(Exchange(box, {U}), (Bytes{0x51, 14, 0x34, 0x12}));
+
+    TRecorderSim orvi(VostrelOrviNr, 600, 23);
+    EXPECT_EQ(Exchange(orvi, {0x0A}), (Bytes{0x0A, 0x33, 23, 600 & 0xFF, 600 >> 8}));
+}
+
+TEST(RecorderSim, ConfirmsItsTypeWithTheTypesOwnCommand)
+{
+    TRecorderSim hulma(TesselHulmaNr, 1, 19);
+    EXPECT_EQ(Exchange(hulma, {0x04, U}), (Bytes{0x04, 0x47, 19}));
+    TRecorderSim qv(VostrelQVnr, 1, 3);
+    EXPECT_EQ(Exchange(qv, {0x1E, U}), (Bytes{0x1E, 0x34, 3}));
+}
+
+TEST(RecorderSim, ImagesAreSizedByTheModelTableAndCarryTheIdentity)
+{
+    for (const TLoggerType type : Edition3AllowedTypes) {
+        TRecorderSim recorder(type, 0x0102, 9);
+        const RegisterImage rid = recorder.Rid();
+        ASSERT_EQ(rid.size(), RecorderTypes[type].RIDLength);
+        EXPECT_EQ(recorder.Ram().size(), RecorderTypes[type].RAMLength);
+        EXPECT_EQ(rid[4], 0x02);
+        EXPECT_EQ(rid[5], 0x01);
+        EXPECT_EQ(rid[9], 9);
+
+        const Bytes reply = Exchange(recorder, {0x06, U});
+        ASSERT_EQ(reply.size(), rid.size() + 1);
+        EXPECT_EQ(Bytes(reply.begin() + 1, reply.end()), Bytes(rid.data(), rid.data() + rid.size()));
+    }
+}
+
+TEST(RecorderSim, AnOldOrviSendsItsImagesWithoutWaitingForU)
+{
+    TRecorderSim recorder(VostrelOrviNr, 500, 7);
+    EXPECT_EQ(Exchange(recorder, {0x05}).size(), 1u + RecorderTypes[VostrelOrviNr].RAMLength);
+}
+
+TEST(RecorderSim, TheDefaultFirmwareIsTheTypesDefault)
+{
+    TRecorderSim recorder(TesselIrvaNr, 1);
+    EXPECT_EQ(recorder.FirmwareVersion(), DefaultFirmwareVersion[TesselIrvaNr]);
+}
+
+TEST(RecorderSim, StatusCommandsAnswerWithTheEcho)
+{
+    TRecorderSim recorder(TesselZervaNr, 1);
+    EXPECT_EQ(Exchange(recorder, {0x0D}), (Bytes{0x0D, U}));
+    EXPECT_EQ(Exchange(recorder, {U}), Bytes{}) << "a following U is not answered again";
+    recorder.InjectFault(TSimFault::Refuse, 0x1C);
+    EXPECT_EQ(Exchange(recorder, {0x1C}), (Bytes{0x1C, 0x33}));
+    EXPECT_EQ(Exchange(recorder, {0x1C}), (Bytes{0x1C, U})) << "a fault is used once";
+}
+
+TEST(RecorderSim, WritesAreEchoedAcknowledgedAndConfirmed)
+{
+    TRecorderSim recorder(TesselHeartNr, 1);
+    const std::size_t size = recorder.Rid().size();
+    Bytes sent{0x08, U};
+    Bytes expected{0x08};
+    for (std::size_t i = 1; i <= size; ++i) {
+        const auto byte = static_cast<std::uint8_t>(i);
+        sent.insert(sent.end(), {byte, U});
+        expected.insert(expected.end(), {byte, byte});
+    }
+    EXPECT_EQ(Exchange(recorder, sent), expected);
+    const RegisterImage rid = recorder.Rid();
+    EXPECT_EQ(rid[1], 1);
+    EXPECT_EQ(rid[static_cast<RegisterImage::Register>(size)], static_cast<std::uint8_t>(size));
+}
+
+TEST(RecorderSim, AStopByteAbandonsTheBlock)
+{
+    TRecorderSim recorder(TesselHeartNr, 1);
+    const RegisterImage before = recorder.Rid();
+    EXPECT_EQ(Exchange(recorder, {0x08, U, 0x77, 0xCC}), (Bytes{0x08, 0x77}));
+    EXPECT_EQ(recorder.Rid(), before);
+    EXPECT_EQ(Exchange(recorder, {0x0C}), (Bytes{0x0C, 2})) << "ready for the next command";
+}
+
+TEST(RecorderSim, FaultsHitTheNamedPosition)
+{
+    TRecorderSim recorder(VostrelOrviNr, 600, 23);
+    const Bytes good{0x0A, 0x33, 23, 0x58, 0x02};
+    struct Case {
+        TSimFault Fault;
+        int Position;
+        Bytes Expected;
+    };
+    const Case cases[] = {
+        {TSimFault::NoAnswer, 0, {}},
+        {TSimFault::WrongEcho, 0, {0x0A ^ 0x5A, 0x33, 23, 0x58, 0x02}},
+        {TSimFault::CorruptByte, 2, {0x0A, 0x33, 22, 0x58, 0x02}},
+        {TSimFault::DropByte, 4, {0x0A, 0x33, 23, 0x58}},
+    };
+    for (const Case &c : cases) {
+        recorder.InjectFault(c.Fault, 0x0A, c.Position);
+        EXPECT_EQ(Exchange(recorder, {0x0A}), c.Expected);
+        EXPECT_EQ(Exchange(recorder, {0x0A}), good);
+    }
+}
+
+TEST(RecorderSim, ALateAnswerComesAfterTheDelay)
+{
+    TRecorderSim recorder(TesselZervaNr, 1);
+    recorder.LateAnswerDelayMs = 3000;
+    recorder.InjectFault(TSimFault::LateAnswer, 0x0C);
+    EXPECT_EQ(recorder.Receive(0x0C), (TSimOutput{{0x0C, 2}, 3000}));
+}
+
+TEST(RecorderSim, FaultsCanRepeat)
+{
+    TRecorderSim recorder(TesselZervaNr, 1);
+    recorder.InjectFault(TSimFault::NoAnswer, 0x00, 0, 2);
+    EXPECT_EQ(Exchange(recorder, {0x00, 0x00, 0x00}), Bytes{0x00});
+    recorder.InjectFault(TSimFault::NoAnswer, 0x00, 0, 5);
+    recorder.ClearFaults();
+    EXPECT_EQ(Exchange(recorder, {0x00}), Bytes{0x00});
+}
+
+TEST(RecorderSim, UnknownCommandsGetNoAnswer)
+{
+    TRecorderSim recorder(TesselZervaNr, 1);
+    EXPECT_EQ(Exchange(recorder, {0x7E}), Bytes{});
+}
+
+// ---- the program identifying the software recorder on an in-memory port ----
+
+class SimIdentifyTest : public LinkTest {};
+
+// What the connect sequence does first: wake, the ID, the type confirmation.
+void Identify(TLoggerType type)
+{
+    ASSERT_TRUE(ConnectAndCheckOnline(type)) << int(Link().LinkErrorCode);
+    const bool ok = IdAcknowledgeTypes[type] ? SendCommandAckReadData(RecorderIdCommand, 4)
+                                             : SendCommandReadData(RecorderIdCommand, 4);
+    ASSERT_TRUE(ok) << int(Link().LinkErrorCode);
+    const RegisterImage &buffer = Link().ReceiveBuffer;
+    const std::array<std::uint8_t, 4> reply{buffer[1], buffer[2], buffer[3], buffer[4]};
+    ApplyEpId(DecodeEpId(reply));
+    ASSERT_TRUE(SendCommandAckReadData(RecorderTypes[type].ConfirmCommand, 2)) << int(Link().LinkErrorCode);
+    Core().CurrentLogger.FirmwareVersion = Link().ReceiveBuffer[2];
+    EXPECT_TRUE(EpIdTypeCodeMatches(type, Link().ReceiveBuffer[1], Link().ReceiveBuffer[2]));
+}
+
+TEST_F(SimIdentifyTest, EveryTypeOfTheEditionIsIdentified)
+{
+    for (const TLoggerType type : Edition3AllowedTypes) {
+        SetUp();
+        UseType(type);
+        Link().LinkBaudRate = static_cast<std::int32_t>(RecorderTypes[type].BaudRate);
+        TRecorderSim recorder(type, 2345);
+        ConnectSim(recorder);
+        Identify(type);
+        EXPECT_EQ(Core().CurrentLogger.Serial, 2345);
+        EXPECT_EQ(Core().CurrentLogger.FirmwareVersion, recorder.FirmwareVersion());
+        EXPECT_EQ(GetTypeNameFromEpIdCode(Link().ReceiveBuffer[1]),
+                  QString::fromUtf8(RecorderTypes[type].ModelName.data(),
+                                    static_cast<qsizetype>(RecorderTypes[type].ModelName.size())));
+        EXPECT_TRUE(Core().RecorderOnLine);
+        TearDown();
+    }
+}
+
+TEST_F(SimIdentifyTest, AWrongEchoOfTheIdIsReported)
+{
+    UseType(TesselZervaNr);
+    TRecorderSim recorder(TesselZervaNr, 1);
+    ConnectSim(recorder);
+    ASSERT_TRUE(ConnectAndCheckOnline(TesselZervaNr));
+    recorder.InjectFault(TSimFault::WrongEcho, RecorderIdCommand);
+    EXPECT_FALSE(SendCommandAckReadData(RecorderIdCommand, 4));
+    EXPECT_EQ(Link().LinkErrorCode, LinkWrongCommandEcho);
+    recorder.InjectFault(TSimFault::DropByte, RecorderIdCommand, 3);
+    EXPECT_FALSE(SendCommandAckReadData(RecorderIdCommand, 4));
+    EXPECT_EQ(Link().LinkErrorCode, LinkDataTimeout);
+}
+
+} // namespace
+} // namespace pelagon
