@@ -1,12 +1,15 @@
 #pragma once
 
+#include "conversion/formulas/formula_settings.h"
+
 namespace pelagon {
 
 // Everything program-wide that the conversion keeps between and during runs:
-// the calibration constant sets, the out-of-range limits, the interval
+// the formulas' settings and references, the out-of-range limits, the interval
 // stepping of the running pass. A default-constructed state is the state of
 // a fresh start.
 struct ConversionState {
+    TFormulaSettings Formulas;
 };
 
 // The one conversion state of the program.
