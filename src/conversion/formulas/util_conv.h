@@ -172,11 +172,4 @@ TTDSample ConvertTDSample(std::uint16_t rawTi, std::uint16_t rawT, std::uint16_t
 TPaineSample ConvertPaineSample(std::uint16_t rawTi, std::uint16_t rawT, std::uint16_t rawP,
                                 const TSampleFlags &flags, const TSampleOOR &oor);
 
-// Conductivity over that of standard seawater (S = 35, 15 °C, 0 dbar).
-long double ConductivityRatio(long double c);
-// Practical salinity (PSS-78) of conductivity ratio r at temperature t (°C)
-// and pressure p (dbar); t15 is the reference temperature of the
-// temperature term. Any arithmetic failure gives 0.
-long double PracticalSalinity(bool withPressure, long double p, long double t15, long double t, long double r);
-
 } // namespace pelagon
