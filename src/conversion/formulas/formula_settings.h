@@ -64,10 +64,8 @@ struct TFormulaSettings {
     std::uint16_t DiveShiftEnd = 0;
     std::uint16_t DiveShift = 0;
 
-    // Elapsed-time value of the current measurement that every linear
-    // correction multiplies by its rate (set by the time stepping).
-    std::int64_t ElapsedTime = 0;
-    // Pressure linear correction rate, bar per unit of elapsed time (on/off:
+    // Pressure linear correction rate, bar per second of the converted range
+    // (CoreState::ConvertedMeasurementTime.Seconds; on/off:
     // CoreState::PressureLinearCorrection.On).
     long double PressureLinearRate = 0;
 
@@ -87,8 +85,8 @@ struct TFormulaSettings {
     long double CTPref = 0;
 
     // Conductivity corrections: load (measured M, real R, load term L), an
-    // offset from a measurement number on, and a linear rate per unit of
-    // elapsed time from a measurement number on (on/off:
+    // offset from a measurement number on, and a linear rate per second of
+    // the converted range from a measurement number on (on/off:
     // CoreState::ConductivityLinearCorrection.On).
     bool LoadCorrectionOn = false;
     long double LoadMeasured = 0;

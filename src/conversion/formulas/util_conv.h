@@ -1,5 +1,6 @@
 #pragma once
 
+#include "conversion/out_of_range/oor_tests.h"
 #include "core/calibration/calibration_sets.h"
 
 #include <array>
@@ -7,8 +8,6 @@
 #include <vector>
 
 namespace pelagon {
-
-struct TOOR;
 
 // Psi per bar.
 inline constexpr long double PsiPerBar = 14.5037744L;
