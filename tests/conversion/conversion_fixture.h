@@ -26,6 +26,7 @@ protected:
     {
         ResetCoreState();
         ResetConversionState();
+        Messages.clear();
         previous_ = SetMessageSink([this](const QString &text, const QString &caption, int flags) {
             Messages.push_back({text, caption, flags});
             return IDOK;
