@@ -193,9 +193,19 @@ TSequenceTimingSettings CurrentSequenceTimingSettings()
     timing.StartDate = settings.NmsStartDate;
     timing.StartTime = settings.NmsStartTime;
     timing.MultiIntervalMode = settings.MultiIntervalMode;
-    timing.SingleInterval = Values(settings.SingleInterval[0], settings.SingleInterval[1], settings.SingleInterval[2], 0);
+    timing.SingleInterval = Values(settings.SingleInterval[0], settings.SingleInterval[1], settings.SingleInterval[2],
+                                   settings.SingleCount);
+    timing.SingleInterval.SecondaryCount = settings.SingleSecondaryCount;
+    timing.SingleMode = static_cast<std::uint8_t>(settings.SinglePrimary);
     const auto &two = settings.TwoIntervals;
     timing.TwoIntervals = {Values(two[0], two[1], two[2], two[3]), Values(two[4], two[5], two[6], two[7])};
+    for (std::size_t k = 0; k < timing.IntervalRows.size(); ++k) {
+        const TIntervalRow &row = settings.IntervalRows[k];
+        timing.IntervalRows[k] = Values(row.Dh, row.Dm, row.Ds, row.Dn);
+        timing.IntervalRows[k].SecondaryCount = row.Dg;
+        timing.IntervalModes[k] = static_cast<std::uint8_t>(settings.IntervalPrimary[k]);
+    }
+    timing.IntervalSequence = settings.IntervalSequence;
     return timing;
 }
 

@@ -1,12 +1,44 @@
 #pragma once
 
+#include "conversion/formulas/formula_settings.h"
+#include "conversion/intervals/measurement_intervals.h"
+#include "conversion/intervals/time_stepping.h"
+#include "conversion/out_of_range/oor_tests.h"
+#include "conversion/values/pasteurisation.h"
+
+#include <array>
+#include <cstdint>
+
 namespace pelagon {
 
 // Everything program-wide that the conversion keeps between and during runs:
-// the calibration constant sets, the out-of-range limits, the interval
+// the formulas' settings and references, the out-of-range limits, the interval
 // stepping of the running pass. A default-constructed state is the state of
 // a fresh start.
 struct ConversionState {
+    // Reconversion choices the interval stepping reads: intervals from the
+    // measurement image or from the sequence definition, and the range of
+    // measurement numbers converted.
+    bool ReconIntervalsFromMid = true;
+    bool ReconAllData = true;
+    std::int32_t ReconFirstNr = 1;
+    std::int32_t ReconLastNr = 1;
+
+    // The interval plan and the clock of the running pass.
+    TIntervalPlan IntervalPlan;
+    TMeasurementClock Clock;
+    // The per-interval option flags of the rows (heart rate, RF, blink,
+    // filter and the burst rates), decoded per pass by the family routines.
+    std::array<std::array<bool, 7>, 7> IntervalOptions{};
+    // The row writers are producing the sub-second samples of one burst:
+    // their time does not move on.
+    bool SubSecondTiming = false;
+    // The pass converts the .DAR of a wrapped ring memory.
+    bool RecycledMemory = false;
+
+    TOutOfRangeSettings OutOfRange;
+    TPasteurisation Pasteurisation;
+    TFormulaSettings Formulas;
 };
 
 // The one conversion state of the program.

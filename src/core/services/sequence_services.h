@@ -25,8 +25,15 @@ struct TSequenceTimingSettings {
     TDateTime StartDate; // whole days
     TDateTime StartTime; // fraction of a day
     bool MultiIntervalMode = false;
-    TIntervalValues SingleInterval; // hours, minutes, seconds
+    // Hours, minutes, seconds, count and secondary counter.
+    TIntervalValues SingleInterval;
+    std::uint8_t SingleMode = 0; // 0 both sensors, 1 first primary, 2 second primary
     std::array<TIntervalValues, 2> TwoIntervals;
+    // The seven-row table, each row's mode as SingleMode, and the order in
+    // which the rows run (row numbers 1..7).
+    std::array<TIntervalValues, 7> IntervalRows{};
+    std::array<std::uint8_t, 7> IntervalModes{};
+    std::array<std::uint8_t, 14> IntervalSequence{};
 };
 
 // One interval row of the GPS recorder's sequence.

@@ -1,0 +1,85 @@
+#include "conversion/files/recycled_download.h"
+
+#include "core/services/message_box.h"
+#include "core/util/kelvara_utils.h"
+#include "platform/file_writer.h"
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QFile>
+
+#include <charconv>
+#include <vector>
+
+namespace pelagon {
+
+namespace {
+
+// A line's value as an unsigned 16-bit number; what does not read is 0.
+std::uint16_t LineValue(QByteArrayView line)
+{
+    line = line.trimmed();
+    std::uint16_t value = 0;
+    const auto [end, error] = std::from_chars(line.data(), line.data() + line.size(), value);
+    if (error != std::errc() || end != line.data() + line.size())
+        return 0;
+    return value;
+}
+
+std::vector<QByteArrayView> SplitLines(const QByteArray &bytes)
+{
+    std::vector<QByteArrayView> lines;
+    qsizetype start = 0;
+    while (start < bytes.size()) {
+        qsizetype end = bytes.indexOf('\n', start);
+        if (end < 0)
+            end = bytes.size();
+        lines.emplace_back(bytes.constData() + start, end - start);
+        start = end + 1;
+    }
+    return lines;
+}
+
+void AppendValue(FileWriter &out, QByteArrayView line)
+{
+    char digits[8];
+    const auto end = std::to_chars(digits, digits + sizeof digits, LineValue(line)).ptr;
+    out.appendLine(std::string_view(digits, static_cast<std::size_t>(end - digits)));
+}
+
+} // namespace
+
+bool ExtractRecycledDownload(const QString &downloadFileName, std::int64_t position)
+{
+    QFile download(downloadFileName);
+    if (!download.open(QIODevice::ReadOnly)) {
+        ShowKelvaraMessage(QStringLiteral("Not found: ") + downloadFileName + QStringLiteral("\rTerminating conversion!"),
+                           QStringLiteral("DAD File Not Found"), MB_OK | MB_ICONERROR);
+        return false;
+    }
+    const QByteArray bytes = download.readAll();
+    download.close();
+    const std::vector<QByteArrayView> lines = SplitLines(bytes);
+
+    FileWriter out;
+    const QString name = ChangeFileExt(downloadFileName, QStringLiteral(".DAR"));
+    bool written = out.open(name);
+    if (position < 0 || position > static_cast<std::int64_t>(lines.size())) {
+        out.commit();
+        ShowKelvaraMessage(QStringLiteral("The DAD file is inconsistent with\rno. of meas. Terminating conversion"),
+                           QStringLiteral("Conversion Error"), MB_OK | MB_ICONERROR);
+        return false;
+    }
+    const auto p = static_cast<std::size_t>(position);
+    for (std::size_t k = p; k < lines.size(); ++k)
+        AppendValue(out, lines[k]);
+    for (std::size_t k = 0; k < p; ++k)
+        AppendValue(out, lines[k]);
+    written = written && out.commit();
+    if (!written)
+        ShowKelvaraMessage(out.errorText() + QStringLiteral("\rTerminating conversion!"),
+                           QStringLiteral("Conversion Error"), MB_OK | MB_ICONERROR);
+    return written;
+}
+
+} // namespace pelagon

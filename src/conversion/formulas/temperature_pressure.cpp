@@ -1,0 +1,299 @@
+#include "conversion/formulas/util_conv.h"
+
+#include "conversion/state/conversion_state.h"
+#include "core/model/type_tables.h"
+#include "core/state/core_state.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace pelagon {
+
+namespace {
+
+std::uint8_t DvLimitSet()
+{
+    return Conversion().OutOfRange.DvOorMethod;
+}
+
+long double ElapsedTime()
+{
+    return Core().ConvertedMeasurementTime.Seconds;
+}
+
+// A count that the DV test found outside: its linear estimate when asked
+// for, else the replacement the test chose.
+long double CountAfterDvTest(std::uint8_t result, std::uint16_t raw, const TOOR &oor, bool estimate,
+                             TLinearEstimate &estimation)
+{
+    if (result == OorInside)
+        return raw;
+    if (estimate) {
+        ++estimation.Count;
+        return raw * estimation.Slope + estimation.Intercept;
+    }
+    return oor.DV.Value;
+}
+
+std::uint16_t ClampedCount(long double v)
+{
+    return static_cast<std::uint16_t>(std::clamp<long long>(std::llrintl(v), 0, 65535));
+}
+
+// Bar to the pressure unit with its UV test; psi is left to the caller
+// where it comes from elsewhere.
+std::uint8_t ToPressureUnit(long double &p, bool gravityFlag, TOOR &oor)
+{
+    const CoreState &core = Core();
+    const TFormulaSettings &f = Conversion().Formulas;
+    const std::uint8_t unit = core.PressureUnits.Unit;
+    std::uint8_t result = 0;
+    if (unit == 1 || unit == 2) {
+        // A user g of 0 or less would make every depth infinite.
+        const bool userGravity = gravityFlag && f.UserGravityOn && f.UserGravity > 0;
+        p = p * (userGravity ? 100 / f.UserGravity : 100 / StandardGravity);
+        if (f.UseSWD)
+            p = p / 1.026L;
+        result = TestUnitValueDepth(p, oor);
+        if (unit == 2)
+            p = p / MetresPerFathom;
+    } else {
+        result = TestUnitValueBar(p, oor);
+    }
+    return result;
+}
+
+void ZeroNegative(long double &p)
+{
+    if (Core().NoNegativePressure && p < 0)
+        p = 0;
+}
+
+std::int32_t Round32(long double v)
+{
+    return static_cast<std::int32_t>(std::lrintl(v));
+}
+
+} // namespace
+
+TTemperatureSample ConvertTemperatureSample(bool collect, std::vector<std::uint16_t> *rawList,
+                                            std::int32_t measurement, bool linearEstimation, bool trefFlag,
+                                            TOOR &oor, bool fixedReference, std::uint16_t raw)
+{
+    const CoreState &core = Core();
+    TFormulaSettings &f = Conversion().Formulas;
+    TTemperatureSample r;
+
+    if (rawList != nullptr && measurement >= 0) {
+        const auto index = static_cast<std::size_t>(measurement);
+        if (collect) {
+            if (index == rawList->size())
+                rawList->push_back(raw);
+        } else if (f.DiveShiftStart <= measurement && measurement <= f.DiveShiftEnd && !rawList->empty()) {
+            raw = (*rawList)[std::min(index + f.DiveShift, rawList->size() - 1)];
+        }
+    }
+    r.RawUsed = raw;
+
+    r.DvResult = TestDecimalValueT(raw, DvLimitSet(), oor);
+    r.DvOutOfRange = r.DvResult != OorInside;
+    long double x = CountAfterDvTest(r.DvResult, raw, oor, linearEstimation, f.TemperatureEstimate);
+    const bool freeze = core.CurrentLogger.IsFreezeVariant();
+    if (freeze)
+        x = CalcPolynomial(core.Calibration.Pressure, 2, x);
+    r.DecimalValue = x;
+
+    long double t = CalcPolynomial(core.Calibration.Temperature, 5, x);
+    if (trefFlag)
+        t = t - f.TemperatureReference;
+    if (!freeze)
+        r.UvResult = TestUnitValueT(t, oor);
+    r.CorrectionTemperature = fixedReference ? f.FixedTemperatureReferenceValue : t;
+    r.Celsius = t;
+    r.Celsius2 = t;
+    if (core.TemperatureUnits.Unit == 1)
+        t = CelsiusToFahrenheit(t);
+    r.Value = t;
+    r.Value2 = t;
+    return r;
+}
+
+TInnerTemperature ConvertInnerTemperature(std::uint16_t raw, const TCoefficientSet &set, bool linearEstimation,
+                                          bool referenceFlag, TOOR &oor, bool fixedReference)
+{
+    const CoreState &core = Core();
+    TFormulaSettings &f = Conversion().Formulas;
+    TInnerTemperature r;
+    r.DvResult = TestDecimalValueTi(raw, DvLimitSet(), oor);
+    const long double x = CountAfterDvTest(r.DvResult, raw, oor, linearEstimation, f.InnerTemperatureEstimate);
+    long double ti = CalcPolynomial(set, 5, x);
+    if (referenceFlag)
+        ti = ti - f.InnerTemperatureReference;
+    const bool fixed = fixedReference && PressureTypes[core.CurrentLogger.Model] && core.FixedTemperatureReference;
+    r.CorrectionTemperature = fixed ? f.FixedTemperatureReferenceValue : ti;
+    r.UvResult = TestUnitValueTi(ti, oor);
+    if (core.InnerTemperatureUnits.Unit == 1)
+        ti = CelsiusToFahrenheit(ti);
+    r.Value = ti;
+    return r;
+}
+
+TPressureSample TUtilConv::ConvertPressureSample(bool outOfRangeCase, const TCoefficientSet &compensation,
+                                                 const TCoefficientSet &pressure, bool prefFlag, bool gravityFlag,
+                                                 long double t, long double tr, std::uint16_t raw, TOOR &oor)
+{
+    const CoreState &core = Core();
+    TFormulaSettings &f = Conversion().Formulas;
+    TPressureSample r;
+
+    long double v = UseTemperatureCorrection(outOfRangeCase) ? PolyDifference(compensation, 5, 0, t, raw, tr) : raw;
+    LimitValue(v, 0, 65535);
+    r.CompensatedCount = Round32(v);
+    r.CompensationCounts = std::llrintl(v - raw);
+
+    r.DvResult = TestDecimalValueP(static_cast<std::uint16_t>(r.CompensatedCount), DvLimitSet(), oor);
+    long double p = 0;
+    if (r.DvResult != OorInside && f.PressureEstimationOn) {
+        p = v * f.PressureEstimate.Slope + f.PressureEstimate.Intercept;
+        ++f.PressureEstimate.Count;
+    } else {
+        if (r.DvResult != OorInside)
+            v = oor.DV.Value;
+        p = PolyValue(pressure, 5, pressure[0], v);
+    }
+    if (prefFlag)
+        p = p - f.PressureReference;
+    if (core.PressureLinearCorrection.On)
+        p = p + ElapsedTime() * f.PressureLinearRate;
+    r.Bar = p;
+    r.SalinityPressure = f.CTPrefOn ? f.CTPref : p * 10;
+
+    r.UvResult = ToPressureUnit(p, gravityFlag, oor);
+    if (core.PressureUnits.Unit == 3)
+        p = p * PsiPerBar;
+    ZeroNegative(p);
+    r.Value = p;
+    r.Value2 = p;
+    return r;
+}
+
+TTDSample ConvertTDSample(std::uint16_t rawTi, std::uint16_t rawT, std::uint16_t rawP, const TSampleFlags &flags,
+                          const TSampleOOR &oor, std::int32_t measurement, std::vector<std::uint16_t> *rawList)
+{
+    const CoreState &core = Core();
+    const TCalibrationSets &sets = core.Calibration;
+    const TFormulaSettings &f = Conversion().Formulas;
+    TTDSample r;
+    r.RawTemperature = rawT;
+
+    const TInnerTemperature ti = ConvertInnerTemperature(rawTi, sets.InnerTemperature, flags.LinearEstimation,
+                                                         flags.InnerTemperatureReference, oor.InnerTemperature,
+                                                         flags.FixedReference);
+    r.InnerTemperature = ti.Value;
+    r.CorrectionTemperature = ti.CorrectionTemperature;
+    const long double tc = ti.CorrectionTemperature;
+
+    const TTemperatureSample first = ConvertTemperatureSample(flags.Collect, rawList, measurement,
+                                                              flags.LinearEstimation, flags.TemperatureReference,
+                                                              oor.Temperature, flags.FixedReference, rawT);
+    // The dive shift's raw list took its part in the first conversion; given
+    // again it would put the uncompensated count back.
+    long double vT = f.SkipTemperatureCountCompensation
+        ? rawT
+        : TUtilConv::PolyDifference(sets.TemperatureCountCompensation, 5, 0, tc, rawT, first.Celsius);
+    TUtilConv::LimitValue(vT, 0, 65535);
+    r.CompensatedTemperatureCount = vT;
+    r.CompensatedTemperatureRounded = Round32(vT);
+    r.TemperatureCompensationCounts = r.CompensatedTemperatureRounded - rawT;
+
+    r.Temperature = ConvertTemperatureSample(flags.Collect, nullptr, measurement, flags.LinearEstimation,
+                                             flags.TemperatureReference, oor.Temperature, flags.FixedReference,
+                                             static_cast<std::uint16_t>(std::abs(r.CompensatedTemperatureRounded)));
+    r.TemperatureWord = ClampedCount(std::fabs(r.Temperature.DecimalValue));
+    const long double t2 = r.Temperature.Celsius;
+
+    const long double tref0 = CalcPolynomial(sets.Temperature, 5, sets.PressureReference[0]);
+    long double vP = f.SkipPressureCountCompensation
+        ? rawP
+        : TUtilConv::PolyDifference(sets.PressureReference, 5, 0, t2, rawP, tref0);
+    TUtilConv::LimitValue(vP, 0, 65535);
+    r.CompensatedPressureCount = vP;
+    r.CompensatedPressureRounded = Round32(vP);
+    r.PressureCompensationCounts = r.CompensatedPressureRounded - rawP;
+
+    r.Pressure = TUtilConv::ConvertPressureSample(
+        r.Temperature.DvOutOfRange, sets.PressureCountCompensation, sets.Pressure, flags.PressureReference,
+        flags.Gravity, TUtilConv::CorrectionTemperature(f.FreezeDef.UseFreeze, measurement, tc), t2,
+        static_cast<std::uint16_t>(r.CompensatedPressureRounded), oor.Pressure);
+    return r;
+}
+
+TPaineSample ConvertPaineSample(std::uint16_t rawTi, std::uint16_t rawT, std::uint16_t rawP,
+                                const TSampleFlags &flags, const TSampleOOR &oor)
+{
+    const CoreState &core = Core();
+    const TCalibrationSets &sets = core.Calibration;
+    const TFormulaSettings &f = Conversion().Formulas;
+    TPaineSample r;
+    r.RawTemperature = rawT;
+
+    const TInnerTemperature ti = ConvertInnerTemperature(rawTi, sets.InnerTemperature, flags.LinearEstimation,
+                                                         flags.InnerTemperatureReference, oor.InnerTemperature,
+                                                         flags.FixedReference);
+    r.InnerTemperature = ti.Value;
+    r.CorrectionTemperature = ti.CorrectionTemperature;
+    const long double tc = ti.CorrectionTemperature;
+    const long double t1 = ConvertTemperatureSample(false, nullptr, 0, false, flags.TemperatureReference,
+                                                    oor.Temperature, false, rawT)
+                               .Celsius;
+
+    const long double vT = f.SkipTemperatureCountCompensation
+        ? rawT
+        : TUtilConv::PolyDifference(sets.TemperatureCountCompensation, 4, 0, tc, rawT, t1);
+    const long double vP = f.SkipPressureCountCompensation
+        ? rawP
+        : TUtilConv::PolyDifference(sets.PressureCountCompensation, 4, 0, tc, rawP, t1);
+    r.CompensatedTemperatureCount = vT;
+    r.CompensatedTemperatureRounded = Round32(vT);
+    r.TemperatureCompensationCounts = r.CompensatedTemperatureRounded - rawT;
+    r.CompensatedPressureCount = vP;
+    r.CompensatedPressureRounded = Round32(vP);
+    r.PressureCompensationCounts = r.CompensatedPressureRounded - rawP;
+
+    // Temperature: ohms through the Pt1000 polynomial.
+    r.Ohms = CalcPolynomial(sets.T2ohm, 3, vT);
+    long double t = CalcPolynomial(sets.Temperature, 4, r.Ohms);
+    if (flags.TemperatureReference)
+        t = t - f.TemperatureReference;
+    r.TemperatureUvResult = TestUnitValueT(t, oor.Temperature);
+    r.TemperatureCelsius = t;
+    r.Temperature = core.TemperatureUnits.Unit == 1 ? CelsiusToFahrenheit(t) : t;
+
+    // Pressure: volts through the sensor's temperature-dependent quadratic, in psi.
+    r.Volts = CalcPolynomial(sets.P2volt, 1, vP);
+    const TLoggerType type = core.CurrentLogger.Model;
+    const long double tF = CelsiusToFahrenheit(type == VostrelJXnr ? r.TemperatureCelsius : tc);
+    const TCoefficientSet &s = sets.Pressure;
+    const long double a = s[2] + s[1] * tF + s[0] * tF * tF;
+    const long double b = s[5] + s[4] * tF + s[3] * tF * tF;
+    const long double c = s[8] + s[7] * tF + s[6] * tF * tF;
+    const long double psi = c + b * r.Volts + a * r.Volts * r.Volts;
+    long double p = psi / PsiPerBar;
+    // Only these recorders carry the correction; any other would use a
+    // left-over set.
+    if (type == VostrelJXnr && core.CurrentLogger.Serial >= 6)
+        p = p + CalcPolynomialDouble(sets.Pcor, 1, p);
+    if (flags.PressureReference)
+        p = p - f.PressureReference;
+    if (core.PressureLinearCorrection.On)
+        p = p + ElapsedTime() * f.PressureLinearRate;
+    r.PressureUvResult = ToPressureUnit(p, flags.Gravity, oor.Pressure);
+    if (core.PressureUnits.Unit == 3)
+        p = psi;
+    ZeroNegative(p);
+    r.Pressure = p;
+    r.Pressure2 = p;
+    return r;
+}
+
+} // namespace pelagon

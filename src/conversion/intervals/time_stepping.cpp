@@ -1,0 +1,228 @@
+#include "conversion/intervals/time_stepping.h"
+
+#include "conversion/state/conversion_state.h"
+#include "conversion/values/date_time_text.h"
+#include "core/model/type_tables.h"
+#include "core/state/core_state.h"
+
+#include <cmath>
+
+namespace pelagon {
+
+namespace {
+
+constexpr std::array<int, 12> MonthLengths{31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+constexpr TypeTable<bool> TwoIntervalTypes = TypeSet("0, 1, 8, 30, 35");
+constexpr long double CorrectionSeconds = 60;
+
+void NextMonth(TMeasurementClock &clock)
+{
+    clock.Month += 1;
+    if (clock.Month > 12) {
+        clock.Month = 1;
+        clock.Year = clock.Year >= 99 ? 0 : clock.Year + 1;
+    }
+}
+
+void PreviousMonth(TMeasurementClock &clock)
+{
+    clock.Month -= 1;
+    if (clock.Month < 1) {
+        clock.Month = 12;
+        clock.Year = clock.Year <= 0 ? 99 : clock.Year - 1;
+    }
+}
+
+int MonthLength(const TMeasurementClock &clock)
+{
+    return DaysInMonth(static_cast<int>(clock.Month), static_cast<int>(clock.Year));
+}
+
+// Brings field into 0..limit-1 and returns the carry into the next field.
+long double Carry(long double &field, long double limit)
+{
+    long double carry = 0;
+    while (field >= limit) {
+        field -= limit;
+        carry += 1;
+    }
+    while (field < 0) {
+        field += limit;
+        carry -= 1;
+    }
+    return carry;
+}
+
+void StepPlan(ConversionState &conversion, std::int64_t n)
+{
+    TMeasurementClock &clock = conversion.Clock;
+    const CoreState &core = Core();
+    if (TwoIntervalTypes[core.CurrentLogger.Model]) {
+        const TSequenceTiming &timing = core.Timing;
+        clock.Interval = clock.PhaseB ? timing.Interval2Seconds : timing.Interval1Seconds;
+        const std::int64_t change = std::int64_t(timing.Interval1Count) * clock.Cycle
+                                    + std::int64_t(timing.Interval2Count) * clock.CountB + 1;
+        if (n == change) {
+            if (clock.PhaseB)
+                ++clock.Cycle;
+            else
+                ++clock.CountB;
+            clock.PhaseB = !clock.PhaseB;
+        }
+    } else {
+        TIntervalPlan &plan = conversion.IntervalPlan;
+        const std::size_t row = static_cast<std::size_t>(plan.CurrentRow - 1);
+        const bool subSecondRow = core.IntervalFlags[row].Burst || conversion.IntervalOptions[row][0]
+                                  || conversion.IntervalOptions[row][1] || conversion.IntervalOptions[row][2];
+        if (conversion.SubSecondTiming && subSecondRow) {
+            clock.Interval = 0;
+        } else {
+            clock.Interval = plan.Rows[row].Seconds;
+            if (++plan.CountInRow == plan.Rows[row].Count) {
+                plan.CountInRow = 0;
+                plan.Pointer = plan.Pointer >= 14 ? 1 : plan.Pointer + 1;
+                const std::uint8_t entry = plan.Order[static_cast<std::size_t>(plan.Pointer - 1)];
+                plan.CurrentRow = entry == 0 || entry > 7 ? 1 : entry;
+                plan.RowChanged = true;
+            }
+        }
+    }
+    clock.Elapsed += clock.Interval;
+}
+
+// The recorder's clock drifts by a set number of minutes over a span of
+// days; a minute is added, or taken off, each time the elapsed time passes
+// another span.
+void ApplyTimeCorrection(TMeasurementClock &clock)
+{
+    const TTimeLinearCorrection &correction = Core().TimeLinearCorrection;
+    const long double span = correction.Offset;
+    if (!correction.On || span <= 0)
+        return;
+    if (clock.Elapsed >= span * clock.CorrectionStep) {
+        const long double minute = correction.Minutes < 0 ? -CorrectionSeconds : CorrectionSeconds;
+        clock.Interval += minute;
+        clock.Elapsed += minute;
+        ++clock.CorrectionStep;
+    }
+}
+
+TMeasurementTime TimeFromSeconds(std::int32_t seconds)
+{
+    return TMeasurementTime{seconds / 86400, seconds / 3600, seconds / 60, seconds};
+}
+
+void UpdateCounters(ConversionState &conversion, std::int64_t n)
+{
+    CoreState &core = Core();
+    const auto total = static_cast<std::int32_t>(std::lrintl(conversion.Clock.Elapsed));
+    core.TotalMeasurementTime = TimeFromSeconds(total);
+
+    const std::int64_t first = conversion.ReconAllData ? 1 : conversion.ReconFirstNr;
+    const bool inRange = conversion.ReconAllData || (n >= conversion.ReconFirstNr && n <= conversion.ReconLastNr);
+    if (!inRange)
+        return;
+    if (n == first)
+        conversion.Clock.RangeFirstSeconds = total;
+    core.ConvertedMeasurementTime = TimeFromSeconds(total - conversion.Clock.RangeFirstSeconds);
+}
+
+int Whole(long double field)
+{
+    return static_cast<int>(std::lrintl(field));
+}
+
+void UpdateTexts(TMeasurementClock &clock)
+{
+    const CoreState &core = Core();
+    const QChar ds = core.DataFormat.DataDateSeparator;
+    const QChar ts = core.DataFormat.DataTimeSeparator;
+    const QString year = TwoDigitTimeText(Whole(clock.Year));
+    const QString month = TwoDigitTimeText(Whole(clock.Month));
+    const QString day = TwoDigitTimeText(Whole(clock.Day));
+    if (core.DataFilePrefs.DateOrderPref == 1)
+        clock.DateText = month + ds + day + ds + year;
+    else
+        clock.DateText = day + ds + month + ds + year;
+    clock.TimeText = TwoDigitTimeText(Whole(clock.Hour)) + ts + TwoDigitTimeText(Whole(clock.Minute)) + ts
+                     + TwoDigitTimeText(Whole(clock.Second));
+}
+
+} // namespace
+
+int DaysInMonth(int month, int twoDigitYear)
+{
+    if (month < 1 || month > 12)
+        return 31;
+    if (month == 2 && twoDigitYear % 4 == 0)
+        return 29;
+    return MonthLengths[static_cast<std::size_t>(month - 1)];
+}
+
+void AdvanceCalendar(TMeasurementClock &clock, long double seconds)
+{
+    const long double days = std::trunc(seconds / 86400);
+    long double rest = seconds - days * 86400;
+    const long double hours = std::trunc(rest / 3600);
+    rest -= hours * 3600;
+    const long double minutes = std::trunc(rest / 60);
+    rest -= minutes * 60;
+
+    clock.Second += rest;
+    clock.Minute += minutes + Carry(clock.Second, 60);
+    clock.Hour += hours + Carry(clock.Minute, 60);
+    clock.Day += days + Carry(clock.Hour, 24);
+
+    while (clock.Day > MonthLength(clock)) {
+        clock.Day -= MonthLength(clock);
+        NextMonth(clock);
+    }
+    while (clock.Day < 1) {
+        PreviousMonth(clock);
+        clock.Day += MonthLength(clock);
+    }
+}
+
+void LoadMeasurementStart()
+{
+    const CoreState &core = Core();
+    TMeasurementClock &clock = Conversion().Clock;
+    const TDateRecord &start = core.Timing.InitiationDate;
+    clock = TMeasurementClock{};
+    clock.Year = start.Year % 100;
+    clock.Month = start.Month;
+    clock.Day = start.Day;
+    clock.Hour = start.Hour;
+    clock.Minute = start.Minute;
+    clock.Second = start.Second;
+
+    long double delay = core.Timing.StartDelay;
+    const TCurrentLogger &logger = core.CurrentLogger;
+    // Newer firmware starts on a whole minute.
+    if (logger.FirmwareVersion >= NewFirmwareVersion[logger.Model])
+        delay = std::ceil(delay / 60) * 60;
+    clock.Interval = delay;
+    clock.Elapsed = delay;
+}
+
+void StepMeasurementTime(std::int64_t n)
+{
+    ConversionState &conversion = Conversion();
+    if (n == 1 && !conversion.RecycledMemory)
+        LoadMeasurementStart();
+    else
+        StepPlan(conversion, n);
+    TMeasurementClock &clock = conversion.Clock;
+    ApplyTimeCorrection(clock);
+    UpdateCounters(conversion, n);
+    AdvanceCalendar(clock, clock.Interval);
+    UpdateTexts(clock);
+}
+
+QString JoinCurrentDateTime()
+{
+    const TMeasurementClock &clock = Conversion().Clock;
+    return JoinDateTime(clock.DateText, clock.TimeText);
+}
+
+} // namespace pelagon

@@ -1,0 +1,200 @@
+#include "conversion/out_of_range/oor_tests.h"
+
+#include "conversion/state/conversion_state.h"
+
+namespace pelagon {
+
+namespace {
+
+constexpr std::array<const char16_t *, 4> DvLimitSetNames{u"Full Scale (1-4094)", u"RBD values", u"RID values",
+                                                         u"User definition"};
+constexpr std::array<const char16_t *, 3> DvMethodNames{u"No correction", u"Last value before",
+                                                       u"Max/Min DV-limits"};
+constexpr std::array<const char16_t *, 3> UvMethodNames{u"No correction", u"Last value before",
+                                                       u"Max/Min UV-limits"};
+
+// Metres of water per bar, the way the depth limits turn into pressure limits.
+constexpr long double MetresPerBar = 100.0L / 9.80665L;
+
+template <std::size_t N>
+QString Name(const std::array<const char16_t *, N> &names, std::uint8_t index)
+{
+    return index < N ? QString::fromUtf16(names[index]) : QString();
+}
+
+const TOutOfRangeSettings &Settings()
+{
+    return Conversion().OutOfRange;
+}
+
+std::size_t Axis(int axis)
+{
+    return axis == 2 || axis == 3 ? static_cast<std::size_t>(axis - 1) : 0;
+}
+
+std::uint8_t TestDv(std::uint16_t count, std::uint8_t index, TOOR &record, const TDvLimits &limits)
+{
+    return TestDecimalValue(count, index, record, limits.Lower, limits.Upper);
+}
+
+std::uint8_t TestUv(long double &value, TOOR &record, const TUvLimits &limits)
+{
+    return TestUnitValue(value, record.UV, limits.Low, limits.High);
+}
+
+} // namespace
+
+void ResetOOR(TOOR &record)
+{
+    record.DV.Detected = 0;
+    record.DV.Corrected = 0;
+    record.UV.Detected = 0;
+    record.UV.Corrected = 0;
+}
+
+QString DvLimitSetName(std::uint8_t index)
+{
+    return Name(DvLimitSetNames, index);
+}
+
+QString DvCorrectionMethodName(std::uint8_t method)
+{
+    return Name(DvMethodNames, method);
+}
+
+QString UvCorrectionMethodName(std::uint8_t method)
+{
+    return Name(UvMethodNames, method);
+}
+
+std::uint8_t TestDecimalValue(std::uint16_t count, std::uint8_t index, TOOR &record, const TDvLimitColumn &lower,
+                              const TDvLimitColumn &upper)
+{
+    TTestOOR &dv = record.DV;
+    dv.Value = count;
+    dv.Text.clear();
+    // A limit-set index from a damaged settings file must not read past the tables.
+    const std::size_t set = index < lower.size() ? index : 0;
+
+    // With crossed user limits a count can lie below and above at once: it
+    // counts once, as above.
+    std::uint8_t result = OorInside;
+    if (count < lower[set])
+        result = OorBelow;
+    if (count > upper[set])
+        result = OorAbove;
+    if (result == OorInside) {
+        dv.LastGood = count;
+        return result;
+    }
+    ++dv.Detected;
+
+    const std::uint8_t method = Settings().DvCorrectionMethod;
+    if (method == 0)
+        return result;
+    if (method == 1)
+        dv.Value = dv.LastGood;
+    else if (method == 2)
+        dv.Value = result == OorBelow ? lower[set] : upper[set];
+    dv.Text = QString::number(dv.Value);
+    ++dv.Corrected;
+    return result;
+}
+
+std::uint8_t TestDecimalValueT(std::uint16_t count, std::uint8_t index, TOOR &record)
+{
+    return TestDv(count, index, record, Settings().TemperatureDV);
+}
+
+std::uint8_t TestDecimalValueTi(std::uint16_t count, std::uint8_t index, TOOR &record)
+{
+    return TestDv(count, index, record, Settings().InnerTemperatureDV);
+}
+
+std::uint8_t TestDecimalValueP(std::uint16_t count, std::uint8_t index, TOOR &record)
+{
+    return TestDv(count, index, record, Settings().PressureDV);
+}
+
+std::uint8_t TestDecimalValueC(std::uint16_t count, std::uint8_t index, TOOR &record)
+{
+    return TestDv(count, index, record, Settings().ConductivityDV);
+}
+
+std::uint8_t TestDecimalValueAux(std::uint16_t count, std::uint8_t index, TOOR &record)
+{
+    return TestDv(count, index, record, Settings().LightDV);
+}
+
+std::uint8_t TestDecimalValueAngle(std::uint16_t count, std::uint8_t index, TOOR &record, int axis)
+{
+    return TestDv(count, index, record, Settings().AngleDV[Axis(axis)]);
+}
+
+std::uint8_t TestUnitValue(long double &value, TUnitOOR &record, long double low, long double high)
+{
+    record.Tested = value;
+    std::uint8_t result = OorInside;
+    if (value < low)
+        result = OorBelow;
+    else if (value > high)
+        result = OorAbove;
+    if (result == OorInside) {
+        record.LastGood = value;
+        return result;
+    }
+    ++record.Detected;
+
+    const std::uint8_t method = Settings().UvCorrectionMethod;
+    if (method == 0)
+        return result;
+    if (method == 1)
+        value = record.LastGood;
+    else if (method == 2)
+        value = result == OorBelow ? low : high;
+    ++record.Corrected;
+    return result;
+}
+
+std::uint8_t TestUnitValueT(long double &value, TOOR &record)
+{
+    return TestUv(value, record, Settings().TemperatureUV);
+}
+
+std::uint8_t TestUnitValueTi(long double &value, TOOR &record)
+{
+    return TestUv(value, record, Settings().InnerTemperatureUV);
+}
+
+std::uint8_t TestUnitValueDepth(long double &value, TOOR &record)
+{
+    return TestUv(value, record, Settings().DepthUV);
+}
+
+std::uint8_t TestUnitValueBar(long double &value, TOOR &record)
+{
+    const TUvLimits &depth = Settings().DepthUV;
+    return TestUnitValue(value, record.UV, depth.Low / MetresPerBar, depth.High / MetresPerBar);
+}
+
+std::uint8_t TestUnitValueC(long double &value, TOOR &record)
+{
+    return TestUv(value, record, Settings().ConductivityUV);
+}
+
+std::uint8_t TestUnitValueS(long double &value, TOOR &record)
+{
+    return TestUv(value, record, Settings().SalinityUV);
+}
+
+std::uint8_t TestUnitValueAux(long double &value, TOOR &record)
+{
+    return TestUv(value, record, Settings().LightUV);
+}
+
+std::uint8_t TestUnitValueAngle(long double &value, TOOR &record, int axis)
+{
+    return TestUv(value, record, Settings().AngleUV[Axis(axis)]);
+}
+
+} // namespace pelagon
