@@ -1,5 +1,6 @@
 #pragma once
 
+#include "conversion/formulas/formula_settings.h"
 #include "conversion/intervals/measurement_intervals.h"
 #include "conversion/intervals/time_stepping.h"
 #include "conversion/out_of_range/oor_tests.h"
@@ -11,10 +12,12 @@
 namespace pelagon {
 
 // Everything program-wide that the conversion keeps between and during runs:
-// the calibration constant sets, the out-of-range limits, the interval
+// the formulas' settings and references, the out-of-range limits, the interval
 // stepping of the running pass. A default-constructed state is the state of
 // a fresh start.
 struct ConversionState {
+    TFormulaSettings Formulas;
+
     // Reconversion choices the interval stepping reads: intervals from the
     // measurement image or from the sequence definition, and the range of
     // measurement numbers converted.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/calibration/calibration_sets.h"
 #include "core/model/battery_memory.h"
 #include "core/images/calibration_values.h"
 #include "core/results/channel_statistics.h"
@@ -158,8 +159,10 @@ struct CoreState {
     // A heart-rate recorder measures heart-rate bursts (bit 4 of its first interval row).
     bool HeartBurstSwitch = false;
 
+    // The calibration constant sets of the current recorder.
+    TCalibrationSets Calibration;
     // Conductivity-cell coefficients and temperature-reference ranges.
-    std::array<long double, 12> Coefficients12{};
+    TCoefficientSet Coefficients12{};
     TTcrRanges TcrRanges;
     bool CalibrationRangesFoundInRid = false;
     bool CalibrationRangesFoundInBackup = false;

@@ -1,0 +1,91 @@
+#pragma once
+
+#include <cstdint>
+
+namespace pelagon {
+
+// A linear estimate of a raw count outside its calibration limits, and how
+// many samples took it in the current pass.
+struct TLinearEstimate {
+    long double Slope = 1.0L;
+    long double Intercept = 0.0L;
+    std::int32_t Count = 0;
+
+    bool operator==(const TLinearEstimate &) const = default;
+};
+
+// A fixed correction temperature for a range of measurement numbers.
+struct TFreezeDef {
+    bool UseFreeze = false;
+    std::int32_t From = 1;
+    std::int32_t To = 100;
+    long double Temp = 12.34L;
+
+    bool operator==(const TFreezeDef &) const = default;
+};
+
+// The settings and references the temperature, pressure and conductivity
+// formulas read. The switches kept in the core state (units, negative
+// pressure, temperature-correction switches, fixed reference option, the
+// linear-correction On flags) are read there.
+struct TFormulaSettings {
+    // References subtracted on request, set by the conversion before a pass.
+    long double TemperatureReference = 0;      // Tref, °C
+    long double InnerTemperatureReference = 0; // °C
+    long double PressureReference = 0;         // Pref, bar
+
+    // Linear estimation outside the calibration range. Temperature and inner
+    // temperature are switched on by the caller, pressure by its own switch.
+    TLinearEstimate TemperatureEstimate;
+    TLinearEstimate InnerTemperatureEstimate;
+    TLinearEstimate PressureEstimate;
+    bool PressureEstimationOn = false;
+
+    // Correction temperature used instead of the measured one when the fixed
+    // temperature reference option is on.
+    long double FixedTemperatureReferenceValue = 20.0L;
+
+    // Dive temperature response shift, in measurements.
+    std::uint16_t DiveShiftStart = 0;
+    std::uint16_t DiveShiftEnd = 0;
+    std::uint16_t DiveShift = 0;
+
+    // Elapsed-time value of the current measurement that every linear
+    // correction multiplies by its rate (set by the time stepping).
+    std::int64_t ElapsedTime = 0;
+    // Pressure linear correction rate, bar per unit of elapsed time (on/off:
+    // CoreState::PressureLinearCorrection.On).
+    long double PressureLinearRate = 0;
+
+    // Skip the compensation of the raw temperature or pressure count.
+    bool SkipTemperatureCountCompensation = false;
+    bool SkipPressureCountCompensation = false;
+    TFreezeDef FreezeDef;
+
+    // Depth for seawater (density 1.026) instead of fresh water.
+    bool UseSWD = true;
+    // A user gravitational acceleration for the depth factor.
+    bool UserGravityOn = false;
+    long double UserGravity = 9.80665L;
+
+    // A fixed pressure for salinity, dbar.
+    bool CTPrefOn = false;
+    long double CTPref = 0;
+
+    // Conductivity corrections: load (measured M, real R, load term L), an
+    // offset from a measurement number on, and a linear rate per unit of
+    // elapsed time from a measurement number on (on/off:
+    // CoreState::ConductivityLinearCorrection.On).
+    bool LoadCorrectionOn = false;
+    long double LoadMeasured = 0;
+    long double LoadReal = 0;
+    long double LoadTerm = 0;
+    long double ConductivityOffset = 0;
+    std::int32_t ConductivityOffsetFirst = 0;
+    std::int32_t ConductivityLinearFirst = 0;
+    long double ConductivityLinearRate = 0;
+
+    bool operator==(const TFormulaSettings &) const = default;
+};
+
+} // namespace pelagon
