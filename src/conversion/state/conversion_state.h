@@ -2,6 +2,7 @@
 
 #include "conversion/formulas/formula_settings.h"
 #include "conversion/intervals/measurement_intervals.h"
+#include "conversion/intervals/reference_temperatures.h"
 #include "conversion/intervals/time_stepping.h"
 #include "conversion/out_of_range/oor_tests.h"
 #include "conversion/values/pasteurisation.h"
@@ -37,6 +38,9 @@ struct ConversionState {
     bool SubSecondTiming = false;
     // The pass converts the .DAR of a wrapped ring memory.
     bool RecycledMemory = false;
+
+    TReferenceTemperatures References;
+    TMagneticRegulation MagneticRegulation;
 
     TOutOfRangeSettings OutOfRange;
     TPasteurisation Pasteurisation;
