@@ -2,6 +2,7 @@
 
 #include "conversion/state/conversion_state.h"
 #include "core/services/message_box.h"
+#include "core/services/sequence_services.h"
 #include "core/state/core_state.h"
 
 #include <gtest/gtest.h>
@@ -12,20 +13,32 @@
 
 namespace pelagon {
 
+// Every test starts from, and leaves behind, the state of a fresh start.
+class FreshConversion : public ::testing::Test {
+protected:
+    void SetUp() override { Reset(); }
+    void TearDown() override { Reset(); }
+
+    static void Reset()
+    {
+        ResetCoreState();
+        ResetConversionState();
+        ResetSequenceServices();
+    }
+};
+
 struct TShownMessage {
     QString Text;
     QString Caption;
     int Flags = 0;
 };
 
-// Each test starts from the state of a fresh start and records the message
-// boxes instead of showing them.
-class ConversionTest : public ::testing::Test {
+// As FreshConversion, and the message boxes are recorded instead of shown.
+class ConversionTest : public FreshConversion {
 protected:
     void SetUp() override
     {
-        ResetCoreState();
-        ResetConversionState();
+        FreshConversion::SetUp();
         Messages.clear();
         previous_ = SetMessageSink([this](const QString &text, const QString &caption, int flags) {
             Messages.push_back({text, caption, flags});
@@ -35,8 +48,7 @@ protected:
     void TearDown() override
     {
         SetMessageSink(previous_);
-        ResetCoreState();
-        ResetConversionState();
+        FreshConversion::TearDown();
     }
 
     std::vector<TShownMessage> Messages;

@@ -92,17 +92,22 @@ void StepPlan(ConversionState &conversion, std::int64_t n)
 
 // The recorder's clock drifts by a set number of minutes over a span of
 // days; a minute is added, or taken off, each time the elapsed time passes
-// another span.
+// another span. The elapsed time is measured with the minutes added so far,
+// and so that a correction that takes minutes off comes at the same moments,
+// with the minutes taken off counted back in.
 void ApplyTimeCorrection(TMeasurementClock &clock)
 {
     const TTimeLinearCorrection &correction = Core().TimeLinearCorrection;
     const long double span = correction.Offset;
     if (!correction.On || span <= 0)
         return;
-    if (clock.Elapsed >= span * clock.CorrectionStep) {
+    const long double applied = clock.CorrectionApplied;
+    const long double measured = clock.Elapsed - applied + std::fabs(applied);
+    if (measured >= span * clock.CorrectionStep) {
         const long double minute = correction.Minutes < 0 ? -CorrectionSeconds : CorrectionSeconds;
         clock.Interval += minute;
         clock.Elapsed += minute;
+        clock.CorrectionApplied += minute;
         ++clock.CorrectionStep;
     }
 }
@@ -125,6 +130,7 @@ void UpdateCounters(ConversionState &conversion, std::int64_t n)
     if (n == first)
         conversion.Clock.RangeFirstSeconds = total;
     core.ConvertedMeasurementTime = TimeFromSeconds(total - conversion.Clock.RangeFirstSeconds);
+    conversion.Formulas.ElapsedTime = core.ConvertedMeasurementTime.Seconds;
 }
 
 int Whole(long double field)

@@ -27,6 +27,7 @@ struct TMeasurementClock {
     // Next multiple of the time correction's span at which a minute is added
     // (or taken off).
     std::int32_t CorrectionStep = 1;
+    long double CorrectionApplied = 0; // seconds added (negative: taken off)
     // Total seconds at the first measurement of the converted range.
     std::int32_t RangeFirstSeconds = 0;
 

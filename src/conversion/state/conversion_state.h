@@ -2,6 +2,7 @@
 
 #include "conversion/formulas/formula_settings.h"
 #include "conversion/intervals/measurement_intervals.h"
+#include "conversion/intervals/reference_temperatures.h"
 #include "conversion/intervals/time_stepping.h"
 #include "conversion/out_of_range/oor_tests.h"
 #include "conversion/values/pasteurisation.h"
@@ -16,6 +17,8 @@ namespace pelagon {
 // stepping of the running pass. A default-constructed state is the state of
 // a fresh start.
 struct ConversionState {
+    TFormulaSettings Formulas;
+
     // Reconversion choices the interval stepping reads: intervals from the
     // measurement image or from the sequence definition, and the range of
     // measurement numbers converted.
@@ -36,9 +39,11 @@ struct ConversionState {
     // The pass converts the .DAR of a wrapped ring memory.
     bool RecycledMemory = false;
 
+    TReferenceTemperatures References;
+    TMagneticRegulation MagneticRegulation;
+
     TOutOfRangeSettings OutOfRange;
     TPasteurisation Pasteurisation;
-    TFormulaSettings Formulas;
 };
 
 // The one conversion state of the program.

@@ -1,0 +1,84 @@
+#include "conversion/files/recycled_download.h"
+
+#include "conversion_fixture.h"
+#include "core/services/message_box.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+namespace pelagon {
+namespace {
+
+class RecycledDownload : public FreshConversion {
+protected:
+    void SetUp() override
+    {
+        FreshConversion::SetUp();
+        SetMessageSink([this](const QString &text, const QString &caption, int) {
+            messages_.append(caption + u'|' + text);
+            return IDOK;
+        });
+    }
+    void TearDown() override
+    {
+        SetMessageSink({});
+        FreshConversion::TearDown();
+    }
+
+    QString Write(const QByteArray &bytes)
+    {
+        const QString name = dir_.filePath(QStringLiteral("RING.DAD"));
+        QFile file(name);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        return name;
+    }
+
+    QByteArray Dar() const
+    {
+        QFile file(dir_.filePath(QStringLiteral("RING.DAR")));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("missing");
+    }
+
+    QTemporaryDir dir_;
+    QStringList messages_;
+};
+
+TEST_F(RecycledDownload, WritesTheRingInTimeOrder)
+{
+    const QString name = Write("1\r\n2\r\n3\r\n255\r\n0\r\n");
+    EXPECT_TRUE(ExtractRecycledDownload(name, 3));
+    EXPECT_EQ(Dar(), "255\r\n0\r\n1\r\n2\r\n3\r\n");
+    EXPECT_TRUE(messages_.isEmpty());
+}
+
+TEST_F(RecycledDownload, PositionAtEitherEndKeepsTheOrder)
+{
+    const QString name = Write("7\r\n8\r\n");
+    EXPECT_TRUE(ExtractRecycledDownload(name, 0));
+    EXPECT_EQ(Dar(), "7\r\n8\r\n");
+    EXPECT_TRUE(ExtractRecycledDownload(name, 2));
+    EXPECT_EQ(Dar(), "7\r\n8\r\n");
+}
+
+TEST_F(RecycledDownload, AShortDownloadLeavesAnEmptyDar)
+{
+    const QString name = Write("7\r\n8\r\n");
+    EXPECT_FALSE(ExtractRecycledDownload(name, 3));
+    EXPECT_EQ(Dar(), "");
+    ASSERT_EQ(messages_.size(), 1);
+    EXPECT_EQ(messages_[0], "Conversion Error|The DAD file is inconsistent with\rno. of meas. Terminating conversion");
+}
+
+TEST_F(RecycledDownload, AMissingDownloadWritesNothing)
+{
+    const QString name = dir_.filePath(QStringLiteral("RING.DAD"));
+    EXPECT_FALSE(ExtractRecycledDownload(name, 0));
+    EXPECT_EQ(Dar(), "missing");
+    ASSERT_EQ(messages_.size(), 1);
+    EXPECT_EQ(messages_[0], "DAD File Not Found|Not found: " + name + "\rTerminating conversion!");
+}
+
+} // namespace
+} // namespace pelagon
