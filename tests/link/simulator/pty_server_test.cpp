@@ -1,3 +1,4 @@
+#include "core/model/logger_type.h"
 #include "recorder-sim/pty_server.h"
 #include "recorder-sim/recorder_sim.h"
 
