@@ -43,14 +43,14 @@ QString Description()
         "Serves a software recorder on a pseudo-terminal. It prints the terminal's path, then the\n"
         "program's settings file for the type and the line that points the program at it.\n\n"
         "Types: %1.\n\n"
-        "Faults (--fault NAME[@WHERE], repeatable; each hits one exchange or packet):\n")
+        "Faults (--fault NAME[@WHERE], repeatable; each hits one exchange or packet once):\n")
                        .arg(QString::fromStdString(SimTypeList()));
     for (const TSimFaultName &fault : FaultNames())
         text += QStringLiteral("  %1  %2\n")
                     .arg(QString::fromUtf8(fault.Name.data(), static_cast<qsizetype>(fault.Name.size())), -18)
                     .arg(QString::fromUtf8(fault.Meaning.data(), static_cast<qsizetype>(fault.Meaning.size())));
     text += QStringLiteral(
-        "WHERE is a command byte (decimal or 0x hex; 0 is the wake byte), optionally followed by\n"
+        "\nWHERE is a command byte (decimal or 0x hex; 0 is the wake byte), optionally followed by\n"
         ":POSITION, the byte of the answer to spoil (0 the echo, then in sending order); or pN\n"
         "for download packet N (from 1), optionally with :POSITION. Without WHERE a fault hits\n"
         "the next identity command (0x0A), and a packet fault packet 1.\n\n"
@@ -60,6 +60,9 @@ QString Description()
         "  - a written information image replaces the old one as it comes, CRC unchecked;\n"
         "  - clearing the memory, initiating and reading the RAM from the indicator are\n"
         "    acknowledged and change nothing;\n"
+        "  - its images describe a recorder made on 14 March 2022, initiated on 1 May 2024 at\n"
+        "    10:30 to measure every 10 minutes from 12:00, 1000 times, with sensors whose raw\n"
+        "    counts run from 200 to 3900; the address registers follow --memory-fill;\n"
         "  - recorded memory is a pattern seeded by the serial number (--memory-fill).");
     return text;
 }

@@ -335,6 +335,7 @@ TSimOutput TRecorderSim::Start(std::uint8_t command)
         phase_ = TPhase::AwaitAccept;
     } else if (command == RamFromIndicator || command == ClearMemory || command == Initiate) {
         // The status comes with the echo; a "U" that follows it needs no answer.
+        // What these do inside a recorder is not known here: they change nothing.
         Emit(out, command);
         Emit(out, StatusByte());
         exchange_.Kind = TKind::Status;
@@ -392,6 +393,8 @@ TSimOutput TRecorderSim::Reply(std::uint8_t byte)
         phase_ = TPhase::AwaitData;
         return out;
     }
+    // Taken as it comes: how a recorder treats an image with a wrong CRC is
+    // not known here.
     rid_ = RegisterImage(exchange_.Written);
     phase_ = TPhase::Idle;
     return out;
