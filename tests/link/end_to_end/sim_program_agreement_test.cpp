@@ -7,6 +7,7 @@
 #include "link/registers/register_listings.h"
 #include "link/registers/register_map.h"
 #include "link/download/memory_used.h"
+#include "link/download/packet_plan.h"
 #include "core/state/link_state.h"
 #include "recorder-sim/recorder_sim.h"
 #include "recorder-sim/sim_images.h"
@@ -17,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <optional>
 #include <vector>
 
 namespace pelagon {
@@ -101,6 +103,35 @@ TEST_F(SimAgreement, TheProgramCountsTheRecordedBytesFromTheAddressRegisters)
                 const bool tooFew = type.RamLength == 114 && used < 3;
                 EXPECT_EQ(Link().MemoryUsedBytes, tooFew ? 0 : static_cast<std::int32_t>(used));
             }
+        }
+    }
+}
+
+TEST_F(SimAgreement, TheProgramPlansTheDownloadAsTheRecorderSendsIt)
+{
+    for (const sim::TSimType &type : sim::SimTypes()) {
+        std::vector<std::uint8_t> firmwares = Firmwares(type);
+        if (type.Number == 16)
+            firmwares.insert(firmwares.end(), {6, 8}); // the irva's early large banks
+        for (const std::uint8_t firmware : firmwares) {
+            SCOPED_TRACE(testing::Message() << "type " << type.Number << " firmware " << int(firmware));
+            const TRecorderSim recorder(type.Number, 1, firmware);
+            const sim::TSimPacketPlan &sent = recorder.Plan();
+            const auto n = static_cast<std::int32_t>(recorder.MemoryCapacity());
+            const std::optional<TPacketPlan> plan = MakePacketPlan(n, static_cast<TLoggerType>(type.Number), firmware);
+            ASSERT_TRUE(plan.has_value());
+            EXPECT_EQ(plan->Crc16, sent.Crc16);
+            ASSERT_GE(plan->PacketCount, 1);
+            for (std::int32_t k = 1; k <= plan->PacketCount; ++k) {
+                ASSERT_EQ(plan->IsBankStart(k), sent.IsBankStart(k)) << "packet " << k;
+                ASSERT_EQ(plan->DataLength(k), sent.Length(k)) << "packet " << k;
+                ASSERT_EQ(plan->SequenceByte(k), sent.Sequence(k)) << "packet " << k;
+            }
+            // The last packet the program asks for holds the memory's last byte.
+            const std::size_t last = static_cast<std::size_t>(plan->PacketCount);
+            EXPECT_LE(sent.Start(static_cast<int>(last)), recorder.MemoryCapacity() - 1);
+            EXPECT_GE(sent.Start(static_cast<int>(last)) + static_cast<std::size_t>(sent.Length(static_cast<int>(last))),
+                      recorder.MemoryCapacity());
         }
     }
 }
