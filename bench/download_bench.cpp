@@ -24,9 +24,10 @@ namespace {
 
 using namespace pelagon;
 
-// The Vostrel CTD: 38400 baud, whole pages with a CRC-16, no pauses between
-// packets, and the largest memory of the model table.
-constexpr TLoggerType BenchType = VostrelCTDnr;
+// The flash sarvo with its 2 MiB memory, the largest the software recorder
+// plays: whole pages with a CRC-16, here on a 38400-baud line.
+constexpr TLoggerType BenchType = TesselSarvoFNr;
+constexpr std::uint8_t BenchFirmware = 14;
 constexpr int LineBaud = 38400;
 
 double ThreadCpuSeconds()
@@ -40,7 +41,7 @@ double ThreadCpuSeconds()
 // pseudo-terminal, served on its own thread.
 class DownloadRig {
 public:
-    DownloadRig(std::size_t memoryBytes, int paceBaud) : recorder_(BenchType, 1000), server_(recorder_, paceBaud)
+    DownloadRig(std::size_t memoryBytes, int paceBaud) : recorder_(BenchType, 1000, BenchFirmware), server_(recorder_, paceBaud)
     {
         recorder_.FillMemory(7, memoryBytes);
         ResetCoreState();
@@ -76,7 +77,7 @@ public:
     bool Download(std::int32_t n)
     {
         TIgnoreDataStats stats;
-        return RetrieveMemoryPackets(n, dir_.filePath(QStringLiteral("1A1000.DAD")), BenchType, ReadMemoryCommand,
+        return RetrieveMemoryPackets(n, dir_.filePath(QStringLiteral("1B1000.DAD")), BenchType, ReadMemoryCommand,
                                      stats);
     }
 
@@ -132,11 +133,11 @@ void BM_PacedDownload(benchmark::State &state)
 }
 BENCHMARK(BM_PacedDownload)->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
 
-// As fast as the pseudo-terminal carries: the largest memory of the model
-// table. Reports MiB/s and the CPU time the program's side spends per MiB.
+// As fast as the pseudo-terminal carries: the whole memory. Reports MiB/s
+// and the CPU time the program's side spends per MiB.
 void BM_UnpacedLargestDownload(benchmark::State &state)
 {
-    const auto n = static_cast<std::int32_t>(RecorderTypes[BenchType].MemorySize);
+    const auto n = static_cast<std::int32_t>(sim::TRecorderSim(BenchType, 1, BenchFirmware).MemoryCapacity());
     DownloadRig rig(static_cast<std::size_t>(n), 0);
     if (!rig.Error().empty()) {
         state.SkipWithError(rig.Error().c_str());

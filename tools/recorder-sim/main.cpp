@@ -1,9 +1,11 @@
 // recorder-sim: a software recorder on a pseudo-terminal, for trying the
 // program without hardware.
-//   recorder-sim --type N --serial S [--firmware V] [--baud B] [--pace] [--memory-fill BYTES]
-#include "core/model/model_table.h"
+//   recorder-sim --type N --serial S [--firmware V] [--baud B] [--pace]
+//                [--memory-fill BYTES] [--fault NAME[@WHERE]]...
+#include "recorder-sim/fault_option.h"
 #include "recorder-sim/pty_server.h"
 #include "recorder-sim/recorder_sim.h"
+#include "recorder-sim/sim_settings.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -34,6 +36,37 @@ int Fail(const QString &message)
     return 2;
 }
 
+QString Description()
+{
+    using namespace pelagon::sim;
+    QString text = QStringLiteral(
+        "Serves a software recorder on a pseudo-terminal. It prints the terminal's path, then the\n"
+        "program's settings file for the type and the line that points the program at it.\n\n"
+        "Types: %1.\n\n"
+        "Faults (--fault NAME[@WHERE], repeatable; each hits one exchange or packet once):\n")
+                       .arg(QString::fromStdString(SimTypeList()));
+    for (const TSimFaultName &fault : FaultNames())
+        text += QStringLiteral("  %1  %2\n")
+                    .arg(QString::fromUtf8(fault.Name.data(), static_cast<qsizetype>(fault.Name.size())), -18)
+                    .arg(QString::fromUtf8(fault.Meaning.data(), static_cast<qsizetype>(fault.Meaning.size())));
+    text += QStringLiteral(
+        "\nWHERE is a command byte (decimal or 0x hex; 0 is the wake byte), optionally followed by\n"
+        ":POSITION, the byte of the answer to spoil (0 the echo, then in sending order); or pN\n"
+        "for download packet N (from 1), optionally with :POSITION. Without WHERE a fault hits\n"
+        "the next identity command (0x0A), and a packet fault packet 1.\n\n"
+        "Behaviour of its own, where a real recorder's is not known:\n"
+        "  - an exchange the program leaves unfinished is dropped after a silence of 250 ms,\n"
+        "    or of 64 characters at the line speed when that is longer, at most 500 ms;\n"
+        "  - a written information image replaces the old one as it comes, CRC unchecked;\n"
+        "  - clearing the memory, initiating and reading the RAM from the indicator are\n"
+        "    acknowledged and change nothing;\n"
+        "  - its images describe a recorder made on 14 March 2022, initiated on 1 May 2024 at\n"
+        "    10:30 to measure every 10 minutes from 12:00, 1000 times, with sensors whose raw\n"
+        "    counts run from 200 to 3900; the address registers follow --memory-fill;\n"
+        "  - recorded memory is a pattern seeded by the serial number (--memory-fill).");
+    return text;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -42,9 +75,9 @@ int main(int argc, char *argv[])
     QCoreApplication::setApplicationName(QStringLiteral("recorder-sim"));
 
     QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral("Serves a software recorder on a pseudo-terminal."));
+    parser.setApplicationDescription(Description());
     parser.addHelpOption();
-    const QCommandLineOption typeOption(QStringLiteral("type"), QStringLiteral("Recorder type number, 0 to 35."),
+    const QCommandLineOption typeOption(QStringLiteral("type"), QStringLiteral("Recorder type number."),
                                         QStringLiteral("N"));
     const QCommandLineOption serialOption(QStringLiteral("serial"), QStringLiteral("Serial number, 0 to 65535."),
                                           QStringLiteral("S"));
@@ -59,16 +92,19 @@ int main(int argc, char *argv[])
         QStringLiteral("memory-fill"),
         QStringLiteral("Bytes of recorded memory, a pattern seeded by the serial number (default: none)."),
         QStringLiteral("BYTES"));
-    parser.addOptions({typeOption, serialOption, firmwareOption, baudOption, paceOption, memoryFillOption});
+    const QCommandLineOption faultOption(QStringLiteral("fault"), QStringLiteral("A fault to make (see above)."),
+                                         QStringLiteral("NAME[@WHERE]"));
+    parser.addOptions({typeOption, serialOption, firmwareOption, baudOption, paceOption, memoryFillOption, faultOption});
     parser.process(app);
 
+    const QString types = QString::fromStdString(pelagon::sim::SimTypeList());
     long long type = 0;
     long long serial = 0;
-    if (!parser.isSet(typeOption) || !ParseNumber(parser.value(typeOption), 0, 35, type))
-        return Fail(QStringLiteral("--type needs a recorder type number from 0 to 35"));
+    if (!parser.isSet(typeOption) || !ParseNumber(parser.value(typeOption), 0, 255, type) ||
+        !pelagon::sim::FindSimType(static_cast<int>(type)))
+        return Fail(QStringLiteral("--type needs one of the recorder types %1").arg(types));
     if (!parser.isSet(serialOption) || !ParseNumber(parser.value(serialOption), 0, 65535, serial))
         return Fail(QStringLiteral("--serial needs a serial number from 0 to 65535"));
-    const auto loggerType = static_cast<pelagon::TLoggerType>(type);
     std::optional<std::uint8_t> firmware;
     if (parser.isSet(firmwareOption)) {
         long long version = 0;
@@ -76,11 +112,19 @@ int main(int argc, char *argv[])
             return Fail(QStringLiteral("--firmware needs a version byte from 0 to 255"));
         firmware = static_cast<std::uint8_t>(version);
     }
-    long long baud = pelagon::RecorderTypes[loggerType].BaudRate;
+    std::vector<pelagon::sim::TFaultOption> faults;
+    for (const QString &text : parser.values(faultOption)) {
+        std::string error;
+        const std::optional<pelagon::sim::TFaultOption> fault = pelagon::sim::ParseFaultOption(text.toStdString(), error);
+        if (!fault)
+            return Fail(QStringLiteral("--fault %1: %2").arg(text, QString::fromStdString(error)));
+        faults.push_back(*fault);
+    }
+
+    pelagon::sim::TRecorderSim recorder(static_cast<int>(type), static_cast<std::uint16_t>(serial), firmware);
+    long long baud = recorder.TypeRow().BaudRate;
     if (parser.isSet(baudOption) && !ParseNumber(parser.value(baudOption), 50, 4000000, baud))
         return Fail(QStringLiteral("--baud needs a line speed from 50 to 4000000"));
-
-    pelagon::sim::TRecorderSim recorder(loggerType, static_cast<std::uint16_t>(serial), firmware);
     if (parser.isSet(memoryFillOption)) {
         const auto capacity = static_cast<long long>(recorder.MemoryCapacity());
         long long used = 0;
@@ -88,14 +132,22 @@ int main(int argc, char *argv[])
             return Fail(QStringLiteral("--memory-fill needs a byte count from 0 to %1 for this recorder").arg(capacity));
         recorder.FillMemory(static_cast<std::uint32_t>(serial), static_cast<std::size_t>(used));
     }
-    pelagon::sim::TPtyRecorderServer server(recorder, parser.isSet(paceOption) ? static_cast<int>(baud) : 0);
+    for (const pelagon::sim::TFaultOption &fault : faults)
+        pelagon::sim::Inject(recorder, fault);
+
+    pelagon::sim::TPtyRecorderServer server(recorder, parser.isSet(paceOption) ? static_cast<int>(baud) : 0,
+                                            pelagon::sim::AbandonAfterMs(static_cast<int>(baud)));
     if (!server.Open())
         return Fail(QString::fromStdString(server.ErrorText()));
 
     RunningServer = &server;
     std::signal(SIGINT, HandleStopSignal);
     std::signal(SIGTERM, HandleStopSignal);
-    std::printf("%s\n", server.SlavePath().c_str());
+    const QString port = QString::fromStdString(server.SlavePath());
+    std::printf("%s\n", qPrintable(port));
+    std::printf("To use it, set in %s, section %s, the line:\n%s\n",
+                qPrintable(pelagon::sim::ProgramSettingsFileFor(recorder.TypeRow())), pelagon::sim::SettingsSection,
+                qPrintable(pelagon::sim::PortSettingLine(port)));
     std::fflush(stdout);
 
     const bool served = server.Serve();

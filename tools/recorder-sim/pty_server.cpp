@@ -24,8 +24,12 @@ std::string SystemError(const char *what)
 
 } // namespace
 
-TPtyRecorderServer::TPtyRecorderServer(TRecorderSim &sim, int paceBaudRate)
-    : sim_(sim), paceBaudRate_(paceBaudRate), stop_(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK))
+TPtyRecorderServer::TPtyRecorderServer(TRecorderSim &sim, int paceBaudRate, int abandonAfterMs)
+    : sim_(sim),
+      paceBaudRate_(paceBaudRate),
+      abandonAfterMs_(abandonAfterMs > 0 ? abandonAfterMs
+                                         : AbandonAfterMs(paceBaudRate > 0 ? paceBaudRate : sim.TypeRow().BaudRate)),
+      stop_(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK))
 {
 }
 
@@ -85,11 +89,17 @@ bool TPtyRecorderServer::Serve()
     std::array<std::uint8_t, 256> buffer{};
     while (true) {
         std::array<pollfd, 2> fds{pollfd{master_, POLLIN, 0}, pollfd{stop_, POLLIN, 0}};
-        if (poll(fds.data(), fds.size(), -1) < 0) {
+        const int ready = poll(fds.data(), fds.size(), sim_.MidExchange() ? abandonAfterMs_ : -1);
+        if (ready < 0) {
             if (errno == EINTR)
                 continue;
             errorText_ = SystemError("poll");
             return false;
+        }
+        if (ready == 0) {
+            // The PC has gone quiet mid-exchange: it gave up and will start over.
+            sim_.AbandonExchange();
+            continue;
         }
         if (fds[1].revents & POLLIN)
             return true;

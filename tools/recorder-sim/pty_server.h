@@ -9,11 +9,14 @@ namespace pelagon::sim {
 
 // Serves a TRecorderSim on a pseudo-terminal: the program under test opens
 // the slave side like a serial port. Paces its answers at the baud rate when
-// asked, as a real line would.
+// asked, as a real line would. A silence of abandonAfterMs in the middle of an
+// exchange abandons it (TRecorderSim::AbandonExchange).
 class TPtyRecorderServer {
 public:
-    // baudRate 0: answer at once.
-    explicit TPtyRecorderServer(TRecorderSim &sim, int paceBaudRate = 0);
+    // paceBaudRate 0: answer at once. abandonAfterMs below 1: AbandonAfterMs of
+    // the pacing speed, or else of the type's speed.
+    explicit TPtyRecorderServer(TRecorderSim &sim, int paceBaudRate = 0, int abandonAfterMs = 0);
+    int AbandonAfterMilliseconds() const { return abandonAfterMs_; }
     ~TPtyRecorderServer();
     TPtyRecorderServer(const TPtyRecorderServer &) = delete;
     TPtyRecorderServer &operator=(const TPtyRecorderServer &) = delete;
@@ -35,6 +38,7 @@ private:
 
     TRecorderSim &sim_;
     int paceBaudRate_;
+    int abandonAfterMs_;
     int master_ = -1;
     int slave_ = -1;
     int stop_ = -1;

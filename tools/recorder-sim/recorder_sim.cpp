@@ -1,17 +1,16 @@
 #include "recorder-sim/recorder_sim.h"
 
-#include "core/model/model_table.h"
-#include "core/model/type_tables.h"
 #include "recorder-sim/sim_images.h"
 
 #include <algorithm>
+#include <array>
 #include <stdexcept>
 
 namespace pelagon::sim {
 
 namespace {
 
-// What the recorder understands. The confirm command is per type (model table).
+// What the recorder understands. The confirm command is per type.
 constexpr std::uint8_t Wake = 0x00;
 constexpr std::uint8_t ReadRam = 0x05;
 constexpr std::uint8_t ReadRid = 0x06;
@@ -34,18 +33,90 @@ std::vector<std::uint8_t> Bytes(const RegisterImage &image)
     return {image.view().begin(), image.view().end()};
 }
 
+const TSimType &CheckedType(int type)
+{
+    const TSimType *row = FindSimType(type);
+    if (!row)
+        throw std::invalid_argument("The software recorder cannot be type " + std::to_string(type) + "; it can be " +
+                                    SimTypeList());
+    return *row;
+}
+
+constexpr std::array<TSimFaultName, 10> Faults{{
+    {"no-answer", TSimFault::NoAnswer, "says nothing in the exchange"},
+    {"late-answer", TSimFault::LateAnswer, "answers 5 s late"},
+    {"wrong-echo", TSimFault::WrongEcho, "sends another byte in place of one"},
+    {"corrupt-byte", TSimFault::CorruptByte, "flips one bit of a byte"},
+    {"drop-byte", TSimFault::DropByte, "leaves a byte out"},
+    {"refuse", TSimFault::Refuse, "answers a status with \"3\""},
+    {"short-packet", TSimFault::ShortPacket, "sends only the first half of a download packet"},
+    {"empty-packet", TSimFault::EmptyPacket, "sends only the first byte of a download packet"},
+    {"bad-checksum", TSimFault::BadChecksum, "inverts a download packet's last checksum byte"},
+    {"repeated-sequence", TSimFault::RepeatedSequence, "gives a download packet the sequence byte of the one before"},
+}};
+
 } // namespace
 
-TRecorderSim::TRecorderSim(TLoggerType type, std::uint16_t serial, std::optional<std::uint8_t> firmware)
-    : type_(type),
+std::span<const TSimFaultName> FaultNames()
+{
+    return Faults;
+}
+
+std::optional<TSimFault> FaultFromName(std::string_view name)
+{
+    for (const TSimFaultName &fault : Faults)
+        if (fault.Name == name)
+            return fault.Fault;
+    return std::nullopt;
+}
+
+int AbandonAfterMs(int baudRate)
+{
+    constexpr int shortest = 250;
+    constexpr int longest = 500;
+    if (baudRate <= 0)
+        return shortest;
+    const long long characters = 64LL * 10 * 1000 / baudRate;
+    return static_cast<int>(std::clamp<long long>(characters, shortest, longest));
+}
+
+TRecorderSim::TRecorderSim(int type, std::uint16_t serial, std::optional<std::uint8_t> firmware)
+    : type_(&CheckedType(type)),
       serial_(serial),
-      firmware_(firmware.value_or(DefaultFirmwareVersion[type])),
-      plan_(PacketPlan(type, firmware_)),
-      memory_(sim::MemoryCapacity(type, firmware_))
+      firmware_(firmware.value_or(type_->DefaultFirmware)),
+      plan_(PacketPlan(*type_, firmware_)),
+      memory_(sim::MemoryCapacity(*type_, firmware_))
 {
     const TSimRecorderFacts facts{type_, serial_, firmware_};
     rid_ = BuildInformationImage(facts);
     ram_ = BuildRamImage(facts);
+}
+
+void TRecorderSim::UpdateAddresses()
+{
+    // The recorder moves its address registers as it records; the CRC does
+    // not cover them.
+    const TSimAddress address = MemoryAddress(*type_, firmware_, memory_.Used());
+    for (RegisterImage *image : {&rid_, &ram_}) {
+        if (image->size() < 50)
+            continue;
+        (*image)[48] = address.Bank;
+        (*image)[49] = address.High;
+        (*image)[50] = address.Low;
+    }
+}
+
+void TRecorderSim::AbandonExchange()
+{
+    std::lock_guard guard(lock_);
+    phase_ = TPhase::Idle;
+    exchange_ = TExchange{};
+}
+
+bool TRecorderSim::MidExchange() const
+{
+    std::lock_guard guard(lock_);
+    return phase_ != TPhase::Idle;
 }
 
 void TRecorderSim::InjectFault(TSimFault fault, std::uint8_t command, int position, int times)
@@ -112,12 +183,14 @@ void TRecorderSim::FillMemory(std::uint32_t seed, std::size_t used)
 {
     std::lock_guard guard(lock_);
     memory_.Fill(seed, used);
+    UpdateAddresses();
 }
 
 void TRecorderSim::SetMemory(std::vector<std::uint8_t> bytes)
 {
     std::lock_guard guard(lock_);
     memory_.Set(std::move(bytes));
+    UpdateAddresses();
 }
 
 std::vector<std::uint8_t> TRecorderSim::Memory(std::size_t offset, std::size_t count) const
@@ -177,11 +250,6 @@ TSimOutput TRecorderSim::Receive(std::uint8_t byte)
     return out;
 }
 
-bool TRecorderSim::OldOrvi() const
-{
-    return type_ == VostrelOrviNr && serial_ <= 549;
-}
-
 bool TRecorderSim::Has(TSimFault fault) const
 {
     return std::any_of(exchange_.Faults.begin(), exchange_.Faults.end(),
@@ -229,7 +297,7 @@ TSimOutput TRecorderSim::Start(std::uint8_t command)
 
     TSimOutput out;
     phase_ = TPhase::Idle;
-    const std::uint8_t typeCode = EpIdTypeCodes[0][type_];
+    const std::uint8_t typeCode = type_->TypeCode;
     auto readData = [&](std::vector<std::uint8_t> data, bool afterAccept) {
         Emit(out, command);
         if (afterAccept) {
@@ -248,24 +316,18 @@ TSimOutput TRecorderSim::Start(std::uint8_t command)
         readData({Online}, false);
     } else if (command == ReadId) {
         readData({typeCode, firmware_, static_cast<std::uint8_t>(serial_ & 0xFF), static_cast<std::uint8_t>(serial_ >> 8)},
-                 IdAcknowledgeTypes[type_]);
-    } else if (command == RecorderTypes[type_].ConfirmCommand) {
+                 true);
+    } else if (command == type_->ConfirmCommand) {
         readData({typeCode, firmware_}, true);
     } else if (command == ReadRid) {
-        readData(Bytes(rid_), !OldOrvi());
+        readData(Bytes(rid_), true);
     } else if (command == ReadRam) {
-        readData(Bytes(ram_), !OldOrvi());
-    } else if (command == ReadMemory && plan_.FirstLength > 0) {
+        readData(Bytes(ram_), true);
+    } else if (command == ReadMemory) {
         Emit(out, command);
         sentPackets_.clear();
-        if (OldOrvi()) {
-            // The oldest recorders stream what they recorded, unasked.
-            for (std::size_t offset = 0; offset < memory_.Used(); ++offset)
-                Emit(out, memory_.At(offset));
-        } else {
-            exchange_.Kind = TKind::Download;
-            phase_ = TPhase::AwaitAccept;
-        }
+        exchange_.Kind = TKind::Download;
+        phase_ = TPhase::AwaitAccept;
     } else if (command == WriteRid) {
         Emit(out, command);
         exchange_.Kind = TKind::AckWrite;
@@ -273,6 +335,7 @@ TSimOutput TRecorderSim::Start(std::uint8_t command)
         phase_ = TPhase::AwaitAccept;
     } else if (command == RamFromIndicator || command == ClearMemory || command == Initiate) {
         // The status comes with the echo; a "U" that follows it needs no answer.
+        // What these do inside a recorder is not known here: they change nothing.
         Emit(out, command);
         Emit(out, StatusByte());
         exchange_.Kind = TKind::Status;
@@ -330,6 +393,8 @@ TSimOutput TRecorderSim::Reply(std::uint8_t byte)
         phase_ = TPhase::AwaitData;
         return out;
     }
+    // Taken as it comes: how a recorder treats an image with a wrong CRC is
+    // not known here.
     rid_ = RegisterImage(exchange_.Written);
     phase_ = TPhase::Idle;
     return out;

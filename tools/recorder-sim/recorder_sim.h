@@ -1,18 +1,23 @@
 #pragma once
 
-#include "core/model/logger_type.h"
 #include "platform/register_image.h"
 #include "recorder-sim/sim_memory.h"
+#include "recorder-sim/sim_types.h"
 
 #include <cstdint>
 #include <deque>
 #include <mutex>
 #include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <type_traits>
 #include <vector>
 
 namespace pelagon::sim {
 
 // Faults the recorder can be told to make in its answer to one command.
+// Their names on the command line are those of FaultNames.
 enum class TSimFault {
     NoAnswer,    // says nothing at all in that exchange
     LateAnswer,  // answers, but only after LateAnswerDelayMs
@@ -27,6 +32,15 @@ enum class TSimFault {
     BadChecksum,      // the last checksum byte comes inverted
     RepeatedSequence, // the sequence byte is that of the packet before
 };
+
+struct TSimFaultName {
+    std::string_view Name;
+    TSimFault Fault;
+    std::string_view Meaning;
+};
+// Every fault by its command-line name.
+std::span<const TSimFaultName> FaultNames();
+std::optional<TSimFault> FaultFromName(std::string_view name);
 
 // What the recorder sends back for one byte it received, after DelayMs.
 struct TSimOutput {
@@ -45,14 +59,23 @@ struct TSimOutput {
 // Its memory is downloaded with command 0x07: after the echo and the PC's
 // "U" it sends packet 1 of its packet plan; then "U" asks for the next
 // packet, "3" for the same one again and 0xCC ends the download. Past the end
-// of its memory it stays silent. An old Vostrel orvi (serial 549 or below)
-// instead streams its recorded bytes right after the echo.
+// of its memory it stays silent.
+//
+// An exchange the PC abandons (it timed out and will start over) leaves the
+// recorder mid-exchange until AbandonExchange: whoever keeps the clock calls
+// it after a silence (see AbandonAfterMs).
 class TRecorderSim {
 public:
-    // firmware: the type's default version when not given. The images are
-    // built here (see StoreSimImageCRC): construct it before the program
-    // starts a recorder operation. The memory starts empty (erased).
-    TRecorderSim(TLoggerType type, std::uint16_t serial, std::optional<std::uint8_t> firmware = std::nullopt);
+    // type: one of SimTypes(), else std::invalid_argument. firmware: the
+    // type's default version when not given. The memory starts empty (erased).
+    TRecorderSim(int type, std::uint16_t serial, std::optional<std::uint8_t> firmware = std::nullopt);
+    // The program's own type enumeration, by its number.
+    template <typename Enum>
+        requires std::is_enum_v<Enum>
+    TRecorderSim(Enum type, std::uint16_t serial, std::optional<std::uint8_t> firmware = std::nullopt)
+        : TRecorderSim(static_cast<int>(type), serial, firmware)
+    {
+    }
 
     TSimOutput Receive(std::uint8_t byte);
 
@@ -69,7 +92,13 @@ public:
     // Both kinds.
     void ClearFaults();
 
-    TLoggerType Type() const { return type_; }
+    // Back to waiting for a command, whatever the exchange had come to.
+    void AbandonExchange();
+    // True while an exchange waits for the PC's next byte.
+    bool MidExchange() const;
+
+    int Type() const { return type_->Number; }
+    const TSimType &TypeRow() const { return *type_; }
     std::uint16_t Serial() const { return serial_; }
     std::uint8_t FirmwareVersion() const { return firmware_; }
     // The information (RID) and RAM images, register n at index n.
@@ -132,10 +161,10 @@ private:
     void Emit(TSimOutput &out, std::uint8_t byte);
     bool Has(TSimFault fault) const;
     std::uint8_t StatusByte() const;
-    bool OldOrvi() const;
+    void UpdateAddresses();
 
     mutable std::mutex lock_;
-    TLoggerType type_;
+    const TSimType *type_;
     std::uint16_t serial_;
     std::uint8_t firmware_;
     RegisterImage rid_;
@@ -150,5 +179,10 @@ private:
     TPhase phase_ = TPhase::Idle;
     TExchange exchange_;
 };
+
+// Silence after which the recorder takes an exchange as abandoned: the longer
+// of 250 ms and 64 characters at the line speed, and never above 500 ms, so
+// that it comes before the shortest command timeout of the program (1 s).
+int AbandonAfterMs(int baudRate);
 
 } // namespace pelagon::sim

@@ -1,200 +1,366 @@
 #include "recorder-sim/sim_images.h"
 
 #include "core/images/checksums.h"
-#include "core/state/core_state.h"
-#include "core/model/model_table.h"
-#include "core/model/type_tables.h"
-#include "link/registers/register_map.h"
 #include "platform/extended_codec.h"
 
-#include <QRegularExpression>
-
-#include <bit>
-#include <optional>
-#include <string_view>
-#include <vector>
+#include <array>
+#include <initializer_list>
+#include <span>
+#include <stdexcept>
+#include <string>
 
 namespace pelagon::sim {
 
 namespace {
 
-struct TNamedValue {
-    std::string_view Name;
-    int Value;
+// Where a register's value comes from.
+enum class TFrom {
+    Literal,
+    TypeCode,
+    SerialLow,
+    SerialHigh,
+    Firmware,
+    SequenceLow,
+    SequenceHigh,
+    State,
+    AddressBank,
+    AddressHigh,
+    AddressLow,
 };
 
-// Register values by name, wherever a layout puts the name.
-std::vector<TNamedValue> NamedValues(const TSimRecorderFacts &facts)
+struct TRow {
+    int Number;
+    std::string_view Name;
+    TFrom From;
+    int Value = 0;
+};
+
+using enum TFrom;
+
+// The recorder was made on 14 March 2022, calibrated on 21 March 2022 with
+// calibration number 2 (so its ranges count whatever the firmware), and
+// initiated on 1 May 2024 at 10:30:00 with a full battery.
+constexpr TRow IdentityRows[] = {
+    {1, "SubTYPE", Literal, 0},
+    {2, "PTN", TypeCode},
+    {3, "PSN", Literal, 0x2A},
+    {4, "ITEM_0", SerialLow},
+    {5, "ITEM_1", SerialHigh},
+    {6, "P_DATE_D", Literal, 14},
+    {7, "P_DATE_M", Literal, 3},
+    {8, "P_DATE_Y", Literal, 22},
+    {9, "SW_VER", Firmware},
+    {10, "PCB_Arc", Literal, 1},
+    {11, "EEP_TYPE", Literal, 0},
+    {12, "C_DATE_D", Literal, 21},
+    {13, "C_DATE_M", Literal, 3},
+    {14, "C_DATE_Y", Literal, 22},
+    {15, "C_NUM", Literal, 2},
+    {16, "BP_pr_L", Literal, 255},
+    {17, "BP_pr_H", Literal, 255},
+    {18, "I_DATE_D", Literal, 1},
+    {19, "I_DATE_M", Literal, 5},
+    {20, "I_DATE_Y", Literal, 24},
+    {21, "I_Time_s", Literal, 0},
+    {22, "I_Time_m", Literal, 30},
+    {23, "I_Time_h", Literal, 10},
+};
+
+constexpr TRow StateRows[] = {
+    {43, "NSNR_L", SequenceLow},
+    {44, "NSNR_H", SequenceHigh},
+    {45, "PSSM", State},
+    {47, "RUN_STAT", Literal, 7},
+    {48, "ACT_ADR_E", AddressBank},
+    {49, "ACT_ADR_P", AddressHigh},
+    {50, "ACT_ADR_A", AddressLow},
+};
+
+// Measuring starts 1 h 30 min after the initiation, at 12:00:00.
+constexpr TRow StartDelayHoursRows[] = {
+    {61, "S_ITC", Literal, 0},
+    {62, "S_CNTH0", Literal, 1},
+    {63, "S_CNTH1", Literal, 0},
+    {64, "S_CNTM", Literal, 30},
+    {65, "S_CNTS", Literal, 0},
+};
+// The same delay as a minutes word that counts one more than it waits.
+constexpr TRow StartDelayMinutesRows[] = {
+    {62, "S_M0", Literal, 91},
+    {63, "S_M1", Literal, 0},
+    {64, "S_Scnt", Literal, 0},
+};
+constexpr TRow StartDateRows[] = {
+    {24, "S_Year", Literal, 24},
+    {25, "S_Month", Literal, 5},
+    {26, "S_Day", Literal, 1},
+    {27, "S_Hour", Literal, 12},
+    {28, "S_Minute", Literal, 0},
+    {29, "S_second", Literal, 0},
+    {61, "S_Year", Literal, 24},
+    {62, "S_Month", Literal, 5},
+    {63, "S_Day", Literal, 1},
+    {64, "S_Hour", Literal, 12},
+    {65, "S_Minute", Literal, 0},
+};
+
+// Interval 1 is active (flag 0x08), every 10 minutes, 1000 times, and the
+// only one the sequence runs.
+constexpr TRow IntervalHoursRows[] = {
+    {66, "1_ITCV", Literal, 0x08},
+    {67, "1_CNTH0", Literal, 0},
+    {68, "1_CNTH1", Literal, 0},
+    {69, "1_CNTM", Literal, 10},
+    {70, "1_CNTS", Literal, 0},
+    {71, "1_NCNT0", Literal, 1000 & 0xFF},
+    {72, "1_NCNT1", Literal, 1000 >> 8},
+    {115, "1_ISP", Literal, 1},
+};
+constexpr TRow IntervalMinutesRows[] = {
+    {67, "1_M0", Literal, 10},
+    {68, "1_M1", Literal, 0},
+    {69, "1_Scnt", Literal, 0},
+};
+constexpr TRow IntervalSecondsRows[] = {
+    {67, "1_ICO", Literal, 600 & 0xFF},
+    {68, "1_IC1", Literal, 600 >> 8},
+    {69, "1_PSdef", Literal, 0},
+    {70, "1_Scnt", Literal, 0},
+    {71, "1_N0", Literal, 1000 & 0xFF},
+    {72, "1_N1", Literal, 1000 >> 8},
+};
+
+// 12-bit raw ranges in three registers: the high end's low byte, both ends'
+// top nibbles (low end's above), the low end's low byte.
+constexpr TRow PressureRangeRows[] = {
+    {133, "MAXPB_L", Literal, SimRawHigh & 0xFF},
+    {134, "MMPB_H", Literal, (SimRawHigh >> 8) | ((SimRawLow >> 8) << 4)},
+    {135, "MinPB_L", Literal, SimRawLow & 0xFF},
+};
+constexpr TRow TemperatureRangeRows[] = {
+    {136, "MAXTB_L", Literal, SimRawHigh & 0xFF},
+    {137, "MMTB_H", Literal, (SimRawHigh >> 8) | ((SimRawLow >> 8) << 4)},
+    {138, "MINTB_L", Literal, SimRawLow & 0xFF},
+};
+
+// The RAM as the Tessel microcontroller holds it (349 registers): the
+// address registers, the status flags and its copy of the settings.
+constexpr TRow MicrocontrollerRamRows[] = {
+    {48, "ADR_E", AddressBank},
+    {49, "ADR_P", AddressHigh},
+    {50, "ADR_W", AddressLow},
+    {55, "FLAG", Literal, 0},
+    {159, "S_ITC", Literal, 0},
+    {160, "S_CNTH0", Literal, 1},
+    {162, "S_CNTM", Literal, 30},
+    {164, "1_ITC", Literal, 0x08},
+    {167, "1_CNTM", Literal, 10},
+    {169, "1_NCNT0", Literal, 1000 & 0xFF},
+    {170, "1_NCNT1", Literal, 1000 >> 8},
+    {213, "1_SP", Literal, 1},
+};
+// The RAM of the heart-rate recorders (114 registers).
+constexpr TRow HeartRamRows[] = {
+    {47, "RunStatus", Literal, 7},
+    {48, "ACT_ADR_E", AddressBank},
+    {49, "ACT_ADR_P", AddressHigh},
+    {50, "ACT_ADR_W", AddressLow},
+    {54, "PSN", Literal, 0x2A},
+    {61, "Start_Year", Literal, 24},
+    {62, "Start_Mont", Literal, 5},
+    {63, "Start_Day", Literal, 1},
+    {64, "Start_Hour", Literal, 12},
+    {65, "Start_Min", Literal, 0},
+    {66, "Sequence01", Literal, 1},
+    {80, "Serial-L", SerialLow},
+    {81, "Serial-H", SerialHigh},
+};
+
+// A calibration set: coefficients First.. of a prefix, each a 10-byte
+// extended value on ten registers from Start.
+struct TCoefficientSet {
+    int Start;
+    std::string_view Prefix;
+    int First;
+    std::array<long double, 6> Values;
+};
+
+constexpr TCoefficientSet TemperatureSet{140, "TEMP", 0, {SimTemperatureC0, SimTemperatureC1, 0, 0, 0, 0}};
+constexpr TCoefficientSet PressureSet{200, "Pres", 0, {0, SimPressureC1, 0, 0, 0, 0}};
+// Five coefficients from c1: the correction leaves the counts as they are.
+constexpr TCoefficientSet PressureCorrectionSet{270, "PTR", 1, {1, 0, 0, 0, 0, 0}};
+
+bool Reaches(std::uint8_t firmware, std::uint8_t threshold)
 {
-    const int serialLow = facts.Serial & 0xFF;
-    const int serialHigh = facts.Serial >> 8;
-    const int sequenceLow = facts.SequenceNumber & 0xFF;
-    const int sequenceHigh = facts.SequenceNumber >> 8;
-    constexpr int intervalSeconds = 600;
-    constexpr int intervalCount = 1000;
-    return {
-        // identity and versions; calibration number 2 makes the ranges count
-        // whatever the firmware
-        {"SubTYPE", 0}, {"PTN", EpIdTypeCodes[0][facts.Type]}, {"PSN", 0x2A},
-        {"ITEM_0", serialLow}, {"ITEM_1", serialHigh}, {"Serial-L", serialLow}, {"Serial-H", serialHigh},
-        {"SW_VER", facts.Firmware}, {"PCB_Arc", 1}, {"EEP_TYPE", 0},
-        {"P_DATE_D", 14}, {"P_DATE_M", 3}, {"P_DATE_Y", 22},
-        {"C_DATE_D", 21}, {"C_DATE_M", 3}, {"C_DATE_Y", 22}, {"C_NUM", 2},
-        // a full battery
-        {"BP_pr_L", 255}, {"BP_pr_H", 255},
-        // initiated on 1 May 2024 at 10:30:00, measuring from 12:00:00: the
-        // start date where the firmware keeps one, else a delay of 1 h 30 min
-        {"I_DATE_D", 1}, {"I_DATE_M", 5}, {"I_DATE_Y", 24}, {"I_Time_s", 0}, {"I_Time_m", 30}, {"I_Time_h", 10},
-        {"S_Year", 24}, {"S_Month", 5}, {"S_Day", 1}, {"S_Hour", 12}, {"S_Minute", 0}, {"S_second", 0},
-        {"Start_Year", 24}, {"Start_Mont", 5}, {"Start_Day", 1}, {"Start_Hour", 12}, {"Start_Min", 0},
-        {"S_CNTH0", 1}, {"S_CNTM", 30}, {"S_M0", 91},
-        {"NSNR_L", sequenceLow}, {"NSNR_H", sequenceHigh},
-        {"PSSM", facts.State}, {"RUN_STAT", 7}, {"RunStatus", 7},
-        // interval 1 active, every 10 minutes, 1000 times, and the only one
-        // the sequence runs
-        {"1_ITC", 0x08}, {"1_ITCV", 0x08},
-        {"1_CNTM", intervalSeconds / 60}, {"1_M0", intervalSeconds / 60},
-        {"1_ICO", intervalSeconds & 0xFF}, {"1_IC1", intervalSeconds >> 8},
-        {"1_NCNT0", intervalCount & 0xFF}, {"1_NCNT1", intervalCount >> 8},
-        {"1_N0", intervalCount & 0xFF}, {"1_N1", intervalCount >> 8},
-        {"1_ISP", 1}, {"1_SP", 1}, {"Sequence01", 1},
-    };
+    return threshold != 255 && firmware >= threshold;
 }
 
-// A 12-bit calibration range packed in three registers: the high end's low
-// byte, both ends' top nibbles, the low end's low byte.
-std::optional<int> RangeValue(const QString &name)
+bool IsHeartRate(const TSimType &type)
 {
-    const QString upper = name.toUpper();
-    if (upper.startsWith(u"MAX") && upper.endsWith(u"B_L"))
-        return SimRawHigh & 0xFF;
-    if (upper.startsWith(u"MM") && upper.endsWith(u"B_H"))
-        return (SimRawHigh >> 8) | ((SimRawLow >> 8) << 4);
-    if (upper.startsWith(u"MIN") && upper.endsWith(u"B_L"))
-        return SimRawLow & 0xFF;
-    return std::nullopt;
+    return type.RamLength == 114;
 }
 
-long double Coefficient(const QString &set, int k)
+int Value(const TRow &row, const TSimRecorderFacts &facts)
 {
-    const QString upper = set.toUpper();
-    if (upper.startsWith(u'T'))
-        return k == 0 ? SimTemperatureC0 : k == 1 ? SimTemperatureC1 : 0.0L;
-    if (upper.startsWith(u'P'))
-        return k == 1 ? SimPressureC1 : 0.0L;
-    return k == 1 ? 1.0L : 0.0L;
+    const TSimAddress address = MemoryAddress(*facts.Type, facts.Firmware, facts.MemoryUsed);
+    switch (row.From) {
+    case Literal: return row.Value;
+    case TypeCode: return facts.Type->TypeCode;
+    case SerialLow: return facts.Serial & 0xFF;
+    case SerialHigh: return facts.Serial >> 8;
+    case Firmware: return facts.Firmware;
+    case SequenceLow: return facts.SequenceNumber & 0xFF;
+    case SequenceHigh: return facts.SequenceNumber >> 8;
+    case State: return facts.State;
+    case AddressBank: return address.Bank;
+    case AddressHigh: return address.High;
+    case AddressLow: return address.Low;
+    }
+    return 0;
 }
 
-// Every coefficient cell run "<set>_C<k>_0" ... "<set>_C<k>_9" holds one
-// 10-byte extended value; the few sets of eight cells hold doubles.
-void WriteCoefficients(RegisterImage &image, const TRegisterNames &names)
+// Later rows overwrite earlier ones of the same register.
+void Put(std::vector<TSimRegisterValue> &values, std::span<const TRow> rows, const TSimRecorderFacts &facts)
 {
-    static const QRegularExpression firstCell(QStringLiteral("^(.+)_C(\\d+)_0$"));
-    const int last = static_cast<int>(image.size());
-    for (int n = 1; n <= last; ++n) {
-        const QRegularExpressionMatch match = firstCell.match(names[static_cast<std::size_t>(n)].trimmed());
-        if (!match.hasMatch())
-            continue;
-        const QString prefix = match.captured(1) + QStringLiteral("_C") + match.captured(2) + u'_';
-        int cells = 1;
-        while (n + cells <= last && cells < 10 &&
-               names[static_cast<std::size_t>(n + cells)].trimmed() == prefix + QString::number(cells))
-            ++cells;
-        const long double value = Coefficient(match.captured(1), match.captured(2).toInt());
-        if (cells == static_cast<int>(ExtendedSize)) {
-            EncodeExtended(value, image.Range(n, ExtendedSize).data());
-        } else if (cells == 8) {
-            auto bits = std::bit_cast<std::uint64_t>(static_cast<double>(value));
-            for (std::uint8_t &byte : image.Range(n, 8)) {
-                byte = static_cast<std::uint8_t>(bits & 0xFF);
-                bits >>= 8;
+    for (const TRow &row : rows) {
+        const TSimRegisterValue value{row.Number, row.Name, static_cast<std::uint8_t>(Value(row, facts))};
+        bool replaced = false;
+        for (TSimRegisterValue &old : values)
+            if (old.Number == row.Number) {
+                old = value;
+                replaced = true;
             }
-        }
-        n += cells - 1;
+        if (!replaced)
+            values.push_back(value);
     }
 }
 
-RegisterImage BuildImage(const TRegisterNames &names, const TSimRecorderFacts &facts)
+void WriteSet(RegisterImage &image, const TCoefficientSet &set)
 {
-    RegisterImage image(names.empty() ? 0 : names.size() - 1);
-    const std::vector<TNamedValue> values = NamedValues(facts);
-    for (std::size_t n = 1; n < names.size(); ++n) {
-        const QString name = names[n].trimmed();
-        for (const TNamedValue &named : values)
-            if (name == QLatin1StringView(named.Name.data(), static_cast<qsizetype>(named.Name.size())))
-                image[static_cast<RegisterImage::Register>(n)] = static_cast<std::uint8_t>(named.Value);
-        if (const std::optional<int> range = RangeValue(name))
-            image[static_cast<RegisterImage::Register>(n)] = static_cast<std::uint8_t>(*range);
+    for (std::size_t k = 0; k < set.Values.size(); ++k) {
+        const auto start = static_cast<RegisterImage::Register>(set.Start + 10 * static_cast<int>(k));
+        if (start + ExtendedSize - 1 > image.size())
+            break;
+        EncodeExtended(set.Values[k], image.Range(start, ExtendedSize).data());
     }
-    WriteCoefficients(image, names);
+}
+
+RegisterImage ImageOf(std::size_t length, const std::vector<TSimRegisterValue> &values)
+{
+    RegisterImage image(length);
+    for (const TSimRegisterValue &value : values)
+        image[static_cast<RegisterImage::Register>(value.Number)] = value.Value;
     return image;
 }
 
-// The layout the program picks for this recorder once it has identified it.
-TRegisterMapVariant Variant(const TSimRecorderFacts &facts)
+const TSimType &TypeOf(const TSimRecorderFacts &facts)
 {
-    TRegisterMapVariant variant;
-    variant.Type = facts.Type;
-    variant.FirmwareVersion = facts.Firmware;
-    variant.OrviGen22 = facts.Type == VostrelOrviNr && facts.Firmware >= 22;
-    variant.BmdOutputEnabled = facts.Firmware >= 5 || (facts.Firmware == 4 && facts.Serial >= 535);
-    variant.BadOutputEnabled = facts.Firmware >= 5;
-    return variant;
+    if (!facts.Type)
+        throw std::invalid_argument("A simulated recorder needs a type");
+    return *facts.Type;
 }
-
-// Puts back the parts of the core state that the image CRC reads.
-class TCurrentRecorderSwap {
-public:
-    TCurrentRecorderSwap(TLoggerType type, std::uint8_t firmware)
-        : core_(Core()),
-          model_(core_.CurrentLogger.Model),
-          firmware_(core_.CurrentLogger.FirmwareVersion),
-          oldImageCTD_(core_.OldImageCTD),
-          oldImageMagnetic_(core_.OldImageMagnetic)
-    {
-        core_.CurrentLogger.Model = type;
-        core_.CurrentLogger.FirmwareVersion = firmware;
-        // The simulated images always have their type's full length.
-        core_.OldImageCTD = false;
-        core_.OldImageMagnetic = false;
-    }
-    ~TCurrentRecorderSwap()
-    {
-        core_.CurrentLogger.Model = model_;
-        core_.CurrentLogger.FirmwareVersion = firmware_;
-        core_.OldImageCTD = oldImageCTD_;
-        core_.OldImageMagnetic = oldImageMagnetic_;
-    }
-    TCurrentRecorderSwap(const TCurrentRecorderSwap &) = delete;
-    TCurrentRecorderSwap &operator=(const TCurrentRecorderSwap &) = delete;
-
-private:
-    CoreState &core_;
-    TLoggerType model_;
-    std::uint8_t firmware_;
-    bool oldImageCTD_;
-    bool oldImageMagnetic_;
-};
 
 } // namespace
 
+std::vector<TSimRegisterValue> InformationRegisters(const TSimRecorderFacts &facts)
+{
+    const TSimType &type = TypeOf(facts);
+    const std::uint8_t firmware = facts.Firmware;
+    std::vector<TSimRegisterValue> values;
+    Put(values, IdentityRows, facts);
+    Put(values, StateRows, facts);
+    Put(values, StartDelayHoursRows, facts);
+    Put(values, IntervalHoursRows, facts);
+    if (Reaches(firmware, type.NewFirmware)) {
+        Put(values, IntervalMinutesRows, facts);
+        // Only the hulma and the irva count their start delay in minutes too.
+        if (type.Number == 4 || type.Number == 16)
+            Put(values, StartDelayMinutesRows, facts);
+    }
+    if (Reaches(firmware, type.IntervalFlags))
+        Put(values, IntervalSecondsRows, facts);
+    if (Reaches(firmware, type.StartDate))
+        Put(values, StartDateRows, facts);
+    if (!IsHeartRate(type))
+        Put(values, PressureRangeRows, facts);
+    Put(values, TemperatureRangeRows, facts);
+    return values;
+}
+
+std::vector<TSimRegisterValue> RamRegisters(const TSimRecorderFacts &facts)
+{
+    std::vector<TSimRegisterValue> values;
+    Put(values, IsHeartRate(TypeOf(facts)) ? std::span<const TRow>(HeartRamRows) : std::span<const TRow>(MicrocontrollerRamRows),
+        facts);
+    return values;
+}
+
 RegisterImage BuildInformationImage(const TSimRecorderFacts &facts)
 {
-    RegisterImage image = BuildImage(InformationRegisterNames(Variant(facts)), facts);
-    if (!image.empty())
-        StoreSimImageCRC(image, facts.Type, facts.Firmware);
+    const TSimType &type = TypeOf(facts);
+    RegisterImage image = ImageOf(static_cast<std::size_t>(type.RidLength), InformationRegisters(facts));
+    WriteSet(image, TemperatureSet);
+    // The heart-rate recorders and the radio-tagged ones measure no pressure.
+    if (!IsHeartRate(type) && type.Number != 24 && type.Number != 27) {
+        WriteSet(image, PressureSet);
+        WriteSet(image, PressureCorrectionSet);
+    }
+    StoreSimImageCRC(image, type);
     return image;
 }
 
 RegisterImage BuildRamImage(const TSimRecorderFacts &facts)
 {
-    return BuildImage(RamRegisterNames(Variant(facts)), facts);
+    return ImageOf(static_cast<std::size_t>(TypeOf(facts).RamLength), RamRegisters(facts));
 }
 
-std::uint16_t StoreSimImageCRC(RegisterImage &image, TLoggerType type, std::uint8_t firmware)
+std::vector<TSimCrcRange> ImageCrcRanges(const TSimType &type)
 {
-    const TCurrentRecorderSwap swap(type, firmware);
-    return StoreRegisterImageCRC(image, type);
+    // Identity, the settings up to the interval sequence, then the type's
+    // calibration block to the end of the image.
+    const int settingsEnd = IsHeartRate(type) ? 128 : 132;
+    return {{1, 15}, {61, settingsEnd}, {140, type.RidLength}};
+}
+
+std::uint16_t StoreSimImageCRC(RegisterImage &image, const TSimType &type)
+{
+    std::uint16_t crc = 0;
+    for (const TSimCrcRange &range : ImageCrcRanges(type)) {
+        if (range.Last > static_cast<int>(image.size()))
+            throw std::out_of_range("The image CRC covers register " + std::to_string(range.Last) +
+                                    ", beyond an image of " + std::to_string(image.size()));
+        for (int n = range.First; n <= range.Last; ++n)
+            crc = UpdateCrc16(image[static_cast<RegisterImage::Register>(n)], crc);
+    }
+    const auto at = static_cast<RegisterImage::Register>(type.CrcPosition);
+    image[at] = static_cast<std::uint8_t>(crc & 0xFF);
+    image[at + 1] = static_cast<std::uint8_t>(crc >> 8);
+    return crc;
+}
+
+TSimAddress MemoryAddress(const TSimType &type, std::uint8_t firmware, std::size_t used)
+{
+    const bool large = Reaches(firmware, type.LargeMemory);
+    auto address = [](std::size_t bank, std::size_t word) {
+        return TSimAddress{static_cast<std::uint8_t>(bank), static_cast<std::uint8_t>((word >> 8) & 0xFF),
+                           static_cast<std::uint8_t>(word & 0xFF)};
+    };
+    if (type.Number == 15) // flash pages: two pages of its own come first
+        return address((used + 512) >> 16, (used + 512) & 0xFFFF);
+    if (IsHeartRate(type)) {
+        const std::size_t bank = large ? 0x10000 : 0x8000;
+        return used < bank ? address(0, used) : address(1, used - bank);
+    }
+    // Banks of 32 KB, or 64 KB with the large memory. The information image
+    // fills the start of bank 0, whose address then points one behind the
+    // last byte; every later bank gives one address to its bank byte.
+    const std::size_t bankSize = large ? 65535 : 32767;
+    const std::size_t image = static_cast<std::size_t>(type.RidLength);
+    const std::size_t firstBank = bankSize - image;
+    if (used < firstBank)
+        return address(0, used + image + 1);
+    const std::size_t beyond = used - firstBank;
+    return address(1 + beyond / (bankSize - 1), beyond % (bankSize - 1) + 1);
 }
 
 } // namespace pelagon::sim

@@ -1,43 +1,73 @@
 #pragma once
 
-#include "core/model/logger_type.h"
 #include "platform/register_image.h"
+#include "recorder-sim/sim_types.h"
 
 #include <cstdint>
+#include <string_view>
+#include <vector>
 
 namespace pelagon::sim {
 
 // What a simulated recorder's register images say about it.
 struct TSimRecorderFacts {
-    TLoggerType Type = VostrelOrviNr;
+    const TSimType *Type = nullptr;
     std::uint16_t Serial = 0;
     std::uint8_t Firmware = 0;
     std::uint16_t SequenceNumber = 12;
     std::uint8_t State = 0; // register 45: 0 measuring, 1 to 3 asleep
+    std::size_t MemoryUsed = 0; // recorded bytes, from which the address registers follow
 };
 
 // The raw calibration range every sensor reports, and the calibration
 // polynomials c0 + c1 x: temperatures in degrees Celsius, pressures in bar,
-// every other set passes the raw counts through.
+// the pressure's temperature correction passes the raw counts through.
 inline constexpr int SimRawLow = 200;
 inline constexpr int SimRawHigh = 3900;
 inline constexpr long double SimTemperatureC0 = -5.0L;
 inline constexpr long double SimTemperatureC1 = 0.0125L;
 inline constexpr long double SimPressureC1 = 0.05L;
 
-// The information image, laid out by the register map of the recorder's type
-// and firmware: identity, versions, dates, battery, sequence number, state,
-// the first measurement interval, calibration ranges and coefficients, and a
-// valid image CRC. Empty for a type without an image.
+// The registers the recorder fills in, as its images hold them: register
+// number, the name the recorder's documentation gives it, its value. Every
+// register not listed reads 0.
+struct TSimRegisterValue {
+    int Number;
+    std::string_view Name;
+    std::uint8_t Value;
+
+    bool operator==(const TSimRegisterValue &) const = default;
+};
+std::vector<TSimRegisterValue> InformationRegisters(const TSimRecorderFacts &facts);
+std::vector<TSimRegisterValue> RamRegisters(const TSimRecorderFacts &facts);
+
+// The information image: identity, versions, dates, battery, sequence
+// number, state, memory address, the first measurement interval, calibration
+// ranges and coefficients, and a valid image CRC.
 RegisterImage BuildInformationImage(const TSimRecorderFacts &facts);
-// The RAM image, laid out by the RAM map, with the same facts where the map
-// names them.
 RegisterImage BuildRamImage(const TSimRecorderFacts &facts);
 
-// Stores the image CRC of a recorder of type with that firmware version and
-// returns it. The CRC ranges follow the program's current recorder, which is
-// made this recorder for the time of the call; so call it while no recorder
-// operation runs.
-std::uint16_t StoreSimImageCRC(RegisterImage &image, TLoggerType type, std::uint8_t firmware);
+// Inclusive register ranges the image CRC covers, in the order it takes them.
+struct TSimCrcRange {
+    int First;
+    int Last;
+
+    bool operator==(const TSimCrcRange &) const = default;
+};
+std::vector<TSimCrcRange> ImageCrcRanges(const TSimType &type);
+// Computes the image CRC over ImageCrcRanges, stores it (low byte first) at
+// the type's CRC position and returns it.
+std::uint16_t StoreSimImageCRC(RegisterImage &image, const TSimType &type);
+
+// The address registers (bank, high, low) that point behind used recorded
+// bytes, the way the recorder counts its memory.
+struct TSimAddress {
+    std::uint8_t Bank = 0;
+    std::uint8_t High = 0;
+    std::uint8_t Low = 0;
+
+    bool operator==(const TSimAddress &) const = default;
+};
+TSimAddress MemoryAddress(const TSimType &type, std::uint8_t firmware, std::size_t used);
 
 } // namespace pelagon::sim

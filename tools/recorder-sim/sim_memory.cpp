@@ -1,8 +1,6 @@
 #include "recorder-sim/sim_memory.h"
 
 #include "core/images/checksums.h"
-#include "core/model/model_table.h"
-#include "core/model/type_tables.h"
 
 #include <algorithm>
 #include <stdexcept>
@@ -16,11 +14,9 @@ constexpr int PageSize = 256;
 constexpr std::uint8_t Erased = 0xFF;
 
 enum class TPlanKind {
-    None,        // no memory to download
     Banked,      // 32 KB banks, or 64 KB banks from the large-memory firmware
     Flash,       // whole pages, the first numbered 2
     LeadingByte, // whole pages, two of them led by a byte that is no data
-    WholePages,  // whole pages, the first numbered 0
 };
 
 struct TFirstPacket {
@@ -29,6 +25,7 @@ struct TFirstPacket {
 };
 
 struct TPlanRow {
+    int Type;
     TPlanKind Kind;
     TFirstPacket SmallBanks; // memory bytes and sequence byte of packet 1 with 32 KB banks
     TFirstPacket LargeBanks; // the same with 64 KB banks; {} where the type has none
@@ -36,46 +33,27 @@ struct TPlanRow {
 
 using enum TPlanKind;
 
-// Kind, first packet with 32 KB banks, first packet with 64 KB banks. Types
-// 1, 6 and 19 have a second form, chosen in PacketPlan.
-constexpr TypeTable<TPlanRow> PlanRows = PerType<TPlanRow>({
-    /*  0 */ {Banked, {46, 1}, {}},
-    /*  1 */ {Banked, {36, 2}, {}},
-    /*  2 */ {Banked, {192, 2}, {192, 1}},
-    /*  3 */ {Banked, {192, 2}, {}},
-    /*  4 */ {Banked, {192, 2}, {192, 2}},
-    /*  5 */ {Banked, {192, 2}, {192, 1}},
-    /*  6 */ {Banked, {36, 3}, {36, 2}},
-    /*  7 */ {Banked, {112, 2}, {112, 1}},
-    /*  8 */ {Banked, {46, 3}, {}},
-    /*  9 */ {Banked, {162, 2}, {162, 1}},
-    /* 10 */ {Banked, {36, 3}, {36, 2}},
-    /* 11 */ {Banked, {192, 3}, {192, 2}},
-    /* 12 */ {Banked, {192, 3}, {192, 2}},
-    /* 13 */ {Banked, {192, 4}, {192, 3}},
-    /* 14 */ {Banked, {162, 2}, {162, 1}},
-    /* 15 */ {Flash, {}, {}},
-    /* 16 */ {Banked, {192, 2}, {192, 2}},
-    /* 17 */ {Banked, {192, 3}, {192, 2}},
-    /* 18 */ {Banked, {192, 3}, {192, 2}},
-    /* 19 */ {Banked, {192, 3}, {192, 3}},
-    /* 20 */ {Banked, {256, 4}, {256, 4}},
-    /* 21 */ {Banked, {46, 1}, {192, 3}},
-    /* 22 */ {Banked, {192, 2}, {}},
-    /* 23 */ {LeadingByte, {}, {}},
-    /* 24 */ {Banked, {192, 2}, {}},
-    /* 25 */ {WholePages, {}, {}},
-    /* 26 */ {LeadingByte, {}, {}},
-    /* 27 */ {Banked, {192, 2}, {}},
-    /* 28 */ {None, {}, {}},
-    /* 29 */ {LeadingByte, {}, {}},
-    /* 30 */ {Banked, {36, 2}, {}},
-    /* 31 */ {WholePages, {}, {}},
-    /* 32 */ {WholePages, {}, {}},
-    /* 33 */ {LeadingByte, {}, {}},
-    /* 34 */ {Banked, {46, 1}, {}},
-    /* 35 */ {Banked, {36, 2}, {}},
-});
+// Type, kind, first packet with 32 KB banks, first packet with 64 KB banks.
+constexpr TPlanRow PlanRows[] = {
+    {2, Banked, {192, 2}, {192, 1}},
+    {4, Banked, {192, 2}, {192, 2}},
+    {5, Banked, {192, 2}, {192, 1}},
+    {15, Flash, {}, {}},
+    {16, Banked, {192, 2}, {192, 2}},
+    {23, LeadingByte, {}, {}},
+    {24, Banked, {192, 2}, {}},
+    {26, LeadingByte, {}, {}},
+    {27, Banked, {192, 2}, {}},
+    {29, LeadingByte, {}, {}},
+};
+
+const TPlanRow &PlanRow(int type)
+{
+    for (const TPlanRow &row : PlanRows)
+        if (row.Type == type)
+            return row;
+    throw std::invalid_argument("No packet plan for recorder type " + std::to_string(type));
+}
 
 // A firmware threshold of the per-type tables; 255 means never.
 bool Reaches(std::uint8_t firmware, std::uint8_t threshold)
@@ -83,16 +61,8 @@ bool Reaches(std::uint8_t firmware, std::uint8_t threshold)
     return threshold != 255 && firmware >= threshold;
 }
 
-// The older, shorter information image of types 6 and 19 moves the data.
-TFirstPacket FirstPacket(TLoggerType type, std::uint8_t firmware, bool largeBanks)
+TFirstPacket FirstPacket(const TPlanRow &row, bool largeBanks)
 {
-    const TPlanRow &row = PlanRows[type];
-    if (type == VostrelQVnr && firmware == 1)
-        return {114, 2};
-    if (type == TesselCTDNr && firmware < 8 && !largeBanks)
-        return {36, 2};
-    if (type == TesselMagneticNr && firmware < 5)
-        return {192, 2};
     return largeBanks ? row.LargeBanks : row.SmallBanks;
 }
 
@@ -117,23 +87,19 @@ void CheckFits(std::size_t used, std::size_t capacity)
 
 } // namespace
 
-TSimPacketPlan PacketPlan(TLoggerType type, std::uint8_t firmware)
+TSimPacketPlan PacketPlan(const TSimType &type, std::uint8_t firmware)
 {
-    const bool largeMemory = Reaches(firmware, LargeMemoryMinVersion[type]);
-    const bool newFirmware = Reaches(firmware, NewFirmwareVersion[type]);
+    const bool largeMemory = Reaches(firmware, type.LargeMemory);
+    const bool newFirmware = Reaches(firmware, type.NewFirmware);
+    const TPlanRow &row = PlanRow(type.Number);
     TSimPacketPlan plan;
-    plan.Crc16 = Reaches(firmware, Crc16PacketVersion[type]);
-    switch (PlanRows[type].Kind) {
-    case None:
-        plan.FirstLength = 0;
-        return plan;
+    plan.Crc16 = Reaches(firmware, type.Crc16Packets);
+    switch (row.Kind) {
     case Flash:
         plan.FirstSequence = 2;
         return plan;
-    case WholePages:
-        return plan;
     case LeadingByte:
-        plan.FirstBankStart = largeMemory || type == TarnelTxNr ? 257 : 129;
+        plan.FirstBankStart = largeMemory ? 257 : 129;
         plan.BankStartCount = 1;
         if (largeMemory)
             plan.BankSequence = 0;
@@ -143,8 +109,8 @@ TSimPacketPlan PacketPlan(TLoggerType type, std::uint8_t firmware)
     }
 
     // The irva's firmware 6 and 8 have the large banks before the others do.
-    const bool largeBanks = largeMemory || (type == TesselIrvaNr && (firmware == 6 || firmware == 8));
-    const TFirstPacket first = FirstPacket(type, firmware, largeBanks);
+    const bool largeBanks = largeMemory || (type.Number == 16 && (firmware == 6 || firmware == 8));
+    const TFirstPacket first = FirstPacket(row, largeBanks);
     plan.FirstLength = first.Length;
     // Newer firmware numbers its pages from 0.
     plan.FirstSequence = newFirmware && first.Sequence > 0 ? first.Sequence - 1 : first.Sequence;
@@ -212,11 +178,9 @@ std::uint8_t TSimPacketPlan::Sequence(int packet) const
     return static_cast<std::uint8_t>(value & 0xFF);
 }
 
-std::size_t MemoryCapacity(TLoggerType type, std::uint8_t firmware)
+std::size_t MemoryCapacity(const TSimType &type, std::uint8_t firmware)
 {
-    if (Reaches(firmware, LargeMemoryMinVersion[type]))
-        return static_cast<std::size_t>(LargeMemoryBytes[type]);
-    return RecorderTypes[type].MemorySize;
+    return Reaches(firmware, type.LargeMemory) ? type.LargeMemorySize : type.MemorySize;
 }
 
 void TSimMemory::Fill(std::uint32_t seed, std::size_t used)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/model/logger_type.h"
+#include "recorder-sim/sim_types.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -14,7 +14,7 @@ namespace pelagon::sim {
 // byte and a checksum. Packets are counted from 1. This is the recorder's
 // side only: what it sends, not what the PC keeps of it.
 struct TSimPacketPlan {
-    int FirstLength = 256;     // memory bytes in packet 1 (0: the recorder has no memory)
+    int FirstLength = 256;     // memory bytes in packet 1
     int FirstSequence = 0;     // sequence byte of packet 1
     int FirstBankStart = 0;    // the first packet that opens a memory bank; 0: none
     int BankSpacing = 0;       // packets from one bank start to the next; 0: only one
@@ -36,10 +36,10 @@ private:
 };
 
 // The plan of a recorder of type with that firmware version.
-TSimPacketPlan PacketPlan(TLoggerType type, std::uint8_t firmware);
+TSimPacketPlan PacketPlan(const TSimType &type, std::uint8_t firmware);
 
 // Bytes the recorder's memory holds after its information image.
-std::size_t MemoryCapacity(TLoggerType type, std::uint8_t firmware);
+std::size_t MemoryCapacity(const TSimType &type, std::uint8_t firmware);
 
 // The recorder's memory from the first byte after the information image, in
 // the order the download sends it. It holds Used() recorded bytes; the rest

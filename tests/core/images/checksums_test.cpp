@@ -1,4 +1,4 @@
-#include "core/images/checksums.h"
+#include "core/images/register_image_crc.h"
 
 #include "core/state/core_state.h"
 #include "core/fresh_state.h"

@@ -420,7 +420,9 @@ protected:
     {
         LinkTest::SetUp();
         UseType(VostrelTDNr);
-        recorder = std::make_unique<sim::TRecorderSim>(VostrelTDNr, 4321);
+        // The software recorder cannot be a Vostrel TD; a zerva answers these
+        // commands with the same bytes.
+        recorder = std::make_unique<sim::TRecorderSim>(TesselZervaNr, 4321);
         usb->FarEnd = [this](std::uint8_t byte) { return recorder->Receive(byte).Bytes; };
         ComForm().HoldUsbDevice(OpenFake(usb));
     }

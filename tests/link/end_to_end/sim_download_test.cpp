@@ -67,9 +67,10 @@ protected:
 
     static void Connect(const TRecorderSim &recorder, const QString &portPath)
     {
-        TCurrentLogger &logger = test::UseRecorder(recorder.Type(), recorder.FirmwareVersion());
+        const auto type = static_cast<TLoggerType>(recorder.Type());
+        TCurrentLogger &logger = test::UseRecorder(type, recorder.FirmwareVersion());
         logger.Serial = recorder.Serial();
-        Link().LinkBaudRate = static_cast<std::int32_t>(RecorderTypes[recorder.Type()].BaudRate);
+        Link().LinkBaudRate = static_cast<std::int32_t>(RecorderTypes[type].BaudRate);
         Link().ComPortNumber = portPath;
     }
 
@@ -92,14 +93,14 @@ TEST_F(SimDownloadTest, EveryFamilyOfPlansMatchesTheRecordersMemory)
         {"flash", TesselSarvoFNr, 14, 300000, {}},
         {"heart, large memory", TesselHeartNr, 15, 0, {0, 65536}},
         {"heart, small memory", TesselSarvoHRTnr, 1, 0, {0, 32768}},
-        {"acoustic transmitter", TarnelTxNr, 2, 0, {0}},
-        {"whole pages", VostrelCTDnr, 6, 300000, {}},
+        {"heart, small memory, firmware 0", TesselHeartRFnr, 0, 0, {0, 32768}},
         {"32 KB banks, old firmware", TesselSarvoNr, 10, 0, {}},
         {"32 KB banks, newer firmware", TesselHulmaNr, 12, 0, {}},
-        {"32 KB banks, orvi in packets", VostrelOrviNr, 23, 0, {}},
-        {"32 KB banks, Tarnel Rx", TarnelRxNr, 2, 0, {}},
-        {"64 KB banks", TesselLogicNr, 2, 300000, {}},
-        {"64 KB banks, first page whole", TesselGeoMagNr, 3, 300000, {}},
+        {"32 KB banks, counting from 0", TesselHulmaRFNr, 7, 0, {}},
+        {"32 KB banks, irvaRF", TesselIrvaRFnr, 2, 0, {}},
+        {"32 KB banks, small irva", TesselIrvaNr, 2, 0, {}},
+        {"64 KB banks", TesselZervaNr, 14, 200000, {}},
+        {"64 KB banks, sarvo", TesselSarvoNr, 16, 0, {}},
         {"64 KB banks, irva version 6", TesselIrvaNr, 6, 0, {}},
     };
     for (const FamilyCase &c : cases) {
@@ -127,18 +128,6 @@ TEST_F(SimDownloadTest, EveryFamilyOfPlansMatchesTheRecordersMemory)
         EXPECT_EQ(static_cast<std::int32_t>(sent.size()), DownloadStats().PacketCount);
         CloseRecorderPort();
     }
-}
-
-TEST_F(SimDownloadTest, AnOldOrviStreamsItsMemory)
-{
-    TRecorderSim recorder(VostrelOrviNr, 549, 23);
-    recorder.FillMemory(3, 5000);
-    ServedRecorder served(recorder);
-    Connect(recorder, served.Path());
-    ASSERT_TRUE(OpenRecorderPort(VostrelOrviNr));
-    ASSERT_TRUE(DumpMemoryToTextFile(5000, path, stats)) << int(Link().LinkErrorCode);
-    EXPECT_EQ(ReadDad(path), recorder.Memory(0, 5000));
-    EXPECT_FALSE(DownloadStats().StoppedEarly);
 }
 
 // ---- Packet faults, the recorder in memory ----

@@ -477,12 +477,15 @@ TEST_F(ExchangeTest, ReadsGrowAnUnsizedBuffer)
 
 class OnlineTest : public LinkTest {
 protected:
-    void Use(TLoggerType type)
+    // answeringAs: the software recorder's type, where it cannot be the
+    // program's; wake and online check are the same bytes for every type.
+    void Use(TLoggerType type, TLoggerType answeringAs)
     {
         UseType(type);
-        recorder = std::make_unique<TRecorderSim>(type, 4321);
+        recorder = std::make_unique<TRecorderSim>(answeringAs, 4321);
         ConnectSim(*recorder);
     }
+    void Use(TLoggerType type) { Use(type, type); }
 
     std::unique_ptr<TRecorderSim> recorder;
 };
@@ -515,7 +518,7 @@ TEST_F(OnlineTest, ASilentRecorderIsDisconnectedByFamily)
     EXPECT_TRUE(port->Rts());
     EXPECT_FALSE(Core().RecorderOnLine);
 
-    Use(VostrelCTDnr);
+    Use(VostrelCTDnr, TesselZervaNr);
     recorder->InjectFault(TSimFault::NoAnswer, WakeByte, 0, 3);
     EXPECT_FALSE(ConnectAndCheckOnline(VostrelCTDnr));
     EXPECT_EQ(Link().LinkErrorCode, LinkEchoTimeout);
@@ -534,7 +537,7 @@ TEST_F(OnlineTest, ARecorderThatIsNotOnlineStaysConnected)
 
 TEST_F(OnlineTest, AFailedOnlineCheckKeepsItsCodeAndEndsTheConnection)
 {
-    Use(VostrelTDNr);
+    Use(VostrelTDNr, TesselZervaNr);
     recorder->InjectFault(TSimFault::WrongEcho, OnlineCheckCommand, 0);
     EXPECT_FALSE(ConnectAndCheckOnline(VostrelTDNr));
     EXPECT_EQ(Link().LinkErrorCode, LinkWrongCommandEcho);

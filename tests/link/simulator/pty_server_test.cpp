@@ -1,3 +1,4 @@
+#include "core/model/logger_type.h"
 #include "recorder-sim/pty_server.h"
 #include "recorder-sim/recorder_sim.h"
 
@@ -99,6 +100,40 @@ TEST(PtyRecorderServer, StopCutsALateAnswerShort)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     server.Stop();
     EXPECT_TRUE(served.get());
+}
+
+TEST(PtyRecorderServer, ASilenceMidExchangeAbandonsIt)
+{
+    TRecorderSim recorder(TesselZervaNr, 1, 14);
+    recorder.FillMemory(1, 5000);
+    TPtyRecorderServer server(recorder, 0, 20);
+    ASSERT_TRUE(server.Open());
+    auto served = std::async(std::launch::async, [&] { return server.Serve(); });
+    {
+        PtyClient client(server.SlavePath());
+        const Bytes first = recorder.Packet(1);
+        ASSERT_EQ(client.Exchange({0x07, 0x55}, 1 + first.size()).size(), 1 + first.size());
+        // The program gives up on the download and is silent for a while.
+        for (int i = 0; i < 5000 && recorder.MidExchange(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        EXPECT_FALSE(recorder.MidExchange());
+        // Its next U is no longer a request for packet 2.
+        ASSERT_TRUE(client.Send(0x55));
+        EXPECT_EQ(client.Exchange({0x0C}, 2), (Bytes{0x0C, 2}));
+    }
+    server.Stop();
+    EXPECT_TRUE(served.get());
+}
+
+TEST(PtyRecorderServer, TheSilenceThatAbandonsAnExchangeFollowsTheLineSpeed)
+{
+    TRecorderSim irva(TesselIrvaNr, 1);
+    EXPECT_EQ(TPtyRecorderServer(irva).AbandonAfterMilliseconds(), 266) << "64 characters at 2400 baud";
+    EXPECT_EQ(TPtyRecorderServer(irva, 300).AbandonAfterMilliseconds(), 500) << "never above 500 ms";
+    EXPECT_EQ(TPtyRecorderServer(irva, 38400).AbandonAfterMilliseconds(), 250) << "never below 250 ms";
+    TRecorderSim zerva(TesselZervaNr, 1);
+    EXPECT_EQ(TPtyRecorderServer(zerva).AbandonAfterMilliseconds(), 250);
+    EXPECT_EQ(TPtyRecorderServer(zerva, 0, 40).AbandonAfterMilliseconds(), 40);
 }
 
 // Asks for every packet of the download in turn and checks it arrives whole.

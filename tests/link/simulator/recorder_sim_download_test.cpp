@@ -1,3 +1,4 @@
+#include "core/model/logger_type.h"
 #include "recorder-sim/recorder_sim.h"
 
 #include <gtest/gtest.h>
@@ -104,15 +105,12 @@ const PlanCase PlanCases[] = {
     {TesselZervaNr, 8, 128, 192 + 126 * 256, 255, 1, true, false},
     {TesselZervaNr, 8, 129, 192 + 126 * 256 + 255, 256, 2, false, false},
     {TesselZervaNr, 8, 256, 192 + 254 * 256 - 1, 255, 1, true, false},
-    // the orvi: 46 bytes from sequence 1, its bank at 129
-    {VostrelOrviNr, 23, 128, 46 + 126 * 256, 256, 128, false, false},
-    {VostrelOrviNr, 23, 129, 32558, 255, 1, true, false},
-    // newer firmware counts from 0: the Tarnel Rx starts at 1 - 1, its bank
-    // still at 130 - 1 = 129, where the count starts again at 0
-    {TarnelRxNr, 2, 1, 0, 46, 0, false, true},
-    {TarnelRxNr, 2, 128, 46 + 126 * 256, 256, 127, false, true},
-    {TarnelRxNr, 2, 129, 32558, 255, 0, true, true},
-    {TarnelRxNr, 2, 130, 32558 + 255, 256, 1, false, true},
+    // newer firmware counts from 0: the hulmaRF starts at 2 - 1, its bank
+    // still at 130 - 2 = 128, where the count starts again at 0
+    {TesselHulmaRFNr, 7, 1, 0, 192, 1, false, true},
+    {TesselHulmaRFNr, 7, 127, 192 + 125 * 256, 256, 127, false, true},
+    {TesselHulmaRFNr, 7, 128, 192 + 126 * 256, 255, 0, true, true},
+    {TesselHulmaRFNr, 7, 129, 192 + 126 * 256 + 255, 256, 1, false, true},
     // 64 KB banks: the hulma's 2 becomes 1 with its newer firmware, its banks
     // open at 257 - 1 = 256 and 512, starting again at 0
     {TesselHulmaNr, 19, 1, 0, 192, 1, false, true},
@@ -125,24 +123,20 @@ const PlanCase PlanCases[] = {
     // the irva's firmware 6 takes 64 KB banks before its large-memory version
     {TesselIrvaNr, 6, 1, 0, 192, 1, false, true},
     {TesselIrvaNr, 2, 1, 0, 192, 2, false, true},
-    // the older short images of the CTD, the QV and the magnetic recorder
-    {TesselCTDNr, 7, 1, 0, 36, 2, false, false},
-    {TesselCTDNr, 9, 127, 36 + 125 * 256, 255, 1, true, false},
-    {VostrelQVnr, 1, 1, 0, 114, 2, false, false},
-    {TesselMagneticNr, 0, 128, 192 + 126 * 256, 255, 1, true, false},
-    {TesselMagneticNr, 5, 254, 192 + 252 * 256, 255, 0, true, true},
-    {TesselGeoMagNr, 0, 1, 0, 256, 4, false, false},
-    // whole pages: the flash sarvo numbers them from 2, the Vostrel CTD from 0
+    // the zerva's large memory: 64 KB banks from its own sequence 1
+    {TesselZervaNr, 14, 1, 0, 192, 1, false, true},
+    {TesselZervaNr, 14, 256, 65216, 255, 0, true, true},
+    // whole pages: the flash sarvo numbers them from 2
     {TesselSarvoFNr, 14, 254, 253 * 256, 256, 255, false, true},
     {TesselSarvoFNr, 14, 255, 254 * 256, 256, 0, false, true},
-    {VostrelCTDnr, 6, 257, 256 * 256, 256, 0, false, true},
     // the heart-rate family: one bank start, at 257 with the large memory
     // (the count starts again at 0), at 129 without it (the count goes on)
     {TesselHeartNr, 15, 256, 255 * 256, 256, 255, false, true},
     {TesselHeartNr, 15, 257, 256 * 256, 256, 0, true, true},
     {TesselHeartNr, 15, 258, 257 * 256, 256, 1, false, true},
     {TesselHeartNr, 10, 129, 128 * 256, 256, 128, true, true},
-    {TarnelTxNr, 2, 257, 256 * 256, 256, 0, true, true},
+    {TesselSarvoHRTnr, 1, 129, 128 * 256, 256, 128, true, true},
+    {TesselSarvoHRTnr, 2, 257, 256 * 256, 256, 0, true, true},
 };
 
 TEST(RecorderSimDownload, PacketsFollowTheRecordersPlan)
@@ -195,7 +189,9 @@ TEST(RecorderSimDownload, TheMemoryIsSizedByTypeAndFirmware)
     EXPECT_EQ(TRecorderSim(TesselSarvoNr, 1, 10).MemoryCapacity(), 65214u);
     EXPECT_EQ(TRecorderSim(TesselSarvoNr, 1, 16).MemoryCapacity(), 130751u);
     EXPECT_EQ(TRecorderSim(TesselSarvoFNr, 1, 14).MemoryCapacity(), 2097152u);
-    EXPECT_EQ(TRecorderSim(VostrelCTDnr, 1).MemoryCapacity(), 33554432u);
+    EXPECT_EQ(TRecorderSim(TesselHeartNr, 1, 10).MemoryCapacity(), 65535u);
+    EXPECT_EQ(TRecorderSim(TesselHeartNr, 1, 11).MemoryCapacity(), 131070u);
+    EXPECT_EQ(TRecorderSim(TesselHulmaRFNr, 1, 200).MemoryCapacity(), 65215u) << "no large memory at all";
 
     TRecorderSim irva(TesselIrvaNr, 1, 2);
     EXPECT_THROW(irva.SetMemory(Bytes(7873)), std::length_error);
@@ -213,15 +209,6 @@ TEST(RecorderSimDownload, TheRecorderIsSilentPastTheEndOfItsMemory)
         EXPECT_EQ(Exchange(irva, {U}), irva.Packet(packet));
     EXPECT_EQ(Exchange(irva, {U}), Bytes{});
     EXPECT_EQ(irva.SentPackets().size(), 31u);
-}
-
-TEST(RecorderSimDownload, AnOldOrviStreamsWhatItRecordedRightAfterTheEcho)
-{
-    TRecorderSim recorder(VostrelOrviNr, 549, 7);
-    recorder.SetMemory({9, 8, 7});
-    EXPECT_EQ(Exchange(recorder, {ReadMemory}), (Bytes{0x07, 9, 8, 7}));
-    recorder.InjectFault(TSimFault::DropByte, ReadMemory, 2);
-    EXPECT_EQ(Exchange(recorder, {ReadMemory}), (Bytes{0x07, 9, 7}));
 }
 
 // Sends the download command and asks for packets up to `packet`; returns

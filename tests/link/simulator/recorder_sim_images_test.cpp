@@ -1,111 +1,103 @@
-#include "core/images/checksums.h"
-#include "core/state/core_state.h"
-#include "core/fresh_state.h"
-#include "core/services/main_window_services.h"
-#include "core/model/model_table.h"
-#include "core/model/recorder_type_change.h"
-#include "link/registers/register_listings.h"
-#include "link/registers/register_map.h"
+#include "core/model/logger_type.h"
 #include "platform/extended_codec.h"
 #include "recorder-sim/recorder_sim.h"
 #include "recorder-sim/sim_images.h"
 
-#include <QFile>
-#include <QTemporaryDir>
-
 #include <gtest/gtest.h>
 
-#include <bit>
-#include <cstring>
+#include <initializer_list>
+#include <utility>
+#include <vector>
 
 namespace pelagon {
 namespace {
 
 using sim::TRecorderSim;
+using Bytes = std::vector<std::uint8_t>;
 
-class SimImages : public FreshState {};
-
-// Register number of a name in the recorder's information or RAM map; 0 when
-// the map lacks it.
-int Find(const TRegisterNames &names, const QString &name)
+// The image CRC worked out bit by bit over register ranges written out here,
+// apart from the recorder's own tables.
+std::uint16_t BitwiseImageCrc(const RegisterImage &image, std::initializer_list<std::pair<int, int>> ranges)
 {
-    for (std::size_t n = 1; n < names.size(); ++n)
-        if (names[n].trimmed() == name)
-            return static_cast<int>(n);
-    return 0;
+    std::uint16_t crc = 0;
+    for (const auto &[first, last] : ranges)
+        for (int n = first; n <= last; ++n) {
+            crc ^= static_cast<std::uint16_t>(image[static_cast<RegisterImage::Register>(n)] << 8);
+            for (int bit = 0; bit < 8; ++bit)
+                crc = static_cast<std::uint16_t>((crc & 0x8000) ? (crc << 1) ^ 0x1021 : crc << 1);
+        }
+    return crc;
 }
 
-TRegisterMapVariant VariantOf(const TRecorderSim &recorder)
+void Put(RegisterImage &image, int from, std::initializer_list<int> values)
 {
-    TRegisterMapVariant variant;
-    variant.Type = recorder.Type();
-    variant.FirmwareVersion = recorder.FirmwareVersion();
-    variant.OrviGen22 = recorder.Type() == VostrelOrviNr && recorder.FirmwareVersion() >= 22;
-    variant.BmdOutputEnabled = variant.BadOutputEnabled = recorder.FirmwareVersion() >= 5;
-    return variant;
+    for (const int value : values)
+        image[static_cast<RegisterImage::Register>(from++)] = static_cast<std::uint8_t>(value);
 }
 
-TEST_F(SimImages, EveryInformationImageCarriesAValidCrcAndLeavesTheCurrentRecorderAlone)
-{
-    Core().CurrentLogger.Model = TesselBirdNr;
-    Core().CurrentLogger.FirmwareVersion = 3;
-    for (const TLoggerType type : AllLoggerTypes) {
-        if (RecorderTypes[type].RIDLength == 0)
-            continue;
-        SCOPED_TRACE(testing::Message() << "type " << int(type));
-        const TRecorderSim recorder(type, 0x1234);
-        EXPECT_EQ(Core().CurrentLogger.Model, TesselBirdNr);
-        EXPECT_EQ(Core().CurrentLogger.FirmwareVersion, 3);
+// 80-bit extended values, low byte first: -5 and 1, exactly.
+const std::initializer_list<int> MinusFive{0, 0, 0, 0, 0, 0, 0, 0xA0, 0x01, 0xC0};
+const std::initializer_list<int> One{0, 0, 0, 0, 0, 0, 0, 0x80, 0xFF, 0x3F};
 
-        RegisterImage rid = recorder.Rid();
-        const std::uint16_t stored = rid.Word(RecorderTypes[type].CRCPosition);
-        Core().CurrentLogger.Model = type;
-        Core().CurrentLogger.FirmwareVersion = recorder.FirmwareVersion();
-        EXPECT_EQ(CalcRegisterImageCRC(rid, type), stored);
-        Core().CurrentLogger.Model = TesselBirdNr;
-        Core().CurrentLogger.FirmwareVersion = 3;
-    }
+// Registers 1 to 23: made 14 March 2022, calibrated 21 March 2022 (number
+// 2), initiated 1 May 2024 at 10:30:00, a full battery.
+void PutIdentity(RegisterImage &image, int typeCode, int serial, int firmware)
+{
+    Put(image, 1, {0, typeCode, 0x2A, serial & 0xFF, serial >> 8, 14, 3, 22, firmware, 1, 0, 21, 3, 22, 2, 255, 255,
+                   1, 5, 24, 0, 30, 10});
 }
 
-TEST_F(SimImages, KeyRegistersCarryTheRecordersFactsWhereverTheLayoutPutsThem)
+TEST(SimImages, AZervaInformationImageByHand)
 {
-    struct Case {
-        TLoggerType Type;
-        std::uint8_t Firmware;
-        const char *IntervalFlags; // the name of interval 1's flag register
-    };
-    const Case cases[] = {
-        {VostrelOrviNr, 23, "1_ITC"}, {VostrelQVnr, 3, "1_ITC"},    {TesselSarvoNr, 20, "1_ITCV"},
-        {TesselHulmaNr, 19, "1_ITCV"}, {TesselHeartNr, 15, "1_ITCV"}, {VostrelCTDnr, 6, "1_ITCV"},
-        {PTQuorvanNr, 1, "1_ITCV"},    {TarnelTxNr, 2, "1_ITCV"},
-    };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(testing::Message() << "type " << int(c.Type));
-        const TRecorderSim recorder(c.Type, 0x1234, c.Firmware);
-        const RegisterImage rid = recorder.Rid();
-        const TRegisterNames names = InformationRegisterNames(VariantOf(recorder));
-        auto value = [&](const char *name) {
-            const int n = Find(names, QString::fromLatin1(name));
-            EXPECT_NE(n, 0) << name;
-            return n == 0 ? -1 : int(rid[n]);
-        };
-        EXPECT_EQ(value("ITEM_0"), 0x34);
-        EXPECT_EQ(value("ITEM_1"), 0x12);
-        EXPECT_EQ(value("SW_VER"), c.Firmware);
-        EXPECT_EQ(rid.Word(16), 65535) << "a full battery";
-        EXPECT_EQ(value("I_DATE_D"), 1);
-        EXPECT_EQ(value("I_DATE_M"), 5);
-        EXPECT_EQ(value("I_DATE_Y"), 24);
-        EXPECT_EQ(value("I_Time_h"), 10);
-        EXPECT_EQ(rid.Word(43), 12) << "the sequence number";
-        EXPECT_EQ(value("PSSM"), 0) << "measuring";
-        EXPECT_EQ(value("RUN_STAT"), 7);
-        EXPECT_EQ(value(c.IntervalFlags), 0x08) << "interval 1 active";
-        EXPECT_EQ(value("C_NUM"), 2);
-    }
+    const TRecorderSim zerva(TesselZervaNr, 0x1234, 14);
+    RegisterImage expected(319);
+    PutIdentity(expected, 0x51, 0x1234, 14);
+    Put(expected, 43, {12, 0, 0, 0, 7});
+    Put(expected, 48, {0, 0x01, 0x40}); // empty 64 KB memory: one behind the image's 319 bytes
+    Put(expected, 61, {0, 1, 0, 30, 0});                  // start 1 h 30 min after the initiation
+    Put(expected, 66, {0x08, 0, 0, 10, 0, 0xE8, 0x03});   // every 10 min, 1000 times
+    Put(expected, 115, {1});
+    Put(expected, 133, {0x3C, 0x0F, 0xC8, 0x3C, 0x0F, 0xC8}); // 3900 and 200, pressure then temperature
+    Put(expected, 140, MinusFive);
+    Put(expected, 270, One);
+    // c1 of temperature and pressure are no exact binary fractions: take them
+    // as decoded.
+    const RegisterImage rid = zerva.Rid();
+    for (int n = 150; n < 160; ++n)
+        expected[static_cast<RegisterImage::Register>(n)] = rid[static_cast<RegisterImage::Register>(n)];
+    for (int n = 210; n < 220; ++n)
+        expected[static_cast<RegisterImage::Register>(n)] = rid[static_cast<RegisterImage::Register>(n)];
+    EXPECT_EQ(DecodeExtended(rid.Range(150, ExtendedSize).data()), 0.0125L);
+    EXPECT_EQ(DecodeExtended(rid.Range(210, ExtendedSize).data()), 0.05L);
+
+    const std::uint16_t crc = BitwiseImageCrc(expected, {{1, 15}, {61, 132}, {140, 319}});
+    Put(expected, 30, {crc & 0xFF, crc >> 8});
+    EXPECT_EQ(rid, expected);
 }
 
-TEST_F(SimImages, TheFirstIntervalReadsTenMinutesInEachFirmwareGeneration)
+TEST(SimImages, AHeartRateInformationImageByHand)
+{
+    const TRecorderSim heart(TesselHeartNr, 600, 15);
+    RegisterImage expected(231);
+    PutIdentity(expected, 0x48, 600, 15);
+    Put(expected, 24, {24, 5, 1, 12, 0, 0});  // starts on 1 May 2024 at 12:00:00
+    Put(expected, 43, {12, 0, 0, 0, 7});
+    Put(expected, 48, {0, 0, 0});             // empty: its memory has no image in front
+    Put(expected, 61, {24, 5, 1, 12, 0});
+    Put(expected, 66, {0x08, 0x58, 0x02, 0, 0, 0xE8, 0x03}); // every 600 s, 1000 times
+    Put(expected, 115, {1});
+    Put(expected, 136, {0x3C, 0x0F, 0xC8});   // no pressure range: 129-135 are unused
+    Put(expected, 140, MinusFive);
+    const RegisterImage rid = heart.Rid();
+    for (int n = 150; n < 160; ++n)
+        expected[static_cast<RegisterImage::Register>(n)] = rid[static_cast<RegisterImage::Register>(n)];
+
+    const std::uint16_t crc = BitwiseImageCrc(expected, {{1, 15}, {61, 128}, {140, 231}});
+    Put(expected, 30, {crc & 0xFF, crc >> 8});
+    EXPECT_EQ(rid, expected);
+}
+
+TEST(SimImages, TheFirstIntervalReadsTenMinutesInEachFirmwareGeneration)
 {
     // Below the new firmware hours, minutes and seconds; from it a minutes
     // word; with the interval flags a seconds word. Count 1000 throughout.
@@ -122,116 +114,77 @@ TEST_F(SimImages, TheFirstIntervalReadsTenMinutesInEachFirmwareGeneration)
     }
 }
 
-TEST_F(SimImages, StartDateOrStartDelayPutTheStartAtNoon)
+TEST(SimImages, StartDateOrStartDelayPutTheStartAtNoon)
 {
     const TRecorderSim dated(TesselHulmaNr, 1, 19); // from its start-date firmware
     const RegisterImage rid = dated.Rid();
-    EXPECT_EQ((std::vector<int>{rid[24], rid[25], rid[26], rid[27], rid[28], rid[29]}),
-              (std::vector<int>{24, 5, 1, 12, 0, 0}));
+    EXPECT_EQ((Bytes{rid[24], rid[25], rid[26], rid[27], rid[28], rid[29]}), (Bytes{24, 5, 1, 12, 0, 0}));
+    EXPECT_EQ((Bytes{rid[61], rid[62], rid[63], rid[64], rid[65]}), (Bytes{24, 5, 1, 12, 0}));
     const TRecorderSim delayed(TesselSarvoNr, 1, 20); // hours word and minutes
     EXPECT_EQ(delayed.Rid().Word(62), 1);
     EXPECT_EQ(delayed.Rid()[64], 30);
+    // A minutes word that counts one more than the 90 minutes it waits.
+    EXPECT_EQ(TRecorderSim(TesselHulmaNr, 1, 12).Rid().Word(62), 91);
+    EXPECT_EQ(TRecorderSim(TesselIrvaNr, 1, 3).Rid().Word(62), 91);
+    EXPECT_EQ(TRecorderSim(TesselIrvaNr, 1, 2).Rid().Word(62), 1);
 }
 
-TEST_F(SimImages, CalibrationCoefficientsAreExtendedValuesAndRangesArePacked)
+TEST(SimImages, TheRamImagesByHand)
 {
-    const TRecorderSim sarvo(TesselSarvoNr, 1, 20);
-    const RegisterImage rid = sarvo.Rid();
-    // TEMP_C0_0 at 140, Pres_C0_0 at 200.
-    EXPECT_EQ(DecodeExtended(rid.Range(140, ExtendedSize).data()), sim::SimTemperatureC0);
-    EXPECT_EQ(DecodeExtended(rid.Range(150, ExtendedSize).data()), sim::SimTemperatureC1);
-    EXPECT_EQ(DecodeExtended(rid.Range(160, ExtendedSize).data()), 0.0L);
-    EXPECT_EQ(DecodeExtended(rid.Range(210, ExtendedSize).data()), sim::SimPressureC1);
-    // MAXTB_L, MMTB_H, MINTB_L: 3900 and 200 as two 12-bit values.
-    EXPECT_EQ(rid[136] + (rid[137] & 0x0F) * 256, sim::SimRawHigh);
-    EXPECT_EQ(rid[138] + (rid[137] >> 4) * 256, sim::SimRawLow);
+    RegisterImage heart(114);
+    Put(heart, 47, {7, 0, 0, 0});
+    Put(heart, 54, {0x2A});
+    Put(heart, 61, {24, 5, 1, 12, 0, 1});
+    Put(heart, 80, {0x34, 0x12});
+    EXPECT_EQ(TRecorderSim(TesselHeartNr, 0x1234, 15).Ram(), heart);
 
-    // Pcor_C1_0 of the JX: eight cells, a double.
-    const RegisterImage jx = TRecorderSim(VostrelJXnr, 1).Rid();
-    std::uint64_t bits = 0;
-    for (int cell = 7; cell >= 0; --cell)
-        bits = (bits << 8) | jx[463 + cell];
-    EXPECT_EQ(std::bit_cast<double>(bits), static_cast<double>(sim::SimPressureC1));
+    RegisterImage zerva(349);
+    Put(zerva, 48, {0, 0x01, 0x40});
+    Put(zerva, 160, {1, 0, 30});
+    Put(zerva, 164, {0x08, 0, 0, 10, 0, 0xE8, 0x03});
+    Put(zerva, 213, {1});
+    EXPECT_EQ(TRecorderSim(TesselZervaNr, 0x1234, 14).Ram(), zerva);
 }
 
-TEST_F(SimImages, TheRamImageCarriesTheFactsItsMapNames)
+TEST(SimImages, TheAddressRegistersFollowTheRecordedBytes)
 {
-    const RegisterImage heart = TRecorderSim(TesselHeartNr, 0x1234, 15).Ram();
-    ASSERT_EQ(heart.size(), RecorderTypes[TesselHeartNr].RAMLength);
-    EXPECT_EQ(heart.Word(80), 0x1234) << "Serial-L, Serial-H";
-    EXPECT_EQ(heart[47], 7) << "RunStatus";
-    EXPECT_EQ(heart[61], 24) << "Start_Year";
-    EXPECT_EQ(heart[66], 1) << "Sequence01";
-
-    const RegisterImage ctd = TRecorderSim(VostrelCTDnr, 0x1234, 6).Ram();
-    EXPECT_EQ(ctd.Word(328), 0x1234) << "ITEM_0, ITEM_1";
-    EXPECT_EQ(ctd[333], 6) << "SW_VER";
-    EXPECT_EQ(ctd[369], 0) << "PSSM";
+    struct Case {
+        TLoggerType Type;
+        std::uint8_t Firmware;
+        std::size_t Used;
+        Bytes Address; // bank, high, low
+    };
+    const Case cases[] = {
+        // 32 KB banks behind a 319-byte image: 32448 bytes fill bank 0
+        {TesselSarvoNr, 10, 0, {0, 0x01, 0x40}},
+        {TesselSarvoNr, 10, 32447, {0, 0x7F, 0xFF}},
+        {TesselSarvoNr, 10, 32448, {1, 0x00, 0x01}},
+        {TesselSarvoNr, 10, 40000, {1, 0x1D, 0x81}},
+        // the flash pages: 512 bytes of its own first
+        {TesselSarvoFNr, 14, 1000, {0, 0x05, 0xE8}},
+        {TesselSarvoFNr, 14, 100000, {1, 0x88, 0xA0}},
+        // heart rate: 64 KB banks with the large memory, no image in front
+        {TesselHeartNr, 15, 70000, {1, 0x11, 0x70}},
+        {TesselHeartNr, 10, 40000, {1, 0x1C, 0x40}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << "type " << int(c.Type) << " used " << c.Used);
+        TRecorderSim recorder(c.Type, 1, c.Firmware);
+        recorder.FillMemory(1, c.Used);
+        for (const RegisterImage &image : {recorder.Rid(), recorder.Ram()})
+            EXPECT_EQ((Bytes{image[48], image[49], image[50]}), c.Address);
+    }
 }
 
-TEST_F(SimImages, EditedImagesGetTheirCrcStoredAgain)
+TEST(SimImages, EditedImagesGetTheirCrcStoredAgain)
 {
     TRecorderSim recorder(TesselZervaNr, 1);
     RegisterImage rid = recorder.Rid();
     rid[66] = 0; // interval 1 off
-    const std::uint16_t crc = sim::StoreSimImageCRC(rid, TesselZervaNr, recorder.FirmwareVersion());
+    const std::uint16_t crc = sim::StoreSimImageCRC(rid, recorder.TypeRow());
     EXPECT_EQ(rid.Word(30), crc);
+    EXPECT_EQ(crc, BitwiseImageCrc(rid, {{1, 15}, {61, 132}, {140, 319}}));
     EXPECT_NE(crc, recorder.Rid().Word(30));
-}
-
-// The main window's loader as far as the listing needs it.
-class ImageFileWindow : public THeadlessMainWindow {
-public:
-    bool LoadListingImage(const QString &fileName) override
-    {
-        QFile file(fileName);
-        if (!file.open(QIODevice::ReadOnly))
-            return false;
-        const QByteArray bytes = file.readAll();
-        RegisterImage &image = Core().ListingImage;
-        if (static_cast<std::size_t>(bytes.size()) != image.size())
-            return false;
-        std::memcpy(image.data(), bytes.constData(), image.size());
-        return true;
-    }
-};
-
-TEST_F(SimImages, TheMetListingOfASimulatedSarvoNamesItsKeyRegisters)
-{
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
-    SetMainWindowServices(std::make_unique<ImageFileWindow>());
-    ChangeRecorderType(TesselSarvoNr, false);
-    Core().CurrentLogger.Model = TesselSarvoNr;
-    Core().CurrentLogger.FirmwareVersion = 20;
-
-    const RegisterImage rid = TRecorderSim(TesselSarvoNr, 0x1234, 20).Rid();
-    QFile med(dir.filePath(QStringLiteral("M4660.MED")));
-    ASSERT_TRUE(med.open(QIODevice::WriteOnly));
-    med.write(reinterpret_cast<const char *>(rid.data()), static_cast<qsizetype>(rid.size()));
-    med.close();
-
-    ASSERT_TRUE(WriteMetListing(med.fileName()));
-
-    QFile met(dir.filePath(QStringLiteral("M4660.MET")));
-    ASSERT_TRUE(met.open(QIODevice::ReadOnly));
-    const QList<QByteArray> lines = met.readAll().split('\n');
-    auto line = [&](int reg) { return lines[7 + reg].trimmed(); };
-    EXPECT_EQ(line(4), "4    ITEM_0       52");
-    EXPECT_EQ(line(5), "5    ITEM_1       18");
-    EXPECT_EQ(line(9), "9    SW_VER       20");
-    EXPECT_EQ(line(15), "15   C_NUM        2");
-    EXPECT_EQ(line(16), "16   BP_pr_L      255");
-    EXPECT_EQ(line(17), "17   BP_pr_H      255");
-    EXPECT_EQ(line(20), "20   I_DATE_Y     24");
-    EXPECT_EQ(line(30), "30   CRC_L        " + QByteArray::number(rid[30]));
-    EXPECT_EQ(line(43), "43   NSNR_L       12");
-    EXPECT_EQ(line(45), "45   PSSM         0");
-    EXPECT_EQ(line(47), "47   RUN_STAT     7");
-    EXPECT_EQ(line(66), "66   1_ITCV       8");
-    EXPECT_EQ(line(69), "69   1_CNTM       10");
-    EXPECT_EQ(line(136), "136   MAXTB_L      60");
-    EXPECT_EQ(line(150), "150   TEMP_C1_0    " + QByteArray::number(rid[150]));
 }
 
 } // namespace

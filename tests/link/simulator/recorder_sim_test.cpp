@@ -7,6 +7,7 @@
 #include "recorder-sim/recorder_sim.h"
 
 #include <array>
+#include <stdexcept>
 
 namespace pelagon {
 namespace {
@@ -38,22 +39,23 @@ TEST(RecorderSim, AnswersWakeAndOnlineCheck)
     EXPECT_EQ(recorder.Commands(), (Bytes{0x00, 0x0C}));
 }
 
-TEST(RecorderSim, IdAfterUForTheAcknowledgeTypesOnly)
+TEST(RecorderSim, TheIdentityComesAfterU)
 {
     TRecorderSim box(TesselZervaNr, 0x1234, 14);
     EXPECT_EQ(Exchange(box, {0x0A}), Bytes{0x0A});
     EXPECT_EQ(Exchange(box, {U}), (Bytes{0x51, 14, 0x34, 0x12}));
 
-    TRecorderSim orvi(VostrelOrviNr, 600, 23);
-    EXPECT_EQ(Exchange(orvi, {0x0A}), (Bytes{0x0A, 0x33, 23, 600 & 0xFF, 600 >> 8}));
+    TRecorderSim heart(TesselHeartNr, 600, 15);
+    EXPECT_EQ(Exchange(heart, {0x0A, U}), (Bytes{0x0A, 0x48, 15, 600 & 0xFF, 600 >> 8}));
 }
 
 TEST(RecorderSim, ConfirmsItsTypeWithTheTypesOwnCommand)
 {
     TRecorderSim hulma(TesselHulmaNr, 1, 19);
     EXPECT_EQ(Exchange(hulma, {0x04, U}), (Bytes{0x04, 0x47, 19}));
-    TRecorderSim qv(VostrelQVnr, 1, 3);
-    EXPECT_EQ(Exchange(qv, {0x1E, U}), (Bytes{0x1E, 0x34, 3}));
+    TRecorderSim irva(TesselIrvaRFnr, 1, 2);
+    EXPECT_EQ(Exchange(irva, {0x04, U}), (Bytes{0x04, 0x21, 2}));
+    EXPECT_EQ(Exchange(irva, {0x1E}), Bytes{}) << "the classic types' command is not its own";
 }
 
 TEST(RecorderSim, ImagesAreSizedByTheModelTableAndCarryTheIdentity)
@@ -73,10 +75,12 @@ TEST(RecorderSim, ImagesAreSizedByTheModelTableAndCarryTheIdentity)
     }
 }
 
-TEST(RecorderSim, AnOldOrviSendsItsImagesWithoutWaitingForU)
+TEST(RecorderSim, ItCanBeOnlyTheTypesItKnows)
 {
-    TRecorderSim recorder(VostrelOrviNr, 500, 7);
-    EXPECT_EQ(Exchange(recorder, {0x05}).size(), 1u + RecorderTypes[VostrelOrviNr].RAMLength);
+    for (const int type : {0, 1, 25, 28, 33, 35, 36, -1})
+        EXPECT_THROW(TRecorderSim(type, 1), std::invalid_argument) << type;
+    for (const TLoggerType type : Edition3AllowedTypes)
+        EXPECT_EQ(TRecorderSim(type, 1).Type(), static_cast<int>(type));
 }
 
 TEST(RecorderSim, TheDefaultFirmwareIsTheTypesDefault)
@@ -123,8 +127,8 @@ TEST(RecorderSim, AStopByteAbandonsTheBlock)
 
 TEST(RecorderSim, FaultsHitTheNamedPosition)
 {
-    TRecorderSim recorder(VostrelOrviNr, 600, 23);
-    const Bytes good{0x0A, 0x33, 23, 0x58, 0x02};
+    TRecorderSim recorder(TesselZervaNr, 0x1234, 14);
+    const Bytes good{0x0A, 0x51, 14, 0x34, 0x12};
     struct Case {
         TSimFault Fault;
         int Position;
@@ -132,14 +136,14 @@ TEST(RecorderSim, FaultsHitTheNamedPosition)
     };
     const Case cases[] = {
         {TSimFault::NoAnswer, 0, {}},
-        {TSimFault::WrongEcho, 0, {0x0A ^ 0x5A, 0x33, 23, 0x58, 0x02}},
-        {TSimFault::CorruptByte, 2, {0x0A, 0x33, 22, 0x58, 0x02}},
-        {TSimFault::DropByte, 4, {0x0A, 0x33, 23, 0x58}},
+        {TSimFault::WrongEcho, 0, {0x0A ^ 0x5A, 0x51, 14, 0x34, 0x12}},
+        {TSimFault::CorruptByte, 2, {0x0A, 0x51, 15, 0x34, 0x12}},
+        {TSimFault::DropByte, 4, {0x0A, 0x51, 14, 0x34}},
     };
     for (const Case &c : cases) {
         recorder.InjectFault(c.Fault, 0x0A, c.Position);
-        EXPECT_EQ(Exchange(recorder, {0x0A}), c.Expected);
-        EXPECT_EQ(Exchange(recorder, {0x0A}), good);
+        EXPECT_EQ(Exchange(recorder, {0x0A, U}), c.Expected);
+        EXPECT_EQ(Exchange(recorder, {0x0A, U}), good);
     }
 }
 
@@ -159,6 +163,29 @@ TEST(RecorderSim, FaultsCanRepeat)
     recorder.InjectFault(TSimFault::NoAnswer, 0x00, 0, 5);
     recorder.ClearFaults();
     EXPECT_EQ(Exchange(recorder, {0x00}), Bytes{0x00});
+}
+
+TEST(RecorderSim, AnAbandonedExchangeWaitsForACommandAgain)
+{
+    // The PC gave up halfway through each of these and starts over with an
+    // online check; without the reset its byte would be taken as data.
+    const Bytes halfway[] = {
+        {0x0A},       // identity, before the U
+        {0x08, U, 7}, // a block write, before the U for the first byte
+        {0x07, U},    // a download, after packet 1
+    };
+    for (const Bytes &start : halfway) {
+        TRecorderSim recorder(TesselZervaNr, 1);
+        recorder.FillMemory(1, 1000);
+        const RegisterImage rid = recorder.Rid();
+        Exchange(recorder, start);
+        EXPECT_TRUE(recorder.MidExchange());
+        recorder.AbandonExchange();
+        EXPECT_FALSE(recorder.MidExchange());
+        EXPECT_EQ(Exchange(recorder, {U}), Bytes{}) << "a late U starts nothing";
+        EXPECT_EQ(Exchange(recorder, {0x0C}), (Bytes{0x0C, 2}));
+        EXPECT_EQ(recorder.Rid(), rid) << "nothing half-written";
+    }
 }
 
 TEST(RecorderSim, UnknownCommandsGetNoAnswer)

@@ -1,0 +1,16 @@
+# A fuzz target (and its replay test) links the libraries that hold what it
+# includes, so a target for a low-level parser stays small.
+function(pelagon_fuzz_link target source)
+  file(READ ${source} text)
+  set(libraries pelagon_core)
+  if(text MATCHES "#include \"conversion/")
+    list(APPEND libraries pelagon_conversion)
+  endif()
+  if(text MATCHES "#include \"link/")
+    list(APPEND libraries pelagon_link)
+  endif()
+  if(text MATCHES "#include \"recorder-sim/")
+    list(APPEND libraries pelagon_recorder_sim)
+  endif()
+  target_link_libraries(${target} PRIVATE ${libraries})
+endfunction()

@@ -1,0 +1,29 @@
+#pragma once
+
+#include "recorder-sim/recorder_sim.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace pelagon::sim {
+
+// A fault as the command line names it: NAME[@WHERE], WHERE being a command
+// byte or "p" and a download packet number, either with ":" and a byte
+// position.
+struct TFaultOption {
+    TSimFault Fault = TSimFault::NoAnswer;
+    bool Packet = false;     // a download packet's fault
+    std::uint8_t Command = 0x0A;
+    int PacketNumber = 1;
+    int Position = 0;
+
+    bool operator==(const TFaultOption &) const = default;
+};
+
+// nullopt, with error saying why, for a text that names no fault.
+std::optional<TFaultOption> ParseFaultOption(std::string_view text, std::string &error);
+void Inject(TRecorderSim &recorder, const TFaultOption &fault);
+
+} // namespace pelagon::sim

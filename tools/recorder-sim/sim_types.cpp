@@ -1,0 +1,52 @@
+#include "recorder-sim/sim_types.h"
+
+#include <algorithm>
+#include <array>
+
+namespace pelagon::sim {
+
+namespace {
+
+// Columns: number, name, settings key, baud, information image, RAM image,
+// memory, CRC position, type code, second type code, default firmware,
+// confirm command; the firmware versions of the newer interval rows, the
+// start date, the interval flags, CRC-16 packets, the large memory; the
+// large memory's size.
+constexpr std::array<TSimType, 10> Types{{
+    {2,  "Tessel sarvo",       "TslM",   4800, 319, 349, 65214,   30, 0x3D, 0x3D, 20, 0x04, 255, 255, 255, 16, 16, 130751},
+    {4,  "Tessel hulma",       "TslU",   4800, 319, 349, 65215,   30, 0x47, 0x46, 19, 0x04, 11,  17,  255, 11, 19, 130751},
+    {5,  "Tessel zerva",       "TslC",   4800, 319, 349, 130749,  30, 0x51, 0x51, 14, 0x04, 255, 255, 255, 11, 9,  261821},
+    {15, "Tessel sarvo-F",     "TslB",   4800, 319, 349, 1048064, 30, 0x40, 0x40, 14, 0x04, 255, 255, 255, 8,  14, 2097152},
+    {16, "Tessel irva",        "TslN",   2400, 319, 349, 7872,    30, 0x1F, 0x1F, 10, 0x04, 3,   255, 255, 1,  9,  65216},
+    {23, "Tessel hulma-HRT",   "TslV",   4800, 231, 114, 65535,   30, 0x48, 0x4B, 15, 0x04, 1,   1,   1,   1,  11, 131070},
+    {24, "Tessel hulmaRF",     "TslR",   4800, 319, 349, 65215,   30, 0x49, 0x49, 7,  0x04, 1,   1,   255, 1,  255, 0},
+    {26, "Tessel hulmaRF-HRT", "TslUHT", 4800, 231, 114, 65535,   30, 0x4A, 0x4A, 15, 0x04, 1,   1,   1,   1,  11, 131070},
+    {27, "Tessel irvaRF-T",    "TslNHT", 2400, 319, 349, 65216,   30, 0x21, 0x21, 2,  0x04, 1,   1,   255, 1,  255, 0},
+    {29, "Tessel sarvo-HRT",   "TslMHL", 4800, 231, 114, 65535,   30, 0x41, 0x41, 5,  0x04, 1,   1,   1,   1,  2,  131070},
+}};
+
+} // namespace
+
+std::span<const TSimType> SimTypes()
+{
+    return Types;
+}
+
+const TSimType *FindSimType(int number)
+{
+    const auto it = std::find_if(Types.begin(), Types.end(), [number](const TSimType &t) { return t.Number == number; });
+    return it == Types.end() ? nullptr : &*it;
+}
+
+std::string SimTypeList()
+{
+    std::string list;
+    for (const TSimType &type : Types) {
+        if (!list.empty())
+            list += ", ";
+        list += std::to_string(type.Number);
+    }
+    return list;
+}
+
+} // namespace pelagon::sim
