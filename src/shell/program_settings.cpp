@@ -4,6 +4,7 @@
 #include "core/services/event_log.h"
 #include "core/state/link_state.h"
 #include "core/services/main_window_services.h"
+#include "core/services/message_box.h"
 #include "core/model/model_table.h"
 #include "core/util/text_format.h"
 #include "core/model/type_tables.h"
@@ -13,6 +14,7 @@
 #include "platform/date_time.h"
 #include "platform/utf8_text.h"
 #include "sequences/sequence_definition.h"
+#include "shell/edition.h"
 #include "shell/shell_state.h"
 
 #include <QDir>
@@ -585,10 +587,29 @@ bool InitRecorderTypeSettings(QString *errorText, QString *settingsError)
         return false;
     }
     if (!EnsureFolder(window.GetDataPath())) {
-        SetError(errorText, CannotCreate(window.GetDataPath()));
-        return false;
+        const QString failed = window.GetDataPath();
+        // A user folder that cannot be made would stop every start; the
+        // default folder, made above, can stand in for it.
+        if (!core.CurrentLogger.UserDirectory ||
+            ShowKelvaraMessage(UserDataFolderQuestion(failed, shell.ProgramSettingsFile, shell.DefaultDataDir),
+                               ApplicationTitle(), MB_YESNO | MB_ICONQUESTION) != IDYES) {
+            SetError(errorText, CannotCreate(failed));
+            return false;
+        }
+        core.CurrentLogger.UserDirectory = false;
+        window.SetDataPath(shell.DefaultDataDir);
+        EventLog::Add(QStringLiteral("User data folder ") + failed + QStringLiteral(" replaced by ") +
+                      shell.DefaultDataDir);
     }
     return true;
+}
+
+QString UserDataFolderQuestion(const QString &folder, const QString &settingsFile, const QString &defaultFolder)
+{
+    return CannotCreate(folder) + QStringLiteral("\r\rThis user data folder is set as UserDataDirectory in [Path] "
+                                                 "(used while UserDef=1 in [Def]) of\r") +
+           settingsFile + QStringLiteral("\r\rUse the default data folder\r") + defaultFolder +
+           QStringLiteral("\rinstead? This sets UserDef to 0.");
 }
 
 } // namespace pelagon

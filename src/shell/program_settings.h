@@ -45,12 +45,16 @@ std::uint8_t StartAllowanceFromMeasured(std::int32_t measuredMs, TLoggerType typ
 // Sets up the current type's paths around reading its settings: the default
 // data folder (the type's model name in the data folder) becomes the data
 // directory and, unless user-defined paths are in use, the data path; then
-// the settings file is read. False with "Cannot create " + the folder in
-// errorText when the data directory or the data path does not exist and cannot
-// be created. A settings file that could not be read or written back does not
+// the settings file is read. A user-defined data path that cannot be created
+// is named with its setting, and the default folder offered instead (Yes:
+// user-defined paths off, the default folder is the data path). False with
+// "Cannot create " + the folder in errorText when the data directory, or a
+// data path the user kept, does not exist and cannot be created. A settings file that could not be read or written back does not
 // stop it: its error goes to settingsError and to the event log. The caller
 // refreshes the recent-file menus.
 bool InitRecorderTypeSettings(QString *errorText = nullptr, QString *settingsError = nullptr);
+// The question for a user data folder that cannot be created.
+QString UserDataFolderQuestion(const QString &folder, const QString &settingsFile, const QString &defaultFolder);
 // "Cannot create " + folder: the reason a data folder stops start-up or a type change.
 QString CannotCreate(const QString &folder);
 

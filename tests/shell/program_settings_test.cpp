@@ -1,6 +1,7 @@
 #include "shell/program_settings.h"
 
 #include "core/model/model_table.h"
+#include "core/services/message_box.h"
 #include "core/model/type_tables.h"
 #include "platform/app_paths.h"
 #include "platform/date_time.h"
@@ -678,6 +679,50 @@ TEST_F(ProgramSettingsTest, DataFolderThatCannotBeCreatedIsReported)
     QString error;
     EXPECT_FALSE(InitRecorderTypeSettings(&error));
     EXPECT_EQ(error, "Cannot create " + folder);
+}
+
+TEST_F(ProgramSettingsTest, AUserDataFolderThatCannotBeCreatedNamesItsSettingAndOffersTheDefault)
+{
+    struct Case {
+        int answer;
+        bool goesOn;
+    };
+    for (const Case c : {Case{IDYES, true}, Case{IDNO, false}}) {
+        Reset();
+        UseType(TesselHulmaNr);
+        QFile blocker(home_.path() + QStringLiteral("/blocker")); // a file where a folder should be
+        ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        const QString mine = blocker.fileName() + QStringLiteral("/my data");
+        WriteFile(TesselHulmaNr, "[Def]\r\nUserDef=1\r\n[Path]\r\nUserDataDirectory=" + mine.toUtf8() + "\r\n");
+        QStringList texts;
+        SetMessageSink([&](const QString &text, const QString &, int flags) {
+            texts.append(text);
+            EXPECT_EQ(flags, MB_YESNO | MB_ICONQUESTION);
+            return c.answer;
+        });
+
+        QString error;
+        EXPECT_EQ(InitRecorderTypeSettings(&error), c.goesOn);
+        SetMessageSink({});
+        const QString folder = DataFolder() + QStringLiteral("/Tessel hulma");
+        ASSERT_EQ(texts.size(), 1);
+        EXPECT_EQ(texts[0], "Cannot create " + mine + "/\r\rThis user data folder is set as UserDataDirectory in "
+                            "[Path] (used while UserDef=1 in [Def]) of\r" +
+                                ProgramSettingsFile(TesselHulmaNr) + "\r\rUse the default data folder\r" + folder +
+                                "\rinstead? This sets UserDef to 0.");
+        if (c.goesOn) {
+            EXPECT_TRUE(error.isEmpty());
+            EXPECT_EQ(MainWindow().GetDataPath(), folder + u'/');
+            EXPECT_FALSE(Core().CurrentLogger.UserDirectory);
+            // The next start finds the default in use and asks nothing.
+            ASSERT_TRUE(SaveProgramSettings());
+            EXPECT_FALSE(FileOf(TesselHulmaNr).ReadBool("Def", "UserDef", true));
+            EXPECT_EQ(FileOf(TesselHulmaNr).ReadString("Path", "UserDataDirectory", ""), mine);
+        } else {
+            EXPECT_EQ(error, "Cannot create " + mine + "/");
+        }
+    }
 }
 
 TEST_F(ProgramSettingsTest, UnreadableSettingsDoNotStopTheTypeSettings)
