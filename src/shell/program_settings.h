@@ -27,7 +27,18 @@ QString ProgramSettingsFile(TLoggerType type);
 // missing. Ends by rebuilding the data-file format. False, with errorText,
 // when the file exists but cannot be read (the settings then take their
 // defaults and the file is left as it is) or a missing one cannot be created.
+//
+// An existing file with lines that are not settings, or values its settings
+// cannot take as they stand, would lose them at the next save: it is first
+// copied to DamagedSettingsCopy (unless such a copy exists), and the user is
+// told with a box (and the event log) once a run.
 bool LoadProgramSettings(QString *errorText = nullptr);
+// The copy of a damaged settings file: its name + ".damaged".
+QString DamagedSettingsCopy(const QString &fileName);
+// The box telling of a damaged settings file: the file, up to 8 of the
+// damaged lines, and where the original is kept.
+QString DamagedSettingsText(const QString &fileName, const QStringList &damage, const QString &copy, bool earlierCopy,
+                            bool copied);
 // Writes the program-wide settings into the current type's settings file,
 // keeping the keys it does not write; creates the config folder when needed.
 // False, with errorText, when the file cannot be written, or exists but
@@ -35,7 +46,9 @@ bool LoadProgramSettings(QString *errorText = nullptr);
 bool SaveProgramSettings(QString *errorText = nullptr);
 
 // The two halves of the above on an INI file in memory, for a given type.
-void ReadProgramSettings(const IniFile &ini, TLoggerType type);
+// rejected gets each value present that the settings take otherwise (not a
+// number, out of range, no port), as "[section] key=value".
+void ReadProgramSettings(const IniFile &ini, TLoggerType type, QStringList *rejected = nullptr);
 void WriteProgramSettings(IniFile &ini, TLoggerType type);
 
 // The allowance in seconds a sequence start reckons with, from the duration in
