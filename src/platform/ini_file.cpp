@@ -273,13 +273,17 @@ void IniFile::LoadText(QStringView text)
         }
         // Keys outside any section and lines without "=" cannot be read.
         const qsizetype equals = line.indexOf(u'=');
-        if (current < 0 || equals <= 0)
+        if (current < 0 || equals <= 0) {
+            skipped_.append(line.toString());
             continue;
+        }
         const QStringView key = Trim(line.first(equals));
         Section &section = sections_[current];
         QString folded = Fold(key);
-        if (section.keyIndex.contains(folded))
+        if (section.keyIndex.contains(folded)) {
+            skipped_.append(line.toString());
             continue;
+        }
         section.keyIndex.insert(std::move(folded), section.lines.size());
         section.lines.append(Line{key.toString(), Trim(line.sliced(equals + 1)).toString()});
     }
@@ -527,6 +531,7 @@ void IniFile::Clear()
     preamble_.clear();
     sections_.clear();
     sectionIndex_.clear();
+    skipped_.clear();
 }
 
 void IniFile::RebuildSectionIndex()

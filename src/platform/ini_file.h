@@ -51,6 +51,9 @@ public:
     bool UpdateFile() { return Save(); }
     QString ErrorString() const { return error_; }
 
+    // The lines the last load skipped (trimmed): they are not written back.
+    const QStringList &SkippedLines() const { return skipped_; }
+
     QByteArray ToBytes() const;
     QString ToText() const;
 
@@ -106,6 +109,7 @@ private:
     QString fileName_;
     QString error_;
     QStringList preamble_; // comments and blank lines before the first section
+    QStringList skipped_;
     QList<Section> sections_;
     QHash<QString, qsizetype> sectionIndex_; // folded name -> position in sections_
 };

@@ -6,6 +6,7 @@
 #include "core/services/message_box.h"
 #include "core/model/type_tables.h"
 #include "platform/utf8_text.h"
+#include "shell/about_form.h"
 #include "shell/ask_remember.h"
 #include "shell/edition.h"
 #include "shell/main_menu.h"
@@ -128,6 +129,13 @@ TMainForm::TMainForm(std::uint8_t edition, const QStringList &arguments)
         throw;
     }
 
+    state_.PortPowerOnEnded = [this] {
+        if (!closeAfterPowerOn_)
+            return;
+        closeAfterPowerOn_ = false;
+        QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
+    };
+
     BatteryRemainingTimer = new QTimer(this);
     BatteryRemainingTimer->setInterval(BatteryTimerInterval);
     connect(BatteryRemainingTimer, &QTimer::timeout, this, &TMainForm::BatteryRemainingTimerTimer);
@@ -222,6 +230,17 @@ void TMainForm::MainWizardPrompt()
     }
 }
 
+void TMainForm::MainWizardPromptAfterSplash()
+{
+    // The question would otherwise sit on top of the splash, or under it.
+    TAboutForm *about = PelagonAboutForm();
+    if (about && about->isVisible() && about->Timer1->isActive()) {
+        connect(about, &QDialog::finished, this, &TMainForm::MainWizardPrompt, Qt::SingleShotConnection);
+        return;
+    }
+    MainWizardPrompt();
+}
+
 void TMainForm::SetStatusText(std::unique_ptr<RMainForm_StatusBar> record)
 {
     if (!record)
@@ -248,11 +267,19 @@ void TMainForm::showEvent(QShowEvent *event)
     if (promptPosted_)
         return;
     promptPosted_ = true;
-    QMetaObject::invokeMethod(this, &TMainForm::MainWizardPrompt, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(this, &TMainForm::MainWizardPromptAfterSplash, Qt::QueuedConnection);
 }
 
 void TMainForm::closeEvent(QCloseEvent *event)
 {
+    if (state_.PortPowerOnRunning()) {
+        // The quit question comes once the port is settled; the pause is cut
+        // short so that this takes no time.
+        closeAfterPowerOn_ = true;
+        state_.CutPortPowerOnShort();
+        event->ignore();
+        return;
+    }
     if (!MainFormCloseQuery()) {
         event->ignore();
         return;

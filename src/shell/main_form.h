@@ -51,7 +51,8 @@ public:
     void CalcMidStartDateTime(bool showErrors);
     void ShowLinkIndicator() { state_.ShowLinkIndicator(); }
     void BatteryRemainingTimerTimer() { state_.BatteryRemainingTimerTick(); }
-    void OpenPortAndPowerOn() { state_.OpenPortAndPowerOn(); }
+    // False while a recorder operation holds the link.
+    bool OpenPortAndPowerOn() { return state_.OpenPortAndPowerOn(); }
 
     // A worker's recorder-type change: closes the child windows and switches
     // the type; a folder that cannot be made is reported, not thrown.
@@ -59,6 +60,8 @@ public:
     // The first message after the loop has started: run the connection
     // wizard or open the port, as the registry says or the user answers.
     void MainWizardPrompt();
+    // The same, once the splash screen has closed when it is still up.
+    void MainWizardPromptAfterSplash();
 
     // Status-bar posts of the workers. Panel 3 refreshes the link indicator.
     void SetStatusText(std::unique_ptr<RMainForm_StatusBar> record) override;
@@ -87,6 +90,8 @@ private:
     QHash<QString, QMenu *> menus_;
     QList<QAction *> windowListActions_;
     bool promptPosted_ = false;
+    // Closing waits for the power-on at start-up to end.
+    bool closeAfterPowerOn_ = false;
 };
 
 } // namespace pelagon

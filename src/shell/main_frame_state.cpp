@@ -2,6 +2,7 @@
 
 #include "core/state/core_state.h"
 #include "core/services/event_log.h"
+#include "core/services/gui_posting.h"
 #include "core/util/kelvara_utils.h"
 #include "core/state/link_state.h"
 #include "core/services/main_window_services.h"
@@ -19,8 +20,10 @@
 #include <QDate>
 #include <QDir>
 #include <QFileInfo>
+#include <QThread>
 
 #include <cmath>
+#include <memory>
 
 namespace pelagon {
 
@@ -153,6 +156,19 @@ QString PortIndicatorName(const QString &portSetting)
     if (setting.startsWith(u'/'))
         return setting.startsWith(devices) ? setting.mid(devices.size()) : setting;
     return QStringLiteral("COM") + setting;
+}
+
+QString PortAtStartLines(const QString &portSetting, const QString &devicePath, const QString &settingsFile)
+{
+    const QString setting = portSetting.trimmed();
+    QString port;
+    if (!devicePath.isEmpty())
+        port = devicePath;
+    else if (setting.isEmpty() || setting == QStringLiteral("0"))
+        port = QStringLiteral("none set");
+    else
+        port = setting + QStringLiteral(" (no such port)");
+    return QStringLiteral("Port: ") + port + QStringLiteral("\rSet as Port in [Communication] of ") + settingsFile;
 }
 
 QString LinkIndicatorText(TLoggerType type, bool productionMode, bool portOpen, const QString &portSetting)
@@ -363,15 +379,73 @@ void MainFrameState::BatteryRemainingTimerTick()
         SetPanelText(LinkPanel, QStringLiteral("USB"));
 }
 
-void MainFrameState::OpenPortAndPowerOn()
+MainFrameState::~MainFrameState()
 {
-    if (OpenRecorderPort(Core().CurrentLogger.GetLoggerType())) {
-        SetPanelText(PowerPanel, QString::fromLatin1(PowerOnText));
-    } else {
-        ComForm().ShowCommError(QString::fromLatin1(PortAtStartContext));
-        SetPanelText(PowerPanel, QString::fromLatin1(PowerFailedText));
+    if (!powerOn_)
+        return;
+    CutPortPowerOnShort();
+    powerOn_->wait();
+    delete powerOn_;
+    powerOn_ = nullptr;
+    EndPortPowerOn();
+}
+
+bool MainFrameState::OpenPortAndPowerOn()
+{
+    ShellState &shell = Shell();
+    if (shell.OnlineRunning)
+        return false;
+    shell.OnlineRunning = true;
+    powerOnCut_ = false;
+    const TLoggerType type = Core().CurrentLogger.GetLoggerType();
+    auto opened = std::make_shared<bool>(false);
+    // The power-on pause (500 ms and more) runs here, away from the GUI
+    // thread; the worker touches only the link and the posting functions.
+    powerOn_ = QThread::create([type, opened] {
+        *opened = OpenRecorderPort(type);
+        TF10GuiUpdate::SetStatusText(QString::fromLatin1(*opened ? PowerOnText : PowerFailedText), PowerPanel);
+        TF10GuiUpdate::SetStatusText(QString(), LinkPanel);
+    });
+    powerOn_->setObjectName(QStringLiteral("PortPowerOn"));
+    // The thread object lives on the GUI thread, so the end is handled there,
+    // after the worker's posts.
+    QObject::connect(powerOn_, &QThread::finished, powerOn_, [this, opened] { FinishPortPowerOn(*opened); });
+    powerOn_->start();
+    return true;
+}
+
+void MainFrameState::CutPortPowerOnShort()
+{
+    if (!powerOn_ || powerOnCut_)
+        return;
+    powerOnCut_ = true;
+    ComForm().Delay().Stop();
+}
+
+void MainFrameState::EndPortPowerOn()
+{
+    if (powerOnCut_) {
+        // Only the pause was cut; later exchanges run as usual.
+        ComForm().Delay().ResetEvent();
+        ComForm().Delay().ClearStopped();
+        powerOnCut_ = false;
     }
-    ShowLinkIndicator();
+    Shell().OnlineRunning = false;
+}
+
+void MainFrameState::FinishPortPowerOn(bool opened)
+{
+    powerOn_->deleteLater();
+    powerOn_ = nullptr;
+    EndPortPowerOn();
+    if (!opened) {
+        TForm2 &form = ComForm();
+        const QString setting = Link().ComPortNumber;
+        form.ShowCommError(QString::fromLatin1(PortAtStartContext) + u'\r' +
+                           PortAtStartLines(setting, form.PortDevicePath(setting), Shell().ProgramSettingsFile));
+    }
+    if (PortPowerOnEnded)
+        PortPowerOnEnded();
 }
 
 void MainFrameState::CreateBeforeShow(const QStringList &arguments)
@@ -477,9 +551,21 @@ void MainFrameState::ChangeRecorderType(TLoggerType type)
 
 void MainFrameState::SaveOnClose()
 {
-    LogFailure(SaveProgramSettings);
+    // What is not saved now is lost: the user hears of it, not only the log.
+    QStringList failures;
+    QString error;
+    if (!SaveProgramSettings(&error))
+        failures.append(error);
     NoteRecorderTypeInRegistry();
-    LogFailure(SaveRegistryValues);
+    error.clear();
+    if (!SaveRegistryValues(&error))
+        failures.append(error);
+    if (failures.isEmpty())
+        return;
+    for (const QString &failure : failures)
+        EventLog::Add(failure);
+    ShowKelvaraMessage(QString::fromLatin1(SettingsNotSavedText) + u'\r' + failures.join(u'\r'), ApplicationTitle(),
+                       MB_OK | MB_ICONERROR);
 }
 
 } // namespace pelagon

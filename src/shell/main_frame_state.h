@@ -13,6 +13,8 @@
 #include <functional>
 #include <string_view>
 
+class QThread;
+
 namespace pelagon {
 
 // The main window's status bar: five panels, their design texts and widths.
@@ -31,6 +33,11 @@ inline constexpr char PowerOnText[] = "PowOn";
 inline constexpr char PowerFailedText[] = "-Off-";
 // The context of the "Communication Fault!" box when the port cannot be opened at start.
 inline constexpr char PortAtStartContext[] = "Port disable /Power off!";
+
+// The lines added below that context: which port was tried, and where it is
+// set. portSetting is the "Port" setting, devicePath the device it names
+// (empty when it names none).
+QString PortAtStartLines(const QString &portSetting, const QString &devicePath, const QString &settingsFile);
 
 // Work-space colour of the main window in edition 3.
 inline constexpr QRgb Edition3WorkspaceColor = qRgb(192, 220, 192);
@@ -90,6 +97,10 @@ using TAskRemember = std::function<bool(const QString &text, bool &remember)>;
 // and sets it to the remembered answer (2 for Yes, 1 for No).
 TStartupAction StartupPromptAction(std::int32_t &startup, const TAskRemember &ask);
 
+// The first line of the box when the settings cannot be saved at closing;
+// the reasons (each naming its file) follow.
+inline constexpr char SettingsNotSavedText[] = "The settings could not be saved:";
+
 // Runs a load or save of the settings or registry files. Such a failure does
 // not stop the program; its reason goes to the event log. False on failure.
 bool LogFailure(bool (*step)(QString *errorText));
@@ -115,6 +126,10 @@ TMeasurementStart CalcMidStartDateTime(const RegisterImage &mid, TLoggerType typ
 class MainFrameState {
 public:
     MainFrameState();
+    // Waits for a power-on still running, cutting its pause short.
+    ~MainFrameState();
+    MainFrameState(const MainFrameState &) = delete;
+    MainFrameState &operator=(const MainFrameState &) = delete;
 
     QString PanelText(int panel) const;
     // Panels outside 0..4 are ignored.
@@ -126,8 +141,19 @@ public:
     void ShowLinkIndicator();
     // The battery timer: panel 4, then "USB" on panel 3 while a USB device is held.
     void BatteryRemainingTimerTick();
-    // Panel 2 and the link indicator after trying the port at start-up.
-    void OpenPortAndPowerOn();
+    // The port at start-up: opens the port of the settings and powers the
+    // recorder on a worker thread, so that the power-on pause never holds up
+    // the window. The worker posts panel 2 and the link indicator (panel 3)
+    // to the status receiver; when it has ended, a port that could not be
+    // opened is reported here, on the GUI thread. Needs an application
+    // object. False, doing nothing, while a recorder operation holds the
+    // link (Shell().OnlineRunning); the power-on holds it until it ends.
+    bool OpenPortAndPowerOn();
+    bool PortPowerOnRunning() const { return powerOn_ != nullptr; }
+    // Ends the pause of a running power-on at once (the program is closing).
+    void CutPortPowerOnShort();
+    // Runs on the GUI thread when a power-on has ended, after its box.
+    std::function<void()> PortPowerOnEnded;
 
     // Creation of the main window, the steps that need no widget: before the
     // window is shown (type and production mode from the registry values as
@@ -145,7 +171,7 @@ public:
     void ChangeRecorderType(TLoggerType type);
 
     // Closing: the program settings and the registry values, with the
-    // current type.
+    // current type. A file that cannot be written is logged and shown.
     void SaveOnClose();
 
     QString ExeDir;
@@ -158,7 +184,12 @@ public:
     TDateTime MeasStartTime{0.0};
 
 private:
+    void FinishPortPowerOn(bool opened);
+    void EndPortPowerOn();
+
     std::array<QString, StatusPanelCount> panels_;
+    QThread *powerOn_ = nullptr;
+    bool powerOnCut_ = false;
 };
 
 } // namespace pelagon

@@ -4,6 +4,7 @@
 #include "core/services/event_log.h"
 #include "core/state/link_state.h"
 #include "core/services/main_window_services.h"
+#include "core/services/message_box.h"
 #include "core/model/model_table.h"
 #include "core/util/text_format.h"
 #include "core/model/type_tables.h"
@@ -13,12 +14,16 @@
 #include "platform/date_time.h"
 #include "platform/utf8_text.h"
 #include "sequences/sequence_definition.h"
+#include "shell/edition.h"
 #include "shell/shell_state.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 #include <algorithm>
+#include <limits>
+#include <optional>
 
 namespace pelagon {
 
@@ -64,13 +69,17 @@ bool HasSonicList(TLoggerType type)
     return type == TesselSonicNr || type == TesselKovraNr;
 }
 
-// Reads the settings of one file, each into the range its setting can hold.
+// Reads the settings of one file, each into the range its setting can hold,
+// and notes every value present that it could not take as it stands: the
+// next save writes it differently.
 class SettingsReader {
 public:
     explicit SettingsReader(const IniFile &ini) : ini_(ini) {}
 
     bool Bool(const QString &section, const QString &key, bool fallback) const
     {
+        if (ini_.ValueExists(section, key) && !Stored(section, key))
+            Reject(section, key);
         return ini_.ReadBool(section, key, fallback);
     }
     QString String(const QString &section, const QString &key, const QString &fallback) const
@@ -84,14 +93,22 @@ public:
     // A quantity: clamped into low..high.
     int Clamped(const QString &section, const QString &key, int fallback, int low, int high) const
     {
+        CheckRange(section, key, low, high);
         return std::clamp(ini_.ReadInteger(section, key, fallback), low, high);
     }
     // One of a few choices: anything else counts as missing.
     int Choice(const QString &section, const QString &key, int fallback, int low, int high) const
     {
+        CheckRange(section, key, low, high);
         const int value = ini_.ReadInteger(section, key, fallback);
         return value < low || value > high ? fallback : value;
     }
+    // A value present that the setting takes otherwise.
+    void Reject(const QString &section, const QString &key) const
+    {
+        rejected_.append(u'[' + section + QStringLiteral("] ") + key + u'=' + ini_.ReadString(section, key, QString()));
+    }
+    const QStringList &Rejected() const { return rejected_; }
 
     // Settings without a default of their own keep their value when missing.
     template <typename T>
@@ -127,13 +144,31 @@ public:
     }
 
 private:
+    // The number stored under the key; none when missing or not a number.
+    std::optional<int> Stored(const QString &section, const QString &key) const
+    {
+        const int low = ini_.ReadInteger(section, key, std::numeric_limits<int>::min());
+        const int high = ini_.ReadInteger(section, key, std::numeric_limits<int>::max());
+        if (low != high)
+            return std::nullopt;
+        return low;
+    }
+    void CheckRange(const QString &section, const QString &key, int low, int high) const
+    {
+        if (!ini_.ValueExists(section, key))
+            return;
+        const std::optional<int> value = Stored(section, key);
+        if (!value || *value < low || *value > high)
+            Reject(section, key);
+    }
+
     const IniFile &ini_;
+    mutable QStringList rejected_;
 };
 
 std::uint16_t UsbIdSetting(const SettingsReader &in, const QString &key, std::uint16_t current)
 {
-    const int value = in.Integer(CommunicationSection, key, -1);
-    return value < 0 || value > 0xFFFF ? current : std::uint16_t(value);
+    return std::uint16_t(in.Choice(CommunicationSection, key, current, 0, 0xFFFF));
 }
 
 void ReadSequenceSettings(const SettingsReader &in, TLoggerType type)
@@ -366,7 +401,7 @@ std::uint8_t StartAllowanceFromMeasured(std::int32_t measuredMs, TLoggerType typ
     return typeAllowance;
 }
 
-void ReadProgramSettings(const IniFile &ini, TLoggerType type)
+void ReadProgramSettings(const IniFile &ini, TLoggerType type, QStringList *rejected)
 {
     CoreState &core = Core();
     LinkState &link = Link();
@@ -375,7 +410,11 @@ void ReadProgramSettings(const IniFile &ini, TLoggerType type)
 
     core.NoNegativePressure = in.Bool(ConversionSection, QStringLiteral("ZeroNegativePressure"), false);
 
-    link.ComPortNumber = PortSettingFromText(in.String(CommunicationSection, QStringLiteral("Port"), QStringLiteral("0")));
+    const QString portText = in.String(CommunicationSection, QStringLiteral("Port"), QStringLiteral("0"));
+    link.ComPortNumber = PortSettingFromText(portText);
+    // "0" names no port; any other text that gives it names none the program knows.
+    if (link.ComPortNumber == QStringLiteral("0") && portText.trimmed() != QStringLiteral("0"))
+        in.Reject(CommunicationSection, QStringLiteral("Port"));
     link.Retrys = std::uint8_t(in.Clamped(CommunicationSection, QStringLiteral("Retrys"), 3, 1, 5));
     link.DelBRetrys = std::uint16_t(in.Clamped(CommunicationSection, QStringLiteral("DelBRetrys"), 100, 0, 4000));
     link.CommandTout = std::uint16_t(in.Clamped(CommunicationSection, QStringLiteral("CommandTout"), 2000, 1000, 4000));
@@ -398,7 +437,8 @@ void ReadProgramSettings(const IniFile &ini, TLoggerType type)
         in.String(PathSection, QStringLiteral("UserDataDirIndentity"), DefaultUserDataDirIdentity);
     if (!identity.isEmpty())
         shell.UserDataDirIdentity = identity;
-    shell.UserPathIndex = std::max(in.Integer(PathSection, QStringLiteral("UserPathIndex"), 0), 0);
+    shell.UserPathIndex =
+        in.Clamped(PathSection, QStringLiteral("UserPathIndex"), 0, 0, std::numeric_limits<int>::max());
 
     core.CurrentLogger.SetUserDirectory(in.Bool(DefSection, QStringLiteral("UserDef"), false));
     core.UserSubDir = in.Bool(DefSection, QStringLiteral("UserSubDir"), true);
@@ -435,6 +475,8 @@ void ReadProgramSettings(const IniFile &ini, TLoggerType type)
     shell.RecentImports = in.RecentList("ImportFiles");
     if (HasSonicList(type))
         shell.RecentSonicFiles = in.RecentList("SonicFiles");
+    if (rejected)
+        *rejected = in.Rejected();
 }
 
 void WriteProgramSettings(IniFile &ini, TLoggerType type)
@@ -518,7 +560,48 @@ bool SaveInSettingsFolder(IniFile &ini, QString *errorText)
     return true;
 }
 
+// The next save drops what the reading could not take; the file as the user
+// left it is copied beside it first (once: an older copy stays) and the user
+// is told once a run.
+void KeepDamagedSettings(const QString &fileName, const QStringList &damage)
+{
+    static QStringList told;
+    if (told.contains(fileName))
+        return;
+    told.append(fileName);
+    const QString copy = DamagedSettingsCopy(fileName);
+    const bool earlier = QFileInfo::exists(copy);
+    const bool copied = !earlier && QFile::copy(fileName, copy);
+    const QString text = DamagedSettingsText(fileName, damage, copy, earlier, copied);
+    EventLog::Add(QString(text).replace(u'\r', u' '));
+    ShowKelvaraMessage(text, ApplicationTitle(), MB_OK | MB_ICONWARNING);
+}
+
 } // namespace
+
+QString DamagedSettingsCopy(const QString &fileName)
+{
+    return fileName + QStringLiteral(".damaged");
+}
+
+QString DamagedSettingsText(const QString &fileName, const QStringList &damage, const QString &copy, bool earlierCopy,
+                            bool copied)
+{
+    constexpr qsizetype Shown = 8;
+    QString text = QStringLiteral("The settings file\r") + fileName +
+                   QStringLiteral("\rhas lines the program cannot use; the next save of the settings replaces them:");
+    for (qsizetype i = 0; i < damage.size() && i < Shown; ++i)
+        text += QStringLiteral("\r    ") + damage[i];
+    if (damage.size() > Shown)
+        text += QStringLiteral("\r    and %1 more").arg(damage.size() - Shown);
+    if (copied)
+        text += QStringLiteral("\rThe file as it is now is kept as\r") + copy;
+    else if (earlierCopy)
+        text += QStringLiteral("\rAn earlier copy is kept as\r") + copy + QStringLiteral("\rit was not replaced.");
+    else
+        text += QStringLiteral("\rIt could not be copied to\r") + copy;
+    return text;
+}
 
 bool LoadProgramSettings(QString *errorText)
 {
@@ -531,15 +614,24 @@ bool LoadProgramSettings(QString *errorText)
     const bool read = ini.LoadFile(fileName);
     if (!read)
         SetError(errorText, ini.ErrorString());
-    ReadProgramSettings(ini, type);
+    QStringList rejected;
+    ReadProgramSettings(ini, type, &rejected);
     BuildDataFileFormatSettings();
     if (!read)
         return false;
     // Reading changes nothing in the file, so only a first start writes it,
     // which leaves it in place for the user to find; an existing file, even a
-    // damaged one, stays byte for byte as it is.
-    if (existed)
+    // damaged one, stays byte for byte as it is until the next save.
+    if (existed) {
+        QStringList damage;
+        for (const QString &line : ini.SkippedLines())
+            damage.append(line + QStringLiteral("  (not a setting line)"));
+        for (const QString &value : rejected)
+            damage.append(value + QStringLiteral("  (not a value of the setting)"));
+        if (!damage.isEmpty())
+            KeepDamagedSettings(fileName, damage);
         return true;
+    }
 
     return SaveInSettingsFolder(ini, errorText);
 }
@@ -585,10 +677,29 @@ bool InitRecorderTypeSettings(QString *errorText, QString *settingsError)
         return false;
     }
     if (!EnsureFolder(window.GetDataPath())) {
-        SetError(errorText, CannotCreate(window.GetDataPath()));
-        return false;
+        const QString failed = window.GetDataPath();
+        // A user folder that cannot be made would stop every start; the
+        // default folder, made above, can stand in for it.
+        if (!core.CurrentLogger.UserDirectory ||
+            ShowKelvaraMessage(UserDataFolderQuestion(failed, shell.ProgramSettingsFile, shell.DefaultDataDir),
+                               ApplicationTitle(), MB_YESNO | MB_ICONQUESTION) != IDYES) {
+            SetError(errorText, CannotCreate(failed));
+            return false;
+        }
+        core.CurrentLogger.UserDirectory = false;
+        window.SetDataPath(shell.DefaultDataDir);
+        EventLog::Add(QStringLiteral("User data folder ") + failed + QStringLiteral(" replaced by ") +
+                      shell.DefaultDataDir);
     }
     return true;
+}
+
+QString UserDataFolderQuestion(const QString &folder, const QString &settingsFile, const QString &defaultFolder)
+{
+    return CannotCreate(folder) + QStringLiteral("\r\rThis user data folder is set as UserDataDirectory in [Path] "
+                                                 "(used while UserDef=1 in [Def]) of\r") +
+           settingsFile + QStringLiteral("\r\rUse the default data folder\r") + defaultFolder +
+           QStringLiteral("\rinstead? This sets UserDef to 0.");
 }
 
 } // namespace pelagon

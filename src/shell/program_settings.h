@@ -27,7 +27,18 @@ QString ProgramSettingsFile(TLoggerType type);
 // missing. Ends by rebuilding the data-file format. False, with errorText,
 // when the file exists but cannot be read (the settings then take their
 // defaults and the file is left as it is) or a missing one cannot be created.
+//
+// An existing file with lines that are not settings, or values its settings
+// cannot take as they stand, would lose them at the next save: it is first
+// copied to DamagedSettingsCopy (unless such a copy exists), and the user is
+// told with a box (and the event log) once a run.
 bool LoadProgramSettings(QString *errorText = nullptr);
+// The copy of a damaged settings file: its name + ".damaged".
+QString DamagedSettingsCopy(const QString &fileName);
+// The box telling of a damaged settings file: the file, up to 8 of the
+// damaged lines, and where the original is kept.
+QString DamagedSettingsText(const QString &fileName, const QStringList &damage, const QString &copy, bool earlierCopy,
+                            bool copied);
 // Writes the program-wide settings into the current type's settings file,
 // keeping the keys it does not write; creates the config folder when needed.
 // False, with errorText, when the file cannot be written, or exists but
@@ -35,7 +46,9 @@ bool LoadProgramSettings(QString *errorText = nullptr);
 bool SaveProgramSettings(QString *errorText = nullptr);
 
 // The two halves of the above on an INI file in memory, for a given type.
-void ReadProgramSettings(const IniFile &ini, TLoggerType type);
+// rejected gets each value present that the settings take otherwise (not a
+// number, out of range, no port), as "[section] key=value".
+void ReadProgramSettings(const IniFile &ini, TLoggerType type, QStringList *rejected = nullptr);
 void WriteProgramSettings(IniFile &ini, TLoggerType type);
 
 // The allowance in seconds a sequence start reckons with, from the duration in
@@ -45,12 +58,16 @@ std::uint8_t StartAllowanceFromMeasured(std::int32_t measuredMs, TLoggerType typ
 // Sets up the current type's paths around reading its settings: the default
 // data folder (the type's model name in the data folder) becomes the data
 // directory and, unless user-defined paths are in use, the data path; then
-// the settings file is read. False with "Cannot create " + the folder in
-// errorText when the data directory or the data path does not exist and cannot
-// be created. A settings file that could not be read or written back does not
+// the settings file is read. A user-defined data path that cannot be created
+// is named with its setting, and the default folder offered instead (Yes:
+// user-defined paths off, the default folder is the data path). False with
+// "Cannot create " + the folder in errorText when the data directory, or a
+// data path the user kept, does not exist and cannot be created. A settings file that could not be read or written back does not
 // stop it: its error goes to settingsError and to the event log. The caller
 // refreshes the recent-file menus.
 bool InitRecorderTypeSettings(QString *errorText = nullptr, QString *settingsError = nullptr);
+// The question for a user data folder that cannot be created.
+QString UserDataFolderQuestion(const QString &folder, const QString &settingsFile, const QString &defaultFolder);
 // "Cannot create " + folder: the reason a data folder stops start-up or a type change.
 QString CannotCreate(const QString &folder);
 

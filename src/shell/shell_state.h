@@ -54,6 +54,11 @@ struct ShellState {
     QString PasteurisationLimitText = QStringLiteral("60");
 
     TRegistryValues RegistryValues;
+
+    // A recorder operation holds the link (connect, retrieval, start, sleep,
+    // online measurement, production test, the port at start-up): no command
+    // may start another exchange until it ends. GUI thread only.
+    bool OnlineRunning = false;
 };
 
 // The one shell state of the program.

@@ -116,7 +116,12 @@ TEST(IniFile, NormalisesWhatItCannotKeep)
                                 "Key=value\r\n"
                                 "\r\n"
                                 "more=1\r\n";
-    EXPECT_EQ(IniFile::FromBytes(input).ToBytes(), expected);
+    const IniFile ini = IniFile::FromBytes(input);
+    EXPECT_EQ(ini.ToBytes(), expected);
+    // What is lost is told, so that the owner of the file can keep it.
+    EXPECT_EQ(ini.SkippedLines(), (QStringList{"k=before any section", "junk line", "key=duplicate", "[B"}));
+    EXPECT_TRUE(IniFile::FromBytes(expected).SkippedLines().isEmpty());
+    EXPECT_TRUE(IniFile::FromBytes(Sample).SkippedLines().isEmpty());
 }
 
 TEST(IniFile, ListsSectionsKeysAndValuesInFileOrder)

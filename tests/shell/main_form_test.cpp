@@ -26,6 +26,8 @@
 #include <QTimer>
 
 #include <atomic>
+#include <chrono>
+#include <future>
 #include <thread>
 
 using namespace pelagon;
@@ -63,6 +65,14 @@ protected:
         form = StartApplication(EditionAllowedTypes(), BuildEdition);
         QCoreApplication::processEvents();
         return *form;
+    }
+
+    // Lets a power-on at start-up run to its end, the loop turning meanwhile.
+    static void SettlePowerOn(TMainForm &mainForm)
+    {
+        while (mainForm.State().PortPowerOnRunning())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        QCoreApplication::processEvents();
     }
 
     ScopedWidgetApplication application;
@@ -340,16 +350,20 @@ TEST_F(MainFormTest, RememberedNoOpensThePortAndReportsThatItCannot)
     yesAnswer = false;
     rememberAnswer = true;
     mainForm.MainWizardPrompt();
+    SettlePowerOn(mainForm);
     EXPECT_EQ(Shell().RegistryValues.WizardStartup, 1);
     EXPECT_EQ(IniFile(RegistryFileName()).ReadInteger("Connection Wizard", "Startup", 0), 1);
     ASSERT_EQ(boxes.size(), 1U);
     EXPECT_EQ(boxes[0].Caption, "Communication Fault!");
-    EXPECT_EQ(boxes[0].Text, "Device error\rUnable to access the communication port\rPort disable /Power off!");
+    EXPECT_EQ(boxes[0].Text, "Device error\rUnable to access the communication port\rPort disable /Power off!\r"
+                             "Port: none set\rSet as Port in [Communication] of " +
+                                 ProgramSettingsFile(TesselHulmaNr));
     EXPECT_EQ(mainForm.PanelText(2), "-Off-");
     EXPECT_EQ(mainForm.PanelText(3), "---");
 
     // From now on the port is opened without asking.
     mainForm.MainWizardPrompt();
+    SettlePowerOn(mainForm);
     EXPECT_EQ(questions.size(), 2);
     EXPECT_EQ(boxes.size(), 2U);
 }
@@ -360,6 +374,7 @@ TEST_F(MainFormTest, RememberedNoPowersTheRecorderOnThePortOfTheSettings)
     yesAnswer = false;
     rememberAnswer = true;
     TMainForm &mainForm = Start();
+    SettlePowerOn(mainForm);
     ASSERT_EQ(questions.size(), 1);
     EXPECT_EQ(Shell().RegistryValues.WizardStartup, 1);
 
@@ -379,6 +394,59 @@ TEST_F(MainFormTest, RememberedNoPowersTheRecorderOnThePortOfTheSettings)
     EXPECT_EQ(boxes[0].Text, "Quit Pelagon?\r");
     EXPECT_FALSE(port->IsOpen());
     EXPECT_FALSE(Link().PortPowered);
+}
+
+TEST_F(MainFormTest, ClosingWhilePoweringOnCutsThePauseAndThenAsks)
+{
+    using namespace std::chrono_literals;
+    WritePortSetting(TesselHulmaNr, FakePortPath);
+    IniFile registry(RegistryFileName());
+    registry.WriteInteger("Connection Wizard", "Startup", 1);
+    ASSERT_TRUE(registry.Save());
+    // The pause holds until the window has been asked to close.
+    std::promise<void> closeAsked;
+    std::shared_future<void> asked = closeAsked.get_future().share();
+    std::atomic<bool> pausing = false;
+    ComForm().Delay().SetWaitObserver([&](int, bool) {
+        pausing = true;
+        EXPECT_EQ(asked.wait_for(10s), std::future_status::ready);
+    });
+    answerBox = [](const QString &) { return IDOK; };
+
+    TMainForm &mainForm = Start();
+    ASSERT_TRUE(mainForm.State().PortPowerOnRunning());
+    while (!pausing)
+        QCoreApplication::processEvents();
+    EXPECT_FALSE(mainForm.close());
+    EXPECT_TRUE(boxes.empty());
+    EXPECT_TRUE(mainForm.isVisible());
+    closeAsked.set_value();
+
+    // Once the port is settled the quit question comes and the port closes.
+    while (mainForm.isVisible())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    ASSERT_EQ(boxes.size(), 1U);
+    EXPECT_EQ(boxes[0].Text, "Quit Pelagon?\r");
+    EXPECT_FALSE(port->IsOpen());
+    EXPECT_FALSE(Shell().OnlineRunning);
+    EXPECT_FALSE(ComForm().Delay().Stopped());
+}
+
+TEST_F(MainFormTest, TheStartUpQuestionFollowsTheSplash)
+{
+    qunsetenv(NoSplashVariable);
+    Start();
+    TAboutForm *about = PelagonAboutForm();
+    ASSERT_NE(about, nullptr);
+    ASSERT_TRUE(about->isVisible());
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(questions.isEmpty());
+
+    // As the splash's timer closes it.
+    about->Timer1->stop();
+    about->close();
+    EXPECT_FALSE(about->isVisible());
+    EXPECT_EQ(questions, QStringList{"Run recorder connection wizard?"});
 }
 
 TEST_F(MainFormTest, WindowCommandsCloseTheChildren)

@@ -1,5 +1,7 @@
 #include "shell/main_frame_state.h"
 
+#include "core/services/gui_posting.h"
+#include "core/test_application.h"
 #include "core/util/kelvara_utils.h"
 #include "core/state/link_state.h"
 #include "link/device/link_errors.h"
@@ -12,10 +14,15 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTimer>
 
+#include <atomic>
+#include <chrono>
+#include <future>
 #include <memory>
 
 using namespace pelagon;
@@ -23,7 +30,42 @@ using namespace pelagon::test;
 
 namespace {
 
-class MainFrameStateTest : public ShellTest {};
+// The status posts of the workers, delivered to a state as the main window
+// delivers them to its own.
+class StatusToState : public QObject, public IMainFormStatusReceiver {
+public:
+    explicit StatusToState(MainFrameState &state) : state_(state)
+    {
+        TGuiReceivers::Attach(this, static_cast<IMainFormStatusReceiver *>(this));
+    }
+    ~StatusToState() override { TGuiReceivers::Detach(static_cast<IMainFormStatusReceiver *>(this)); }
+
+    void SetStatusText(std::unique_ptr<RMainForm_StatusBar> record) override
+    {
+        if (record->Panel == LinkPanel)
+            state_.ShowLinkIndicator();
+        else
+            state_.SetPanelText(record->Panel, record->Text);
+    }
+
+private:
+    MainFrameState &state_;
+};
+
+class MainFrameStateTest : public ShellTest {
+protected:
+    // The port at start-up, run to its end with the GUI thread's loop turning.
+    static void PowerOn(MainFrameState &state)
+    {
+        StatusToState receiver(state);
+        ASSERT_TRUE(state.OpenPortAndPowerOn());
+        while (state.PortPowerOnRunning())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        QCoreApplication::processEvents();
+    }
+
+    ScopedCoreApplication application;
+};
 
 TEST_F(MainFrameStateTest, SetDataPathAddsOneSeparatorToAPathWithoutOne)
 {
@@ -240,23 +282,30 @@ TEST_F(MainFrameStateTest, APortThatCannotBeOpenedAtStartIsReported)
         const char *what;
         QString setting;
         bool openFails;
+        QString portLine;
     };
     const Case cases[] = {
-        {"the default setting names no port", "0", false},
-        {"a number past the system's port list", "2", false},
-        {"the device refuses to open", FakePortPath, true},
+        {"the default setting names no port", "0", false, "Port: none set"},
+        {"a number past the system's port list", "2", false, "Port: 2 (no such port)"},
+        {"the device refuses to open", FakePortPath, true, "Port: /dev/fake0"},
+        {"a number picks a system port that refuses", "2", true, "Port: /dev/fake0"},
     };
     for (const Case &c : cases) {
         Reset();
         boxes.clear();
         systemPorts = {"/dev/ttyS0"};
+        if (c.openFails)
+            systemPorts.append(FakePortPath);
         Link().ComPortNumber = c.setting;
         if (c.openFails)
             port->InjectFault(TFakeRecorderPort::TFault::OpenFails);
         MainFrameState state;
-        state.OpenPortAndPowerOn();
+        PowerOn(state);
         ASSERT_EQ(boxes.size(), 1U) << c.what;
-        EXPECT_EQ(boxes[0].Text, "Device error\rUnable to access the communication port\rPort disable /Power off!");
+        // The box's own lines, then the port tried and where it is set.
+        EXPECT_EQ(boxes[0].Text, "Device error\rUnable to access the communication port\rPort disable /Power off!\r" +
+                                     c.portLine + "\rSet as Port in [Communication] of " + Shell().ProgramSettingsFile)
+            << c.what;
         EXPECT_EQ(boxes[0].Caption, "Communication Fault!");
         EXPECT_EQ(boxes[0].Flags, MB_OK | MB_ICONERROR | MB_SETFOREGROUND);
         EXPECT_EQ(Link().LinkErrorCode, LinkDeviceError) << c.what;
@@ -276,7 +325,7 @@ TEST_F(MainFrameStateTest, StartUpOpensThePortOfTheSettingsAndPowersTheRecorder)
     EXPECT_EQ(Link().ComPortNumber, FakePortPath);
     EXPECT_EQ(state.PanelText(LinkPanel), "---");
 
-    state.OpenPortAndPowerOn();
+    PowerOn(state);
     EXPECT_TRUE(boxes.empty());
     // A box type: RTS powers the box, DTR stays low without a KelvaraCom
     // cable; then the power-on pause.
@@ -288,6 +337,81 @@ TEST_F(MainFrameStateTest, StartUpOpensThePortOfTheSettingsAndPowersTheRecorder)
     EXPECT_EQ(state.PanelText(LinkPanel), "fake0");
 }
 
+TEST_F(MainFrameStateTest, TheGuiThreadKeepsRunningWhileThePowerOnPauseRuns)
+{
+    using namespace std::chrono_literals;
+    Link().ComPortNumber = FakePortPath;
+    Link().PowOn = 2000;
+    // The pause holds until the GUI thread has answered a queued call. Were
+    // the pause on the GUI thread, nothing would answer and the hold would
+    // give up after a while.
+    std::promise<void> answer;
+    std::shared_future<void> answered = answer.get_future().share();
+    std::atomic<bool> pausing = false;
+    std::atomic<bool> heldUntilAnswered = false;
+    ComForm().Delay().SetWaitObserver([&](int ms, bool) {
+        EXPECT_EQ(ms, 2000);
+        pausing = true;
+        heldUntilAnswered = answered.wait_for(10s) == std::future_status::ready;
+    });
+
+    MainFrameState state;
+    StatusToState receiver(state);
+    ASSERT_TRUE(state.OpenPortAndPowerOn());
+    EXPECT_TRUE(Shell().OnlineRunning);
+
+    bool sawPause = false;
+    QTimer queued;
+    queued.callOnTimeout([&] {
+        if (!pausing || sawPause)
+            return;
+        sawPause = true;
+        // Meanwhile no command may start a second exchange.
+        EXPECT_FALSE(state.OpenPortAndPowerOn());
+        EXPECT_TRUE(state.PortPowerOnRunning());
+        EXPECT_EQ(state.PanelText(PowerPanel), "Online");
+        answer.set_value();
+    });
+    queued.start(0);
+    while (state.PortPowerOnRunning())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    QCoreApplication::processEvents();
+
+    EXPECT_TRUE(sawPause);
+    EXPECT_TRUE(heldUntilAnswered);
+    EXPECT_FALSE(Shell().OnlineRunning);
+    EXPECT_TRUE(Link().PortPowered);
+    EXPECT_EQ(state.PanelText(PowerPanel), "PowOn");
+    EXPECT_EQ(state.PanelText(LinkPanel), "fake0");
+    EXPECT_TRUE(boxes.empty());
+}
+
+TEST_F(MainFrameStateTest, NoPowerOnStartsWhileAnotherRecorderOperationRuns)
+{
+    Link().ComPortNumber = FakePortPath;
+    Shell().OnlineRunning = true;
+    MainFrameState state;
+    EXPECT_FALSE(state.OpenPortAndPowerOn());
+    EXPECT_FALSE(state.PortPowerOnRunning());
+    EXPECT_FALSE(port->IsOpen());
+    EXPECT_TRUE(Shell().OnlineRunning);
+}
+
+TEST_F(MainFrameStateTest, AStateThatGoesWhilePoweringOnCutsThePauseAndWaits)
+{
+    using namespace std::chrono_literals;
+    Link().ComPortNumber = FakePortPath;
+    std::promise<void> entered;
+    ComForm().Delay().SetWaitObserver([&](int, bool) { entered.set_value(); });
+    {
+        MainFrameState state;
+        ASSERT_TRUE(state.OpenPortAndPowerOn());
+        ASSERT_EQ(entered.get_future().wait_for(10s), std::future_status::ready);
+    }
+    EXPECT_FALSE(Shell().OnlineRunning);
+    EXPECT_TRUE(port->IsOpen());
+}
+
 TEST_F(MainFrameStateTest, APortNumberFromOlderSettingsPicksThatSystemPort)
 {
     systemPorts = {"/dev/ttyS0", "/dev/fake0"};
@@ -295,7 +419,7 @@ TEST_F(MainFrameStateTest, APortNumberFromOlderSettingsPicksThatSystemPort)
     Core().CurrentLogger.Model = VostrelQVnr; // cable-connected: DTR too
     Link().LinkBaudRate = 38400;
     MainFrameState state;
-    state.OpenPortAndPowerOn();
+    PowerOn(state);
     EXPECT_TRUE(boxes.empty());
     EXPECT_EQ(port->Events(), (QStringList{"0: open /dev/fake0 38400", "0: purge", "0: DTR on", "0: RTS on"}));
     EXPECT_EQ(state.PanelText(PowerPanel), "PowOn");
@@ -517,7 +641,7 @@ TEST_F(MainFrameStateTest, ATypeChangeClosesAPoweredPortAndTakesTheNewSpeed)
     state.CreateAfterShow();
     EXPECT_EQ(Link().LinkBaudRate, 4800);
     Link().ComPortNumber = FakePortPath;
-    state.OpenPortAndPowerOn();
+    PowerOn(state);
     ASSERT_TRUE(Link().PortPowered);
 
     state.ChangeRecorderType(TesselIrvaNr);
@@ -542,7 +666,7 @@ TEST_F(MainFrameStateTest, ClosingSavesTheSettingsAndTheRegistryWithTheType)
     EXPECT_EQ(IniFile(ProgramSettingsFile(TesselIrvaNr)).ReadInteger("Formats", "TD", 0), 3);
 }
 
-TEST_F(MainFrameStateTest, FilesThatCannotBeWrittenAtClosingAreLogged)
+TEST_F(MainFrameStateTest, FilesThatCannotBeWrittenAtClosingAreShownAndLogged)
 {
     Core().CurrentLogger.Model = TesselIrvaNr;
     // Folders where the files should be.
@@ -550,7 +674,11 @@ TEST_F(MainFrameStateTest, FilesThatCannotBeWrittenAtClosingAreLogged)
     ASSERT_TRUE(EnsureFolder(RegistryFileName()));
     MainFrameState state;
     state.SaveOnClose();
-    EXPECT_TRUE(boxes.empty());
+    ASSERT_EQ(boxes.size(), 1U);
+    EXPECT_TRUE(boxes[0].Text.startsWith("The settings could not be saved:\r")) << boxes[0].Text.toStdString();
+    EXPECT_TRUE(boxes[0].Text.contains(ProgramSettingsFile(TesselIrvaNr)));
+    EXPECT_TRUE(boxes[0].Text.contains(RegistryFileName()));
+    EXPECT_EQ(boxes[0].Flags, MB_OK | MB_ICONERROR);
     const QString log = EventLogText();
     EXPECT_TRUE(log.contains(ProgramSettingsFile(TesselIrvaNr))) << log.toStdString();
     EXPECT_TRUE(log.contains(RegistryFileName())) << log.toStdString();

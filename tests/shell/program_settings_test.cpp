@@ -1,6 +1,7 @@
 #include "shell/program_settings.h"
 
 #include "core/model/model_table.h"
+#include "core/services/message_box.h"
 #include "core/model/type_tables.h"
 #include "platform/app_paths.h"
 #include "platform/date_time.h"
@@ -9,6 +10,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+
+#include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -608,6 +612,79 @@ TEST_F(ProgramSettingsTest, DamagedFileFallsBackToDefaultsAndRanges)
     EXPECT_EQ(file.readAll(), damaged);
 }
 
+TEST_F(ProgramSettingsTest, ValuesTheSettingsCannotTakeAreNamedAndThoseWrittenAreNot)
+{
+    const IniFile damaged = IniFile::FromBytes(
+        "[Communication]\r\nPort=ttyUSB0\r\nRetrys=99\r\nCommandTout=abc\r\nPowOn=2000\r\nUsbVendorId=0x1FFFF\r\n"
+        "[Path]\r\nUserPathIndex=-4\r\n[Def]\r\nUserDef=yes\r\nAutoDataRetrieve=3\r\n"
+        "[SI]\r\nh=500\r\nm=59\r\n[Formats]\r\nTD=-1\r\nDS=5\r\n[ROC]\r\nm=zero\r\n");
+    QStringList rejected;
+    ReadProgramSettings(damaged, TesselHulmaNr, &rejected);
+    EXPECT_EQ(rejected, (QStringList{"[Communication] Port=ttyUSB0", "[Communication] Retrys=99",
+                                     "[Communication] CommandTout=abc", "[Communication] UsbVendorId=0x1FFFF",
+                                     "[Path] UserPathIndex=-4", "[Def] UserDef=yes", "[Def] AutoDataRetrieve=3",
+                                     "[SI] h=500", "[Formats] TD=-1", "[Formats] DS=5", "[ROC] m=zero"}));
+
+    // What the program writes itself reads back without a word.
+    for (const TLoggerType type : {TesselHulmaNr, VostrelOrviNr, TesselGPSNr, TesselSonicNr}) {
+        SCOPED_TRACE(TypeNumber(type));
+        for (const bool filled : {false, true}) {
+            Reset();
+            if (filled)
+                FillEverySetting();
+            IniFile written;
+            WriteProgramSettings(written, type);
+            rejected = {"not cleared"};
+            ReadProgramSettings(IniFile::FromBytes(written.ToBytes()), type, &rejected);
+            EXPECT_EQ(rejected, QStringList()) << filled;
+        }
+    }
+}
+
+TEST_F(ProgramSettingsTest, ADamagedFileIsKeptBesideOnceAndTheUserToldOnce)
+{
+    UseType(TesselHulmaNr);
+    const QString fileName = ProgramSettingsFile(TesselHulmaNr);
+    const QByteArray damaged = "[Communication]\r\nPort=/dev/ttyUSB0\r\nPowOn=99999\r\nthis line means nothing\r\n"
+                               "PowOn=700\r\n";
+    WriteFile(TesselHulmaNr, damaged);
+    std::vector<std::pair<QString, int>> shown;
+    SetMessageSink([&](const QString &text, const QString &, int flags) {
+        shown.emplace_back(text, flags);
+        return IDOK;
+    });
+
+    ASSERT_TRUE(LoadProgramSettings());
+    ASSERT_EQ(shown.size(), 1U);
+    EXPECT_EQ(shown[0].first, "The settings file\r" + fileName +
+                                  "\rhas lines the program cannot use; the next save of the settings replaces them:"
+                                  "\r    this line means nothing  (not a setting line)"
+                                  "\r    PowOn=700  (not a setting line)"
+                                  "\r    [Communication] PowOn=99999  (not a value of the setting)"
+                                  "\rThe file as it is now is kept as\r" +
+                                  fileName + ".damaged");
+    EXPECT_EQ(shown[0].second, MB_OK | MB_ICONWARNING);
+    QFile copy(DamagedSettingsCopy(fileName));
+    ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
+    EXPECT_EQ(copy.readAll(), damaged);
+    copy.close();
+
+    // Loading it again in the same run says nothing more.
+    ASSERT_TRUE(LoadProgramSettings());
+    EXPECT_EQ(shown.size(), 1U);
+    ASSERT_TRUE(SaveProgramSettings());
+    EXPECT_EQ(FileOf(TesselHulmaNr).ReadInteger("Communication", "PowOn", 0), 2000);
+    EXPECT_EQ(FileOf(TesselHulmaNr).ReadString("Communication", "Port", ""), "/dev/ttyUSB0");
+    SetMessageSink({});
+
+    // A later damage leaves the first copy as it is.
+    EXPECT_EQ(DamagedSettingsText("/c/x.ini", {"a", "b", "c", "d", "e", "f", "g", "h", "i", "j"}, "/c/x.ini.damaged",
+                                  true, false),
+              "The settings file\r/c/x.ini\rhas lines the program cannot use; the next save of the settings replaces "
+              "them:\r    a\r    b\r    c\r    d\r    e\r    f\r    g\r    h\r    and 2 more"
+              "\rAn earlier copy is kept as\r/c/x.ini.damaged\rit was not replaced.");
+}
+
 TEST_F(ProgramSettingsTest, BinaryJunkReadsAsDefaults)
 {
     UseType(TesselHulmaNr);
@@ -678,6 +755,50 @@ TEST_F(ProgramSettingsTest, DataFolderThatCannotBeCreatedIsReported)
     QString error;
     EXPECT_FALSE(InitRecorderTypeSettings(&error));
     EXPECT_EQ(error, "Cannot create " + folder);
+}
+
+TEST_F(ProgramSettingsTest, AUserDataFolderThatCannotBeCreatedNamesItsSettingAndOffersTheDefault)
+{
+    struct Case {
+        int answer;
+        bool goesOn;
+    };
+    for (const Case c : {Case{IDYES, true}, Case{IDNO, false}}) {
+        Reset();
+        UseType(TesselHulmaNr);
+        QFile blocker(home_.path() + QStringLiteral("/blocker")); // a file where a folder should be
+        ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        const QString mine = blocker.fileName() + QStringLiteral("/my data");
+        WriteFile(TesselHulmaNr, "[Def]\r\nUserDef=1\r\n[Path]\r\nUserDataDirectory=" + mine.toUtf8() + "\r\n");
+        QStringList texts;
+        SetMessageSink([&](const QString &text, const QString &, int flags) {
+            texts.append(text);
+            EXPECT_EQ(flags, MB_YESNO | MB_ICONQUESTION);
+            return c.answer;
+        });
+
+        QString error;
+        EXPECT_EQ(InitRecorderTypeSettings(&error), c.goesOn);
+        SetMessageSink({});
+        const QString folder = DataFolder() + QStringLiteral("/Tessel hulma");
+        ASSERT_EQ(texts.size(), 1);
+        EXPECT_EQ(texts[0], "Cannot create " + mine + "/\r\rThis user data folder is set as UserDataDirectory in "
+                            "[Path] (used while UserDef=1 in [Def]) of\r" +
+                                ProgramSettingsFile(TesselHulmaNr) + "\r\rUse the default data folder\r" + folder +
+                                "\rinstead? This sets UserDef to 0.");
+        if (c.goesOn) {
+            EXPECT_TRUE(error.isEmpty());
+            EXPECT_EQ(MainWindow().GetDataPath(), folder + u'/');
+            EXPECT_FALSE(Core().CurrentLogger.UserDirectory);
+            // The next start finds the default in use and asks nothing.
+            ASSERT_TRUE(SaveProgramSettings());
+            EXPECT_FALSE(FileOf(TesselHulmaNr).ReadBool("Def", "UserDef", true));
+            EXPECT_EQ(FileOf(TesselHulmaNr).ReadString("Path", "UserDataDirectory", ""), mine);
+        } else {
+            EXPECT_EQ(error, "Cannot create " + mine + "/");
+        }
+    }
 }
 
 TEST_F(ProgramSettingsTest, UnreadableSettingsDoNotStopTheTypeSettings)
