@@ -5,7 +5,7 @@
 #include "core/services/main_window_services.h"
 #include "core/services/message_box.h"
 #include "core/model/recorder_type_change.h"
-#include "link/device/fake_recorder_port.h"
+#include "support/fake_recorder_port.h"
 #include "link/device/link_object.h"
 #include "recorder-sim/recorder_sim.h"
 #include "support/fake_link.h"
