@@ -7,6 +7,7 @@
 #include "link/download/memory_used.h"
 #include "support/box_recorder.h"
 #include "support/recorder_setup.h"
+#include "support/recording_services.h"
 
 #include <gtest/gtest.h>
 
@@ -24,7 +25,7 @@ protected:
     {
         ResetCoreState();
         ResetLinkState();
-        ResetMainWindowServices();
+        InstallRecordingMainWindow();
         ResetVariableTypeTables();
     }
 };
@@ -423,7 +424,7 @@ TEST_F(MemoryUsed, RecorderIdentityFromStoredImages)
     EXPECT_EQ(Core().ModelNameSuffixIndex, 2);
     EXPECT_TRUE(Core().ExtendedZerva);
 
-    ResetMainWindowServices().SetDataPath(QStringLiteral("/data/C0321"));
+    InstallRecordingMainWindow().SetDataPath(QStringLiteral("/data/C0321"));
     RegisterImage &mid = Core().MidImage;
     mid[9] = 13;
     mid.SetWord(4, 321);

@@ -9,6 +9,7 @@
 #include "platform/extended_codec.h"
 #include "recorder-sim/recorder_sim.h"
 #include "recorder-sim/sim_images.h"
+#include "support/recording_services.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -180,7 +181,7 @@ TEST_F(SimImages, EditedImagesGetTheirCrcStoredAgain)
 }
 
 // The main window's loader as far as the listing needs it.
-class ImageFileWindow : public THeadlessMainWindow {
+class ImageFileWindow : public TRecordingMainWindow {
 public:
     bool LoadListingImage(const QString &fileName) override
     {
