@@ -270,17 +270,17 @@ bool RetrieveMemoryPackets(std::int32_t n, const QString &fileName, TLoggerType 
     return Finish(file, transfer.Run());
 }
 
-bool DumpMemoryToTextFile(std::int32_t n, const QString &fileName, IDataStats &stats)
+namespace {
+
+using TStreamOutcome = TStreamDumpResult::TOutcome;
+
+TStreamOutcome StreamBlocks(std::int32_t n, TDadFileWriter &file, IDataStats &stats)
 {
-    ResetDownloadStats();
     TDownloadStats &counts = Stats();
-    TDadFileWriter file;
-    if (!file.Create(fileName))
-        return Fail(LinkFileCreationError);
     ComForm().Purge();
     Link().LinkErrorCode = LinkOK;
     if (!SendEchoed(ReadMemoryCommand))
-        return Finish(file, false);
+        return TStreamOutcome::Failed;
 
     std::vector<std::uint8_t> block(StreamBlockLength);
     const std::int32_t total = n > 0 ? n : 0;
@@ -288,23 +288,40 @@ bool DumpMemoryToTextFile(std::int32_t n, const QString &fileName, IDataStats &s
     while (first || counts.ReceivedBytes < total) {
         const auto length = static_cast<std::size_t>(std::min(StreamBlockLength, total - counts.ReceivedBytes));
         const std::size_t received = Receive(std::span(block.data(), length));
-        if (received < length)
-            return Finish(file, Fail(ShortReadCode(received, LinkDataTimeout, first ? LinkEchoTimeout : LinkDataTimeout)));
+        if (received < length) {
+            Fail(ShortReadCode(received, LinkDataTimeout, first ? LinkEchoTimeout : LinkDataTimeout));
+            return TStreamOutcome::Failed;
+        }
         file.Append(std::span(block.data(), length));
-        if (file.Failed())
-            return Finish(file, Fail(LinkFileCreationError));
+        if (file.Failed()) {
+            Fail(LinkFileCreationError);
+            return TStreamOutcome::Failed;
+        }
         counts.ReceivedBytes += static_cast<std::int32_t>(length);
         if (!first)
             stats.SetReceivedBytes(Number(counts.ReceivedBytes));
         stats.SetProgressPosition(counts.ReceivedBytes);
         first = false;
-        // Stop makes this block the last one; the caller learns it from StoppedEarly.
-        if (counts.ReceivedBytes < total && Stopped()) {
-            counts.StoppedEarly = true;
-            break;
-        }
+        // Stop makes this block the last one.
+        if (counts.ReceivedBytes < total && Stopped())
+            return TStreamOutcome::Stopped;
     }
-    return Finish(file, true);
+    return TStreamOutcome::Complete;
+}
+
+} // namespace
+
+TStreamDumpResult DumpMemoryToTextFile(std::int32_t n, const QString &fileName, IDataStats &stats)
+{
+    ResetDownloadStats();
+    TDadFileWriter file;
+    if (!file.Create(fileName)) {
+        Fail(LinkFileCreationError);
+        return {};
+    }
+    const TStreamOutcome outcome = StreamBlocks(n, file, stats);
+    const bool kept = Finish(file, outcome != TStreamOutcome::Failed);
+    return {kept ? outcome : TStreamOutcome::Failed, Stats().ReceivedBytes};
 }
 
 } // namespace pelagon

@@ -137,9 +137,10 @@ TEST_F(SimDownloadTest, AnOldOrviStreamsItsMemory)
     ServedRecorder served(recorder);
     Connect(recorder, served.Path());
     ASSERT_TRUE(OpenRecorderPort(VostrelOrviNr));
-    ASSERT_TRUE(DumpMemoryToTextFile(5000, path, stats)) << int(Link().LinkErrorCode);
+    const TStreamDumpResult result = DumpMemoryToTextFile(5000, path, stats);
+    ASSERT_EQ(result.Outcome, TStreamDumpResult::TOutcome::Complete) << int(Link().LinkErrorCode);
+    EXPECT_EQ(result.Bytes, 5000);
     EXPECT_EQ(ReadDad(path), recorder.Memory(0, 5000));
-    EXPECT_FALSE(DownloadStats().StoppedEarly);
 }
 
 // ---- Packet faults, the recorder in memory ----
