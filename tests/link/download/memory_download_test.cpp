@@ -352,6 +352,42 @@ TEST_F(DownloadTest, ThirtyChecksumFaultsAreRepairedTheThirtyFirstEndsTheDownloa
     }
 }
 
+// Short packets count towards the same limit of 30 resends; twenty of them
+// stay within the limit of read errors, so the resends decide.
+TEST_F(DownloadTest, ThirtyResendsEndingInShortPacketsAreRepairedTheThirtyFirstEndsTheDownload)
+{
+    for (const int checksumFaults : {10, 11}) {
+        SCOPED_TRACE(checksumFaults);
+        port->ClearWritten();
+        ResetDownloadStats();
+        const Bytes memory = MemoryPattern(448);
+        std::vector<Bytes> packets = SarvoPackets(memory, 2);
+        Bytes bad = packets[0];
+        bad.back() ^= 0x80;
+        std::vector<Bytes> sends(static_cast<std::size_t>(checksumFaults), bad);
+        sends.insert(sends.end(), 20, Slice(packets[0], 0, 100));
+        auto recorder = Serve(packets);
+        recorder->Replace(1, sends);
+        const bool result = Retrieve(300, TesselSarvoNr);
+        Bytes expected{Cmd, U};
+        expected.insert(expected.end(), 30, Again);
+        EXPECT_EQ(DownloadStats().ReadErrors, 20);
+        if (checksumFaults == 10) {
+            EXPECT_TRUE(result) << int(Link().LinkErrorCode);
+            expected.push_back(U);
+            EXPECT_EQ(DownloadStats().ResentPackets, 30);
+            EXPECT_EQ(ReadDad(path), Slice(memory, 0, 300));
+        } else {
+            EXPECT_FALSE(result);
+            EXPECT_EQ(Link().LinkErrorCode, LinkReceiveError);
+            EXPECT_TRUE(recorder->StopHeard);
+            EXPECT_TRUE(ReadDad(path).empty());
+        }
+        expected.push_back(StopByte);
+        EXPECT_EQ(Written(), expected);
+    }
+}
+
 TEST_F(DownloadTest, AUsbDeviceTakesPacketsWithoutTestingChecksumOrSequence)
 {
     auto usb = std::make_shared<TFakeRecorderPort>(clock);
