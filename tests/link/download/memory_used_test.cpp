@@ -264,6 +264,8 @@ TEST_F(MemoryUsed, HeartRateRecorders)
     const Case cases[] = {
         {15, 0, 0x10, 0x00, 4096}, {15, 1, 0x10, 0x00, 4096 + 0x10000}, {10, 1, 0x10, 0x00, 4096 + 0x8000},
         {15, 2, 0x10, 0x00, 0},    {15, 0, 0x00, 0x02, 0},
+        // Three bytes are the first whole measurement.
+        {15, 0, 0x00, 0x03, 3},
     };
     for (const Case &c : cases) {
         UseRecorder(TesselHeartNr, c.Firmware);
