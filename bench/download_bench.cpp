@@ -46,7 +46,7 @@ public:
         recorder_.FillMemory(7, memoryBytes);
         ResetCoreState();
         ResetLinkState();
-        ResetMainWindowServices();
+        SetMainWindowServices(nullptr);
         InstallComForm(std::make_unique<TForm2>());
         ChangeRecorderType(BenchType, false);
         Core().CurrentLogger.FirmwareVersion = recorder_.FirmwareVersion();

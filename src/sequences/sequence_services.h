@@ -6,8 +6,8 @@ namespace pelagon {
 
 // The sequence programming's answers to the core, the link and the
 // conversion. The dialogs and the routines of later parts of the sequence
-// programming still answer as THeadlessSequenceServices does.
-class TSequenceServices : public THeadlessSequenceServices {
+// programming are still logged as not available by the defaults.
+class TSequenceServices : public TDefaultSequenceServices {
 public:
     void CalcBatteryAndMemoryUsage(std::uint8_t source) override;
     void CalcRecorderClockDrift() override;

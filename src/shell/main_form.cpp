@@ -40,18 +40,18 @@ QString WithoutAccelerators(std::string_view caption)
 }
 
 // The main window as the core, the link and the conversion see it. What the
-// frame does not do yet is answered by the headless defaults; the data path
+// frame does not do yet is logged as not available by the defaults; the data path
 // and the measurement file are kept there too, for the workers and the frame
 // alike.
-class TMainFormServices : public THeadlessMainWindow {
+class TMainFormServices : public TDefaultMainWindow {
 public:
-    explicit TMainFormServices(TMainForm *form) : THeadlessMainWindow(false), form_(form) {}
+    explicit TMainFormServices(TMainForm *form) : form_(form) {}
 
     void SetRecorderType(TLoggerType type) override
     {
         TMainForm *form = form_.data();
         if (!form) {
-            THeadlessMainWindow::SetRecorderType(type);
+            TDefaultMainWindow::SetRecorderType(type);
             return;
         }
         // The sender waits until the type has changed, from any thread.
@@ -67,7 +67,7 @@ public:
         if (form_)
             form_->CalcMidStartDateTime(false);
         else
-            THeadlessMainWindow::CalcMidStartDateTime();
+            TDefaultMainWindow::CalcMidStartDateTime();
     }
     void LoadProgramSettings() override { LogFailure(pelagon::LoadProgramSettings); }
     void SaveProgramSettings() override { LogFailure(pelagon::SaveProgramSettings); }

@@ -3,6 +3,7 @@
 #include "conversion/state/conversion_state.h"
 #include "core/services/message_box.h"
 #include "core/services/sequence_services.h"
+#include "support/recording_services.h"
 #include "core/state/core_state.h"
 
 #include <gtest/gtest.h>
@@ -23,7 +24,7 @@ protected:
     {
         ResetCoreState();
         ResetConversionState();
-        ResetSequenceServices();
+        InstallRecordingSequenceServices();
     }
 };
 

@@ -3,6 +3,7 @@
 #include "core/state/core_state.h"
 #include "core/state/link_state.h"
 #include "core/services/main_window_services.h"
+#include "support/recording_services.h"
 
 #include <gtest/gtest.h>
 
@@ -18,7 +19,7 @@ protected:
     {
         ResetCoreState();
         ResetLinkState();
-        ResetMainWindowServices();
+        InstallRecordingMainWindow();
     }
 };
 

@@ -5,10 +5,11 @@
 #include "core/services/main_window_services.h"
 #include "core/services/message_box.h"
 #include "core/model/recorder_type_change.h"
-#include "link/device/fake_recorder_port.h"
+#include "support/fake_recorder_port.h"
 #include "link/device/link_object.h"
 #include "recorder-sim/recorder_sim.h"
 #include "support/fake_link.h"
+#include "support/recording_services.h"
 
 #include <gtest/gtest.h>
 
@@ -58,7 +59,7 @@ protected:
     {
         ResetCoreState();
         ResetLinkState();
-        mainWindow = &ResetMainWindowServices();
+        mainWindow = &InstallRecordingMainWindow();
         previousSink_ = SetMessageSink([this](const QString &text, const QString &caption, int flags) {
             std::lock_guard guard(boxLock_);
             boxes_.push_back({text, caption, flags});
@@ -72,7 +73,7 @@ protected:
         RemoveFakeLink();
         ResetCoreState();
         ResetLinkState();
-        ResetMainWindowServices();
+        InstallRecordingMainWindow();
         SetMessageSink(previousSink_);
     }
 
@@ -133,7 +134,7 @@ protected:
     std::vector<std::uint8_t> Written() const { return port->Written(); }
     std::int64_t Now() const { return clock->NowMs(); }
 
-    THeadlessMainWindow *mainWindow = nullptr;
+    TRecordingMainWindow *mainWindow = nullptr;
 
 private:
     mutable std::mutex boxLock_;

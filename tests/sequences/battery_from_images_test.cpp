@@ -7,6 +7,7 @@
 #include "sequences_fixture.h"
 #include "support/box_recorder.h"
 #include "support/recorder_setup.h"
+#include "support/recording_services.h"
 
 #include <cmath>
 #include <functional>
@@ -109,7 +110,7 @@ TEST_F(BatteryFromImages, ASarvoRidWorkedOutByHand)
 TEST_F(BatteryFromImages, AMidStopsAtTheRecordersPosition)
 {
     UseRecorder(TesselZervaNr, 1);
-    ResetMainWindowServices().SetDataPath(QStringLiteral("/data/C0057"));
+    InstallRecordingMainWindow().SetDataPath(QStringLiteral("/data/C0057"));
     RegisterImage mid(319);
     PutHeader(mid, 14, 0x8000, 0);
     PutAddress(mid, 1, 0x8001);
@@ -252,12 +253,12 @@ TEST_F(BatteryFromImages, TheInstalledServicesRunTheEstimate)
 // Clock drift.
 
 // Loads a listing image whose run state register 47 holds the given value.
-class ListingWindow : public THeadlessMainWindow {
+class ListingWindow : public TRecordingMainWindow {
 public:
     explicit ListingWindow(std::uint8_t runState) : runState_(runState) {}
     bool LoadListingImage(const QString &fileName) override
     {
-        THeadlessMainWindow::LoadListingImage(fileName);
+        TRecordingMainWindow::LoadListingImage(fileName);
         Core().ListingImage[47] = runState_;
         return true;
     }
@@ -352,7 +353,7 @@ TEST_F(ClockDrift, NotValidGivesZeros)
     const Case cases[] = {
         {"sleeping recorder", [] { Core().MidImage[45] = 2; }},
         {"listing not running", [] { SetMainWindowServices(std::make_unique<ListingWindow>(3)); }},
-        {"no listing file", [] { ResetMainWindowServices(); }},
+        {"no listing file", [] { InstallRecordingMainWindow(); }},
         {"an extra measurement", [] { Link().ExtraMeasurements[0] = TExtraMeasurement{500, true}; }},
     };
     for (const Case &c : cases) {

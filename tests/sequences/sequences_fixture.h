@@ -7,6 +7,7 @@
 #include "core/model/type_tables.h"
 #include "sequences/sequence_services.h"
 #include "sequences/sequence_state.h"
+#include "support/recording_services.h"
 
 #include <gtest/gtest.h>
 
@@ -27,8 +28,8 @@ protected:
     {
         ResetCoreState();
         ResetLinkState();
-        ResetMainWindowServices();
-        ResetSequenceServices();
+        InstallRecordingMainWindow();
+        InstallRecordingSequenceServices();
         ResetSequenceState();
         ResetVariableTypeTables();
     }

@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QDate>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -492,6 +493,22 @@ TEST_F(MainFrameStateTest, MeasurementStartOfNewFirmwareIsTheImageStartDate)
     EXPECT_EQ(CalcMidStartDateTime(mid, TesselHulmaNr, 17, false), At(2023, 1, 15, 12, 30, 45));
     EXPECT_TRUE(boxes.empty());
     EXPECT_EQ(CalcMidStartDateTime(mid, TesselHulmaNr, 17, true), At(2023, 1, 15, 12, 30, 45));
+    ASSERT_EQ(boxes.size(), 1U);
+    EXPECT_EQ(boxes[0].Text, "Error in recorder start date");
+}
+
+TEST_F(MainFrameStateTest, AStartInNextYearIsKeptOneTwoYearsAheadBecomesThisYear)
+{
+    const int thisYear = QDate::currentDate().year();
+    RegisterImage mid(319);
+    const std::uint8_t fields[] = {static_cast<std::uint8_t>(thisYear + 1 - 2000), 3, 10, 8, 0, 0};
+    for (int i = 0; i < 6; ++i)
+        mid[24 + i] = fields[i];
+    EXPECT_EQ(CalcMidStartDateTime(mid, TesselHulmaNr, 17, true), At(thisYear + 1, 3, 10, 8, 0, 0));
+    EXPECT_TRUE(boxes.empty());
+
+    mid[24] = static_cast<std::uint8_t>(thisYear + 2 - 2000);
+    EXPECT_EQ(CalcMidStartDateTime(mid, TesselHulmaNr, 17, true), At(thisYear, 3, 10, 8, 0, 0));
     ASSERT_EQ(boxes.size(), 1U);
     EXPECT_EQ(boxes[0].Text, "Error in recorder start date");
 }

@@ -13,6 +13,7 @@
 #include "shell/registry_values.h"
 #include "shell/shell_state.h"
 #include "support/fake_link.h"
+#include "support/recording_services.h"
 
 #include <gtest/gtest.h>
 
@@ -46,7 +47,7 @@ protected:
     {
         ResetCoreState();
         ResetLinkState();
-        ResetMainWindowServices();
+        InstallRecordingMainWindow();
         ResetShellState();
         ResetSequenceSettings();
         ResetVariableTypeTables();

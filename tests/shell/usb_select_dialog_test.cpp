@@ -1,7 +1,7 @@
 #include "shell/usb_select_dialog.h"
 
 #include "core/test_application.h"
-#include "link/device/fake_recorder_port.h"
+#include "support/fake_recorder_port.h"
 #include "link/device/link_clock.h"
 #include "link/device/link_object.h"
 #include "shell/edition.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/state/link_state.h"
-#include "link/device/fake_recorder_port.h"
+#include "support/fake_recorder_port.h"
 #include "link/device/link_clock.h"
 #include "link/device/link_object.h"
 

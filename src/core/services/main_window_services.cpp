@@ -1,19 +1,15 @@
 #include "core/services/main_window_services.h"
 
+#include "core/model/recorder_type_change.h"
+#include "core/services/not_available.h"
 #include "core/state/core_state.h"
 #include "core/util/kelvara_utils.h"
-#include "core/model/recorder_type_change.h"
 
 #include <utility>
 
 namespace pelagon {
 
 namespace {
-
-QString Call(const char *name, const QStringList &args = {})
-{
-    return QString::fromLatin1(name) + u'(' + args.join(QStringLiteral(", ")) + u')';
-}
 
 QString BoolText(bool value)
 {
@@ -22,170 +18,148 @@ QString BoolText(bool value)
 
 std::unique_ptr<IMainWindowServices> &Installed()
 {
-    static std::unique_ptr<IMainWindowServices> services = std::make_unique<THeadlessMainWindow>();
+    static std::unique_ptr<IMainWindowServices> services = std::make_unique<TDefaultMainWindow>();
     return services;
 }
 
 } // namespace
 
-void THeadlessMainWindow::Record(const QString &call)
+void TDefaultMainWindow::SetRecorderType(TLoggerType type)
 {
-    if (!recordCalls_)
-        return;
-    const std::lock_guard guard(lock_);
-    calls_.append(call);
-}
-
-QStringList THeadlessMainWindow::Calls() const
-{
-    const std::lock_guard guard(lock_);
-    return calls_;
-}
-
-void THeadlessMainWindow::ClearCalls()
-{
-    const std::lock_guard guard(lock_);
-    calls_.clear();
-}
-
-void THeadlessMainWindow::SetRecorderType(TLoggerType type)
-{
-    Record(Call("SetRecorderType", {QString::number(TypeNumber(type))}));
     if (type != Core().CurrentLogger.GetLoggerType())
         ChangeRecorderType(type, false);
 }
 
-QString THeadlessMainWindow::DataFileName() const
+QString TDefaultMainWindow::DataFileName() const
 {
     const std::lock_guard guard(lock_);
     return dataFileName_;
 }
 
-void THeadlessMainWindow::SetDataFileName(const QString &fileName)
+void TDefaultMainWindow::SetDataFileName(const QString &fileName)
 {
-    Record(Call("SetDataFileName", {fileName}));
     const std::lock_guard guard(lock_);
     dataFileName_ = fileName;
 }
 
-QString THeadlessMainWindow::GetDataPath() const
+QString TDefaultMainWindow::GetDataPath() const
 {
     const std::lock_guard guard(lock_);
     return dataPath_;
 }
 
-void THeadlessMainWindow::SetDataPath(const QString &path)
+void TDefaultMainWindow::SetDataPath(const QString &path)
 {
-    Record(Call("SetDataPath", {path}));
     const std::lock_guard guard(lock_);
     dataPath_ = TKVDirectory::SetTrailingBackslash(path, true);
 }
 
-void THeadlessMainWindow::CalcMidStartDateTime()
+void TDefaultMainWindow::CalcMidStartDateTime()
 {
-    Record(Call("CalcMidStartDateTime"));
+    LogNotAvailable("CalcMidStartDateTime");
 }
 
-void THeadlessMainWindow::LoadRecorderSettings()
+void TDefaultMainWindow::LoadRecorderSettings()
 {
-    Record(Call("LoadRecorderSettings"));
+    LogNotAvailable("LoadRecorderSettings");
 }
 
-void THeadlessMainWindow::SaveRecorderSettings()
+void TDefaultMainWindow::SaveRecorderSettings()
 {
-    Record(Call("SaveRecorderSettings"));
+    LogNotAvailable("SaveRecorderSettings");
 }
 
-void THeadlessMainWindow::SaveConversionStatistics()
+void TDefaultMainWindow::SaveConversionStatistics()
 {
-    Record(Call("SaveConversionStatistics"));
+    LogNotAvailable("SaveConversionStatistics");
 }
 
-std::int32_t THeadlessMainWindow::LoadSeqReconNr()
+std::int32_t TDefaultMainWindow::LoadSeqReconNr()
 {
-    Record(Call("LoadSeqReconNr"));
+    LogNotAvailable("LoadSeqReconNr");
     return 0;
 }
 
-void THeadlessMainWindow::LoadProgramSettings()
+void TDefaultMainWindow::LoadProgramSettings()
 {
-    Record(Call("LoadProgramSettings"));
+    LogNotAvailable("LoadProgramSettings");
 }
 
-void THeadlessMainWindow::SaveProgramSettings()
+void TDefaultMainWindow::SaveProgramSettings()
 {
-    Record(Call("SaveProgramSettings"));
+    LogNotAvailable("SaveProgramSettings");
 }
 
-bool THeadlessMainWindow::LoadRbdFile(const QString &path)
+bool TDefaultMainWindow::LoadRbdFile(const QString &path)
 {
-    Record(Call("LoadRbdFile", {path}));
+    LogNotAvailable("LoadRbdFile", {path});
     return false;
 }
 
-bool THeadlessMainWindow::LoadListingImage(const QString &fileName)
+bool TDefaultMainWindow::LoadListingImage(const QString &fileName)
 {
-    Record(Call("LoadListingImage", {fileName}));
+    LogNotAvailable("LoadListingImage", {fileName});
     return false;
 }
 
-bool THeadlessMainWindow::LoadMrdFile(const QString &fileName)
+bool TDefaultMainWindow::LoadMrdFile(const QString &fileName)
 {
-    Record(Call("LoadMrdFile", {fileName}));
+    LogNotAvailable("LoadMrdFile", {fileName});
     return false;
 }
 
-void THeadlessMainWindow::SaveImageNmsDefinition(int kind)
+void TDefaultMainWindow::SaveImageNmsDefinition(int kind)
 {
-    Record(Call("SaveImageNmsDefinition", {QString::number(kind)}));
+    LogNotAvailable("SaveImageNmsDefinition", {QString::number(kind)});
 }
 
-bool THeadlessMainWindow::DetectDataFileFormat(const QString &dataLine)
+bool TDefaultMainWindow::DetectDataFileFormat(const QString &dataLine)
 {
-    Record(Call("DetectDataFileFormat", {dataLine}));
+    LogNotAvailable("DetectDataFileFormat", {dataLine});
     return false;
 }
 
-void THeadlessMainWindow::ShowTextFile(const QString &fileName, bool skip)
+void TDefaultMainWindow::ShowTextFile(const QString &fileName, bool skip)
 {
-    Record(Call("ShowTextFile", {fileName, BoolText(skip)}));
+    LogNotAvailable("ShowTextFile", {fileName, BoolText(skip)});
 }
 
-void THeadlessMainWindow::FileReconvertDataExecute()
+void TDefaultMainWindow::FileReconvertDataExecute()
 {
-    Record(Call("FileReconvertDataExecute"));
+    LogNotAvailable("FileReconvertDataExecute");
 }
 
-void THeadlessMainWindow::WithSequenceGroupMember(std::int32_t seqNumber, std::int32_t serial, TLoggerType type,
-                                                  int memberIndex, const TGroupMemberStep &)
+void TDefaultMainWindow::WithSequenceGroupMember(std::int32_t seqNumber, std::int32_t serial, TLoggerType type,
+                                                 int memberIndex, const TGroupMemberStep &)
 {
-    Record(Call("WithSequenceGroupMember", {QString::number(seqNumber), QString::number(serial),
-                                            QString::number(TypeNumber(type)), QString::number(memberIndex)}));
+    LogNotAvailable("WithSequenceGroupMember", {QString::number(seqNumber), QString::number(serial),
+                                                QString::number(TypeNumber(type)), QString::number(memberIndex)});
 }
 
-void THeadlessMainWindow::CopyConversionDatToGroup(TGroupMember &)
+void TDefaultMainWindow::CopyConversionDatToGroup(TGroupMember &)
 {
-    Record(Call("CopyConversionDatToGroup"));
+    LogNotAvailable("CopyConversionDatToGroup");
 }
 
-void THeadlessMainWindow::CopyRetrievedDabToGroup(TGroupMember &)
+void TDefaultMainWindow::CopyRetrievedDabToGroup(TGroupMember &)
 {
-    Record(Call("CopyRetrievedDabToGroup"));
+    LogNotAvailable("CopyRetrievedDabToGroup");
 }
 
-QString THeadlessMainWindow::GetGroupName(const TLoggerGroup &) const
+QString TDefaultMainWindow::GetGroupName(const TLoggerGroup &) const
 {
+    LogNotAvailable("GetGroupName");
     return {};
 }
 
-void THeadlessMainWindow::EnableLinkMenuItems()
+void TDefaultMainWindow::EnableLinkMenuItems()
 {
-    Record(Call("EnableLinkMenuItems"));
+    LogNotAvailable("EnableLinkMenuItems");
 }
 
-void THeadlessMainWindow::SetDateTimeInOneColumn(bool oneColumn)
+void TDefaultMainWindow::SetDateTimeInOneColumn(bool oneColumn)
 {
-    Record(Call("SetDateTimeInOneColumn", {BoolText(oneColumn)}));
+    LogNotAvailable("SetDateTimeInOneColumn", {BoolText(oneColumn)});
 }
 
 IMainWindowServices &MainWindow()
@@ -196,16 +170,8 @@ IMainWindowServices &MainWindow()
 std::unique_ptr<IMainWindowServices> SetMainWindowServices(std::unique_ptr<IMainWindowServices> services)
 {
     if (!services)
-        services = std::make_unique<THeadlessMainWindow>();
+        services = std::make_unique<TDefaultMainWindow>();
     return std::exchange(Installed(), std::move(services));
-}
-
-THeadlessMainWindow &ResetMainWindowServices()
-{
-    auto headless = std::make_unique<THeadlessMainWindow>();
-    THeadlessMainWindow &installed = *headless;
-    SetMainWindowServices(std::move(headless));
-    return installed;
 }
 
 } // namespace pelagon

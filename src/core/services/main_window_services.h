@@ -3,7 +3,6 @@
 #include "core/model/logger_type.h"
 
 #include <QString>
-#include <QStringList>
 
 #include <cstdint>
 #include <functional>
@@ -21,7 +20,7 @@ using TGroupMemberStep = std::function<void(TLoggerGroup &group, TGroupMember &m
 
 // What the core, the link and the conversion ask of the main window. The
 // running program installs the main window's own implementation at start-up;
-// until then, and in tests, THeadlessMainWindow answers.
+// until then TDefaultMainWindow answers.
 class IMainWindowServices {
 public:
     virtual ~IMainWindowServices() = default;
@@ -79,16 +78,13 @@ public:
     virtual void SetDateTimeInOneColumn(bool oneColumn) = 0;
 };
 
-// Answers without a window: records every call except the two getters as
-// text ("Name(arg, arg)"), keeps the file name and data path it is given,
-// finds no group and loads no file. SetRecorderType changes the type for real, as a connect needs it,
-// unless the type is already the current one.
-class THeadlessMainWindow : public IMainWindowServices {
+// The services in use until the main window installs its own, and in
+// programs without a window: the recorder type is changed for real and the
+// data file name and path are kept, since a connect and a download need them;
+// every other request names a feature that is not built here, so it is logged
+// as not available and answered with failure (false, 0, nothing found).
+class TDefaultMainWindow : public IMainWindowServices {
 public:
-    // The program's own window builds on these defaults without keeping a
-    // record of its calls, which would grow for the whole run.
-    explicit THeadlessMainWindow(bool recordCalls = true) : recordCalls_(recordCalls) {}
-
     void SetRecorderType(TLoggerType type) override;
 
     QString DataFileName() const override;
@@ -122,26 +118,16 @@ public:
     void EnableLinkMenuItems() override;
     void SetDateTimeInOneColumn(bool oneColumn) override;
 
-    // The calls so far, oldest first.
-    QStringList Calls() const;
-    void ClearCalls();
-
 private:
-    void Record(const QString &call);
-
-    const bool recordCalls_;
     mutable std::mutex lock_;
-    QStringList calls_;
     QString dataFileName_;
     QString dataPath_;
 };
 
 // The services in use.
 IMainWindowServices &MainWindow();
-// Installs services (nullptr: a fresh THeadlessMainWindow); returns the ones
+// Installs services (nullptr: a fresh TDefaultMainWindow); returns the ones
 // they replace.
 std::unique_ptr<IMainWindowServices> SetMainWindowServices(std::unique_ptr<IMainWindowServices> services);
-// Installs a fresh THeadlessMainWindow and returns it (tests).
-THeadlessMainWindow &ResetMainWindowServices();
 
 } // namespace pelagon

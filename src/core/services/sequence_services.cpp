@@ -1,180 +1,157 @@
 #include "core/services/sequence_services.h"
 
+#include "core/services/not_available.h"
+
 #include <utility>
 
 namespace pelagon {
 
 namespace {
 
-QString Call(const char *name, const QString &arg = {})
-{
-    return QString::fromLatin1(name) + u'(' + arg + u')';
-}
-
 std::unique_ptr<ISequenceServices> &Installed()
 {
-    static std::unique_ptr<ISequenceServices> services = std::make_unique<THeadlessSequenceServices>();
+    static std::unique_ptr<ISequenceServices> services = std::make_unique<TDefaultSequenceServices>();
     return services;
 }
 
 } // namespace
 
-void THeadlessSequenceServices::Record(const QString &call)
+void TDefaultSequenceServices::CalcBatteryAndMemoryUsage(std::uint8_t source)
 {
-    const std::lock_guard guard(lock_);
-    calls_.append(call);
+    LogNotAvailable("CalcBatteryAndMemoryUsage", {QString::number(source)});
 }
 
-QStringList THeadlessSequenceServices::Calls() const
+void TDefaultSequenceServices::CalcRecorderClockDrift()
 {
-    const std::lock_guard guard(lock_);
-    return calls_;
+    LogNotAvailable("CalcRecorderClockDrift");
 }
 
-void THeadlessSequenceServices::ClearCalls()
+bool TDefaultSequenceServices::ClockDriftValid() const
 {
-    const std::lock_guard guard(lock_);
-    calls_.clear();
-}
-
-void THeadlessSequenceServices::CalcBatteryAndMemoryUsage(std::uint8_t source)
-{
-    Record(Call("CalcBatteryAndMemoryUsage", QString::number(source)));
-}
-
-void THeadlessSequenceServices::CalcRecorderClockDrift()
-{
-    Record(Call("CalcRecorderClockDrift"));
-}
-
-bool THeadlessSequenceServices::ClockDriftValid() const
-{
+    LogNotAvailable("ClockDriftValid");
     return false;
 }
 
-QString THeadlessSequenceServices::ClockDriftSecText() const
+QString TDefaultSequenceServices::ClockDriftSecText() const
 {
+    LogNotAvailable("ClockDriftSecText");
     return QStringLiteral("0");
 }
 
-QString THeadlessSequenceServices::ClockDriftPpmText() const
+QString TDefaultSequenceServices::ClockDriftPpmText() const
 {
+    LogNotAvailable("ClockDriftPpmText");
     return QStringLiteral("0");
 }
 
-std::uint8_t THeadlessSequenceServices::BcdToByte(std::uint8_t bcd) const
+std::uint8_t TDefaultSequenceServices::BcdToByte(std::uint8_t bcd) const
 {
     return static_cast<std::uint8_t>((bcd & 0x0F) + (bcd >> 4) * 10);
 }
 
-void THeadlessSequenceServices::LoadQuorvanLimitsFromImage(const RegisterImage &image)
+void TDefaultSequenceServices::LoadQuorvanLimitsFromImage(const RegisterImage &image)
 {
-    Record(Call("LoadQuorvanLimitsFromImage", QString::number(image.size())));
+    LogNotAvailable("LoadQuorvanLimitsFromImage", {QString::number(image.size())});
 }
 
-void THeadlessSequenceServices::CopyLinkBufferToRecorderImage()
+void TDefaultSequenceServices::CopyLinkBufferToRecorderImage()
 {
-    Record(Call("CopyLinkBufferToRecorderImage"));
+    LogNotAvailable("CopyLinkBufferToRecorderImage");
 }
 
-bool THeadlessSequenceServices::CompareNewWithRecorderImage()
+bool TDefaultSequenceServices::CompareNewWithRecorderImage()
 {
-    Record(Call("CompareNewWithRecorderImage"));
+    LogNotAvailable("CompareNewWithRecorderImage");
     return false;
 }
 
-std::uint16_t THeadlessSequenceServices::CompareMismatchRegister() const
+std::uint16_t TDefaultSequenceServices::CompareMismatchRegister() const
 {
+    LogNotAvailable("CompareMismatchRegister");
     return 0;
 }
 
-void THeadlessSequenceServices::PutPcClockIntoLinkBuffer()
+void TDefaultSequenceServices::PutPcClockIntoLinkBuffer()
 {
-    Record(Call("PutPcClockIntoLinkBuffer"));
+    LogNotAvailable("PutPcClockIntoLinkBuffer");
 }
 
-void THeadlessSequenceServices::CopyUpdateBlockToLinkBuffer()
+void TDefaultSequenceServices::CopyUpdateBlockToLinkBuffer()
 {
-    Record(Call("CopyUpdateBlockToLinkBuffer"));
+    LogNotAvailable("CopyUpdateBlockToLinkBuffer");
 }
 
-void THeadlessSequenceServices::CopyNewImageToLinkBuffer()
+void TDefaultSequenceServices::CopyNewImageToLinkBuffer()
 {
-    Record(Call("CopyNewImageToLinkBuffer"));
+    LogNotAvailable("CopyNewImageToLinkBuffer");
 }
 
-bool THeadlessSequenceServices::TestRecorderId()
+bool TDefaultSequenceServices::TestRecorderId()
 {
-    Record(Call("TestRecorderId"));
+    LogNotAvailable("TestRecorderId");
     return false;
 }
 
-void THeadlessSequenceServices::SetStartDateTimeToNow()
+void TDefaultSequenceServices::SetStartDateTimeToNow()
 {
-    Record(Call("SetStartDateTimeToNow"));
+    LogNotAvailable("SetStartDateTimeToNow");
 }
 
-void THeadlessSequenceServices::CopyRidImageToNewImage()
+void TDefaultSequenceServices::CopyRidImageToNewImage()
 {
-    Record(Call("CopyRidImageToNewImage"));
+    LogNotAvailable("CopyRidImageToNewImage");
 }
 
-void THeadlessSequenceServices::CopyRecorderImageToNewImage()
+void TDefaultSequenceServices::CopyRecorderImageToNewImage()
 {
-    Record(Call("CopyRecorderImageToNewImage"));
+    LogNotAvailable("CopyRecorderImageToNewImage");
 }
 
-void THeadlessSequenceServices::ClearRunStatusRegisters()
+void TDefaultSequenceServices::ClearRunStatusRegisters()
 {
-    Record(Call("ClearRunStatusRegisters"));
+    LogNotAvailable("ClearRunStatusRegisters");
 }
 
-void THeadlessSequenceServices::WriteSnmsErrorReport(int failureCode)
+void TDefaultSequenceServices::WriteSnmsErrorReport(int failureCode)
 {
-    Record(Call("WriteSnmsErrorReport", QString::number(failureCode)));
+    LogNotAvailable("WriteSnmsErrorReport", {QString::number(failureCode)});
 }
 
-void THeadlessSequenceServices::ResetFlashEraseState()
+void TDefaultSequenceServices::ResetFlashEraseState()
 {
-    Record(Call("ResetFlashEraseState"));
+    LogNotAvailable("ResetFlashEraseState");
 }
 
-int THeadlessSequenceServices::AskTemplateDescription()
+int TDefaultSequenceServices::AskTemplateDescription()
 {
-    Record(Call("AskTemplateDescription"));
+    LogNotAvailable("AskTemplateDescription");
     return 0;
 }
 
-bool THeadlessSequenceServices::EditGpsReceiveCodeFormats()
+bool TDefaultSequenceServices::EditGpsReceiveCodeFormats()
 {
-    Record(Call("EditGpsReceiveCodeFormats"));
+    LogNotAvailable("EditGpsReceiveCodeFormats");
     return false;
 }
 
-TSequenceTimingSettings THeadlessSequenceServices::SequenceTimingSettings() const
+TSequenceTimingSettings TDefaultSequenceServices::SequenceTimingSettings() const
 {
+    LogNotAvailable("SequenceTimingSettings");
     return {};
 }
 
-TGpsSequenceSettings THeadlessSequenceServices::GpsSequenceSettings() const
+TGpsSequenceSettings TDefaultSequenceServices::GpsSequenceSettings() const
 {
+    LogNotAvailable("GpsSequenceSettings");
     return {};
 }
 
-void THeadlessSequenceServices::SetGpsPosition(const TGpsOptionBlock &block)
+void TDefaultSequenceServices::SetGpsPosition(const TGpsOptionBlock &block)
 {
     QStringList values;
     for (const std::uint8_t value : block)
         values.append(QString::number(value));
-    Record(Call("SetGpsPosition", values.join(QStringLiteral(", "))));
-    const std::lock_guard guard(lock_);
-    gpsPosition_ = block;
-}
-
-TGpsOptionBlock THeadlessSequenceServices::GpsPosition() const
-{
-    const std::lock_guard guard(lock_);
-    return gpsPosition_;
+    LogNotAvailable("SetGpsPosition", {values.join(QStringLiteral(", "))});
 }
 
 ISequenceServices &SequenceServices()
@@ -185,16 +162,8 @@ ISequenceServices &SequenceServices()
 std::unique_ptr<ISequenceServices> SetSequenceServices(std::unique_ptr<ISequenceServices> services)
 {
     if (!services)
-        services = std::make_unique<THeadlessSequenceServices>();
+        services = std::make_unique<TDefaultSequenceServices>();
     return std::exchange(Installed(), std::move(services));
-}
-
-THeadlessSequenceServices &ResetSequenceServices()
-{
-    auto fresh = std::make_unique<THeadlessSequenceServices>();
-    THeadlessSequenceServices &ref = *fresh;
-    SetSequenceServices(std::move(fresh));
-    return ref;
 }
 
 } // namespace pelagon

@@ -4,12 +4,11 @@
 #include "platform/date_time.h"
 #include "platform/register_image.h"
 
-#include <QStringList>
+#include <QString>
 
 #include <array>
 #include <cstdint>
 #include <memory>
-#include <mutex>
 
 namespace pelagon {
 
@@ -55,8 +54,8 @@ struct TGpsSequenceSettings {
 
 // What the core, the link and the conversion ask of the measurement-sequence
 // programming, which is built above them. The running program installs the
-// sequence library's implementation at start-up; until then, and in tests of
-// the lower layers, THeadlessSequenceServices answers.
+// sequence library's implementation at start-up; until then
+// TDefaultSequenceServices answers.
 class ISequenceServices {
 public:
     virtual ~ISequenceServices() = default;
@@ -107,12 +106,12 @@ public:
     virtual void SetGpsPosition(const TGpsOptionBlock &block) = 0;
 };
 
-// Answers without the sequence programming: records every call that changes
-// something or asks the user as text ("Name(arg)"), cancels the dialogs,
-// changes no image, and rejects the recorder ID and the image comparison.
-// BcdToByte still decodes; the settings are their fresh-start values, and a
-// GPS position once set is kept.
-class THeadlessSequenceServices : public ISequenceServices {
+// The services in use until the sequence library installs its own, and in
+// programs without it: BcdToByte decodes, and every other request names a
+// feature that is not built here, so it is logged as not available and
+// answered with failure (false, 0, a cancelled dialog, the fresh-start
+// settings, no image changed).
+class TDefaultSequenceServices : public ISequenceServices {
 public:
     void CalcBatteryAndMemoryUsage(std::uint8_t source) override;
     void CalcRecorderClockDrift() override;
@@ -142,28 +141,12 @@ public:
     TSequenceTimingSettings SequenceTimingSettings() const override;
     TGpsSequenceSettings GpsSequenceSettings() const override;
     void SetGpsPosition(const TGpsOptionBlock &block) override;
-
-    TGpsOptionBlock GpsPosition() const;
-
-    // The calls so far, oldest first.
-    QStringList Calls() const;
-    void ClearCalls();
-
-protected:
-    void Record(const QString &call);
-
-private:
-    mutable std::mutex lock_;
-    QStringList calls_;
-    TGpsOptionBlock gpsPosition_ = DefaultGpsOptionBlock;
 };
 
 // The services in use.
 ISequenceServices &SequenceServices();
-// Installs services (nullptr: a fresh THeadlessSequenceServices); returns the
+// Installs services (nullptr: a fresh TDefaultSequenceServices); returns the
 // ones they replace.
 std::unique_ptr<ISequenceServices> SetSequenceServices(std::unique_ptr<ISequenceServices> services);
-// Installs a fresh THeadlessSequenceServices and returns it (tests).
-THeadlessSequenceServices &ResetSequenceServices();
 
 } // namespace pelagon

@@ -11,7 +11,7 @@
 namespace pelagon {
 
 // A byte transport to a recorder. The command exchange talks only to this;
-// the serial port, a USB device and the in-memory fakes implement it. Each
+// the serial port, a USB device and the tests' in-memory fake implement it. Each
 // device keeps its own timeouts, so a read returns what arrived in time.
 class ICommunicationDevice {
 public:

@@ -8,6 +8,7 @@
 #include "link/device/link_errors.h"
 #include "link/device/link_object.h"
 #include "link/download/packet_plan.h"
+#include "link/exchange/wire_io.h"
 
 #include <algorithm>
 #include <array>
@@ -32,53 +33,14 @@ TDownloadStats &Stats()
     return stats;
 }
 
-void Pause(int ms)
-{
-    ComForm().Delay().Wait(ms);
-}
-
-void Send(std::uint8_t byte)
-{
-    ComForm().WriteString(std::span<const std::uint8_t>(&byte, 1));
-}
-
-std::size_t Receive(std::span<std::uint8_t> buffer)
-{
-    return ComForm().ReadBytes(buffer);
-}
-
-bool Stopped()
-{
-    return ComForm().Delay().Stopped();
-}
-
-bool Fail(std::uint8_t code)
-{
-    Link().LinkErrorCode = code;
-    return false;
-}
-
-// Why a read came back short: a stop, a port that went away, or the recorder.
-std::uint8_t ShortReadCode(std::size_t received, std::uint8_t someCode, std::uint8_t noneCode)
-{
-    if (Stopped())
-        return LinkStopped;
-    if (ComForm().DeviceLost())
-        return LinkDeviceError;
-    return received > 0 ? someCode : noneCode;
-}
-
-// Sends the command and tests its echo.
-bool CommandEchoed(std::uint8_t command)
-{
-    Send(command);
-    std::uint8_t echo = 0;
-    if (Receive(std::span(&echo, 1)) == 0)
-        return Fail(ShortReadCode(0, LinkEchoTimeout, LinkEchoTimeout));
-    if (echo != command)
-        return Fail(LinkWrongCommandEcho);
-    return true;
-}
+using wire::Fail;
+using wire::Pause;
+using wire::Receive;
+using wire::Send;
+using wire::SendEchoed;
+using wire::SendReply;
+using wire::ShortReadCode;
+using wire::Stopped;
 
 // The file is flushed and closed whatever the outcome; a download that could
 // not keep its bytes is no success.
@@ -132,8 +94,7 @@ public:
                     SendStopByte();
                     return Fail(Stopped() ? LinkStopped : LinkReceiveError);
                 }
-                ReplyPause();
-                Send(RefuseByte);
+                SendReply(type_, RefuseByte);
                 if (Stopped())
                     return StopNow();
                 Report(k);
@@ -146,8 +107,7 @@ public:
                     SendStopByte();
                     return Fail(LinkCrcErrors);
                 }
-                ReplyPause();
-                Send(RefuseByte);
+                SendReply(type_, RefuseByte);
                 Report(k);
                 continue;
             }
@@ -164,8 +124,7 @@ public:
                     return StopForFile();
                 if (Stopped())
                     return StopNow();
-                ReplyPause();
-                Send(AcceptByte);
+                SendReply(type_, AcceptByte);
             } else {
                 const std::int32_t last = std::min(plan_.LastLength, plan_.DataLength(k));
                 counts.ReceivedBytes += last;
@@ -188,20 +147,13 @@ private:
     static std::uint8_t Bump(std::uint8_t value) { return value == 255 ? value : static_cast<std::uint8_t>(value + 1); }
     static std::int64_t Now() { return ComForm().Delay().Clock().NowMs(); }
 
-    void ReplyPause() const
-    {
-        if (SlowAcknowledgeTypes[type_])
-            Pause(AcknowledgeDelay);
-    }
-
     // After a Stop the port refuses to write until the wake event is reset;
     // the recorder must still hear that the transfer ends.
     void SendStopByte() const
     {
         if (Stopped())
             ComForm().Delay().ResetEvent();
-        ReplyPause();
-        Send(StopByte);
+        SendReply(type_, StopByte);
     }
 
     bool StopNow()
@@ -310,27 +262,25 @@ bool RetrieveMemoryPackets(std::int32_t n, const QString &fileName, TLoggerType 
 
     if (SlowCommandTypes[type])
         Pause(PreCommandDelay);
-    if (!CommandEchoed(command))
+    if (!SendEchoed(command))
         return Finish(file, false);
-    if (SlowAcknowledgeTypes[type])
-        Pause(AcknowledgeDelay);
-    Send(AcceptByte);
+    SendReply(type, AcceptByte);
 
     TPacketTransfer transfer(*plan, type, stats, file);
     return Finish(file, transfer.Run());
 }
 
-bool DumpMemoryToTextFile(std::int32_t n, const QString &fileName, IDataStats &stats)
+namespace {
+
+using TStreamOutcome = TStreamDumpResult::TOutcome;
+
+TStreamOutcome StreamBlocks(std::int32_t n, TDadFileWriter &file, IDataStats &stats)
 {
-    ResetDownloadStats();
     TDownloadStats &counts = Stats();
-    TDadFileWriter file;
-    if (!file.Create(fileName))
-        return Fail(LinkFileCreationError);
     ComForm().Purge();
     Link().LinkErrorCode = LinkOK;
-    if (!CommandEchoed(ReadMemoryCommand))
-        return Finish(file, false);
+    if (!SendEchoed(ReadMemoryCommand))
+        return TStreamOutcome::Failed;
 
     std::vector<std::uint8_t> block(StreamBlockLength);
     const std::int32_t total = n > 0 ? n : 0;
@@ -338,23 +288,40 @@ bool DumpMemoryToTextFile(std::int32_t n, const QString &fileName, IDataStats &s
     while (first || counts.ReceivedBytes < total) {
         const auto length = static_cast<std::size_t>(std::min(StreamBlockLength, total - counts.ReceivedBytes));
         const std::size_t received = Receive(std::span(block.data(), length));
-        if (received < length)
-            return Finish(file, Fail(ShortReadCode(received, LinkDataTimeout, first ? LinkEchoTimeout : LinkDataTimeout)));
+        if (received < length) {
+            Fail(ShortReadCode(received, LinkDataTimeout, first ? LinkEchoTimeout : LinkDataTimeout));
+            return TStreamOutcome::Failed;
+        }
         file.Append(std::span(block.data(), length));
-        if (file.Failed())
-            return Finish(file, Fail(LinkFileCreationError));
+        if (file.Failed()) {
+            Fail(LinkFileCreationError);
+            return TStreamOutcome::Failed;
+        }
         counts.ReceivedBytes += static_cast<std::int32_t>(length);
         if (!first)
             stats.SetReceivedBytes(Number(counts.ReceivedBytes));
         stats.SetProgressPosition(counts.ReceivedBytes);
         first = false;
-        // Stop makes this block the last one; the caller learns it from StoppedEarly.
-        if (counts.ReceivedBytes < total && Stopped()) {
-            counts.StoppedEarly = true;
-            break;
-        }
+        // Stop makes this block the last one.
+        if (counts.ReceivedBytes < total && Stopped())
+            return TStreamOutcome::Stopped;
     }
-    return Finish(file, true);
+    return TStreamOutcome::Complete;
+}
+
+} // namespace
+
+TStreamDumpResult DumpMemoryToTextFile(std::int32_t n, const QString &fileName, IDataStats &stats)
+{
+    ResetDownloadStats();
+    TDadFileWriter file;
+    if (!file.Create(fileName)) {
+        Fail(LinkFileCreationError);
+        return {};
+    }
+    const TStreamOutcome outcome = StreamBlocks(n, file, stats);
+    const bool kept = Finish(file, outcome != TStreamOutcome::Failed);
+    return {kept ? outcome : TStreamOutcome::Failed, Stats().ReceivedBytes};
 }
 
 } // namespace pelagon

@@ -20,9 +20,6 @@ struct TDownloadStats {
     std::uint16_t ResentPackets = 0; // packets asked for again, summed over accepted packets
     std::uint8_t ReadErrors = 0;     // packets that arrived short
     std::uint8_t EmptyPackets = 0;   // packets of which fewer than 2 bytes arrived
-    // The stream download was ended by Stop between two blocks: it answered
-    // true, but the file holds only ReceivedBytes of the bytes asked for.
-    bool StoppedEarly = false;
 };
 
 TDownloadStats &DownloadStats();
@@ -37,11 +34,24 @@ void ResetDownloadStats();
 bool RetrieveMemoryPackets(std::int32_t n, const QString &fileName, TLoggerType type, std::uint8_t command,
                            IDataStats &stats);
 
+// How a stream download ended, and how many bytes its file holds.
+struct TStreamDumpResult {
+    enum class TOutcome {
+        Complete, // every byte asked for
+        Stopped,  // a Stop between two blocks; LinkErrorCode 0
+        Failed,   // LinkErrorCode says why
+    };
+    TOutcome Outcome = TOutcome::Failed;
+    std::int32_t Bytes = 0;
+
+    // The file holds good bytes only: all of them, or those before a Stop.
+    bool Kept() const { return Outcome != TOutcome::Failed; }
+};
+
 // The stream download of the oldest recorders (type 0 up to serial number
-// 549): n bytes in blocks, without packets or checksums. A Stop noticed
-// between blocks ends it with true, LinkErrorCode 0 and StoppedEarly set;
-// every other early end answers false.
-bool DumpMemoryToTextFile(std::int32_t n, const QString &fileName, IDataStats &stats);
+// 549): n bytes in blocks, without packets or checksums, into the .DAD file
+// fileName, created anew. The file keeps every whole block received.
+TStreamDumpResult DumpMemoryToTextFile(std::int32_t n, const QString &fileName, IDataStats &stats);
 
 // "m:ss" of a time in milliseconds.
 QString MinutesSecondsText(std::int64_t ms);

@@ -5,6 +5,7 @@
 #include "core/model/type_tables.h"
 #include "link/device/link_errors.h"
 #include "link/device/link_object.h"
+#include "link/exchange/wire_io.h"
 
 #include <algorithm>
 #include <array>
@@ -35,36 +36,14 @@ TLoggerType CurrentType()
     return Core().CurrentLogger.GetLoggerType();
 }
 
-void Pause(int ms)
-{
-    ComForm().Delay().Wait(ms);
-}
-
-void Send(std::uint8_t byte)
-{
-    ComForm().WriteString(std::span<const std::uint8_t>(&byte, 1));
-}
-
-std::size_t Receive(std::span<std::uint8_t> buffer)
-{
-    return ComForm().ReadBytes(buffer);
-}
-
-bool Fail(std::uint8_t code)
-{
-    Link().LinkErrorCode = code;
-    return false;
-}
-
-// Why a read came back short: a stop, a port that went away, or the recorder.
-std::uint8_t ShortReadCode(std::size_t received, std::uint8_t someCode, std::uint8_t noneCode)
-{
-    if (ComForm().Delay().Stopped())
-        return LinkStopped;
-    if (ComForm().DeviceLost())
-        return LinkDeviceError;
-    return received > 0 ? someCode : noneCode;
-}
+using wire::Fail;
+using wire::Pause;
+using wire::Receive;
+using wire::ReceiveEcho;
+using wire::Send;
+using wire::SendEchoed;
+using wire::SendReply;
+using wire::ShortReadCode;
 
 RegisterImage &BufferFor(std::size_t n)
 {
@@ -80,16 +59,6 @@ void Begin(TLoggerType type)
     Link().LinkErrorCode = LinkOK;
     if (SlowCommandTypes[type])
         Pause(PreCommandDelay);
-}
-
-bool EchoTest(std::uint8_t command)
-{
-    std::uint8_t echo = 0;
-    if (Receive(std::span(&echo, 1)) == 0)
-        return Fail(ShortReadCode(0, LinkEchoTimeout, LinkEchoTimeout));
-    if (echo != command)
-        return Fail(LinkWrongCommandEcho);
-    return true;
 }
 
 bool JudgeStatus(std::uint8_t status)
@@ -120,12 +89,9 @@ bool SendCommandAcknowledged(std::uint8_t command)
     const TLoggerType type = CurrentType();
     Pause(AcknowledgedCommandPause);
     Begin(type);
-    Send(command);
-    if (!EchoTest(command))
+    if (!SendEchoed(command))
         return false;
-    if (SlowAcknowledgeTypes[type])
-        Pause(AcknowledgeDelay);
-    Send(AcceptByte);
+    SendReply(type, AcceptByte);
     if (TesselLineTypes[type])
         WaitBaudDelay();
     if (SlowAcknowledgeTypes[type])
@@ -162,7 +128,7 @@ bool SendCommandAckReadData(std::uint8_t command, std::size_t n, int forcedWaitM
     Send(command);
     if (slowAcknowledge)
         Pause(AcknowledgeDelay);
-    if (!EchoTest(command))
+    if (!ReceiveEcho(command))
         return false;
     if (slowAcknowledge)
         Pause(AcknowledgeDelay);
@@ -186,13 +152,10 @@ bool SendCommandWriteEchoed(std::uint8_t command, std::size_t n, int echoes, boo
     // Never send bytes the caller did not put there.
     if (n > Link().ReceiveBuffer.size())
         return Fail(LinkWrongData);
-    Send(command);
-    if (!EchoTest(command))
+    if (!SendEchoed(command))
         return false;
     if (acknowledge) {
-        if (SlowAcknowledgeTypes[type])
-            Pause(AcknowledgeDelay);
-        Send(AcceptByte);
+        SendReply(type, AcceptByte);
         if (TesselLineTypes[type])
             WaitBaudDelay();
     }
@@ -228,12 +191,9 @@ bool SendCommandWriteAcknowledged(std::uint8_t command, std::size_t n, int mode)
     Begin(type);
     if (n > link.ReceiveBuffer.size())
         return Fail(LinkWrongData);
-    Send(command);
-    if (!EchoTest(command))
+    if (!SendEchoed(command))
         return false;
-    if (SlowAcknowledgeTypes[type])
-        Pause(AcknowledgeDelay);
-    Send(AcceptByte);
+    SendReply(type, AcceptByte);
     WaitBaudDelay();
 
     const bool pollEcho = (command == EraseCommand || command == ConfigureCommand) && FastReplyTypes[type];

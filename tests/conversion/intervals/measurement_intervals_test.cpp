@@ -2,13 +2,14 @@
 
 #include "conversion_fixture.h"
 #include "core/images/image_errors.h"
+#include "support/recording_services.h"
 
 #include <memory>
 
 namespace pelagon {
 namespace {
 
-class FixedDefinition : public THeadlessSequenceServices {
+class FixedDefinition : public TRecordingSequenceServices {
 public:
     explicit FixedDefinition(TSequenceTimingSettings settings) : settings_(std::move(settings)) {}
     TSequenceTimingSettings SequenceTimingSettings() const override { return settings_; }

@@ -5,6 +5,7 @@
 #include "fresh_state.h"
 #include "support/box_recorder.h"
 #include "support/recorder_setup.h"
+#include "support/recording_services.h"
 
 #include <gtest/gtest.h>
 
@@ -20,7 +21,7 @@ class ImageTiming : public FreshState {
 protected:
     void TearDown() override
     {
-        ResetSequenceServices();
+        InstallRecordingSequenceServices();
         BytesPerMeasurement = BuiltInBytesPerMeasurement;
         FreshState::TearDown();
     }
@@ -250,7 +251,7 @@ TEST_F(ImageTiming, MeasurementCountReadsTheSecondAddressAndTheMid)
     EXPECT_EQ(MeasurementCountText(2, 1), "1");
 }
 
-class FixedSequenceSettings : public THeadlessSequenceServices {
+class FixedSequenceSettings : public TRecordingSequenceServices {
 public:
     explicit FixedSequenceSettings(TSequenceTimingSettings settings) : settings_(settings) {}
     TSequenceTimingSettings SequenceTimingSettings() const override { return settings_; }

@@ -3,6 +3,7 @@
 #include "core/services/sequence_services.h"
 #include "fresh_state.h"
 #include "support/recorder_setup.h"
+#include "support/recording_services.h"
 
 #include <gtest/gtest.h>
 
@@ -15,7 +16,7 @@ class IntervalFlags : public FreshState {
 protected:
     void TearDown() override
     {
-        ResetSequenceServices();
+        InstallRecordingSequenceServices();
         FreshState::TearDown();
     }
 };
@@ -144,7 +145,7 @@ TEST_F(IntervalFlags, TheSequenceNamesAnActiveRow)
 
 TEST_F(IntervalFlags, OptionBlocksBackToTheirDefaults)
 {
-    THeadlessSequenceServices &services = ResetSequenceServices();
+    TRecordingSequenceServices &services = InstallRecordingSequenceServices();
     Core().GpsReceiveFormatBlock = {0, 1, 2, 3, 1};
     Core().GpsReceiveFormatChanged = true;
     SetDefaultOptionBlocks();

@@ -198,6 +198,20 @@ TEST_F(DataTable, CapacityDoublesWhenFull)
     EXPECT_EQ(unsized.RowCount(), 1);
 }
 
+TEST_F(DataTable, CapacityBelowTheRowsHeldKeepsEveryRow)
+{
+    TData table;
+    table.SetColumnCount(1);
+    for (std::uint32_t i = 0; i < 1500; ++i)
+        table.AddRow(i, TDateTime(i), {static_cast<double>(i)});
+    table.SetCapacity(10);
+    ASSERT_EQ(table.Capacity(), 1500);
+    EXPECT_EQ(table.RowCount(), 1500);
+    EXPECT_EQ(table.GetRecordNumber(1499), 1499u);
+    EXPECT_EQ(table.GetColumnValues(0)[1499], 1499.0);
+    EXPECT_EQ(table.GetTimes()[1499], TDateTime(1499));
+}
+
 TEST_F(DataTable, ColumnsAddedLaterAreMissingInEarlierRows)
 {
     TData table;
@@ -562,6 +576,32 @@ TEST_F(DataTable, SaveToFileWithBlanksAndWithoutRows)
     EXPECT_TRUE(ReadAll(table.OutputFileName())
                     .endsWith("#D\tData:\t1\t27.01.15 10:05:01\t27.01.15 10:05:01\r\n"
                               "4294967295 27.01.15 10:05:01 -- 7\r\n"));
+}
+
+// Rows are written in pieces of about a megabyte; every piece must reach the file.
+TEST_F(DataTable, SaveToFileKeepsEveryRowOfALargeTable)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    constexpr int Rows = 60000;
+    TData table;
+    table.SetColumnCount(1);
+    table.SetDecimals(0, 3);
+    for (int i = 0; i < Rows; ++i)
+        table.AddRow(static_cast<std::uint32_t>(i + 1), EncodeDateTime(2015, 1, 27, i / 3600, i / 60 % 60, i % 60, 0),
+                     {i * 0.125});
+    table.SetOutputFileName(dir.filePath(QStringLiteral("large.ONL")));
+    table.SaveToFile(QStringLiteral("\t"), DataFormat(), At(0));
+
+    const QByteArray bytes = ReadAll(table.OutputFileName());
+    ASSERT_GT(bytes.size(), 1 << 20) << "the table must span more than one piece";
+    QList<QByteArray> lines = bytes.split('\n');
+    ASSERT_EQ(lines.takeLast(), QByteArray());
+    ASSERT_EQ(lines.size(), 7 + Rows);
+    EXPECT_EQ(lines[6], "#D\tData:\t60000\t27.01.15 00:00:00\t27.01.15 16:39:59\r");
+    EXPECT_EQ(lines[7], "1\t27.01.15 00:00:00\t0,000\r");
+    EXPECT_EQ(lines[7 + 30000], "30001\t27.01.15 08:20:00\t3750,000\r");
+    EXPECT_EQ(lines.last(), "60000\t27.01.15 16:39:59\t7499,875\r");
 }
 
 TEST_F(DataTable, SaveToFileFailureRaisesNamingTheFile)

@@ -2,6 +2,7 @@
 #include "core/services/sequence_services.h"
 #include "fresh_state.h"
 #include "support/recorder_setup.h"
+#include "support/recording_services.h"
 
 #include <gtest/gtest.h>
 
@@ -12,18 +13,18 @@ class NmsTemplateName : public FreshState {
 protected:
     void TearDown() override
     {
-        ResetSequenceServices();
+        InstallRecordingSequenceServices();
         FreshState::TearDown();
     }
 };
 
 // Answers the description dialog and names the sequence kind.
-class TemplateAnswers : public THeadlessSequenceServices {
+class TemplateAnswers : public TRecordingSequenceServices {
 public:
     TemplateAnswers(bool multi, int answer) : multi_(multi), answer_(answer) {}
     int AskTemplateDescription() override
     {
-        THeadlessSequenceServices::AskTemplateDescription();
+        TRecordingSequenceServices::AskTemplateDescription();
         return answer_;
     }
     TSequenceTimingSettings SequenceTimingSettings() const override

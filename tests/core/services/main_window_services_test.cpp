@@ -1,30 +1,50 @@
+#include "core/services/event_log.h"
+#include "core/services/main_window_services.h"
 #include "core/state/core_state.h"
 #include "core/state/link_state.h"
-#include "core/services/main_window_services.h"
 #include "fresh_state.h"
+#include "log_test_home.h"
 
 #include <gtest/gtest.h>
 
+#include <QFile>
+
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace pelagon {
 namespace {
 
-using MainWindowServices = FreshState;
+// The defaults write to the event log, which lives in a home of its own here.
+class MainWindowServices : public FreshState {
+protected:
+    void SetUp() override
+    {
+        FreshState::SetUp();
+        SetMainWindowServices(nullptr);
+    }
 
-std::vector<std::string> CallsOf(const THeadlessMainWindow &window)
-{
-    std::vector<std::string> calls;
-    for (const QString &call : window.Calls())
-        calls.push_back(call.toStdString());
-    return calls;
-}
+    // The event log's messages, without their time stamps.
+    static std::vector<std::string> LogMessages()
+    {
+        std::vector<std::string> messages;
+        QFile file(EventLog::LogPath());
+        if (!file.open(QIODevice::ReadOnly))
+            return messages;
+        for (const QByteArray &line : file.readAll().split('\n'))
+            if (const qsizetype end = line.indexOf(']'); end >= 0)
+                messages.push_back(line.mid(end + 1).chopped(1).toStdString());
+        return messages;
+    }
 
-TEST_F(MainWindowServices, HeadlessWindowRecordsCallsAndLoadsNothing)
+    test::TemporaryHome home_;
+};
+
+TEST_F(MainWindowServices, DefaultWindowLogsEveryUnbuiltFeatureAndAnswersFailure)
 {
-    THeadlessMainWindow &window = ResetMainWindowServices();
     IMainWindowServices &services = MainWindow();
-    EXPECT_EQ(&services, &window);
+    ASSERT_NE(dynamic_cast<TDefaultMainWindow *>(&services), nullptr);
 
     services.CalcMidStartDateTime();
     services.LoadRecorderSettings();
@@ -43,31 +63,29 @@ TEST_F(MainWindowServices, HeadlessWindowRecordsCallsAndLoadsNothing)
     services.EnableLinkMenuItems();
     services.SetDateTimeInOneColumn(true);
 
-    EXPECT_EQ(CallsOf(window), (std::vector<std::string>{
-                                   "CalcMidStartDateTime()",
-                                   "LoadRecorderSettings()",
-                                   "SaveRecorderSettings()",
-                                   "SaveConversionStatistics()",
-                                   "LoadSeqReconNr()",
-                                   "LoadProgramSettings()",
-                                   "SaveProgramSettings()",
-                                   "LoadRbdFile(/d/M0057.RBD)",
-                                   "LoadListingImage(/d/1M0057.MED)",
-                                   "LoadMrdFile(/d/M0057.MRD)",
-                                   "SaveImageNmsDefinition(1)",
-                                   "DetectDataFileFormat(1\t01.02.15)",
-                                   "ShowTextFile(/d/M0057.RIT, false)",
-                                   "FileReconvertDataExecute()",
-                                   "EnableLinkMenuItems()",
-                                   "SetDateTimeInOneColumn(true)",
-                               }));
-    window.ClearCalls();
-    EXPECT_TRUE(window.Calls().isEmpty());
+    EXPECT_EQ(LogMessages(), (std::vector<std::string>{
+                                 "CalcMidStartDateTime() is not available in this version",
+                                 "LoadRecorderSettings() is not available in this version",
+                                 "SaveRecorderSettings() is not available in this version",
+                                 "SaveConversionStatistics() is not available in this version",
+                                 "LoadSeqReconNr() is not available in this version",
+                                 "LoadProgramSettings() is not available in this version",
+                                 "SaveProgramSettings() is not available in this version",
+                                 "LoadRbdFile(/d/M0057.RBD) is not available in this version",
+                                 "LoadListingImage(/d/1M0057.MED) is not available in this version",
+                                 "LoadMrdFile(/d/M0057.MRD) is not available in this version",
+                                 "SaveImageNmsDefinition(1) is not available in this version",
+                                 "DetectDataFileFormat(1\t01.02.15) is not available in this version",
+                                 "ShowTextFile(/d/M0057.RIT, false) is not available in this version",
+                                 "FileReconvertDataExecute() is not available in this version",
+                                 "EnableLinkMenuItems() is not available in this version",
+                                 "SetDateTimeInOneColumn(true) is not available in this version",
+                             }));
 }
 
-TEST_F(MainWindowServices, HeadlessWindowKeepsDataFileAndPathWithSeparator)
+TEST_F(MainWindowServices, DefaultWindowKeepsDataFileAndPathWithSeparator)
 {
-    THeadlessMainWindow &window = ResetMainWindowServices();
+    IMainWindowServices &window = MainWindow();
     EXPECT_TRUE(window.DataFileName().isEmpty());
     EXPECT_TRUE(window.GetDataPath().isEmpty());
 
@@ -77,20 +95,22 @@ TEST_F(MainWindowServices, HeadlessWindowKeepsDataFileAndPathWithSeparator)
     EXPECT_EQ(window.GetDataPath().toStdString(), "/d/M0057/");
     window.SetDataPath(QStringLiteral("/d/M0058/"));
     EXPECT_EQ(window.GetDataPath().toStdString(), "/d/M0058/");
+    EXPECT_TRUE(LogMessages().empty());
 }
 
-TEST_F(MainWindowServices, HeadlessWindowFindsNoGroup)
+TEST_F(MainWindowServices, DefaultWindowFindsNoGroupAndSaysSo)
 {
-    THeadlessMainWindow &window = ResetMainWindowServices();
     bool stepRan = false;
-    window.WithSequenceGroupMember(3, 57, TesselSarvoNr, -1, [&](TLoggerGroup &, TGroupMember &) { stepRan = true; });
+    MainWindow().WithSequenceGroupMember(3, 57, TesselSarvoNr, -1,
+                                         [&](TLoggerGroup &, TGroupMember &) { stepRan = true; });
     EXPECT_FALSE(stepRan);
-    EXPECT_EQ(CallsOf(window), (std::vector<std::string>{"WithSequenceGroupMember(3, 57, 2, -1)"}));
+    EXPECT_EQ(LogMessages(),
+              (std::vector<std::string>{"WithSequenceGroupMember(3, 57, 2, -1) is not available in this version"}));
 }
 
-TEST_F(MainWindowServices, HeadlessWindowChangesTheRecorderTypeWhenItDiffers)
+TEST_F(MainWindowServices, DefaultWindowChangesTheRecorderTypeWhenItDiffers)
 {
-    THeadlessMainWindow &window = ResetMainWindowServices();
+    IMainWindowServices &window = MainWindow();
     window.SetRecorderType(TesselHeartNr);
     EXPECT_EQ(Core().CurrentLogger.GetLoggerType(), TesselHeartNr);
     EXPECT_EQ(Core().RidImage.size(), 231u);
@@ -99,10 +119,10 @@ TEST_F(MainWindowServices, HeadlessWindowChangesTheRecorderTypeWhenItDiffers)
     Core().RidImage[100] = 9; // the same type again keeps the images
     window.SetRecorderType(TesselHeartNr);
     EXPECT_EQ(Core().RidImage[100], 9);
-    EXPECT_EQ(CallsOf(window), (std::vector<std::string>{"SetRecorderType(23)", "SetRecorderType(23)"}));
+    EXPECT_TRUE(LogMessages().empty());
 }
 
-class CountingWindow : public THeadlessMainWindow {
+class CountingWindow : public TDefaultMainWindow {
 public:
     bool LoadRbdFile(const QString &) override
     {
@@ -112,7 +132,7 @@ public:
     int RbdLoads = 0;
 };
 
-TEST_F(MainWindowServices, InstalledServicesReplaceTheHeadlessOnes)
+TEST_F(MainWindowServices, InstalledServicesReplaceTheDefaultOnes)
 {
     auto counting = std::make_unique<CountingWindow>();
     CountingWindow *installed = counting.get();
@@ -123,7 +143,7 @@ TEST_F(MainWindowServices, InstalledServicesReplaceTheHeadlessOnes)
     EXPECT_EQ(installed->RbdLoads, 1);
 
     SetMainWindowServices(nullptr);
-    EXPECT_NE(dynamic_cast<THeadlessMainWindow *>(&MainWindow()), nullptr);
+    EXPECT_NE(dynamic_cast<TDefaultMainWindow *>(&MainWindow()), nullptr);
     EXPECT_FALSE(MainWindow().LoadRbdFile(QStringLiteral("/d/M0057.RBD")));
 }
 

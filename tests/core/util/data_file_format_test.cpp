@@ -2,6 +2,7 @@
 #include "core/services/main_window_services.h"
 #include "core/util/text_format.h"
 #include "fresh_state.h"
+#include "support/recording_services.h"
 
 #include <gtest/gtest.h>
 
@@ -22,7 +23,7 @@ TEST_F(DataFileFormat, FreshStartWritesDayFirstWithDotsColonsTabsAndCommas)
 
 TEST_F(DataFileFormat, RebuildFollowsThePreferencesAndTellsTheMainWindow)
 {
-    THeadlessMainWindow &window = ResetMainWindowServices();
+    TRecordingMainWindow &window = InstallRecordingMainWindow();
     TDataFilePrefs &prefs = Core().DataFilePrefs;
     prefs.DateSeparatorPref = 1;
     prefs.TimeSeparatorPref = 1;

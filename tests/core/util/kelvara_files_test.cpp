@@ -9,7 +9,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <thread>
 #include <vector>
+
+#include <linux/capability.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 using namespace pelagon;
 
@@ -252,14 +258,37 @@ TEST_F(OpenWithShellTest, AMissingFolderOpensNothing)
     EXPECT_TRUE(opened.isEmpty());
 }
 
+// Runs step on a thread of its own that has given up root's right to read any
+// file; capabilities belong to a thread, so the rest of the tests keep theirs.
+template <class Step>
+void WithoutReadOverride(Step step)
+{
+    std::thread worker([&step] {
+        __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+        __user_cap_data_struct data[2]{};
+        if (syscall(SYS_capget, &header, data) == 0) {
+            constexpr std::uint32_t overrides = (1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH);
+            for (__user_cap_data_struct &set : data) {
+                set.effective &= ~overrides;
+                set.permitted &= ~overrides;
+                set.inheritable &= ~overrides;
+            }
+            syscall(SYS_capset, &header, data);
+        }
+        step();
+    });
+    worker.join();
+}
+
 TEST_F(OpenWithShellTest, AnUnreadableFileIsDenied)
 {
     Touch("secret.pdf");
     QFile::setPermissions(Path("secret.pdf"), QFileDevice::Permissions());
-    if (QFileInfo(Path("secret.pdf")).isReadable())
-        GTEST_SKIP() << "running with rights that read any file";
-    EXPECT_EQ(OpenWithShell(Path("secret.pdf")),
-              "The operating system denied access to the specified file.");
+    WithoutReadOverride([this] {
+        ASSERT_FALSE(QFileInfo(Path("secret.pdf")).isReadable());
+        EXPECT_EQ(OpenWithShell(Path("secret.pdf")),
+                  "The operating system denied access to the specified file.");
+    });
     EXPECT_EQ(opened, QList<QUrl>({Url(dir.path())}));
 }
 

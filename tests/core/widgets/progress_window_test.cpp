@@ -3,6 +3,7 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QTimer>
@@ -107,8 +108,31 @@ TEST_F(ProgressWindow, WorkerThreadCallsArePerformedOnTheGuiThread)
     EXPECT_EQ(window->ConMes->text(), QStringLiteral("Converting "));
 }
 
+// The counter each queued change leaves behind: read as the next queued call
+// reaches the window, and once more at the end.
+class CounterTrail : public QObject {
+public:
+    explicit CounterTrail(TMF &window) : window_(window) { window_.installEventFilter(this); }
+    ~CounterTrail() override { window_.removeEventFilter(this); }
+
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::MetaCall)
+            texts_.append(window_.Line->text());
+        return false;
+    }
+
+    // After each queued call, oldest first.
+    QStringList After() const { return texts_.mid(1) << window_.Line->text(); }
+
+private:
+    TMF &window_;
+    QStringList texts_;
+};
+
 TEST_F(ProgressWindow, TwoQuickPostsShowTheLaterCounterTwice)
 {
+    CounterTrail trail(*window);
     std::thread worker([this] {
         window->ShowLoading();
         window->SetLineNumber(1);
@@ -116,7 +140,7 @@ TEST_F(ProgressWindow, TwoQuickPostsShowTheLaterCounterTwice)
     });
     worker.join();
     QCoreApplication::processEvents();
-    EXPECT_EQ(window->Line->text(), QStringLiteral("2"));
+    EXPECT_EQ(trail.After().join(u' ').toStdString(), "0 2 2");
 }
 
 TEST_F(ProgressWindow, OkClosesTheFinishedWindow)

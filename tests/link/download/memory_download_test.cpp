@@ -352,6 +352,42 @@ TEST_F(DownloadTest, ThirtyChecksumFaultsAreRepairedTheThirtyFirstEndsTheDownloa
     }
 }
 
+// Short packets count towards the same limit of 30 resends; twenty of them
+// stay within the limit of read errors, so the resends decide.
+TEST_F(DownloadTest, ThirtyResendsEndingInShortPacketsAreRepairedTheThirtyFirstEndsTheDownload)
+{
+    for (const int checksumFaults : {10, 11}) {
+        SCOPED_TRACE(checksumFaults);
+        port->ClearWritten();
+        ResetDownloadStats();
+        const Bytes memory = MemoryPattern(448);
+        std::vector<Bytes> packets = SarvoPackets(memory, 2);
+        Bytes bad = packets[0];
+        bad.back() ^= 0x80;
+        std::vector<Bytes> sends(static_cast<std::size_t>(checksumFaults), bad);
+        sends.insert(sends.end(), 20, Slice(packets[0], 0, 100));
+        auto recorder = Serve(packets);
+        recorder->Replace(1, sends);
+        const bool result = Retrieve(300, TesselSarvoNr);
+        Bytes expected{Cmd, U};
+        expected.insert(expected.end(), 30, Again);
+        EXPECT_EQ(DownloadStats().ReadErrors, 20);
+        if (checksumFaults == 10) {
+            EXPECT_TRUE(result) << int(Link().LinkErrorCode);
+            expected.push_back(U);
+            EXPECT_EQ(DownloadStats().ResentPackets, 30);
+            EXPECT_EQ(ReadDad(path), Slice(memory, 0, 300));
+        } else {
+            EXPECT_FALSE(result);
+            EXPECT_EQ(Link().LinkErrorCode, LinkReceiveError);
+            EXPECT_TRUE(recorder->StopHeard);
+            EXPECT_TRUE(ReadDad(path).empty());
+        }
+        expected.push_back(StopByte);
+        EXPECT_EQ(Written(), expected);
+    }
+}
+
 TEST_F(DownloadTest, AUsbDeviceTakesPacketsWithoutTestingChecksumOrSequence)
 {
     auto usb = std::make_shared<TFakeRecorderPort>(clock);
@@ -525,6 +561,8 @@ TEST_F(DownloadTest, IgnoredStatisticsAnswerZero)
 
 // ---- Stream download ----
 
+using Outcome = TStreamDumpResult::TOutcome;
+
 class StreamTest : public DownloadTest {
 protected:
     void SetUp() override
@@ -547,12 +585,13 @@ TEST_F(StreamTest, TheWholeMemoryComesInBlocksOf257)
 {
     const Bytes memory = MemoryPattern(600);
     Stream(memory);
-    ASSERT_TRUE(DumpMemoryToTextFile(600, path, stats)) << int(Link().LinkErrorCode);
+    const TStreamDumpResult result = DumpMemoryToTextFile(600, path, stats);
+    EXPECT_EQ(result.Outcome, Outcome::Complete) << int(Link().LinkErrorCode);
+    EXPECT_EQ(result.Bytes, 600);
     EXPECT_EQ(Link().LinkErrorCode, LinkOK);
     EXPECT_EQ(Written(), Bytes{Cmd});
     EXPECT_EQ(ReadDad(path), memory);
     EXPECT_EQ(DownloadStats().ReceivedBytes, 600);
-    EXPECT_FALSE(DownloadStats().StoppedEarly);
     EXPECT_EQ(stats.Calls, (QStringList{"ProgressPosition=257", "ReceivedBytes=514", "ProgressPosition=514",
                                         "ReceivedBytes=600", "ProgressPosition=600"}));
 }
@@ -561,11 +600,13 @@ TEST_F(StreamTest, LessThanABlock)
 {
     const Bytes memory = MemoryPattern(100);
     Stream(memory);
-    ASSERT_TRUE(DumpMemoryToTextFile(100, path, stats));
+    const TStreamDumpResult result = DumpMemoryToTextFile(100, path, stats);
+    EXPECT_EQ(result.Outcome, Outcome::Complete);
+    EXPECT_EQ(result.Bytes, 100);
     EXPECT_EQ(ReadDad(path), memory);
 }
 
-TEST_F(StreamTest, AStoppedStreamEndsWithTrueButSaysItWasStopped)
+TEST_F(StreamTest, AStoppedStreamSaysSoWithTheBytesItKept)
 {
     const Bytes memory = MemoryPattern(600);
     Stream(memory);
@@ -573,9 +614,11 @@ TEST_F(StreamTest, AStoppedStreamEndsWithTrueButSaysItWasStopped)
         if (position == 257)
             ComForm().Delay().Stop();
     };
-    EXPECT_TRUE(DumpMemoryToTextFile(600, path, stats));
+    const TStreamDumpResult result = DumpMemoryToTextFile(600, path, stats);
+    EXPECT_EQ(result.Outcome, Outcome::Stopped);
+    EXPECT_TRUE(result.Kept());
+    EXPECT_EQ(result.Bytes, 257);
     EXPECT_EQ(Link().LinkErrorCode, LinkOK);
-    EXPECT_TRUE(DownloadStats().StoppedEarly);
     EXPECT_EQ(DownloadStats().ReceivedBytes, 257);
     EXPECT_EQ(ReadDad(path), Slice(memory, 0, 257));
 }
@@ -598,18 +641,31 @@ TEST_F(StreamTest, ACutStreamIsNoSuccessAndKeepsTheWholeBlocks)
         SCOPED_TRACE(c.Name);
         const Bytes memory = MemoryPattern(600);
         Stream(Slice(memory, 0, c.Sent));
-        EXPECT_FALSE(DumpMemoryToTextFile(600, path, stats));
+        const TStreamDumpResult result = DumpMemoryToTextFile(600, path, stats);
+        EXPECT_EQ(result.Outcome, Outcome::Failed);
+        EXPECT_FALSE(result.Kept());
+        EXPECT_EQ(result.Bytes, c.Kept);
         EXPECT_EQ(Link().LinkErrorCode, c.Code);
         EXPECT_EQ(DownloadStats().ReceivedBytes, c.Kept);
-        EXPECT_FALSE(DownloadStats().StoppedEarly);
         EXPECT_EQ(ReadDad(path), Slice(memory, 0, static_cast<std::size_t>(c.Kept)));
     }
+}
+
+TEST_F(StreamTest, AStreamWithoutItsFileFailsBeforeSendingAnything)
+{
+    Stream(MemoryPattern(600));
+    path = QDir(path).filePath(QStringLiteral("missing/1A0549.DAD"));
+    const TStreamDumpResult result = DumpMemoryToTextFile(600, path, stats);
+    EXPECT_EQ(result.Outcome, Outcome::Failed);
+    EXPECT_EQ(result.Bytes, 0);
+    EXPECT_EQ(Link().LinkErrorCode, LinkFileCreationError);
+    EXPECT_TRUE(Written().empty());
 }
 
 TEST_F(StreamTest, AWrongEchoEndsAtOnce)
 {
     Answer(Replies({{0x08}}));
-    EXPECT_FALSE(DumpMemoryToTextFile(600, path, stats));
+    EXPECT_EQ(DumpMemoryToTextFile(600, path, stats).Outcome, Outcome::Failed);
     EXPECT_EQ(Link().LinkErrorCode, LinkWrongCommandEcho);
     EXPECT_EQ(Written(), Bytes{Cmd});
 }

@@ -7,6 +7,7 @@
 #include "link/download/memory_used.h"
 #include "support/box_recorder.h"
 #include "support/recorder_setup.h"
+#include "support/recording_services.h"
 
 #include <gtest/gtest.h>
 
@@ -24,7 +25,7 @@ protected:
     {
         ResetCoreState();
         ResetLinkState();
-        ResetMainWindowServices();
+        InstallRecordingMainWindow();
         ResetVariableTypeTables();
     }
 };
@@ -263,6 +264,8 @@ TEST_F(MemoryUsed, HeartRateRecorders)
     const Case cases[] = {
         {15, 0, 0x10, 0x00, 4096}, {15, 1, 0x10, 0x00, 4096 + 0x10000}, {10, 1, 0x10, 0x00, 4096 + 0x8000},
         {15, 2, 0x10, 0x00, 0},    {15, 0, 0x00, 0x02, 0},
+        // Three bytes are the first whole measurement.
+        {15, 0, 0x00, 0x03, 3},
     };
     for (const Case &c : cases) {
         UseRecorder(TesselHeartNr, c.Firmware);
@@ -423,7 +426,7 @@ TEST_F(MemoryUsed, RecorderIdentityFromStoredImages)
     EXPECT_EQ(Core().ModelNameSuffixIndex, 2);
     EXPECT_TRUE(Core().ExtendedZerva);
 
-    ResetMainWindowServices().SetDataPath(QStringLiteral("/data/C0321"));
+    InstallRecordingMainWindow().SetDataPath(QStringLiteral("/data/C0321"));
     RegisterImage &mid = Core().MidImage;
     mid[9] = 13;
     mid.SetWord(4, 321);

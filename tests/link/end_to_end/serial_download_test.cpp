@@ -4,6 +4,7 @@
 #include "link/device/link_errors.h"
 #include "download_fixture.h"
 #include "support/pty_pair.h"
+#include "support/recording_services.h"
 
 #include <QTemporaryDir>
 
@@ -18,7 +19,7 @@ protected:
     {
         ResetCoreState();
         ResetLinkState();
-        ResetMainWindowServices();
+        InstallRecordingMainWindow();
         ResetDownloadStats();
         InstallComForm(std::make_unique<TForm2>(TForm2::TParts{{}, {}, {}, std::make_shared<TVirtualClock>()}));
         ChangeRecorderType(TesselSarvoNr, false);
@@ -33,7 +34,7 @@ protected:
         InstallComForm(nullptr);
         ResetCoreState();
         ResetLinkState();
-        ResetMainWindowServices();
+        InstallRecordingMainWindow();
     }
 
     QTemporaryDir dir;

@@ -8,6 +8,7 @@
 #include "link_fixture.h"
 #include "recorder-sim/pty_server.h"
 #include "support/pty_pair.h"
+#include "support/recording_services.h"
 
 #include <array>
 #include <future>
@@ -26,7 +27,7 @@ protected:
     {
         ResetCoreState();
         ResetLinkState();
-        ResetMainWindowServices();
+        InstallRecordingMainWindow();
         InstallComForm(std::make_unique<TForm2>(TForm2::TParts{{}, {}, {}, std::make_shared<TVirtualClock>()}));
     }
 
@@ -35,7 +36,7 @@ protected:
         InstallComForm(nullptr);
         ResetCoreState();
         ResetLinkState();
-        ResetMainWindowServices();
+        InstallRecordingMainWindow();
     }
 
     static void UseType(TLoggerType type)

@@ -7,6 +7,7 @@
 #include "download_fixture.h"
 #include "recorder-sim/pty_server.h"
 #include "support/recorder_setup.h"
+#include "support/recording_services.h"
 
 #include <QTemporaryDir>
 
@@ -49,7 +50,7 @@ protected:
     {
         ResetCoreState();
         ResetLinkState();
-        ResetMainWindowServices();
+        InstallRecordingMainWindow();
         ResetDownloadStats();
         InstallComForm(std::make_unique<TForm2>(TForm2::TParts{{}, {}, {}, std::make_shared<TVirtualClock>()}));
         ASSERT_TRUE(dir.isValid());
@@ -62,7 +63,7 @@ protected:
         InstallComForm(nullptr);
         ResetCoreState();
         ResetLinkState();
-        ResetMainWindowServices();
+        InstallRecordingMainWindow();
     }
 
     static void Connect(const TRecorderSim &recorder, const QString &portPath)

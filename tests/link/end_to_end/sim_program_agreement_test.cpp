@@ -2,6 +2,7 @@
 #include "core/state/core_state.h"
 #include "core/fresh_state.h"
 #include "core/services/main_window_services.h"
+#include "support/recording_services.h"
 #include "core/model/model_table.h"
 #include "core/model/recorder_type_change.h"
 #include "link/registers/register_listings.h"
@@ -137,7 +138,7 @@ TEST_F(SimAgreement, TheProgramPlansTheDownloadAsTheRecorderSendsIt)
 }
 
 // The main window's loader as far as the listing needs it.
-class ImageFileWindow : public THeadlessMainWindow {
+class ImageFileWindow : public TRecordingMainWindow {
 public:
     bool LoadListingImage(const QString &fileName) override
     {

@@ -6,6 +6,7 @@
 #include "core/model/recorder_type_change.h"
 #include "link/registers/register_listings.h"
 #include "link/registers/register_map.h"
+#include "support/recording_services.h"
 
 #include <QDir>
 #include <QFile>
@@ -22,7 +23,7 @@ namespace {
 // into ListingImage, accepted at the type's full length or the older length
 // of its type (setting or clearing the old-image flag); the .MRD into the
 // receive buffer, accepted at any length.
-class FileLoadingMainWindow : public THeadlessMainWindow {
+class FileLoadingMainWindow : public TRecordingMainWindow {
 public:
     bool LoadListingImage(const QString &fileName) override
     {

@@ -2,6 +2,7 @@
 #include "platform/extended_codec.h"
 #include "recorder-sim/recorder_sim.h"
 #include "recorder-sim/sim_images.h"
+#include "support/recording_services.h"
 
 #include <gtest/gtest.h>
 

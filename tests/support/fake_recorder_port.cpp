@@ -1,4 +1,4 @@
-#include "link/device/fake_recorder_port.h"
+#include "support/fake_recorder_port.h"
 
 #include <poll.h>
 
