@@ -8,6 +8,7 @@
 #include "core/services/message_box.h"
 #include "core/model/model_table.h"
 #include "core/model/recorder_type_change.h"
+#include "core/model/type_families.h"
 #include "core/model/type_tables.h"
 #include "link/device/link_object.h"
 #include "platform/app_paths.h"
@@ -25,11 +26,6 @@
 namespace pelagon {
 
 namespace {
-
-bool IsUsbType(TLoggerType type)
-{
-    return type == VostrelCTDnr || type == VostrelTDNr || type == PTQuorvanNr;
-}
 
 int DaysInMonth(int year, int month)
 {
@@ -157,7 +153,7 @@ QString PortIndicatorName(const QString &portSetting)
 
 QString LinkIndicatorText(TLoggerType type, bool productionMode, bool portOpen, const QString &portSetting)
 {
-    if (IsUsbType(type) && !productionMode)
+    if (UsbTypes[type] && !productionMode)
         return QStringLiteral("USB");
     return portOpen ? PortIndicatorName(portSetting) : QStringLiteral("---");
 }

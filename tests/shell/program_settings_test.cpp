@@ -1,6 +1,7 @@
 #include "shell/program_settings.h"
 
 #include "core/model/model_table.h"
+#include "core/model/type_families.h"
 #include "core/model/type_tables.h"
 #include "platform/app_paths.h"
 #include "platform/date_time.h"

@@ -2,6 +2,7 @@
 
 #include "core/state/core_state.h"
 #include "core/model/model_table.h"
+#include "core/model/type_families.h"
 #include "core/model/type_tables.h"
 
 #include <stdexcept>

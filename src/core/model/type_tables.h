@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/model/logger_type.h"
+#include "core/model/type_families.h" // the families sit beside these tables; some users reach them from here
 
 #include <array>
 #include <cstdint>
@@ -222,15 +223,6 @@ inline constexpr TypeTable<std::uint8_t> CalibrationRangeVersion = PerType<std::
 inline constexpr TypeTable<bool> OnlineBinaryTypes = PerType<bool>({1, 1, 1, 0, 1, 1, 1, 0, 1, 0, 0, 0, 0, 0, 0, 1, 1, 0, 0, 0, 0, 0, 1, 0, 0, 1, 0, 0, 0, 0, 1, 1, 1, 1, 1, 1});
 // Threshold from which bit 7 of an interval flag byte is honoured.
 inline constexpr TypeTable<std::uint8_t> IntervalBit7Version = PerType<std::uint8_t>({255, 255, 255, 255, 18, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 1, 1, 1, 1, 255, 255, 1, 255, 1, 1, 1, 1, 255});
-
-// Family memberships.
-inline constexpr TypeTable<bool> TesselLineTypes = TypeSet("2-7, 9-24, 26, 27, 29");
-// Older image layout: intervals I1/I2, confirm command 0x1E, settings command 0x12.
-inline constexpr TypeTable<bool> ClassicVostrelTypes = TypeSet("0, 1, 8, 30, 35");
-// Connected by cable rather than by the communication box.
-inline constexpr TypeTable<bool> CableTypes = TypeSet("0, 1, 8, 25, 30-35");
-// The identification command is answered with the acknowledge byte.
-inline constexpr TypeTable<bool> IdAcknowledgeTypes = TypeSet("2-7, 9-27, 29, 31-34");
 
 inline constexpr TypeTable<TBatteryFactors> BatteryFactors = Column(type_rows::Batteries, &type_rows::Battery::Factors);
 

@@ -1,6 +1,7 @@
 #include "link/registers/register_map.h"
 
 #include "core/model/model_table.h"
+#include "core/model/type_families.h"
 #include "core/model/type_tables.h"
 #include "link/registers/register_rows.h"
 
@@ -385,8 +386,7 @@ bool Reaches(std::uint8_t firmware, std::uint8_t threshold)
 
 bool IsTableJType(TLoggerType type)
 {
-    return type == TesselHeartNr || type == TesselHeartRFnr || type == TesselSarvoHRTnr || type == TarnelTxNr
-           || type == TarnelRxNr;
+    return HeartLayoutTypes[type];
 }
 
 bool IsTableFType(TLoggerType type)
@@ -428,7 +428,7 @@ void NameTableFLayout(TRegisterNames &result, const TRegisterMapVariant &variant
 TRegisterNames RamRegisterNames(const TRegisterMapVariant &variant)
 {
     const TLoggerType type = variant.Type;
-    const bool vostrelCtd = type == VostrelCTDnr || type == VostrelTDNr;
+    const bool vostrelCtd = VostrelCtdLayoutTypes[type];
     TRegisterNames result(RecorderTypes[type].RAMLength + 1u);
     TNameFiller names(result, vostrelCtd ? VostrelCtdRamNameWidth : RamNameWidth);
     if (names.Length() == 0)
@@ -441,7 +441,7 @@ TRegisterNames RamRegisterNames(const TRegisterMapVariant &variant)
         names.Apply(TableHRows);
     } else if (IsTableJType(type)) {
         names.Apply(TableJRows);
-        if (type == TarnelTxNr || type == TarnelRxNr)
+        if (TarnelTypes[type])
             names.Apply(TarnelRows);
     } else if (IsTableFType(type)) {
         NameTableFLayout(result, variant);

@@ -2,6 +2,7 @@
 
 #include "core/state/core_state.h"
 #include "core/model/model_table.h"
+#include "core/model/type_families.h"
 #include "core/model/type_tables.h"
 #include "link/registers/register_layouts.h"
 #include "link/registers/register_rows.h"
@@ -94,9 +95,9 @@ void NameTesselLayout(TNameFiller &names, const TRegisterMapVariant &variant)
             names.Apply(difference.SharedBlock);
             names.Apply(difference.MoreRows);
         }
-    if (variant.Type == TesselSonicNr || variant.Type == TesselKovraNr)
+    if (SoundTypes[variant.Type])
         NameSonicLayout(names, variant);
-    if (variant.Type == TesselMagneticNr || variant.Type == TesselGeoMagNr)
+    if (MagneticTypes[variant.Type])
         NameMagneticLayout(names, variant);
 }
 
