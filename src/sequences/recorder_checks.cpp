@@ -55,11 +55,6 @@ void ShowStartError(const QString &text)
 
 } // namespace
 
-std::uint8_t BcdToByte(std::uint8_t bcd)
-{
-    return static_cast<std::uint8_t>((bcd & 0x0F) + (bcd >> 4) * 10);
-}
-
 void CopyLinkBufferToRecorderImage()
 {
     CopyRegisters(QStringLiteral("Copy of the link buffer to the read-back image"), Link().ReceiveBuffer, 1,

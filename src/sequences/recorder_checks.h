@@ -11,9 +11,6 @@ namespace pelagon {
 // image length of the type's model-table row. A routine whose image or buffer
 // is too short throws EImageTooShort before it changes anything.
 
-// Packed BCD (tens in the high nibble) to binary.
-std::uint8_t BcdToByte(std::uint8_t bcd);
-
 // ReadBackImage registers 1..image length := receive buffer bytes 1..image length.
 void CopyLinkBufferToRecorderImage();
 // Receive buffer bytes 1..image length := NewSettingsImage registers.

@@ -1,5 +1,7 @@
 #include "core/services/sequence_services.h"
 
+#include "core/images/bcd_codec.h"
+
 #include <utility>
 
 namespace pelagon {
@@ -64,7 +66,7 @@ QString THeadlessSequenceServices::ClockDriftPpmText() const
 
 std::uint8_t THeadlessSequenceServices::BcdToByte(std::uint8_t bcd) const
 {
-    return static_cast<std::uint8_t>((bcd & 0x0F) + (bcd >> 4) * 10);
+    return pelagon::BcdToByte(bcd);
 }
 
 void THeadlessSequenceServices::LoadQuorvanLimitsFromImage(const RegisterImage &image)
