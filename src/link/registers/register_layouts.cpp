@@ -128,25 +128,55 @@ constexpr std::string_view TiltAxisRows =
         "OrigoV_L, OrigoV_H, OrigoW_L, OrigoW_H, MaxUB_L, MaxUB_H, MinUB_L, MinUB_H, MaxVB_L, MaxVB_H, MinVB_L, "
         "MinVB_H, MaxWB_L, MaxWB_H, MaxWB_L, MaxWB_H";
 
+// Conductivity registers and calibration of the Tessel CTD, shared by the
+// logic CTD.
+constexpr std::string_view CtdCalibrationRows =
+    "133-137 NU; "
+    "138-139 SSTYPE, PSTYPE; "
+    "320-379 Salt_C0_0 … Salt_C5_9; "
+    "380-389 STR_REF_0 … STR_REF_9; "
+    "390-439 STR_C1_0 … STR_C5_9; "
+    "440-459 MaxPB_L, MMPB_H, MinPB_L, MaxTB_L, MMTB_H, MinTB_L, MaxSB_L, MMSB_H, MinSB_L, ASalT_L, ASalT_H, "
+        "SalBT_L, SalBT_H, SRT_TL_L, SRT_TL_H, SRT_TH_L, SRT_TH_H, MaxSTB_L, MMTSB_H, MinSTB_L; "
+    "460-469 Offset_0 … Offset_9; "
+    "470-519 STR1_C1_0 … STR1_C5_9; "
+    "520-529 MaxSTB1_L, MMTSB1_H, MinSTB1_L, MaxPTB_L, MMPTB_H, MinPTB_L, MaxPTB1_L, MMPTB1_H, MinPTB1_L, NU; "
+    "530-629 SA11_C0_0 … SA11_C9_9; "
+    "630-639 SA11C10_0 … SA11C10_9; "
+    "640-649 SA11C11_0 … SA11C11_9";
+
+// The counter registers of the logic recorders.
+constexpr std::string_view LogicCounterRows =
+    "24-26 LCAdr_E, LCAdr_P, LCAdr_W; "
+    "27-29 TDCnt_1 … TDCnt_3; "
+    "32 LC_CNT; "
+    "59-60 PLR_H, PLR_L";
+
+// The heart-rate recorders from register 129: beat detection and its filters.
+constexpr std::string_view HeartRateRows =
+    "129-135 NU; "
+    "200-204 NU, Fs_l, Fs_h, DelCyc_l, DelCyc_h; "
+    "205-207 Period_1 … Period_3; "
+    "208-213 Max-BPM_l, Max-BPM_h, Min-BPM_l, Min-BPM_h, OneprMin, LP-FIR_C1; "
+    "214-217 LP_FIR_C2 … LP_FIR_C5; "
+    "218 LP-PScale; "
+    "219-221 HP-IIRA01 … HP-IIRA03; "
+    "222-224 HP-IIRA11 … HP-IIRA13; "
+    "225-227 HP-IIRA21 … HP-IIRA23; "
+    "228-229 HP-IIRB_l, HP-IIRB_h; "
+    "230-231 unnamed";
+
+// The RF temperature recorders (hulmaRF, irvaRF).
+constexpr std::string_view RfTemperatureRows =
+    "40-41 NU; "
+    "60 RFD_REF; "
+    "200-259 ------ (each); "
+    "260-319 unnamed";
+
 // Differences from table C, by type. The sarvo-R, hulma, zerva, sarvo-F and
 // irva have none; the sonic, kovra and magnetic types follow below.
 constexpr TTypeRows TesselDifferenceRows[] = {
-    {TesselCTDNr,
-        "60 SAL_HL; "
-        "133-137 NU; "
-        "138-139 SSTYPE, PSTYPE; "
-        "320-379 Salt_C0_0 … Salt_C5_9; "
-        "380-389 STR_REF_0 … STR_REF_9; "
-        "390-439 STR_C1_0 … STR_C5_9; "
-        "440-459 MaxPB_L, MMPB_H, MinPB_L, MaxTB_L, MMTB_H, MinTB_L, MaxSB_L, MMSB_H, MinSB_L, ASalT_L, ASalT_H, "
-            "SalBT_L, SalBT_H, SRT_TL_L, SRT_TL_H, SRT_TH_L, SRT_TH_H, MaxSTB_L, MMTSB_H, MinSTB_L; "
-        "460-469 Offset_0 … Offset_9; "
-        "470-519 STR1_C1_0 … STR1_C5_9; "
-        "520-529 MaxSTB1_L, MMTSB1_H, MinSTB1_L, MaxPTB_L, MMPTB_H, MinPTB_L, MaxPTB1_L, MMPTB1_H, MinPTB1_L, NU; "
-        "530-629 SA11_C0_0 … SA11_C9_9; "
-        "630-639 SA11C10_0 … SA11C10_9; "
-        "640-649 SA11C11_0 … SA11C11_9; "
-        "650-731 NU"},
+    {TesselCTDNr, "60 SAL_HL", CtdCalibrationRows, "650-731 NU"},
     {TesselGPSNr,
         "25-29 N/S, E/W, Lati-kvad, Long-kvad, Prim-code; "
         "59-60 FLAG2, HDNSREF; "
@@ -170,33 +200,9 @@ constexpr TTypeRows TesselDifferenceRows[] = {
         "330-379 PTR_C1_0 … PTR_C5_9; "
         "380-399 Gain1_L, Gain1_H, Gain2_L, Gain3_H, M1HG_L, M1HG_H, M1LG_L, M1LG_H, M2HG_L, M2HG_H, M2LG_L, "
             "M2LG_H, M3HG_L, M3HG_H, M3LG_L, M3LG_H, M4HG_L, M4HG_H, M4LG_L, M4LG_H"},
-    {TesselLogicNr,
-        "24-26 LCAdr_E, LCAdr_P, LCAdr_W; "
-        "27-29 TDCnt_1 … TDCnt_3; "
-        "32 LC_CNT; "
-        "59-60 PLR_H, PLR_L; "
-        "320-325 PTCBL_H, PTCBL_L, PTCBH_H, PTCBH_L, RPLR_H, RPLR_L; "
-        "326-349 NU"},
-    {TesselLogicCTDNr,
-        "24-26 LCAdr_E, LCAdr_P, LCAdr_W; "
-        "27-29 TDCnt_1 … TDCnt_3; "
-        "32 LC_CNT; "
-        "59-60 PLR_H, PLR_L; "
-        "133-137 NU; "
-        "138-139 SSTYPE, PSTYPE; "
-        "320-379 Salt_C0_0 … Salt_C5_9; "
-        "380-389 STR_REF_0 … STR_REF_9; "
-        "390-439 STR_C1_0 … STR_C5_9; "
-        "440-459 MaxPB_L, MMPB_H, MinPB_L, MaxTB_L, MMTB_H, MinTB_L, MaxSB_L, MMSB_H, MinSB_L, ASalT_L, ASalT_H, "
-            "SalBT_L, SalBT_H, SRT_TL_L, SRT_TL_H, SRT_TH_L, SRT_TH_H, MaxSTB_L, MMTSB_H, MinSTB_L; "
-        "460-469 Offset_0 … Offset_9; "
-        "470-519 STR1_C1_0 … STR1_C5_9; "
-        "520-529 MaxSTB1_L, MMTSB1_H, MinSTB1_L, MaxPTB_L, MMPTB_H, MinPTB_L, MaxPTB1_L, MMPTB1_H, MinPTB1_L, NU; "
-        "530-629 SA11_C0_0 … SA11_C9_9; "
-        "630-639 SA11C10_0 … SA11C10_9; "
-        "640-649 SA11C11_0 … SA11C11_9; "
-        "650-655 PTCBL_H, PTCBL_L, PTCBH_H, PTCBH_L, RPLR_H, RPLR_L; "
-        "656-731 NU"},
+    {TesselLogicNr, LogicCounterRows, "320-325 PTCBL_H, PTCBL_L, PTCBH_H, PTCBH_L, RPLR_H, RPLR_L; 326-349 NU"},
+    {TesselLogicCTDNr, LogicCounterRows, CtdCalibrationRows,
+        "650-655 PTCBL_H, PTCBL_L, PTCBH_H, PTCBH_L, RPLR_H, RPLR_L; 656-731 NU"},
     {TesselPRNr,
         "320-329 OrigoX_L, OrigoX_H, OrigoY_L, OrigoY_H, MaxXaB_L, MMXaB_H, MinXaB_L, MaxYaB_L, MMYaB_H, MinYaB_L; "
         "330-575 NU"},
@@ -204,11 +210,7 @@ constexpr TTypeRows TesselDifferenceRows[] = {
         "59-60 DEG_REF, DEG_CNT; "
         "320-329 OrigoX_L, OrigoX_H, OrigoY_L, OrigoY_H, MaxXaB_L, MMXaB_H, MinXaB_L, MaxYaB_L, MMYaB_H, MinYaB_L; "
         "330-575 NU"},
-    {TesselLogicPRNr,
-        "24-26 LCAdr_E, LCAdr_P, LCAdr_W; "
-        "27-29 TDCnt_1 … TDCnt_3; "
-        "32 LC_CNT; "
-        "59-60 PLR_H, PLR_L; "
+    {TesselLogicPRNr, LogicCounterRows,
         "320-335 OrigoX_L, OrigoX_H, OrigoY_L, OrigoY_H, MaxXaB_L, MMXaB_H, MinXaB_L, MaxYaB_L, MMYaB_H, "
             "MinYaB_L, PTCBL_H, PTCBL_L, PTCBH_H, PTCBH_L, RPLR_H, RPLR_L; "
         "336-349 NU"},
@@ -221,59 +223,11 @@ constexpr TTypeRows TesselDifferenceRows[] = {
         "259 Ligh_ C5_9; "
         "260-269 LTR_REF_0 … LTR_REF_9; "
         "270-319 LTR_C1_0 … LTR_C5_9"},
-    {TesselHeartNr,
-        "40-41 NU; "
-        "54 FLAG2; "
-        "129-135 NU; "
-        "200-204 NU, Fs_l, Fs_h, DelCyc_l, DelCyc_h; "
-        "205-207 Period_1 … Period_3; "
-        "208-213 Max-BPM_l, Max-BPM_h, Min-BPM_l, Min-BPM_h, OneprMin, LP-FIR_C1; "
-        "214-217 LP_FIR_C2 … LP_FIR_C5; "
-        "218 LP-PScale; "
-        "219-221 HP-IIRA01 … HP-IIRA03; "
-        "222-224 HP-IIRA11 … HP-IIRA13; "
-        "225-227 HP-IIRA21 … HP-IIRA23; "
-        "228-229 HP-IIRB_l, HP-IIRB_h; "
-        "230-231 unnamed"},
-    {TesselSarvoHRTnr,
-        "40-41 NU; "
-        "54 FLAG2; "
-        "129-135 NU; "
-        "200-204 NU, Fs_l, Fs_h, DelCyc_l, DelCyc_h; "
-        "205-207 Period_1 … Period_3; "
-        "208-213 Max-BPM_l, Max-BPM_h, Min-BPM_l, Min-BPM_h, OneprMin, LP-FIR_C1; "
-        "214-217 LP_FIR_C2 … LP_FIR_C5; "
-        "218 LP-PScale; "
-        "219-221 HP-IIRA01 … HP-IIRA03; "
-        "222-224 HP-IIRA11 … HP-IIRA13; "
-        "225-227 HP-IIRA21 … HP-IIRA23; "
-        "228-229 HP-IIRB_l, HP-IIRB_h; "
-        "230-231 unnamed"},
-    {TesselHeartRFnr,
-        "40-41 NU; "
-        "54 FLAG2; "
-        "60 RFD_REF; "
-        "129-135 NU; "
-        "200-204 NU, Fs_l, Fs_h, DelCyc_l, DelCyc_h; "
-        "205-207 Period_1 … Period_3; "
-        "208-213 Max-BPM_l, Max-BPM_h, Min-BPM_l, Min-BPM_h, OneprMin, LP-FIR_C1; "
-        "214-217 LP_FIR_C2 … LP_FIR_C5; "
-        "218 LP-PScale; "
-        "219-221 HP-IIRA01 … HP-IIRA03; "
-        "222-224 HP-IIRA11 … HP-IIRA13; "
-        "225-227 HP-IIRA21 … HP-IIRA23; "
-        "228-229 HP-IIRB_l, HP-IIRB_h; "
-        "230-231 unnamed"},
-    {TesselHulmaRFNr,
-        "40-41 NU; "
-        "60 RFD_REF; "
-        "200-259 ------ (each); "
-        "260-319 unnamed"},
-    {TesselIrvaRFnr,
-        "40-41 NU; "
-        "60 RFD_REF; "
-        "200-259 ------ (each); "
-        "260-319 unnamed"},
+    {TesselHeartNr, "40-41 NU; 54 FLAG2", HeartRateRows},
+    {TesselSarvoHRTnr, "40-41 NU; 54 FLAG2", HeartRateRows},
+    {TesselHeartRFnr, "40-41 NU; 54 FLAG2; 60 RFD_REF", HeartRateRows},
+    {TesselHulmaRFNr, RfTemperatureRows},
+    {TesselIrvaRFnr, RfTemperatureRows},
 };
 
 // The sonic and kovra from register 320.
@@ -462,7 +416,7 @@ static_assert([] {
     for (const TCalibrationRows &set : TableCCalibrationRows)
         WellFormed(set.Rows);
     for (const TTypeRows &type : TesselDifferenceRows)
-        WellFormed(type.Rows) && WellFormed(type.SharedBlock) && WellFormed(type.MoreRows);
+        WellFormed(type.Rows) && WellFormed(type.Block) && WellFormed(type.MoreRows);
     return true;
 }());
 static_assert(WellFormed(TiltAxisRows) && WellFormed(SonicBeforeFirmware8Rows) && WellFormed(SonicFirmware8Rows)

@@ -15,11 +15,12 @@ namespace pelagon::register_layouts {
 
 using TRows = std::span<const std::string_view>;
 
-// A type's differences from its base layout, applied in this order.
+// A type's differences from its base layout, in up to three parts applied in
+// order, so that a block several types share is written once.
 struct TTypeRows {
     TLoggerType Type;
     std::string_view Rows;
-    std::string_view SharedBlock = "";
+    std::string_view Block = "";
     std::string_view MoreRows = "";
 };
 

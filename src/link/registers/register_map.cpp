@@ -92,7 +92,7 @@ void NameTesselLayout(TNameFiller &names, const TRegisterMapVariant &variant)
     for (const layouts::TTypeRows &difference : layouts::TesselDifferences)
         if (difference.Type == variant.Type) {
             names.Apply(difference.Rows);
-            names.Apply(difference.SharedBlock);
+            names.Apply(difference.Block);
             names.Apply(difference.MoreRows);
         }
     if (SoundTypes[variant.Type])
