@@ -19,9 +19,9 @@ namespace {
 using register_rows::TNameFiller;
 using register_rows::WellFormed;
 
-// Table F, the microcontroller layout of the Tessel line, as it holds for the
-// Tessel sarvo from its CRC-16 firmware on.
-constexpr std::string_view TableFRows[] = {
+// The microcontroller layout of the Tessel line, as it holds for the Tessel
+// sarvo from its CRC-16 firmware on.
+constexpr std::string_view TesselLineRamRows[] = {
     "1-7 TMRO, PCL, STATUS, FSR, PORTA, PORTB, PORTC",
     "8-9 ------ (each)",
     "10-17 PCLATH, INTCON, PIR1, PIR2, TMR1L, TMR1H, T1CON, TMR2",
@@ -80,9 +80,10 @@ constexpr std::string_view TableFRows[] = {
     "344-349 ------- (each)",
 };
 
-// Differences from table F, at or above the type's firmware thresholds. The
-// sarvo-F has none; the sonic's older firmware follows with the rules.
-constexpr std::pair<TLoggerType, std::string_view> TableFDifferenceRows[] = {
+// Differences from the Tessel-line RAM layout, at or above the type's
+// firmware thresholds. The sarvo-F has none; the sonic's older firmware
+// follows with the rules.
+constexpr std::pair<TLoggerType, std::string_view> TesselLineRamDifferenceRows[] = {
     {TesselSarvoRNr,
         "121-122 ------- (each); "
         "124 LAdr_P; "
@@ -204,8 +205,8 @@ constexpr std::pair<TLoggerType, std::string_view> TableFDifferenceRows[] = {
         "350-456 unnamed"},
 };
 
-// Table G, the classic Vostrel types.
-constexpr std::string_view TableGRows[] = {
+// The classic Vostrel types.
+constexpr std::string_view ClassicVostrelRamRows[] = {
     "1-7 TMRO, PCL, STATUS, FSR, PORTA, PORTB, PORTC",
     "8-9 ------ (each)",
     "10-17 PCLATH, INTCON, PIR1, PIR2, TMR1L, TMR1H, T1CON, TMR2",
@@ -255,7 +256,7 @@ constexpr std::string_view TableGRows[] = {
     "344-349 ------- (each)",
 };
 
-// Differences from table G for the orvi and the 3D.
+// Differences from the classic Vostrel RAM layout for the orvi and the 3D.
 constexpr std::string_view OrviRows =
     "51 MES_DEF; "
     "55 GM_MN; "
@@ -265,8 +266,8 @@ constexpr std::string_view OrviRows =
     "100-103 RX2, RX3, E2PSCNT, E2PTCNT; "
     "112 WDAY";
 
-// Table H, the Vostrel CTD and TD.
-constexpr std::string_view TableHRows[] = {
+// The Vostrel CTD and TD.
+constexpr std::string_view VostrelCtdRamRows[] = {
     "1-7 Flag_Serial, Flag_Clk, Flag_TimOut, Flag_Proto, CLK_error, ADC_error, Flash_error",
     "8-10 NU",
     "11-12 DataIndex_1, DataIndex_2",
@@ -296,8 +297,8 @@ constexpr std::string_view TableHRows[] = {
     "453-456 DAC1_L, DAC1_H, DAC2_L, DAC2_H",
 };
 
-// Table J, the heart-rate types.
-constexpr std::string_view TableJRows[] = {
+// The heart-rate types and the Tarnel recorders.
+constexpr std::string_view HeartRateRamRows[] = {
     "1-8 FlagHeartL, FlagHeartH, FlagMeasL, FlagMeasH, FlagProto, FlagTimeOu, FlagCLK, FlagEFlash",
     "9-16 FlagSerial, NextStep, NU, BadMCnt_L, BadMCnt_H, ExtMCnt_L, ExtMCnt_H, TempMatc_L",
     "17 TempMatc_H",
@@ -319,7 +320,7 @@ constexpr std::string_view TableJRows[] = {
     "109-114 RFCount-L, RFCount-H, Rx2Temp, WriteCount, EEPROMerr, CLKerror",
 };
 
-// Differences from table J for the Tarnel Tx and Rx.
+// Differences from the heart-rate RAM layout for the Tarnel Tx and Rx.
 constexpr std::string_view TarnelRows =
     "1-2 FlagTarneL, FlagTarneH; "
     "6-15 FlagCLK, FlagEFlash, FlagSerial, NextStep, Test-TP11, Pulse_L, Pulse_H, P_Int_L, P_Int_H, Pack_Int; "
@@ -339,8 +340,8 @@ constexpr std::string_view TarnelRows =
     "102-107 MES_1 … MES_6; "
     "108-111 MESCount-L, MESCount-H, TxCount-L, TxCount-H";
 
-// Firmware rules of table F. Below the type's Crc16PacketVersion the older
-// names stand where the layout has the newer ones.
+// Firmware rules of the Tessel-line RAM layout. Below the type's
+// Crc16PacketVersion the older names stand where the layout has the newer ones.
 constexpr std::string_view NewerCrcRows = "121-122 CRC_H, CRCBUF; 124 blank; 126 CRC_L";
 constexpr std::string_view OlderCrcRows = "121-122 ------- (each); 124 LAdr_P; 126 CRC";
 constexpr std::array<int, 4> CrcRenamedRegisters{121, 122, 124, 126};
@@ -365,9 +366,9 @@ constexpr std::string_view SonicFirmware8Rows =
     "112 WDAY; "
     "116-122 RTCNT, RXCOUNT, DSPCNR, L_CNT, DSPVNR, TEST, TEST1";
 
-static_assert(WellFormed(TableFRows) && WellFormed(TableGRows) && WellFormed(TableHRows) && WellFormed(TableJRows));
+static_assert(WellFormed(TesselLineRamRows) && WellFormed(ClassicVostrelRamRows) && WellFormed(VostrelCtdRamRows) && WellFormed(HeartRateRamRows));
 static_assert([] {
-    for (const auto &difference : TableFDifferenceRows)
+    for (const auto &difference : TesselLineRamDifferenceRows)
         WellFormed(difference.second);
     return true;
 }());
@@ -375,7 +376,7 @@ static_assert(WellFormed(OrviRows) && WellFormed(TarnelRows) && WellFormed(Newer
               && WellFormed(NewFirmwareRows) && WellFormed(OlderFirmwareRows)
               && WellFormed(SonicBeforeFirmware8Rows) && WellFormed(SonicFirmware8Rows));
 
-// Literal names are padded to ten characters, those of table H to eleven.
+// Literal names are padded to ten characters, the Vostrel CTD's to eleven.
 constexpr int RamNameWidth = 10;
 constexpr int VostrelCtdRamNameWidth = 11;
 
@@ -384,23 +385,23 @@ bool Reaches(std::uint8_t firmware, std::uint8_t threshold)
     return threshold != 255 && firmware >= threshold;
 }
 
-bool IsTableJType(TLoggerType type)
+bool UsesHeartRateRam(TLoggerType type)
 {
     return HeartLayoutTypes[type];
 }
 
-bool IsTableFType(TLoggerType type)
+bool UsesTesselLineRam(TLoggerType type)
 {
-    return (TesselLineTypes[type] && !IsTableJType(type)) || type == PTQuorvanNr;
+    return (TesselLineTypes[type] && !UsesHeartRateRam(type)) || type == PTQuorvanNr;
 }
 
-void NameTableFLayout(TRegisterNames &result, const TRegisterMapVariant &variant)
+void NameTesselLineRam(TRegisterNames &result, const TRegisterMapVariant &variant)
 {
     const TLoggerType type = variant.Type;
     const std::uint8_t firmware = variant.FirmwareVersion;
     TNameFiller names(result, RamNameWidth);
-    names.Apply(TableFRows);
-    for (const auto &[differenceType, rows] : TableFDifferenceRows)
+    names.Apply(TesselLineRamRows);
+    for (const auto &[differenceType, rows] : TesselLineRamDifferenceRows)
         if (differenceType == type)
             names.Apply(rows);
 
@@ -434,17 +435,17 @@ TRegisterNames RamRegisterNames(const TRegisterMapVariant &variant)
     if (names.Length() == 0)
         return result;
     if (ClassicVostrelTypes[type]) {
-        names.Apply(TableGRows);
+        names.Apply(ClassicVostrelRamRows);
         if (type == VostrelOrviNr || type == Vostrel3DNr)
             names.Apply(OrviRows);
     } else if (vostrelCtd) {
-        names.Apply(TableHRows);
-    } else if (IsTableJType(type)) {
-        names.Apply(TableJRows);
+        names.Apply(VostrelCtdRamRows);
+    } else if (UsesHeartRateRam(type)) {
+        names.Apply(HeartRateRamRows);
         if (TarnelTypes[type])
             names.Apply(TarnelRows);
-    } else if (IsTableFType(type)) {
-        NameTableFLayout(result, variant);
+    } else if (UsesTesselLineRam(type)) {
+        NameTesselLineRam(result, variant);
     }
     return result;
 }

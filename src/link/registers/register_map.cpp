@@ -26,7 +26,7 @@ bool Reaches(std::uint8_t firmware, std::uint8_t threshold)
 
 void NameClassicLayout(TNameFiller &names, const TRegisterMapVariant &variant)
 {
-    names.Apply(layouts::TableB);
+    names.Apply(layouts::ClassicVostrelLayout);
     switch (variant.Type) {
     case VostrelQVnr:
         if (variant.FirmwareVersion < 2)
@@ -46,12 +46,12 @@ void NameClassicLayout(TNameFiller &names, const TRegisterMapVariant &variant)
     }
 }
 
-// Table C with its calibration sets where the model table places them.
-void NameTableC(TNameFiller &names, TLoggerType type)
+// The Tessel-line layout with its calibration sets where the model table places them.
+void NameTesselLineLayout(TNameFiller &names, TLoggerType type)
 {
-    names.Apply(layouts::TableC);
+    names.Apply(layouts::TesselLineLayout);
     const TRec &row = RecorderTypes[type];
-    for (const layouts::TCalibrationRows &set : layouts::TableCCalibrationSets) {
+    for (const layouts::TCalibrationRows &set : layouts::TesselLineCalibrationSets) {
         if (set.PressureOnly && !PressureTypes[type])
             continue;
         const int listedAt = register_rows::ParseLine(set.Rows).First;
@@ -88,7 +88,7 @@ void NameMagneticLayout(TNameFiller &names, const TRegisterMapVariant &variant)
 
 void NameTesselLayout(TNameFiller &names, const TRegisterMapVariant &variant)
 {
-    NameTableC(names, variant.Type);
+    NameTesselLineLayout(names, variant.Type);
     for (const layouts::TTypeRows &difference : layouts::TesselDifferences)
         if (difference.Type == variant.Type) {
             names.Apply(difference.Rows);
@@ -103,18 +103,18 @@ void NameTesselLayout(TNameFiller &names, const TRegisterMapVariant &variant)
 
 void NameOtherLayout(TNameFiller &names, const TRegisterMapVariant &variant)
 {
-    NameTableC(names, variant.Type);
+    NameTesselLineLayout(names, variant.Type);
     switch (variant.Type) {
     case VostrelCTDnr:
     case VostrelTDNr:
         names.Apply(layouts::VostrelCtdDifferences);
-        names.Apply(layouts::TableD);
+        names.Apply(layouts::VostrelCtdCalibration);
         if (variant.Type == VostrelTDNr)
             names.Apply(layouts::VostrelTdUnused);
         break;
     case PTQuorvanNr:
         names.Apply(layouts::QuorvanDifferences);
-        names.Apply(layouts::TableE);
+        names.Apply(layouts::QuorvanSettings);
         break;
     case TarnelTxNr:
     case TarnelRxNr:
@@ -181,7 +181,7 @@ TRegisterNames InformationRegisterNames(const TRegisterMapVariant &variant)
     TNameFiller names(result, InformationNameWidth);
     if (names.Length() == 0)
         return result;
-    names.Apply(layouts::TableA);
+    names.Apply(layouts::IdentityRegisters);
     if (ClassicVostrelTypes[variant.Type]) {
         NameClassicLayout(names, variant);
         return result;
