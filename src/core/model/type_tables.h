@@ -234,7 +234,7 @@ inline constexpr TypeTable<bool> BuiltInSelfTimingTypes = PerType<bool>({0, 1, 0
 
 // Run-time copies: the edition's start-up changes BytesPerMeasurement and
 // the type-16 row of BatteryProfiles; the connect sequence rewrites
-// SelfTimingTypes (when False, the PC synchronises the start delay).
+// SelfTimingTypes (where false, the PC synchronises the start delay).
 extern TypeTable<float> BytesPerMeasurement;
 extern TypeTable<TBatteryProfile> BatteryProfiles;
 extern TypeTable<bool> SelfTimingTypes;

@@ -55,7 +55,8 @@ private:
 // Folder helpers. The folder separator on this system is "/".
 struct TKVDirectory {
     // Adds (flag set) or removes (flag clear) one trailing "/"; an empty path stays
-    // empty and the root "/" is kept.
+    // empty and the root "/" is kept. The name keeps the backslash of the other
+    // platform's separator; here it is always "/".
     static QString SetTrailingBackslash(const QString &path, bool flag);
     // Names of the files in folder matching the wildcard mask, in the order the
     // file system returns them. Matching ignores case, as the recorders' files

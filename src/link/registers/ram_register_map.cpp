@@ -8,9 +8,8 @@
 #include <array>
 #include <utility>
 
-// The RAM register map: the microcontroller's and the firmware's variables.
-// The layouts read line by line like the maps they come from (notation in
-// register_rows.h) and are checked while compiling.
+// The RAM register map: the microcontroller's and the firmware's variables,
+// in the notation of register_rows.h and checked while compiling.
 
 namespace pelagon {
 

@@ -2,8 +2,8 @@
 
 #include "link/registers/register_rows.h"
 
-// The layouts, table by table and line by line in the order the recorders'
-// register maps list them. Every text is checked while compiling.
+// The layouts in register order, one line per run of registers. Every text is
+// checked while compiling.
 
 namespace pelagon::register_layouts {
 
