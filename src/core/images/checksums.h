@@ -110,9 +110,9 @@ void PutWordInRecorderImage(std::uint16_t value, RegisterImage::Register positio
 // returns it.
 std::uint16_t StoreRegisterImageCRC(RegisterImage &image, TLoggerType type);
 
-// When registers 16-17 hold the word 1000 and the sequence number (registers
-// 43-44) is below 2, registers 16 and 17 become 255 and the CRC of the
-// current type is stored anew. Any other image stays as it is, and so does
+// A recorder that has run at most one sequence (registers 43-44 below 2)
+// with the word 1000 in registers 16-17 gets 255 in both, and the image CRC of
+// the current type is stored anew. Any other image is left alone, and so is
 // this one when anything fails (the exception is passed on).
 void PatchRegisters16And17(RegisterImage &image);
 

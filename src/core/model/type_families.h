@@ -25,7 +25,7 @@ inline constexpr TypeTable<bool> TarnelTypes = TypeSet("33, 34");
 // How a recorder is reached.
 // Connected by cable rather than by the communication box.
 inline constexpr TypeTable<bool> CableTypes = TypeSet("0, 1, 8, 25, 30-35");
-// The identification command is answered with the acknowledge byte.
+// Recorders whose answer to the identification command is the acknowledge byte.
 inline constexpr TypeTable<bool> IdAcknowledgeTypes = TypeSet("2-7, 9-27, 29, 31-34");
 // The 32 MB recorders on the USB device: Vostrel CTD, Vostrel TD, PT Quorvan.
 inline constexpr TypeTable<bool> UsbTypes = TypeSet("25, 31, 32");
