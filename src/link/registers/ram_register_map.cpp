@@ -3,10 +3,10 @@
 #include "core/model/model_table.h"
 #include "core/model/type_families.h"
 #include "core/model/type_tables.h"
+#include "link/registers/register_layouts.h"
 #include "link/registers/register_rows.h"
 
 #include <array>
-#include <utility>
 
 // The RAM register map: the microcontroller's and the firmware's variables,
 // in the notation of register_rows.h and checked while compiling.
@@ -79,22 +79,42 @@ constexpr std::string_view TesselLineRamRows[] = {
     "344-349 ------- (each)",
 };
 
+// The start counters of the newer firmware, where the types that have them
+// keep them.
+constexpr std::string_view StartCounterRamRows = "33-35 M0, M1, Scnt; 40-42 R_M0, R_M1, R_Scnt";
+
+// The conductivity readings of the Tessel CTD, shared by the logic CTD.
+constexpr std::string_view SalinityRamRows = "82-83 SALT1_L, SALT1_H; 86-87 SALT0_L, SALT0_H";
+
+// The counter registers of the logic recorders.
+constexpr std::string_view LogicRamRows = "47 LC_CNT; 59-60 PLR_H, PLR_L";
+
+constexpr std::string_view PitchRollRamRows =
+    "80-87 TEMP_L, TEMP_H, PRESS_L, PRESS_H, PITCH_L, PITCH_H, ROLL_L, ROLL_H";
+
+// The tilt recorders with a compass (comp-tilt, magnetic, GeoMag).
+constexpr std::string_view CompassTiltRamRows =
+    "59-60 DEG_REF, DEG_CNT; "
+    "80-87 TEMP_L, TEMP_H, PRESS_L, PRESS_H, TiltX_L, TiltX_H, TiltY_L, TiltY_H; "
+    "106-112 U_L/DAY, U_H/MONTH, V_L/YEAR, V_H/SEC, W_L/MIN, W_H/HOUR, ADS_R/WDAY; "
+    "116 ADS_W/TEST; "
+    "119-121 TiltZ_L, TiltZ_H, TEST1";
+
+// The RF temperature recorders (hulmaRF, irvaRF).
+constexpr std::string_view RfRamRows = "60 RFD_REF; 76 RFD_CNT";
+
 // Differences from the Tessel-line RAM layout, at or above the type's
 // firmware thresholds. The sarvo-F has none; the sonic's older firmware
 // follows with the rules.
-constexpr std::pair<TLoggerType, std::string_view> TesselLineRamDifferenceRows[] = {
+constexpr register_layouts::TTypeRows TesselLineRamDifferenceRows[] = {
     {TesselSarvoRNr,
         "121-122 ------- (each); "
         "124 LAdr_P; "
         "126 CRC"},
-    {TesselHulmaNr,
-        "33-35 M0, M1, Scnt; "
-        "40-42 R_M0, R_M1, R_Scnt"},
+    {TesselHulmaNr, StartCounterRamRows},
     {TesselZervaNr,
         "119-120 LASTROM, TEST1"},
-    {TesselCTDNr,
-        "82-83 SALT1_L, SALT1_H; "
-        "86-87 SALT0_L, SALT0_H"},
+    {TesselCTDNr, SalinityRamRows},
     {TesselGPSNr,
         "32-38 FLGX/TEST1, ITCV, MCNTH, MCNTG, MCNTM, MCNTS, RGPSCNT; "
         "40-41 R_MCNTH, R_MCNTG; "
@@ -124,29 +144,19 @@ constexpr std::pair<TLoggerType, std::string_view> TesselLineRamDifferenceRows[]
             "T16_H/EQC6; "
         "312-326 MP1_L/GC1_1, MP2_H/GC1_2, MP2_L/GC1_3, MP2_H/GC1_4, MP3_L/GC2_1, MP3_H/GC2_2, MP4_L/GC2_3, "
             "MP4_H/GC2_4, MP5_L/GCCPR, MP5_H/TWX, MP6_L/LGC_L, MP6_H/LGC_H, MP7_L/TDC_1, MP7_H/TDC_2, MP8_H/TDC_3"},
-    {TesselLogicNr,
-        "47 LC_CNT; "
-        "59-60 PLR_H, PLR_L; "
+    {TesselLogicNr, LogicRamRows,
         "82-86 PRES1_L, PRES1_H, LCAdr_E, LCAdr_P, LCAdr_W; "
         "87-89 TDCnt_1 … TDCnt_3; "
         "119-122 LC, B0SA, B1SA, NU"},
-    {TesselLogicCTDNr,
-        "47 LC_CNT; "
-        "59-60 PLR_H, PLR_L; "
-        "82-83 SALT1_L, SALT1_H; "
-        "86-87 SALT0_L, SALT0_H; "
+    {TesselLogicCTDNr, LogicRamRows, SalinityRamRows,
         "107-108 Mon/RXCNT, Year/RTCnt; "
         "116-119 LC, LCAdr_E, LCAdr_P, LCAdr_W; "
         "120-122 TDCnt_1 … TDCnt_3"},
-    {TesselPRNr,
-        "80-87 TEMP_L, TEMP_H, PRESS_L, PRESS_H, PITCH_L, PITCH_H, ROLL_L, ROLL_H"},
+    {TesselPRNr, PitchRollRamRows},
     {TesselCompassNr,
         "59-60 DEG_REF, DEG_CNT"},
-    {TesselLogicPRNr,
-        "80-87 TEMP_L, TEMP_H, PRESS_L, PRESS_H, PITCH_L, PITCH_H, ROLL_L, ROLL_H"},
-    {TesselIrvaNr,
-        "33-35 M0, M1, Scnt; "
-        "40-42 R_M0, R_M1, R_Scnt"},
+    {TesselLogicPRNr, PitchRollRamRows},
+    {TesselIrvaNr, StartCounterRamRows},
     {TesselTiltNr,
         "59-60 DEG_REF, DEG_CNT; "
         "80-87 TEMP_L, TEMP_H, PRESS_L, PRESS_H, TiltX_L, TiltX_H, TiltY_L, TiltY_H; "
@@ -154,24 +164,9 @@ constexpr std::pair<TLoggerType, std::string_view> TesselLineRamDifferenceRows[]
         "106-112 X1 /DAY, X2 /MONTH, X3 /YEAR, Y1 /SEC, Y2 /MIN, Y3 /HOUR, ADS_R/WDAY; "
         "116 ADS_W/TEST; "
         "119-121 TiltZ_L, TiltZ_H, TEST1"},
-    {TesselCompTiltNr,
-        "59-60 DEG_REF, DEG_CNT; "
-        "80-87 TEMP_L, TEMP_H, PRESS_L, PRESS_H, TiltX_L, TiltX_H, TiltY_L, TiltY_H; "
-        "106-112 U_L/DAY, U_H/MONTH, V_L/YEAR, V_H/SEC, W_L/MIN, W_H/HOUR, ADS_R/WDAY; "
-        "116 ADS_W/TEST; "
-        "119-121 TiltZ_L, TiltZ_H, TEST1"},
-    {TesselMagneticNr,
-        "59-60 DEG_REF, DEG_CNT; "
-        "80-87 TEMP_L, TEMP_H, PRESS_L, PRESS_H, TiltX_L, TiltX_H, TiltY_L, TiltY_H; "
-        "106-112 U_L/DAY, U_H/MONTH, V_L/YEAR, V_H/SEC, W_L/MIN, W_H/HOUR, ADS_R/WDAY; "
-        "116 ADS_W/TEST; "
-        "119-121 TiltZ_L, TiltZ_H, TEST1"},
-    {TesselGeoMagNr,
-        "59-60 DEG_REF, DEG_CNT; "
-        "80-87 TEMP_L, TEMP_H, PRESS_L, PRESS_H, TiltX_L, TiltX_H, TiltY_L, TiltY_H; "
-        "106-112 U_L/DAY, U_H/MONTH, V_L/YEAR, V_H/SEC, W_L/MIN, W_H/HOUR, ADS_R/WDAY; "
-        "116 ADS_W/TEST; "
-        "119-121 TiltZ_L, TiltZ_H, TEST1"},
+    {TesselCompTiltNr, CompassTiltRamRows},
+    {TesselMagneticNr, CompassTiltRamRows},
+    {TesselGeoMagNr, CompassTiltRamRows},
     {TesselKovraNr,
         "32 FLX/SR_MS; "
         "47 EAR_W; "
@@ -179,29 +174,16 @@ constexpr std::pair<TLoggerType, std::string_view> TesselLineRamDifferenceRows[]
         "80-87 TEMP_L, TEMP_H, PRESS_L, PRESS_H, SR_LC, SRadr_E, SRadr_P, SRadr_A; "
         "112 WD/SR_GLC; "
         "116-122 RTCNT, RXCOUNT, DSPCNR, DSPINR, DSPVNR, TEST, TEST1"},
-    {TesselBirdNr,
-        "33-35 M0, M1, Scnt; "
-        "40-42 R_M0, R_M1, R_Scnt; "
+    {TesselBirdNr, StartCounterRamRows,
         "59-60 mxCnt, MxAdr; "
         "75-76 EMxAdr, EMxCnt; "
         "80-87 M1_L, M1_H, M2_L, M2_H, M3_L, M3_H, M4_L, M4_H; "
         "100-101 RE_Cnt, R2_Cnt; "
         "119 ARCNT; "
         "124 D_CNT"},
-    {TesselHulmaRFNr,
-        "33-35 M0, M1, Scnt; "
-        "40-42 R_M0, R_M1, R_Scnt; "
-        "60 RFD_REF; "
-        "76 RFD_CNT"},
-    {TesselIrvaRFnr,
-        "33-35 M0, M1, Scnt; "
-        "40-42 R_M0, R_M1, R_Scnt; "
-        "60 RFD_REF; "
-        "76 RFD_CNT"},
-    {PTQuorvanNr,
-        "33-35 M0, M1, Scnt; "
-        "40-42 R_M0, R_M1, R_Scnt; "
-        "350-456 unnamed"},
+    {TesselHulmaRFNr, StartCounterRamRows, RfRamRows},
+    {TesselIrvaRFnr, StartCounterRamRows, RfRamRows},
+    {PTQuorvanNr, StartCounterRamRows, "350-456 unnamed"},
 };
 
 // The classic Vostrel types.
@@ -368,7 +350,7 @@ constexpr std::string_view SonicFirmware8Rows =
 static_assert(WellFormed(TesselLineRamRows) && WellFormed(ClassicVostrelRamRows) && WellFormed(VostrelCtdRamRows) && WellFormed(HeartRateRamRows));
 static_assert([] {
     for (const auto &difference : TesselLineRamDifferenceRows)
-        WellFormed(difference.second);
+        WellFormed(difference.Rows) && WellFormed(difference.Block) && WellFormed(difference.MoreRows);
     return true;
 }());
 static_assert(WellFormed(OrviRows) && WellFormed(TarnelRows) && WellFormed(NewerCrcRows) && WellFormed(OlderCrcRows)
@@ -400,9 +382,12 @@ void NameTesselLineRam(TRegisterNames &result, const TRegisterMapVariant &varian
     const std::uint8_t firmware = variant.FirmwareVersion;
     TNameFiller names(result, RamNameWidth);
     names.Apply(TesselLineRamRows);
-    for (const auto &[differenceType, rows] : TesselLineRamDifferenceRows)
-        if (differenceType == type)
-            names.Apply(rows);
+    for (const register_layouts::TTypeRows &difference : TesselLineRamDifferenceRows)
+        if (difference.Type == type) {
+            names.Apply(difference.Rows);
+            names.Apply(difference.Block);
+            names.Apply(difference.MoreRows);
+        }
 
     if (!Reaches(firmware, Crc16PacketVersion[type])) {
         TRegisterNames newer(result.size());
