@@ -347,7 +347,8 @@ constexpr std::string_view SonicFirmware8Rows =
     "112 WDAY; "
     "116-122 RTCNT, RXCOUNT, DSPCNR, L_CNT, DSPVNR, TEST, TEST1";
 
-static_assert(WellFormed(TesselLineRamRows) && WellFormed(ClassicVostrelRamRows) && WellFormed(VostrelCtdRamRows) && WellFormed(HeartRateRamRows));
+static_assert(WellFormed(TesselLineRamRows) && WellFormed(ClassicVostrelRamRows) && WellFormed(VostrelCtdRamRows)
+              && WellFormed(HeartRateRamRows));
 static_assert([] {
     for (const auto &difference : TesselLineRamDifferenceRows)
         WellFormed(difference.Rows) && WellFormed(difference.Block) && WellFormed(difference.MoreRows);

@@ -35,7 +35,8 @@ TEST(TypeFamilies, HoldExactlyTheirNamedMembers)
         {"sound", SoundTypes, {TesselSonicNr, TesselKovraNr}},
         {"rf", RFTypes, {TesselHulmaRFNr, TesselHeartRFnr, TesselIrvaRFnr}},
         {"transmitter", TransmitterTypes, {TesselHulmaRFNr, TesselHeartRFnr, TesselIrvaRFnr, TarnelTxNr}},
-        {"inner temperature", InnerTemperatureTypes, {VostrelQVnr, VostrelCTDnr, VostrelJXnr, VostrelTDNr, PTQuorvanNr}},
+        {"inner temperature", InnerTemperatureTypes,
+         {VostrelQVnr, VostrelCTDnr, VostrelJXnr, VostrelTDNr, PTQuorvanNr}},
         {"light sensor", LightSensorTypes, {TesselBirdNr, PTQuorvanNr}},
         {"classic vostrel", ClassicVostrelTypes, {VostrelOrviNr, VostrelQVnr, Vostrel3DNr, VostrelJXnr, VostrelLCnr}},
     };
