@@ -39,8 +39,8 @@ TimeStamp ToTimeStamp(double value)
     if (!std::isfinite(value) || std::fabs(value) > MaxDays)
         return {};
     // The product is rounded in 80-bit precision and then to the nearest
-    // millisecond, ties to even, as the Windows-era program did, so a stored
-    // value shows the same clock fields here as it did there.
+    // millisecond, ties to even, so a value stored in a data file shows the
+    // same clock fields as when it was written.
     const long double product = static_cast<long double>(value) * MSecsPerDay;
     const long long total = static_cast<long long>(std::rint(product));
     const long long magnitude = total < 0 ? -total : total;
@@ -118,8 +118,8 @@ bool TimeIsValid(int hour, int min, int sec, int msec)
            && sec < SecsPerMin && msec >= 0 && msec < MSecsPerSec;
 }
 
-// Worked out in 80-bit precision and rounded once into the double, the way
-// the Windows-era program stored its times.
+// Worked out in 80-bit precision and rounded once into the double, so that
+// the value is bit for bit the one the data files hold for that time.
 double TimeFraction(int hour, int min, int sec, int msec)
 {
     const long long ms = ((static_cast<long long>(hour) * MinsPerHour + min) * SecsPerMin + sec)

@@ -16,8 +16,9 @@ namespace pelagon {
 // discarded) without a successful commit leaves the real file as it was, so
 // a crash, a full disk or an error half-way never leaves a half-written file.
 //
-// Text is written in the 8-bit encoding of the old ANSI files. QString text is
-// converted with QString::toLatin1: characters outside Latin-1 become '?'.
+// Text is written one byte per character, the encoding the programs that read
+// these files expect: QString text is converted with QString::toLatin1, and
+// characters outside Latin-1 become '?'.
 // Raw byte overloads (std::string_view, const char *, QByteArray) are copied
 // as they are; they are the fast path for large files, where the caller
 // formats numbers itself and appends the bytes.

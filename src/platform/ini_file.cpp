@@ -20,7 +20,7 @@ namespace {
 constexpr qint64 MaxFileSize = 4 * 1024 * 1024;
 
 // Every control character counts as white space at the ends of a line, a name
-// or a value, as it always has for these files.
+// or a value: a stray CR or tab must not become part of a value.
 bool IsBlank(QChar c)
 {
     return c.unicode() <= u' ';
@@ -50,7 +50,7 @@ bool IsStorableLine(QStringView text)
 }
 
 // Windows-1252 differs from Latin-1 only in 0x80..0x9F; the five bytes it
-// leaves undefined keep their Latin-1 control code, as Windows does.
+// leaves undefined keep their Latin-1 control code, so no byte is lost.
 constexpr std::array<char16_t, 32> Windows1252High = {
     0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
     0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,

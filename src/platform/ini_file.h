@@ -18,12 +18,14 @@ namespace pelagon {
 //   (";", or "#" without "="), blank lines and the comments before the first
 //   section.
 // - Names and values lose surrounding whitespace (any character up to a space),
-//   as the files have always been read; inside a value nothing is interpreted.
+//   so hand-edited files with stray tabs still read; inside a value nothing
+//   is interpreted.
 // - A line that is not a comment, a "[section]" header or "key=value" inside a
 //   section is skipped. A repeated key reads as its first occurrence; a
 //   repeated section adds its keys to the first one.
 // - Text is read as UTF-8, or as Windows-1252 when the bytes are not UTF-8
-//   (files from the ANSI era); it is written as UTF-8 with CR LF line ends.
+//   (settings written by older programs); it is written as UTF-8 with CR LF
+//   line ends, which those programs also read.
 class IniFile {
 public:
     IniFile() = default;

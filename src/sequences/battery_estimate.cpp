@@ -6,6 +6,7 @@
 #include "core/images/interval_flags.h"
 #include "core/services/message_box.h"
 #include "core/model/model_table.h"
+#include "core/model/type_families.h"
 #include "core/model/type_tables.h"
 #include "sequences/sequence_state.h"
 
@@ -52,12 +53,10 @@ constexpr TypeTable<TRoundKind> RoundKinds = PerType<TRoundKind>({
     /* 32 */ Vostrel,         /* 33 */ AcousticTransmitter, /* 34 */ NotModelled, /* 35 */ NotModelled,
 });
 
-constexpr TypeTable<bool> LogicTypes = TypeSet("9, 10, 14");
-constexpr TypeTable<bool> HeartRateTypes = TypeSet("23, 26, 29");
 // Recorders whose position registers do not end a replay.
 constexpr TypeTable<bool> NoPositionStop = TypeSet("23, 25, 26, 29, 31");
 // Recorders that start their interval sequence again after every interval.
-constexpr TypeTable<bool> WrapEveryInterval = TypeSet("25, 31, 32");
+constexpr TypeTable<bool> WrapEveryInterval = UsbTypes;
 
 // Energy of a heart-rate recorder's blink with each measurement.
 constexpr long double BlinkEnergy = 0.152L;
@@ -520,7 +519,7 @@ void TBatteryReplay::Finish()
         result.SecondaryCount = ClampToInt<std::int32_t>(secondaryCount_);
         result.GpsCount = ClampToInt<std::int32_t>(gpsCount_);
         result.ExtraCount = ClampToInt<std::int32_t>(extraCount_);
-        const bool keepsPrimaryBytes = !HeartRateTypes[type_] && type_ != TarnelTxNr;
+        const bool keepsPrimaryBytes = !HeartMemoryTypes[type_];
         result.PrimaryBytes = keepsPrimaryBytes ? ClampToInt<std::int32_t>(std::trunc(primaryBytes_)) : 0;
         result.SecondaryBytes = ClampToInt<std::int32_t>(std::trunc(secondaryBytes_));
         result.GpsBytes = ClampToInt<std::int32_t>(std::trunc(gpsBytes_));
@@ -559,7 +558,7 @@ void TBatteryReplay::Finish()
         saved = setup.LogicCodes;
     else if (type_ == TesselGPSNr)
         saved = std::int64_t(setup.LogicCodes) + setup.GpsFixes;
-    else if (type_ == TesselSonicNr || type_ == TesselKovraNr)
+    else if (SoundTypes[type_])
         saved = std::int64_t(setup.LogicCodes) + result.ExtraCount + result.Reserved2;
     result.SavedText = QString::number(saved);
 

@@ -32,8 +32,8 @@ struct TBatteryCalcSetup {
     bool operator==(const TBatteryCalcSetup &) const = default;
 };
 
-// Factors of the heart-rate sampling frequency choice 1..10 (8 divided by 1,
-// 1.25, 1.5, 2, 3, 4, 5, 6, 7, 8); index 0 is unused.
+// For each heart-rate sampling choice 1..10, the factor it applies: 8 over 1,
+// 1.25, 1.5, 2, 3, 4, 5, 6, 7 and 8 in turn. Index 0 is unused.
 extern const std::array<long double, 11> HeartFilterFactors;
 
 // The energy, memory and duration the current recorder has spent on its

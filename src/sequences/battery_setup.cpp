@@ -6,6 +6,7 @@
 #include "core/model/memory_capacity.h"
 #include "core/services/message_box.h"
 #include "core/model/model_table.h"
+#include "core/model/type_families.h"
 #include "core/model/type_tables.h"
 #include "link/download/memory_used.h"
 #include "sequences/battery_estimate.h"
@@ -18,7 +19,6 @@ namespace pelagon {
 
 namespace {
 
-constexpr TypeTable<bool> LogicTypes = TypeSet("9, 10, 14");
 // Recorders whose estimate shows one measurement kind.
 constexpr TypeTable<bool> OneKindTypes = TypeSet("0, 1, 8, 24, 25, 27, 30, 31");
 
@@ -114,7 +114,7 @@ void PrepareBatteryCalcSetup(std::uint8_t source)
             setup.CalcMode = 1;
         if (type == TesselGPSNr)
             setup.CalcMode = 3;
-        if (type == TesselSonicNr || type == TesselKovraNr)
+        if (SoundTypes[type])
             setup.CalcMode = 4;
         if (OneKindTypes[type] || logger.IsTVariant())
             setup.CalcMode = 1;

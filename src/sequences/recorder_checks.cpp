@@ -8,6 +8,7 @@
 #include "core/services/main_window_services.h"
 #include "core/services/message_box.h"
 #include "core/model/model_table.h"
+#include "core/model/type_families.h"
 #include "core/model/type_tables.h"
 #include "link/download/memory_used.h"
 #include "sequences/battery_estimate.h"
@@ -53,11 +54,6 @@ void ShowStartError(const QString &text)
 }
 
 } // namespace
-
-std::uint8_t BcdToByte(std::uint8_t bcd)
-{
-    return static_cast<std::uint8_t>((bcd & 0x0F) + (bcd >> 4) * 10);
-}
 
 void CopyLinkBufferToRecorderImage()
 {
@@ -123,7 +119,7 @@ bool CompareNewWithRecorderImage()
     bool skipHeartBlock = false;
     if (HeartUpdateBlock(logger))
         skipHeartBlock = true;
-    else if (logger.Model == TesselSonicNr || logger.Model == TesselKovraNr)
+    else if (SoundTypes[logger.Model])
         last = 319;
 
     return DecodeImage(QStringLiteral("Comparison of the new settings with the read-back image"), [&] {

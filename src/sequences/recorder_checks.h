@@ -11,14 +11,12 @@ namespace pelagon {
 // image length of the type's model-table row. A routine whose image or buffer
 // is too short throws EImageTooShort before it changes anything.
 
-// Packed BCD (tens in the high nibble) to binary.
-std::uint8_t BcdToByte(std::uint8_t bcd);
-
-// ReadBackImage registers 1..image length := receive buffer bytes 1..image length.
+// Takes the image just read from the recorder (receive buffer bytes 1..image
+// length) into ReadBackImage.
 void CopyLinkBufferToRecorderImage();
-// Receive buffer bytes 1..image length := NewSettingsImage registers.
+// Puts NewSettingsImage into the receive buffer, ready to be written.
 void CopyNewImageToLinkBuffer();
-// NewSettingsImage := RidImage, ReadBackImage or RbdImage, registers 1..image length.
+// Starts the new settings from RidImage, from ReadBackImage or from RbdImage.
 void CopyRidImageToNewImage();
 void CopyRecorderImageToNewImage();
 void CopyRbdImageToNewImage();
@@ -39,8 +37,8 @@ bool CompareNewWithRecorderImage();
 void PutPcClockIntoLinkBuffer();
 void PutPcClockIntoLinkBuffer(TDateTime now);
 
-// NewSettingsImage registers 18..23 := day, month, year - 2000, second,
-// minute and hour of the PC clock.
+// Stamps the PC clock into NewSettingsImage registers 18..23 (day, month,
+// year - 2000, second, minute, hour).
 void SetStartDateTimeToNow();
 void SetStartDateTimeToNow(TDateTime now);
 

@@ -59,7 +59,8 @@ using TIntervalSequence = std::array<std::uint8_t, 14>;
 // the memory or the battery ends.
 inline constexpr std::uint16_t SingleIntervalCount = 65535;
 
-// Rows 1..6 0:00:01 x 600*k, row 7 24:00:00 x 700.
+// The interval table a fresh start offers: rows 1 to 6 every second, k x 600
+// times for row k; row 7 once a day, 700 times.
 constexpr TIntervalRows StartUpIntervalRows()
 {
     TIntervalRows rows{};

@@ -32,11 +32,6 @@ QString TSequenceServices::ClockDriftPpmText() const
     return Sequences().ClockDriftPpmText;
 }
 
-std::uint8_t TSequenceServices::BcdToByte(std::uint8_t bcd) const
-{
-    return pelagon::BcdToByte(bcd);
-}
-
 void TSequenceServices::CopyLinkBufferToRecorderImage()
 {
     pelagon::CopyLinkBufferToRecorderImage();

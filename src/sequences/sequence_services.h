@@ -15,7 +15,6 @@ public:
     QString ClockDriftSecText() const override;
     QString ClockDriftPpmText() const override;
 
-    std::uint8_t BcdToByte(std::uint8_t bcd) const override;
     void CopyLinkBufferToRecorderImage() override;
     bool CompareNewWithRecorderImage() override;
     std::uint16_t CompareMismatchRegister() const override;

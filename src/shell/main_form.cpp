@@ -4,6 +4,7 @@
 #include "core/util/kelvara_utils.h"
 #include "core/services/main_window_services.h"
 #include "core/services/message_box.h"
+#include "core/model/type_families.h"
 #include "core/model/type_tables.h"
 #include "platform/utf8_text.h"
 #include "shell/about_form.h"

@@ -9,6 +9,7 @@
 #include "core/services/message_box.h"
 #include "core/model/model_table.h"
 #include "core/model/recorder_type_change.h"
+#include "core/model/type_families.h"
 #include "core/model/type_tables.h"
 #include "link/device/link_object.h"
 #include "platform/app_paths.h"
@@ -28,11 +29,6 @@
 namespace pelagon {
 
 namespace {
-
-bool IsUsbType(TLoggerType type)
-{
-    return type == VostrelCTDnr || type == VostrelTDNr || type == PTQuorvanNr;
-}
 
 int DaysInMonth(int year, int month)
 {
@@ -173,7 +169,7 @@ QString PortAtStartLines(const QString &portSetting, const QString &devicePath, 
 
 QString LinkIndicatorText(TLoggerType type, bool productionMode, bool portOpen, const QString &portSetting)
 {
-    if (IsUsbType(type) && !productionMode)
+    if (UsbTypes[type] && !productionMode)
         return QStringLiteral("USB");
     return portOpen ? PortIndicatorName(portSetting) : QStringLiteral("---");
 }

@@ -76,8 +76,8 @@ struct TKelvaraMessageBox {
     bool operator==(const TKelvaraMessageBox &) const = default;
 };
 
-// Closing is refused while an old-type recorder (type 0 with a serial number
-// of 549 or below) is on-line.
+// The box that keeps the window open while an early Vostrel orvi (serial
+// number 549 or below) is still on line.
 TKelvaraMessageBox OnLineRefusalBox();
 // "Quit Pelagon?" with the unplug warning for cable-connected types while the
 // port is powered.

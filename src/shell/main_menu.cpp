@@ -1,5 +1,6 @@
 #include "shell/main_menu.h"
 
+#include "core/model/type_families.h"
 #include "platform/utf8_text.h"
 
 namespace pelagon {
@@ -271,21 +272,14 @@ QString PreviousItemName(const TMenuRow &row)
 
 std::vector<TPerTypeMenuItem> PerTypeMenuItems(TLoggerType type, bool atStartUp)
 {
-    const auto oneOf = [type](std::initializer_list<TLoggerType> types) {
-        for (const TLoggerType t : types)
-            if (t == type)
-                return true;
-        return false;
-    };
-    const bool tiltFamily = oneOf({TesselTiltNr, TesselCompTiltNr, TesselMagneticNr, TesselGeoMagNr});
+    const bool tiltFamily = TiltTypes[type];
 
     std::vector<TPerTypeMenuItem> items;
     items.push_back({"ReconLightDef", type == TesselBirdNr, {}});
     items.push_back({"ReconSaltDef",
-                     atStartUp ? oneOf({TesselCTDNr, TesselLogicCTDNr, VostrelCTDnr})
-                               : oneOf({TesselCTDNr, TesselLogicCTDNr}),
+                     TesselCtdTypes[type] || (atStartUp && type == VostrelCTDnr),
                      {}});
-    items.push_back({"ReconHeartDef", oneOf({TesselHeartNr, TesselHeartRFnr, TesselSarvoHRTnr}), {}});
+    items.push_back({"ReconHeartDef", HeartRateTypes[type], {}});
 
     TPerTypeMenuItem recon3D{"EditRecon3D", type == Vostrel3DNr || tiltFamily, {}};
     if (tiltFamily)
@@ -295,23 +289,21 @@ std::vector<TPerTypeMenuItem> PerTypeMenuItems(TLoggerType type, bool atStartUp)
     items.push_back(recon3D);
 
     TPerTypeMenuItem recon2D{
-        "EditRecon2D",
-        oneOf({TesselPRNr, TesselCompassNr, TesselLogicPRNr, TesselCompTiltNr, TesselMagneticNr, TesselGeoMagNr}),
-        {}};
-    if (oneOf({TesselPRNr, TesselLogicPRNr}))
+        "EditRecon2D", PitchRollTypes[type] || type == TesselCompassNr || HeadingTiltTypes[type], {}};
+    if (PitchRollTypes[type])
         recon2D.Caption = QStringLiteral("Pitch & Roll");
     else if (type == TesselCompassNr)
         recon2D.Caption = QStringLiteral("Compass-X,Y");
     else if (atStartUp)
         recon2D.Caption = QStringLiteral("Compass-U,V");
-    else if (oneOf({TesselMagneticNr, TesselGeoMagNr}))
+    else if (MagneticTypes[type])
         recon2D.Caption = QStringLiteral("Compass-U,V,W");
     else if (type == TesselCompTiltNr)
         recon2D.Caption = QStringLiteral("Compass-U,V");
     items.push_back(recon2D);
 
     items.push_back({"EditReconGPS", type == TesselGPSNr, {}});
-    items.push_back({"Position", oneOf({TesselCompTiltNr, TesselMagneticNr, TesselGeoMagNr}), {}});
+    items.push_back({"Position", HeadingTiltTypes[type], {}});
     return items;
 }
 
@@ -331,7 +323,7 @@ QString RecentItemCaption(int index, const QString &fileName)
 
 bool ShowsSonicFiles(TLoggerType type)
 {
-    return type == TesselSonicNr || type == TesselKovraNr;
+    return SoundTypes[type];
 }
 
 } // namespace pelagon

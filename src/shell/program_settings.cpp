@@ -7,6 +7,7 @@
 #include "core/services/message_box.h"
 #include "core/model/model_table.h"
 #include "core/util/text_format.h"
+#include "core/model/type_families.h"
 #include "core/model/type_tables.h"
 #include "link/device/link_object.h"
 #include "link/device/usb_devices.h"
@@ -66,7 +67,7 @@ QString Numbered(const char *key, int number)
 
 bool HasSonicList(TLoggerType type)
 {
-    return type == TesselSonicNr || type == TesselKovraNr;
+    return SoundTypes[type];
 }
 
 // Reads the settings of one file, each into the range its setting can hold,

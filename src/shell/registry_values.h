@@ -37,10 +37,10 @@ bool LoadRegistryValues(QString *errorText = nullptr);
 // file could not be written; the file on disk is then as it was.
 bool SaveRegistryValues(QString *errorText = nullptr);
 
-// "Directory" := the full path of the running executable, saved at once.
+// Saves the full path of the running executable as "Directory" at once.
 bool RegisterProgramDirectory(QString *errorText = nullptr);
-// "Recorder"/"Nr" and "Recorder"/"Type" in Shell().RegistryValues := the
-// current recorder type; nothing is saved.
+// Notes the current recorder type in "Recorder"/"Nr" and "Recorder"/"Type"
+// of Shell().RegistryValues; nothing is saved.
 void NoteRecorderTypeInRegistry();
 // The same, saved at once (at every change of type).
 bool StoreRecorderTypeInRegistry(QString *errorText = nullptr);

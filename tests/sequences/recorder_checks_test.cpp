@@ -1,3 +1,4 @@
+#include "core/images/bcd_codec.h"
 #include "core/images/image_errors.h"
 #include "core/model/model_table.h"
 #include "sequences/recorder_checks.h"

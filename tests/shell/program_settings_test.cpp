@@ -2,6 +2,7 @@
 
 #include "core/model/model_table.h"
 #include "core/services/message_box.h"
+#include "core/model/type_families.h"
 #include "core/model/type_tables.h"
 #include "platform/app_paths.h"
 #include "platform/date_time.h"

@@ -24,6 +24,11 @@ std::uint8_t IntToBCD(std::uint16_t value)
     return static_cast<std::uint8_t>((lastTwo / 10u) << 4 | lastTwo % 10u);
 }
 
+std::uint8_t BcdToByte(std::uint8_t bcd)
+{
+    return static_cast<std::uint8_t>((bcd >> 4) * 10 + (bcd & 0x0F));
+}
+
 std::array<std::uint8_t, 5> DateTimeToBCD(TDateTime time)
 {
     if (!IsCalendarDate(time.value))

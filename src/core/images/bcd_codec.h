@@ -12,6 +12,10 @@ namespace pelagon {
 // five digits (10000 and above) give 0.
 std::uint8_t IntToBCD(std::uint16_t value);
 
+// A packed BCD byte back to binary: 0x59 -> 59. Nibbles above 9 are not
+// checked; the recorder clock never sends them.
+std::uint8_t BcdToByte(std::uint8_t bcd);
+
 // The recorder clock format: year (last two digits), month, day, hour and
 // minute as packed BCD; seconds are dropped. The moment is first rounded to
 // the nearest millisecond, so 23:59:59.9996 counts as the next midnight.

@@ -7,6 +7,7 @@
 #include "core/services/message_box.h"
 #include "core/model/model_table.h"
 #include "core/services/sequence_services.h"
+#include "core/model/type_families.h"
 #include "core/model/type_tables.h"
 
 #include <algorithm>
@@ -303,7 +304,7 @@ QString MeasurementCountText(std::uint8_t source, std::uint8_t which)
         e = std::max<std::int64_t>(e, 0);
 
         std::int64_t count = 0;
-        if (type == TesselCTDNr || type == TesselLogicCTDNr) {
+        if (TesselCtdTypes[type]) {
             count = logger.IsTVariant() ? e / 3 : e * 2 / 9;
         } else {
             const long double bytes = BytesPerMeasurement[type];

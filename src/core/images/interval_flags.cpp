@@ -3,13 +3,13 @@
 #include "core/state/core_state.h"
 #include "core/images/image_errors.h"
 #include "core/services/sequence_services.h"
+#include "core/model/type_families.h"
 #include "core/model/type_tables.h"
 
 namespace pelagon {
 
 namespace {
 
-constexpr TypeTable<bool> HeartRateTypes = TypeSet("23, 26, 29");
 constexpr TypeTable<bool> BlinkFlagTypes = TypeSet("23-27, 29");
 
 bool Bit(std::uint8_t value, int bit)

@@ -38,7 +38,8 @@ bool SequenceUsesActiveInterval(std::span<const std::uint8_t> sequence);
 // HasSecondaryInterval, then the flags of the image and whether the sequence uses an active row.
 bool SequenceHasSecondaryInterval(const RegisterImage &image, std::span<const std::uint8_t> sequence);
 
-// Does nothing; kept because the shell calls it.
+// Has no effect: the shell calls it where an interval pass would be, and
+// nothing needs doing there.
 void EmptyIntervalLoop();
 
 // Both GPS option blocks (the conversion's receive-code formats and the

@@ -2,6 +2,7 @@
 
 #include "core/state/core_state.h"
 #include "core/model/model_table.h"
+#include "core/model/type_families.h"
 #include "core/model/type_tables.h"
 
 #include <stdexcept>
@@ -37,7 +38,7 @@ RegisterImage::Register SettingsRangeEnd(std::size_t t, std::size_t c, TLoggerTy
 }
 
 // The type's own block of calibration and layout registers.
-RegisterRange TypeBlock(std::size_t t, std::size_t c, const CoreState &core)
+TRegisterRange TypeBlock(std::size_t t, std::size_t c, const CoreState &core)
 {
     switch (t) {
     case 0: case 8: case 28: case 32: case 34:
@@ -74,13 +75,13 @@ RegisterRange TypeBlock(std::size_t t, std::size_t c, const CoreState &core)
 
 } // namespace
 
-std::vector<RegisterRange> RegisterImageCRCRanges(TLoggerType type)
+std::vector<TRegisterRange> RegisterImageCRCRanges(TLoggerType type)
 {
     const CoreState &core = Core();
     const std::size_t t = TypeNumber(type);
     const std::size_t c = TypeNumber(core.CurrentLogger.Model);
 
-    std::vector<RegisterRange> ranges{{1, 15}};
+    std::vector<TRegisterRange> ranges{{1, 15}};
     if (IsMember(ClassicVostrelTypes, type))
         ranges.push_back({54, 56});
     ranges.push_back({61, SettingsRangeEnd(t, c, type)});
@@ -93,7 +94,7 @@ std::vector<RegisterRange> RegisterImageCRCRanges(TLoggerType type)
 std::uint16_t CalcRegisterImageCRC(const RegisterImage &image, TLoggerType type)
 {
     std::uint16_t crc = 0;
-    for (const RegisterRange &range : RegisterImageCRCRanges(type)) {
+    for (const TRegisterRange &range : RegisterImageCRCRanges(type)) {
         if (range.Last > static_cast<RegisterImage::Register>(image.size()))
             throw std::out_of_range("The image CRC of recorder type " + std::to_string(TypeNumber(type)) +
                                     " covers registers " + std::to_string(range.First) + " to " +

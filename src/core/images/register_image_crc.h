@@ -10,17 +10,17 @@
 namespace pelagon {
 
 // Inclusive register numbers.
-struct RegisterRange {
+struct TRegisterRange {
     RegisterImage::Register First;
     RegisterImage::Register Last;
 
-    bool operator==(const RegisterRange &) const = default;
+    bool operator==(const TRegisterRange &) const = default;
 };
 
 // The registers the image CRC of type covers, in the order it takes them.
 // Some types' ranges depend on the current recorder (type, firmware and the
 // image switches of the core state).
-std::vector<RegisterRange> RegisterImageCRCRanges(TLoggerType type);
+std::vector<TRegisterRange> RegisterImageCRCRanges(TLoggerType type);
 
 // CRC-16/XMODEM over the protected registers of type. Throws
 // std::out_of_range naming the registers when the image is too short for

@@ -5,6 +5,7 @@
 #include "core/state/core_state.h"
 #include "core/util/kelvara_utils.h"
 #include "core/model/model_table.h"
+#include "core/model/type_families.h"
 #include "core/model/type_tables.h"
 #include "platform/utf8_text.h"
 
@@ -21,14 +22,6 @@ int Serial16(std::int32_t serial)
 {
     return static_cast<int>(static_cast<std::uint32_t>(serial) & 0xFFFFu);
 }
-
-// Type families.
-constexpr TypeTable<bool> TiltTypes = TypeSet("17-20");
-constexpr TypeTable<bool> HeartRateTypes = TypeSet("23, 26, 29");
-constexpr TypeTable<bool> RFTypes = TypeSet("24, 26, 27");
-constexpr TypeTable<bool> TransmitterTypes = TypeSet("24, 26, 27, 33");
-constexpr TypeTable<bool> InnerTemperatureTypes = TypeSet("1, 25, 30, 31, 32");
-constexpr TypeTable<bool> LightSensorTypes = TypeSet("22, 32");
 
 // Online-measurement window codes: the first applies to the -T variant, the
 // second otherwise; type 0 is decided apart.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/model/logger_type.h"
+#include "core/model/type_families.h" // the families sit beside these tables; some users reach them from here
 
 #include <array>
 #include <cstdint>
@@ -192,7 +193,7 @@ inline constexpr TypeTable<std::string_view> ColumnHeadings = Column(type_rows::
 
 // Raw values per line of the .DAC echo file.
 inline constexpr TypeTable<std::uint16_t> DacLineLength = PerType<std::uint16_t>({5, 5, 5, 5, 5, 5, 3, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 2, 1, 1, 1, 5, 5, 5, 5, 10, 5, 5, 6, 5, 5, 5, 5, 5, 5, 5});
-// Connecting alternates between BaudRate and FallbackBaudRates after a failed wake-up.
+// After a failed wake-up, connecting tries the other of BaudRate and FallbackBaudRates.
 inline constexpr TypeTable<bool> UseFallbackBaudRate = PerType<bool>({1, 1, 1, 0, 1, 1, 1, 0, 0, 1, 1, 1, 1, 1, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
 // The battery report totals primary and secondary sensors apart (unless the -T variant applies).
 inline constexpr TypeTable<bool> SecondarySensorTotalsTypes = PerType<bool>({0, 0, 1, 0, 1, 1, 0, 1, 0, 0, 0, 1, 1, 1, 0, 1, 1, 1, 1, 1, 1, 1, 1, 1, 0, 0, 1, 0, 0, 1, 0, 0, 0, 1, 1, 0});
@@ -206,7 +207,7 @@ inline constexpr TypeTable<bool> PressureTypes = PerType<bool>({0, 1, 1, 1, 1, 1
 inline constexpr TypeTable<bool> OnlineSetupTypes = PerType<bool>({0, 1, 1, 1, 0, 1, 1, 1, 0, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 0, 0, 0, 1, 0, 0, 0, 0, 1, 1, 1, 0, 0, 0});
 // Threshold of the newer interval-register layout.
 inline constexpr TypeTable<std::uint8_t> IntervalFlagsVersion = PerType<std::uint8_t>({255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 1, 255, 1, 1, 255, 255, 1, 255, 1, 1, 1, 1, 255});
-// Threshold from which memory packets carry CRC-16 instead of the 8-bit checksum.
+// Firmware from which memory packets end in a CRC-16 rather than the 8-bit checksum.
 inline constexpr TypeTable<std::uint8_t> Crc16PacketVersion = PerType<std::uint8_t>({255, 255, 16, 255, 11, 11, 11, 255, 255, 2, 5, 4, 3, 4, 3, 8, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 255, 1, 255, 1, 1, 1, 1, 255});
 // Threshold of the large-memory variant.
 inline constexpr TypeTable<std::uint8_t> LargeMemoryMinVersion = PerType<std::uint8_t>({255, 255, 16, 255, 19, 9, 11, 17, 255, 2, 5, 4, 3, 4, 3, 14, 9, 1, 1, 1, 1, 1, 255, 11, 255, 255, 11, 255, 255, 2, 255, 255, 255, 255, 255, 255});
@@ -216,21 +217,12 @@ inline constexpr TypeTable<std::int32_t> LargeMemoryMeasurements = PerType<std::
 inline constexpr TypeTable<std::int32_t> DataEndAddress = PerType<std::int32_t>({65326, 65326, 65216, 255, 255, 65216, 64804, 65134, 255, 65186, 64804, 64960, 64960, 64704, 65186, 255, 65216, 64960, 64960, 64960, 64960, 64704, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255});
 // Highest calibration-set number the calibration report accepts.
 inline constexpr TypeTable<std::uint8_t> MaxCalibrationSet = PerType<std::uint8_t>({0, 0, 6, 6, 4, 6, 3, 6, 0, 6, 3, 6, 6, 6, 6, 6, 3, 6, 6, 6, 6, 6, 0, 0, 0, 6, 0, 0, 0, 0, 0, 6, 6, 0, 0, 0});
-// Threshold from which the calibration-range registers are decoded.
+// Firmware from which the image holds calibration ranges worth decoding.
 inline constexpr TypeTable<std::uint8_t> CalibrationRangeVersion = PerType<std::uint8_t>({16, 1, 14, 100, 1, 7, 8, 15, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 0, 1, 1, 1, 1, 1, 1, 1});
 // Online data can also be shown as binary values; sleep mode sends 0x09 for them.
 inline constexpr TypeTable<bool> OnlineBinaryTypes = PerType<bool>({1, 1, 1, 0, 1, 1, 1, 0, 1, 0, 0, 0, 0, 0, 0, 1, 1, 0, 0, 0, 0, 0, 1, 0, 0, 1, 0, 0, 0, 0, 1, 1, 1, 1, 1, 1});
-// Threshold from which bit 7 of an interval flag byte is honoured.
+// Firmware from which bit 7 (blink) of an interval flag byte counts.
 inline constexpr TypeTable<std::uint8_t> IntervalBit7Version = PerType<std::uint8_t>({255, 255, 255, 255, 18, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 1, 1, 1, 1, 255, 255, 1, 255, 1, 1, 1, 1, 255});
-
-// Family memberships.
-inline constexpr TypeTable<bool> TesselLineTypes = TypeSet("2-7, 9-24, 26, 27, 29");
-// Older image layout: intervals I1/I2, confirm command 0x1E, settings command 0x12.
-inline constexpr TypeTable<bool> ClassicVostrelTypes = TypeSet("0, 1, 8, 30, 35");
-// Connected by cable rather than by the communication box.
-inline constexpr TypeTable<bool> CableTypes = TypeSet("0, 1, 8, 25, 30-35");
-// The identification command is answered with the acknowledge byte.
-inline constexpr TypeTable<bool> IdAcknowledgeTypes = TypeSet("2-7, 9-27, 29, 31-34");
 
 inline constexpr TypeTable<TBatteryFactors> BatteryFactors = Column(type_rows::Batteries, &type_rows::Battery::Factors);
 
@@ -242,7 +234,7 @@ inline constexpr TypeTable<bool> BuiltInSelfTimingTypes = PerType<bool>({0, 1, 0
 
 // Run-time copies: the edition's start-up changes BytesPerMeasurement and
 // the type-16 row of BatteryProfiles; the connect sequence rewrites
-// SelfTimingTypes (when False, the PC synchronises the start delay).
+// SelfTimingTypes (where false, the PC synchronises the start delay).
 extern TypeTable<float> BytesPerMeasurement;
 extern TypeTable<TBatteryProfile> BatteryProfiles;
 extern TypeTable<bool> SelfTimingTypes;

@@ -5,6 +5,7 @@
 #include "core/images/image_timing.h"
 #include "core/images/interval_flags.h"
 #include "core/util/text_format.h"
+#include "core/model/type_families.h"
 #include "core/model/type_tables.h"
 #include "platform/file_writer.h"
 
@@ -12,7 +13,6 @@ namespace pelagon {
 
 namespace {
 
-constexpr TypeTable<bool> HeartRateTypes = TypeSet("23, 26, 29");
 
 struct THeader {
     const char *First = "";

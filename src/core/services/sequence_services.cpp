@@ -1,6 +1,7 @@
 #include "core/services/sequence_services.h"
 
 #include "core/services/not_available.h"
+#include "core/images/bcd_codec.h"
 
 #include <utility>
 
@@ -46,7 +47,7 @@ QString TDefaultSequenceServices::ClockDriftPpmText() const
 
 std::uint8_t TDefaultSequenceServices::BcdToByte(std::uint8_t bcd) const
 {
-    return static_cast<std::uint8_t>((bcd & 0x0F) + (bcd >> 4) * 10);
+    return pelagon::BcdToByte(bcd);
 }
 
 void TDefaultSequenceServices::LoadQuorvanLimitsFromImage(const RegisterImage &image)

@@ -12,9 +12,10 @@
 
 namespace pelagon {
 
-// Latitude side (0 S, 1 N), longitude side (0 W, 1 E), latitude degrees,
-// longitude degrees and the primary receive-code format (0 global, 1 FPS-1,
-// 2 FPS-2, 3 fixed ID) of the GPS recorder.
+// The GPS recorder's option block, five bytes: the hemispheres (latitude 0
+// south, 1 north; longitude 0 west, 1 east), the whole degrees of latitude
+// and of longitude, and how primary receive codes are formatted (0 global,
+// 1 FPS-1, 2 FPS-2, 3 fixed ID).
 using TGpsOptionBlock = std::array<std::uint8_t, 5>;
 inline constexpr TGpsOptionBlock DefaultGpsOptionBlock{1, 0, 60, 20, 0};
 

@@ -55,7 +55,8 @@ private:
 // Folder helpers. The folder separator on this system is "/".
 struct TKVDirectory {
     // Adds (flag set) or removes (flag clear) one trailing "/"; an empty path stays
-    // empty and the root "/" is kept.
+    // empty and the root "/" is kept. The name keeps the backslash of the other
+    // platform's separator; here it is always "/".
     static QString SetTrailingBackslash(const QString &path, bool flag);
     // Names of the files in folder matching the wildcard mask, in the order the
     // file system returns them. Matching ignores case, as the recorders' files
@@ -66,10 +67,10 @@ struct TKVDirectory {
 struct TKVFile {
     // Highest n for which "<n><suffix>" exists in folder; 0 when none.
     static int HighestBackupNumber(const QString &folder, const QString &suffix);
-    // When any "<name with extension e>" exists in folder, renames every existing
-    // one to "<n+1>-<name with extension e>", n being the highest backup number
-    // already used by the set. Extensions carry their dot (".DAT"). False when an
-    // existing set file could not be renamed.
+    // Keeps an existing file set from being overwritten: when any of its files
+    // is in folder, each one present gets the next free backup number as a
+    // "<n>-" prefix, the same number for the whole set. Extensions carry their
+    // dot (".DAT"). False when a file of the set could not be renamed.
     static bool BackupFiles(const QString &folder, const QString &fileName,
                             const QStringList &extensions);
     // Reads at most bytes.size() bytes into registers 1..; false when the file
@@ -98,7 +99,8 @@ struct TDataFileName {
 };
 
 TDataFileName ParseDataFileName(const QString &fileName);
-// The number before the first "-"; -1 when there is none or it is not a number.
+// The backup number a file name starts with ("3-" gives 3); -1 when the name
+// carries none.
 int LeadingNumber(const QString &name);
 // Names of the files in folder matching mask; when sorted, ascending by
 // LeadingNumber with the file system's order kept among equal numbers.
@@ -107,8 +109,8 @@ QStringList ListFiles(const QString &folder, const QString &mask, bool sorted);
 // The name with its extension replaced (extension with its dot, or empty).
 QString ChangeFileExt(const QString &name, const QString &extension);
 
-// Parts between separators; with CR as separator a CR LF pair counts as one.
-// An empty last part is dropped, empty parts between separators are kept.
+// Splits text at each separator, where a CR LF pair splits once when CR is the
+// separator. Empty parts inside are kept, an empty part at the end is not.
 QStringList SplitString(const QString &text, QChar separator);
 QString JoinStrings(const QStringList &parts, QChar separator);
 

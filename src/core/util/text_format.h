@@ -21,7 +21,8 @@ QString Int64ToStrWidth(int width, std::int64_t value);
 QString FloatToStrWidth(int width, int decimals, long double value, int decimalPointPref);
 // The same with the user's decimal-point preference.
 QString FloatToStrWidth(int width, int decimals, long double value);
-// With decimalPointPref 1 the first "," becomes "."; otherwise the first "." becomes ",".
+// decimalPointPref 1 asks for a point (the first "," becomes "."), any other
+// value for a comma (the first "." becomes ",").
 QString ApplyDecimalSeparator(const QString &text, int decimalPointPref);
 QString ApplyDecimalSeparator(const QString &text);
 

@@ -3,6 +3,7 @@
 #include "core/state/core_state.h"
 #include "core/state/link_state.h"
 #include "core/services/main_window_services.h"
+#include "core/model/type_families.h"
 #include "core/model/type_tables.h"
 #include "link/device/link_errors.h"
 #include "link/device/link_messages.h"

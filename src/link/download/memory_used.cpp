@@ -5,6 +5,7 @@
 #include "core/state/link_state.h"
 #include "core/services/main_window_services.h"
 #include "core/model/model_table.h"
+#include "core/model/type_families.h"
 #include "core/model/type_tables.h"
 #include "link/device/link_messages.h"
 #include "link/exchange/recorder_identification.h"
@@ -15,7 +16,6 @@ namespace pelagon {
 
 namespace {
 
-constexpr TypeTable<bool> HeartRateTypes = TypeSet("23, 26, 29");
 
 // Trunc(bytes / the type's bytes per measurement).
 std::int64_t MeasurementsIn(std::int64_t bytes)
@@ -228,7 +228,7 @@ void ComputeMemoryUsed()
     const TLoggerType type = Core().CurrentLogger.Model;
     if (type == TesselSarvoFNr)
         ComputeMemoryUsedFlash();
-    else if (type == VostrelCTDnr || type == VostrelTDNr)
+    else if (VostrelCtdLayoutTypes[type])
         ComputeMemoryUsedCounter32();
     else if (HeartRateTypes[type])
         ComputeMemoryUsedHeartRate();
@@ -243,7 +243,7 @@ void ComputeMemoryUsedFromImage(const RegisterImage &image)
     const TLoggerType type = Core().CurrentLogger.Model;
     LinkState &link = Link();
     DecodeImage(QStringLiteral("Memory used of the image"), [&] {
-        const bool counter32 = type == VostrelCTDnr || type == VostrelTDNr;
+        const bool counter32 = VostrelCtdLayoutTypes[type];
         const auto from = counter32 ? image.Range(48, 4) : image.Range(48, 3);
         const auto to = link.ReceiveBuffer.Range(counter32 ? 293 : 48, from.size());
         const bool largeMemory = type == TesselSarvoRNr && image[32] != 0;

@@ -1,5 +1,6 @@
 #include "link/download/packet_plan.h"
 
+#include "core/model/type_families.h"
 #include "core/model/type_tables.h"
 
 #include <limits>
@@ -66,8 +67,8 @@ constexpr TypeTable<TBankRows> BankRows = PerType<TBankRows>({
     /* 35 */ {{36, 2, 32292}, {}},
 });
 
-constexpr TypeTable<bool> HeartFamilyTypes = TypeSet("23, 26, 29, 33");
-constexpr TypeTable<bool> WholePageTypes = TypeSet("25, 31, 32");
+// The USB recorders are read in whole pages.
+constexpr TypeTable<bool> WholePageTypes = UsbTypes;
 
 // Bank starts of the 32 KB plan after the first bank.
 constexpr std::int32_t MaxBankStarts32K = 31;
@@ -194,8 +195,8 @@ std::optional<TPacketPlan> MakePacketPlan(std::int32_t n, TLoggerType type, std:
 
     // Type 16 with version 6 or 8 has the 64 KB banks below its large-memory version.
     const bool large64 = large || (type == TesselIrvaNr && (v == 6 || v == 8));
-    if (HeartFamilyTypes[type] || (!large64 && WholePageTypes[type])) {
-        plan.Kind = HeartFamilyTypes[type] ? TPacketPlanKind::HeartFamily : TPacketPlanKind::WholePages;
+    if (HeartMemoryTypes[type] || (!large64 && WholePageTypes[type])) {
+        plan.Kind = HeartMemoryTypes[type] ? TPacketPlanKind::HeartFamily : TPacketPlanKind::WholePages;
         plan.FirstSequence = 0;
         plan.PacketCount = bytes > 0 ? CeilPages(bytes) : 1;
         plan.LastLength = bytes > 0 ? LastPageBytes(bytes) : 0;

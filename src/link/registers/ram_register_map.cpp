@@ -1,15 +1,15 @@
 #include "link/registers/register_map.h"
 
 #include "core/model/model_table.h"
+#include "core/model/type_families.h"
 #include "core/model/type_tables.h"
+#include "link/registers/register_layouts.h"
 #include "link/registers/register_rows.h"
 
 #include <array>
-#include <utility>
 
-// The RAM register map: the microcontroller's and the firmware's variables.
-// The layouts read line by line like the maps they come from (notation in
-// register_rows.h) and are checked while compiling.
+// The RAM register map: the microcontroller's and the firmware's variables,
+// in the notation of register_rows.h and checked while compiling.
 
 namespace pelagon {
 
@@ -18,9 +18,9 @@ namespace {
 using register_rows::TNameFiller;
 using register_rows::WellFormed;
 
-// Table F, the microcontroller layout of the Tessel line, as it holds for the
-// Tessel sarvo from its CRC-16 firmware on.
-constexpr std::string_view TableFRows[] = {
+// The microcontroller layout of the Tessel line, as it holds for the Tessel
+// sarvo from its CRC-16 firmware on.
+constexpr std::string_view TesselLineRamRows[] = {
     "1-7 TMRO, PCL, STATUS, FSR, PORTA, PORTB, PORTC",
     "8-9 ------ (each)",
     "10-17 PCLATH, INTCON, PIR1, PIR2, TMR1L, TMR1H, T1CON, TMR2",
@@ -79,21 +79,42 @@ constexpr std::string_view TableFRows[] = {
     "344-349 ------- (each)",
 };
 
-// Differences from table F, at or above the type's firmware thresholds. The
-// sarvo-F has none; the sonic's older firmware follows with the rules.
-constexpr std::pair<TLoggerType, std::string_view> TableFDifferenceRows[] = {
+// The start counters of the newer firmware, where the types that have them
+// keep them.
+constexpr std::string_view StartCounterRamRows = "33-35 M0, M1, Scnt; 40-42 R_M0, R_M1, R_Scnt";
+
+// The conductivity readings of the Tessel CTD, shared by the logic CTD.
+constexpr std::string_view SalinityRamRows = "82-83 SALT1_L, SALT1_H; 86-87 SALT0_L, SALT0_H";
+
+// The counter registers of the logic recorders.
+constexpr std::string_view LogicRamRows = "47 LC_CNT; 59-60 PLR_H, PLR_L";
+
+constexpr std::string_view PitchRollRamRows =
+    "80-87 TEMP_L, TEMP_H, PRESS_L, PRESS_H, PITCH_L, PITCH_H, ROLL_L, ROLL_H";
+
+// The tilt recorders with a compass (comp-tilt, magnetic, GeoMag).
+constexpr std::string_view CompassTiltRamRows =
+    "59-60 DEG_REF, DEG_CNT; "
+    "80-87 TEMP_L, TEMP_H, PRESS_L, PRESS_H, TiltX_L, TiltX_H, TiltY_L, TiltY_H; "
+    "106-112 U_L/DAY, U_H/MONTH, V_L/YEAR, V_H/SEC, W_L/MIN, W_H/HOUR, ADS_R/WDAY; "
+    "116 ADS_W/TEST; "
+    "119-121 TiltZ_L, TiltZ_H, TEST1";
+
+// The RF temperature recorders (hulmaRF, irvaRF).
+constexpr std::string_view RfRamRows = "60 RFD_REF; 76 RFD_CNT";
+
+// Differences from the Tessel-line RAM layout, at or above the type's
+// firmware thresholds. The sarvo-F has none; the sonic's older firmware
+// follows with the rules.
+constexpr register_layouts::TTypeRows TesselLineRamDifferenceRows[] = {
     {TesselSarvoRNr,
         "121-122 ------- (each); "
         "124 LAdr_P; "
         "126 CRC"},
-    {TesselHulmaNr,
-        "33-35 M0, M1, Scnt; "
-        "40-42 R_M0, R_M1, R_Scnt"},
+    {TesselHulmaNr, StartCounterRamRows},
     {TesselZervaNr,
         "119-120 LASTROM, TEST1"},
-    {TesselCTDNr,
-        "82-83 SALT1_L, SALT1_H; "
-        "86-87 SALT0_L, SALT0_H"},
+    {TesselCTDNr, SalinityRamRows},
     {TesselGPSNr,
         "32-38 FLGX/TEST1, ITCV, MCNTH, MCNTG, MCNTM, MCNTS, RGPSCNT; "
         "40-41 R_MCNTH, R_MCNTG; "
@@ -123,29 +144,19 @@ constexpr std::pair<TLoggerType, std::string_view> TableFDifferenceRows[] = {
             "T16_H/EQC6; "
         "312-326 MP1_L/GC1_1, MP2_H/GC1_2, MP2_L/GC1_3, MP2_H/GC1_4, MP3_L/GC2_1, MP3_H/GC2_2, MP4_L/GC2_3, "
             "MP4_H/GC2_4, MP5_L/GCCPR, MP5_H/TWX, MP6_L/LGC_L, MP6_H/LGC_H, MP7_L/TDC_1, MP7_H/TDC_2, MP8_H/TDC_3"},
-    {TesselLogicNr,
-        "47 LC_CNT; "
-        "59-60 PLR_H, PLR_L; "
+    {TesselLogicNr, LogicRamRows,
         "82-86 PRES1_L, PRES1_H, LCAdr_E, LCAdr_P, LCAdr_W; "
         "87-89 TDCnt_1 … TDCnt_3; "
         "119-122 LC, B0SA, B1SA, NU"},
-    {TesselLogicCTDNr,
-        "47 LC_CNT; "
-        "59-60 PLR_H, PLR_L; "
-        "82-83 SALT1_L, SALT1_H; "
-        "86-87 SALT0_L, SALT0_H; "
+    {TesselLogicCTDNr, LogicRamRows, SalinityRamRows,
         "107-108 Mon/RXCNT, Year/RTCnt; "
         "116-119 LC, LCAdr_E, LCAdr_P, LCAdr_W; "
         "120-122 TDCnt_1 … TDCnt_3"},
-    {TesselPRNr,
-        "80-87 TEMP_L, TEMP_H, PRESS_L, PRESS_H, PITCH_L, PITCH_H, ROLL_L, ROLL_H"},
+    {TesselPRNr, PitchRollRamRows},
     {TesselCompassNr,
         "59-60 DEG_REF, DEG_CNT"},
-    {TesselLogicPRNr,
-        "80-87 TEMP_L, TEMP_H, PRESS_L, PRESS_H, PITCH_L, PITCH_H, ROLL_L, ROLL_H"},
-    {TesselIrvaNr,
-        "33-35 M0, M1, Scnt; "
-        "40-42 R_M0, R_M1, R_Scnt"},
+    {TesselLogicPRNr, PitchRollRamRows},
+    {TesselIrvaNr, StartCounterRamRows},
     {TesselTiltNr,
         "59-60 DEG_REF, DEG_CNT; "
         "80-87 TEMP_L, TEMP_H, PRESS_L, PRESS_H, TiltX_L, TiltX_H, TiltY_L, TiltY_H; "
@@ -153,24 +164,9 @@ constexpr std::pair<TLoggerType, std::string_view> TableFDifferenceRows[] = {
         "106-112 X1 /DAY, X2 /MONTH, X3 /YEAR, Y1 /SEC, Y2 /MIN, Y3 /HOUR, ADS_R/WDAY; "
         "116 ADS_W/TEST; "
         "119-121 TiltZ_L, TiltZ_H, TEST1"},
-    {TesselCompTiltNr,
-        "59-60 DEG_REF, DEG_CNT; "
-        "80-87 TEMP_L, TEMP_H, PRESS_L, PRESS_H, TiltX_L, TiltX_H, TiltY_L, TiltY_H; "
-        "106-112 U_L/DAY, U_H/MONTH, V_L/YEAR, V_H/SEC, W_L/MIN, W_H/HOUR, ADS_R/WDAY; "
-        "116 ADS_W/TEST; "
-        "119-121 TiltZ_L, TiltZ_H, TEST1"},
-    {TesselMagneticNr,
-        "59-60 DEG_REF, DEG_CNT; "
-        "80-87 TEMP_L, TEMP_H, PRESS_L, PRESS_H, TiltX_L, TiltX_H, TiltY_L, TiltY_H; "
-        "106-112 U_L/DAY, U_H/MONTH, V_L/YEAR, V_H/SEC, W_L/MIN, W_H/HOUR, ADS_R/WDAY; "
-        "116 ADS_W/TEST; "
-        "119-121 TiltZ_L, TiltZ_H, TEST1"},
-    {TesselGeoMagNr,
-        "59-60 DEG_REF, DEG_CNT; "
-        "80-87 TEMP_L, TEMP_H, PRESS_L, PRESS_H, TiltX_L, TiltX_H, TiltY_L, TiltY_H; "
-        "106-112 U_L/DAY, U_H/MONTH, V_L/YEAR, V_H/SEC, W_L/MIN, W_H/HOUR, ADS_R/WDAY; "
-        "116 ADS_W/TEST; "
-        "119-121 TiltZ_L, TiltZ_H, TEST1"},
+    {TesselCompTiltNr, CompassTiltRamRows},
+    {TesselMagneticNr, CompassTiltRamRows},
+    {TesselGeoMagNr, CompassTiltRamRows},
     {TesselKovraNr,
         "32 FLX/SR_MS; "
         "47 EAR_W; "
@@ -178,33 +174,20 @@ constexpr std::pair<TLoggerType, std::string_view> TableFDifferenceRows[] = {
         "80-87 TEMP_L, TEMP_H, PRESS_L, PRESS_H, SR_LC, SRadr_E, SRadr_P, SRadr_A; "
         "112 WD/SR_GLC; "
         "116-122 RTCNT, RXCOUNT, DSPCNR, DSPINR, DSPVNR, TEST, TEST1"},
-    {TesselBirdNr,
-        "33-35 M0, M1, Scnt; "
-        "40-42 R_M0, R_M1, R_Scnt; "
+    {TesselBirdNr, StartCounterRamRows,
         "59-60 mxCnt, MxAdr; "
         "75-76 EMxAdr, EMxCnt; "
         "80-87 M1_L, M1_H, M2_L, M2_H, M3_L, M3_H, M4_L, M4_H; "
         "100-101 RE_Cnt, R2_Cnt; "
         "119 ARCNT; "
         "124 D_CNT"},
-    {TesselHulmaRFNr,
-        "33-35 M0, M1, Scnt; "
-        "40-42 R_M0, R_M1, R_Scnt; "
-        "60 RFD_REF; "
-        "76 RFD_CNT"},
-    {TesselIrvaRFnr,
-        "33-35 M0, M1, Scnt; "
-        "40-42 R_M0, R_M1, R_Scnt; "
-        "60 RFD_REF; "
-        "76 RFD_CNT"},
-    {PTQuorvanNr,
-        "33-35 M0, M1, Scnt; "
-        "40-42 R_M0, R_M1, R_Scnt; "
-        "350-456 unnamed"},
+    {TesselHulmaRFNr, StartCounterRamRows, RfRamRows},
+    {TesselIrvaRFnr, StartCounterRamRows, RfRamRows},
+    {PTQuorvanNr, StartCounterRamRows, "350-456 unnamed"},
 };
 
-// Table G, the classic Vostrel types.
-constexpr std::string_view TableGRows[] = {
+// The classic Vostrel types.
+constexpr std::string_view ClassicVostrelRamRows[] = {
     "1-7 TMRO, PCL, STATUS, FSR, PORTA, PORTB, PORTC",
     "8-9 ------ (each)",
     "10-17 PCLATH, INTCON, PIR1, PIR2, TMR1L, TMR1H, T1CON, TMR2",
@@ -254,7 +237,7 @@ constexpr std::string_view TableGRows[] = {
     "344-349 ------- (each)",
 };
 
-// Differences from table G for the orvi and the 3D.
+// Differences from the classic Vostrel RAM layout for the orvi and the 3D.
 constexpr std::string_view OrviRows =
     "51 MES_DEF; "
     "55 GM_MN; "
@@ -264,8 +247,8 @@ constexpr std::string_view OrviRows =
     "100-103 RX2, RX3, E2PSCNT, E2PTCNT; "
     "112 WDAY";
 
-// Table H, the Vostrel CTD and TD.
-constexpr std::string_view TableHRows[] = {
+// The Vostrel CTD and TD.
+constexpr std::string_view VostrelCtdRamRows[] = {
     "1-7 Flag_Serial, Flag_Clk, Flag_TimOut, Flag_Proto, CLK_error, ADC_error, Flash_error",
     "8-10 NU",
     "11-12 DataIndex_1, DataIndex_2",
@@ -295,8 +278,8 @@ constexpr std::string_view TableHRows[] = {
     "453-456 DAC1_L, DAC1_H, DAC2_L, DAC2_H",
 };
 
-// Table J, the heart-rate types.
-constexpr std::string_view TableJRows[] = {
+// The heart-rate types and the Tarnel recorders.
+constexpr std::string_view HeartRateRamRows[] = {
     "1-8 FlagHeartL, FlagHeartH, FlagMeasL, FlagMeasH, FlagProto, FlagTimeOu, FlagCLK, FlagEFlash",
     "9-16 FlagSerial, NextStep, NU, BadMCnt_L, BadMCnt_H, ExtMCnt_L, ExtMCnt_H, TempMatc_L",
     "17 TempMatc_H",
@@ -318,7 +301,7 @@ constexpr std::string_view TableJRows[] = {
     "109-114 RFCount-L, RFCount-H, Rx2Temp, WriteCount, EEPROMerr, CLKerror",
 };
 
-// Differences from table J for the Tarnel Tx and Rx.
+// Differences from the heart-rate RAM layout for the Tarnel Tx and Rx.
 constexpr std::string_view TarnelRows =
     "1-2 FlagTarneL, FlagTarneH; "
     "6-15 FlagCLK, FlagEFlash, FlagSerial, NextStep, Test-TP11, Pulse_L, Pulse_H, P_Int_L, P_Int_H, Pack_Int; "
@@ -338,8 +321,8 @@ constexpr std::string_view TarnelRows =
     "102-107 MES_1 … MES_6; "
     "108-111 MESCount-L, MESCount-H, TxCount-L, TxCount-H";
 
-// Firmware rules of table F. Below the type's Crc16PacketVersion the older
-// names stand where the layout has the newer ones.
+// Firmware rules of the Tessel-line RAM layout. Below the type's
+// Crc16PacketVersion the older names stand where the layout has the newer ones.
 constexpr std::string_view NewerCrcRows = "121-122 CRC_H, CRCBUF; 124 blank; 126 CRC_L";
 constexpr std::string_view OlderCrcRows = "121-122 ------- (each); 124 LAdr_P; 126 CRC";
 constexpr std::array<int, 4> CrcRenamedRegisters{121, 122, 124, 126};
@@ -364,17 +347,18 @@ constexpr std::string_view SonicFirmware8Rows =
     "112 WDAY; "
     "116-122 RTCNT, RXCOUNT, DSPCNR, L_CNT, DSPVNR, TEST, TEST1";
 
-static_assert(WellFormed(TableFRows) && WellFormed(TableGRows) && WellFormed(TableHRows) && WellFormed(TableJRows));
+static_assert(WellFormed(TesselLineRamRows) && WellFormed(ClassicVostrelRamRows) && WellFormed(VostrelCtdRamRows)
+              && WellFormed(HeartRateRamRows));
 static_assert([] {
-    for (const auto &difference : TableFDifferenceRows)
-        WellFormed(difference.second);
+    for (const auto &difference : TesselLineRamDifferenceRows)
+        WellFormed(difference.Rows) && WellFormed(difference.Block) && WellFormed(difference.MoreRows);
     return true;
 }());
 static_assert(WellFormed(OrviRows) && WellFormed(TarnelRows) && WellFormed(NewerCrcRows) && WellFormed(OlderCrcRows)
               && WellFormed(NewFirmwareRows) && WellFormed(OlderFirmwareRows)
               && WellFormed(SonicBeforeFirmware8Rows) && WellFormed(SonicFirmware8Rows));
 
-// Literal names are padded to ten characters, those of table H to eleven.
+// Literal names are padded to ten characters, the Vostrel CTD's to eleven.
 constexpr int RamNameWidth = 10;
 constexpr int VostrelCtdRamNameWidth = 11;
 
@@ -383,26 +367,28 @@ bool Reaches(std::uint8_t firmware, std::uint8_t threshold)
     return threshold != 255 && firmware >= threshold;
 }
 
-bool IsTableJType(TLoggerType type)
+bool UsesHeartRateRam(TLoggerType type)
 {
-    return type == TesselHeartNr || type == TesselHeartRFnr || type == TesselSarvoHRTnr || type == TarnelTxNr
-           || type == TarnelRxNr;
+    return HeartLayoutTypes[type];
 }
 
-bool IsTableFType(TLoggerType type)
+bool UsesTesselLineRam(TLoggerType type)
 {
-    return (TesselLineTypes[type] && !IsTableJType(type)) || type == PTQuorvanNr;
+    return (TesselLineTypes[type] && !UsesHeartRateRam(type)) || type == PTQuorvanNr;
 }
 
-void NameTableFLayout(TRegisterNames &result, const TRegisterMapVariant &variant)
+void NameTesselLineRam(TRegisterNames &result, const TRegisterMapVariant &variant)
 {
     const TLoggerType type = variant.Type;
     const std::uint8_t firmware = variant.FirmwareVersion;
     TNameFiller names(result, RamNameWidth);
-    names.Apply(TableFRows);
-    for (const auto &[differenceType, rows] : TableFDifferenceRows)
-        if (differenceType == type)
-            names.Apply(rows);
+    names.Apply(TesselLineRamRows);
+    for (const register_layouts::TTypeRows &difference : TesselLineRamDifferenceRows)
+        if (difference.Type == type) {
+            names.Apply(difference.Rows);
+            names.Apply(difference.Block);
+            names.Apply(difference.MoreRows);
+        }
 
     if (!Reaches(firmware, Crc16PacketVersion[type])) {
         TRegisterNames newer(result.size());
@@ -428,23 +414,23 @@ void NameTableFLayout(TRegisterNames &result, const TRegisterMapVariant &variant
 TRegisterNames RamRegisterNames(const TRegisterMapVariant &variant)
 {
     const TLoggerType type = variant.Type;
-    const bool vostrelCtd = type == VostrelCTDnr || type == VostrelTDNr;
+    const bool vostrelCtd = VostrelCtdLayoutTypes[type];
     TRegisterNames result(RecorderTypes[type].RAMLength + 1u);
     TNameFiller names(result, vostrelCtd ? VostrelCtdRamNameWidth : RamNameWidth);
     if (names.Length() == 0)
         return result;
     if (ClassicVostrelTypes[type]) {
-        names.Apply(TableGRows);
+        names.Apply(ClassicVostrelRamRows);
         if (type == VostrelOrviNr || type == Vostrel3DNr)
             names.Apply(OrviRows);
     } else if (vostrelCtd) {
-        names.Apply(TableHRows);
-    } else if (IsTableJType(type)) {
-        names.Apply(TableJRows);
-        if (type == TarnelTxNr || type == TarnelRxNr)
+        names.Apply(VostrelCtdRamRows);
+    } else if (UsesHeartRateRam(type)) {
+        names.Apply(HeartRateRamRows);
+        if (TarnelTypes[type])
             names.Apply(TarnelRows);
-    } else if (IsTableFType(type)) {
-        NameTableFLayout(result, variant);
+    } else if (UsesTesselLineRam(type)) {
+        NameTesselLineRam(result, variant);
     }
     return result;
 }

@@ -2,8 +2,8 @@
 
 #include "link/registers/register_rows.h"
 
-// The layouts, table by table and line by line in the order the recorders'
-// register maps list them. Every text is checked while compiling.
+// The layouts in register order, one line per run of registers. Every text is
+// checked while compiling.
 
 namespace pelagon::register_layouts {
 
@@ -12,7 +12,7 @@ namespace {
 using register_rows::WellFormed;
 
 // Registers 1 to 23, the same for every type.
-constexpr std::string_view TableARows[] = {
+constexpr std::string_view IdentityRegisterRows[] = {
     "1-8 SubTYPE, PTN, PSN, ITEM_0, ITEM_1, P_DATE_D, P_DATE_M, P_DATE_Y",
     "9-16 SW_VER, PCB_Arc, EEP_TYPE, C_DATE_D, C_DATE_M, C_DATE_Y, C_NUM, BP_pr_L",
     "17-23 BP_pr_H, I_DATE_D, I_DATE_M, I_DATE_Y, I_Time_s, I_Time_m, I_Time_h",
@@ -20,7 +20,7 @@ constexpr std::string_view TableARows[] = {
 
 // The classic layout, as it holds for the Vostrel JX and the Vostrel QV from
 // firmware 2.
-constexpr std::string_view TableBRows[] = {
+constexpr std::string_view ClassicVostrelRows[] = {
     "24-29 NU",
     "30-37 ABAR_L, ABAR_H, MaxTb_L, MMTb_H, MinTb_L, MaxPb_L, MMPb_H, MinPb_L",
     "38-45 MaxTib_L, MMTib_H, MinTib_L, NU, PCB_Pos, NSNR_L, NSNR_H, PSSM",
@@ -44,7 +44,7 @@ constexpr std::string_view TableBRows[] = {
     "473-475 PaineSN_0 … PaineSN_2",
 };
 
-// Differences from table B.
+// Differences from the classic layout.
 constexpr std::string_view QvBeforeFirmware2Rows =
     "90-149 TEMP_C0_0 … TEMP_C5_9; "
     "150-209 Pres_C0_0 … Pres_C5_9; "
@@ -93,9 +93,9 @@ constexpr std::string_view OrviGen22Rows =
     "82-83 NU; "
     "84-87 TBmin_L, TBmin_H, TBmax_L, TBmax_H";
 
-// Table C, the Tessel-line base from register 24, as it holds for the Tessel
-// sarvo. Its calibration sets follow in TableCCalibrationRows.
-constexpr std::string_view TableCRows[] = {
+// The Tessel-line layout from register 24, as it holds for the Tessel sarvo.
+// Its calibration sets follow in TesselLineCalibrationRows.
+constexpr std::string_view TesselLineRows[] = {
     "24-29 NU",
     "30-37 CRC_L, CRC_H, NU, F_PORA_E, F_PORA_P, F_PORA_W, L_PORA_E, L_PORA_P",
     "38-45 L_PORA_W, PC_PORCNT, ABAR_L, ABAR_H, PCB_Pos, NSNR_L, NSNR_H, PSSM",
@@ -113,9 +113,9 @@ constexpr std::string_view TableCRows[] = {
     "137-139 MMTB_H, MINTB_L, PSensType",
 };
 
-// The last four lines of table C: placed at the type's calibration offsets,
-// the pressure sets only for a type with a pressure channel.
-constexpr TCalibrationRows TableCCalibrationRows[] = {
+// The calibration sets of the Tessel-line layout, placed at the type's
+// calibration offsets; the pressure sets only for a type with a pressure channel.
+constexpr TCalibrationRows TesselLineCalibrationRows[] = {
     {&TRec::CalibOffset1, 0, false, "140-199 TEMP_C0_0 … TEMP_C5_9"},
     {&TRec::CalibOffset2, 0, true, "200-259 Pres_C0_0 … Pres_C5_9"},
     {&TRec::CalibOffset3, 0, true, "260-269 PTR_REF_0 … PTR_REF_9"},
@@ -128,25 +128,56 @@ constexpr std::string_view TiltAxisRows =
         "OrigoV_L, OrigoV_H, OrigoW_L, OrigoW_H, MaxUB_L, MaxUB_H, MinUB_L, MinUB_H, MaxVB_L, MaxVB_H, MinVB_L, "
         "MinVB_H, MaxWB_L, MaxWB_H, MaxWB_L, MaxWB_H";
 
-// Differences from table C, by type. The sarvo-R, hulma, zerva, sarvo-F and
-// irva have none; the sonic, kovra and magnetic types follow below.
+// Conductivity registers and calibration of the Tessel CTD, shared by the
+// logic CTD.
+constexpr std::string_view CtdCalibrationRows =
+    "133-137 NU; "
+    "138-139 SSTYPE, PSTYPE; "
+    "320-379 Salt_C0_0 … Salt_C5_9; "
+    "380-389 STR_REF_0 … STR_REF_9; "
+    "390-439 STR_C1_0 … STR_C5_9; "
+    "440-459 MaxPB_L, MMPB_H, MinPB_L, MaxTB_L, MMTB_H, MinTB_L, MaxSB_L, MMSB_H, MinSB_L, ASalT_L, ASalT_H, "
+        "SalBT_L, SalBT_H, SRT_TL_L, SRT_TL_H, SRT_TH_L, SRT_TH_H, MaxSTB_L, MMTSB_H, MinSTB_L; "
+    "460-469 Offset_0 … Offset_9; "
+    "470-519 STR1_C1_0 … STR1_C5_9; "
+    "520-529 MaxSTB1_L, MMTSB1_H, MinSTB1_L, MaxPTB_L, MMPTB_H, MinPTB_L, MaxPTB1_L, MMPTB1_H, MinPTB1_L, NU; "
+    "530-629 SA11_C0_0 … SA11_C9_9; "
+    "630-639 SA11C10_0 … SA11C10_9; "
+    "640-649 SA11C11_0 … SA11C11_9";
+
+// The counter registers of the logic recorders.
+constexpr std::string_view LogicCounterRows =
+    "24-26 LCAdr_E, LCAdr_P, LCAdr_W; "
+    "27-29 TDCnt_1 … TDCnt_3; "
+    "32 LC_CNT; "
+    "59-60 PLR_H, PLR_L";
+
+// The heart-rate recorders from register 129: beat detection and its filters.
+constexpr std::string_view HeartRateRows =
+    "129-135 NU; "
+    "200-204 NU, Fs_l, Fs_h, DelCyc_l, DelCyc_h; "
+    "205-207 Period_1 … Period_3; "
+    "208-213 Max-BPM_l, Max-BPM_h, Min-BPM_l, Min-BPM_h, OneprMin, LP-FIR_C1; "
+    "214-217 LP_FIR_C2 … LP_FIR_C5; "
+    "218 LP-PScale; "
+    "219-221 HP-IIRA01 … HP-IIRA03; "
+    "222-224 HP-IIRA11 … HP-IIRA13; "
+    "225-227 HP-IIRA21 … HP-IIRA23; "
+    "228-229 HP-IIRB_l, HP-IIRB_h; "
+    "230-231 unnamed";
+
+// The RF temperature recorders (hulmaRF, irvaRF).
+constexpr std::string_view RfTemperatureRows =
+    "40-41 NU; "
+    "60 RFD_REF; "
+    "200-259 ------ (each); "
+    "260-319 unnamed";
+
+// Differences from the Tessel-line layout, by type. The sarvo-R, hulma,
+// zerva, sarvo-F and irva have none; the sonic, kovra and magnetic types
+// follow below.
 constexpr TTypeRows TesselDifferenceRows[] = {
-    {TesselCTDNr,
-        "60 SAL_HL; "
-        "133-137 NU; "
-        "138-139 SSTYPE, PSTYPE; "
-        "320-379 Salt_C0_0 … Salt_C5_9; "
-        "380-389 STR_REF_0 … STR_REF_9; "
-        "390-439 STR_C1_0 … STR_C5_9; "
-        "440-459 MaxPB_L, MMPB_H, MinPB_L, MaxTB_L, MMTB_H, MinTB_L, MaxSB_L, MMSB_H, MinSB_L, ASalT_L, ASalT_H, "
-            "SalBT_L, SalBT_H, SRT_TL_L, SRT_TL_H, SRT_TH_L, SRT_TH_H, MaxSTB_L, MMTSB_H, MinSTB_L; "
-        "460-469 Offset_0 … Offset_9; "
-        "470-519 STR1_C1_0 … STR1_C5_9; "
-        "520-529 MaxSTB1_L, MMTSB1_H, MinSTB1_L, MaxPTB_L, MMPTB_H, MinPTB_L, MaxPTB1_L, MMPTB1_H, MinPTB1_L, NU; "
-        "530-629 SA11_C0_0 … SA11_C9_9; "
-        "630-639 SA11C10_0 … SA11C10_9; "
-        "640-649 SA11C11_0 … SA11C11_9; "
-        "650-731 NU"},
+    {TesselCTDNr, "60 SAL_HL", CtdCalibrationRows, "650-731 NU"},
     {TesselGPSNr,
         "25-29 N/S, E/W, Lati-kvad, Long-kvad, Prim-code; "
         "59-60 FLAG2, HDNSREF; "
@@ -170,33 +201,9 @@ constexpr TTypeRows TesselDifferenceRows[] = {
         "330-379 PTR_C1_0 … PTR_C5_9; "
         "380-399 Gain1_L, Gain1_H, Gain2_L, Gain3_H, M1HG_L, M1HG_H, M1LG_L, M1LG_H, M2HG_L, M2HG_H, M2LG_L, "
             "M2LG_H, M3HG_L, M3HG_H, M3LG_L, M3LG_H, M4HG_L, M4HG_H, M4LG_L, M4LG_H"},
-    {TesselLogicNr,
-        "24-26 LCAdr_E, LCAdr_P, LCAdr_W; "
-        "27-29 TDCnt_1 … TDCnt_3; "
-        "32 LC_CNT; "
-        "59-60 PLR_H, PLR_L; "
-        "320-325 PTCBL_H, PTCBL_L, PTCBH_H, PTCBH_L, RPLR_H, RPLR_L; "
-        "326-349 NU"},
-    {TesselLogicCTDNr,
-        "24-26 LCAdr_E, LCAdr_P, LCAdr_W; "
-        "27-29 TDCnt_1 … TDCnt_3; "
-        "32 LC_CNT; "
-        "59-60 PLR_H, PLR_L; "
-        "133-137 NU; "
-        "138-139 SSTYPE, PSTYPE; "
-        "320-379 Salt_C0_0 … Salt_C5_9; "
-        "380-389 STR_REF_0 … STR_REF_9; "
-        "390-439 STR_C1_0 … STR_C5_9; "
-        "440-459 MaxPB_L, MMPB_H, MinPB_L, MaxTB_L, MMTB_H, MinTB_L, MaxSB_L, MMSB_H, MinSB_L, ASalT_L, ASalT_H, "
-            "SalBT_L, SalBT_H, SRT_TL_L, SRT_TL_H, SRT_TH_L, SRT_TH_H, MaxSTB_L, MMTSB_H, MinSTB_L; "
-        "460-469 Offset_0 … Offset_9; "
-        "470-519 STR1_C1_0 … STR1_C5_9; "
-        "520-529 MaxSTB1_L, MMTSB1_H, MinSTB1_L, MaxPTB_L, MMPTB_H, MinPTB_L, MaxPTB1_L, MMPTB1_H, MinPTB1_L, NU; "
-        "530-629 SA11_C0_0 … SA11_C9_9; "
-        "630-639 SA11C10_0 … SA11C10_9; "
-        "640-649 SA11C11_0 … SA11C11_9; "
-        "650-655 PTCBL_H, PTCBL_L, PTCBH_H, PTCBH_L, RPLR_H, RPLR_L; "
-        "656-731 NU"},
+    {TesselLogicNr, LogicCounterRows, "320-325 PTCBL_H, PTCBL_L, PTCBH_H, PTCBH_L, RPLR_H, RPLR_L; 326-349 NU"},
+    {TesselLogicCTDNr, LogicCounterRows, CtdCalibrationRows,
+        "650-655 PTCBL_H, PTCBL_L, PTCBH_H, PTCBH_L, RPLR_H, RPLR_L; 656-731 NU"},
     {TesselPRNr,
         "320-329 OrigoX_L, OrigoX_H, OrigoY_L, OrigoY_H, MaxXaB_L, MMXaB_H, MinXaB_L, MaxYaB_L, MMYaB_H, MinYaB_L; "
         "330-575 NU"},
@@ -204,11 +211,7 @@ constexpr TTypeRows TesselDifferenceRows[] = {
         "59-60 DEG_REF, DEG_CNT; "
         "320-329 OrigoX_L, OrigoX_H, OrigoY_L, OrigoY_H, MaxXaB_L, MMXaB_H, MinXaB_L, MaxYaB_L, MMYaB_H, MinYaB_L; "
         "330-575 NU"},
-    {TesselLogicPRNr,
-        "24-26 LCAdr_E, LCAdr_P, LCAdr_W; "
-        "27-29 TDCnt_1 … TDCnt_3; "
-        "32 LC_CNT; "
-        "59-60 PLR_H, PLR_L; "
+    {TesselLogicPRNr, LogicCounterRows,
         "320-335 OrigoX_L, OrigoX_H, OrigoY_L, OrigoY_H, MaxXaB_L, MMXaB_H, MinXaB_L, MaxYaB_L, MMYaB_H, "
             "MinYaB_L, PTCBL_H, PTCBL_L, PTCBH_H, PTCBH_L, RPLR_H, RPLR_L; "
         "336-349 NU"},
@@ -221,59 +224,11 @@ constexpr TTypeRows TesselDifferenceRows[] = {
         "259 Ligh_ C5_9; "
         "260-269 LTR_REF_0 … LTR_REF_9; "
         "270-319 LTR_C1_0 … LTR_C5_9"},
-    {TesselHeartNr,
-        "40-41 NU; "
-        "54 FLAG2; "
-        "129-135 NU; "
-        "200-204 NU, Fs_l, Fs_h, DelCyc_l, DelCyc_h; "
-        "205-207 Period_1 … Period_3; "
-        "208-213 Max-BPM_l, Max-BPM_h, Min-BPM_l, Min-BPM_h, OneprMin, LP-FIR_C1; "
-        "214-217 LP_FIR_C2 … LP_FIR_C5; "
-        "218 LP-PScale; "
-        "219-221 HP-IIRA01 … HP-IIRA03; "
-        "222-224 HP-IIRA11 … HP-IIRA13; "
-        "225-227 HP-IIRA21 … HP-IIRA23; "
-        "228-229 HP-IIRB_l, HP-IIRB_h; "
-        "230-231 unnamed"},
-    {TesselSarvoHRTnr,
-        "40-41 NU; "
-        "54 FLAG2; "
-        "129-135 NU; "
-        "200-204 NU, Fs_l, Fs_h, DelCyc_l, DelCyc_h; "
-        "205-207 Period_1 … Period_3; "
-        "208-213 Max-BPM_l, Max-BPM_h, Min-BPM_l, Min-BPM_h, OneprMin, LP-FIR_C1; "
-        "214-217 LP_FIR_C2 … LP_FIR_C5; "
-        "218 LP-PScale; "
-        "219-221 HP-IIRA01 … HP-IIRA03; "
-        "222-224 HP-IIRA11 … HP-IIRA13; "
-        "225-227 HP-IIRA21 … HP-IIRA23; "
-        "228-229 HP-IIRB_l, HP-IIRB_h; "
-        "230-231 unnamed"},
-    {TesselHeartRFnr,
-        "40-41 NU; "
-        "54 FLAG2; "
-        "60 RFD_REF; "
-        "129-135 NU; "
-        "200-204 NU, Fs_l, Fs_h, DelCyc_l, DelCyc_h; "
-        "205-207 Period_1 … Period_3; "
-        "208-213 Max-BPM_l, Max-BPM_h, Min-BPM_l, Min-BPM_h, OneprMin, LP-FIR_C1; "
-        "214-217 LP_FIR_C2 … LP_FIR_C5; "
-        "218 LP-PScale; "
-        "219-221 HP-IIRA01 … HP-IIRA03; "
-        "222-224 HP-IIRA11 … HP-IIRA13; "
-        "225-227 HP-IIRA21 … HP-IIRA23; "
-        "228-229 HP-IIRB_l, HP-IIRB_h; "
-        "230-231 unnamed"},
-    {TesselHulmaRFNr,
-        "40-41 NU; "
-        "60 RFD_REF; "
-        "200-259 ------ (each); "
-        "260-319 unnamed"},
-    {TesselIrvaRFnr,
-        "40-41 NU; "
-        "60 RFD_REF; "
-        "200-259 ------ (each); "
-        "260-319 unnamed"},
+    {TesselHeartNr, "40-41 NU; 54 FLAG2", HeartRateRows},
+    {TesselSarvoHRTnr, "40-41 NU; 54 FLAG2", HeartRateRows},
+    {TesselHeartRFnr, "40-41 NU; 54 FLAG2; 60 RFD_REF", HeartRateRows},
+    {TesselHulmaRFNr, RfTemperatureRows},
+    {TesselIrvaRFnr, RfTemperatureRows},
 };
 
 // The sonic and kovra from register 320.
@@ -289,8 +244,8 @@ constexpr std::string_view SonicFirmware8Rows =
 
 constexpr std::string_view SonicFromFirmware9Rows = "320-831 unnamed";
 
-// The magnetic types: table C except 59-60, the tilt-axis block, then the
-// blocks their output flags select.
+// The magnetic types: the Tessel-line layout except 59-60, the tilt-axis
+// block, then the blocks their output flags select.
 constexpr std::string_view MagneticAxesRows = "59-60 DEG_REF, DEG_CNT";
 
 constexpr std::string_view MagneticWithoutBmdRows =
@@ -320,7 +275,8 @@ constexpr std::string_view MagneticTrimUnusedRows = "537-538 NU";
 // The older 575-register magnetic image.
 constexpr std::string_view MagneticBmdWithoutBadRows = "516-831 NU";
 
-// The Vostrel CTD: registers 24 to 319 as table C except these, then table D.
+// The Vostrel CTD: registers 24 to 319 as the Tessel-line layout except
+// these, then VostrelCtdCalibrationRows.
 constexpr std::string_view VostrelCtdRows =
     "33-38 Channel, PAN_L, PAN_H, Node_L, Node_H, NU; "
     "48-51 ExF_ADR_0 … ExF_ADR_3; "
@@ -328,7 +284,7 @@ constexpr std::string_view VostrelCtdRows =
     "59 Seq.Point; "
     "133-139 MinCrB_L, MinCrB_H, MaxCrB_L, MaxCrB_H, NU, SSTYPE, PSTYPE";
 
-constexpr std::string_view TableDRows[] = {
+constexpr std::string_view VostrelCtdCalibrationRows[] = {
     "320-379 Cr_C0_0 … Cr_C5_9",
     "380-389 CrtcL_REF_0 … CrtcL_REF_9",
     "390-439 CrtcL_C1_0 … CrtcL_C5_9",
@@ -368,8 +324,9 @@ constexpr std::string_view TableDRows[] = {
 constexpr std::string_view VostrelTdUnusedRows =
     "133-136 NU; 138 NU; 320-439 NU; 449-456 NU; 460-519 NU; 523-769 NU; 833-849 NU; 970-1089 NU; 1108-1111 NU";
 
-// The PT Quorvan: registers 24 to 128 as table C except these, then table E
-// (eight cells per coefficient; the degree sign is one character).
+// The PT Quorvan: registers 24 to 128 as the Tessel-line layout except
+// these, then QuorvanSettingsRows (eight cells per coefficient; the degree
+// sign is one character).
 constexpr std::string_view QuorvanRows =
     "32-35 L_POR_A0 … L_POR_A3; "
     "36-38 MaxDepth, CalibMode, NU; "
@@ -377,7 +334,7 @@ constexpr std::string_view QuorvanRows =
     "52-54 MeasCnt_0 … MeasCnt_2; "
     "59-60 Seq.Point, Rel-Status";
 
-constexpr std::string_view TableERows[] = {
+constexpr std::string_view QuorvanSettingsRows[] = {
     "129-132 NU",
     "133-140 SharkMode, TimeSlot, BulkDef_L, BulkDef_H, Rel_Year, Rel_Month, Rel_Day, Rel_Hour",
     "141-142 Rel_Min, Rel_Sec",
@@ -427,7 +384,7 @@ constexpr std::string_view TableERows[] = {
     "947-1024 NU",
 };
 
-// The Tarnel Tx: table C except these.
+// The Tarnel Tx: the Tessel-line layout except these.
 constexpr std::string_view TarnelTxRows =
     "54 ISC_Cnt; "
     "60 Tx_ID; "
@@ -453,16 +410,16 @@ constexpr std::string_view StartDateRows =
     "24-29 S_Year, S_Month, S_Day, S_Hour, S_Minute, S_second; "
     "61-65 S_Year, S_Month, S_Day, S_Hour, S_Minute";
 
-static_assert(WellFormed(TableARows));
-static_assert(WellFormed(TableBRows));
+static_assert(WellFormed(IdentityRegisterRows));
+static_assert(WellFormed(ClassicVostrelRows));
 static_assert(WellFormed(QvBeforeFirmware2Rows) && WellFormed(LcRows) && WellFormed(OrviRows)
               && WellFormed(ThreeDRows) && WellFormed(OrviGen22Rows));
-static_assert(WellFormed(TableCRows));
+static_assert(WellFormed(TesselLineRows));
 static_assert([] {
-    for (const TCalibrationRows &set : TableCCalibrationRows)
+    for (const TCalibrationRows &set : TesselLineCalibrationRows)
         WellFormed(set.Rows);
     for (const TTypeRows &type : TesselDifferenceRows)
-        WellFormed(type.Rows) && WellFormed(type.SharedBlock) && WellFormed(type.MoreRows);
+        WellFormed(type.Rows) && WellFormed(type.Block) && WellFormed(type.MoreRows);
     return true;
 }());
 static_assert(WellFormed(TiltAxisRows) && WellFormed(SonicBeforeFirmware8Rows) && WellFormed(SonicFirmware8Rows)
@@ -470,23 +427,23 @@ static_assert(WellFormed(TiltAxisRows) && WellFormed(SonicBeforeFirmware8Rows) &
 static_assert(WellFormed(MagneticAxesRows) && WellFormed(MagneticWithoutBmdRows) && WellFormed(MagneticTrimRows)
               && WellFormed(MagneticTemperatureRows) && WellFormed(GeoMagTrimRows)
               && WellFormed(MagneticTrimUnusedRows) && WellFormed(MagneticBmdWithoutBadRows));
-static_assert(WellFormed(VostrelCtdRows) && WellFormed(TableDRows) && WellFormed(VostrelTdUnusedRows));
-static_assert(WellFormed(QuorvanRows) && WellFormed(TableERows));
+static_assert(WellFormed(VostrelCtdRows) && WellFormed(VostrelCtdCalibrationRows) && WellFormed(VostrelTdUnusedRows));
+static_assert(WellFormed(QuorvanRows) && WellFormed(QuorvanSettingsRows));
 static_assert(WellFormed(TarnelTxRows) && WellFormed(TarnelRxRows));
 static_assert(WellFormed(NewFirmwareStartRowRows) && WellFormed(StartDateRows));
 
 } // namespace
 
-const TRows TableA = TableARows;
-const TRows TableB = TableBRows;
+const TRows IdentityRegisters = IdentityRegisterRows;
+const TRows ClassicVostrelLayout = ClassicVostrelRows;
 const std::string_view QvBeforeFirmware2 = QvBeforeFirmware2Rows;
 const std::string_view LcDifferences = LcRows;
 const std::string_view OrviDifferences = OrviRows;
 const std::string_view ThreeDDifferences = ThreeDRows;
 const std::string_view OrviGen22Differences = OrviGen22Rows;
 
-const TRows TableC = TableCRows;
-const std::span<const TCalibrationRows> TableCCalibrationSets = TableCCalibrationRows;
+const TRows TesselLineLayout = TesselLineRows;
+const std::span<const TCalibrationRows> TesselLineCalibrationSets = TesselLineCalibrationRows;
 const std::span<const TTypeRows> TesselDifferences = TesselDifferenceRows;
 const std::string_view TiltAxisBlock = TiltAxisRows;
 
@@ -503,10 +460,10 @@ const std::string_view MagneticUnusedTrimWord = MagneticTrimUnusedRows;
 const std::string_view MagneticBmdWithoutBad = MagneticBmdWithoutBadRows;
 
 const std::string_view VostrelCtdDifferences = VostrelCtdRows;
-const TRows TableD = TableDRows;
+const TRows VostrelCtdCalibration = VostrelCtdCalibrationRows;
 const std::string_view VostrelTdUnused = VostrelTdUnusedRows;
 const std::string_view QuorvanDifferences = QuorvanRows;
-const TRows TableE = TableERows;
+const TRows QuorvanSettings = QuorvanSettingsRows;
 const std::string_view TarnelTxDifferences = TarnelTxRows;
 const std::string_view TarnelRxDifferences = TarnelRxRows;
 

@@ -15,16 +15,18 @@ namespace pelagon::register_layouts {
 
 using TRows = std::span<const std::string_view>;
 
-// A type's differences from its base layout, applied in this order.
+// A type's differences from its base layout, in up to three parts applied in
+// order, so that a block several types share is written once.
 struct TTypeRows {
     TLoggerType Type;
     std::string_view Rows;
-    std::string_view SharedBlock = "";
+    std::string_view Block = "";
     std::string_view MoreRows = "";
 };
 
-// A calibration set of table C, placed at a calibration offset of the model
-// table (plus After registers) instead of the register it is listed at.
+// A calibration set of the Tessel-line layout, placed at a calibration offset
+// of the model table (plus After registers) instead of the register it is
+// listed at.
 struct TCalibrationRows {
     std::uint16_t TRec::*Offset;
     int After;
@@ -33,10 +35,10 @@ struct TCalibrationRows {
 };
 
 // Registers 1 to 23, every type.
-extern const TRows TableA;
+extern const TRows IdentityRegisters;
 
 // The classic Vostrel layout and its variants.
-extern const TRows TableB;
+extern const TRows ClassicVostrelLayout;
 extern const std::string_view QvBeforeFirmware2;
 extern const std::string_view LcDifferences;
 extern const std::string_view OrviDifferences;
@@ -45,8 +47,8 @@ extern const std::string_view OrviGen22Differences;
 
 // The Tessel-line base from register 24 to 139, its calibration sets and the
 // differences of each type.
-extern const TRows TableC;
-extern const std::span<const TCalibrationRows> TableCCalibrationSets;
+extern const TRows TesselLineLayout;
+extern const std::span<const TCalibrationRows> TesselLineCalibrationSets;
 extern const std::span<const TTypeRows> TesselDifferences;
 extern const std::string_view TiltAxisBlock;
 
@@ -64,10 +66,11 @@ extern const std::string_view MagneticBmdWithoutBad;
 
 // Vostrel CTD and TD, PT Quorvan, Tarnel.
 extern const std::string_view VostrelCtdDifferences;
-extern const TRows TableD;
+extern const TRows VostrelCtdCalibration;
 extern const std::string_view VostrelTdUnused;
 extern const std::string_view QuorvanDifferences;
-extern const TRows TableE;
+// Registers 129 to 1024 of the PT Quorvan: release settings, orbits and calibration.
+extern const TRows QuorvanSettings;
 extern const std::string_view TarnelTxDifferences;
 extern const std::string_view TarnelRxDifferences;
 

@@ -5,6 +5,7 @@
 #include "core/state/link_state.h"
 #include "core/services/main_window_services.h"
 #include "core/model/model_table.h"
+#include "core/model/type_families.h"
 #include "core/model/type_tables.h"
 #include "link/registers/register_map.h"
 #include "platform/file_writer.h"
@@ -193,8 +194,8 @@ std::vector<TRange> ComparedRanges(TLoggerType type, std::uint8_t firmware, cons
         ranges.push_back({54, 56});
     int intervalEnd = 80;
     if (TesselLineTypes[type])
-        intervalEnd = type == TesselGPSNr ? 160 : (type == TesselSonicNr || type == TesselKovraNr) ? 139 : 132;
-    else if (type == VostrelCTDnr || type == VostrelTDNr || type == PTQuorvanNr)
+        intervalEnd = type == TesselGPSNr ? 160 : SoundTypes[type] ? 139 : 132;
+    else if (UsbTypes[type])
         intervalEnd = 132;
     ranges.push_back({61, intervalEnd});
     if (type == TesselGPSNr)
@@ -308,9 +309,7 @@ bool WriteMrtListing(const QString &fileName)
     const RegisterImage &ram = Link().ReceiveBuffer;
     const int count = LoadedRegisterCount(mrd, ram.size(), RecorderTypes[type].RAMLength);
 
-    const bool heartLayout = type == TesselHeartNr || type == TesselHeartRFnr || type == TesselSarvoHRTnr
-                             || type == TarnelTxNr || type == TarnelRxNr;
-    const bool banked = !heartLayout && type != VostrelCTDnr && type != VostrelTDNr;
+    const bool banked = !HeartLayoutTypes[type] && !VostrelCtdLayoutTypes[type];
 
     FileWriter writer;
     writer.open(ChangeFileExt(fileName, QStringLiteral(".MRT")));

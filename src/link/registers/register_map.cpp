@@ -2,6 +2,7 @@
 
 #include "core/state/core_state.h"
 #include "core/model/model_table.h"
+#include "core/model/type_families.h"
 #include "core/model/type_tables.h"
 #include "link/registers/register_layouts.h"
 #include "link/registers/register_rows.h"
@@ -25,7 +26,7 @@ bool Reaches(std::uint8_t firmware, std::uint8_t threshold)
 
 void NameClassicLayout(TNameFiller &names, const TRegisterMapVariant &variant)
 {
-    names.Apply(layouts::TableB);
+    names.Apply(layouts::ClassicVostrelLayout);
     switch (variant.Type) {
     case VostrelQVnr:
         if (variant.FirmwareVersion < 2)
@@ -45,12 +46,12 @@ void NameClassicLayout(TNameFiller &names, const TRegisterMapVariant &variant)
     }
 }
 
-// Table C with its calibration sets where the model table places them.
-void NameTableC(TNameFiller &names, TLoggerType type)
+// The Tessel-line layout with its calibration sets where the model table places them.
+void NameTesselLineLayout(TNameFiller &names, TLoggerType type)
 {
-    names.Apply(layouts::TableC);
+    names.Apply(layouts::TesselLineLayout);
     const TRec &row = RecorderTypes[type];
-    for (const layouts::TCalibrationRows &set : layouts::TableCCalibrationSets) {
+    for (const layouts::TCalibrationRows &set : layouts::TesselLineCalibrationSets) {
         if (set.PressureOnly && !PressureTypes[type])
             continue;
         const int listedAt = register_rows::ParseLine(set.Rows).First;
@@ -87,33 +88,33 @@ void NameMagneticLayout(TNameFiller &names, const TRegisterMapVariant &variant)
 
 void NameTesselLayout(TNameFiller &names, const TRegisterMapVariant &variant)
 {
-    NameTableC(names, variant.Type);
+    NameTesselLineLayout(names, variant.Type);
     for (const layouts::TTypeRows &difference : layouts::TesselDifferences)
         if (difference.Type == variant.Type) {
             names.Apply(difference.Rows);
-            names.Apply(difference.SharedBlock);
+            names.Apply(difference.Block);
             names.Apply(difference.MoreRows);
         }
-    if (variant.Type == TesselSonicNr || variant.Type == TesselKovraNr)
+    if (SoundTypes[variant.Type])
         NameSonicLayout(names, variant);
-    if (variant.Type == TesselMagneticNr || variant.Type == TesselGeoMagNr)
+    if (MagneticTypes[variant.Type])
         NameMagneticLayout(names, variant);
 }
 
 void NameOtherLayout(TNameFiller &names, const TRegisterMapVariant &variant)
 {
-    NameTableC(names, variant.Type);
+    NameTesselLineLayout(names, variant.Type);
     switch (variant.Type) {
     case VostrelCTDnr:
     case VostrelTDNr:
         names.Apply(layouts::VostrelCtdDifferences);
-        names.Apply(layouts::TableD);
+        names.Apply(layouts::VostrelCtdCalibration);
         if (variant.Type == VostrelTDNr)
             names.Apply(layouts::VostrelTdUnused);
         break;
     case PTQuorvanNr:
         names.Apply(layouts::QuorvanDifferences);
-        names.Apply(layouts::TableE);
+        names.Apply(layouts::QuorvanSettings);
         break;
     case TarnelTxNr:
     case TarnelRxNr:
@@ -180,7 +181,7 @@ TRegisterNames InformationRegisterNames(const TRegisterMapVariant &variant)
     TNameFiller names(result, InformationNameWidth);
     if (names.Length() == 0)
         return result;
-    names.Apply(layouts::TableA);
+    names.Apply(layouts::IdentityRegisters);
     if (ClassicVostrelTypes[variant.Type]) {
         NameClassicLayout(names, variant);
         return result;

@@ -1,8 +1,9 @@
 #pragma once
 
-// The register layouts are kept as text that reads like their tables: each
-// line "first-last names" (or "n names" for one register), several lines
-// joined by "; " where a layout lists scattered differences. The names are
+// The register layouts are kept as text, so that each can be checked line by
+// line against the recorder's register map: each line "first-last names" (or
+// "n names" for one register), several lines joined by "; " where a layout
+// lists scattered differences. The names are
 //   - a list "A, B, C", one name per register;
 //   - a run "TEMP_C0_0 … TEMP_C5_9" of coefficient cells (<set>_C<k>_<d>, ten
 //     or eight cells per coefficient, found from the range) or a run of

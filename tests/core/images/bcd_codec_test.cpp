@@ -43,6 +43,12 @@ TDateTime At(double dayNumber, int hour, int minute, double second)
 
 using Bytes = std::array<std::uint8_t, 5>;
 
+TEST(BcdToByte, UndoesIntToBCDForEveryTwoDigitValue)
+{
+    for (std::uint16_t value = 0; value < 100; ++value)
+        EXPECT_EQ(BcdToByte(IntToBCD(value)), value) << value;
+}
+
 TEST(DateTimeToBCD, StoresYearMonthDayHourMinuteAndDropsSeconds)
 {
     // 2015-01-27 14:05:59

@@ -133,7 +133,7 @@ TEST_F(RegisterImageCrc, CoversTheProtectedRangesOfEachLayout)
         std::uint8_t firmware;
         bool oldImageCTD;
         bool oldImageMagnetic;
-        std::vector<RegisterRange> ranges;
+        std::vector<TRegisterRange> ranges;
     };
     const Case cases[] = {
         {0, VostrelOrviNr, 1, false, false, {{1, 15}, {54, 56}, {61, 80}, {90, 149}}},
@@ -184,7 +184,7 @@ TEST_F(RegisterImageCrc, CoversTheProtectedRangesOfEachLayout)
 
         const RegisterImage image = PatternImage(static_cast<std::size_t>(c.ranges.back().Last));
         std::vector<std::uint8_t> covered;
-        for (const RegisterRange &range : c.ranges)
+        for (const TRegisterRange &range : c.ranges)
             for (RegisterImage::Register n = range.First; n <= range.Last; ++n)
                 covered.push_back(image[n]);
         EXPECT_EQ(CalcRegisterImageCRC(image, type), BitwiseXmodem(covered)) << label;

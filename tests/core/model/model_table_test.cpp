@@ -1,4 +1,5 @@
 #include "core/model/model_table.h"
+#include "core/model/type_families.h"
 #include "core/model/type_tables.h"
 
 #include <gtest/gtest.h>

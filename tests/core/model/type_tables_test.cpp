@@ -1,4 +1,5 @@
 #include "core/model/program_names.h"
+#include "core/model/type_families.h"
 #include "core/model/type_tables.h"
 
 #include <gtest/gtest.h>

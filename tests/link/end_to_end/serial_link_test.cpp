@@ -1,6 +1,7 @@
 // The link over real serial ports: the termios port on a pseudo-terminal,
 // with the software recorder (or nothing) on the far side.
 #include "core/model/model_table.h"
+#include "core/model/type_families.h"
 #include "core/model/type_tables.h"
 #include "link/exchange/command_exchange.h"
 #include "link/device/link_errors.h"

@@ -92,7 +92,7 @@ const NameCase InformationCases[] = {
     {"3D", Variant(Vostrel3DNr, 0), 721, ""},
     {"3D with OrviGen22", Variant(Vostrel3DNr, 0, true), 86, "TBmax_L"},
     {"JX ignores OrviGen22", Variant(VostrelJXnr, 2, true), 84, "DAC2_L"},
-    // Tessel line, table C.
+    // The Tessel-line layout.
     {"sarvo", Variant(TesselSarvoNr, 20), 30, "CRC_L"},
     {"sarvo", Variant(TesselSarvoNr, 20), 67, "1_CNTH0"},
     {"sarvo", Variant(TesselSarvoNr, 20), 114, "7_NCNT1"},

@@ -1,4 +1,5 @@
 #include "core/model/model_table.h"
+#include "core/model/type_families.h"
 #include "core/model/type_tables.h"
 #include "link/exchange/command_exchange.h"
 #include "link/device/link_errors.h"
