@@ -30,7 +30,9 @@ QString PressureReferenceText(const TCoefficientSet &temperatureSet)
 {
     const TCalibrationSets &sets = Core().Calibration;
     TReferenceTemperatures &references = Conversion().References;
-    const long double tref = CalcPolynomial(temperatureSet, ReferenceDegree, sets.PressureReference[0]);
+    const TCoefficientSet &reference =
+        Core().CurrentLogger.Model == TesselBirdNr ? sets.LightReference : sets.PressureReference;
+    const long double tref = CalcPolynomial(temperatureSet, ReferenceDegree, reference[0]);
     if (tref < 0 || tref > 50) {
         references.Pressure = 0;
         references.PressureText = QStringLiteral("Error: (Tref<0) or (Tref>50)");
@@ -64,6 +66,11 @@ QString GetTrefText()
 QString GetTrefTextTi()
 {
     return PressureReferenceText(Core().Calibration.InnerTemperature);
+}
+
+bool PressureReferredToInnerTemperature(TLoggerType type)
+{
+    return type == VostrelQVnr || type == VostrelCTDnr;
 }
 
 QString GetAngleTrefText(int axis)

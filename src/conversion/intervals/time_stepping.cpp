@@ -130,7 +130,6 @@ void UpdateCounters(ConversionState &conversion, std::int64_t n)
     if (n == first)
         conversion.Clock.RangeFirstSeconds = total;
     core.ConvertedMeasurementTime = TimeFromSeconds(total - conversion.Clock.RangeFirstSeconds);
-    conversion.Formulas.ElapsedTime = core.ConvertedMeasurementTime.Seconds;
 }
 
 int Whole(long double field)
