@@ -47,10 +47,10 @@ QString GetConductivityTrefText();
 
 // Five extended values at offset, offset + 10, ... offset + 40 of the source
 // image (0 MidImage, 1 RidImage, 2 RbdImage) into out[1..5]; out[0] is 0.
-// Magnitudes above 1e50 or below 1e-50 read as 0. A value that is no number
-// (infinity, NaN or an encoding the processor rejects) reads as 0 and makes
-// the result false; the others are read all the same. Throws EImageTooShort
-// when the image ends before offset + 50.
+// The copy rule of the calibration sets: magnitudes above 1e50 (infinity
+// too) or below 1e-50 read as 0; a NaN or an encoding the processor rejects
+// reads as 0 and makes the result false; the others are read all the same.
+// Throws EImageTooShort when the image ends before offset + 50.
 bool ReadRegulationCoefficients(std::int32_t offset, TCoefficientSet &out, std::uint8_t source);
 
 // The six regulation sets of the magnetic recorders, then the axis reference

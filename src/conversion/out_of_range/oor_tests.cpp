@@ -44,14 +44,6 @@ std::uint8_t TestUv(long double &value, TOOR &record, const TUvLimits &limits)
 
 } // namespace
 
-void ResetOOR(TOOR &record)
-{
-    record.DV.Detected = 0;
-    record.DV.Corrected = 0;
-    record.UV.Detected = 0;
-    record.UV.Corrected = 0;
-}
-
 QString DvLimitSetName(std::uint8_t index)
 {
     return Name(DvLimitSetNames, index);

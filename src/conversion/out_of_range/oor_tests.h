@@ -32,9 +32,6 @@ struct TOOR {
     TUnitOOR UV;
 };
 
-// The four counters back to 0; last good values, value and text stay.
-void ResetOOR(TOOR &record);
-
 // DV limits of one channel, indexed by the limit set: 0 full scale, 1 the
 // calibration range of the backup image, 2 that of the information image,
 // 3 the user's limits.

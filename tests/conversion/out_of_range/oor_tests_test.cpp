@@ -1,5 +1,7 @@
 #include "conversion/out_of_range/oor_tests.h"
 
+#include "conversion/formulas/util_conv.h"
+
 #include "conversion_fixture.h"
 
 #include <vector>
@@ -147,7 +149,7 @@ TEST_F(OutOfRange, ResetClearsOnlyTheCounters)
     TestDecimalValueT(10, 1, record);
     long double t = 99;
     TestUnitValueT(t, record);
-    ResetOOR(record);
+    TUtilConv::ResetOOR(record);
     EXPECT_EQ(record.DV.Detected, 0);
     EXPECT_EQ(record.DV.Corrected, 0);
     EXPECT_EQ(record.UV.Detected, 0);
