@@ -75,6 +75,12 @@ struct TOutOfRangeSettings {
     std::uint8_t UvCorrectionMethod = 0;
 };
 
+// Fills the DV limit columns 1 (backup image) and 2 (information image) of
+// every channel with the calibration ranges the information-image decoders
+// found in that image this decoding; a column whose image gave no valid
+// range keeps what it held.
+void SetDvLimitsFromCalibrationRanges();
+
 // Results of a test.
 inline constexpr std::uint8_t OorInside = 0;
 inline constexpr std::uint8_t OorBelow = 1;
