@@ -1,6 +1,6 @@
 #include "conversion/calibration/calibration_loaders.h"
 
-#include "conversion/state/conversion_state.h"
+#include "conversion/intervals/reference_temperatures.h"
 #include "core/images/calibration_values.h"
 #include "core/images/image_sources.h"
 #include "core/model/model_table.h"
@@ -50,12 +50,6 @@ TSourceTexts NamedFileTexts(const QString &what)
     return {head + QStringLiteral(" in the MID file are corrupted") + Advice,
             head + QStringLiteral(" in the RID file are corrupted") + Advice,
             head + QStringLiteral(" in the RBD file are corrupted")};
-}
-
-// Reference temperature of a calibration from the raw count its set stores in c0.
-long double ReferenceTemperature(const TCoefficientSet &temperature, const TCoefficientSet &reference)
-{
-    return CalcPolynomial(temperature, 5, reference[0]);
 }
 
 } // namespace
@@ -117,7 +111,6 @@ void LoadCalibrationConstants()
 {
     CoreState &core = Core();
     TCalibrationSets &sets = core.Calibration;
-    TReferenceTemperatures &references = Conversion().Formulas.ReferenceTemperatures;
     const std::uint8_t source = core.CalibrationSource;
     const RegisterImage &image = CalibrationSourceImage(source);
     const TLoggerType type = core.CurrentLogger.Model;
@@ -231,26 +224,17 @@ void LoadCalibrationConstants()
         Copy(image, 910, 6, sets.PressureCountCompensation);
     }
     if (PressureTypes[type]) {
-        const bool innerReferred = type == VostrelQVnr || type == VostrelCTDnr;
-        long double reference =
-            ReferenceTemperature(innerReferred ? sets.InnerTemperature : sets.Temperature, sets.PressureReference);
-        if (reference < 0 || reference > 50)
-            reference = 0;
-        references.Pressure = reference;
+        if (PressureReferredToInnerTemperature(type))
+            GetTrefTextTi();
+        else
+            GetTrefText();
     }
     if (type == TesselBirdNr) {
-        long double reference = ReferenceTemperature(sets.Temperature, sets.LightReference);
-        if (reference < 0 || reference > 50)
-            reference = 0;
-        references.Light = reference;
+        GetTrefText();
         sets.LightCopy = sets.Light;
     }
     if (ctd || type == VostrelCTDnr) {
-        const TCoefficientSet &temperature = type == VostrelCTDnr ? sets.InnerTemperature : sets.Temperature;
-        long double reference = ReferenceTemperature(temperature, sets.ConductivityCompensation1);
-        if (reference < -5 || reference > 100)
-            reference = 27.0L;
-        references.Conductivity = reference;
+        GetConductivityTrefText();
         if (newCtdImage) {
             // An empty range would divide by zero in the cell's compensation.
             TTcrRanges &ranges = core.TcrRanges;
@@ -261,9 +245,8 @@ void LoadCalibrationConstants()
         }
     }
     if (type == Vostrel3DNr && version < 4) {
-        references.XAngle = ReferenceTemperature(sets.Temperature, sets.XAngleReference);
-        references.YAngle = ReferenceTemperature(sets.Temperature, sets.YAngleReference);
-        references.ZAngle = ReferenceTemperature(sets.Temperature, sets.ZAngleReference);
+        for (int axis = 1; axis <= 3; ++axis)
+            GetAngleTrefText(axis);
         sets.XAngleCopy = sets.XAngle;
         sets.YAngleCopy = sets.YAngle;
         sets.ZAngleCopy = sets.ZAngle;

@@ -24,19 +24,6 @@ struct TFreezeDef {
     bool operator==(const TFreezeDef &) const = default;
 };
 
-// Reference temperatures of the calibrations (°C), computed from the sets
-// when the constants are loaded.
-struct TReferenceTemperatures {
-    long double Pressure = 0; // also the light reference of the light recorder
-    long double Light = 0;
-    long double Conductivity = 27.0L;
-    long double XAngle = 0;
-    long double YAngle = 0;
-    long double ZAngle = 0;
-
-    bool operator==(const TReferenceTemperatures &) const = default;
-};
-
 // The settings and references the temperature, pressure and conductivity
 // formulas read. The switches kept in the core state (units, negative
 // pressure, temperature-correction switches, fixed reference option, the
@@ -46,7 +33,6 @@ struct TFormulaSettings {
     long double TemperatureReference = 0;      // Tref, °C
     long double InnerTemperatureReference = 0; // °C
     long double PressureReference = 0;         // Pref, bar
-    TReferenceTemperatures ReferenceTemperatures;
 
     // Linear estimation outside the calibration range. Temperature and inner
     // temperature are switched on by the caller, pressure by its own switch.

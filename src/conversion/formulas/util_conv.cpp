@@ -29,6 +29,14 @@ void TUtilConv::LimitValue(long double &x, std::int64_t low, std::int64_t high)
         x = static_cast<long double>(high);
 }
 
+void TUtilConv::ResetOOR(TOOR &record)
+{
+    record.DV.Detected = 0;
+    record.DV.Corrected = 0;
+    record.UV.Detected = 0;
+    record.UV.Corrected = 0;
+}
+
 bool TUtilConv::UseTemperatureCorrection(bool outOfRangeCase)
 {
     const CoreState &core = Core();

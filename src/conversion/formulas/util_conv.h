@@ -108,6 +108,9 @@ public:
     static long double PolyDifference(const TCoefficientSet &c, int n, long double a, long double xa,
                                       long double b, long double xb);
     static void LimitValue(long double &x, std::int64_t low, std::int64_t high);
+    // The four counters of a record back to 0 for a new pass; last good
+    // values, value and text stay.
+    static void ResetOOR(TOOR &record);
     static bool UseTemperatureCorrection(bool outOfRangeCase);
     static long double CorrectionTemperature(bool useFreeze, std::int32_t measurement, long double t);
     static TPressureSample ConvertPressureSample(bool outOfRangeCase, const TCoefficientSet &compensation,

@@ -17,11 +17,6 @@ constexpr RegisterImage::Register RowLength = 7;
 constexpr RegisterImage::Register OrderRegister = 115;
 constexpr std::uint8_t LengthInMinutesFlag = 2;
 
-int ValidRow(std::uint8_t entry)
-{
-    return entry == 0 || entry > 7 ? 1 : entry;
-}
-
 std::uint32_t RowSeconds(const RegisterImage &image, RegisterImage::Register base, std::uint8_t firmware,
                          TLoggerType type)
 {
@@ -100,6 +95,11 @@ void DecodeFromDefinition(TIntervalPlan &plan)
 
 } // namespace
 
+int ValidIntervalRow(std::uint8_t entry)
+{
+    return entry == 0 || entry > 7 ? 1 : entry;
+}
+
 int DecodeMeasurementIntervals(bool newDefinition)
 {
     ConversionState &conversion = Conversion();
@@ -110,7 +110,7 @@ int DecodeMeasurementIntervals(bool newDefinition)
     else
         DecodeFromDefinition(plan);
     plan.Pointer = 1;
-    plan.CurrentRow = ValidRow(plan.Order[0]);
+    plan.CurrentRow = ValidIntervalRow(plan.Order[0]);
     plan.CountInRow = 0;
     conversion.IntervalPlan = plan;
     return plan.CurrentRow;

@@ -24,6 +24,9 @@ struct TIntervalPlan {
     bool RowChanged = false;
 };
 
+// The row an order-table entry names; an entry outside 1..7 runs row 1.
+int ValidIntervalRow(std::uint8_t entry);
+
 // Builds the interval plan of the pass into the conversion state and clears
 // and refills the core's IntervalFlags; returns the first row. An upload, or
 // a reconversion that keeps the intervals of the measurement image

@@ -1,11 +1,13 @@
 #include "conversion/intervals/reference_temperatures.h"
 
 #include "conversion/state/conversion_state.h"
+#include "core/images/calibration_values.h"
 #include "core/images/image_errors.h"
+#include "core/images/image_sources.h"
 #include "core/state/core_state.h"
-#include "platform/extended_codec.h"
 
 #include <cmath>
+#include <span>
 
 namespace pelagon {
 
@@ -30,7 +32,9 @@ QString PressureReferenceText(const TCoefficientSet &temperatureSet)
 {
     const TCalibrationSets &sets = Core().Calibration;
     TReferenceTemperatures &references = Conversion().References;
-    const long double tref = CalcPolynomial(temperatureSet, ReferenceDegree, sets.PressureReference[0]);
+    const TCoefficientSet &reference =
+        Core().CurrentLogger.Model == TesselBirdNr ? sets.LightReference : sets.PressureReference;
+    const long double tref = CalcPolynomial(temperatureSet, ReferenceDegree, reference[0]);
     if (tref < 0 || tref > 50) {
         references.Pressure = 0;
         references.PressureText = QStringLiteral("Error: (Tref<0) or (Tref>50)");
@@ -39,19 +43,6 @@ QString PressureReferenceText(const TCoefficientSet &temperatureSet)
         references.PressureText = ReferenceText(tref);
     }
     return references.PressureText;
-}
-
-const RegisterImage &SourceImage(std::uint8_t source)
-{
-    const CoreState &core = Core();
-    switch (source) {
-    case 1:
-        return core.RidImage;
-    case 2:
-        return core.RbdImage;
-    default:
-        return core.MidImage;
-    }
 }
 
 } // namespace
@@ -64,6 +55,11 @@ QString GetTrefText()
 QString GetTrefTextTi()
 {
     return PressureReferenceText(Core().Calibration.InnerTemperature);
+}
+
+bool PressureReferredToInnerTemperature(TLoggerType type)
+{
+    return type == VostrelQVnr || type == VostrelCTDnr;
 }
 
 QString GetAngleTrefText(int axis)
@@ -96,24 +92,8 @@ QString GetConductivityTrefText()
 
 bool ReadRegulationCoefficients(std::int32_t offset, TCoefficientSet &out, std::uint8_t source)
 {
-    const RegisterImage &image = SourceImage(source);
-    return DecodeImage(QStringLiteral("Regulation constants at %1").arg(offset), [&] {
-        const auto bytes = image.Range(offset, 5 * ExtendedSize);
-        out.fill(0);
-        bool valid = true;
-        for (std::size_t k = 0; k < 5; ++k) {
-            const std::uint8_t *value = bytes.data() + k * ExtendedSize;
-            const ExtendedKind kind = ClassifyExtended(value);
-            if (kind == ExtendedKind::Infinity || kind == ExtendedKind::NaN || kind == ExtendedKind::Unsupported) {
-                valid = false;
-                continue;
-            }
-            const long double x = DecodeExtended(value);
-            const long double magnitude = std::fabs(x);
-            out[k + 1] = magnitude > 1e50L || magnitude < 1e-50L ? 0 : x;
-        }
-        return valid;
-    });
+    out.fill(0);
+    return CopyValidExtendedValues(CalibrationSourceImage(source), offset, std::span<long double>(out).subspan(1, 5));
 }
 
 bool LoadMagneticRegulationConstants(std::uint8_t source)
@@ -126,7 +106,7 @@ bool LoadMagneticRegulationConstants(std::uint8_t source)
     const TCalibrationSets &sets = Core().Calibration;
     for (std::size_t axis = 0; axis < 3; ++axis)
         regulation.AxisReference[axis] = CalcPolynomial(sets.Temperature, ReferenceDegree, regulation.Sets[axis][0]);
-    const RegisterImage &image = SourceImage(source);
+    const RegisterImage &image = CalibrationSourceImage(source);
     regulation.ReferenceWord = DecodeImage(QStringLiteral("Magnetic reference"), [&] {
         return static_cast<std::uint16_t>(256 * image[MagneticReferenceHigh] + image[MagneticReferenceLow]);
     });

@@ -1,5 +1,6 @@
 #include "conversion/intervals/time_stepping.h"
 
+#include "conversion/intervals/measurement_intervals.h"
 #include "conversion/state/conversion_state.h"
 #include "conversion/values/date_time_text.h"
 #include "core/model/type_tables.h"
@@ -81,8 +82,7 @@ void StepPlan(ConversionState &conversion, std::int64_t n)
             if (++plan.CountInRow == plan.Rows[row].Count) {
                 plan.CountInRow = 0;
                 plan.Pointer = plan.Pointer >= 14 ? 1 : plan.Pointer + 1;
-                const std::uint8_t entry = plan.Order[static_cast<std::size_t>(plan.Pointer - 1)];
-                plan.CurrentRow = entry == 0 || entry > 7 ? 1 : entry;
+                plan.CurrentRow = ValidIntervalRow(plan.Order[static_cast<std::size_t>(plan.Pointer - 1)]);
                 plan.RowChanged = true;
             }
         }
@@ -130,7 +130,6 @@ void UpdateCounters(ConversionState &conversion, std::int64_t n)
     if (n == first)
         conversion.Clock.RangeFirstSeconds = total;
     core.ConvertedMeasurementTime = TimeFromSeconds(total - conversion.Clock.RangeFirstSeconds);
-    conversion.Formulas.ElapsedTime = core.ConvertedMeasurementTime.Seconds;
 }
 
 int Whole(long double field)

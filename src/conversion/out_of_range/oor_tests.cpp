@@ -1,6 +1,7 @@
 #include "conversion/out_of_range/oor_tests.h"
 
 #include "conversion/state/conversion_state.h"
+#include "link/decoding/rid_ranges.h"
 
 namespace pelagon {
 
@@ -12,9 +13,6 @@ constexpr std::array<const char16_t *, 3> DvMethodNames{u"No correction", u"Last
                                                        u"Max/Min DV-limits"};
 constexpr std::array<const char16_t *, 3> UvMethodNames{u"No correction", u"Last value before",
                                                        u"Max/Min UV-limits"};
-
-// Metres of water per bar, the way the depth limits turn into pressure limits.
-constexpr long double MetresPerBar = 100.0L / 9.80665L;
 
 template <std::size_t N>
 QString Name(const std::array<const char16_t *, N> &names, std::uint8_t index)
@@ -44,12 +42,30 @@ std::uint8_t TestUv(long double &value, TOOR &record, const TUvLimits &limits)
 
 } // namespace
 
-void ResetOOR(TOOR &record)
+void SetDvLimitsFromCalibrationRanges()
 {
-    record.DV.Detected = 0;
-    record.DV.Corrected = 0;
-    record.UV.Detected = 0;
-    record.UV.Corrected = 0;
+    constexpr std::size_t BackupColumn = 1;
+    constexpr std::size_t InformationColumn = 2;
+    const TRidDecoding &ranges = RidDecoding();
+    TOutOfRangeSettings &settings = Conversion().OutOfRange;
+    auto take = [](const TCalibrationRange &range, TDvLimits &limits) {
+        if (range.FoundInBackup) {
+            limits.Lower[BackupColumn] = range.SourceRaw[BackupColumn].Low;
+            limits.Upper[BackupColumn] = range.SourceRaw[BackupColumn].High;
+        }
+        if (range.FoundInRid) {
+            limits.Lower[InformationColumn] = range.SourceRaw[InformationColumn].Low;
+            limits.Upper[InformationColumn] = range.SourceRaw[InformationColumn].High;
+        }
+    };
+    take(ranges.Temperature, settings.TemperatureDV);
+    take(ranges.InnerTemperature, settings.InnerTemperatureDV);
+    take(ranges.Pressure, settings.PressureDV);
+    take(ranges.Conductivity, settings.ConductivityDV);
+    take(ranges.Light, settings.LightDV);
+    take(ranges.XAngle, settings.AngleDV[0]);
+    take(ranges.YAngle, settings.AngleDV[1]);
+    take(ranges.ZAngle, settings.AngleDV[2]);
 }
 
 QString DvLimitSetName(std::uint8_t index)

@@ -32,9 +32,6 @@ struct TOOR {
     TUnitOOR UV;
 };
 
-// The four counters back to 0; last good values, value and text stay.
-void ResetOOR(TOOR &record);
-
 // DV limits of one channel, indexed by the limit set: 0 full scale, 1 the
 // calibration range of the backup image, 2 that of the information image,
 // 3 the user's limits.
@@ -77,6 +74,12 @@ struct TOutOfRangeSettings {
     std::uint8_t DvCorrectionMethod = 0;
     std::uint8_t UvCorrectionMethod = 0;
 };
+
+// Fills the DV limit columns 1 (backup image) and 2 (information image) of
+// every channel with the calibration ranges the information-image decoders
+// found in that image this decoding; a column whose image gave no valid
+// range keeps what it held.
+void SetDvLimitsFromCalibrationRanges();
 
 // Results of a test.
 inline constexpr std::uint8_t OorInside = 0;

@@ -102,10 +102,10 @@ TEST_F(LoaderTest, PressureReferenceTemperatureOutside0To50IsCleared)
     Put(Core().MidImage, 140, {0, 0.01L});  // temperature: 0.01 °C per count
     Put(Core().MidImage, 260, {2500});      // reference count: 25 °C
     LoadCalibrationConstants();
-    EXPECT_NEAR(static_cast<double>(Conversion().Formulas.ReferenceTemperatures.Pressure), 25, 1e-15);
+    EXPECT_NEAR(static_cast<double>(Conversion().References.Pressure), 25, 1e-15);
     Put(Core().MidImage, 260, {6000});
     LoadCalibrationConstants();
-    EXPECT_EQ(Conversion().Formulas.ReferenceTemperatures.Pressure, 0);
+    EXPECT_EQ(Conversion().References.Pressure, 0);
 }
 
 TEST_F(LoaderTest, PaineListsEveryCorruptedSetByName)

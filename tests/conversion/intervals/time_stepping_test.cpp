@@ -260,7 +260,6 @@ TEST_F(TimeStepping, CountersOfTheWholeSequenceAndTheConvertedRange)
         StepMeasurementTime(n);
     EXPECT_EQ(Core().TotalMeasurementTime, (TMeasurementTime{1, 27, 27 * 60 + 1, 27 * 3600 + 60}));
     EXPECT_EQ(Core().ConvertedMeasurementTime, (TMeasurementTime{1, 25, 25 * 60, 25 * 3600}));
-    EXPECT_EQ(conversion.Formulas.ElapsedTime, 25 * 3600);
 }
 
 TEST(DaysInMonth, TwoDigitYears)

@@ -1,6 +1,9 @@
 #include "conversion/out_of_range/oor_tests.h"
 
+#include "conversion/formulas/util_conv.h"
+
 #include "conversion_fixture.h"
+#include "link/decoding/rid_ranges.h"
 
 #include <vector>
 
@@ -97,6 +100,36 @@ TEST_F(OutOfRange, EachChannelTestsAgainstItsOwnTables)
     EXPECT_EQ(TestDecimalValueAngle(60, 0, record, 2), OorInside);
 }
 
+TEST_F(OutOfRange, CalibrationRangesBecomeTheRbdAndRidColumns)
+{
+    ResetRidDecoding();
+    TRidDecoding &ranges = RidDecoding();
+    ranges.Temperature.FoundInRid = true;
+    ranges.Temperature.SourceRaw[2] = {120, 3900};
+    ranges.Pressure.FoundInBackup = true;
+    ranges.Pressure.SourceRaw[1] = {200, 3800};
+    ranges.Conductivity.SourceRaw[2] = {1, 2}; // left from an earlier decoding: not found this time
+    ranges.ZAngle.FoundInRid = true;
+    ranges.ZAngle.SourceRaw[2] = {300, 3700};
+    SetDvLimitsFromCalibrationRanges();
+    ResetRidDecoding();
+
+    const TOutOfRangeSettings &s = Settings();
+    EXPECT_EQ(s.TemperatureDV.Lower, (TDvLimitColumn{0, 50, 120, 0}));
+    EXPECT_EQ(s.TemperatureDV.Upper, (TDvLimitColumn{4095, 4050, 3900, 4095}));
+    EXPECT_EQ(s.PressureDV.Lower, (TDvLimitColumn{0, 200, 50, 0}));
+    EXPECT_EQ(s.PressureDV.Upper, (TDvLimitColumn{4095, 3800, 4050, 4095}));
+    EXPECT_EQ(s.ConductivityDV.Lower, DefaultConductivityDvLimits.Lower);
+    EXPECT_EQ(s.ConductivityDV.Upper, DefaultConductivityDvLimits.Upper);
+    EXPECT_EQ(s.AngleDV[2].Lower, (TDvLimitColumn{1, 50, 300, 50}));
+    EXPECT_EQ(s.AngleDV[0].Lower, DefaultAngleDvLimits.Lower);
+
+    TOOR record;
+    EXPECT_EQ(TestDecimalValueT(100, 2, record), OorBelow);
+    EXPECT_EQ(TestDecimalValueT(100, 1, record), OorInside);
+    EXPECT_EQ(TestDecimalValueP(3850, 1, record), OorAbove);
+}
+
 TEST_F(OutOfRange, UnitValuesAreReplacedByTheChosenMethod)
 {
     TOOR record;
@@ -147,7 +180,7 @@ TEST_F(OutOfRange, ResetClearsOnlyTheCounters)
     TestDecimalValueT(10, 1, record);
     long double t = 99;
     TestUnitValueT(t, record);
-    ResetOOR(record);
+    TUtilConv::ResetOOR(record);
     EXPECT_EQ(record.DV.Detected, 0);
     EXPECT_EQ(record.DV.Corrected, 0);
     EXPECT_EQ(record.UV.Detected, 0);
