@@ -1,7 +1,6 @@
 #pragma once
 
 #include "core/model/logger_type.h"
-#include "core/model/type_families.h" // the families sit beside these tables; some users reach them from here
 
 #include <array>
 #include <cstdint>
