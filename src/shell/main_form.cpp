@@ -14,6 +14,15 @@
 #include "shell/program_settings.h"
 #include "shell/registry_values.h"
 #include "shell/shell_state.h"
+#include "core/services/event_log.h"
+#include "core/services/not_available.h"
+#include "shell/recent_files/recent_lists.h"
+#include "shell/recorder_settings/recorder_settings.h"
+#include "shell/recorder_settings/register_files.h"
+#include "shell/text_viewer/table_child.h"
+#include "shell/type_change/new_rec_form.h"
+#include "shell/type_change/select_recorder_type.h"
+#include <QFileInfo>
 
 #include <QAction>
 #include <QCloseEvent>
@@ -69,6 +78,29 @@ public:
             form_->CalcMidStartDateTime(false);
         else
             TDefaultMainWindow::CalcMidStartDateTime();
+    }
+    void LoadRecorderSettings() override { LogFailure(pelagon::LoadRecorderSettings); }
+    void SaveRecorderSettings() override { LogFailure(pelagon::SaveRecorderSettings); }
+    void SaveConversionStatistics() override { LogFailure(pelagon::SaveConversionStatistics); }
+    std::int32_t LoadSeqReconNr() override { return pelagon::LoadSeqReconNr(); }
+    bool LoadRbdFile(const QString &path) override
+    {
+        return LoadRegisterImageFile(path, Core().CurrentLogger.GetLoggerType(), Core().RbdImage);
+    }
+    bool LoadListingImage(const QString &fileName) override
+    {
+        return LoadRegisterImageFile(fileName, Core().CurrentLogger.GetLoggerType(), Core().ListingImage);
+    }
+    bool LoadMrdFile(const QString &fileName) override
+    {
+        return pelagon::LoadMrdFile(fileName, Core().CurrentLogger.GetLoggerType());
+    }
+    void ShowTextFile(const QString &fileName, bool skip) override
+    {
+        if (form_)
+            form_->ShowTextFile(fileName, skip);
+        else
+            TDefaultMainWindow::ShowTextFile(fileName, skip);
     }
     void LoadProgramSettings() override { LogFailure(pelagon::LoadProgramSettings); }
     void SaveProgramSettings() override { LogFailure(pelagon::SaveProgramSettings); }
@@ -210,6 +242,78 @@ void TMainForm::SetRecorderType(TLoggerType type)
     ApplyPerTypeMenuItems(false);
 }
 
+std::uint8_t TMainForm::SelectNewRecorderType(int mode)
+{
+    return pelagon::SelectNewRecorderType(
+        mode,
+        [this](const std::vector<TLoggerType> &types, TLoggerType &type) {
+            return ExecuteNewRecForm(types, type, this);
+        },
+        [this](TLoggerType type) { SetRecorderType(type); });
+}
+
+void TMainForm::UpdateRecentList(QStringList &list, const QString &name, bool showOnly, const QString &prefix)
+{
+    if (!showOnly)
+        AddRecentFile(list, name);
+    RefreshRecentMenu(list, prefix);
+}
+
+void TMainForm::ShowTextFile(const QString &fileName, bool skip)
+{
+    if (skip)
+        return;
+    if (!QFileInfo::exists(fileName)) {
+        ShowKelvaraMessage(fileName + QStringLiteral(" does not exist."), QString(),
+                           MB_OK | MB_ICONSTOP | MB_SETFOREGROUND);
+        return;
+    }
+    auto *child = new TTableChild;
+    if (!child->LoadLines(fileName)) {
+        delete child;
+        ShowKelvaraMessage(fileName + QStringLiteral(" does not exist."), QString(),
+                           MB_OK | MB_ICONSTOP | MB_SETFOREGROUND);
+        return;
+    }
+    child->setWindowTitle(fileName);
+    mdiArea_->addSubWindow(child)->show();
+}
+
+void TMainForm::LI1Click(const QString &caption)
+{
+    const QString name = RecentFileFromCaption(caption);
+    if (name.isEmpty())
+        return;
+    if (!QFileInfo::exists(name)) {
+        ShowKelvaraMessage(name + QStringLiteral("\rPlease use the browser"), QStringLiteral("File not found"),
+                           MB_OK | MB_ICONEXCLAMATION | MB_SETFOREGROUND);
+        return;
+    }
+    if (QFileInfo(name).suffix().toUpper() == QStringLiteral("WAV"))
+        return;
+    // The data views that open the file come with the file commands.
+    LogNotAvailable("ViewDataFile", {name});
+}
+
+void TMainForm::LS1Click(const QString &caption)
+{
+    const QString name = RecentFileFromCaption(caption);
+    if (name.isEmpty())
+        return;
+    const QString extension = QStringLiteral(".") + QFileInfo(name).suffix();
+    if (extension.toUpper() != QStringLiteral(".SSC")) {
+        ShowKelvaraMessage(QStringLiteral("--------------------- Please use the browser -------------------------"),
+                           QStringLiteral("Wrong file extension: ") + extension, MB_OK | MB_SETFOREGROUND);
+        return;
+    }
+    if (!QFileInfo::exists(name)) {
+        ShowKelvaraMessage(name + QStringLiteral("\rPlease use the browser"), QStringLiteral("File not found"),
+                           MB_OK | MB_SETFOREGROUND);
+        return;
+    }
+    LogNotAvailable("LoadSscFile", {name});
+}
+
 void TMainForm::MainWizardPrompt()
 {
     std::int32_t &startup = Shell().RegistryValues.WizardStartup;
@@ -339,8 +443,13 @@ void TMainForm::AddMenuRows(QMenu *menu, const QString &parent, std::uint8_t edi
                 QAction *entry = menu->addAction(QString());
                 entry->setObjectName(name + QString::number(i));
                 entry->setVisible(false);
-                // Opening a file from the list comes with the file commands.
-                entry->setEnabled(false);
+                // Opening recorder and measurement files comes with the file
+                // commands; imported and sonic files open here.
+                entry->setEnabled(name == QStringLiteral("LI") || name == QStringLiteral("LS"));
+                if (name == QStringLiteral("LI"))
+                    connect(entry, &QAction::triggered, this, [this, entry] { LI1Click(entry->text()); });
+                else if (name == QStringLiteral("LS") && i == 1)
+                    connect(entry, &QAction::triggered, this, [this, entry] { LS1Click(entry->text()); });
                 actions_.insert(entry->objectName(), entry);
             }
             continue;
@@ -460,6 +569,7 @@ void TMainForm::ConnectFrameCommands()
             connect(action, &QAction::triggered, this, handler);
     };
     on("FileExit1", [this] { close(); });
+    on("FileNewRecorderType", [this] { SelectNewRecorderType(FileMenuMode); });
     on("CloseAll1", [this] { CloseAllChildren(); });
     on("WindowCloseAll1", [this] { CloseAllChildren(); });
     on("WindowClose1", [this] { mdiArea_->closeActiveSubWindow(); });

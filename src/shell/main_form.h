@@ -57,6 +57,19 @@ public:
     // A worker's recorder-type change: closes the child windows and switches
     // the type; a folder that cannot be made is reported, not thrown.
     void SetRecorderType(TLoggerType type);
+    // "New Recorder Type" (mode 0) and the wizards' "Recorder Type" step
+    // (mode -1): 1 done or skipped, 0 cancelled.
+    std::uint8_t SelectNewRecorderType(int mode);
+    // Adds name to a recent list (unless showOnly) and shows the list in the
+    // menu items prefix + 1 .. 20.
+    void UpdateRecentList(QStringList &list, const QString &name, bool showOnly, const QString &prefix);
+    // A text file in a child window; a missing file is named in a box.
+    // Nothing when skip is set.
+    void ShowTextFile(const QString &fileName, bool skip);
+    // A click on a recent imported file (LI) or sonic file (LS1), by caption.
+    void LI1Click(const QString &caption);
+    void LS1Click(const QString &caption);
+
     // The first message after the loop has started: run the connection
     // wizard or open the port, as the registry says or the user answers.
     void MainWizardPrompt();

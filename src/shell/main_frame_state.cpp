@@ -11,6 +11,10 @@
 #include "core/model/recorder_type_change.h"
 #include "core/model/type_families.h"
 #include "core/model/type_tables.h"
+#include "conversion/state/conversion_state.h"
+#include "core/model/memory_capacity.h"
+#include "core/results/conversion_helpers.h"
+#include "sequences/sequence_definition.h"
 #include "link/device/link_object.h"
 #include "platform/app_paths.h"
 #include "shell/edition.h"
@@ -23,7 +27,9 @@
 #include <QFileInfo>
 #include <QThread>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <memory>
 
 namespace pelagon {
@@ -516,6 +522,51 @@ QString MainFrameState::Caption() const
     return MainCaptionText(ApplicationTitle(), Core().CurrentLogger.GetDisplayName(), MainWindow().GetDataPath());
 }
 
+void ResetAfterTypeChange(TLoggerType type)
+{
+    CoreState &core = Core();
+    ConversionState &conversion = Conversion();
+    TCurrentLogger &logger = core.CurrentLogger;
+    ShellState &shell = Shell();
+
+    // No recorder is open after a change of type.
+    shell.SeqReconNr = 0;
+    conversion.ReconFirstNr = 1;
+    conversion.ReconLastNr = std::int32_t(std::min<std::uint32_t>(RecorderTypes[type].MaxMeasurements, INT32_MAX));
+    conversion.ReconAllData = true;
+    SequenceSettings().NmsMultiMode = false;
+
+    core.CalibrationSource = 0;
+    MainWindow().SetDataFileName(QString());
+    logger.NotConnected = true;
+    logger.SetSeqNumber(0);
+    logger.FirmwareVersion = 1;
+    conversion.OutOfRange.DvOorMethod = 0;
+    core.OldImageQV = false;
+    core.OldImageCTD = false;
+    core.OldImageMagnetic = false;
+    core.OldImageHeart = false;
+    SetDefaultCDSet();
+    conversion.Formulas.LoadCorrectionOn = false;
+    ResetConductivityLinearCorrection();
+    conversion.Formulas.ConductivityLinearFirst = 1;
+    ResetPressureLinearCorrection();
+    ResetTimeLinearCorrection();
+    SetMeasurementTimesToOneDay();
+    core.FixedTemperatureReference = false;
+    shell.RecorderSettings.TempCorPonly = false;
+    Link().DataEchoCheck = true;
+    Link().ConfirmCheck = true;
+    logger.FirmwareVersion = StartupFirmwareVersion(type);
+    conversion.Formulas.FreezeDef = TFreezeDef{false, 1, 100, 19.49L};
+    core.LimitTempCorrOTCR = true;
+    core.NoTempCorrOTCR = false;
+    conversion.Formulas.FixedTemperatureReferenceValue = 20.0L;
+    core.NoTemperatureCorrection = false;
+    core.DiveResponseShiftEnabled = false;
+    core.RemoveFutureTimestamps = true;
+}
+
 void MainFrameState::ChangeRecorderType(TLoggerType type)
 {
     CoreState &core = Core();
@@ -540,9 +591,7 @@ void MainFrameState::ChangeRecorderType(TLoggerType type)
     LogFailure(StoreRecorderTypeInRegistry);
     Link().LinkBaudRate = static_cast<std::int32_t>(RecorderTypes[current].BaudRate);
     MainWindow().SetDataFileName(QString());
-    logger.NotConnected = true;
-    logger.SetSeqNumber(0);
-    logger.FirmwareVersion = StartupFirmwareVersion(current);
+    ResetAfterTypeChange(current);
 }
 
 void MainFrameState::SaveOnClose()

@@ -119,6 +119,10 @@ inline constexpr char ImageStartDateError[] = "Error in recorder start date";
 TMeasurementStart CalcMidStartDateTime(const RegisterImage &mid, TLoggerType type, std::uint8_t firmwareVersion,
                                        bool showErrors);
 
+// What a change of recorder type leaves in the recorder and conversion
+// settings: no recorder open, the options of a new recorder of the type.
+void ResetAfterTypeChange(TLoggerType type);
+
 // What the main window keeps besides its widgets: the folders of the program,
 // the measurement start and the status-bar texts. The data path and the
 // measurement file belong to the main-window services (MainWindow()), the

@@ -29,7 +29,7 @@ const std::vector<TMenuRow> &Rows()
         {"", "mmWin", "&Window", {}, Submenu},
         {"", "Help1", "&Help", {}, Submenu},
 
-        {"File1", "FileNewRecorderType", "New Recorder Type"},
+        {"File1", "FileNewRecorderType", "New Recorder Type", {}, Frame},
         {"File1", "SelectRecorder1", "Select Recorder", {}, Submenu},
         {"SelectRecorder1", "BrowseforrecorderinformationfileRID1", "Browse for recorder information file (RID)"},
         {"SelectRecorder1", "SelectRecorderSep1", Sep, {}, Separator},

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "shell/recorder_settings/recorder_settings_file.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -54,6 +56,11 @@ struct ShellState {
     QString PasteurisationLimitText = QStringLiteral("60");
 
     TRegistryValues RegistryValues;
+
+    // The current recorder's settings file as last read or to be written, and
+    // the reconversion counter of its current sequence.
+    TRecorderSettings RecorderSettings;
+    std::int16_t SeqReconNr = 0;
 
     // A recorder operation holds the link (connect, retrieval, start, sleep,
     // online measurement, production test, the port at start-up): no command

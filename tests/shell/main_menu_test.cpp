@@ -77,13 +77,13 @@ TEST(MainMenuTable, RecorderCommandsKeepTheirLongTextsAsTips)
     EXPECT_EQ(FindMenuRow("OpenGrp")->Tip, "Open Existing Group");
 }
 
-TEST(MainMenuTable, OnlyTheFrameCommandsWork)
+TEST(MainMenuTable, OnlyTheBuiltCommandsWork)
 {
     std::set<std::string_view> working;
     for (const TMenuRow &row : MainMenuRows())
         if (row.Command == TMenuCommand::Frame)
             working.insert(row.Name);
-    EXPECT_EQ(working, (std::set<std::string_view>{"CloseAll1", "FileExit1", "SettingsMessageBar", "WindowClose1",
+    EXPECT_EQ(working, (std::set<std::string_view>{"CloseAll1", "FileExit1", "FileNewRecorderType", "SettingsMessageBar", "WindowClose1",
                                                    "WindowCloseAll1"}));
 }
 

@@ -133,7 +133,7 @@ std::uint16_t TCurrentLogger::GetRIDLength() const
         return 475;
     if (Model == TesselMagneticNr && core.OldImageMagnetic)
         return 575;
-    if (Model == TesselHeartNr && core.OldImageHeart)
+    if ((Model == TesselHeartNr || Model == TesselSarvoHRTnr) && core.OldImageHeart)
         return 200;
     if (Model == VostrelQVnr && core.OldImageQV)
         return 397;

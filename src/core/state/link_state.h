@@ -84,6 +84,12 @@ struct LinkState {
 
     // The connection found that the recorder registered a power-down.
     bool PowerDownRegistered = false;
+    // A stored RAM image (.MRD) shows that the recorder lost power; never
+    // cleared by the loader, only by a fresh start.
+    bool PowerDownInRam = false;
+    // The satellite recorder's 24-byte buffer, filled by its buffer-read
+    // commands and from a stored RAM image.
+    std::array<std::uint8_t, 24> TransceiverBuffer{};
     // Data path + sequence number + recorder ID: the measurement's files.
     QString MeasurementBaseName;
     // The recorder clock read at the connection.

@@ -1,0 +1,30 @@
+#pragma once
+
+#include "shell/recorder_settings/recorder_settings_file.h"
+
+#include <QString>
+
+#include <cstdint>
+
+namespace pelagon {
+
+// The current recorder as its settings file sees it.
+TRecorderSettingsContext CurrentRecorderContext();
+// The sequence number in MidImage (registers 43-44); 0 without an image.
+std::int32_t MidSequenceNumber();
+
+// The current recorder's settings file into the program-wide settings: the
+// record in Shell(), the recent-measurement list, and the settings that live
+// with the conversion and the sequence programming. A missing file reads as
+// defaults. False with errorText when the file exists but cannot be read
+// (the defaults are then in force).
+bool LoadRecorderSettings(QString *errorText = nullptr);
+// Writes them back, keeping the keys it does not write (groups, statistics).
+// False with errorText when the file cannot be read or written.
+bool SaveRecorderSettings(QString *errorText = nullptr);
+bool SaveConversionStatistics(QString *errorText = nullptr);
+// The reconversion counter of the MID image's sequence, into Shell().SeqReconNr.
+std::int16_t LoadSeqReconNr();
+bool SaveSeqReconNr(QString *errorText = nullptr);
+
+} // namespace pelagon
