@@ -60,6 +60,8 @@ void CheckTcrRanges()
         return;
     if (RidDecoding().BackupImageLoaded) {
         result = ReadTcrDvRanges(2);
+        // The report must not call ranges taken from the backup defaults.
+        TcrSourceStore() = result;
         ShowError(result == 2 ? QStringLiteral("Missing Conduct. Temp.Ref. Range Constants in RID\r"
                                                "Using Range values from RBD-file")
                               : QStringLiteral("Missing Conduct. Temp.Ref. Range Constants in RID\r"
