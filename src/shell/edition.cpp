@@ -9,29 +9,9 @@
 
 namespace pelagon {
 
-namespace {
-
-QString &TitleStore()
-{
-    static QString title;
-    return title;
-}
-
-} // namespace
-
 QString ApplicationTitleText(std::uint8_t edition, const QString &versionText)
 {
     return ProgramName(edition) + u' ' + versionText;
-}
-
-QString ApplicationTitle()
-{
-    return TitleStore();
-}
-
-void SetApplicationTitle(const QString &title)
-{
-    TitleStore() = title;
 }
 
 RArrayOfLoggerType EditionAllowedTypes()

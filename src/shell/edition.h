@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/model/logger_type.h"
+#include "core/util/application_title.h"
 
 #include <QString>
 
@@ -14,10 +15,6 @@ inline constexpr std::uint8_t BuildEdition = 3;
 
 // Program name, one blank and the version text: "Pelagon 4.00".
 QString ApplicationTitleText(std::uint8_t edition, const QString &versionText);
-
-// The application title set by StartApplication; empty before.
-QString ApplicationTitle();
-void SetApplicationTitle(const QString &title);
 
 // The recorder types of the build's edition, in the order the type selection
 // offers them.

@@ -1,6 +1,7 @@
 #include "conversion/intervals/reference_temperatures.h"
 
 #include "conversion/state/conversion_state.h"
+#include "core/calibration/reference_values.h"
 #include "core/images/calibration_values.h"
 #include "core/images/image_errors.h"
 #include "core/images/image_sources.h"
@@ -14,34 +15,15 @@ namespace pelagon {
 namespace {
 
 constexpr int ReferenceDegree = 5;
-constexpr long double DefaultConductivityReference = 27.0L;
 constexpr std::array<std::int32_t, 6> MagneticRegulationOffsets{360, 410, 460, 540, 590, 640};
 constexpr RegisterImage::Register MagneticReferenceLow = 510;
 constexpr RegisterImage::Register MagneticReferenceHigh = 511;
 
-QString ReferenceText(long double value)
+QString KeepPressureReference(const TReferenceValue &reference)
 {
-    const long double rounded = std::rint(value * 100) / 100;
-    QString text = QString::number(static_cast<double>(rounded), 'f', 2);
-    if (text == u"-0.00")
-        text = QStringLiteral("0.00");
-    return text.rightJustified(5, u' ');
-}
-
-QString PressureReferenceText(const TCoefficientSet &temperatureSet)
-{
-    const TCalibrationSets &sets = Core().Calibration;
     TReferenceTemperatures &references = Conversion().References;
-    const TCoefficientSet &reference =
-        Core().CurrentLogger.Model == TesselBirdNr ? sets.LightReference : sets.PressureReference;
-    const long double tref = CalcPolynomial(temperatureSet, ReferenceDegree, reference[0]);
-    if (tref < 0 || tref > 50) {
-        references.Pressure = 0;
-        references.PressureText = QStringLiteral("Error: (Tref<0) or (Tref>50)");
-    } else {
-        references.Pressure = tref;
-        references.PressureText = ReferenceText(tref);
-    }
+    references.Pressure = reference.Value;
+    references.PressureText = reference.Text;
     return references.PressureText;
 }
 
@@ -49,12 +31,12 @@ QString PressureReferenceText(const TCoefficientSet &temperatureSet)
 
 QString GetTrefText()
 {
-    return PressureReferenceText(Core().Calibration.Temperature);
+    return KeepPressureReference(PressureReferenceValue(Core().Calibration.Temperature));
 }
 
 QString GetTrefTextTi()
 {
-    return PressureReferenceText(Core().Calibration.InnerTemperature);
+    return KeepPressureReference(PressureReferenceValue(Core().Calibration.InnerTemperature));
 }
 
 bool PressureReferredToInnerTemperature(TLoggerType type)
@@ -64,29 +46,20 @@ bool PressureReferredToInnerTemperature(TLoggerType type)
 
 QString GetAngleTrefText(int axis)
 {
-    const TCalibrationSets &sets = Core().Calibration;
     const std::size_t k = axis == 2 || axis == 3 ? static_cast<std::size_t>(axis - 1) : 0;
-    const std::array<const TCoefficientSet *, 3> references{&sets.XAngleReference, &sets.YAngleReference,
-                                                            &sets.ZAngleReference};
+    const TReferenceValue reference = AngleReferenceValue(axis);
     TReferenceTemperatures &out = Conversion().References;
-    out.Angle[k] = CalcPolynomial(sets.Temperature, ReferenceDegree, (*references[k])[0]);
-    out.AngleText[k] = ReferenceText(out.Angle[k]);
+    out.Angle[k] = reference.Value;
+    out.AngleText[k] = reference.Text;
     return out.AngleText[k];
 }
 
 QString GetConductivityTrefText()
 {
-    const CoreState &core = Core();
-    const TCalibrationSets &sets = core.Calibration;
-    const std::size_t type = TypeNumber(core.CurrentLogger.Model);
-    const bool inner = type == 1 || type == 25 || type == 30 || type == 31;
-    long double tref = CalcPolynomial(inner ? sets.InnerTemperature : sets.Temperature, ReferenceDegree,
-                                      sets.ConductivityCompensation1[0]);
-    if (tref < -5 || tref > 100)
-        tref = DefaultConductivityReference;
+    const TReferenceValue reference = ConductivityReferenceValue();
     TReferenceTemperatures &out = Conversion().References;
-    out.Conductivity = tref;
-    out.ConductivityText = ReferenceText(tref);
+    out.Conductivity = reference.Value;
+    out.ConductivityText = reference.Text;
     return out.ConductivityText;
 }
 

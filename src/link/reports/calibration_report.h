@@ -1,0 +1,25 @@
+#pragma once
+
+#include "link/reports/report_text.h"
+
+#include <QString>
+#include <QStringList>
+
+namespace pelagon {
+
+// The readable calibration report (.RCI) and the bare constant list (.CAT)
+// of the current recorder, built together because each constant block is
+// also listed in the .CAT right after it.
+struct TCalibrationReport {
+    TReportText Rci;
+    QStringList Cat;
+};
+
+// The general report, for every type but the Ti/Paine and load-cell
+// recorders; the constants and ranges must have been checked and decoded.
+TCalibrationReport BuildCalibrationReport(const QString &rciFileName, TDateTime now);
+
+// Writes <rciFileName> and the .CAT beside it; true when both were written.
+bool WriteCalibrationReport(const QString &rciFileName);
+
+} // namespace pelagon
