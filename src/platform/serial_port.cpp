@@ -295,7 +295,10 @@ bool SerialPort::Purge()
 {
     if (fd_ < 0)
         return NotOpen();
-    if (tcflush(fd_, TCIOFLUSH) != 0)
+    // Only stale input is dropped: bytes already written are part of an
+    // exchange (the last acknowledge of a write gets no reply) and must still
+    // reach the recorder when the next command purges at once.
+    if (tcflush(fd_, TCIFLUSH) != 0)
         return Fail(QStringLiteral("Cannot clear the buffers of %1: %2").arg(devicePath_, SystemError(errno)));
     return true;
 }

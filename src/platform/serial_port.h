@@ -56,7 +56,7 @@ public:
     bool Dtr() const { return dtr_; }
     bool Rts() const { return rts_; }
 
-    // Drops what is waiting in both directions.
+    // Drops the input waiting to be read; what was written still goes out.
     bool Purge();
 
     // Reads up to count bytes into buffer. Returns Ok when count bytes have

@@ -259,6 +259,14 @@ TEST_F(SerialPortTest, PurgeDropsWaitingInput)
     EXPECT_EQ(bytes, "");
 }
 
+TEST_F(SerialPortTest, PurgeKeepsBytesAlreadyWrittenOnTheirWay)
+{
+    // The far side has not read yet when the next command purges.
+    ASSERT_EQ(WriteText("U").Status, SerialResult::Ok);
+    EXPECT_TRUE(port.Purge());
+    EXPECT_EQ(pty.Receive(1), "U");
+}
+
 TEST_F(SerialPortTest, SupportedBaudRatesAreTakenOthersRefused)
 {
     for (const int rate : {2400, 4800, 9600, 19200, 38400, 57600, 115200}) {
