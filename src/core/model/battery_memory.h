@@ -18,6 +18,9 @@ struct TCD_SET {
     TDateTime StartTime;
     std::uint8_t StartValue = 0;  // the type's default of its block-size register
     std::uint8_t VariantMode = 0; // ModelNameSuffixIndex of a -T variant, else 0
+    // How many measurement kinds the sequence records (1 or 2); the reports
+    // list that many kind rows.
+    std::uint8_t ChannelMode = 0;
     // Defaults of the duration report's scheduling inputs.
     std::uint8_t TimeOnDeckPercent = 60; // logic recorders: share of time out of water
     std::uint16_t GpsScheduled = 100;    // GPS recorder: fixes scheduled

@@ -56,4 +56,8 @@ inline constexpr TypeTable<bool> TransmitterTypes = TypeSet("24, 26, 27, 33");
 inline constexpr TypeTable<bool> InnerTemperatureTypes = TypeSet("1, 25, 30, 31, 32");
 inline constexpr TypeTable<bool> LightSensorTypes = TypeSet("22, 32");
 
+// Recorders that keep the measurement counts at which power went down (the
+// Sarvo only from firmware 11).
+inline constexpr TypeTable<bool> PowerDownPositionTypes = TypeSet("2, 4-7, 9-24, 26, 27, 29, 33, 34");
+
 } // namespace pelagon

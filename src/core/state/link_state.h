@@ -92,8 +92,13 @@ struct LinkState {
     std::array<std::uint8_t, 24> TransceiverBuffer{};
     // Data path + sequence number + recorder ID: the measurement's files.
     QString MeasurementBaseName;
-    // The recorder clock read at the connection.
+    // The recorder clock read at the connection, and the one of the previous
+    // connection (from its .CLK) that the drift reports compare it with.
     TClockRecord CurrentClockRecord;
+    TClockRecord LastClockRecord;
+    // LastClockRecord was read from the recorder's .CLK, or from the measurement's.
+    bool LastRecorderClockRead = false;
+    bool LastMeasurementClockRead = false;
 
     // Memory the recorder has used, from its address registers 48 (bank), 49
     // and 50, and the measurements it holds.
