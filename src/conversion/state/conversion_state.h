@@ -5,6 +5,7 @@
 #include "conversion/intervals/reference_temperatures.h"
 #include "conversion/intervals/time_stepping.h"
 #include "conversion/out_of_range/oor_tests.h"
+#include "conversion/spikes/spike_table.h"
 #include "conversion/values/pasteurisation.h"
 
 #include <array>
@@ -44,6 +45,9 @@ struct ConversionState {
 
     TOutOfRangeSettings OutOfRange;
     TPasteurisation Pasteurisation;
+
+    // What the single-spike filter corrects after a reconversion.
+    TSpikeTable SpikeTable = DefaultSpikeTable();
 };
 
 // The one conversion state of the program.
