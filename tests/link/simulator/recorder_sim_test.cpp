@@ -228,7 +228,7 @@ TEST(RecorderSim, TheStateByteAloneIsWrittenWithoutConfirmation)
 {
     // Newer layouts: one byte, echoed, then the U; nothing more.
     TRecorderSim heart(TesselHeartNr, 1, 15);
-    EXPECT_EQ(Exchange(heart, {0x0E, U, 0x03, U}), (Bytes{0x0E, 0x03}));
+    EXPECT_EQ(Exchange(heart, {0x27, U, 0x0E, U, 0x03, U}), (Bytes{0x27, 15, 0x0E, 0x03}));
     EXPECT_EQ(heart.Rid()[45], 3);
     EXPECT_FALSE(heart.MidExchange());
 }
