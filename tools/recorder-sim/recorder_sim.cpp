@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <ctime>
 #include <stdexcept>
 
 namespace pelagon::sim {
@@ -20,7 +21,23 @@ constexpr std::uint8_t RamFromIndicator = 0x09;
 constexpr std::uint8_t ReadId = 0x0A;
 constexpr std::uint8_t OnlineCheck = 0x0C;
 constexpr std::uint8_t ClearMemory = 0x0D;
+constexpr std::uint8_t WriteSettingsBytes = 0x0E;
+constexpr std::uint8_t ReadClock = 0x17;
+constexpr std::uint8_t ReadClockControl = 0x19;
+constexpr std::uint8_t ReadClockTrim = 0x1B;
 constexpr std::uint8_t Initiate = 0x1C;
+constexpr std::uint8_t StoreVersion = 0x27;
+
+// The settings block of the settings-write command starts here.
+constexpr RegisterImage::Register SettingsBlockStart = 16;
+constexpr RegisterImage::Register StateRegister = 45;
+constexpr RegisterImage::Register VersionRegister = 9;
+
+// The clock's control registers: 0x20 in the second says the hours count to
+// 24. What else they and the trim hold is not known here.
+constexpr std::uint8_t ClockControl1 = 0x00;
+constexpr std::uint8_t ClockControl2 = 0x20;
+constexpr std::uint8_t ClockTrim = 0x00;
 
 constexpr std::uint8_t Accept = 0x55;
 constexpr std::uint8_t Refused = 0x33;
@@ -31,6 +48,17 @@ constexpr std::uint8_t Online = 2;
 std::vector<std::uint8_t> Bytes(const RegisterImage &image)
 {
     return {image.view().begin(), image.view().end()};
+}
+
+std::uint8_t Bcd(int value)
+{
+    value %= 100;
+    return static_cast<std::uint8_t>((value / 10) << 4 | (value % 10));
+}
+
+bool Reaches(std::uint8_t firmware, std::uint8_t threshold)
+{
+    return threshold != 255 && firmware >= threshold;
 }
 
 const TSimType &CheckedType(int type)
@@ -96,14 +124,42 @@ void TRecorderSim::UpdateAddresses()
 {
     // The recorder moves its address registers as it records; the CRC does
     // not cover them.
-    const TSimAddress address = MemoryAddress(*type_, firmware_, memory_.Used());
-    for (RegisterImage *image : {&rid_, &ram_}) {
-        if (image->size() < 50)
-            continue;
-        (*image)[48] = address.Bank;
-        (*image)[49] = address.High;
-        (*image)[50] = address.Low;
-    }
+    TSimRecorderFacts facts{type_, serial_, firmware_};
+    facts.MemoryUsed = memory_.Used();
+    StoreMemoryAddress(rid_, ram_, facts);
+}
+
+void TRecorderSim::SetClock(std::optional<TSimClock> clock)
+{
+    std::lock_guard guard(lock_);
+    clock_ = clock;
+}
+
+TSimClock TRecorderSim::Clock() const
+{
+    std::lock_guard guard(lock_);
+    return ClockNow();
+}
+
+TSimClock TRecorderSim::ClockNow() const
+{
+    if (clock_)
+        return *clock_;
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    return {local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec};
+}
+
+bool TRecorderSim::FirstSeries() const
+{
+    std::lock_guard guard(lock_);
+    return IsFirstSeries();
+}
+
+bool TRecorderSim::IsFirstSeries() const
+{
+    return type_->Number == 2 && serial_ < 1000 && firmware_ < 8;
 }
 
 void TRecorderSim::AbandonExchange()
@@ -329,10 +385,35 @@ TSimOutput TRecorderSim::Start(std::uint8_t command)
         exchange_.Kind = TKind::Download;
         phase_ = TPhase::AwaitAccept;
     } else if (command == WriteRid) {
+        StartWrite(out, rid_.size());
+    } else if (command == type_->SettingsWriteCommand) {
+        StartWrite(out, static_cast<std::size_t>(type_->WriteLength));
+    } else if (command == WriteSettingsBytes) {
+        // The newer layouts take the state byte alone; the older ones the
+        // image CRC with it, since the settings changed.
+        const bool stateOnly = Reaches(firmware_, type_->IntervalFlags);
+        StartWrite(out, stateOnly ? 1 : 3);
+        exchange_.Confirm = !stateOnly;
+    } else if (command == type_->ClosingCommand) {
         Emit(out, command);
-        exchange_.Kind = TKind::AckWrite;
-        exchange_.WriteLength = rid_.size();
+        exchange_.Kind = TKind::Acknowledge;
         phase_ = TPhase::AwaitAccept;
+    } else if (command == ReadClock) {
+        const TSimClock clock = ClockNow();
+        readData({Bcd(clock.Day), Bcd(clock.Month), Bcd(clock.Year), Bcd(clock.Second), Bcd(clock.Minute), Bcd(clock.Hour)},
+                 true);
+    } else if (command == ReadClockControl) {
+        readData({ClockControl1, ClockControl2}, true);
+    } else if (command == ReadClockTrim) {
+        readData({ClockTrim}, true);
+    } else if (command == StoreVersion) {
+        // The recorder puts its own version into its image, CRC and all, and
+        // answers with it; the answer's meaning is not known here.
+        if (rid_.size() >= VersionRegister && rid_[VersionRegister] != firmware_) {
+            rid_[VersionRegister] = firmware_;
+            StoreSimImageCRC(rid_, *type_);
+        }
+        readData({firmware_}, true);
     } else if (command == RamFromIndicator || command == ClearMemory || command == Initiate) {
         // The status comes with the echo; a "U" that follows it needs no answer.
         // What these do inside a recorder is not known here: they change nothing.
@@ -354,8 +435,14 @@ TSimOutput TRecorderSim::AfterAccept()
             Emit(out, byte);
         break;
     case TKind::AckWrite:
+    case TKind::EchoWrite:
         if (exchange_.WriteLength > 0)
             phase_ = TPhase::AwaitData;
+        break;
+    case TKind::Acknowledge:
+        // What the recorder does on its closing command is not known here:
+        // it acknowledges and changes nothing.
+        Emit(out, StatusByte());
         break;
     case TKind::Download:
         packet_ = 1;
@@ -369,13 +456,54 @@ TSimOutput TRecorderSim::AfterAccept()
     return out;
 }
 
+void TRecorderSim::StartWrite(TSimOutput &out, std::size_t length)
+{
+    Emit(out, exchange_.Command);
+    exchange_.WriteLength = length;
+    exchange_.Kind = TKind::AckWrite;
+    if (IsFirstSeries()) {
+        exchange_.Kind = TKind::EchoWrite;
+        exchange_.Echoes = 2;
+    }
+    phase_ = TPhase::AwaitAccept;
+}
+
 TSimOutput TRecorderSim::DataByte(std::uint8_t byte)
 {
     TSimOutput out;
     exchange_.Written.push_back(byte);
+    if (exchange_.Kind == TKind::EchoWrite) {
+        for (int i = 0; i < exchange_.Echoes; ++i)
+            Emit(out, byte);
+        if (exchange_.Written.size() < exchange_.WriteLength)
+            return out;
+        FinishWrite();
+        phase_ = TPhase::Idle;
+        return out;
+    }
     Emit(out, byte);
     phase_ = TPhase::AwaitReply;
     return out;
+}
+
+void TRecorderSim::FinishWrite()
+{
+    const std::vector<std::uint8_t> &written = exchange_.Written;
+    // Taken as it comes: how a recorder treats an image with a wrong CRC is
+    // not known here.
+    if (exchange_.Command == WriteRid) {
+        rid_ = RegisterImage(written);
+    } else if (exchange_.Command == WriteSettingsBytes) {
+        if (written.size() == 3) {
+            const auto at = static_cast<RegisterImage::Register>(type_->CrcPosition);
+            rid_[at] = written[0];
+            rid_[at + 1] = written[1];
+        }
+        rid_[StateRegister] = written.back();
+    } else {
+        for (std::size_t i = 0; i < written.size() && SettingsBlockStart + i <= rid_.size(); ++i)
+            rid_[static_cast<RegisterImage::Register>(SettingsBlockStart + i)] = written[i];
+    }
 }
 
 TSimOutput TRecorderSim::Reply(std::uint8_t byte)
@@ -388,14 +516,13 @@ TSimOutput TRecorderSim::Reply(std::uint8_t byte)
             return out;
         return Start(byte);
     }
-    Emit(out, exchange_.Written.back());
+    if (exchange_.Confirm)
+        Emit(out, exchange_.Written.back());
     if (exchange_.Written.size() < exchange_.WriteLength) {
         phase_ = TPhase::AwaitData;
         return out;
     }
-    // Taken as it comes: how a recorder treats an image with a wrong CRC is
-    // not known here.
-    rid_ = RegisterImage(exchange_.Written);
+    FinishWrite();
     phase_ = TPhase::Idle;
     return out;
 }

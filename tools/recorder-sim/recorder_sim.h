@@ -50,6 +50,18 @@ struct TSimOutput {
     bool operator==(const TSimOutput &) const = default;
 };
 
+// A reading of the recorder's real-time clock, in 24-hour form.
+struct TSimClock {
+    int Year = 2024; // four digits; the recorder keeps the last two
+    int Month = 1;
+    int Day = 1;
+    int Hour = 0;
+    int Minute = 0;
+    int Second = 0;
+
+    bool operator==(const TSimClock &) const = default;
+};
+
 // A recorder as the far end of the link sees it: single command bytes, each
 // echoed; the PC's "U" lets data flow; written blocks are echoed byte by byte,
 // answered with "U" and confirmed. Bytes in, bytes out; it knows nothing of
@@ -106,6 +118,13 @@ public:
     void SetRid(const RegisterImage &rid);
     RegisterImage Ram() const;
     void SetRam(const RegisterImage &ram);
+    // The clock the recorder reports: stopped at clock once set, else the
+    // host's local time.
+    void SetClock(std::optional<TSimClock> clock);
+    TSimClock Clock() const;
+    // An early sarvo (serial below 1000, firmware below 8): it echoes each
+    // written byte twice and confirms nothing.
+    bool FirstSeries() const;
     // Command bytes received, in order (wake bytes included).
     std::vector<std::uint8_t> Commands() const;
 
@@ -131,7 +150,7 @@ public:
     int LateAnswerDelayMs = 5000;
 
 private:
-    enum class TKind { ReadData, AckReadData, Status, AckWrite, Download };
+    enum class TKind { ReadData, AckReadData, Status, Acknowledge, AckWrite, EchoWrite, Download };
     enum class TPhase { Idle, AwaitAccept, AwaitData, AwaitReply, Download };
 
     struct TPendingFault {
@@ -147,6 +166,8 @@ private:
         TKind Kind = TKind::ReadData;
         std::vector<std::uint8_t> Data; // sent after the echo (or after U)
         std::size_t WriteLength = 0;
+        bool Confirm = true; // an acknowledged write confirms each byte after the U
+        int Echoes = 1;      // an echoed write echoes each byte this often
         std::vector<std::uint8_t> Written;
         int Sent = 0; // bytes sent so far in this exchange
         std::vector<TPendingFault> Faults;
@@ -158,6 +179,10 @@ private:
     TSimOutput Reply(std::uint8_t byte);
     TSimOutput DownloadReply(std::uint8_t byte);
     TSimOutput SendPacket();
+    void StartWrite(TSimOutput &out, std::size_t length);
+    void FinishWrite();
+    TSimClock ClockNow() const;
+    bool IsFirstSeries() const;
     void Emit(TSimOutput &out, std::uint8_t byte);
     bool Has(TSimFault fault) const;
     std::uint8_t StatusByte() const;
@@ -176,6 +201,7 @@ private:
     std::vector<int> sentPackets_;
     int packet_ = 0; // the packet of the running download
     std::vector<std::uint8_t> commands_;
+    std::optional<TSimClock> clock_;
     TPhase phase_ = TPhase::Idle;
     TExchange exchange_;
 };

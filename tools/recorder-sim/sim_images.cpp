@@ -26,6 +26,10 @@ enum class TFrom {
     AddressBank,
     AddressHigh,
     AddressLow,
+    Counter0, // the Vostrel CTD's 32-bit byte counter, low byte first
+    Counter1,
+    Counter2,
+    Counter3,
 };
 
 struct TRow {
@@ -74,6 +78,17 @@ constexpr TRow StateRows[] = {
     {48, "ACT_ADR_E", AddressBank},
     {49, "ACT_ADR_P", AddressHigh},
     {50, "ACT_ADR_A", AddressLow},
+};
+// The Vostrel CTD and TD count their recorded bytes in four registers.
+constexpr TRow CounterStateRows[] = {
+    {43, "NSNR_L", SequenceLow},
+    {44, "NSNR_H", SequenceHigh},
+    {45, "PSSM", State},
+    {47, "RUN_STAT", Literal, 7},
+    {48, "ExF_ADR_0", Counter0},
+    {49, "ExF_ADR_1", Counter1},
+    {50, "ExF_ADR_2", Counter2},
+    {51, "ExF_ADR_3", Counter3},
 };
 
 // Measuring starts 1 h 30 min after the initiation, at 12:00:00.
@@ -143,6 +158,18 @@ constexpr TRow TemperatureRangeRows[] = {
     {138, "MINTB_L", Literal, SimRawLow & 0xFF},
 };
 
+// The Vostrel CTD and TD keep their raw ranges as 16-bit words, low byte first.
+constexpr TRow WordRangeRows[] = {
+    {440, "MinPB_L", Literal, SimRawLow & 0xFF},
+    {441, "MinPB_H", Literal, SimRawLow >> 8},
+    {442, "MaxPB_L", Literal, SimRawHigh & 0xFF},
+    {443, "MaxPB_H", Literal, SimRawHigh >> 8},
+    {444, "MinTB_L", Literal, SimRawLow & 0xFF},
+    {445, "MinTB_H", Literal, SimRawLow >> 8},
+    {446, "MaxTB_L", Literal, SimRawHigh & 0xFF},
+    {447, "MaxTB_H", Literal, SimRawHigh >> 8},
+};
+
 // The RAM as the Tessel microcontroller holds it (349 registers): the
 // address registers, the status flags and its copy of the settings.
 constexpr TRow MicrocontrollerRamRows[] = {
@@ -176,6 +203,28 @@ constexpr TRow HeartRamRows[] = {
     {81, "Serial-H", SerialHigh},
 };
 
+// The RAM of the Vostrel CTD and TD (456 registers): the flash address, its
+// copy of the identity and state, and the byte counter again.
+constexpr TRow CounterRamRows[] = {
+    {293, "Flash_Adr_1", Counter0},
+    {294, "Flash_Adr_2", Counter1},
+    {295, "Flash_Adr_3", Counter2},
+    {296, "Flash_Adr_4", Counter3},
+    {320, "Flag_EFlash", Literal, 0},
+    {326, "PTN", TypeCode},
+    {328, "ITEM_0", SerialLow},
+    {329, "ITEM_1", SerialHigh},
+    {333, "SW_VER", Firmware},
+    {367, "NSNR_L", SequenceLow},
+    {368, "NSNR_H", SequenceHigh},
+    {369, "PSSM", State},
+    {371, "RUN_STAT", Literal, 7},
+    {372, "ExF_ADR_0", Counter0},
+    {373, "ExF_ADR_1", Counter1},
+    {374, "ExF_ADR_2", Counter2},
+    {375, "ExF_ADR_3", Counter3},
+};
+
 // A calibration set: coefficients First.. of a prefix, each a 10-byte
 // extended value on ten registers from Start.
 struct TCoefficientSet {
@@ -197,7 +246,12 @@ bool Reaches(std::uint8_t firmware, std::uint8_t threshold)
 
 bool IsHeartRate(const TSimType &type)
 {
-    return type.RamLength == 114;
+    return type.Line == TSimLine::HeartRate;
+}
+
+bool IsVostrelCtd(const TSimType &type)
+{
+    return type.Line == TSimLine::VostrelCtd;
 }
 
 int Value(const TRow &row, const TSimRecorderFacts &facts)
@@ -215,6 +269,10 @@ int Value(const TRow &row, const TSimRecorderFacts &facts)
     case AddressBank: return address.Bank;
     case AddressHigh: return address.High;
     case AddressLow: return address.Low;
+    case Counter0: return static_cast<int>(facts.MemoryUsed & 0xFF);
+    case Counter1: return static_cast<int>((facts.MemoryUsed >> 8) & 0xFF);
+    case Counter2: return static_cast<int>((facts.MemoryUsed >> 16) & 0xFF);
+    case Counter3: return static_cast<int>((facts.MemoryUsed >> 24) & 0xFF);
     }
     return 0;
 }
@@ -268,7 +326,7 @@ std::vector<TSimRegisterValue> InformationRegisters(const TSimRecorderFacts &fac
     const std::uint8_t firmware = facts.Firmware;
     std::vector<TSimRegisterValue> values;
     Put(values, IdentityRows, facts);
-    Put(values, StateRows, facts);
+    Put(values, IsVostrelCtd(type) ? std::span<const TRow>(CounterStateRows) : std::span<const TRow>(StateRows), facts);
     Put(values, StartDelayHoursRows, facts);
     Put(values, IntervalHoursRows, facts);
     if (Reaches(firmware, type.NewFirmware)) {
@@ -281,6 +339,10 @@ std::vector<TSimRegisterValue> InformationRegisters(const TSimRecorderFacts &fac
         Put(values, IntervalSecondsRows, facts);
     if (Reaches(firmware, type.StartDate))
         Put(values, StartDateRows, facts);
+    if (IsVostrelCtd(type)) {
+        Put(values, WordRangeRows, facts);
+        return values;
+    }
     if (!IsHeartRate(type))
         Put(values, PressureRangeRows, facts);
     Put(values, TemperatureRangeRows, facts);
@@ -289,10 +351,30 @@ std::vector<TSimRegisterValue> InformationRegisters(const TSimRecorderFacts &fac
 
 std::vector<TSimRegisterValue> RamRegisters(const TSimRecorderFacts &facts)
 {
+    const TSimType &type = TypeOf(facts);
     std::vector<TSimRegisterValue> values;
-    Put(values, IsHeartRate(TypeOf(facts)) ? std::span<const TRow>(HeartRamRows) : std::span<const TRow>(MicrocontrollerRamRows),
-        facts);
+    switch (type.Line) {
+    case TSimLine::Tessel: Put(values, MicrocontrollerRamRows, facts); break;
+    case TSimLine::HeartRate: Put(values, HeartRamRows, facts); break;
+    case TSimLine::VostrelCtd: Put(values, CounterRamRows, facts); break;
+    }
     return values;
+}
+
+void StoreMemoryAddress(RegisterImage &rid, RegisterImage &ram, const TSimRecorderFacts &facts)
+{
+    const TSimType &type = TypeOf(facts);
+    auto store = [&facts](RegisterImage &image, std::span<const TRow> rows) {
+        for (const TRow &row : rows)
+            if (row.From >= AddressBank && static_cast<std::size_t>(row.Number) <= image.size())
+                image[static_cast<RegisterImage::Register>(row.Number)] = static_cast<std::uint8_t>(Value(row, facts));
+    };
+    store(rid, IsVostrelCtd(type) ? std::span<const TRow>(CounterStateRows) : std::span<const TRow>(StateRows));
+    switch (type.Line) {
+    case TSimLine::Tessel: store(ram, MicrocontrollerRamRows); break;
+    case TSimLine::HeartRate: store(ram, HeartRamRows); break;
+    case TSimLine::VostrelCtd: store(ram, CounterRamRows); break;
+    }
 }
 
 RegisterImage BuildInformationImage(const TSimRecorderFacts &facts)
@@ -318,7 +400,7 @@ std::vector<TSimCrcRange> ImageCrcRanges(const TSimType &type)
 {
     // Identity, the settings up to the interval sequence, then the type's
     // calibration block to the end of the image.
-    const int settingsEnd = IsHeartRate(type) ? 128 : 132;
+    const int settingsEnd = IsHeartRate(type) ? 128 : IsVostrelCtd(type) ? 139 : 132;
     return {{1, 15}, {61, settingsEnd}, {140, type.RidLength}};
 }
 
@@ -340,6 +422,9 @@ std::uint16_t StoreSimImageCRC(RegisterImage &image, const TSimType &type)
 
 TSimAddress MemoryAddress(const TSimType &type, std::uint8_t firmware, std::size_t used)
 {
+    // The Vostrel CTD and TD keep a byte counter instead (Counter0..3).
+    if (IsVostrelCtd(type))
+        return {};
     const bool large = Reaches(firmware, type.LargeMemory);
     auto address = [](std::size_t bank, std::size_t word) {
         return TSimAddress{static_cast<std::uint8_t>(bank), static_cast<std::uint8_t>((word >> 8) & 0xFF),

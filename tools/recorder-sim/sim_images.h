@@ -47,6 +47,10 @@ std::vector<TSimRegisterValue> RamRegisters(const TSimRecorderFacts &facts);
 RegisterImage BuildInformationImage(const TSimRecorderFacts &facts);
 RegisterImage BuildRamImage(const TSimRecorderFacts &facts);
 
+// Puts the registers that say how much is recorded (address registers or
+// byte counter, by the type's line) into both images.
+void StoreMemoryAddress(RegisterImage &rid, RegisterImage &ram, const TSimRecorderFacts &facts);
+
 // Inclusive register ranges the image CRC covers, in the order it takes them.
 struct TSimCrcRange {
     int First;

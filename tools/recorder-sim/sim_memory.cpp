@@ -17,6 +17,7 @@ enum class TPlanKind {
     Banked,      // 32 KB banks, or 64 KB banks from the large-memory firmware
     Flash,       // whole pages, the first numbered 2
     LeadingByte, // whole pages, two of them led by a byte that is no data
+    WholePages,  // whole pages numbered from 0, no banks
 };
 
 struct TFirstPacket {
@@ -45,6 +46,8 @@ constexpr TPlanRow PlanRows[] = {
     {26, LeadingByte, {}, {}},
     {27, Banked, {192, 2}, {}},
     {29, LeadingByte, {}, {}},
+    {25, WholePages, {}, {}},
+    {31, WholePages, {}, {}},
 };
 
 const TPlanRow &PlanRow(int type)
@@ -97,6 +100,8 @@ TSimPacketPlan PacketPlan(const TSimType &type, std::uint8_t firmware)
     switch (row.Kind) {
     case Flash:
         plan.FirstSequence = 2;
+        return plan;
+    case WholePages:
         return plan;
     case LeadingByte:
         plan.FirstBankStart = largeMemory ? 257 : 129;

@@ -11,18 +11,22 @@ namespace {
 // memory, CRC position, type code, second type code, default firmware,
 // confirm command; the firmware versions of the newer interval rows, the
 // start date, the interval flags, CRC-16 packets, the large memory; the
-// large memory's size.
-constexpr std::array<TSimType, 10> Types{{
-    {2,  "Tessel sarvo",       "TslM",   4800, 319, 349, 65214,   30, 0x3D, 0x3D, 20, 0x04, 255, 255, 255, 16, 16, 130751},
-    {4,  "Tessel hulma",       "TslU",   4800, 319, 349, 65215,   30, 0x47, 0x46, 19, 0x04, 11,  17,  255, 11, 19, 130751},
-    {5,  "Tessel zerva",       "TslC",   4800, 319, 349, 130749,  30, 0x51, 0x51, 14, 0x04, 255, 255, 255, 11, 9,  261821},
-    {15, "Tessel sarvo-F",     "TslB",   4800, 319, 349, 1048064, 30, 0x40, 0x40, 14, 0x04, 255, 255, 255, 8,  14, 2097152},
-    {16, "Tessel irva",        "TslN",   2400, 319, 349, 7872,    30, 0x1F, 0x1F, 10, 0x04, 3,   255, 255, 1,  9,  65216},
-    {23, "Tessel hulma-HRT",   "TslV",   4800, 231, 114, 65535,   30, 0x48, 0x4B, 15, 0x04, 1,   1,   1,   1,  11, 131070},
-    {24, "Tessel hulmaRF",     "TslR",   4800, 319, 349, 65215,   30, 0x49, 0x49, 7,  0x04, 1,   1,   255, 1,  255, 0},
-    {26, "Tessel hulmaRF-HRT", "TslUHT", 4800, 231, 114, 65535,   30, 0x4A, 0x4A, 15, 0x04, 1,   1,   1,   1,  11, 131070},
-    {27, "Tessel irvaRF-T",    "TslNHT", 2400, 319, 349, 65216,   30, 0x21, 0x21, 2,  0x04, 1,   1,   255, 1,  255, 0},
-    {29, "Tessel sarvo-HRT",   "TslMHL", 4800, 231, 114, 65535,   30, 0x41, 0x41, 5,  0x04, 1,   1,   1,   1,  2,  131070},
+// large memory's size; the settings block's length, the settings-write and
+// closing commands, the line.
+using enum TSimLine;
+constexpr std::array<TSimType, 12> Types{{
+    {2,  "Tessel sarvo",       "TslM",   4800, 319, 349, 65214,   30, 0x3D, 0x3D, 20, 0x04, 255, 255, 255, 16, 16, 130751, 117, 0x0F, 0x12, Tessel},
+    {4,  "Tessel hulma",       "TslU",   4800, 319, 349, 65215,   30, 0x47, 0x46, 19, 0x04, 11,  17,  255, 11, 19, 130751, 117, 0x0F, 0x12, Tessel},
+    {5,  "Tessel zerva",       "TslC",   4800, 319, 349, 130749,  30, 0x51, 0x51, 14, 0x04, 255, 255, 255, 11, 9,  261821, 117, 0x0F, 0x12, Tessel},
+    {15, "Tessel sarvo-F",     "TslB",   4800, 319, 349, 1048064, 30, 0x40, 0x40, 14, 0x04, 255, 255, 255, 8,  14, 2097152, 117, 0x0F, 0x12, Tessel},
+    {16, "Tessel irva",        "TslN",   2400, 319, 349, 7872,    30, 0x1F, 0x1F, 10, 0x04, 3,   255, 255, 1,  9,  65216, 117, 0x0F, 0x12, Tessel},
+    {23, "Tessel hulma-HRT",   "TslV",   4800, 231, 114, 65535,   30, 0x48, 0x4B, 15, 0x04, 1,   1,   1,   1,  11, 131070, 148, 0x0F, 0x12, HeartRate},
+    {24, "Tessel hulmaRF",     "TslR",   4800, 319, 349, 65215,   30, 0x49, 0x49, 7,  0x04, 1,   1,   255, 1,  255, 0, 117, 0x0F, 0x12, Tessel},
+    {26, "Tessel hulmaRF-HRT", "TslUHT", 4800, 231, 114, 65535,   30, 0x4A, 0x4A, 15, 0x04, 1,   1,   1,   1,  11, 131070, 148, 0x0F, 0x12, HeartRate},
+    {27, "Tessel irvaRF-T",    "TslNHT", 2400, 319, 349, 65216,   30, 0x21, 0x21, 2,  0x04, 1,   1,   255, 1,  255, 0, 117, 0x0F, 0x12, Tessel},
+    {29, "Tessel sarvo-HRT",   "TslMHL", 4800, 231, 114, 65535,   30, 0x41, 0x41, 5,  0x04, 1,   1,   1,   1,  2,  131070, 148, 0x0F, 0x12, HeartRate},
+    {25, "Vostrel CTD",        "VoCTD",  38400, 1156, 456, 33554432, 30, 0x38, 0x38, 6, 0x04, 1,   1,   1,   1,  255, 65536000, 117, 0x0F, 0x29, VostrelCtd},
+    {31, "Vostrel TD",         "VostrelD", 38400, 1156, 456, 33554432, 30, 0x3A, 0x3A, 3, 0x04, 1,  1,   1,   1,  255, 65536000, 117, 0x0F, 0x29, VostrelCtd},
 }};
 
 } // namespace

@@ -7,6 +7,13 @@
 
 namespace pelagon::sim {
 
+// The family a type's images and memory counting follow.
+enum class TSimLine {
+    Tessel,      // the Tessel microcontroller: banked or flash memory, 349-register RAM
+    HeartRate,   // the heart-rate recorders: 114-register RAM, two banks
+    VostrelCtd,  // Vostrel CTD and TD: a 32-bit byte counter, 456-register RAM
+};
+
 // What the software recorder knows of each type it can be, written down from
 // the recorder's side: its identity answers, the sizes of its images and
 // memory, and the firmware versions at which its behaviour changes. A
@@ -30,6 +37,10 @@ struct TSimType {
     std::uint8_t Crc16Packets;     // memory packets end in a CRC-16
     std::uint8_t LargeMemory;      // the memory grows to LargeMemorySize
     std::uint32_t LargeMemorySize;
+    int WriteLength;                  // settings block of the settings-write command, from register 16
+    std::uint8_t SettingsWriteCommand;
+    std::uint8_t ClosingCommand;      // ends a connection
+    TSimLine Line;
 };
 
 // The types this recorder can be.

@@ -6,6 +6,8 @@
 #include "link/exchange/command_exchange.h"
 #include "link/device/link_errors.h"
 #include "link/exchange/recorder_identification.h"
+#include "link/download/memory_used.h"
+#include "recorder-sim/sim_types.h"
 #include "link_fixture.h"
 #include "recorder-sim/pty_server.h"
 #include "support/pty_pair.h"
@@ -13,6 +15,7 @@
 
 #include <array>
 #include <future>
+#include <thread>
 
 namespace pelagon {
 namespace {
@@ -50,7 +53,8 @@ protected:
 // A recorder served on its own thread for the life of the object.
 class ServedRecorder {
 public:
-    ServedRecorder(TLoggerType type, std::uint16_t serial) : recorder_(type, serial), server_(recorder_)
+    ServedRecorder(TLoggerType type, std::uint16_t serial, std::optional<std::uint8_t> firmware = std::nullopt)
+        : recorder_(type, serial, firmware), server_(recorder_)
     {
         if (server_.Open())
             served_ = std::async(std::launch::async, [this] { return server_.Serve(); });
@@ -97,6 +101,92 @@ TEST_F(SerialLinkTest, EveryTypeOfTheEditionIsIdentifiedOverAPseudoTerminal)
         EXPECT_EQ(buffer[9], served.Recorder().FirmwareVersion());
         EndRecorderConnection(type);
     }
+}
+
+// The connect sequence after the identity, as the program's primitives send
+// it, for every type the software recorder can be.
+TEST_F(SerialLinkTest, TheRestOfTheConnectSequenceAgreesWithTheRecorder)
+{
+    for (const sim::TSimType &row : sim::SimTypes()) {
+        const auto type = static_cast<TLoggerType>(row.Number);
+        SCOPED_TRACE(row.Number);
+        ServedRecorder served(type, 3456);
+        ASSERT_FALSE(served.Path().isEmpty());
+        const std::size_t used = served.Recorder().MemoryCapacity() / 3;
+        served.Recorder().FillMemory(9, used);
+        served.Recorder().SetClock(sim::TSimClock{2025, 11, 30, 21, 5, 47});
+        UseType(type);
+        // The edition offers only its own types; the others are set by hand.
+        Core().CurrentLogger.Model = type;
+        Core().CurrentLogger.FirmwareVersion = served.Recorder().FirmwareVersion();
+        Link().ComPortNumber = served.Path();
+        ASSERT_TRUE(ConnectAndCheckOnline(type)) << int(Link().LinkErrorCode);
+        const RegisterImage &buffer = Link().ReceiveBuffer;
+        const std::uint8_t version = served.Recorder().FirmwareVersion();
+
+        // A filled recorder counts as filled.
+        ASSERT_TRUE(SendCommandAckReadData(0x05, RecorderTypes[type].RAMLength)) << int(Link().LinkErrorCode);
+        ComputeMemoryUsed();
+        EXPECT_EQ(Link().MemoryUsedBytes, static_cast<std::int32_t>(used));
+
+        ASSERT_TRUE(SendCommandAckReadData(0x17, 6)) << int(Link().LinkErrorCode);
+        EXPECT_EQ((Bytes{buffer[1], buffer[2], buffer[3], buffer[4], buffer[5], buffer[6]}),
+                  (Bytes{0x30, 0x11, 0x25, 0x47, 0x05, 0x21}));
+        ASSERT_TRUE(SendCommandAckReadData(0x19, 2)) << int(Link().LinkErrorCode);
+        EXPECT_TRUE(buffer[2] & 0x20);
+        ASSERT_TRUE(SendCommandAckReadData(0x1B, 1)) << int(Link().LinkErrorCode);
+
+        // The state byte back to the recorder, in the form its version takes.
+        const bool stateOnly = IntervalFlagsVersion[type] != 255 && version >= IntervalFlagsVersion[type];
+        if (stateOnly) {
+            ASSERT_TRUE(SendCommandAckReadData(0x27, 1)) << int(Link().LinkErrorCode);
+            Link().ReceiveBuffer[1] = 3;
+            ASSERT_TRUE(SendCommandWriteAcknowledged(0x0E, 1, 1)) << int(Link().LinkErrorCode);
+            // Nothing answers the last U, and the next command's purge flushes
+            // output too: on the virtual clock, with no pause before it, the U
+            // would be thrown away unsent. Let it reach the recorder first.
+            while (served.Recorder().MidExchange())
+                std::this_thread::yield();
+        } else {
+            const RegisterImage rid = served.Recorder().Rid();
+            Link().ReceiveBuffer[1] = rid[30];
+            Link().ReceiveBuffer[2] = rid[31];
+            Link().ReceiveBuffer[3] = 3;
+            ASSERT_TRUE(SendCommandWriteAcknowledged(0x0E, 3, 2)) << int(Link().LinkErrorCode);
+        }
+        const std::uint8_t closing = row.Line == sim::TSimLine::VostrelCtd ? 0x29 : 0x12;
+        EXPECT_TRUE(SendCommandAcknowledged(closing)) << int(Link().LinkErrorCode);
+        EXPECT_TRUE(SendCommandReadData(OnlineCheckCommand, 1)) << "nothing left over on the line";
+        EXPECT_EQ(buffer[1], 2);
+        // The write's last U has no answer: the recorder has taken it by now.
+        EXPECT_EQ(served.Recorder().Rid()[45], 3);
+        EndRecorderConnection(type);
+    }
+}
+
+TEST_F(SerialLinkTest, AFirstSeriesSarvoTakesTheEchoedWrite)
+{
+    ServedRecorder served(TesselSarvoNr, 812, 7);
+    UseType(TesselSarvoNr);
+    Core().CurrentLogger.Serial = 812;
+    Core().CurrentLogger.FirmwareVersion = 7;
+    Link().ComPortNumber = served.Path();
+    ASSERT_TRUE(ConnectAndCheckOnline(TesselSarvoNr)) << int(Link().LinkErrorCode);
+
+    RegisterImage rid = served.Recorder().Rid();
+    rid[45] = 3;
+    for (std::size_t i = 1; i <= rid.size(); ++i)
+        Link().ReceiveBuffer[static_cast<RegisterImage::Register>(i)] = rid[static_cast<RegisterImage::Register>(i)];
+    ASSERT_TRUE(SendCommandWriteEchoed(0x08, rid.size(), 2, true)) << int(Link().LinkErrorCode);
+    EXPECT_EQ(served.Recorder().Rid(), rid);
+
+    Link().ReceiveBuffer[1] = 0x77;
+    ASSERT_TRUE(SendCommandWriteEchoed(RecorderTypes[TesselSarvoNr].SettingsWriteCommand, RecorderTypes[TesselSarvoNr].WriteLength,
+                                       2, true))
+        << int(Link().LinkErrorCode);
+    EXPECT_EQ(served.Recorder().Rid()[16], 0x77);
+    EXPECT_TRUE(SendCommandReadData(OnlineCheckCommand, 1));
+    EndRecorderConnection(TesselSarvoNr);
 }
 
 TEST_F(SerialLinkTest, APortThatDisappearsEndsTheExchangeWithDeviceError)

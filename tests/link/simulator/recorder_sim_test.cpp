@@ -78,7 +78,7 @@ TEST(RecorderSim, ImagesAreSizedByTheModelTableAndCarryTheIdentity)
 
 TEST(RecorderSim, ItCanBeOnlyTheTypesItKnows)
 {
-    for (const int type : {0, 1, 25, 28, 33, 35, 36, -1})
+    for (const int type : {0, 1, 28, 33, 35, 36, -1})
         EXPECT_THROW(TRecorderSim(type, 1), std::invalid_argument) << type;
     for (const TLoggerType type : Edition3AllowedTypes)
         EXPECT_EQ(TRecorderSim(type, 1).Type(), static_cast<int>(type));
@@ -187,6 +187,125 @@ TEST(RecorderSim, AnAbandonedExchangeWaitsForACommandAgain)
         EXPECT_EQ(Exchange(recorder, {0x0C}), (Bytes{0x0C, 2}));
         EXPECT_EQ(recorder.Rid(), rid) << "nothing half-written";
     }
+}
+
+// ---- the rest of the connect sequence, byte by byte ----
+
+TEST(RecorderSim, TheClockIsReadInBcdDayFirst)
+{
+    TRecorderSim recorder(TesselZervaNr, 1);
+    recorder.SetClock(sim::TSimClock{2024, 5, 1, 12, 34, 56});
+    EXPECT_EQ(Exchange(recorder, {0x17, U}), (Bytes{0x17, 0x01, 0x05, 0x24, 0x56, 0x34, 0x12}));
+    EXPECT_EQ(Exchange(recorder, {0x19, U}), (Bytes{0x19, 0x00, 0x20})) << "the hours count to 24";
+    EXPECT_EQ(Exchange(recorder, {0x1B, U}), (Bytes{0x1B, 0x00}));
+    recorder.SetClock(sim::TSimClock{2031, 12, 31, 23, 59, 9});
+    EXPECT_EQ(Exchange(recorder, {0x17, U}), (Bytes{0x17, 0x31, 0x12, 0x31, 0x09, 0x59, 0x23}));
+}
+
+TEST(RecorderSim, TheClosingCommandIsAcknowledged)
+{
+    TRecorderSim hulma(TesselHulmaNr, 1, 19);
+    EXPECT_EQ(Exchange(hulma, {0x12, U}), (Bytes{0x12, U}));
+    EXPECT_EQ(Exchange(hulma, {0x29}), Bytes{}) << "the Vostrel CTD's closing command is not its own";
+    TRecorderSim ctd(VostrelCTDnr, 1);
+    EXPECT_EQ(Exchange(ctd, {0x29, U}), (Bytes{0x29, U}));
+    EXPECT_EQ(Exchange(ctd, {0x12}), Bytes{});
+    ctd.InjectFault(TSimFault::Refuse, 0x29);
+    EXPECT_EQ(Exchange(ctd, {0x29, U}), (Bytes{0x29, 0x33}));
+}
+
+TEST(RecorderSim, ThePcsVersionIsStoredWithCommand27)
+{
+    TRecorderSim heart(TesselHeartNr, 1, 15);
+    RegisterImage rid = heart.Rid();
+    rid[9] = 3;
+    heart.SetRid(rid);
+    EXPECT_EQ(Exchange(heart, {0x27, U}), (Bytes{0x27, 15}));
+    EXPECT_EQ(heart.Rid(), TRecorderSim(TesselHeartNr, 1, 15).Rid()) << "version and CRC as made";
+}
+
+TEST(RecorderSim, TheStateByteAloneIsWrittenWithoutConfirmation)
+{
+    // Newer layouts: one byte, echoed, then the U; nothing more.
+    TRecorderSim heart(TesselHeartNr, 1, 15);
+    EXPECT_EQ(Exchange(heart, {0x27, U, 0x0E, U, 0x03, U}), (Bytes{0x27, 15, 0x0E, 0x03}));
+    EXPECT_EQ(heart.Rid()[45], 3);
+    EXPECT_FALSE(heart.MidExchange());
+}
+
+TEST(RecorderSim, TheCrcAndStateByteAreWrittenAndConfirmed)
+{
+    TRecorderSim hulma(TesselHulmaNr, 1, 19);
+    EXPECT_EQ(Exchange(hulma, {0x0E, U, 0xB1, U, 0x7C, U, 0x03, U}),
+              (Bytes{0x0E, 0xB1, 0xB1, 0x7C, 0x7C, 0x03, 0x03}));
+    const RegisterImage rid = hulma.Rid();
+    EXPECT_EQ((Bytes{rid[30], rid[31], rid[45]}), (Bytes{0xB1, 0x7C, 0x03}));
+}
+
+TEST(RecorderSim, TheSettingsBlockGoesFromRegister16)
+{
+    struct Case {
+        TLoggerType Type;
+        std::size_t Length;
+    };
+    for (const Case c : {Case{TesselZervaNr, 117}, Case{TesselSarvoHRTnr, 148}, Case{VostrelTDNr, 117}}) {
+        SCOPED_TRACE(TypeNumber(c.Type));
+        TRecorderSim recorder(c.Type, 1);
+        const RegisterImage before = recorder.Rid();
+        Bytes sent{0x0F, U};
+        Bytes expected{0x0F};
+        for (std::size_t i = 0; i < c.Length; ++i) {
+            const auto byte = static_cast<std::uint8_t>(0xA0 + i);
+            sent.insert(sent.end(), {byte, U});
+            expected.insert(expected.end(), {byte, byte});
+        }
+        EXPECT_EQ(Exchange(recorder, sent), expected);
+        const RegisterImage rid = recorder.Rid();
+        EXPECT_EQ(rid[15], before[15]);
+        EXPECT_EQ(rid[16], 0xA0);
+        EXPECT_EQ(rid[static_cast<RegisterImage::Register>(15 + c.Length)], static_cast<std::uint8_t>(0xA0 + c.Length - 1));
+        EXPECT_EQ(rid[static_cast<RegisterImage::Register>(16 + c.Length)],
+                  before[static_cast<RegisterImage::Register>(16 + c.Length)]);
+    }
+}
+
+TEST(RecorderSim, AFirstSeriesSarvoEchoesEachWrittenByteTwice)
+{
+    TRecorderSim early(TesselSarvoNr, 999, 7);
+    EXPECT_TRUE(early.FirstSeries());
+    EXPECT_FALSE(TRecorderSim(TesselSarvoNr, 1000, 7).FirstSeries());
+    EXPECT_FALSE(TRecorderSim(TesselSarvoNr, 999, 8).FirstSeries());
+    EXPECT_FALSE(TRecorderSim(TesselHulmaNr, 1, 7).FirstSeries());
+
+    // Command, echo, U; then each byte comes back twice and nothing waits for a U.
+    EXPECT_EQ(Exchange(early, {0x0F, U, 0x11, 0x22}), (Bytes{0x0F, 0x11, 0x11, 0x22, 0x22}));
+    EXPECT_TRUE(early.MidExchange());
+    early.AbandonExchange();
+
+    const std::size_t size = early.Rid().size();
+    Bytes sent{0x08, U};
+    Bytes expected{0x08};
+    for (std::size_t i = 1; i <= size; ++i) {
+        const auto byte = static_cast<std::uint8_t>(i * 3);
+        sent.push_back(byte);
+        expected.insert(expected.end(), {byte, byte});
+    }
+    EXPECT_EQ(Exchange(early, sent), expected);
+    EXPECT_FALSE(early.MidExchange());
+    EXPECT_EQ(early.Rid()[100], static_cast<std::uint8_t>(300));
+    EXPECT_EQ(Exchange(early, {0x0C}), (Bytes{0x0C, 2}));
+}
+
+TEST(RecorderSim, AFilledVostrelCtdCountsItsBytes)
+{
+    TRecorderSim ctd(VostrelCTDnr, 1);
+    ctd.FillMemory(7, 0x01020304);
+    const RegisterImage ram = ctd.Ram();
+    EXPECT_EQ((Bytes{ram[293], ram[294], ram[295], ram[296]}), (Bytes{0x04, 0x03, 0x02, 0x01}));
+    const RegisterImage rid = ctd.Rid();
+    EXPECT_EQ((Bytes{rid[48], rid[49], rid[50], rid[51]}), (Bytes{0x04, 0x03, 0x02, 0x01}));
+    EXPECT_EQ(ctd.Plan().Sequence(257), 0) << "whole pages numbered from 0";
+    EXPECT_EQ(ctd.Plan().Length(1), 256);
 }
 
 TEST(RecorderSim, UnknownCommandsGetNoAnswer)

@@ -109,6 +109,7 @@ TEST_F(SettingsFileTest, TheProgramsSettingsFileForEachType)
         {16, "/home/tester/.cfg/Kelvara/Pelagon/TslN.ini"},  {23, "/home/tester/.cfg/Kelvara/Pelagon/TslV.ini"},
         {24, "/home/tester/.cfg/Kelvara/Pelagon/TslR.ini"},  {26, "/home/tester/.cfg/Kelvara/Pelagon/TslUHT.ini"},
         {27, "/home/tester/.cfg/Kelvara/Pelagon/TslNHT.ini"}, {29, "/home/tester/.cfg/Kelvara/Pelagon/TslMHL.ini"},
+        {25, "/home/tester/.cfg/Kelvara/Pelagon/VoCTD.ini"},  {31, "/home/tester/.cfg/Kelvara/Pelagon/VostrelD.ini"},
     };
     ASSERT_EQ(SimTypes().size(), std::size(cases));
     for (const Case &c : cases)
