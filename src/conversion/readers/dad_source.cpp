@@ -91,7 +91,7 @@ bool TDadSource::AtEnd()
     return begin_ == end_ && !Fill();
 }
 
-TDadLine TDadSource::Next(std::int32_t &value)
+TDadLine TDadSource::NextSlow(std::int32_t &value)
 {
     if (AtEnd())
         return TDadLine::End;

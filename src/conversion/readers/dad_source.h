@@ -2,7 +2,9 @@
 
 #include <QString>
 
+#include <charconv>
 #include <cstdint>
+#include <cstring>
 #include <cstdio>
 #include <string>
 #include <string_view>
@@ -39,12 +41,29 @@ public:
     // True when no line is left; may read the next block.
     bool AtEnd();
     // The next line; value is set only for TDadLine::Value.
-    TDadLine Next(std::int32_t &value);
+    TDadLine Next(std::int32_t &value)
+    {
+        // The common line, digits and a line end inside the block, parsed here.
+        if (begin_ < end_) {
+            const char *first = buffer_.data() + begin_;
+            const char *stop = buffer_.data() + end_;
+            const auto *lf = static_cast<const char *>(std::memchr(first, '\n', static_cast<std::size_t>(stop - first)));
+            if (lf) {
+                const auto [ptr, ec] = std::from_chars(first, lf, value);
+                if (ec == std::errc() && (ptr == lf || (*ptr == '\r' && ptr + 1 == lf)) && ptr != first) {
+                    begin_ = static_cast<std::size_t>(lf - buffer_.data()) + 1;
+                    return TDadLine::Value;
+                }
+            }
+        }
+        return NextSlow(value);
+    }
 
     // Block size of file reads.
     static constexpr std::size_t BlockSize = 1 << 20;
 
 private:
+    TDadLine NextSlow(std::int32_t &value);
     bool Fill();
 
     std::FILE *file_ = nullptr;

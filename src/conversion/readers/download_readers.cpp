@@ -194,7 +194,14 @@ void TDownloadReader::Echo(std::uint16_t value, bool startsRecord, bool continue
     } else {
         RawEchoLine.push_back(' ');
     }
-    AppendPadded(RawEchoLine, value, 3);
+    if (value < 1000) {
+        const char text[3] = {value >= 100 ? static_cast<char>('0' + value / 100) : ' ',
+                              value >= 10 ? static_cast<char>('0' + value / 10 % 10) : ' ',
+                              static_cast<char>('0' + value % 10)};
+        RawEchoLine.append(text, 3);
+    } else {
+        AppendPadded(RawEchoLine, value, 3);
+    }
 }
 
 bool TDownloadReader::ReadValues(int first, int count, bool continues, TBad bad)
