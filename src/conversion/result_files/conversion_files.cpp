@@ -1,0 +1,190 @@
+#include "conversion/result_files/conversion_files.h"
+
+#include "core/model/type_families.h"
+#include "core/services/message_box.h"
+#include "core/state/core_state.h"
+#include "platform/date_time.h"
+#include "platform/file_writer.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+namespace pelagon {
+
+namespace {
+
+const QString Terminating = QStringLiteral("Terminating conversion!");
+
+void ShowError(const QString &text, const QString &caption)
+{
+    ShowKelvaraMessage(text + u'\r' + Terminating, caption, MB_OK | MB_ICONERROR | MB_SETFOREGROUND);
+}
+
+} // namespace
+
+QString ResultFileName(const QString &fileName, const QString &ext)
+{
+    const QFileInfo info(fileName);
+    const QString suffix = info.suffix();
+    const QString base = suffix.isEmpty() && !fileName.endsWith(u'.') ? fileName
+                                                                      : fileName.left(fileName.size() - suffix.size() - 1);
+    return base + u'.' + ext;
+}
+
+QStringList FamilyFileExtensions(const TFamilyFileOptions &o)
+{
+    QStringList list;
+    if (o.Type == VostrelJXnr || o.Type == VostrelTDNr || (o.Type == VostrelQVnr && o.Firmware >= 2))
+        list << QStringLiteral("BTD");
+    if (o.Type == TesselCTDNr || o.Type == TesselLogicCTDNr || o.Type == VostrelCTDnr)
+        list << QStringLiteral("BCD");
+    if (TiltTypes[o.Type]) {
+        list << QStringLiteral("TNR") << QStringLiteral("ACC");
+        // The plain tilt recorder measures no magnetic field and has no
+        // temperature-corrected outputs.
+        if (o.Type == TesselTiltNr)
+            return list;
+        list << QStringLiteral("MNR") << QStringLiteral("MHN") << QStringLiteral("MAG");
+        if ((o.SupportsBmd && o.BmdSwitch) || o.Type == TesselGeoMagNr)
+            list << QStringLiteral("BMD");
+        if ((o.SupportsBad || o.Type == TesselGeoMagNr) && o.BadSwitch)
+            list << QStringLiteral("BAD");
+    }
+    return list;
+}
+
+TConversionFiles::TConversionFiles() = default;
+TConversionFiles::~TConversionFiles() = default;
+
+FileWriter *TConversionFiles::File(const QString &ext) const
+{
+    const auto it = files_.find(ext);
+    return it == files_.end() ? nullptr : it->second.get();
+}
+
+// An older file that cannot be opened for writing is held by another program
+// (or is no file at all); it stays as it is and the pass stops.
+bool TConversionFiles::InUse(const QString &path)
+{
+    const QFileInfo info(path);
+    if (!info.exists() && !info.isSymLink())
+        return false;
+    if (info.isDir())
+        return true;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadWrite))
+        return true;
+    file.close();
+    return false;
+}
+
+bool TConversionFiles::CreateResultFile(const QString &fileName, const QString &ext)
+{
+    const QString path = ResultFileName(fileName, ext);
+    auto writer = std::make_unique<FileWriter>();
+    if (InUse(path) || !writer->open(path)) {
+        ShowError(path + QStringLiteral(" is in use (by another program)"), QStringLiteral("File handle error"));
+        CloseAll();
+        return false;
+    }
+    files_[ext] = std::move(writer);
+    return true;
+}
+
+bool TConversionFiles::SetupDataFiles(const QString &fileName, const QString &sourceName)
+{
+    CloseAll();
+    const QFileInfo source(sourceName);
+    if (!source.exists()) {
+        ShowError(QStringLiteral("Not found: ") + sourceName, SourceKind + QStringLiteral(" File Not Found"));
+        return false;
+    }
+    if (source.isDir() || !source_.Open(sourceName)) {
+        ShowError(sourceName + QStringLiteral(" is in use (by another program)"),
+                  SourceKind + QStringLiteral("File handle error"));
+        CloseAll();
+        return false;
+    }
+    if (source_.AtEnd()) {
+        CloseAll();
+        ShowError(QStringLiteral("No data in ") + sourceName, SourceKind + QStringLiteral(" File empty"));
+        return false;
+    }
+    for (const char *ext : {"DAB", "DAT", "DAC", "OOR"}) {
+        if (!CreateResultFile(fileName, QString::fromLatin1(ext)))
+            return false;
+        if (QLatin1StringView(ext) == QLatin1StringView("DAC"))
+            File(QStringLiteral("DAC"))->appendLine("------------  1  -----------------------------------");
+    }
+    if (HeartRateTypes[Core().CurrentLogger.GetLoggerType()]) {
+        for (const char *ext : {"HAT", "HAS"}) {
+            const QString name = QString::fromLatin1(ext);
+            if (!CreateResultFile(fileName, name))
+                return false;
+            WriteHeartFileHeader(*File(name), HeartBurst);
+        }
+    }
+    return true;
+}
+
+bool TConversionFiles::CreateTrendFile(const QString &fileName, const QString &ext, bool conductivity)
+{
+    if (!CreateResultFile(fileName, ext))
+        return false;
+    FileWriter &file = *File(ext);
+    const CoreState &core = Core();
+    const TDataFilePrefs &prefs = core.DataFilePrefs;
+    const bool joined = core.DataFormat.JoinedDateTime;
+    const QString tab = QStringLiteral("\t");
+    file.appendLine(QStringLiteral("#B\tDate-time:\t") + FormatDateTime(u"ddddd tt", Now()));
+    file.appendLine(QStringLiteral("#1\tRecorder:\t") + QString::number(core.CurrentLogger.SeqNumber)
+                    + core.CurrentLogger.RecorderID);
+    file.appendLine(QStringLiteral("#2\tFile type:\t") + (joined ? u'0' : u'1'));
+    file.appendLine(QStringLiteral("#3\tColumns:\t") + (joined ? u'5' : u'4'));
+    file.appendLine("#4\tChannels:\t2");
+    file.appendLine(QStringLiteral("#5\tField separation:\t") + QString::number(prefs.FieldSeparationPref));
+    file.appendLine(QStringLiteral("#6\tDecimal point:\t") + QString::number(prefs.DecimalPointPref));
+    file.appendLine(QStringLiteral("#7\tDate def.:\t") + QString::number(prefs.DateOrderPref) + tab
+                    + QString::number(prefs.DateSeparatorPref));
+    file.appendLine(QStringLiteral("#8\tTime def.:\t") + QString::number(prefs.TimeSeparatorPref));
+    if (conductivity) {
+        file.appendLine("#9\tChannel 1:\tCcorbin\tCcor\t0\t1");
+        file.appendLine("#10\tChannel 2:\tCcorbin-Cbin\tCdiff\t0\t1");
+        file.appendLine("#30\tTrend Type Number:\t21");
+    } else {
+        file.appendLine("#9\tChannel 1:\tTcorbin\tTcbin\t0\t1");
+        file.appendLine("#10\tChannel 2:\tTcorbin-Tbin\tTdiff\t0\t1");
+        file.appendLine("#30\tTrend Type Number:\t24");
+    }
+    return true;
+}
+
+bool TConversionFiles::CreateBtdFile(const QString &fileName)
+{
+    return CreateTrendFile(fileName, QStringLiteral("BTD"), false);
+}
+
+bool TConversionFiles::CreateBcdFile(const QString &fileName)
+{
+    return CreateTrendFile(fileName, QStringLiteral("BCD"), true);
+}
+
+bool TConversionFiles::Commit()
+{
+    bool ok = true;
+    for (auto &[ext, file] : files_)
+        ok = file->commit() && ok;
+    files_.clear();
+    source_.Close();
+    return ok;
+}
+
+void TConversionFiles::CloseAll()
+{
+    for (auto &[ext, file] : files_)
+        file->discard();
+    files_.clear();
+    source_.Close();
+}
+
+} // namespace pelagon

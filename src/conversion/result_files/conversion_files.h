@@ -1,0 +1,91 @@
+#pragma once
+
+#include "conversion/readers/dad_source.h"
+#include "core/model/logger_type.h"
+#include "core/results/result_header.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <map>
+#include <memory>
+
+namespace pelagon {
+
+class FileWriter;
+
+// The name of a result file: fileName with its extension replaced by ext
+// (given without the dot, e.g. "DAT").
+QString ResultFileName(const QString &fileName, const QString &ext);
+
+// The family files that a pass creates after the .DAB, .DAT, .DAC and .OOR
+// (and .HAT, .HAS), in their order, for the current recorder and the .BMD
+// and .BAD output switches. supportsBmd/supportsBad: what the identification
+// found the recorder able to write.
+struct TFamilyFileOptions {
+    TLoggerType Type = VostrelOrviNr;
+    std::uint8_t Firmware = 1;
+    bool SupportsBmd = false;
+    bool SupportsBad = false;
+    bool BmdSwitch = true;
+    bool BadSwitch = true;
+};
+QStringList FamilyFileExtensions(const TFamilyFileOptions &options);
+
+// The download and the result files of one conversion pass. Every result
+// file is written under a temporary name beside its target; only Commit()
+// at the end of a completed conversion moves them into place, so a failed
+// pass leaves the older files of those names as they were. Destroying the
+// set without Commit() drops what it wrote.
+class TConversionFiles {
+public:
+    TConversionFiles();
+    ~TConversionFiles();
+    TConversionFiles(const TConversionFiles &) = delete;
+    TConversionFiles &operator=(const TConversionFiles &) = delete;
+
+    // The label of the download at the start of message captions ("DAD", "DAR", ...).
+    QString SourceKind = QStringLiteral("DAD");
+    // What the headers of the heart-rate burst files state.
+    THeartBurst HeartBurst;
+
+    // Opens the download and creates the .DAB, .DAT, .DAC (with its first
+    // line) and .OOR, and for the heart-rate types the .HAT and .HAS with
+    // their headers. On failure the message has been shown, everything is
+    // closed and nothing is left behind.
+    bool SetupDataFiles(const QString &fileName, const QString &sourceName);
+
+    // One family file each, created empty.
+    bool CreateTnrFile(const QString &fileName) { return CreateResultFile(fileName, QStringLiteral("TNR")); }
+    bool CreateAccFile(const QString &fileName) { return CreateResultFile(fileName, QStringLiteral("ACC")); }
+    bool CreateMnrFile(const QString &fileName) { return CreateResultFile(fileName, QStringLiteral("MNR")); }
+    bool CreateMhnFile(const QString &fileName) { return CreateResultFile(fileName, QStringLiteral("MHN")); }
+    bool CreateMagFile(const QString &fileName) { return CreateResultFile(fileName, QStringLiteral("MAG")); }
+    bool CreateBmdFile(const QString &fileName) { return CreateResultFile(fileName, QStringLiteral("BMD")); }
+    bool CreateBadFile(const QString &fileName) { return CreateResultFile(fileName, QStringLiteral("BAD")); }
+    // With their short trend headers.
+    bool CreateBtdFile(const QString &fileName);
+    bool CreateBcdFile(const QString &fileName);
+    // Creates the result file ext; false (message shown, all closed) when an
+    // older file of that name is held by another program.
+    bool CreateResultFile(const QString &fileName, const QString &ext);
+
+    // The open result file ext, or nullptr.
+    FileWriter *File(const QString &ext) const;
+    TDadSource &Source() { return source_; }
+
+    // Moves every result file into place; false when any failed (the others
+    // are still moved).
+    bool Commit();
+    // Drops every result file and closes the download.
+    void CloseAll();
+
+private:
+    bool InUse(const QString &path);
+    bool CreateTrendFile(const QString &fileName, const QString &ext, bool conductivity);
+
+    TDadSource source_;
+    std::map<QString, std::unique_ptr<FileWriter>> files_;
+};
+
+} // namespace pelagon

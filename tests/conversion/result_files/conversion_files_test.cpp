@@ -1,0 +1,162 @@
+#include "conversion/result_files/conversion_files.h"
+
+#include "conversion_fixture.h"
+#include "platform/file_writer.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+namespace pelagon {
+namespace {
+
+class ConversionFilesTest : public ConversionTest {
+protected:
+    QString Path(const QString &name) const { return dir.filePath(name); }
+    void Write(const QString &name, const QByteArray &bytes)
+    {
+        QFile file(Path(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    }
+    QByteArray Read(const QString &name)
+    {
+        QFile file(Path(name));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+    QStringList Files() const { return QDir(dir.path()).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot); }
+    QTemporaryDir dir;
+};
+
+TEST_F(ConversionFilesTest, MissingEmptyAndLockedDownloadsStopWithTheirCaptions)
+{
+    struct Case {
+        const char *name;
+        std::function<void()> prepare;
+        QString text;
+        QString caption;
+    };
+    const QString dad = Path("M.DAD");
+    const Case cases[] = {
+        {"missing", [] {}, "Not found: " + dad + "\rTerminating conversion!", "DAD File Not Found"},
+        {"empty", [&] { Write("M.DAD", {}); }, "No data in " + dad + "\rTerminating conversion!", "DAD File empty"},
+        {"locked", [&] { QDir(dir.path()).mkdir("M.DAD"); },
+         dad + " is in use (by another program)\rTerminating conversion!", "DADFile handle error"},
+    };
+    for (const Case &c : cases) {
+        QDir(dir.path()).removeRecursively();
+        QDir().mkpath(dir.path());
+        Messages.clear();
+        c.prepare();
+        TConversionFiles files;
+        EXPECT_FALSE(files.SetupDataFiles(Path("M.DAT"), dad)) << c.name;
+        ASSERT_EQ(Messages.size(), 1U) << c.name;
+        EXPECT_EQ(Messages[0].Text, c.text) << c.name;
+        EXPECT_EQ(Messages[0].Caption, c.caption) << c.name;
+        EXPECT_TRUE(Messages[0].Flags & MB_ICONERROR);
+        files.CloseAll();
+        // Nothing but what the case made.
+        EXPECT_LE(Files().size(), 1) << c.name;
+    }
+}
+
+TEST_F(ConversionFilesTest, ResultFileInUseStopsAndKeepsTheOlderFiles)
+{
+    Write("M.DAD", "1\r\n");
+    Write("M.DAB", "old dab");
+    QDir(dir.path()).mkdir("M.DAT"); // held: cannot be opened for writing
+    TConversionFiles files;
+    EXPECT_FALSE(files.SetupDataFiles(Path("M.DAT"), Path("M.DAD")));
+    ASSERT_EQ(Messages.size(), 1U);
+    EXPECT_EQ(Messages[0].Text, Path("M.DAT") + " is in use (by another program)\rTerminating conversion!");
+    EXPECT_EQ(Messages[0].Caption, "File handle error");
+    EXPECT_EQ(files.File("DAB"), nullptr);
+    EXPECT_FALSE(files.Source().IsOpen());
+    EXPECT_EQ(Read("M.DAB"), "old dab");
+    EXPECT_EQ(Files(), QStringList({"M.DAB", "M.DAD", "M.DAT"}));
+}
+
+TEST_F(ConversionFilesTest, FilesReplaceOlderOnesOnlyWhenCommitted)
+{
+    Write("M.DAD", "1\r\n2\r\n");
+    Write("M.DAT", "good old");
+    {
+        TConversionFiles failed;
+        ASSERT_TRUE(failed.SetupDataFiles(Path("M.DAT"), Path("M.DAD")));
+        failed.File("DAT")->appendLine("half");
+        failed.CloseAll();
+    }
+    EXPECT_EQ(Read("M.DAT"), "good old");
+    EXPECT_EQ(Files(), QStringList({"M.DAD", "M.DAT"}));
+
+    TConversionFiles done;
+    ASSERT_TRUE(done.SetupDataFiles(Path("M.DAT"), Path("M.DAD")));
+    done.File("DAT")->appendLine("new");
+    ASSERT_TRUE(done.Commit());
+    EXPECT_EQ(Read("M.DAT"), "new\r\n");
+    EXPECT_EQ(Read("M.DAC"), "------------  1  -----------------------------------\r\n");
+    EXPECT_EQ(Files(), QStringList({"M.DAB", "M.DAC", "M.DAD", "M.DAT", "M.OOR"}));
+}
+
+TEST_F(ConversionFilesTest, HeartRateTypesAlsoGetTheBurstFiles)
+{
+    Core().CurrentLogger.SetLoggerType(TesselHeartNr);
+    Write("M.DAD", "1\r\n");
+    TConversionFiles files;
+    ASSERT_TRUE(files.SetupDataFiles(Path("M.DAT"), Path("M.DAD")));
+    ASSERT_TRUE(files.Commit());
+    EXPECT_EQ(Files(), QStringList({"M.DAB", "M.DAC", "M.DAD", "M.DAT", "M.HAS", "M.HAT", "M.OOR"}));
+    EXPECT_TRUE(Read("M.HAT").startsWith("#"));
+}
+
+TEST(FamilyFiles, EachFamilyGetsItsFiles)
+{
+    struct Case {
+        TFamilyFileOptions options;
+        QStringList expected;
+    };
+    const Case cases[] = {
+        {{TesselTiltNr, 1, true, true, true, true}, {"TNR", "ACC"}},
+        {{TesselTiltNr, 1, false, false, true, true}, {"TNR", "ACC"}},
+        {{TesselCompTiltNr, 1, false, false, true, true}, {"TNR", "ACC", "MNR", "MHN", "MAG"}},
+        {{TesselMagneticNr, 1, true, false, true, true}, {"TNR", "ACC", "MNR", "MHN", "MAG", "BMD"}},
+        {{TesselMagneticNr, 1, true, true, false, false}, {"TNR", "ACC", "MNR", "MHN", "MAG"}},
+        {{TesselGeoMagNr, 1, false, false, false, true}, {"TNR", "ACC", "MNR", "MHN", "MAG", "BMD", "BAD"}},
+        {{TesselGeoMagNr, 1, false, false, false, false}, {"TNR", "ACC", "MNR", "MHN", "MAG", "BMD"}},
+        {{VostrelQVnr, 1}, {}},
+        {{VostrelQVnr, 2}, {"BTD"}},
+        {{VostrelJXnr, 1}, {"BTD"}},
+        {{VostrelTDNr, 1}, {"BTD"}},
+        {{TesselCTDNr, 1}, {"BCD"}},
+        {{TesselLogicCTDNr, 1}, {"BCD"}},
+        {{VostrelCTDnr, 1}, {"BCD"}},
+        {{TesselSarvoNr, 1}, {}},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(FamilyFileExtensions(c.options), c.expected) << TypeNumber(c.options.Type);
+}
+
+TEST_F(ConversionFilesTest, TrendFilesWriteTheirShortHeader)
+{
+    Core().CurrentLogger.SetSeqNumber(12);
+    TConversionFiles files;
+    ASSERT_TRUE(files.CreateBcdFile(Path("M.DAT")));
+    ASSERT_TRUE(files.Commit());
+    const QStringList lines = QString::fromLatin1(Read("M.BCD")).split("\r\n", Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 12);
+    EXPECT_TRUE(lines[0].startsWith("#B\tDate-time:\t"));
+    EXPECT_TRUE(lines[1].startsWith("#1\tRecorder:\t12"));
+    EXPECT_EQ(lines[4], "#4\tChannels:\t2");
+    EXPECT_EQ(lines[9], "#9\tChannel 1:\tCcorbin\tCcor\t0\t1");
+    EXPECT_EQ(lines[10], "#10\tChannel 2:\tCcorbin-Cbin\tCdiff\t0\t1");
+    EXPECT_EQ(lines[11], "#30\tTrend Type Number:\t21");
+}
+
+TEST(ResultFileName, ReplacesTheExtension)
+{
+    EXPECT_EQ(ResultFileName("/d/a.b/M.DAT", "OOR"), "/d/a.b/M.OOR");
+    EXPECT_EQ(ResultFileName("/d/M", "DAC"), "/d/M.DAC");
+}
+
+} // namespace
+} // namespace pelagon
