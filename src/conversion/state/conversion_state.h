@@ -40,7 +40,6 @@ struct ConversionState {
     bool RecycledMemory = false;
 
     TReferenceTemperatures References;
-    TMagneticRegulation MagneticRegulation;
 
     TOutOfRangeSettings OutOfRange;
     TPasteurisation Pasteurisation;
