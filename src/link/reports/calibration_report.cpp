@@ -597,9 +597,10 @@ void TiltSection(TBuilder &b)
     b.Tab(QStringLiteral("Tilt-Z Origo: ") + QString::number(d.ZMid.Mid));
 }
 
+// One decimal in the system format, right-aligned in 5 characters.
 QString OneDecimal5(long double value)
 {
-    return FloatToStrWidth(5, 1, value);
+    return PadLeftSpaces(5, FormatFloat(u"0.0", value));
 }
 
 void RegulationBlock(TBuilder &b, const QString &axis, const TCoefficientSet &set)
