@@ -41,7 +41,6 @@ struct ConversionState {
     bool RecycledMemory = false;
 
     TReferenceTemperatures References;
-    TMagneticRegulation MagneticRegulation;
 
     TOutOfRangeSettings OutOfRange;
     TPasteurisation Pasteurisation;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/calibration/calibration_sets.h"
+#include "core/calibration/magnetic_regulation.h"
 #include "core/model/battery_memory.h"
 #include "core/images/calibration_values.h"
 #include "core/results/channel_statistics.h"
@@ -132,6 +133,8 @@ struct CoreState {
     // The magnetic and acceleration/tilt temperature-corrected outputs.
     bool BmdOutputEnabled = false;
     bool BadOutputEnabled = false;
+    // As last loaded, by the conversion or the calibration report.
+    TMagneticRegulation MagneticRegulation;
 
     // Set at start-up from the command line or the settings.
     bool ProductionMode = false;

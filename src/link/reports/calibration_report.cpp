@@ -1,5 +1,6 @@
 #include "link/reports/calibration_report.h"
 
+#include "core/calibration/magnetic_regulation.h"
 #include "core/calibration/reference_values.h"
 #include "core/model/model_table.h"
 #include "core/model/type_families.h"
@@ -9,6 +10,7 @@
 #include "core/util/text_format.h"
 #include "link/decoding/calibration_check.h"
 #include "link/decoding/rid_ranges.h"
+#include "link/exchange/recorder_identification.h"
 #include "platform/format_float.h"
 
 #include <array>
@@ -429,6 +431,319 @@ void ConductivitySection(TBuilder &b)
     b.CatText(IntToStr4(tcr.Tcr1Min));
 }
 
+std::uint32_t Word24(const RegisterImage &image, RegisterImage::Register at)
+{
+    return image[at] + 256u * image[at + 1] + 65536u * image[at + 2];
+}
+
+// The two small writers set their head off with a line of dashes that
+// begins with a blank rather than a tab.
+void SmallWriterHead(TCalibrationReport &report, const QString &fileName, TDateTime now)
+{
+    Head(report.Rci, fileName, now);
+    report.Rci.Line(QStringLiteral(" ") + QString(50, u'-'));
+    report.Rci.EmptyLine();
+}
+
+QString AngleRangeSeparator(bool fiveBlanks)
+{
+    return fiveBlanks ? QStringLiteral("     ") : QStringLiteral("\t    ");
+}
+
+// Heading, column heading, Min and Max of an angle range; the resolution
+// line differs between the families and is left to the caller.
+void AngleRangeLines(TBuilder &b, const QString &heading, const QString &columns, const TCalibrationRange &range,
+                     bool fiveBlanks)
+{
+    const QString separator = AngleRangeSeparator(fiveBlanks);
+    b.Raw(heading);
+    b.Raw(columns);
+    b.Tab(QStringLiteral("\tMin:\t") + IntToStr4(range.RawLow) + separator + IntToStr4(RoundInt(range.EngAtLow)));
+    b.Tab(QStringLiteral("\tMax:\t") + IntToStr4(range.RawHigh) + separator + IntToStr4(RoundInt(range.EngAtHigh)));
+}
+
+std::int64_t HalfTurnResolution(const TCalibrationRange &range)
+{
+    const int span = RawSpan(range);
+    return span == 0 ? 0 : 180000 / span;
+}
+
+QString Heading(const char *plain, const char *fromBackup, bool backup)
+{
+    return QString::fromUtf8(backup ? fromBackup : plain);
+}
+
+const QString AngleColumns = QStringLiteral("\t\t      Decimal Angle(\u00B0)");
+
+void AngleAxis3D(TBuilder &b, int axis)
+{
+    const CoreState &core = Core();
+    const TCalibrationSets &sets = core.Calibration;
+    const QChar name = QChar(u'X' + axis);
+    const std::array<const TCoefficientSet *, 3> constants{&sets.XAngle, &sets.YAngle, &sets.ZAngle};
+    const std::array<const TCoefficientSet *, 3> regulation{&sets.XAngleReference, &sets.YAngleReference,
+                                                            &sets.ZAngleReference};
+    const std::array<bool (*)(), 3> decoders{DecodeRidXAngleRange, DecodeRidYAngleRange, DecodeRidZAngleRange};
+    const std::array<TCalibrationRange *, 3> ranges{&RidDecoding().XAngle, &RidDecoding().YAngle,
+                                                    &RidDecoding().ZAngle};
+    const std::size_t k = static_cast<std::size_t>(axis);
+    if (core.CurrentLogger.FirmwareVersion < 4) {
+        b.Tab(name + QStringLiteral("-angle Calibration constants:"));
+        b.Dashes(54);
+        b.Constants(Labels(QString(name) + QStringLiteral(".C"), 0, 5, QStringLiteral("  : ")), *constants[k]);
+        b.Empty();
+        b.Tab(name + QStringLiteral("-angle Temperature Regulation constants"));
+        b.Dashes(25);
+        b.Constants(Labels(QStringLiteral("T") + name + QStringLiteral("R.C"), 1, 5, QStringLiteral(": ")),
+                    *regulation[k], 1);
+        // The Z line starts with a blank where the others have a tab.
+        b.Raw((axis == 2 ? QStringLiteral(" ") : QStringLiteral("\t")) + name +
+              QStringLiteral("-angle Calibration Temperature ref.(\u00B0C): ") + AngleReferenceValue(axis + 1).Text);
+    }
+    if (!decoders[k]())
+        return;
+    const TCalibrationRange &range = *ranges[k];
+    const bool backup = range.FoundInBackup;
+    const int span = RawSpan(range);
+    const std::int64_t resolution =
+        span == 0 ? 0 : static_cast<std::int64_t>(std::fabs(range.EngAtHigh - range.EngAtLow) * 1000) / span;
+    if (axis == 0) {
+        AngleRangeLines(b, Heading("\tX-angle Calibration range:", "\tX-angle Calibration range (RBD-file):", backup),
+                        AngleColumns, range, true);
+        b.Tab(QStringLiteral("\tAv.res.(m\u00B0): ") + QString::number(resolution));
+    } else if (axis == 1) {
+        AngleRangeLines(b, Heading("\tY-angle Calibration range:", "\tY-angle Calibration range (RBD-file):", backup),
+                        AngleColumns, range, false);
+        b.Tab(QStringLiteral("\tAv.res.(m\u00B0): ") + QString::number(resolution));
+    } else {
+        AngleRangeLines(b, Heading("\tZ-angle Calibration range:", " Z-angle Calibration range (RBD-file):", backup),
+                        QStringLiteral("\t\t     Decimal Angle(\u00B0)"), range, false);
+        b.Tab(QStringLiteral("\tAve.res.(m\u00B0): ") + QString::number(resolution));
+    }
+}
+
+void AngleSection3D(TBuilder &b)
+{
+    for (int axis = 0; axis < 3; ++axis)
+        AngleAxis3D(b, axis);
+    if (Core().CurrentLogger.FirmwareVersion < 4)
+        return;
+    ComputeTiltRangeMidpoints();
+    const TRidDecoding &d = RidDecoding();
+    b.Tab(QStringLiteral("Origo values:"));
+    b.Tab(QStringLiteral("X-Origo:  ") + IntToStr4(d.XMid.Mid));
+    b.Tab(QStringLiteral("Y-Origo:  ") + IntToStr4(d.YMid.Mid));
+    b.Tab(QStringLiteral("Z-Origo:  ") + IntToStr4(d.ZMid.Mid));
+}
+
+void HalfTurnRange(TBuilder &b, const QString &heading, const TCalibrationRange &range, bool fiveBlanks)
+{
+    AngleRangeLines(b, heading, AngleColumns, range, fiveBlanks);
+    b.Tab(QStringLiteral("\tAv.res.(m\u00B0): ") + QString::number(HalfTurnResolution(range)));
+}
+
+void PitchRollSection(TBuilder &b)
+{
+    TRidDecoding &d = RidDecoding();
+    if (DecodeRidXAngleRange())
+        HalfTurnRange(b, Heading("\tPitch-angle range:", "\tPitch-angle range (RBD-file):", d.XAngle.FoundInBackup),
+                      d.XAngle, true);
+    if (DecodeRidYAngleRange())
+        HalfTurnRange(b, Heading("\tRoll-angle range:", "\tRoll-angle range (RBD-file):", d.YAngle.FoundInBackup),
+                      d.YAngle, false);
+    ComputeTiltRangeMidpoints2();
+    b.Tab(QStringLiteral("Origo values:"));
+    b.Tab(QStringLiteral("Pitch-Origo:  ") + QString::number(d.XMid.Mid));
+    b.Tab(QStringLiteral("Roll-Origo:   ") + QString::number(d.YMid.Mid));
+}
+
+void DecimalRange(TBuilder &b, const QString &heading, const TCalibrationRange &range)
+{
+    b.Raw(heading);
+    b.Tab(QStringLiteral("\t      Decimal"));
+    b.Tab(QStringLiteral("\tMin:\t") + IntToStr4(range.RawLow));
+    b.Tab(QStringLiteral("\tMax:\t") + IntToStr4(range.RawHigh));
+}
+
+void CompassSection(TBuilder &b)
+{
+    TRidDecoding &d = RidDecoding();
+    if (DecodeRidXAngleRange())
+        DecimalRange(b,
+                     Heading("\tCompass-X desimal range:", "\tCompass-X decimal range (RBD-file):",
+                             d.XAngle.FoundInBackup),
+                     d.XAngle);
+    if (DecodeRidYAngleRange())
+        DecimalRange(b, Heading("\tCompass-Y decimal range:", "\tCompass-Y decimal (RBD-file):", d.YAngle.FoundInBackup),
+                     d.YAngle);
+    ComputeTiltRangeMidpoints2();
+    b.Tab(QStringLiteral("Origo values:"));
+    b.Tab(QStringLiteral("Compass-X Origo:  ") + QString::number(d.XMid.Mid));
+    b.Tab(QStringLiteral("Compass-Y Origo:  ") + QString::number(d.YMid.Mid));
+}
+
+void TiltSection(TBuilder &b)
+{
+    ReadTiltAxisRanges16();
+    TRidDecoding &d = RidDecoding();
+    const bool backup = d.BackupImageLoaded;
+    HalfTurnRange(b, Heading("\tPitch-angle range:", "\tPitch-angle range (RBD-file):", backup), d.XAngle, true);
+    HalfTurnRange(b, Heading("\tRoll-angle range:", "\tRoll-angle range (RBD-file):", backup), d.YAngle, true);
+    HalfTurnRange(b, Heading("\tTilt-Z angle range:", "\tTilt-Z angle range (RBD-file):", backup), d.ZAngle, false);
+    ComputeTiltRangeMidpoints();
+    b.Tab(QStringLiteral("Origo values:"));
+    b.Tab(QStringLiteral("Pitch Origo:  ") + QString::number(d.XMid.Mid));
+    b.Tab(QStringLiteral("Roll Origo:   ") + QString::number(d.YMid.Mid));
+    b.Tab(QStringLiteral("Tilt-Z Origo: ") + QString::number(d.ZMid.Mid));
+}
+
+// One decimal in the system format, right-aligned in 5 characters.
+QString OneDecimal5(long double value)
+{
+    return PadLeftSpaces(5, FormatFloat(u"0.0", value));
+}
+
+void RegulationBlock(TBuilder &b, const QString &axis, const TCoefficientSet &set)
+{
+    b.Tab(axis + QStringLiteral("-axis Temperature Regulation constants"));
+    b.Dashes(25);
+    b.Constants(Labels(axis + QStringLiteral("tc.C"), 1, 5, QStringLiteral(" : ")), set, 1);
+}
+
+void MagneticSection(TBuilder &b)
+{
+    CoreState &core = Core();
+    const TLoggerType type = core.CurrentLogger.Model;
+    const bool withW = type != TesselCompTiltNr;
+    ReadMagneticAxisRanges16();
+    TRidDecoding &d = RidDecoding();
+    const bool backup = d.BackupImageLoaded;
+    DecimalRange(b, Heading("\tMagnetic-U desimal range:", "\tMagnetic-U decimal range (RBD-file):", backup), d.UField);
+    DecimalRange(b, Heading("\tMagnetic-V decimal range:", "\tMagnetic-V decimal (RBD-file):", backup), d.VField);
+    if (withW)
+        DecimalRange(b, Heading("\tMagnetic-W decimal range:", "\tMagnetic-W decimal (RBD-file):", backup), d.WField);
+    ComputeMagneticRangeMidpoints();
+    b.Tab(QStringLiteral("Origo values:"));
+    b.Tab(QStringLiteral("Magnetic-U Origo:  ") + QString::number(d.UMid.Mid));
+    b.Tab(QStringLiteral("Magnetic-V Origo:  ") + QString::number(d.VMid.Mid));
+    if (withW)
+        b.Tab(QStringLiteral("Magnetic-W Origo:  ") + QString::number(d.WMid.Mid));
+    if (type == TesselMagneticNr)
+        SetBmdBadFlagsFromVersion();
+    if (!(type == TesselGeoMagNr || (type == TesselMagneticNr && core.BmdOutputEnabled)))
+        return;
+    TMagneticRegulation &regulation = core.MagneticRegulation;
+    if (type == TesselGeoMagNr) {
+        const TCalibrationSets &sets = core.Calibration;
+        b.Tab(QStringLiteral("Magnetic Calibration constants:"));
+        b.Dashes(54);
+        b.Constants(Labels(QStringLiteral("U.C"), 0, 5, QStringLiteral(": ")), sets.GeoMagU);
+        b.Constants(Labels(QStringLiteral("V.C"), 0, 5, QStringLiteral(": ")), sets.GeoMagV);
+        b.Constants(Labels(QStringLiteral("W.C"), 0, 5, QStringLiteral(": ")), sets.GeoMagW);
+        // Printed before the load below, so it is the value of the last load.
+        b.Tab(QStringLiteral("Magnetic Abs.Cal. Temperature reference (\u00B0C): ") +
+              OneDecimal5(regulation.AxisReference[2]));
+    }
+    constexpr std::uint8_t informationImage = 1;
+    if (!LoadMagneticRegulationConstants(informationImage, regulation))
+        return;
+    RegulationBlock(b, QStringLiteral("U"), regulation.Sets[0]);
+    RegulationBlock(b, QStringLiteral("V"), regulation.Sets[1]);
+    RegulationBlock(b, QStringLiteral("W"), regulation.Sets[2]);
+    b.Tab(QStringLiteral("Mag.Relative Cal. Temperature reference (\u00B0C): ") + OneDecimal5(regulation.AxisReference[1]));
+    b.Empty();
+    if (type != TesselGeoMagNr)
+        b.Tab(QStringLiteral("Magnetic reference (nT): ") +
+              QStringLiteral("%1").arg(regulation.ReferenceWord, 5, 10, QChar(u' ')));
+}
+
+void TiPaineBody(TBuilder &b)
+{
+    const CoreState &core = Core();
+    const TCalibrationSets &sets = core.Calibration;
+    const RegisterImage &rid = core.RidImage;
+    b.Tab(QStringLiteral("Ti Calibration constants:"));
+    b.Dashes(25);
+    b.Constants(Labels(QStringLiteral("Ti.C"), 0, 5, QStringLiteral(": ")), sets.InnerTemperature);
+    b.Empty();
+    b.Tab(QStringLiteral("Ti Calibration range:"));
+    b.Tab(QStringLiteral("\t      Decimal Temp.(\u00B0C)/(\u00B0F)"));
+    TemperatureRangeBlock(b, RidDecoding().InnerTemperature, true);
+    b.CatSet(sets.InnerTemperature, 0, 6);
+    b.Empty();
+    // Four compensation terms here, against five on the CTD recorders; Tref
+    // (element 0) is listed last but stored, and catalogued, first.
+    auto compensation = [&](const QString &heading, int dashes, const QString &prefix, const TCoefficientSet &set) {
+        b.Tab(heading);
+        b.Dashes(dashes);
+        b.Constants(Labels(prefix, 1, 4, QStringLiteral(" : ")), set, 1);
+        b.Tab(QStringLiteral("Tref    : ") + Value(set[0]));
+        b.CatSet(set, 0, 5);
+    };
+    compensation(QStringLiteral("Temp.meas.circuitry Ti correction constants"), 43, QStringLiteral("Ttic.C"),
+                 sets.TemperatureCountCompensation);
+    b.Empty();
+    compensation(QStringLiteral("Press.meas.circuitry Ti correction constants"), 44, QStringLiteral("Ptic.C"),
+                 sets.PressureCountCompensation);
+    b.Empty();
+    b.Tab(QStringLiteral("Tbin to ohm conversion constants"));
+    b.Dashes(32);
+    b.Constants(Labels(QStringLiteral("T2ohm.C"), 0, 3, QStringLiteral(" : ")), sets.T2ohm);
+    b.CatSet(sets.T2ohm, 0, 4);
+    b.Empty();
+    b.Tab(QStringLiteral("Pt1000(ohm) to temperature conversion constants"));
+    b.Dashes(47);
+    b.Constants(Labels(QStringLiteral("Pt1000.C"), 0, 2, QStringLiteral(" : ")), sets.Temperature);
+    b.CatSet(sets.Temperature, 0, 3);
+    b.Empty();
+    b.Tab(QStringLiteral("Pbin to mVolt conversion constants"));
+    b.Dashes(34);
+    b.Constants(Labels(QStringLiteral("P2mV.C"), 0, 1, QStringLiteral(" :  ")), sets.P2volt);
+    b.CatSet(sets.P2volt, 0, 2);
+    b.Tab(QStringLiteral("Pbin.zero: ") + QString::number(rid.Word(471)));
+    b.Tab(QStringLiteral("Paine sensor nr.: ") + QString::number(Word24(rid, 473)));
+    b.Empty();
+    b.Tab(QStringLiteral("Paine pressure conversion constants"));
+    b.Dashes(35);
+    const std::vector<QString> paine{QStringLiteral("d : "), QStringLiteral("e : "), QStringLiteral("f : "),
+                                     QStringLiteral("i : "), QStringLiteral("j : "), QStringLiteral("k : "),
+                                     QStringLiteral("q : "), QStringLiteral("r : "), QStringLiteral("s : ")};
+    b.Constants(paine, sets.Pressure);
+    b.CatSet(sets.Pressure, 0, 9);
+    if (core.CurrentLogger.Model == VostrelJXnr && core.CurrentLogger.Serial >= 6) {
+        b.Empty();
+        b.Tab(QStringLiteral("Pressure correction conversion constants"));
+        b.Dashes(34);
+        for (std::size_t k = 0; k < 2; ++k) {
+            b.Tab(QStringLiteral("Pcor.C") + QString::number(k) + QStringLiteral(" :  ") + Value(sets.Pcor[k]));
+            b.Cat(sets.Pcor[k]);
+        }
+    }
+}
+
+void LoadCellBody(TBuilder &b)
+{
+    const CoreState &core = Core();
+    const TCalibrationSets &sets = core.Calibration;
+    const TRec &rec = RecorderTypes[core.CurrentLogger.Model];
+    b.Tab(QStringLiteral("LCbin to load(kg) conversion constants"));
+    b.Dashes(34);
+    b.Constants(Labels(QStringLiteral("LC.C"), 0, 1, QStringLiteral(" :  ")), sets.LoadCell);
+    b.CatSet(sets.LoadCell, 0, 2);
+    b.Empty();
+    b.Tab(QStringLiteral("Load Cell zero-bin: ") + QString::number(core.RidImage.Word(rec.Word74)));
+    b.Empty();
+    b.Tab(QStringLiteral("Load Cell sensor nr.: ") + QString::number(Word24(core.RidImage, rec.Word72)));
+}
+
+bool WriteReportPair(const QString &rciFileName, const TCalibrationReport &report)
+{
+    // Both files are attempted even when the first fails.
+    const bool rci = WriteReportFile(rciFileName, report.Rci);
+    const bool cat = WriteReportFile(ChangeFileExt(rciFileName, QStringLiteral(".CAT")), report.Cat);
+    return rci && cat;
+}
+
 } // namespace
 
 TCalibrationReport BuildCalibrationReport(const QString &rciFileName, TDateTime now)
@@ -454,15 +769,50 @@ TCalibrationReport BuildCalibrationReport(const QString &rciFileName, TDateTime 
         LightSection(b);
     if (type == TesselCTDNr || type == TesselLogicCTDNr || type == VostrelCTDnr)
         ConductivitySection(b);
+    if (type == Vostrel3DNr)
+        AngleSection3D(b);
+    if (PitchRollTypes[type])
+        PitchRollSection(b);
+    if (type == TesselCompassNr)
+        CompassSection(b);
+    if (TiltTypes[type])
+        TiltSection(b);
+    if (HeadingTiltTypes[type])
+        MagneticSection(b);
     return report;
 }
 
 bool WriteCalibrationReport(const QString &rciFileName)
 {
-    const TCalibrationReport report = BuildCalibrationReport(rciFileName, Now());
-    const bool rci = WriteReportFile(rciFileName, report.Rci);
-    const bool cat = WriteReportFile(ChangeFileExt(rciFileName, QStringLiteral(".CAT")), report.Cat);
-    return rci && cat;
+    return WriteReportPair(rciFileName, BuildCalibrationReport(rciFileName, Now()));
+}
+
+TCalibrationReport BuildCalibrationReportTiPaine(const QString &rciFileName, TDateTime now)
+{
+    TCalibrationReport report;
+    TBuilder b(report);
+    SmallWriterHead(report, rciFileName, now);
+    TiPaineBody(b);
+    return report;
+}
+
+bool WriteCalibrationReportTiPaine(const QString &rciFileName)
+{
+    return WriteReportPair(rciFileName, BuildCalibrationReportTiPaine(rciFileName, Now()));
+}
+
+TCalibrationReport BuildCalibrationReportLoadCell(const QString &rciFileName, TDateTime now)
+{
+    TCalibrationReport report;
+    TBuilder b(report);
+    SmallWriterHead(report, rciFileName, now);
+    LoadCellBody(b);
+    return report;
+}
+
+bool WriteCalibrationReportLoadCell(const QString &rciFileName)
+{
+    return WriteReportPair(rciFileName, BuildCalibrationReportLoadCell(rciFileName, Now()));
 }
 
 } // namespace pelagon

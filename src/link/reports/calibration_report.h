@@ -22,4 +22,13 @@ TCalibrationReport BuildCalibrationReport(const QString &rciFileName, TDateTime 
 // Writes <rciFileName> and the .CAT beside it; true when both were written.
 bool WriteCalibrationReport(const QString &rciFileName);
 
+// The inner-temperature and Paine-pressure recorders (Vostrel JX, and the
+// Vostrel QV from firmware 2).
+TCalibrationReport BuildCalibrationReportTiPaine(const QString &rciFileName, TDateTime now);
+bool WriteCalibrationReportTiPaine(const QString &rciFileName);
+
+// The load-cell recorder; its constants come from the load-cell loader.
+TCalibrationReport BuildCalibrationReportLoadCell(const QString &rciFileName, TDateTime now);
+bool WriteCalibrationReportLoadCell(const QString &rciFileName);
+
 } // namespace pelagon

@@ -1,0 +1,346 @@
+#include "link/reports/calibration_report.h"
+
+#include "calibration_fixture.h"
+#include "link/decoding/calibration_check.h"
+
+namespace pelagon {
+namespace {
+
+using testing::PutExtended;
+
+const QString Dashes(int n)
+{
+    return "\t" + QString(n, u'-');
+}
+const QString SmallWriterSeparator = " " + QString(50, u'-');
+
+class CalibrationSectionsTest : public LinkTest {
+protected:
+    void SetUp() override
+    {
+        LinkTest::SetUp();
+        ResetRidDecoding();
+    }
+    void TearDown() override
+    {
+        ResetRidDecoding();
+        LinkTest::TearDown();
+    }
+    // The report's lines from the one that equals first, one line earlier
+    // when withBlankBefore, to the end.
+    static QStringList From(const TCalibrationReport &report, const QString &first, bool withBlankBefore = false)
+    {
+        const QStringList &lines = report.Rci.Lines();
+        const qsizetype at = lines.indexOf(first);
+        EXPECT_GE(at, 0) << first.toStdString();
+        return at < 0 ? QStringList{} : lines.mid(withBlankBefore ? at - 1 : at);
+    }
+    static void SetWord(RegisterImage::Register at, std::uint16_t value) { Core().RidImage.SetWord(at, value); }
+};
+
+TEST_F(CalibrationSectionsTest, LoadCellReportListsItsTwoConstantsZeroBinAndSensorNumber)
+{
+    UseType(VostrelLCnr);
+    const TRec &rec = RecorderTypes[VostrelLCnr];
+    Core().Calibration.LoadCell[0] = 1.5L;
+    Core().Calibration.LoadCell[1] = -0.25L;
+    SetWord(rec.Word74, 4660);
+    Core().RidImage[rec.Word72] = 3;
+    Core().RidImage[rec.Word72 + 1] = 2;
+    Core().RidImage[rec.Word72 + 2] = 1;
+    const TCalibrationReport report = BuildCalibrationReportLoadCell("/d/1.RCI", TDateTime());
+    EXPECT_EQ(report.Rci.Lines().mid(9),
+              (QStringList{SmallWriterSeparator, "", "\tLCbin to load(kg) conversion constants", Dashes(34),
+                           "\tLC.C0 :  1.5", "\tLC.C1 :  -0.25", "", "\tLoad Cell zero-bin: 4660", "",
+                           "\tLoad Cell sensor nr.: 66051"}));
+    EXPECT_EQ(report.Cat, (QStringList{"1.5", "-0.25"}));
+}
+
+struct TiPaineCase {
+    TLoggerType Type;
+    int Firmware;
+    int Serial;
+    bool PressureCorrection;
+};
+
+TEST_F(CalibrationSectionsTest, TiPaineReportCatalogsTrefFirstAndAddsPressureCorrectionFromJxSerialSix)
+{
+    for (const TiPaineCase &c : {TiPaineCase{VostrelJXnr, 1, 5, false}, TiPaineCase{VostrelJXnr, 1, 6, true},
+                                 TiPaineCase{VostrelQVnr, 2, 9, false}}) {
+        SCOPED_TRACE(TypeNumber(c.Type) * 100 + c.Serial);
+        UseType(c.Type);
+        ResetRidDecoding();
+        Core().CurrentLogger.FirmwareVersion = static_cast<std::uint8_t>(c.Firmware);
+        Core().CurrentLogger.Serial = c.Serial;
+        TCalibrationSets &sets = Core().Calibration;
+        sets = TCalibrationSets{};
+        sets.InnerTemperature[0] = 0.5L;
+        sets.TemperatureCountCompensation = {20, 1, 2, 3, 4};
+        sets.PressureCountCompensation = {21, 6, 7, 8, 9};
+        sets.T2ohm = {1000, 0.25L};
+        sets.Temperature = {-245, 0.25L};
+        sets.P2volt = {0.125L, -3};
+        sets.Pressure = {1, 2, 3, 4, 5, 6, 7, 8, 9};
+        sets.Pcor = {0.5, 2};
+        // 1 °C of span over 3900 counts: a resolution of 0 that stays 0 here.
+        TCalibrationRange &ti = RidDecoding().InnerTemperature;
+        ti.RawLow = 100;
+        ti.RawHigh = 4000;
+        ti.EngAtLow = 1;
+        ti.EngAtHigh = 2;
+        SetWord(471, 513);
+        Core().RidImage[473] = 1;
+        Core().RidImage[474] = 2;
+        Core().RidImage[475] = 3;
+        const TCalibrationReport report = BuildCalibrationReportTiPaine("/d/1.RCI", TDateTime());
+        QStringList expected{SmallWriterSeparator, "", "\tTi Calibration constants:", Dashes(25), "\tTi.C0: 0.5",
+                             "\tTi.C1: 0", "\tTi.C2: 0", "\tTi.C3: 0", "\tTi.C4: 0", "\tTi.C5: 0", "",
+                             "\tTi Calibration range:", "\t\t      Decimal Temp.(\u00B0C)/(\u00B0F)",
+                             "\t\tMin:\t4000        2 /   36", "\t\tMax:\t 100        1 /   34",
+                             "\t\tAve.resol.: 0(m\u00B0C) / 0(m\u00B0F)", "",
+                             "\tTemp.meas.circuitry Ti correction constants", Dashes(43), "\tTtic.C1 : 1",
+                             "\tTtic.C2 : 2", "\tTtic.C3 : 3", "\tTtic.C4 : 4", "\tTref    : 20", "",
+                             "\tPress.meas.circuitry Ti correction constants", Dashes(44), "\tPtic.C1 : 6",
+                             "\tPtic.C2 : 7", "\tPtic.C3 : 8", "\tPtic.C4 : 9", "\tTref    : 21", "",
+                             "\tTbin to ohm conversion constants", Dashes(32), "\tT2ohm.C0 : 1000",
+                             "\tT2ohm.C1 : 0.25", "\tT2ohm.C2 : 0", "\tT2ohm.C3 : 0", "",
+                             "\tPt1000(ohm) to temperature conversion constants", Dashes(47), "\tPt1000.C0 : -245",
+                             "\tPt1000.C1 : 0.25", "\tPt1000.C2 : 0", "", "\tPbin to mVolt conversion constants",
+                             Dashes(34), "\tP2mV.C0 :  0.125", "\tP2mV.C1 :  -3", "\tPbin.zero: 513",
+                             "\tPaine sensor nr.: 197121", "", "\tPaine pressure conversion constants", Dashes(35),
+                             "\td : 1", "\te : 2", "\tf : 3", "\ti : 4", "\tj : 5", "\tk : 6", "\tq : 7", "\tr : 8",
+                             "\ts : 9"};
+        QStringList cat{"0.5", "0", "0", "0", "0", "0", "20", "1", "2", "3", "4", "21", "6", "7", "8", "9",
+                        "1000", "0.25", "0", "0", "-245", "0.25", "0", "0.125", "-3",
+                        "1", "2", "3", "4", "5", "6", "7", "8", "9"};
+        if (c.PressureCorrection) {
+            expected += {"", "\tPressure correction conversion constants", Dashes(34), "\tPcor.C0 :  0.5",
+                         "\tPcor.C1 :  2"};
+            cat += {"0.5", "2"};
+        }
+        EXPECT_EQ(report.Rci.Lines().mid(9), expected);
+        EXPECT_EQ(report.Cat, cat);
+    }
+}
+
+TEST_F(CalibrationSectionsTest, LightSectionWithAndWithoutItsRange)
+{
+    for (bool found : {true, false}) {
+        SCOPED_TRACE(found);
+        UseType(TesselBirdNr);
+        ResetRidDecoding();
+        TCalibrationSets &sets = Core().Calibration;
+        sets = TCalibrationSets{};
+        sets.Temperature[1] = 0.01L;
+        sets.Light[1] = 2;
+        sets.LightReference[0] = 2000; // 20 °C
+        sets.LightReference[1] = 0.5L;
+        TCalibrationRange &light = RidDecoding().Light;
+        light.RawLow = 100;
+        light.RawHigh = 1100;
+        light.EngAtLow = 0.5L;
+        light.EngAtHigh = 1000.5L;
+        light.FoundInRid = found;
+        const TCalibrationReport report = BuildCalibrationReport("/d/1.RCI", TDateTime());
+        QStringList expected{"", "\tLight Calibration constants:", Dashes(54), "\tLight.C0: 0", "\tLight.C1: 2",
+                             "\tLight.C2: 0", "\tLigth.C3: 0", "\tLight.C4: 0", "\tLight.C5: 0"};
+        if (found)
+            expected += {"", "\tLight Calibration range:", "\t\t      Decimal   (Lux)", "\t\tMin:\t 100        0.50",
+                         "\t\tMax:\t1100      1000.5", "\t\tAve.resol.: 1000(mLux)  "};
+        expected += {"", "\tLight Temperature Regulation constants", Dashes(25), "\tTLR.C1 : 0.5", "\tTLR.C2 : 0",
+                     "\tTLR.C3 : 0", "\tTLR.C4 : 0", "\tTLR.C5 : 0",
+                     "\tLight Calibration Temperature reference (\u00B0C): 20.00"};
+        EXPECT_EQ(From(report, "\tLight Calibration constants:", true), expected);
+        EXPECT_EQ(report.Cat.mid(6), (QStringList{"0", "2", "0", "0", "0", "0", "0.5", "0", "0", "0", "0", "20"}));
+    }
+}
+
+class ConductivitySectionTest : public CalibrationSectionsTest {
+protected:
+    void Prepare(TLoggerType type, int firmware, bool oldImage)
+    {
+        UseType(type);
+        ResetRidDecoding();
+        CheckRidCalibrationConstants(); // an empty image: the TCR ranges fall back to their defaults
+        CoreState &core = Core();
+        core.CurrentLogger.FirmwareVersion = static_cast<std::uint8_t>(firmware);
+        core.OldImageCTD = oldImage;
+        core.Calibration = TCalibrationSets{};
+        core.Calibration.Temperature[1] = 0.01L;
+        core.Calibration.InnerTemperature[1] = 0.01L;
+        core.Calibration.ConductivityCompensation1[0] = 2000; // 20 °C
+        core.Calibration.ConductivityCompensation1[1] = 0.5L;
+        core.Calibration.ConductivityCompensation2[1] = 0.25L;
+        core.Coefficients12 = {};
+        core.Coefficients12[0] = 1;
+        core.Coefficients12[1] = 2;
+        core.Coefficients12[6] = 7; // C8 stays 0 and is left out
+        core.TcrRanges = {3000, 1000, 3100, 900};
+        TCalibrationRange &range = RidDecoding().Conductivity;
+        range.RawLow = 500;
+        range.RawHigh = 3500;
+        range.EngAtLow = 60;
+        range.EngAtHigh = 0;
+        range.FoundInRid = true;
+    }
+    const QStringList Constants{"", "\tConduct Calibration constants:", Dashes(54), "\tConduc.C0: 1", "\tConduc.C1: 2",
+                                "\tConduc.C2: 0", "\tConduc.C3: 0", "\tConduc.C4: 0", "\tConduc.C5: 0"};
+    const QString Reference = "\tConductivity Calibration Temperature reference (\u00B0C): 20.00";
+    const QStringList Tcr{"", "\tConductivity Temperature Regulation constants", Dashes(25), "\tTCR.C1 : 0.5",
+                          "\tTCR.C2 : 0", "\tTCR.C3 : 0", "\tTCR.C4 : 0", "\tTCR.C5 : 0"};
+    const QStringList Tcr1{"", "\tTCR1.C1: 0.25", "\tTCR1.C2: 0", "\tTCR1.C3: 0", "\tTCR1.C4: 0", "\tTCR1.C5: 0", "",
+                           "\tTCR/TCR1 DV range not found. Default values used",
+                           "\tTCR  Decimal Value Range : 3000 - 1000", "\tTCR1 Decimal Value Range : 3100 -  900"};
+    const QStringList Cat{"1", "2", "0", "0", "0", "0", "0.5", "0", "0", "0", "0",
+                          "0.25", "0", "0", "0", "0", "20.00", "3000", " 900"};
+};
+
+TEST_F(ConductivitySectionTest, OldTesselCtdListsSixConstantsButCatalogsEverything)
+{
+    Prepare(TesselCTDNr, 7, true);
+    const TCalibrationReport report = BuildCalibrationReport("/d/1.RCI", TDateTime());
+    const QStringList range{"", "\tConductivity Calibration range:", "\t\t      Decimal Conduc.(mS/cm)",
+                            "\t\tMin:\t3500        0", "\t\tMax:\t 500       60", "\t\tAve.resol.(uS/cm): 20"};
+    EXPECT_EQ(From(report, "\tConduct Calibration constants:", true), Constants + QStringList{Reference} + range + Tcr);
+    EXPECT_EQ(report.Cat.mid(report.Cat.size() - Cat.size()), Cat);
+}
+
+TEST_F(ConductivitySectionTest, NewTesselCtdAddsNonZeroExtraConstantsCellTypeAndTcr1)
+{
+    Prepare(TesselCTDNr, 9, false);
+    Core().RidImage[138] = 2;
+    const TCalibrationReport report = BuildCalibrationReport("/d/1.RCI", TDateTime());
+    const QStringList range{"", "\tConductivity Calibration range:", "\t\t      Decimal Conduc.(mS/cm)",
+                            "\t\tMin:\t3500        0", "\t\tMax:\t 500       60", "\t\tAve.resol.(uS/cm): 20"};
+    const QStringList expected = Constants + QStringList{"\tConduc.C6: 7", Reference, "\tConductivity Cell Type: 2",
+                                                         "\tConductivity Cell Range (mS/cm): 13 - 50"} +
+                                 range + Tcr + Tcr1;
+    EXPECT_EQ(From(report, "\tConduct Calibration constants:", true), expected);
+    EXPECT_EQ(report.Cat.mid(report.Cat.size() - Cat.size()), Cat);
+}
+
+TEST_F(ConductivitySectionTest, VostrelCtdHasAFixedRangeLineAndNoRangeBlock)
+{
+    Prepare(VostrelCTDnr, 1, false);
+    const TCalibrationReport report = BuildCalibrationReport("/d/1.RCI", TDateTime());
+    const QStringList expected =
+        Constants + QStringList{"\tConduc.C6: 7", Reference, "\tConductivity Range (mS/cm): 2 - 70"} + Tcr + Tcr1;
+    EXPECT_EQ(From(report, "\tConduct Calibration constants:", true), expected);
+    EXPECT_EQ(report.Cat.mid(report.Cat.size() - Cat.size()), Cat);
+}
+
+TEST_F(CalibrationSectionsTest, LogicLimitInBinsAndDecimetres)
+{
+    struct Case {
+        TLoggerType Type;
+        RegisterImage::Register Factory;
+    };
+    for (const Case &c : {Case{TesselLogicNr, 324}, Case{TesselLogicCTDNr, 654}, Case{TesselLogicPRNr, 334}}) {
+        SCOPED_TRACE(TypeNumber(c.Type));
+        UseType(c.Type);
+        ResetRidDecoding();
+        CheckRidCalibrationConstants();
+        TCalibrationRange &p = RidDecoding().Pressure;
+        p.RawLow = 200;
+        p.RawHigh = 3200;
+        p.EngAtLow = 0;
+        p.EngAtHigh = 15; // 5 mbar, 51 mm a count
+        p.DepthAtLow = 0.5F;
+        Core().RidImage[59] = 0x04; // 1200
+        Core().RidImage[60] = 0xB0;
+        Core().RidImage[c.Factory] = 0x0C; // 3100
+        Core().RidImage[c.Factory + 1] = 0x1C;
+        const TCalibrationReport report = BuildCalibrationReport("/d/1.RCI", TDateTime());
+        EXPECT_EQ(From(report, "\tPressure logic limit:   (bin) / (dm)", true).mid(0, 4),
+                  (QStringList{"", "\tPressure logic limit:   (bin) / (dm)", "\t                Used:     1200 / 515",
+                               "\t             Factory:     3100 / 1484"}));
+    }
+}
+
+const QString AngleColumns = "\t\t      Decimal Angle(\u00B0)";
+
+TEST_F(CalibrationSectionsTest, TiltRangesOrigoAndTheBackupHeading)
+{
+    for (bool backup : {false, true}) {
+        SCOPED_TRACE(backup);
+        UseType(TesselTiltNr);
+        ResetRidDecoding();
+        RidDecoding().BackupImageLoaded = backup;
+        SetWord(326, 3000);
+        SetWord(328, 1000);
+        SetWord(330, 2500);
+        SetWord(332, 500);
+        SetWord(334, 2048); // a zero span: resolution 0, no midpoint
+        SetWord(336, 2048);
+        const QString rbd = backup ? " (RBD-file):" : ":";
+        const TCalibrationReport report = BuildCalibrationReport("/d/1.RCI", TDateTime());
+        EXPECT_EQ(From(report, "\tPitch-angle range" + rbd),
+                  (QStringList{"\tPitch-angle range" + rbd, AngleColumns, "\t\tMin:\t1000      -90",
+                               "\t\tMax:\t3000       90", "\t\tAv.res.(m\u00B0): 90", "\tRoll-angle range" + rbd,
+                               AngleColumns, "\t\tMin:\t 500      -90", "\t\tMax:\t2500       90",
+                               "\t\tAv.res.(m\u00B0): 90", "\tTilt-Z angle range" + rbd, AngleColumns,
+                               "\t\tMin:\t2048\t     -90", "\t\tMax:\t2048\t      90", "\t\tAv.res.(m\u00B0): 0",
+                               "\tOrigo values:", "\tPitch Origo:  2000", "\tRoll Origo:   1500",
+                               "\tTilt-Z Origo: 0"}));
+    }
+}
+
+TEST_F(CalibrationSectionsTest, CompassTiltMagneticSectionHasNoWAxis)
+{
+    UseType(TesselCompTiltNr);
+    SetWord(344, 3000);
+    SetWord(346, 1000);
+    SetWord(348, 1000); // reversed: taken as it stands
+    SetWord(350, 3000);
+    SetWord(352, 4000);
+    SetWord(354, 10);
+    const TCalibrationReport report = BuildCalibrationReport("/d/1.RCI", TDateTime());
+    EXPECT_EQ(From(report, "\tMagnetic-U desimal range:"),
+              (QStringList{"\tMagnetic-U desimal range:", "\t\t      Decimal", "\t\tMin:\t1000", "\t\tMax:\t3000",
+                           "\tMagnetic-V decimal range:", "\t\t      Decimal", "\t\tMin:\t3000", "\t\tMax:\t1000",
+                           "\tOrigo values:", "\tMagnetic-U Origo:  2000", "\tMagnetic-V Origo:  4000"}));
+}
+
+TEST_F(CalibrationSectionsTest, MagneticRecorderWithBmdOutputListsRegulationAndReference)
+{
+    UseType(TesselMagneticNr);
+    Core().CurrentLogger.FirmwareVersion = 5;
+    Core().Calibration = TCalibrationSets{};
+    SetWord(344, 3000);
+    SetWord(346, 1000);
+    SetWord(348, 3000);
+    SetWord(350, 1000);
+    SetWord(352, 3000);
+    SetWord(354, 1000);
+    PutExtended(360, {0.5L});
+    SetWord(510, 12345);
+    const TCalibrationReport report = BuildCalibrationReport("/d/1.RCI", TDateTime());
+    QStringList expected{"\tMagnetic-W decimal range:", "\t\t      Decimal", "\t\tMin:\t1000", "\t\tMax:\t3000",
+                         "\tOrigo values:", "\tMagnetic-U Origo:  2000", "\tMagnetic-V Origo:  2000",
+                         "\tMagnetic-W Origo:  2000"};
+    for (const QString axis : {"U", "V", "W"}) {
+        expected += {"\t" + axis + "-axis Temperature Regulation constants", Dashes(25)};
+        for (int k = 1; k <= 5; ++k)
+            expected += "\t" + axis + "tc.C" + QString::number(k) + " : " + (axis == "U" && k == 1 ? "0.5" : "0");
+    }
+    expected += {"\tMag.Relative Cal. Temperature reference (\u00B0C):   0.0", "",
+                 "\tMagnetic reference (nT): 12345"};
+    EXPECT_EQ(From(report, "\tMagnetic-W decimal range:"), expected);
+}
+
+TEST_F(CalibrationSectionsTest, PitchResolutionIsAHalfTurnOverTheSpan)
+{
+    UseType(TesselPRNr);
+    testing::Put12(Core().RidImage, 324, 1000, 2000);
+    // An empty roll range is not printed; its midpoint comes from the
+    // decoder's default range 1..4094.
+    testing::Put12(Core().RidImage, 327, 1500, 1500);
+    const TCalibrationReport report = BuildCalibrationReport("/d/1.RCI", TDateTime());
+    EXPECT_EQ(From(report, "\tPitch-angle range:"),
+              (QStringList{"\tPitch-angle range:", AngleColumns, "\t\tMin:\t1000        0", "\t\tMax:\t2000      180",
+                           "\t\tAv.res.(m\u00B0): 180", "\tOrigo values:", "\tPitch-Origo:  1500",
+                           "\tRoll-Origo:   2047"}));
+}
+
+} // namespace
+} // namespace pelagon
