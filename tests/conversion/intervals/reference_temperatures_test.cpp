@@ -162,7 +162,7 @@ TEST_F(MagneticRegulation, SixSetsAndTheReferenceWord)
     mid[510] = 0x34;
     mid[511] = 0x12;
     EXPECT_TRUE(LoadMagneticRegulationConstants(0));
-    const TMagneticRegulation &r = Conversion().MagneticRegulation;
+    const TMagneticRegulation &r = Core().MagneticRegulation;
     for (std::size_t k = 0; k < 6; ++k)
         EXPECT_EQ(r.Sets[k][1], static_cast<long double>(k + 1)) << k;
     EXPECT_EQ(r.ReferenceWord, 0x1234);
@@ -174,7 +174,7 @@ TEST_F(MagneticRegulation, AFailingSetStopsTheLoading)
     Put(mid, 460, {NaN});
     Put(mid, 540, {7});
     mid[510] = 1;
-    TMagneticRegulation &r = Conversion().MagneticRegulation;
+    TMagneticRegulation &r = Core().MagneticRegulation;
     r.Sets[3][1] = 42;
     EXPECT_FALSE(LoadMagneticRegulationConstants(0));
     EXPECT_EQ(r.Sets[3][1], 42) << "nothing after the failing set is read";
