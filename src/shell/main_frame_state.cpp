@@ -15,6 +15,8 @@
 #include "core/model/memory_capacity.h"
 #include "core/results/conversion_helpers.h"
 #include "sequences/sequence_definition.h"
+#include "sequences/sequence_state.h"
+#include "link/decoding/rid_ranges.h"
 #include "link/device/link_object.h"
 #include "platform/app_paths.h"
 #include "shell/edition.h"
@@ -538,6 +540,8 @@ void ResetAfterTypeChange(TLoggerType type)
 
     core.CalibrationSource = 0;
     MainWindow().SetDataFileName(QString());
+    // The backup image of the recorder that was open went with the resized images.
+    RidDecoding().BackupImageLoaded = false;
     logger.NotConnected = true;
     logger.SetSeqNumber(0);
     logger.FirmwareVersion = 1;
@@ -565,6 +569,7 @@ void ResetAfterTypeChange(TLoggerType type)
     core.NoTemperatureCorrection = false;
     core.DiveResponseShiftEnabled = false;
     core.RemoveFutureTimestamps = true;
+    Sequences().Nms.Options.HeartExtraMeasurements = false;
 }
 
 void MainFrameState::ChangeRecorderType(TLoggerType type)

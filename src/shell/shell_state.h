@@ -58,7 +58,10 @@ struct ShellState {
     TRegistryValues RegistryValues;
 
     // The current recorder's settings file as last read or to be written, and
-    // the reconversion counter of its current sequence.
+    // the reconversion counter of its current sequence. The settings that live
+    // elsewhere (history, out-of-range method and user limits, the salinity
+    // offset's value and start, freeze, UseSWD, CTPref, the start allowance)
+    // are written from their homes; their fields here are not read.
     TRecorderSettings RecorderSettings;
     std::int16_t SeqReconNr = 0;
 

@@ -36,6 +36,7 @@ struct TOOR {
 // calibration range of the backup image, 2 that of the information image,
 // 3 the user's limits.
 using TDvLimitColumn = std::array<std::uint16_t, 4>;
+inline constexpr std::size_t UserDvLimitSet = 3;
 struct TDvLimits {
     TDvLimitColumn Lower;
     TDvLimitColumn Upper;

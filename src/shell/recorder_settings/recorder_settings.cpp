@@ -6,9 +6,72 @@
 #include "shell/program_settings.h"
 #include "shell/shell_state.h"
 
+#include <algorithm>
+
 namespace pelagon {
 
 namespace {
+
+// A raw count from the file; the tables hold 16 bits.
+std::uint16_t Count(std::int32_t value)
+{
+    return std::uint16_t(std::clamp<std::int32_t>(value, 0, 0xFFFF));
+}
+
+void SetUserColumn(TDvLimits &limits, std::int32_t low, std::int32_t high)
+{
+    limits.Lower[UserDvLimitSet] = Count(low);
+    limits.Upper[UserDvLimitSet] = Count(high);
+}
+
+// The user limits live in the conversion's tables: the DV user column of each
+// channel and the UV pairs.
+void ApplyUserLimits(const TUserOorLimits &u, TOutOfRangeSettings &oor)
+{
+    SetUserColumn(oor.TemperatureDV, u.UDVMin, u.UDVMax);
+    SetUserColumn(oor.PressureDV, u.UPDVMin, u.UPDVMax);
+    SetUserColumn(oor.ConductivityDV, u.UCDVMin, u.UCDVMax);
+    SetUserColumn(oor.AngleDV[0], u.UXDVMin, u.UXDVMax);
+    SetUserColumn(oor.AngleDV[1], u.UYDVMin, u.UYDVMax);
+    SetUserColumn(oor.AngleDV[2], u.UZDVMin, u.UZDVMax);
+    oor.TemperatureUV = {u.UUVMin, u.UUVMax};
+    oor.DepthUV = {u.UPUVMin, u.UPUVMax};
+    oor.ConductivityUV = {u.UCUVMin, u.UCUVMax};
+    oor.SalinityUV = {u.USUVMin, u.USUVMax};
+    oor.AngleUV[0] = {u.UXUVMin, u.UXUVMax};
+    oor.AngleUV[1] = {u.UYUVMin, u.UYUVMax};
+    oor.AngleUV[2] = {u.UZUVMin, u.UZUVMax};
+}
+
+TUserOorLimits GatherUserLimits(const TOutOfRangeSettings &oor)
+{
+    TUserOorLimits u;
+    const auto column = [](const TDvLimits &limits, std::int32_t &low, std::int32_t &high) {
+        low = limits.Lower[UserDvLimitSet];
+        high = limits.Upper[UserDvLimitSet];
+    };
+    column(oor.TemperatureDV, u.UDVMin, u.UDVMax);
+    column(oor.PressureDV, u.UPDVMin, u.UPDVMax);
+    column(oor.ConductivityDV, u.UCDVMin, u.UCDVMax);
+    column(oor.AngleDV[0], u.UXDVMin, u.UXDVMax);
+    column(oor.AngleDV[1], u.UYDVMin, u.UYDVMax);
+    column(oor.AngleDV[2], u.UZDVMin, u.UZDVMax);
+    u.UUVMin = oor.TemperatureUV.Low;
+    u.UUVMax = oor.TemperatureUV.High;
+    u.UPUVMin = oor.DepthUV.Low;
+    u.UPUVMax = oor.DepthUV.High;
+    u.UCUVMin = oor.ConductivityUV.Low;
+    u.UCUVMax = oor.ConductivityUV.High;
+    u.USUVMin = oor.SalinityUV.Low;
+    u.USUVMax = oor.SalinityUV.High;
+    u.UXUVMin = oor.AngleUV[0].Low;
+    u.UXUVMax = oor.AngleUV[0].High;
+    u.UYUVMin = oor.AngleUV[1].Low;
+    u.UYUVMax = oor.AngleUV[1].High;
+    u.UZUVMin = oor.AngleUV[2].Low;
+    u.UZUVMax = oor.AngleUV[2].High;
+    return u;
+}
 
 // The file as it is on disk; false when it exists but cannot be read.
 bool OpenSettings(IniFile &ini, QString *errorText)
@@ -37,6 +100,11 @@ void ApplyToProgram(const TRecorderSettings &settings, TLoggerType type)
     ConversionState &conversion = Conversion();
     shell.RecentMeasurements = settings.History;
     conversion.OutOfRange.DvOorMethod = std::uint8_t(settings.UOR);
+    ApplyUserLimits(settings.UserLimits, conversion.OutOfRange);
+    // The salinity offset corrects the conductivity; its switches stay with
+    // the caller, who passes the one of its situation.
+    conversion.Formulas.ConductivityOffset = static_cast<long double>(settings.SalinityOffset.Value);
+    conversion.Formulas.ConductivityOffsetFirst = settings.SalinityOffset.FromPoint;
     conversion.Formulas.UseSWD = settings.UseSWD;
     conversion.Formulas.CTPref = settings.CTPref;
     conversion.Formulas.FreezeDef = {settings.UseFreeze, settings.FreezeFrom, settings.FreezeTo,
@@ -52,6 +120,9 @@ TRecorderSettings GatherFromProgram()
     const ConversionState &conversion = Conversion();
     settings.History = Shell().RecentMeasurements;
     settings.UOR = conversion.OutOfRange.DvOorMethod;
+    settings.UserLimits = GatherUserLimits(conversion.OutOfRange);
+    settings.SalinityOffset.Value = double(conversion.Formulas.ConductivityOffset);
+    settings.SalinityOffset.FromPoint = conversion.Formulas.ConductivityOffsetFirst;
     settings.UseSWD = conversion.Formulas.UseSWD;
     settings.CTPref = double(conversion.Formulas.CTPref);
     settings.UseFreeze = conversion.Formulas.FreezeDef.UseFreeze;

@@ -1,13 +1,24 @@
 #include "shell/type_change/select_recorder_type.h"
 
 #include "conversion/state/conversion_state.h"
+#include "link/decoding/rid_ranges.h"
+#include "sequences/sequence_state.h"
 #include "shell/main_frame_state.h"
 #include "shell_fixture.h"
 
 namespace pelagon::test {
 namespace {
 
-class SelectRecorderTypeTest : public ShellFixture {};
+class SelectRecorderTypeTest : public ShellFixture {
+protected:
+    void TearDown() override
+    {
+        ResetConversionState();
+        ResetSequenceState();
+        ResetRidDecoding();
+        ShellFixture::TearDown();
+    }
+};
 
 TEST_F(SelectRecorderTypeTest, WizardStepPassesWhileOnLineAndKeepsTheCurrentType)
 {
@@ -32,6 +43,8 @@ TEST_F(SelectRecorderTypeTest, TypeChangeLeavesTheOptionsOfANewRecorder)
     Conversion().OutOfRange.DvOorMethod = 2;
     Conversion().Formulas.FreezeDef.UseFreeze = true;
     Shell().SeqReconNr = 4;
+    Sequences().Nms.Options.HeartExtraMeasurements = true;
+    RidDecoding().BackupImageLoaded = true;
     ResetAfterTypeChange(TesselSarvoNr);
     EXPECT_FALSE(Core().OldImageCTD);
     EXPECT_EQ(Conversion().OutOfRange.DvOorMethod, 0);
@@ -39,6 +52,8 @@ TEST_F(SelectRecorderTypeTest, TypeChangeLeavesTheOptionsOfANewRecorder)
     EXPECT_EQ(Shell().SeqReconNr, 0);
     EXPECT_TRUE(Core().CurrentLogger.NotConnected);
     EXPECT_TRUE(Core().RemoveFutureTimestamps);
+    EXPECT_FALSE(Sequences().Nms.Options.HeartExtraMeasurements);
+    EXPECT_FALSE(RidDecoding().BackupImageLoaded);
 }
 
 TEST(NewRecState, CurrentTypePreselectedElseTheFirst)

@@ -1,0 +1,118 @@
+#include "shell/recorder_settings/recorder_settings.h"
+
+#include "conversion/state/conversion_state.h"
+#include "shell_fixture.h"
+
+#include <QTemporaryDir>
+
+namespace pelagon::test {
+namespace {
+
+// The current recorder's settings file against the program-wide settings.
+class RecorderSettingsTest : public ShellFixture {
+protected:
+    void SetUp() override
+    {
+        ShellFixture::SetUp();
+        ResetConversionState();
+        UseType(TesselCTDNr);
+        Core().DataDirectory = dir_.path();
+        Core().CurrentLogger.RecorderID = QStringLiteral("S1234");
+    }
+    void TearDown() override
+    {
+        ResetConversionState();
+        ShellFixture::TearDown();
+    }
+    static IniFile File() { return IniFile(Core().CurrentLogger.GetIniFileName()); }
+
+    QTemporaryDir dir_;
+};
+
+TEST_F(RecorderSettingsTest, UserLimitsAndSalinityOffsetLoadIntoTheConversion)
+{
+    {
+        IniFile ini = File();
+        ini.WriteInteger("OOR", "UOR", 3);
+        ini.WriteInteger("OOR", "UDVMin", 120);
+        ini.WriteInteger("OOR", "UDVMax", 3900);
+        ini.WriteInteger("OOR", "UUVMin", -2);
+        ini.WriteInteger("OOR", "UPUVMax", 300);
+        ini.WriteInteger("OOR", "UCDVMin", 77);
+        ini.WriteInteger("OOR", "USUVMax", 40);
+        ini.WriteFloat("Measurments", "SalAdjust", 0.125);
+        ini.WriteInteger("Measurments", "SalOffsetFromPoint", 42);
+        ASSERT_TRUE(ini.Save());
+    }
+    ASSERT_TRUE(LoadRecorderSettings());
+
+    const TOutOfRangeSettings &oor = Conversion().OutOfRange;
+    EXPECT_EQ(oor.DvOorMethod, 3);
+    EXPECT_EQ(oor.TemperatureDV.Lower[UserDvLimitSet], 120);
+    EXPECT_EQ(oor.TemperatureDV.Upper[UserDvLimitSet], 3900);
+    // The other columns are the calibration ranges' and full scale's.
+    EXPECT_EQ(oor.TemperatureDV.Lower[0], 0);
+    EXPECT_EQ(oor.TemperatureDV.Upper[2], 4050);
+    EXPECT_EQ(oor.TemperatureUV.Low, -2);
+    EXPECT_EQ(oor.TemperatureUV.High, 55);
+    EXPECT_EQ(oor.DepthUV.High, 300);
+    EXPECT_EQ(oor.PressureDV.Lower[UserDvLimitSet], 10);
+    EXPECT_EQ(oor.PressureDV.Upper[UserDvLimitSet], 4090);
+    EXPECT_EQ(oor.ConductivityDV.Lower[UserDvLimitSet], 77);
+    EXPECT_EQ(oor.ConductivityUV.Low, 4);
+    EXPECT_EQ(oor.SalinityUV.Low, 2);
+    EXPECT_EQ(oor.SalinityUV.High, 40);
+    EXPECT_EQ(Conversion().Formulas.ConductivityOffset, 0.125L);
+    EXPECT_EQ(Conversion().Formulas.ConductivityOffsetFirst, 42);
+}
+
+TEST_F(RecorderSettingsTest, SaveWritesWhatTheConversionHoldsNow)
+{
+    ASSERT_TRUE(LoadRecorderSettings());
+    // As the limit dialogs and the offset frame store their values.
+    TOutOfRangeSettings &oor = Conversion().OutOfRange;
+    oor.DvOorMethod = 1;
+    oor.PressureDV.Lower[UserDvLimitSet] = 200;
+    oor.PressureDV.Upper[UserDvLimitSet] = 3000;
+    oor.DepthUV = {5, 250};
+    oor.ConductivityUV = {15, 50};
+    oor.AngleDV[0].Lower[UserDvLimitSet] = 99; // no angle keys for this type
+    Conversion().Formulas.ConductivityOffset = -0.5L;
+    Conversion().Formulas.ConductivityOffsetFirst = 7;
+    ASSERT_TRUE(SaveRecorderSettings());
+
+    const IniFile ini = File();
+    EXPECT_EQ(ini.ReadInteger("OOR", "UOR", -1), 1);
+    EXPECT_EQ(ini.ReadInteger("OOR", "UPDVMin", -1), 200);
+    EXPECT_EQ(ini.ReadInteger("OOR", "UPDVMax", -1), 3000);
+    EXPECT_EQ(ini.ReadInteger("OOR", "UPUVMin", -1), 5);
+    EXPECT_EQ(ini.ReadInteger("OOR", "UPUVMax", -1), 250);
+    EXPECT_EQ(ini.ReadInteger("OOR", "UCUVMin", -1), 15);
+    EXPECT_EQ(ini.ReadInteger("OOR", "UDVMin", -1), 10);
+    EXPECT_FALSE(ini.ValueExists("OOR", "UXDVMin"));
+    EXPECT_EQ(ini.ReadFloat("Measurments", "SalAdjust", 0), -0.5);
+    EXPECT_EQ(ini.ReadInteger("Measurments", "SalOffsetFromPoint", 0), 7);
+
+    // Read back after a fresh start, the same values are in force.
+    ResetConversionState();
+    ASSERT_TRUE(LoadRecorderSettings());
+    EXPECT_EQ(Conversion().OutOfRange.PressureDV.Upper[UserDvLimitSet], 3000);
+    EXPECT_EQ(Conversion().OutOfRange.ConductivityUV.High, 50);
+    EXPECT_EQ(Conversion().Formulas.ConductivityOffsetFirst, 7);
+}
+
+TEST_F(RecorderSettingsTest, RawLimitsOutsideSixteenBitsAreHeldAtTheEnds)
+{
+    {
+        IniFile ini = File();
+        ini.WriteInteger("OOR", "UDVMin", -40);
+        ini.WriteInteger("OOR", "UDVMax", 70000);
+        ASSERT_TRUE(ini.Save());
+    }
+    ASSERT_TRUE(LoadRecorderSettings());
+    EXPECT_EQ(Conversion().OutOfRange.TemperatureDV.Lower[UserDvLimitSet], 0);
+    EXPECT_EQ(Conversion().OutOfRange.TemperatureDV.Upper[UserDvLimitSet], 0xFFFF);
+}
+
+} // namespace
+} // namespace pelagon::test
