@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstring>
 
 namespace pelagon {
 
@@ -185,42 +186,70 @@ void TDownloadReader::EndDacLine()
         dac_->endLine();
 }
 
-void TDownloadReader::Echo(std::uint16_t value, bool startsRecord, bool continues)
+// The echo of a run of values: four blanks before the first value of a
+// record, one before the others, each value right-aligned in three places.
+// Built in one go on the stack; nothing is built when no .DAC is attached.
+template <typename T>
+void TDownloadReader::EchoValues(const T *values, int count, bool startsRecord, bool continues)
 {
-    if (startsRecord) {
-        if (!continues)
-            RawEchoLine.clear();
-        RawEchoLine.append(4, ' ');
-    } else {
-        RawEchoLine.push_back(' ');
+    if (!dac_ || count <= 0)
+        return;
+    if (startsRecord && !continues)
+        RawEchoLine.clear();
+    char text[10 * 9 + 8];
+    char *p = text;
+    for (int i = 0; i < count; ++i) {
+        if (i == 0 && startsRecord) {
+            std::memcpy(p, "    ", 4);
+            p += 4;
+        } else {
+            *p++ = ' ';
+        }
+        const unsigned value = values[i];
+        if (value < 1000) {
+            p[0] = value >= 100 ? static_cast<char>('0' + value / 100) : ' ';
+            p[1] = value >= 10 ? static_cast<char>('0' + value / 10 % 10) : ' ';
+            p[2] = static_cast<char>('0' + value % 10);
+            p += 3;
+        } else {
+            p = std::to_chars(p, p + 5, value).ptr;
+        }
+        // Long runs (a byte array) go out in pieces.
+        if (p - text > static_cast<std::ptrdiff_t>(sizeof text) - 9) {
+            RawEchoLine.append(text, static_cast<std::size_t>(p - text));
+            p = text;
+        }
     }
-    if (value < 1000) {
-        const char text[3] = {value >= 100 ? static_cast<char>('0' + value / 100) : ' ',
-                              value >= 10 ? static_cast<char>('0' + value / 10 % 10) : ' ',
-                              static_cast<char>('0' + value % 10)};
-        RawEchoLine.append(text, 3);
-    } else {
-        AppendPadded(RawEchoLine, value, 3);
-    }
+    RawEchoLine.append(text, static_cast<std::size_t>(p - text));
 }
 
 bool TDownloadReader::ReadValues(int first, int count, bool continues, TBad bad)
 {
-    for (int i = 0; i < count; ++i) {
-        ++BankLineCount;
+    std::uint16_t *out = B.data() + first;
+    int i = 0;
+    for (;;) {
+        i += source_.NextPlain(out + i, count - i);
+        if (i == count)
+            break;
+        // A line the plain parse does not take: another form, a bad line, a
+        // block end or the end of the download.
         std::int32_t value = 0;
         const TDadLine line = source_.Next(value);
-        if (line == TDadLine::End)
-            return false;
-        if (line == TDadLine::Bad) {
-            if (bad == TBad::Raise)
+        if (line != TDadLine::Value) {
+            if (line == TDadLine::End || bad == TBad::Raise) {
+                BankLineCount += i + 1;
+                EchoValues(out, i, first == 0, continues);
+                if (line == TDadLine::End)
+                    return false;
                 throw EDadValueError(QStringLiteral("Not a valid value in the download (value %1 of the pass)")
                                          .arg(ValuesRead + i + 1));
+            }
             value = BadDadValue;
         }
-        B[static_cast<std::size_t>(first + i)] = static_cast<std::uint16_t>(value);
-        Echo(B[static_cast<std::size_t>(first + i)], first + i == 0, continues);
+        out[i++] = static_cast<std::uint16_t>(value);
     }
+    BankLineCount += count;
+    EchoValues(out, count, first == 0, continues);
     return true;
 }
 
@@ -327,8 +356,7 @@ int TDownloadReader::ReadDadBytes(std::span<std::uint8_t> bytes, bool continues)
             return static_cast<int>(i);
         bytes[i] = line == TDadLine::Bad ? std::uint8_t{255} : static_cast<std::uint8_t>(value);
     }
-    for (std::size_t i = 0; i < bytes.size(); ++i)
-        Echo(bytes[i], i == 0, continues);
+    EchoValues(bytes.data(), static_cast<int>(bytes.size()), true, continues);
     ValuesRead += static_cast<std::int64_t>(bytes.size());
     return static_cast<int>(bytes.size());
 }

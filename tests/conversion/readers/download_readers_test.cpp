@@ -60,11 +60,15 @@ TEST(DadSource, ReadsAFileLargerThanOneBlock)
 
 class ReaderTest : public ConversionTest {
 protected:
+    // The echo is built only for an attached .DAC.
     void Open(const std::string &text, TLoggerType type = TesselSarvoNr, std::uint8_t firmware = 1)
     {
         source.OpenBytes(text);
-        reader = std::make_unique<TDownloadReader>(source, nullptr, type, firmware);
+        ASSERT_TRUE(echo.open(echoDir.filePath("echo.DAC")));
+        reader = std::make_unique<TDownloadReader>(source, &echo, type, firmware);
     }
+    QTemporaryDir echoDir;
+    FileWriter echo;
     TDadSource source;
     std::unique_ptr<TDownloadReader> reader;
 };
