@@ -186,6 +186,26 @@ void TDownloadReader::EndDacLine()
         dac_->endLine();
 }
 
+namespace {
+
+// A blank and the value right-aligned in three places, for every value
+// below 1000: the echo of almost every value is one copy of four bytes.
+struct TEchoTable {
+    char Text[1000][4];
+    constexpr TEchoTable() : Text{}
+    {
+        for (unsigned v = 0; v < 1000; ++v) {
+            Text[v][0] = ' ';
+            Text[v][1] = v >= 100 ? static_cast<char>('0' + v / 100) : ' ';
+            Text[v][2] = v >= 10 ? static_cast<char>('0' + v / 10 % 10) : ' ';
+            Text[v][3] = static_cast<char>('0' + v % 10);
+        }
+    }
+};
+constexpr TEchoTable EchoTable;
+
+} // namespace
+
 // The echo of a run of values: four blanks before the first value of a
 // record, one before the others, each value right-aligned in three places.
 // Built in one go on the stack; nothing is built when no .DAC is attached.
@@ -198,20 +218,17 @@ void TDownloadReader::EchoValues(const T *values, int count, bool startsRecord, 
         RawEchoLine.clear();
     char text[10 * 9 + 8];
     char *p = text;
+    if (startsRecord) {
+        std::memcpy(p, "   ", 3);
+        p += 3;
+    }
     for (int i = 0; i < count; ++i) {
-        if (i == 0 && startsRecord) {
-            std::memcpy(p, "    ", 4);
+        const unsigned value = values[i];
+        if (value < 1000) {
+            std::memcpy(p, EchoTable.Text[value], 4);
             p += 4;
         } else {
             *p++ = ' ';
-        }
-        const unsigned value = values[i];
-        if (value < 1000) {
-            p[0] = value >= 100 ? static_cast<char>('0' + value / 100) : ' ';
-            p[1] = value >= 10 ? static_cast<char>('0' + value / 10 % 10) : ' ';
-            p[2] = static_cast<char>('0' + value % 10);
-            p += 3;
-        } else {
             p = std::to_chars(p, p + 5, value).ptr;
         }
         // Long runs (a byte array) go out in pieces.
