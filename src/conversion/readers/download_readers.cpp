@@ -54,7 +54,7 @@ struct TBankLayout {
     bool Never = false;
 };
 
-TBankLayout LayoutFor(TBankCheck check, TLoggerType type, bool firstBank)
+TBankLayout LayoutFor(TBankCheck check, TLoggerType type, std::uint8_t firmware, bool firstBank)
 {
     const std::int32_t oldEnd = RecorderTypes[type].OldDataEnd;
     const std::int32_t dataEnd = DataEndAddress[type];
@@ -91,7 +91,7 @@ TBankLayout LayoutFor(TBankCheck check, TLoggerType type, bool firstBank)
         return {end - 2, false, 2};
     }
     case TBankCheck::Sonic: {
-        const bool large = LargeMemory(type, core.CurrentLogger.FirmwareVersion);
+        const bool large = LargeMemory(type, firmware);
         if (firstBank)
             return {large ? dataEnd : oldEnd, false, 0};
         return {large ? 65533 : 32765, false, 0};
@@ -425,7 +425,7 @@ void TDownloadReader::CheckBankEnd(TBankCheck check, bool readRest)
 {
     if (check == TBankCheck::None)
         return;
-    const TBankLayout layout = LayoutFor(check, type_, BankNumber == 1);
+    const TBankLayout layout = LayoutFor(check, type_, firmware_, BankNumber == 1);
     if (layout.Never)
         return;
     if (layout.MoreThan ? BankLineCount <= layout.End : BankLineCount < layout.End)
