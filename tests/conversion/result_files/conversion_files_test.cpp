@@ -2,6 +2,7 @@
 
 #include "conversion_fixture.h"
 #include "core/results/data_table.h"
+#include "core/util/kelvara_utils.h"
 #include "platform/file_writer.h"
 
 #include <QDir>
