@@ -87,7 +87,7 @@ void BM_DadBareFromChars(benchmark::State &state)
 }
 BENCHMARK(BM_DadBareFromChars)->Unit(benchmark::kMillisecond);
 
-// The readers as a pass uses them, without the echo file.
+// The readers as a pass uses them: the parse alone, without the echo file.
 void BM_DadReaderTriples(benchmark::State &state)
 {
     const TDadFile &dad = BenchDad();
@@ -96,15 +96,38 @@ void BM_DadReaderTriples(benchmark::State &state)
         source.Open(dad.path);
         TDownloadReader reader(source, nullptr, TesselSarvoNr, 16);
         std::uint64_t sum = 0;
-        while (reader.ReadDadTriple()) {
+        while (reader.ReadDadTriple())
             sum += reader.B[0] + reader.B[1] + reader.B[2];
-            reader.RawEchoLine.clear();
-        }
         benchmark::DoNotOptimize(sum);
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * dad.bytes));
 }
 BENCHMARK(BM_DadReaderTriples)->Unit(benchmark::kMillisecond);
+
+// The same with the raw echo written to a .DAC, one line per measurement end
+// as a pass writes it; the bytes counted are those of the download.
+void BM_DadReaderTriplesWithDac(benchmark::State &state)
+{
+    const TDadFile &dad = BenchDad();
+    const QString dacPath = dad.dir.filePath("bench.DAC");
+    for (auto _ : state) {
+        TDadSource source;
+        source.Open(dad.path);
+        FileWriter dac;
+        dac.open(dacPath);
+        TDownloadReader reader(source, &dac, TesselSarvoNr, 16);
+        std::uint64_t sum = 0;
+        std::int32_t measNr = 0;
+        while (reader.ReadDadTriple()) {
+            sum += reader.B[0] + reader.B[1] + reader.B[2];
+            reader.WriteDacLine(++measNr);
+        }
+        dac.commit();
+        benchmark::DoNotOptimize(sum);
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * dad.bytes));
+}
+BENCHMARK(BM_DadReaderTriplesWithDac)->Unit(benchmark::kMillisecond);
 
 // The line source alone.
 void BM_DadSourceLines(benchmark::State &state)

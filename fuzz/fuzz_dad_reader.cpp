@@ -1,8 +1,12 @@
 // Reads arbitrary bytes as a .DAD download through every record reader and
-// the bank-end checks. Whatever the bytes, the readers never read past the
-// end, never count more values than there are lines, and a bad line either
-// gives its substitute or the reader's own error.
+// the bank-end checks, with the raw echo going to a .DAC. Whatever the bytes,
+// the readers never read past the end, never count more values than there
+// are lines, and a bad line either gives its substitute or the reader's own
+// error.
 #include "conversion/readers/download_readers.h"
+#include "platform/file_writer.h"
+
+#include <QTemporaryDir>
 
 #include <array>
 #include <cstddef>
@@ -37,7 +41,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 
     TDadSource source;
     source.OpenBytes(text);
-    TDownloadReader reader(source, nullptr, type, static_cast<std::uint8_t>(size % 30));
+    // The echo is built only for an attached .DAC; it is never committed.
+    static QTemporaryDir dir;
+    FileWriter dac;
+    dac.open(dir.filePath(QStringLiteral("fuzz.DAC")));
+    TDownloadReader reader(source, &dac, type, static_cast<std::uint8_t>(size % 30));
     std::int32_t measNr = 0;
     std::array<std::uint8_t, 7> bytes{};
     try {
@@ -66,5 +74,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         }
     } catch (const EDadValueError &) {
     }
+    dac.discard();
     return 0;
 }

@@ -43,26 +43,58 @@ public:
     // The next line; value is set only for TDadLine::Value.
     TDadLine Next(std::int32_t &value)
     {
-        // The common line, digits and a line end inside the block, parsed here.
         if (begin_ < end_) {
-            const char *first = buffer_.data() + begin_;
-            const char *stop = buffer_.data() + end_;
-            const auto *lf = static_cast<const char *>(std::memchr(first, '\n', static_cast<std::size_t>(stop - first)));
-            if (lf) {
-                const auto [ptr, ec] = std::from_chars(first, lf, value);
-                if (ec == std::errc() && (ptr == lf || (*ptr == '\r' && ptr + 1 == lf)) && ptr != first) {
-                    begin_ = static_cast<std::size_t>(lf - buffer_.data()) + 1;
-                    return TDadLine::Value;
-                }
+            const char *p = buffer_.data() + begin_;
+            if (ParsePlain(p, buffer_.data() + end_, value)) {
+                begin_ = static_cast<std::size_t>(p - buffer_.data());
+                return TDadLine::Value;
             }
         }
         return NextSlow(value);
+    }
+
+    // Reads up to count lines that are plain values (digits, maybe a minus,
+    // and the line end) held in the block, each stored as T; stops before the
+    // first other line and at the block end. Returns how many were read; Next
+    // takes the line it stopped at.
+    template <typename T>
+    int NextPlain(T *out, int count)
+    {
+        const char *p = buffer_.data() + begin_;
+        const char *const stop = buffer_.data() + end_;
+        int n = 0;
+        std::int32_t value = 0;
+        while (n < count && ParsePlain(p, stop, value))
+            out[n++] = static_cast<T>(value);
+        begin_ = static_cast<std::size_t>(p - buffer_.data());
+        return n;
     }
 
     // Block size of file reads.
     static constexpr std::size_t BlockSize = 1 << 20;
 
 private:
+    // The common line parsed in place, without looking for its end first:
+    // true (p past the line feed) when the digits end at "\n" or "\r\n"
+    // inside the block. Any other line, or one running to the block end, is
+    // left to NextSlow, which finds the line end and reads on.
+    static bool ParsePlain(const char *&p, const char *stop, std::int32_t &value)
+    {
+        std::int32_t parsed = 0;
+        const auto [ptr, ec] = std::from_chars(p, stop, parsed);
+        if (ec != std::errc() || ptr == stop)
+            return false;
+        if (*ptr == '\n') {
+            p = ptr + 1;
+        } else if (*ptr == '\r' && ptr + 1 != stop && ptr[1] == '\n') {
+            p = ptr + 2;
+        } else {
+            return false;
+        }
+        value = parsed;
+        return true;
+    }
+
     TDadLine NextSlow(std::int32_t &value);
     bool Fill();
 

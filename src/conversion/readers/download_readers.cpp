@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstring>
 
 namespace pelagon {
 
@@ -53,7 +54,7 @@ struct TBankLayout {
     bool Never = false;
 };
 
-TBankLayout LayoutFor(TBankCheck check, TLoggerType type, bool firstBank)
+TBankLayout LayoutFor(TBankCheck check, TLoggerType type, std::uint8_t firmware, bool firstBank)
 {
     const std::int32_t oldEnd = RecorderTypes[type].OldDataEnd;
     const std::int32_t dataEnd = DataEndAddress[type];
@@ -90,7 +91,7 @@ TBankLayout LayoutFor(TBankCheck check, TLoggerType type, bool firstBank)
         return {end - 2, false, 2};
     }
     case TBankCheck::Sonic: {
-        const bool large = LargeMemory(type, core.CurrentLogger.FirmwareVersion);
+        const bool large = LargeMemory(type, firmware);
         if (firstBank)
             return {large ? dataEnd : oldEnd, false, 0};
         return {large ? 65533 : 32765, false, 0};
@@ -185,42 +186,87 @@ void TDownloadReader::EndDacLine()
         dac_->endLine();
 }
 
-void TDownloadReader::Echo(std::uint16_t value, bool startsRecord, bool continues)
+namespace {
+
+// A blank and the value right-aligned in three places, for every value
+// below 1000: the echo of almost every value is one copy of four bytes.
+struct TEchoTable {
+    char Text[1000][4];
+    constexpr TEchoTable() : Text{}
+    {
+        for (unsigned v = 0; v < 1000; ++v) {
+            Text[v][0] = ' ';
+            Text[v][1] = v >= 100 ? static_cast<char>('0' + v / 100) : ' ';
+            Text[v][2] = v >= 10 ? static_cast<char>('0' + v / 10 % 10) : ' ';
+            Text[v][3] = static_cast<char>('0' + v % 10);
+        }
+    }
+};
+constexpr TEchoTable EchoTable;
+
+} // namespace
+
+// The echo of a run of values: four blanks before the first value of a
+// record, one before the others, each value right-aligned in three places.
+// Built in one go on the stack; nothing is built when no .DAC is attached.
+template <typename T>
+void TDownloadReader::EchoValues(const T *values, int count, bool startsRecord, bool continues)
 {
+    if (!dac_ || count <= 0)
+        return;
+    if (startsRecord && !continues)
+        RawEchoLine.clear();
+    char text[10 * 9 + 8];
+    char *p = text;
     if (startsRecord) {
-        if (!continues)
-            RawEchoLine.clear();
-        RawEchoLine.append(4, ' ');
-    } else {
-        RawEchoLine.push_back(' ');
+        std::memcpy(p, "   ", 3);
+        p += 3;
     }
-    if (value < 1000) {
-        const char text[3] = {value >= 100 ? static_cast<char>('0' + value / 100) : ' ',
-                              value >= 10 ? static_cast<char>('0' + value / 10 % 10) : ' ',
-                              static_cast<char>('0' + value % 10)};
-        RawEchoLine.append(text, 3);
-    } else {
-        AppendPadded(RawEchoLine, value, 3);
+    for (int i = 0; i < count; ++i) {
+        const unsigned value = values[i];
+        if (value < 1000) {
+            std::memcpy(p, EchoTable.Text[value], 4);
+            p += 4;
+        } else {
+            *p++ = ' ';
+            p = std::to_chars(p, p + 5, value).ptr;
+        }
+        // Long runs (a byte array) go out in pieces.
+        if (p - text > static_cast<std::ptrdiff_t>(sizeof text) - 9) {
+            RawEchoLine.append(text, static_cast<std::size_t>(p - text));
+            p = text;
+        }
     }
+    RawEchoLine.append(text, static_cast<std::size_t>(p - text));
 }
 
 bool TDownloadReader::ReadValues(int first, int count, bool continues, TBad bad)
 {
-    for (int i = 0; i < count; ++i) {
-        ++BankLineCount;
+    std::uint16_t *out = B.data() + first;
+    int i = 0;
+    for (;;) {
+        i += source_.NextPlain(out + i, count - i);
+        if (i == count)
+            break;
+        // A line the plain parse does not take: another form, a bad line, a
+        // block end or the end of the download.
         std::int32_t value = 0;
         const TDadLine line = source_.Next(value);
-        if (line == TDadLine::End)
-            return false;
-        if (line == TDadLine::Bad) {
-            if (bad == TBad::Raise)
+        if (line != TDadLine::Value) {
+            if (line == TDadLine::End || bad == TBad::Raise) {
+                BankLineCount += i + 1;
+                EchoValues(out, i, first == 0, continues);
+                if (line == TDadLine::End)
+                    return false;
                 throw EDadValueError(QStringLiteral("Not a valid value in the download (value %1 of the pass)")
                                          .arg(ValuesRead + i + 1));
+            }
             value = BadDadValue;
         }
-        B[static_cast<std::size_t>(first + i)] = static_cast<std::uint16_t>(value);
-        Echo(B[static_cast<std::size_t>(first + i)], first + i == 0, continues);
+        out[i++] = static_cast<std::uint16_t>(value);
     }
+    BankLineCount += count;
+    EchoValues(out, count, first == 0, continues);
     return true;
 }
 
@@ -327,8 +373,7 @@ int TDownloadReader::ReadDadBytes(std::span<std::uint8_t> bytes, bool continues)
             return static_cast<int>(i);
         bytes[i] = line == TDadLine::Bad ? std::uint8_t{255} : static_cast<std::uint8_t>(value);
     }
-    for (std::size_t i = 0; i < bytes.size(); ++i)
-        Echo(bytes[i], i == 0, continues);
+    EchoValues(bytes.data(), static_cast<int>(bytes.size()), true, continues);
     ValuesRead += static_cast<std::int64_t>(bytes.size());
     return static_cast<int>(bytes.size());
 }
@@ -380,7 +425,7 @@ void TDownloadReader::CheckBankEnd(TBankCheck check, bool readRest)
 {
     if (check == TBankCheck::None)
         return;
-    const TBankLayout layout = LayoutFor(check, type_, BankNumber == 1);
+    const TBankLayout layout = LayoutFor(check, type_, firmware_, BankNumber == 1);
     if (layout.Never)
         return;
     if (layout.MoreThan ? BankLineCount <= layout.End : BankLineCount < layout.End)

@@ -86,6 +86,7 @@ public:
     bool ReadChannelSetHeader(std::int32_t measNr, TChannelSet &channels);
 
     std::array<std::uint16_t, 10> B{}; // B1..B10 at 0..9
+    // The echo of the measurement so far; built only when a .DAC is attached.
     std::string RawEchoLine;
     std::int64_t ValuesRead = 0;
     std::int32_t BankNumber = 1;
@@ -98,7 +99,8 @@ private:
     enum class TBad : std::uint8_t { Substitute, Raise };
     // Reads values into B[first..first+count); false at the end of the download.
     bool ReadValues(int first, int count, bool continues, TBad bad);
-    void Echo(std::uint16_t value, bool startsRecord, bool continues);
+    template <typename T>
+    void EchoValues(const T *values, int count, bool startsRecord, bool continues);
     bool AllErased(int count) const;
     void TiltCheck();
     void WriteDac(std::string_view text);

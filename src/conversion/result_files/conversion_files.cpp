@@ -1,6 +1,8 @@
 #include "conversion/result_files/conversion_files.h"
 
 #include "core/model/type_families.h"
+#include "core/results/data_table.h"
+#include "core/util/kelvara_utils.h"
 #include "core/services/message_box.h"
 #include "core/state/core_state.h"
 #include "platform/date_time.h"
@@ -169,12 +171,46 @@ bool TConversionFiles::CreateBcdFile(const QString &fileName)
     return CreateTrendFile(fileName, QStringLiteral("BCD"), true);
 }
 
+void TConversionFiles::SaveTable(const TData &table, const QString &separator, const TFormatSettings &settings)
+{
+    SaveTable(table, separator, settings, Now());
+}
+
+void TConversionFiles::SaveTable(const TData &table, const QString &separator, const TFormatSettings &settings,
+                                 TDateTime created)
+{
+    auto writer = std::make_unique<FileWriter>();
+    if (!writer->open(table.OutputFileName()))
+        throw EKelvaraError(writer->errorText());
+    table.WriteTo(*writer, separator, settings, created);
+    tables_.push_back(std::move(writer));
+}
+
+bool TConversionFiles::Finish(bool completed)
+{
+    if (completed)
+        return Commit();
+    CloseAll();
+    return true;
+}
+
 bool TConversionFiles::Commit()
 {
+    errorText_.clear();
     bool ok = true;
+    const auto commit = [&](FileWriter &file) {
+        if (!file.commit()) {
+            if (ok)
+                errorText_ = file.errorText();
+            ok = false;
+        }
+    };
     for (auto &[ext, file] : files_)
-        ok = file->commit() && ok;
+        commit(*file);
+    for (auto &file : tables_)
+        commit(*file);
     files_.clear();
+    tables_.clear();
     source_.Close();
     return ok;
 }
@@ -183,7 +219,10 @@ void TConversionFiles::CloseAll()
 {
     for (auto &[ext, file] : files_)
         file->discard();
+    for (auto &file : tables_)
+        file->discard();
     files_.clear();
+    tables_.clear();
     source_.Close();
 }
 

@@ -3,16 +3,20 @@
 #include "conversion/readers/dad_source.h"
 #include "core/model/logger_type.h"
 #include "core/results/result_header.h"
+#include "platform/date_time.h"
+#include "platform/format_settings.h"
 
 #include <QString>
 #include <QStringList>
 
 #include <map>
 #include <memory>
+#include <vector>
 
 namespace pelagon {
 
 class FileWriter;
+class TData;
 
 // The name of a result file: fileName with its extension replaced by ext
 // (given without the dot, e.g. "DAT").
@@ -74,11 +78,24 @@ public:
     FileWriter *File(const QString &ext) const;
     TDadSource &Source() { return source_; }
 
-    // Moves every result file into place; false when any failed (the others
-    // are still moved).
+    // Writes a data table under a temporary name beside its output file; it
+    // is moved into place with the result files. Throws EKelvaraError naming
+    // the file when it cannot be created.
+    void SaveTable(const TData &table, const QString &separator, const TFormatSettings &settings);
+    void SaveTable(const TData &table, const QString &separator, const TFormatSettings &settings,
+                   TDateTime created);
+
+    // The end of a conversion: a completed one moves every result file and
+    // table into place (Commit), a failed one drops them (CloseAll), so the
+    // older files of those names stay. False when a file of a completed
+    // conversion could not be moved into place; ErrorText() says which.
+    bool Finish(bool completed);
+    // Moves every result file and table into place; false when any failed
+    // (the others are still moved).
     bool Commit();
-    // Drops every result file and closes the download.
+    // Drops every result file and table and closes the download.
     void CloseAll();
+    const QString &ErrorText() const { return errorText_; }
 
 private:
     bool InUse(const QString &path);
@@ -86,6 +103,8 @@ private:
 
     TDadSource source_;
     std::map<QString, std::unique_ptr<FileWriter>> files_;
+    std::vector<std::unique_ptr<FileWriter>> tables_;
+    QString errorText_;
 };
 
 } // namespace pelagon

@@ -440,7 +440,14 @@ void TData::SaveToFile(const QString &separator, const TFormatSettings &settings
     FileWriter file;
     if (!file.open(outputFileName_))
         throw EKelvaraError(file.errorText());
+    WriteTo(file, separator, settings, created);
+    if (!file.commit())
+        throw EKelvaraError(file.errorText());
+}
 
+void TData::WriteTo(FileWriter &file, const QString &separator, const TFormatSettings &settings,
+                    TDateTime created) const
+{
     const auto stamp = [&](TDateTime time) { return FormatDateTime(u"ddddd tt", time, settings); };
     const bool tab = separator == u"\t";
     file.appendLine(QStringLiteral("#B\tCreated:\t") + stamp(created));
@@ -490,8 +497,6 @@ void TData::SaveToFile(const QString &separator, const TFormatSettings &settings
         }
     }
     file.append(out);
-    if (!file.commit())
-        throw EKelvaraError(file.errorText());
 }
 
 void TData::CheckColumn(int column) const

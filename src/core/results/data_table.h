@@ -19,6 +19,7 @@
 
 namespace pelagon {
 
+class FileWriter;
 class IniFile;
 class TCurrentLogger;
 
@@ -108,6 +109,9 @@ public:
     // the current time.
     void SaveToFile(const QString &separator, const TFormatSettings &settings) const;
     void SaveToFile(const QString &separator, const TFormatSettings &settings, TDateTime created) const;
+    // The same text into an open writer, left for the caller to commit (a
+    // conversion keeps its tables until it knows whether it completed).
+    void WriteTo(FileWriter &file, const QString &separator, const TFormatSettings &settings, TDateTime created) const;
 
     int RowCount() const { return rowCount_; }
     int ColumnCount() const { return static_cast<int>(values_.size()); }

@@ -60,11 +60,15 @@ TEST(DadSource, ReadsAFileLargerThanOneBlock)
 
 class ReaderTest : public ConversionTest {
 protected:
+    // The echo is built only for an attached .DAC.
     void Open(const std::string &text, TLoggerType type = TesselSarvoNr, std::uint8_t firmware = 1)
     {
         source.OpenBytes(text);
-        reader = std::make_unique<TDownloadReader>(source, nullptr, type, firmware);
+        ASSERT_TRUE(echo.open(echoDir.filePath("echo.DAC")));
+        reader = std::make_unique<TDownloadReader>(source, &echo, type, firmware);
     }
+    QTemporaryDir echoDir;
+    FileWriter echo;
     TDadSource source;
     std::unique_ptr<TDownloadReader> reader;
 };
@@ -155,6 +159,20 @@ TEST_F(ReaderTest, ReadDadBytesCountsOnlyAWholeArray)
     EXPECT_EQ(reader->ReadDadBytes(bytes), 2);
     EXPECT_EQ(reader->ValuesRead, 0);
     EXPECT_TRUE(reader->RawEchoLine.empty());
+}
+
+TEST_F(ReaderTest, ReadDadBytesContinuesTheEchoAfterFourBlanks)
+{
+    Open(Lines({"1", "2", "3", "4", "5", "6", "7"}));
+    std::array<std::uint8_t, 3> three{};
+    std::array<std::uint8_t, 2> two{};
+    ASSERT_EQ(reader->ReadDadBytes(three), 3);
+    ASSERT_EQ(reader->ReadDadBytes(two, true), 2);
+    EXPECT_EQ(reader->RawEchoLine, "      1   2   3      4   5");
+    EXPECT_EQ(reader->ValuesRead, 5);
+    // Without continuing, the array starts a new echo line.
+    ASSERT_EQ(reader->ReadDadBytes(two), 2);
+    EXPECT_EQ(reader->RawEchoLine, "      6   7");
 }
 
 TEST_F(ReaderTest, ChannelSetHeaderCountsTheFlagBits)
@@ -257,6 +275,42 @@ TEST_F(ReaderTest, Type9OldMemoryEchoesTheBankFillersAndStartsBank2)
     QFile file(dir.filePath("x.DAC"));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_TRUE(file.readAll().endsWith("    201    202 ------------\r\n------------  2  -----------------------------------\r\n"));
+}
+
+// The sound recorders write the measurement's echo line first; with ReadRest
+// the rest of the first bank (old memory: up to value 31936) follows the bank
+// line after a TAB.
+TEST_F(ReaderTest, SonicBankEndShowsTheRestOnTheBankLine)
+{
+    const std::int32_t dataEnd = RecorderTypes[TesselSonicNr].OldDataEnd;
+    ASSERT_EQ(dataEnd, 31934);
+    ASSERT_EQ(BankCheckFor(TesselSonicNr, 1), TBankCheck::Sonic);
+    for (const bool readRest : {true, false}) {
+        std::string text;
+        for (std::int32_t i = 0; i < dataEnd; ++i)
+            text += "1\n";
+        text += "201\n202\n7\n";
+        source.OpenBytes(text);
+        QTemporaryDir dir;
+        FileWriter dac;
+        ASSERT_TRUE(dac.open(dir.filePath("x.DAC")));
+        TDownloadReader r(source, &dac, TesselSonicNr, 1);
+        std::array<std::uint8_t, 1> one{};
+        for (std::int32_t i = 0; i < dataEnd; ++i) {
+            ASSERT_EQ(r.ReadDadBytes(one), 1);
+            r.CheckBankEnd(readRest);
+        }
+        EXPECT_EQ(r.BankNumber, 2);
+        EXPECT_EQ(r.BankLineCount, 0);
+        EXPECT_EQ(r.ValuesRead, readRest ? dataEnd + 2 : dataEnd);
+        ASSERT_EQ(r.ReadDadBytes(one), 1);
+        EXPECT_EQ(one[0], readRest ? 7 : 201);
+        ASSERT_TRUE(dac.commit());
+        QFile file(dir.filePath("x.DAC"));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.readAll(), readRest ? QByteArray("\r\n------------  2  -----------------------------------\t    201    202\r\n")
+                                           : QByteArray("\r\n------------  2  -----------------------------------\r\n"));
+    }
 }
 
 TEST_F(ReaderTest, FillersMissingAtTheEndAreSkipped)

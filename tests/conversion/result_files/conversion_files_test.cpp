@@ -1,6 +1,8 @@
 #include "conversion/result_files/conversion_files.h"
 
 #include "conversion_fixture.h"
+#include "core/results/data_table.h"
+#include "core/util/kelvara_utils.h"
 #include "platform/file_writer.h"
 
 #include <QDir>
@@ -107,6 +109,62 @@ TEST_F(ConversionFilesTest, HeartRateTypesAlsoGetTheBurstFiles)
     ASSERT_TRUE(files.Commit());
     EXPECT_EQ(Files(), QStringList({"M.DAB", "M.DAC", "M.DAD", "M.DAT", "M.HAS", "M.HAT", "M.OOR"}));
     EXPECT_TRUE(Read("M.HAT").startsWith("#"));
+}
+
+// The driver saves the tables also after a failed pass; only the completed
+// one replaces the older files, burst files and tables alike.
+TEST_F(ConversionFilesTest, FinishReplacesTablesAndBurstFilesOnlyWhenCompleted)
+{
+    Core().CurrentLogger.SetLoggerType(TesselHeartNr);
+    Write("M.DAD", "1\r\n");
+    const QStringList kept = {"M.BPD", "M.DAT", "M.HAS", "M.HAT", "M.VOH"};
+    for (const QString &name : kept)
+        Write(name, "old " + name.toLatin1());
+    const QStringList before = Files();
+
+    for (const bool completed : {false, true}) {
+        TConversionFiles files;
+        ASSERT_TRUE(files.SetupDataFiles(Path("M.DAT"), Path("M.DAD")));
+        files.File("HAT")->appendLine("1\t01.01.25\t00:00:00.000\t4");
+        TData bpd;
+        bpd.SetColumnCount(1);
+        bpd.AddRow(1, EncodeDateTime(2025, 1, 1, 0, 0, 0, 0), {1.5});
+        bpd.SetOutputFileName(Path("M.BPD"));
+        TData voh;
+        voh.SetOutputFileName(Path("M.VOH"));
+        files.SaveTable(bpd, "\t", Core().DataFormat.DataFileFormat);
+        files.SaveTable(voh, "\t", Core().DataFormat.DataFileFormat);
+        EXPECT_TRUE(files.Finish(completed)) << completed;
+        EXPECT_EQ(files.File("HAT"), nullptr);
+        EXPECT_FALSE(files.Source().IsOpen());
+        if (!completed) {
+            // Older files as they were, and no temporary file beside them.
+            for (const QString &name : kept)
+                EXPECT_EQ(Read(name), "old " + name.toLatin1()) << name.toStdString();
+            EXPECT_EQ(Files(), before);
+        }
+    }
+    EXPECT_TRUE(Read("M.HAT").startsWith("#"));
+    EXPECT_TRUE(Read("M.HAT").endsWith("1\t01.01.25\t00:00:00.000\t4\r\n"));
+    EXPECT_TRUE(Read("M.BPD").startsWith("#B\tCreated:\t"));
+    EXPECT_TRUE(Read("M.BPD").contains("#D\tData:\t1\t"));
+    EXPECT_TRUE(Read("M.VOH").contains("#D\tData:\t0"));
+    EXPECT_EQ(Read("M.DAT"), "");
+    EXPECT_EQ(Files(), QStringList({"M.BPD", "M.DAB", "M.DAC", "M.DAD", "M.DAT", "M.HAS", "M.HAT", "M.OOR", "M.VOH"}));
+}
+
+TEST_F(ConversionFilesTest, TableThatCannotBeCreatedRaisesNamingIt)
+{
+    QDir(dir.path()).mkdir("M.BPD");
+    TData table;
+    table.SetOutputFileName(Path("M.BPD"));
+    TConversionFiles files;
+    try {
+        files.SaveTable(table, "\t", Core().DataFormat.DataFileFormat);
+        FAIL() << "no error";
+    } catch (const EKelvaraError &error) {
+        EXPECT_TRUE(QString::fromUtf8(error.what()).contains("M.BPD"));
+    }
 }
 
 TEST(FamilyFiles, EachFamilyGetsItsFiles)
