@@ -1,11 +1,16 @@
 #include "conversion/families/ctd_records.h"
 
+#include "conversion/output/oor_lines.h"
 #include "conversion/readers/download_readers.h"
 #include "conversion/state/conversion_state.h"
+#include "conversion/values/date_time_text.h"
+#include "core/results/channel_statistics.h"
 #include "core/results/data_table.h"
 #include "core/state/core_state.h"
 #include "core/util/text_format.h"
+#include "platform/file_writer.h"
 
+#include <charconv>
 #include <cmath>
 
 namespace pelagon {
@@ -36,6 +41,144 @@ int BlinkOptionVersion(TLoggerType type)
 std::uint16_t Word(std::span<const std::uint8_t> bytes, std::size_t i)
 {
     return static_cast<std::uint16_t>(bytes[2 * i + 1] * 256 + bytes[2 * i]);
+}
+
+// The clock's calendar fields as the conversion window compares them.
+TMeasurementStamp ClockStamp()
+{
+    const TMeasurementClock &c = Conversion().Clock;
+    const auto yy = static_cast<int>(c.Year);
+    return {yy < 92 ? 2000 + yy : 1900 + yy, static_cast<int>(c.Month), static_cast<int>(c.Day),
+            static_cast<int>(c.Hour), static_cast<int>(c.Minute), static_cast<int>(c.Second)};
+}
+
+void StepTime(TCTDPass &pass, std::int32_t measNr)
+{
+    if (pass.StepTime)
+        pass.StepTime(measNr);
+    else
+        StepMeasurementTime(measNr);
+}
+
+TDateTime RowTime(const QString &dateText, const QString &timeText)
+{
+    return ParseDateTimeText(dateText, timeText, Core().DataFilePrefs.DateOrderPref == 1);
+}
+
+void AppendInteger(std::string &out, char separator, std::int64_t value)
+{
+    char digits[24];
+    out.push_back(separator);
+    out.append(digits, static_cast<std::size_t>(std::to_chars(digits, digits + sizeof digits, value).ptr - digits));
+}
+
+// Conductivity and salinity of one sample, with the statistics of channel 3.
+TConductivitySample ConvertCTDConductivity(const TCTDPass &pass, std::int32_t measNr, std::uint16_t raw,
+                                           long double t, const TPressureSample &p, bool temperatureOutOfRange)
+{
+    const CoreState &core = Core();
+    ConversionState &state = Conversion();
+    const TCalibrationSets &sets = core.Calibration;
+    // The compensation sets keep the raw count of their reference point in c0.
+    const auto pointA = static_cast<std::uint16_t>(std::lround(sets.ConductivityCompensation1[0]));
+    const auto pointB = static_cast<std::uint16_t>(std::lround(sets.ConductivityCompensation2[0]));
+    const bool skip = state.Formulas.NoConductivityTemperatureCorrection ||
+                      (temperatureOutOfRange && core.NoTempCorrOTCR);
+    TConductivitySample c = TUtilConv::ConvertConductivitySample(
+        false, pointA, *pass.ConductivityOOR, pass.ConductivityOffset, p.SalinityPressure, measNr,
+        pass.ConductivityDegree, state.OutOfRange.DvOorMethod, skip, pointB, t, raw, state.References.Conductivity);
+    AddChannelStatistics(2, raw, core.SalinityUnits.Unit == 1 ? c.Conductivity : c.Salinity);
+    return c;
+}
+
+// A count at the top of the conductivity range means the cell is dry or
+// shorted; the user may have such samples written as 0.
+void ZeroConductivityAtTopOfRange(TConductivitySample &c, std::uint16_t raw)
+{
+    const ConversionState &state = Conversion();
+    if (!state.Formulas.ConductivityZeroWhenDvOor)
+        return;
+    const std::uint8_t set = state.OutOfRange.DvOorMethod;
+    const std::uint16_t upper = state.OutOfRange.ConductivityDV.Upper[set < 4 ? set : 0];
+    if (c.CompensatedCount >= upper || raw > 4093) {
+        c.Conductivity = 0;
+        c.Salinity = 0;
+        c.CompensatedCount = 0;
+        c.CompensationCounts = 0;
+    }
+}
+
+void WriteCTDSample(TCTDPass &pass, const TCTDSample &s, std::uint16_t rawP, std::uint16_t rawC,
+                    const QString &dateText, const QString &timeText)
+{
+    const CoreState &core = Core();
+    const bool conductivityUnit = core.SalinityUnits.Unit == 1;
+    if (pass.Oor) {
+        const TOorLinePlace place{s.MeasNr, dateText.toStdString(), timeText.toStdString()};
+        WriteOORLinesT(*pass.Oor, place, s.Temperature.DvResult, s.Temperature.UvResult, *pass.TemperatureOOR,
+                       s.Temperature.RawUsed, s.Temperature.Value);
+        WriteOORLinesP(*pass.Oor, place, s.Pressure.DvResult, s.Pressure.UvResult, *pass.PressureOOR,
+                       s.Pressure.CompensatedCount, s.Pressure.Value);
+        if (conductivityUnit)
+            WriteOORLinesC(*pass.Oor, place, s.Conductivity.DvResult, s.Conductivity.ConductivityUvResult,
+                           *pass.ConductivityOOR, rawC, s.Conductivity.Conductivity);
+        else
+            WriteOORLinesS(*pass.Oor, place, s.Conductivity.DvResult, s.Conductivity.SalinityUvResult,
+                           *pass.ConductivityOOR, rawC, s.Conductivity.Salinity);
+    }
+    TConductivitySample c = s.Conductivity;
+    ZeroConductivityAtTopOfRange(c, rawC);
+
+    const QByteArray rowTime = JoinDateTime(dateText, timeText).toLatin1();
+    const std::string_view dateTime(rowTime.constData(), static_cast<std::size_t>(rowTime.size()));
+    if (pass.BpdTable)
+        pass.BpdTable->AddRow(static_cast<std::uint32_t>(s.MeasNr), RowTime(dateText, timeText),
+                              {static_cast<double>(s.Pressure.CompensatedCount),
+                               static_cast<double>(s.Pressure.CompensationCounts)});
+    if (pass.Dab) {
+        const std::array<std::uint16_t, 3> counts{s.Temperature.RawUsed, rawP, rawC};
+        WriteDabRow(*pass.Dab, pass.Format, s.MeasNr, dateTime, counts);
+    }
+    if (pass.Dat) {
+        const std::array<TRowValue, 3> values{
+            TRowValue{s.Temperature.Value, core.TemperatureUnits.Decimals},
+            TRowValue{s.Pressure.Value, core.PressureUnits.Decimals},
+            TRowValue{conductivityUnit ? c.Conductivity : c.Salinity, core.SalinityUnits.Decimals}};
+        WriteDatRow(*pass.Dat, pass.Format, s.MeasNr, dateTime, values);
+    }
+    if (pass.Bcd) {
+        std::string row = std::to_string(s.MeasNr);
+        row.push_back(pass.Format.Separator);
+        row.append(dateTime);
+        AppendInteger(row, pass.Format.Separator, c.CompensatedCount);
+        AppendInteger(row, pass.Format.Separator, c.CompensationCounts);
+        pass.Bcd->appendLine(row);
+    }
+}
+
+// Pressure, conductivity, OOR lines, rows and statistics of one sample whose
+// temperature is converted and whose number and time are set.
+TCTDSample ConvertCTDSample(TCTDPass &pass, const TTemperatureSample &t, bool pressureOutOfRangeCase,
+                            bool temperatureOutOfRange, std::uint16_t rawP, std::uint16_t rawC,
+                            const QString &dateText, const QString &timeText, const TMeasurementStamp &stamp)
+{
+    const CoreState &core = Core();
+    ConversionState &state = Conversion();
+    TCTDSample s;
+    s.MeasNr = pass.Numbering.MeasNr;
+    s.Temperature = t;
+    const long double tc =
+        TUtilConv::CorrectionTemperature(state.Formulas.FreezeDef.UseFreeze, s.MeasNr, t.CorrectionTemperature);
+    s.Pressure = TUtilConv::ConvertPressureSample(pressureOutOfRangeCase, core.Calibration.PressureReference,
+                                                  core.Calibration.Pressure, pass.PressureReference, pass.Gravity, tc,
+                                                  state.References.Pressure, rawP, *pass.PressureOOR);
+    s.Conductivity = ConvertCTDConductivity(pass, s.MeasNr, rawC, tc, s.Pressure, temperatureOutOfRange);
+    s.Written = IsInConversionWindow(pass.Window, s.MeasNr, stamp);
+    if (s.Written)
+        WriteCTDSample(pass, s, rawP, rawC, dateText, timeText);
+    AddChannelStatistics(0, t.RawUsed, t.Value);
+    AddChannelStatistics(1, rawP, s.Pressure.Value);
+    return s;
 }
 
 } // namespace
@@ -131,6 +274,57 @@ void BeginSecondCTDSample(TCTDNumbering &n, TLoggerType type)
         n.MeasNr = n.ReachedNr;
     ++n.MeasNr;
     ++n.RecordCount;
+}
+
+std::array<TCTDSample, 2> ConvertCTDRecord(TCTDPass &pass, TLoggerType type, const TCTDRecord &record)
+{
+    const TMeasurementClock &clock = Conversion().Clock;
+    TCTDNumbering &n = pass.Numbering;
+    std::array<TCTDSample, 2> samples;
+
+    if (BeginCTDRecord(n, type, record.Phase)) {
+        StepTime(pass, n.MeasNr);
+        if (type == TesselLogicCTDNr) {
+            pass.PhaseOneDateText = clock.DateText;
+            pass.PhaseOneTimeText = clock.TimeText;
+            pass.PhaseOneStamp = ClockStamp();
+        }
+    }
+    const bool reuse = n.ReusesPhaseOneTime;
+    const TTemperatureSample &first = record.FirstTemperature;
+    samples[0] = ConvertCTDSample(pass, first, first.DvOutOfRange, first.DvOutOfRange, record.Pressure[0],
+                                  record.Conductivity[0], reuse ? pass.PhaseOneDateText : clock.DateText,
+                                  reuse ? pass.PhaseOneTimeText : clock.TimeText,
+                                  reuse ? pass.PhaseOneStamp : ClockStamp());
+
+    BeginSecondCTDSample(n, type);
+    StepTime(pass, n.MeasNr);
+    const TTemperatureSample second =
+        ConvertTemperatureSample(pass.Collect, pass.RawList, n.MeasNr, pass.LinearEstimation,
+                                 pass.TemperatureReference, *pass.TemperatureOOR, pass.FixedReference,
+                                 record.SecondTemperature);
+    // The conductivity keeps the first word's out-of-range case; the pressure
+    // takes the second's.
+    samples[1] = ConvertCTDSample(pass, second, second.DvOutOfRange, first.DvOutOfRange, record.Pressure[1],
+                                  record.Conductivity[1], clock.DateText, clock.TimeText, ClockStamp());
+    return samples;
+}
+
+bool ConvertEightWordRecord(TCTDPass &pass, TDownloadReader &reader)
+{
+    TCTDNumbering &n = pass.Numbering;
+    ++n.MeasNr;
+    ++n.RecordCount;
+    StepTime(pass, n.MeasNr);
+    std::array<std::uint16_t, 8> words{};
+    if (!ReadEightWordRecord(reader, words))
+        return false;
+    if (!IsInConversionWindow(pass.Window, n.MeasNr, ClockStamp()))
+        return true;
+    const TMeasurementClock &clock = Conversion().Clock;
+    AddEightWordRows(words, static_cast<std::uint32_t>(n.MeasNr), RowTime(clock.DateText, clock.TimeText),
+                     pass.DabTable, pass.DatTable);
+    return true;
 }
 
 bool ReadEightWordRecord(TDownloadReader &reader, std::array<std::uint16_t, 8> &words)

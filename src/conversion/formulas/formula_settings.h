@@ -82,6 +82,11 @@ struct TFormulaSettings {
     std::int32_t ConductivityOffsetFirst = 0;
     std::int32_t ConductivityLinearFirst = 0;
     long double ConductivityLinearRate = 0;
+    // The conductivity dialog's switches: convert the raw conductivity count
+    // without its circuit temperature compensation, and write conductivity
+    // and salinity as 0 when the count is at the top of its DV range.
+    bool NoConductivityTemperatureCorrection = false;
+    bool ConductivityZeroWhenDvOor = false;
 
     bool operator==(const TFormulaSettings &) const = default;
 };

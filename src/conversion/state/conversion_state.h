@@ -40,6 +40,12 @@ struct ConversionState {
     // The pass converts the .DAR of a wrapped ring memory.
     bool RecycledMemory = false;
 
+    // The zero readings the Vostrel CTD's signed counts are taken above:
+    // A for temperature and pressure, B for the conductivity counts. The
+    // values are those the recorder's online view uses.
+    long double CTDZeroReadingA = 7768;
+    long double CTDZeroReadingB = 32768;
+
     TReferenceTemperatures References;
 
     TOutOfRangeSettings OutOfRange;
