@@ -1,5 +1,6 @@
 #include "conversion/families/temperature_pressure_records.h"
 
+#include "conversion/families/ctd_records.h"
 #include "conversion/output/oor_lines.h"
 #include "conversion/intervals/time_stepping.h"
 #include "conversion/state/conversion_state.h"
@@ -8,6 +9,7 @@
 #include "core/state/core_state.h"
 #include "platform/file_writer.h"
 
+#include <cmath>
 #include <cstdio>
 #include <string>
 
@@ -16,6 +18,8 @@ namespace pelagon {
 namespace {
 
 constexpr std::size_t BpdTable = 0;
+constexpr std::size_t VohTable = 1;
+constexpr std::size_t BpiTable = 2;
 constexpr std::size_t DatTable = 3;
 constexpr std::size_t DabTable = 4;
 
@@ -162,13 +166,83 @@ void WriteTemperaturePairRows(TRecordPass &pass, const TRecordOutputs &out, std:
     }
 }
 
+// The sub-second rate of an interval row of the Vostrel TD.
+struct TSubSecondRate {
+    int StepMs = 0;
+    int Samples = 0; // per second; 0 for a row without a rate
+};
+
+TSubSecondRate TDRate()
+{
+    const ConversionState &conversion = Conversion();
+    const std::size_t row = static_cast<std::size_t>(conversion.IntervalPlan.CurrentRow - 1);
+    if (row >= conversion.IntervalOptions.size())
+        return {};
+    const auto &options = conversion.IntervalOptions[row];
+    if (options[OptionFifteenHz])
+        return {67, 15};
+    if (options[OptionBurst])
+        return {100, 10};
+    if (options[OptionTiltBurst])
+        return {200, 5};
+    return {};
+}
+
+// The TD's own flags for its sample conversions, from the pass.
+TSampleFlags SampleFlags(const TRecordPass &pass)
+{
+    const CoreState &core = Core();
+    TSampleFlags flags;
+    flags.LinearEstimation = pass.LinearEstimation;
+    flags.TemperatureReference = pass.TemperatureReference;
+    flags.InnerTemperatureReference = pass.InnerTemperatureReference;
+    flags.PressureReference = pass.PressureReference;
+    flags.Gravity = pass.Gravity;
+    flags.FixedReference =
+        pass.Reconversion && PressureTypes[core.CurrentLogger.Model] && core.FixedTemperatureReference;
+    flags.Collect = pass.FirstPass;
+    return flags;
+}
+
+// A row of signed integers (the .BTD): number, date-time, the values.
+void WriteIntegerRow(FileWriter &file, const TRowFormat &format, std::int32_t measNr, std::int64_t a, std::int64_t b)
+{
+    std::string row;
+    AppendDabRow(row, format, measNr, RowDateTime(), {});
+    for (const std::int64_t v : {a, b}) {
+        row.push_back(format.Separator);
+        row.append(std::to_string(v));
+    }
+    file.appendLine(row);
+}
+
+// The .DAB and .DAT rows of a temperature, pressure and inner-temperature
+// sample.
+void WriteThreeChannelRows(const TRecordPass &pass, const TRecordOutputs &out, std::array<std::uint16_t, 3> raws,
+                           long double t, long double p, long double ti)
+{
+    const CoreState &core = Core();
+    const std::string dateTime = RowDateTime();
+    std::string row;
+    if (out.Dab) {
+        AppendDabRow(row, out.Format, pass.MeasNr, dateTime, raws);
+        out.Dab->appendLine(row);
+    }
+    if (out.Dat) {
+        row.clear();
+        const std::array<TRowValue, 3> values{TRowValue{t, core.TemperatureUnits.Decimals, true},
+                                              TRowValue{p, core.PressureUnits.Decimals, true},
+                                              TRowValue{ti, core.InnerTemperatureUnits.Decimals, true}};
+        AppendDatRow(row, out.Format, pass.MeasNr, dateTime, values);
+        out.Dat->appendLine(row);
+    }
+}
+
 } // namespace
 
 void ConvertRecordTemperature(TRecordPass &pass, int index, std::uint16_t raw)
 {
-    const CoreState &core = Core();
-    const bool fixedReference =
-        pass.Reconversion && PressureTypes[core.CurrentLogger.Model] && core.FixedTemperatureReference;
+    const bool fixedReference = SampleFlags(pass).FixedReference;
     const std::size_t i = static_cast<std::size_t>(index == 0 ? 0 : 1);
     TTemperatureSample sample = ConvertTemperatureSample(pass.FirstPass, pass.RawList, pass.MeasNr,
                                                          pass.LinearEstimation, pass.TemperatureReference,
@@ -306,6 +380,163 @@ void WriteTemperaturePressureRecord(TRecordPass &pass, const TRecordOutputs &out
     pass.LastRecordCount = pass.RecordCount;
     pass.LastMeasNr = pass.MeasNr;
     pass.IntervalRecordCount = 0;
+}
+
+void ConvertTDRecordSample(TRecordPass &pass, std::uint16_t rawT, std::uint16_t rawP, std::uint16_t rawTi)
+{
+    TRecordSamples &s = pass.Samples;
+    s.TD = ConvertTDSample(rawTi, rawT, rawP, SampleFlags(pass),
+                           {pass.InnerTemperatureOOR, pass.TemperatureOOR, pass.PressureOOR}, pass.MeasNr,
+                           pass.RawList);
+    s.RawTemperature[0] = s.TD.TemperatureWord;
+    s.RawPressure[0] = rawP;
+    s.RawInnerTemperature[0] = rawTi;
+    s.Temperature[0] = s.TD.Temperature;
+    s.Pressure[0] = s.TD.Pressure;
+    s.TemperatureDvOut = s.TD.Temperature.DvOutOfRange;
+}
+
+void WriteTDRecord(TRecordPass &pass, const TRecordOutputs &out, bool output, bool oorLines)
+{
+    ConversionState &conversion = Conversion();
+    NextMeasurement(pass);
+    const TSubSecondRate rate = TDRate();
+    int milliseconds = 0;
+    if (rate.Samples > 0 && pass.MeasNr > 1) {
+        // The samples of one second share its clock time; the suffix tells them apart.
+        conversion.SubSecondTiming = true;
+        milliseconds = pass.SubSecondCounter * rate.StepMs;
+        char suffix[8];
+        std::snprintf(suffix, sizeof suffix, "%c%03d", out.Format.DecimalPoint, milliseconds);
+        conversion.Clock.TimeText += QString::fromLatin1(suffix);
+        if (++pass.SubSecondCounter >= rate.Samples) {
+            pass.SubSecondCounter = 0;
+            conversion.SubSecondTiming = false;
+        }
+    } else {
+        conversion.SubSecondTiming = false;
+        pass.SubSecondCounter = 0;
+    }
+    if (!output || !InWindow(pass, out))
+        return;
+
+    const TRecordSamples &s = pass.Samples;
+    const TTDSample &td = s.TD;
+    const std::uint16_t rawT = s.RawTemperature[0];
+    const std::uint16_t rawP = s.RawPressure[0];
+    const std::uint16_t rawTi = s.RawInnerTemperature[0];
+    if (oorLines && out.Oor) {
+        const TOorLinePlace place = Place(pass);
+        WriteOORLinesT(*out.Oor, place, td.Temperature.DvResult, td.Temperature.UvResult, pass.TemperatureOOR, rawT,
+                       td.Temperature.Value);
+        WriteOORLinesTi(*out.Oor, place, td.InnerDvResult, td.InnerUvResult, pass.InnerTemperatureOOR, rawTi,
+                        td.InnerTemperature);
+        WriteOORLinesP(*out.Oor, place, td.Pressure.DvResult, td.Pressure.UvResult, pass.PressureOOR, rawP,
+                       td.Pressure.Value);
+    }
+    const TDateTime stamp = ClockDateTime(milliseconds);
+    const auto nr = static_cast<std::uint32_t>(pass.MeasNr);
+    // The pressure count compensated by the temperature, then again by the
+    // inner temperature's correction temperature.
+    if (TData *bpd = Table(out, BpdTable))
+        bpd->AddRow(nr, stamp, {double(td.CompensatedPressureRounded), double(td.PressureCompensationCounts)});
+    if (TData *bpi = Table(out, BpiTable))
+        bpi->AddRow(nr, stamp, {double(td.Pressure.CompensatedCount), double(td.Pressure.CompensationCounts)});
+    WriteThreeChannelRows(pass, out, {rawT, rawP, rawTi}, td.Temperature.Value, td.Pressure.Value,
+                          td.InnerTemperature);
+    if (out.Btd)
+        WriteIntegerRow(*out.Btd, out.Format, pass.MeasNr, td.CompensatedTemperatureRounded,
+                        td.TemperatureCompensationCounts);
+    AddChannelStatistics(0, rawT, td.Temperature.Value);
+    AddChannelStatistics(1, rawP, td.Pressure.Value);
+    AddChannelStatistics(2, rawTi, td.InnerTemperature);
+}
+
+void ConvertPaineRecord(TRecordPass &pass, const TRecordOutputs &out, const TPaineRecordWords &first,
+                        const TPaineRecordWords &second)
+{
+    const std::array<TPaineRecordWords, 2> words{first, second};
+    for (std::size_t i = 0; i < 2; ++i) {
+        TRecordSamples &s = pass.Samples;
+        const TPaineRecordWords &w = words[i];
+        s.Paine[i] = ConvertPaineSample(w.InnerTemperature, w.Temperature, w.Pressure, SampleFlags(pass),
+                                        {pass.InnerTemperatureOOR, pass.TemperatureOOR, pass.PressureOOR});
+        s.RawTemperature[i] = w.Temperature;
+        s.RawPressure[i] = w.Pressure;
+        s.RawInnerTemperature[i] = w.InnerTemperature;
+        WritePaineSampleRows(pass, out, static_cast<int>(i));
+    }
+    pass.LastRecordCount = pass.RecordCount;
+    pass.LastMeasNr = pass.MeasNr;
+    pass.IntervalRecordCount = 0;
+}
+
+void WritePaineSampleRows(TRecordPass &pass, const TRecordOutputs &out, int index)
+{
+    NextMeasurement(pass);
+    if (!InWindow(pass, out))
+        return;
+    const std::size_t i = index == 0 ? 0 : 1;
+    const TRecordSamples &s = pass.Samples;
+    const TPaineSample &p = s.Paine[i];
+    const TDateTime stamp = ClockDateTime(0);
+    const auto nr = static_cast<std::uint32_t>(pass.MeasNr);
+    // Which compensated pressure the Ti-corrected table should show is open;
+    // it gets the same counts as the temperature-corrected one.
+    for (const std::size_t kind : {BpdTable, BpiTable})
+        if (TData *table = Table(out, kind))
+            table->AddRow(nr, stamp, {double(p.CompensatedPressureRounded), double(p.PressureCompensationCounts)});
+    WriteThreeChannelRows(pass, out, {s.RawTemperature[i], s.RawPressure[i], s.RawInnerTemperature[i]},
+                          p.Temperature, p.Pressure, p.InnerTemperature);
+    if (TData *voh = Table(out, VohTable))
+        voh->AddRow(nr, stamp, {double(p.Ohms), double(p.Volts)});
+    if (out.Btd)
+        WriteIntegerRow(*out.Btd, out.Format, pass.MeasNr, p.CompensatedTemperatureRounded,
+                        p.TemperatureCompensationCounts);
+    AddChannelStatistics(0, s.RawTemperature[i], p.Temperature);
+    AddChannelStatistics(1, s.RawPressure[i], p.Pressure);
+    AddChannelStatistics(2, s.RawInnerTemperature[i], p.InnerTemperature);
+}
+
+TLightSample ConvertLightSample(TRecordPass &pass, std::uint16_t raw, long double temperatureCelsius)
+{
+    const CoreState &core = Core();
+    const ConversionState &conversion = Conversion();
+    const TFormulaSettings &f = conversion.Formulas;
+    TLightSample r;
+    r.Raw = raw;
+
+    long double count = raw;
+    const bool skipCorrection =
+        f.NoLightTemperatureCorrection || (pass.Samples.TemperatureDvOut && core.NoTempCorrOTCR);
+    if (!skipCorrection) {
+        const long double tc = TUtilConv::CorrectionTemperature(false, pass.MeasNr, temperatureCelsius);
+        count = TUtilConv::PolyDifference(core.Calibration.LightReference, 5, 0, tc, raw, conversion.References.Pressure);
+        TUtilConv::LimitValue(count, 0, 1023);
+    }
+
+    r.DvResult = TestDecimalValueAux(static_cast<std::uint16_t>(std::trunc(count)),
+                                     conversion.OutOfRange.DvOorMethod, pass.LightOOR);
+    // The light's estimate outside the calibration range is the identity line.
+    if (r.DvResult != OorInside && !f.LightEstimationOn)
+        count = pass.LightOOR.DV.Value;
+    r.Count = count;
+
+    long double value = CalcPolynomial(core.Calibration.Light, 5, count);
+    if (pass.LightReference)
+        value -= f.LightReference;
+    if (f.LightLinearCorrectionOn)
+        value += f.LightLinearRate * core.ConvertedMeasurementTime.Seconds;
+    r.UvResult = TestUnitValueAux(value, pass.LightOOR);
+    if (value < 0) {
+        value = 0;
+        r.Raw = 0;
+        r.Count = 0;
+    }
+    if (core.LightUnits.Unit == 1)
+        value *= 0.0929022668L; // lux to foot-candle
+    r.Value = value;
+    return r;
 }
 
 } // namespace pelagon

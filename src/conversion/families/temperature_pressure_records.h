@@ -21,6 +21,7 @@ struct TRecordOutputs {
     FileWriter *Dab = nullptr;
     FileWriter *Dat = nullptr;
     FileWriter *Oor = nullptr;
+    FileWriter *Btd = nullptr;
     TDataTables *Tables = nullptr;
     TRowFormat Format;
     TConversionWindow Window;
@@ -33,6 +34,11 @@ struct TRecordSamples {
     std::array<std::uint16_t, 2> RawPressure{};
     std::array<TTemperatureSample, 2> Temperature{};
     std::array<TPressureSample, 2> Pressure{};
+    std::array<std::uint16_t, 2> RawInnerTemperature{};
+    // The Vostrel TD's sample, and the two samples of a resistance/voltage
+    // pressure recorder.
+    TTDSample TD;
+    std::array<TPaineSample, 2> Paine{};
     // The DV-out-of-range flags of the two temperature words; the pressure
     // and light of the record take the first one as their out-of-range case.
     bool TemperatureDvOut = false;
@@ -47,7 +53,10 @@ struct TRecordPass {
     bool Reconversion = false;
     bool LinearEstimation = false;
     bool TemperatureReference = false;
+    bool InnerTemperatureReference = false;
     bool PressureReference = false;
+    // The light reference is taken off every light value.
+    bool LightReference = false;
     bool Gravity = false;
     // The dive response shift's raw counts, when the pass collects them.
     std::vector<std::uint16_t> *RawList = nullptr;
@@ -68,6 +77,7 @@ struct TRecordPass {
     int SubSecondCounter = 0;
 
     TOOR TemperatureOOR;
+    TOOR InnerTemperatureOOR;
     TOOR PressureOOR;
     TOOR LightOOR;
 
@@ -90,5 +100,38 @@ void WritePressurePair(TRecordPass &pass, const TRecordOutputs &out, std::uint16
 // of that pair). The temperature arrives converted when no pair is asked for.
 void WriteTemperaturePressureRecord(TRecordPass &pass, const TRecordOutputs &out, std::uint16_t rawT,
                                     std::uint16_t rawP);
+
+// Converts the temperature, pressure and inner-temperature words of a
+// Vostrel TD record (before its measurement number moves on).
+void ConvertTDRecordSample(TRecordPass &pass, std::uint16_t rawT, std::uint16_t rawP, std::uint16_t rawTi);
+// Its row: the next measurement, with the sub-second time of the interval's
+// five, ten or fifteen samples a second. output: the engine wants rows for
+// this record; oorLines: with its out-of-range lines.
+void WriteTDRecord(TRecordPass &pass, const TRecordOutputs &out, bool output, bool oorLines);
+
+// The two samples of a resistance/voltage pressure recorder's record, each
+// given as its temperature, pressure and inner-temperature words.
+struct TPaineRecordWords {
+    std::uint16_t Temperature = 0;
+    std::uint16_t Pressure = 0;
+    std::uint16_t InnerTemperature = 0;
+};
+void ConvertPaineRecord(TRecordPass &pass, const TRecordOutputs &out, const TPaineRecordWords &first,
+                        const TPaineRecordWords &second);
+// Moves on to the next measurement and writes the rows of sample index
+// (0 or 1), already converted into the pass.
+void WritePaineSampleRows(TRecordPass &pass, const TRecordOutputs &out, int index);
+
+// The light of a record: the raw 10-bit count, the count after temperature
+// correction and out-of-range handling, and the value in the light unit.
+struct TLightSample {
+    std::uint16_t Raw = 0;
+    long double Count = 0;
+    long double Value = 0;
+    std::uint8_t DvResult = 0;
+    std::uint8_t UvResult = 0;
+};
+// temperatureCelsius: the record's temperature, for the correction.
+TLightSample ConvertLightSample(TRecordPass &pass, std::uint16_t raw, long double temperatureCelsius);
 
 } // namespace pelagon

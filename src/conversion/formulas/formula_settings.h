@@ -88,6 +88,16 @@ struct TFormulaSettings {
     bool NoConductivityTemperatureCorrection = false;
     bool ConductivityZeroWhenDvOor = false;
 
+    // Light: the raw count without the temperature correction; counts
+    // outside the calibration range kept as they are (the estimate is the
+    // identity line) instead of replaced; the reference (lux) a pass may take
+    // off; and a linear drift in lux per second of the converted range.
+    bool NoLightTemperatureCorrection = false;
+    bool LightEstimationOn = false;
+    long double LightReference = 0;
+    bool LightLinearCorrectionOn = false;
+    long double LightLinearRate = 0;
+
     bool operator==(const TFormulaSettings &) const = default;
 };
 

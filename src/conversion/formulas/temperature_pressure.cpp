@@ -191,6 +191,8 @@ TTDSample ConvertTDSample(std::uint16_t rawTi, std::uint16_t rawT, std::uint16_t
                                                          flags.FixedReference);
     r.InnerTemperature = ti.Value;
     r.CorrectionTemperature = ti.CorrectionTemperature;
+    r.InnerDvResult = ti.DvResult;
+    r.InnerUvResult = ti.UvResult;
     const long double tc = ti.CorrectionTemperature;
 
     const TTemperatureSample first = ConvertTemperatureSample(flags.Collect, rawList, measurement,

@@ -55,6 +55,8 @@ struct TTDSample {
     long double CompensatedPressureCount = 0;
     std::int32_t CompensatedPressureRounded = 0;
     std::int32_t PressureCompensationCounts = 0;
+    std::uint8_t InnerDvResult = 0;
+    std::uint8_t InnerUvResult = 0;
     // The word stored as the sample's temperature count.
     std::uint16_t TemperatureWord = 0;
     TTemperatureSample Temperature;

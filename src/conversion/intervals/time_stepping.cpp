@@ -1,5 +1,6 @@
 #include "conversion/intervals/time_stepping.h"
 
+#include "conversion/families/ctd_records.h"
 #include "conversion/intervals/measurement_intervals.h"
 #include "conversion/state/conversion_state.h"
 #include "conversion/values/date_time_text.h"
@@ -73,8 +74,9 @@ void StepPlan(ConversionState &conversion, std::int64_t n)
     } else {
         TIntervalPlan &plan = conversion.IntervalPlan;
         const std::size_t row = static_cast<std::size_t>(plan.CurrentRow - 1);
-        const bool subSecondRow = core.IntervalFlags[row].Burst || conversion.IntervalOptions[row][0]
-                                  || conversion.IntervalOptions[row][1] || conversion.IntervalOptions[row][2];
+        const auto &options = conversion.IntervalOptions[row];
+        const bool subSecondRow = core.IntervalFlags[row].Burst || options[OptionBurst] || options[OptionFifteenHz]
+                                  || options[OptionTiltBurst];
         if (conversion.SubSecondTiming && subSecondRow) {
             clock.Interval = 0;
         } else {

@@ -1,5 +1,6 @@
 #include "conversion/intervals/time_stepping.h"
 
+#include "conversion/families/ctd_records.h"
 #include "conversion_fixture.h"
 #include "core/model/type_tables.h"
 
@@ -142,6 +143,32 @@ TEST_F(TimeStepping, BurstRowsStandStillOnlyWhileSubSecondTimingIsOn)
     Conversion().SubSecondTiming = false;
     StepMeasurementTime(4);
     EXPECT_EQ(Stamp(), "01.01.15 00:00:30");
+}
+
+// Only the sub-second rates (burst, fifteen a second, tilt burst / five a
+// second) hold the clock; heart rate, RF, blink and filter rows step as usual.
+TEST_F(TimeStepping, OnlyTheSubSecondOptionsHoldTheClock)
+{
+    struct Case {
+        TIntervalOption option;
+        const char *stamp;
+    };
+    const Case cases[] = {
+        {OptionHeartRate, "01.01.15 00:01:00"}, {OptionRF, "01.01.15 00:01:00"},
+        {OptionBlink, "01.01.15 00:01:00"},     {OptionFilter, "01.01.15 00:01:00"},
+        {OptionBurst, "01.01.15 00:00:00"},     {OptionFifteenHz, "01.01.15 00:00:00"},
+        {OptionTiltBurst, "01.01.15 00:00:00"},
+    };
+    for (const Case &c : cases) {
+        ResetConversionState();
+        Start(2015, 1, 1, 0, 0, 0, 30);
+        Conversion().IntervalOptions[0][c.option] = true;
+        StepMeasurementTime(1);
+        Conversion().SubSecondTiming = true;
+        StepMeasurementTime(2);
+        StepMeasurementTime(3);
+        EXPECT_EQ(Stamp(), c.stamp) << "option " << int(c.option);
+    }
 }
 
 TEST_F(TimeStepping, TwoIntervalTypesAlternateByTheirCounts)
