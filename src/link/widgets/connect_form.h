@@ -28,9 +28,8 @@ public:
     QString LogText() const;
     QPushButton *CancelButton() const { return STbtn; }
 
-protected:
-    // Closing the window stops the link like Cancel; the result comes from
-    // the worker.
+    // Esc and closing the window stop the link like Cancel; the result comes
+    // from the worker.
     void reject() override;
 
 private:

@@ -377,6 +377,24 @@ TEST_F(SimConnectTest, ARecorderOfAnotherTypeIsReportedAndNotConnected)
     EXPECT_FALSE(ConnectState().Connected);
 }
 
+TEST_F(SimConnectTest, ARecorderThatFallsSilentMidwayEndsWithTheLinkError)
+{
+    TRecorderSim recorder(TesselZervaNr, 57);
+    recorder.InjectFault(TSimFault::NoAnswer, 0x05, 0, 100);
+    ServedRecorder served(recorder);
+    Prepare(TesselZervaNr, served.Path());
+    ShortTimeouts();
+    LogView view;
+    EXPECT_FALSE(Connect(view));
+    EXPECT_EQ(view.Lines().back(), QStringLiteral("Retrieving RAM data..\tFault"));
+    EXPECT_EQ(Link().LinkErrorCode, LinkEchoTimeout);
+    const std::vector<Box> boxes = Boxes();
+    ASSERT_FALSE(boxes.empty());
+    EXPECT_EQ(boxes.back().Caption, QStringLiteral("Communication Fault!"));
+    EXPECT_TRUE(view.Status().contains(QStringLiteral("2:PowOn")));
+    EXPECT_FALSE(ConnectState().Connected);
+}
+
 TEST_F(SimConnectTest, CancelEndsTheAttemptsAtOnce)
 {
     // Nothing answers on the port.
