@@ -1,6 +1,7 @@
 #include "shell/main_form.h"
 
 #include "core/state/core_state.h"
+#include "core/state/link_state.h"
 #include "core/util/kelvara_utils.h"
 #include "core/services/main_window_services.h"
 #include "core/services/message_box.h"
@@ -15,6 +16,9 @@
 #include "shell/registry_values.h"
 #include "shell/shell_state.h"
 #include "core/services/event_log.h"
+#include "conversion/calibration/calibration_loaders.h"
+#include "conversion/spikes/spike_table.h"
+#include "link/widgets/connect_form.h"
 #include "core/services/not_available.h"
 #include "shell/recent_files/recent_lists.h"
 #include "shell/recorder_settings/recorder_settings.h"
@@ -104,6 +108,14 @@ public:
     }
     void LoadProgramSettings() override { LogFailure(pelagon::LoadProgramSettings); }
     void SaveProgramSettings() override { LogFailure(pelagon::SaveProgramSettings); }
+    bool LoadSpecialCalibrationFromRid() override
+    {
+        const TLoggerType type = Core().CurrentLogger.GetLoggerType();
+        if (type == VostrelLCnr)
+            return LoadLoadCellCalibration(Core().RidImage, QStringLiteral("RID"));
+        return LoadPaineCalibration(Core().RidImage, QStringLiteral("RID"));
+    }
+    void SetSpikeFilterDefaults() override { TSingleSpikeCorrection::SetDefaults(); }
 
 private:
     QPointer<TMainForm> form_;
@@ -562,6 +574,19 @@ void TMainForm::CloseAllChildren()
                         QStringLiteral("Meas.seq.no: ") + QString::number(Core().CurrentLogger.SeqNumber));
 }
 
+void TMainForm::ConnectAndGetId()
+{
+    ShellState &shell = Shell();
+    // Refused while the port's power-on or another operation holds the link.
+    if (shell.OnlineRunning)
+        return;
+    shell.OnlineRunning = true;
+    Link().ComErrorReporting = true;
+    RunConnectAndRetrieveId(0, this);
+    Link().ComErrorReporting = false;
+    shell.OnlineRunning = false;
+}
+
 void TMainForm::ConnectFrameCommands()
 {
     const auto on = [this](const char *name, auto handler) {
@@ -573,6 +598,7 @@ void TMainForm::ConnectFrameCommands()
     on("CloseAll1", [this] { CloseAllChildren(); });
     on("WindowCloseAll1", [this] { CloseAllChildren(); });
     on("WindowClose1", [this] { mdiArea_->closeActiveSubWindow(); });
+    on("RecorderConnectAndGetID", [this] { ConnectAndGetId(); });
 
     if (QAction *messageBar = MenuAction(QStringLiteral("SettingsMessageBar"))) {
         messageBar->setCheckable(true);

@@ -94,6 +94,8 @@ private:
     void RefreshWindowMenu();
     void CloseAllChildren();
     void ConnectFrameCommands();
+    // "Connect and get Recorder ID" with the current port and type.
+    void ConnectAndGetId();
 
     MainFrameState state_;
     QMdiArea *mdiArea_ = nullptr;

@@ -147,7 +147,7 @@ const std::vector<TMenuRow> &Rows()
         {"LogFiles1", "ViewSNMSLog", "SNMS Log File (LOG)"},
         {"View1", "Screenshots1", "Screenshots"},
 
-        {"Recorder1", "RecorderConnectAndGetID", "&Connect", "F10", Later, Always, "&Connect and get Recorder ID"},
+        {"Recorder1", "RecorderConnectAndGetID", "&Connect", "F10", Frame, Always, "&Connect and get Recorder ID"},
         {"Recorder1", "RecorderRetrieveAndConvertData", "&Retrieve Data", {}, Later, Always,
          "&Retrieve and Convert Data"},
         {"Recorder1", "RecorderStartNewMeasSeq", "Start New Measurement Sequence", {}, Later, Always,

@@ -204,7 +204,7 @@ TEST_F(MainFormTest, MenusShowThePartsAndLeaveLaterCommandsDisabled)
     ASSERT_NE(connect, nullptr);
     EXPECT_EQ(connect->text(), "&Connect");
     EXPECT_EQ(connect->shortcut(), QKeySequence(Qt::Key_F10));
-    EXPECT_FALSE(connect->isEnabled());
+    EXPECT_TRUE(connect->isEnabled());
     EXPECT_EQ(connect->statusTip(), "Connect and get Recorder ID");
     EXPECT_EQ(mainForm.MenuAction("SimpleWizard1")->shortcut(), QKeySequence(Qt::Key_F11));
 

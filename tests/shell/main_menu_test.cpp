@@ -83,7 +83,8 @@ TEST(MainMenuTable, OnlyTheBuiltCommandsWork)
     for (const TMenuRow &row : MainMenuRows())
         if (row.Command == TMenuCommand::Frame)
             working.insert(row.Name);
-    EXPECT_EQ(working, (std::set<std::string_view>{"CloseAll1", "FileExit1", "FileNewRecorderType", "SettingsMessageBar", "WindowClose1",
+    EXPECT_EQ(working, (std::set<std::string_view>{"CloseAll1", "FileExit1", "FileNewRecorderType", "RecorderConnectAndGetID",
+                                                   "SettingsMessageBar", "WindowClose1",
                                                    "WindowCloseAll1"}));
 }
 

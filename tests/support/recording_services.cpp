@@ -154,6 +154,17 @@ void TRecordingMainWindow::FileReconvertDataExecute()
     Record(Call("FileReconvertDataExecute"));
 }
 
+bool TRecordingMainWindow::LoadSpecialCalibrationFromRid()
+{
+    Record(Call("LoadSpecialCalibrationFromRid"));
+    return false;
+}
+
+void TRecordingMainWindow::SetSpikeFilterDefaults()
+{
+    Record(Call("SetSpikeFilterDefaults"));
+}
+
 void TRecordingMainWindow::WithSequenceGroupMember(std::int32_t seqNumber, std::int32_t serial, TLoggerType type,
                                                   int memberIndex, const TGroupMemberStep &)
 {

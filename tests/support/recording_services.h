@@ -39,6 +39,8 @@ public:
     void ShowTextFile(const QString &fileName, bool skip) override;
 
     void FileReconvertDataExecute() override;
+    bool LoadSpecialCalibrationFromRid() override;
+    void SetSpikeFilterDefaults() override;
 
     void WithSequenceGroupMember(std::int32_t seqNumber, std::int32_t serial, TLoggerType type, int memberIndex,
                                  const TGroupMemberStep &step) override;

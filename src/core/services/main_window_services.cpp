@@ -129,6 +129,17 @@ void TDefaultMainWindow::FileReconvertDataExecute()
     LogNotAvailable("FileReconvertDataExecute");
 }
 
+bool TDefaultMainWindow::LoadSpecialCalibrationFromRid()
+{
+    LogNotAvailable("LoadSpecialCalibrationFromRid");
+    return false;
+}
+
+void TDefaultMainWindow::SetSpikeFilterDefaults()
+{
+    LogNotAvailable("SetSpikeFilterDefaults");
+}
+
 void TDefaultMainWindow::WithSequenceGroupMember(std::int32_t seqNumber, std::int32_t serial, TLoggerType type,
                                                  int memberIndex, const TGroupMemberStep &)
 {

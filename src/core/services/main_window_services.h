@@ -62,6 +62,11 @@ public:
 
     // The reconversion of DataFileName, filled in by the main window.
     virtual void FileReconvertDataExecute() = 0;
+    // The conversion's parts a connection sets up, filled in by the main
+    // window: the Ti/Paine or load-cell constants from RidImage (types 1
+    // above version 1, 30 and 35), and the spike table's defaults.
+    virtual bool LoadSpecialCalibrationFromRid() = 0;
+    virtual void SetSpikeFilterDefaults() = 0;
 
     // Recorder groups, filled in by the main window. memberIndex -1: look the
     // member up. Nothing runs when the sequence belongs to no group.
@@ -108,6 +113,8 @@ public:
     void ShowTextFile(const QString &fileName, bool skip) override;
 
     void FileReconvertDataExecute() override;
+    bool LoadSpecialCalibrationFromRid() override;
+    void SetSpikeFilterDefaults() override;
 
     void WithSequenceGroupMember(std::int32_t seqNumber, std::int32_t serial, TLoggerType type, int memberIndex,
                                  const TGroupMemberStep &step) override;

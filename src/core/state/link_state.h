@@ -63,6 +63,8 @@ struct LinkState {
     // Acknowledged writes check the recorder's echo and its confirmation byte.
     bool DataEchoCheck = true;
     bool ConfirmCheck = true;
+    // The connection tests the CRC of the information image it reads.
+    bool RidCrcTest = true;
 
     // ---- Communication settings, kept per recorder type in the program
     // settings file; times in milliseconds ----

@@ -1,0 +1,84 @@
+#pragma once
+
+#include "core/model/logger_type.h"
+
+#include <QString>
+
+#include <cstdint>
+
+namespace pelagon {
+
+// Where the connect sequence reports: the connect window's log and the main
+// window's status bar. The running program posts to the windows; tests
+// record.
+class IConnectView {
+public:
+    virtual ~IConnectView() = default;
+    virtual void AddLine(const QString &text) = 0;
+    // Replaces the last line; adds one when the log is empty.
+    virtual void ReplaceLastLine(const QString &text) = 0;
+    virtual void EnableCancel(bool flag) = 0;
+    virtual void SetStatusText(const QString &text, std::int32_t panel) = 0;
+};
+
+// Posts to the connect window and the main window (TF10GuiUpdate).
+class TPostingConnectView final : public IConnectView {
+public:
+    void AddLine(const QString &text) override;
+    void ReplaceLastLine(const QString &text) override;
+    void EnableCancel(bool flag) override;
+    void SetStatusText(const QString &text, std::int32_t panel) override;
+};
+
+// What a connection leaves for the rest of the program besides the images,
+// the current recorder and the link state.
+struct TConnectState {
+    QString ConnectionTimeText; // "ddddd tt" of the last successful wake-up
+    QString RecorderBaseName;   // data path + recorder ID
+    QString RidPath;
+    QString RbdPath;
+    QString MidPath;
+    bool HasData = false;
+    bool DataRetrieved = false;
+    bool Measuring = false;
+    bool NothingToRetrieve = true;
+    bool CrcFaultAccepted = false; // two equal reads stood in for a failed CRC
+    bool ClockValid = false;
+    // The retrieve question's user byte count choice; cleared where the
+    // recorder's state makes it stale.
+    bool UserByteCountChosen = false;
+    bool Connected = false;
+};
+
+TConnectState &ConnectState();
+// Back to the state of a fresh start (tests).
+void ResetConnectState();
+
+// The image and file helpers of the connection, register n at index n,
+// over the current type's information-image length.
+void CopyReceiveBufferToRid();
+void CopyRidImageToMid();
+void CopyRidImageToListing();
+void CopyReceiveBufferToNewImage();
+bool CompareNewImageWithReadBack();
+bool TestRidCrc();
+void SetRecorderNumberFromRid();
+void SetMeasurementBaseName();
+bool WriteRidFile();
+bool WriteMidFile();
+bool WriteMedFile();
+bool WriteMrdFile();
+
+// The connect sequence, on the calling thread: wakes the recorder, checks
+// it, reads its images and clock, writes its files and reports, and leaves
+// it on line. True when connected. quiet keeps the state message back for a
+// sleeping recorder.
+bool RunConnectSequence(bool quiet, IConnectView &view);
+
+// The worker thread's body: the sequence with the stop flag cleared before
+// and after, an escaping error shown as "Unhandled error occured". Returns
+// the modal result the window is closed with (ModalResultOk or
+// ModalResultFault); the caller posts it.
+int ConnectThreadBody(bool quiet, IConnectView &view);
+
+} // namespace pelagon

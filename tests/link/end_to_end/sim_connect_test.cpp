@@ -1,0 +1,423 @@
+// "Connect and get Recorder ID" against the software recorder over a
+// pseudo-terminal: the ten recorders of the edition, the image faults, the
+// second speed, a recorder of another type, and Cancel.
+#include "core/model/model_table.h"
+#include "core/services/gui_posting.h"
+#include "core/model/type_tables.h"
+#include "core/services/message_box.h"
+#include "core/state/core_state.h"
+#include "core/state/link_state.h"
+#include "link/connect/connect_sequence.h"
+#include "link/device/link_errors.h"
+#include "link/device/link_object.h"
+#include "recorder-sim/pty_server.h"
+#include "recorder-sim/recorder_sim.h"
+#include "support/recorder_setup.h"
+#include "support/recording_services.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <future>
+#include <mutex>
+#include <thread>
+
+namespace pelagon {
+namespace {
+
+using sim::TRecorderSim;
+using sim::TSimFault;
+
+class ServedRecorder {
+public:
+    explicit ServedRecorder(TRecorderSim &recorder) : server_(recorder)
+    {
+        if (server_.Open())
+            served_ = std::async(std::launch::async, [this] { return server_.Serve(); });
+    }
+    ~ServedRecorder() { Stop(); }
+    void Stop()
+    {
+        server_.Stop();
+        if (served_.valid())
+            served_.get();
+    }
+    QString Path() const { return QString::fromStdString(server_.SlavePath()); }
+
+private:
+    sim::TPtyRecorderServer server_;
+    std::future<bool> served_;
+};
+
+// The log window as lines.
+class LogView : public IConnectView {
+public:
+    void AddLine(const QString &text) override
+    {
+        std::lock_guard guard(lock_);
+        lines_.append(text);
+    }
+    void ReplaceLastLine(const QString &text) override
+    {
+        std::lock_guard guard(lock_);
+        if (lines_.isEmpty())
+            lines_.append(text);
+        else
+            lines_.back() = text;
+    }
+    void EnableCancel(bool flag) override
+    {
+        std::lock_guard guard(lock_);
+        cancelEnabled_ = flag;
+    }
+    void SetStatusText(const QString &text, std::int32_t panel) override
+    {
+        std::lock_guard guard(lock_);
+        status_.append(QString::number(panel) + u':' + text);
+    }
+    QStringList Lines() const
+    {
+        std::lock_guard guard(lock_);
+        return lines_;
+    }
+    QStringList Status() const
+    {
+        std::lock_guard guard(lock_);
+        return status_;
+    }
+
+private:
+    mutable std::mutex lock_;
+    QStringList lines_;
+    QStringList status_;
+    bool cancelEnabled_ = false;
+};
+
+// Loads the register files the listings read back, as the main window does.
+class FileWindow : public TRecordingMainWindow {
+public:
+    bool LoadListingImage(const QString &fileName) override
+    {
+        return Load(fileName, Core().ListingImage);
+    }
+    bool LoadMrdFile(const QString &fileName) override { return Load(fileName, Link().ReceiveBuffer); }
+
+private:
+    static bool Load(const QString &fileName, RegisterImage &image)
+    {
+        QFile file(fileName);
+        if (!file.open(QIODevice::ReadOnly))
+            return false;
+        const QByteArray bytes = file.read(static_cast<qint64>(image.size()));
+        std::copy(bytes.begin(), bytes.end(), image.data());
+        return true;
+    }
+};
+
+struct Box {
+    QString Text;
+    QString Caption;
+    int Flags = 0;
+};
+
+class SimConnectTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ResetCoreState();
+        ResetLinkState();
+        ResetConnectState();
+        auto window = std::make_unique<FileWindow>();
+        window_ = window.get();
+        SetMainWindowServices(std::move(window));
+        InstallRecordingSequenceServices();
+        clock_ = std::make_shared<TVirtualClock>();
+        InstallComForm(std::make_unique<TForm2>(TForm2::TParts{{}, {}, {}, clock_}));
+        previousSink_ = SetMessageSink([this](const QString &text, const QString &caption, int flags) {
+            std::lock_guard guard(boxLock_);
+            boxes_.push_back({text, caption, flags});
+            return answer_;
+        });
+        ASSERT_TRUE(dir_.isValid());
+        Core().DataDirectory = dir_.path();
+    }
+
+    void TearDown() override
+    {
+        CloseRecorderPort();
+        InstallComForm(nullptr);
+        SetMessageSink(previousSink_);
+        ResetCoreState();
+        ResetLinkState();
+        ResetConnectState();
+        InstallRecordingMainWindow();
+        InstallRecordingSequenceServices();
+    }
+
+    // The program set to the type, speed and port, as the user left them.
+    static void Prepare(TLoggerType type, const QString &port)
+    {
+        test::UseRecorder(type, 1);
+        Core().CurrentLogger.NotConnected = true;
+        Link().LinkBaudRate = static_cast<std::int32_t>(RecorderTypes[type].BaudRate);
+        Link().ComPortNumber = port;
+    }
+
+    // The reply byte of the image's stored CRC (the echo is byte 0).
+    static int CrcAt() { return RecorderTypes[TesselZervaNr].CRCPosition; }
+
+    // Reads that get no answer give up soon: the silent recorder costs real time.
+    static void ShortTimeouts()
+    {
+        Link().CommandTout = 100;
+        ComForm().ApplyCommandTimeout();
+    }
+
+    bool Connect(LogView &view) { return ConnectThreadBody(false, view) == ModalResultOk; }
+
+    std::vector<Box> Boxes() const
+    {
+        std::lock_guard guard(boxLock_);
+        return boxes_;
+    }
+
+    QString Folder() const { return dir_.path() + u'/' + Core().CurrentLogger.RecorderID; }
+    static qint64 Size(const QString &path) { return QFileInfo(path).exists() ? QFileInfo(path).size() : -1; }
+
+    FileWindow *window_ = nullptr;
+    std::shared_ptr<TVirtualClock> clock_;
+    int answer_ = IDOK;
+
+private:
+    QTemporaryDir dir_;
+    mutable std::mutex boxLock_;
+    std::vector<Box> boxes_;
+    TMessageSink previousSink_;
+};
+
+TEST_F(SimConnectTest, EachRecorderOfTheEditionConnectsAndLeavesItsFiles)
+{
+    for (const TLoggerType type : Edition3AllowedTypes) {
+        SCOPED_TRACE(TypeNumber(type));
+        ResetConnectState();
+        TRecorderSim recorder(type, 57);
+        ServedRecorder served(recorder);
+        ASSERT_FALSE(served.Path().isEmpty());
+        Prepare(type, served.Path());
+        LogView view;
+
+        ASSERT_TRUE(Connect(view)) << view.Lines().join(u'|').toStdString() << " error "
+                                   << int(Link().LinkErrorCode);
+
+        const QStringList lines = view.Lines();
+        ASSERT_GE(lines.size(), 6);
+        EXPECT_EQ(lines[0], QStringLiteral("Connecting to recorder 1\tOK"));
+        EXPECT_EQ(lines[1], QStringLiteral("Retrieving recorder EP-ID..\tOK"));
+        EXPECT_TRUE(lines.contains(QStringLiteral("Testing recorder EP-ID for type..\tOK")));
+        EXPECT_TRUE(lines.contains(QStringLiteral("Confirming type & version..\tOK")));
+        EXPECT_TRUE(lines.contains(QStringLiteral("Retrieving recorder RID..\tOK")));
+        EXPECT_TRUE(lines.contains(QStringLiteral("Making CRC test     ..\tOK")));
+        EXPECT_TRUE(lines.contains(QStringLiteral("Making the MED file..\tOK")));
+        EXPECT_TRUE(lines.contains(QStringLiteral("Retrieving RAM data..\tOK")));
+        EXPECT_TRUE(lines.contains(QStringLiteral("Making the MRD file..\tOK")));
+        EXPECT_TRUE(lines.contains(QStringLiteral("Reading Clk-data     ..\tOK")));
+        EXPECT_TRUE(lines.contains(QStringLiteral("Making the RID file..\tOK")));
+        EXPECT_TRUE(lines.contains(QStringLiteral("Making the RIT file..\tOK")));
+        EXPECT_TRUE(lines.contains(QStringLiteral("Created recorder data-directory:")));
+        EXPECT_TRUE(view.Status().contains(QStringLiteral("2:On-line")));
+
+        const TCurrentLogger &logger = Core().CurrentLogger;
+        EXPECT_EQ(logger.Serial, 57);
+        EXPECT_EQ(logger.FirmwareVersion, recorder.FirmwareVersion());
+        EXPECT_FALSE(logger.NotConnected);
+        const QString id = logger.RecorderID;
+        const QString folder = Folder();
+        const QString measurement = folder + u'/' + QString::number(logger.SeqNumber) + id;
+        const qint64 rid = RecorderTypes[type].RIDLength;
+        const qint64 ram = RecorderTypes[type].RAMLength;
+        EXPECT_EQ(Size(folder + u'/' + id + QStringLiteral(".RID")), rid);
+        EXPECT_EQ(Size(measurement + QStringLiteral(".MED")), rid);
+        EXPECT_EQ(Size(folder + QStringLiteral("/x") + QString::number(logger.SeqNumber) + id + QStringLiteral(".MED")),
+                  rid);
+        EXPECT_EQ(Size(measurement + QStringLiteral(".MRD")), ram);
+        EXPECT_EQ(Size(folder + QStringLiteral("/x") + QString::number(logger.SeqNumber) + id + QStringLiteral(".MRD")),
+                  ram);
+        EXPECT_GT(Size(measurement + QStringLiteral(".MET")), 0);
+        EXPECT_GT(Size(measurement + QStringLiteral(".MRT")), 0);
+        EXPECT_GT(Size(folder + u'/' + id + QStringLiteral(".RIT")), 0);
+        EXPECT_GT(Size(folder + u'/' + id + QStringLiteral(".RCI")), 0);
+        EXPECT_EQ(Size(folder + u'/' + id + QStringLiteral(".CLK")), 24);
+        EXPECT_GT(Size(folder + u'/' + id + QStringLiteral(".CCT")), 0);
+        // The .RID holds the recorder's image as it stands after the
+        // connection wrote its state back.
+        QFile ridFile(folder + u'/' + id + QStringLiteral(".RID"));
+        ASSERT_TRUE(ridFile.open(QIODevice::ReadOnly));
+        EXPECT_EQ(static_cast<std::uint8_t>(ridFile.readAll().at(3)), recorder.Rid()[4]);
+        served.Stop();
+        CloseRecorderPort();
+    }
+}
+
+TEST_F(SimConnectTest, AFailedCrcIsReadAgainAndAGoodSecondReadIsTaken)
+{
+    TRecorderSim recorder(TesselZervaNr, 57);
+    recorder.InjectFault(TSimFault::CorruptByte, 0x06, CrcAt());
+    ServedRecorder served(recorder);
+    Prepare(TesselZervaNr, served.Path());
+    LogView view;
+    ASSERT_TRUE(Connect(view));
+    const QStringList lines = view.Lines();
+    EXPECT_TRUE(lines.contains(QStringLiteral("Making CRC test     ..\tFault")));
+    EXPECT_TRUE(lines.contains(QStringLiteral("Retrieving recorder RID 2..\tOK")));
+    EXPECT_TRUE(lines.contains(QStringLiteral("Making CRC test 2    ..\tOK")));
+    EXPECT_FALSE(ConnectState().CrcFaultAccepted);
+}
+
+TEST_F(SimConnectTest, TwoEqualBadReadsAreAcceptedAndTwoDifferentOnesEndTheConnection)
+{
+    {
+        TRecorderSim recorder(TesselZervaNr, 57);
+        recorder.InjectFault(TSimFault::CorruptByte, 0x06, CrcAt(), 2);
+        ServedRecorder served(recorder);
+        Prepare(TesselZervaNr, served.Path());
+        LogView view;
+        ASSERT_TRUE(Connect(view));
+        EXPECT_TRUE(view.Lines().contains(QStringLiteral("Making CRC test 2    ..\tFault")));
+        EXPECT_TRUE(view.Lines().contains(QStringLiteral("Making RID comparison: ..\tOK")));
+        EXPECT_TRUE(ConnectState().CrcFaultAccepted);
+        served.Stop();
+        CloseRecorderPort();
+    }
+    {
+        ResetConnectState();
+        TRecorderSim recorder(TesselZervaNr, 58);
+        // Both reads spoil the CRC, the first one a second byte as well.
+        recorder.InjectFault(TSimFault::CorruptByte, 0x06, CrcAt(), 2);
+        recorder.InjectFault(TSimFault::CorruptByte, 0x06, CrcAt() + 1);
+        ServedRecorder served(recorder);
+        Prepare(TesselZervaNr, served.Path());
+        LogView view;
+        EXPECT_FALSE(Connect(view));
+        EXPECT_EQ(view.Lines().back(), QStringLiteral("Making RID comparison: ..\tFault"));
+        const std::vector<Box> boxes = Boxes();
+        ASSERT_FALSE(boxes.empty());
+        EXPECT_EQ(boxes.back().Text, QStringLiteral("The CRC test and 2xRID compare failed!\rPlease try again"));
+        EXPECT_EQ(boxes.back().Caption, QStringLiteral("CRC error"));
+        EXPECT_TRUE(view.Status().contains(QStringLiteral("2:PowOn")));
+        EXPECT_FALSE(ConnectState().Connected);
+    }
+}
+
+TEST_F(SimConnectTest, WithoutTheCrcTestAnUnverifiedImageIsNotWrittenBack)
+{
+    TRecorderSim recorder(TesselZervaNr, 57);
+    RegisterImage rid = recorder.Rid();
+    rid[45] = 0; // measuring: the connection would write its state back
+    rid[47] = 1;
+    recorder.SetRid(rid);
+    ServedRecorder served(recorder);
+    Prepare(TesselZervaNr, served.Path());
+    Link().RidCrcTest = false;
+    LogView view;
+    ASSERT_TRUE(Connect(view));
+    EXPECT_FALSE(view.Lines().contains(QStringLiteral("Making CRC test     ..\tOK")));
+    EXPECT_TRUE(view.Lines().contains(QStringLiteral("Updating settings to recorder  \tskipped, RID not verified")));
+    EXPECT_EQ(recorder.Rid(), rid);
+}
+
+TEST_F(SimConnectTest, AMeasuringRecorderGetsItsStateWrittenBackAfterAVerifiedRead)
+{
+    TRecorderSim recorder(TesselZervaNr, 57);
+    RegisterImage rid = recorder.Rid();
+    rid[45] = 0;
+    rid[47] = 0;
+    recorder.SetRid(rid);
+    ServedRecorder served(recorder);
+    Prepare(TesselZervaNr, served.Path());
+    LogView view;
+    ASSERT_TRUE(Connect(view));
+    EXPECT_TRUE(view.Lines().contains(QStringLiteral("Updating settings to recorder  \tOK")));
+    EXPECT_EQ(recorder.Rid()[45], 3);
+    const std::vector<Box> boxes = Boxes();
+    ASSERT_FALSE(boxes.empty());
+    EXPECT_EQ(boxes.back().Text,
+              QStringLiteral("The recorder is on-line!\rThe recorder was initiated\rbut NOT STARTED !"));
+}
+
+TEST_F(SimConnectTest, ARecorderThatOnlyAnswersAtTheSecondSpeedIsReachedInTheFirstAttempt)
+{
+    TRecorderSim recorder(TesselZervaNr, 57);
+    // The first wake-up at the model speed goes unanswered.
+    recorder.InjectFault(TSimFault::NoAnswer, 0x00, 0, 3);
+    ServedRecorder served(recorder);
+    Prepare(TesselZervaNr, served.Path());
+    ASSERT_TRUE(UseFallbackBaudRate[TesselZervaNr]);
+    ShortTimeouts();
+    LogView view;
+    ASSERT_TRUE(Connect(view));
+    EXPECT_EQ(view.Lines().front(), QStringLiteral("Connecting to recorder 1\tOK"));
+    EXPECT_EQ(Link().LinkBaudRate, FallbackBaudRates[TesselZervaNr]);
+}
+
+TEST_F(SimConnectTest, ARecorderOfAnotherTypeIsReportedAndNotConnected)
+{
+    TRecorderSim recorder(TesselHulmaNr, 57);
+    ServedRecorder served(recorder);
+    Prepare(TesselZervaNr, served.Path());
+    LogView view;
+    EXPECT_FALSE(Connect(view));
+    EXPECT_TRUE(view.Lines().contains(QStringLiteral("Confirming type & version..\tFault")));
+    const std::vector<Box> boxes = Boxes();
+    ASSERT_FALSE(boxes.empty());
+    EXPECT_EQ(boxes.back().Caption, QStringLiteral("Recorder type error"));
+    EXPECT_FALSE(ConnectState().Connected);
+}
+
+TEST_F(SimConnectTest, ARecorderThatFallsSilentMidwayEndsWithTheLinkError)
+{
+    TRecorderSim recorder(TesselZervaNr, 57);
+    recorder.InjectFault(TSimFault::NoAnswer, 0x05, 0, 100);
+    ServedRecorder served(recorder);
+    Prepare(TesselZervaNr, served.Path());
+    ShortTimeouts();
+    LogView view;
+    EXPECT_FALSE(Connect(view));
+    EXPECT_EQ(view.Lines().back(), QStringLiteral("Retrieving RAM data..\tFault"));
+    EXPECT_EQ(Link().LinkErrorCode, LinkEchoTimeout);
+    const std::vector<Box> boxes = Boxes();
+    ASSERT_FALSE(boxes.empty());
+    EXPECT_EQ(boxes.back().Caption, QStringLiteral("Communication Fault!"));
+    EXPECT_TRUE(view.Status().contains(QStringLiteral("2:PowOn")));
+    EXPECT_FALSE(ConnectState().Connected);
+}
+
+TEST_F(SimConnectTest, CancelEndsTheAttemptsAtOnce)
+{
+    // Nothing answers on the port.
+    TRecorderSim recorder(TesselZervaNr, 57);
+    recorder.InjectFault(TSimFault::NoAnswer, 0x00, 0, 1000);
+    ServedRecorder served(recorder);
+    Prepare(TesselZervaNr, served.Path());
+    Link().Retrys = 50;
+    ShortTimeouts();
+    LogView view;
+    std::thread canceller([&] {
+        while (view.Lines().isEmpty() || !view.Lines().back().startsWith(QStringLiteral("Connecting to recorder 2")))
+            std::this_thread::yield();
+        ComForm().Delay().Stop();
+    });
+    EXPECT_FALSE(Connect(view));
+    canceller.join();
+    EXPECT_TRUE(view.Lines().back().startsWith(QStringLiteral("Connecting to recorder 2\tFault")) ||
+                view.Lines().back().startsWith(QStringLiteral("Connecting to recorder 3\tFault")))
+        << view.Lines().back().toStdString();
+    EXPECT_EQ(Link().LinkErrorCode, LinkStopped);
+    EXPECT_FALSE(ComForm().Delay().Stopped());
+}
+
+} // namespace
+} // namespace pelagon

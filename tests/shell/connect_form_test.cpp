@@ -1,0 +1,107 @@
+// The connect window over the posts of its worker, and a connect from the
+// window against the software recorder.
+#include "link/widgets/connect_form.h"
+
+#include "core/model/model_table.h"
+#include "core/services/gui_posting.h"
+#include "core/services/message_box.h"
+#include "core/state/core_state.h"
+#include "core/state/link_state.h"
+#include "core/test_application.h"
+#include "link/connect/connect_sequence.h"
+#include "link/device/link_object.h"
+#include "recorder-sim/pty_server.h"
+#include "recorder-sim/recorder_sim.h"
+#include "support/recorder_setup.h"
+#include "support/recording_services.h"
+
+#include <QApplication>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <future>
+
+namespace pelagon {
+namespace {
+
+class ConnectFormTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ResetCoreState();
+        ResetLinkState();
+        ResetConnectState();
+        InstallRecordingMainWindow();
+        InstallRecordingSequenceServices();
+        InstallComForm(std::make_unique<TForm2>(TForm2::TParts{{}, {}, {}, std::make_shared<TVirtualClock>()}));
+        previousSink_ = SetMessageSink([](const QString &, const QString &, int) { return IDOK; });
+    }
+    void TearDown() override
+    {
+        CloseRecorderPort();
+        InstallComForm(nullptr);
+        SetMessageSink(previousSink_);
+        ResetCoreState();
+        ResetLinkState();
+        ResetConnectState();
+    }
+
+    test::ScopedApplication<QApplication> app;
+
+private:
+    TMessageSink previousSink_;
+};
+
+TEST_F(ConnectFormTest, TheWindowShowsWhatTheWorkerPostsAndCancelStopsTheLink)
+{
+    TF10Form form;
+    EXPECT_EQ(form.windowTitle(), QStringLiteral("Connecting and Retrieving ID"));
+    TF10GuiUpdate::ReplaceLastLine(QStringLiteral("Connecting to recorder"));
+    TF10GuiUpdate::ReplaceLastLine(QStringLiteral("Connecting to recorder 1"));
+    TF10GuiUpdate::AddLine(QStringLiteral("Retrieving recorder EP-ID"));
+    TF10GuiUpdate::ReplaceLastLine(QStringLiteral("Retrieving recorder EP-ID..\tOK"));
+    TF10GuiUpdate::EnableCancel(false);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(form.LogText(), QStringLiteral("Connecting to recorder 1\nRetrieving recorder EP-ID..\tOK"));
+    EXPECT_FALSE(form.CancelButton()->isEnabled());
+
+    TF10GuiUpdate::EnableCancel(true);
+    QCoreApplication::processEvents();
+    form.CancelButton()->click();
+    EXPECT_TRUE(ComForm().Delay().Stopped());
+    // Closing the window only stops the link: the worker gives the result.
+    form.show();
+    form.reject();
+    EXPECT_TRUE(form.isVisible());
+    TF10GuiUpdate::SetModalResult(ModalResultFault);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(form.isVisible());
+    EXPECT_EQ(form.result(), ModalResultFault);
+}
+
+TEST_F(ConnectFormTest, AConnectFromTheWindowReachesTheRecorder)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    Core().DataDirectory = dir.path();
+    sim::TRecorderSim recorder(TesselZervaNr, 57);
+    sim::TPtyRecorderServer server(recorder);
+    ASSERT_TRUE(server.Open());
+    auto served = std::async(std::launch::async, [&server] { return server.Serve(); });
+    test::UseRecorder(TesselZervaNr, 1);
+    Link().LinkBaudRate = static_cast<std::int32_t>(RecorderTypes[TesselZervaNr].BaudRate);
+    Link().ComPortNumber = QString::fromStdString(server.SlavePath());
+
+    EXPECT_EQ(RunConnectAndRetrieveId(0), 1);
+    EXPECT_TRUE(ConnectState().Connected);
+    EXPECT_EQ(Core().CurrentLogger.Serial, 57);
+    CloseRecorderPort();
+    server.Stop();
+    served.get();
+}
+
+} // namespace
+} // namespace pelagon
