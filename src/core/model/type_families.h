@@ -55,6 +55,10 @@ inline constexpr TypeTable<bool> RFTypes = TypeSet("24, 26, 27");
 inline constexpr TypeTable<bool> TransmitterTypes = TypeSet("24, 26, 27, 33");
 inline constexpr TypeTable<bool> InnerTemperatureTypes = TypeSet("1, 25, 30, 31, 32");
 inline constexpr TypeTable<bool> LightSensorTypes = TypeSet("22, 32");
+// Recorders whose conversion reports conductivity or salinity.
+inline constexpr TypeTable<bool> ConductivityReportTypes = TypeSet("6, 10, 25");
+// Recorders whose conversion reports two or three angle channels.
+inline constexpr TypeTable<bool> AngleReportTypes = TypeSet("8, 11, 12, 14");
 
 // Recorders that keep the measurement counts at which power went down (the
 // Sarvo only from firmware 11).

@@ -1,0 +1,519 @@
+#include "conversion/report/conversion_report.h"
+
+#include "conversion/state/conversion_state.h"
+#include "core/model/current_logger.h"
+#include "core/model/type_families.h"
+#include "core/model/type_tables.h"
+#include "core/state/core_state.h"
+#include "core/state/link_state.h"
+#include "core/util/application_title.h"
+#include "link/decoding/rid_ranges.h"
+
+#include <QFileInfo>
+
+#include <cstdlib>
+
+namespace pelagon {
+
+namespace {
+
+const QString Dashes46 = QStringLiteral("----------------------------------------------");
+
+QString Number(std::int64_t value)
+{
+    return QString::number(value);
+}
+
+// Width 5, three decimals.
+QString X3(long double value)
+{
+    return QStringLiteral("%1").arg(static_cast<double>(value), 5, 'f', 3);
+}
+
+QString W(std::int64_t value, int width)
+{
+    return QStringLiteral("%1").arg(value, width);
+}
+
+QString DateTimeText(TDateTime time)
+{
+    return FormatDateTime(u"ddddd tt", time);
+}
+
+QString TimeSpanText(const TMeasurementTime &time)
+{
+    return Number(time.Days) + u':' + Number(time.Hours) + u':' + Number(time.Minutes) + u':' + Number(time.Seconds);
+}
+
+QString LimitPair(std::uint16_t lower, std::uint16_t upper)
+{
+    return W(lower, 5) + QStringLiteral(" - ") + W(upper, 5);
+}
+
+QString LimitPair(const TDvLimits &limits, std::size_t set)
+{
+    return LimitPair(limits.Lower[set], limits.Upper[set]);
+}
+
+// Which channels this recorder's report speaks of.
+struct TReportChannels {
+    TLoggerType Type{};
+    bool Temperature = true;
+    bool Pressure = false;
+    bool Conductivity = false;
+    bool Angles = false;
+    bool PitchRoll = false;
+};
+
+TReportChannels ChannelsOf(const TCurrentLogger &logger, std::uint8_t suffixIndex)
+{
+    TReportChannels channels;
+    channels.Type = logger.Model;
+    const bool pressureOnly = logger.IsTVariant() && suffixIndex == 2;
+    channels.Temperature = !pressureOnly;
+    channels.Pressure = PressureTypes[logger.Model] && (suffixIndex == 0 || suffixIndex == 2);
+    channels.Conductivity = ConductivityReportTypes[logger.Model];
+    channels.Angles = AngleReportTypes[logger.Model];
+    channels.PitchRoll = PitchRollTypes[logger.Model];
+    return channels;
+}
+
+QString MeasuresText(const TCurrentLogger &logger)
+{
+    if (!logger.IsTVariant())
+        return QString::fromUtf8(MeasuredQuantities[logger.Model].data(),
+                                 static_cast<qsizetype>(MeasuredQuantities[logger.Model].size()));
+    switch (Core().ModelNameSuffixIndex) {
+    case 3:
+    case 4:
+        return QStringLiteral("Temperature and Conductivity");
+    case 2:
+        return QStringLiteral("Pressure only");
+    default:
+        return QStringLiteral("Temperature only");
+    }
+}
+
+QString VersionText(const TCurrentLogger &logger)
+{
+    const TLoggerType type = logger.Model;
+    const std::uint8_t fw = logger.FirmwareVersion;
+    QString text = Link().FirmwareVersionText;
+    text += fw < LargeMemoryMinVersion[type] ? QStringLiteral("  ") : QStringLiteral("  DM/");
+    text += fw < Crc16PacketVersion[type] ? QStringLiteral("CRC8/") : QStringLiteral("CRC16/");
+    text += Number(Link().LinkBaudRate);
+    if (fw >= NewFirmwareVersion[type])
+        text += QStringLiteral("/MSO");
+    if (fw >= StartDateVersion[type])
+        text += QStringLiteral("/RST");
+    if (type == VostrelOrviNr && Core().OrviGen22)
+        text += QStringLiteral("/HighRes");
+    return text;
+}
+
+void AppendHeader(TReportText &report, const QString &fileName, const TConversionRunFacts &facts)
+{
+    const TCurrentLogger &logger = Core().CurrentLogger;
+    report.TabLine(QStringLiteral("Filename: ") + fileName);
+    report.TabLine(ApplicationTitle());
+    report.TabLine(QStringLiteral("Description: ") + facts.Description);
+    report.TabLine(Dashes46);
+    report.TabLine(QStringLiteral("Recorder type                  : ") + logger.GetDisplayName());
+    report.TabLine(QStringLiteral("Recorder number                : ") + logger.RecorderID);
+    report.TabLine(QStringLiteral("Recorder version               : ") + VersionText(logger));
+    report.TabLine(QStringLiteral("Recorder measures              : ") + MeasuresText(logger));
+    report.TabLine(QStringLiteral("Memory capacity                : ") + Number(facts.MemoryCapacity));
+    report.TabLine(QStringLiteral("Memory capacity(Meas/Byte)     : ") + Number(facts.MemoryCapacity) +
+                   QStringLiteral(" / ") + Number(facts.MemoryCapacityBytes));
+    report.TabLine(QStringLiteral("Measurement sequence number    : ") + Number(logger.SeqNumber));
+    report.TabLine(QStringLiteral("Convertion number              : ") + Number(facts.ConversionNumber));
+    report.TabLine(QStringLiteral("Recorder initiation time       : ") + DateTimeText(facts.InitiationTime));
+    report.TabLine(QStringLiteral("Measurement start time         : ") + DateTimeText(facts.StartTime));
+    report.TabLine(QStringLiteral("Time of conversion             : ") + DateTimeText(facts.Now));
+    report.TabLine(Dashes46);
+    report.EmptyLine();
+}
+
+void AppendConversion(TReportText &report, const TConversionReportFlags &flags, const TConversionRunFacts &facts)
+{
+    const CoreState &core = Core();
+    const ConversionState &conversion = Conversion();
+    const TLoggerType type = core.CurrentLogger.Model;
+    if (flags.Reconversion) {
+        report.TabLine(QStringLiteral("Conversion type                : ReConversion"));
+        report.TabLine(conversion.ReconIntervalsFromMid
+                           ? QStringLiteral("Measurement intervals used     : MID-file")
+                           : QStringLiteral("Measurement intervals used     : New Meas. Seq. Def."));
+    } else {
+        report.TabLine(QStringLiteral("Conversion type                : Upload conversion"));
+    }
+    static const std::array<const char *, 3> sources{"from MID-file", "from RID-file", "from RBD-file"};
+    if (core.CalibrationSource < sources.size())
+        report.TabLine(QStringLiteral("Calibration constants used     : ") +
+                       QLatin1String(sources[core.CalibrationSource]));
+
+    if (LogicTypes[type]) {
+        const RegisterImage &mid = core.MidImage;
+        const std::uint32_t saved =
+            mid.size() > 29 ? static_cast<std::uint32_t>(mid[27]) | static_cast<std::uint32_t>(mid[28]) << 8 |
+                                  static_cast<std::uint32_t>(mid[29]) << 16
+                            : 0;
+        report.TabLine(QStringLiteral("TD-equivalent nr. meas         : ") + Number(facts.MeasurementCount));
+        report.TabLine(QStringLiteral("Number of measurements saved   : ") + Number(saved));
+    } else {
+        report.TabLine(QStringLiteral("Number of measurements         : ") + Number(facts.MeasurementCount));
+    }
+    report.TabLine(QStringLiteral("Total mesurement time          : ") + TimeSpanText(core.TotalMeasurementTime));
+    if (flags.Reconversion && core.TimeLinearCorrection.On)
+        report.TabLine(QStringLiteral("Time correction was performed  : ") +
+                       Number(core.TimeLinearCorrection.Minutes) + QStringLiteral("min over ") +
+                       Number(core.TimeLinearCorrection.SpanDays) + QStringLiteral("days"));
+    if (flags.Reconversion && !conversion.ReconAllData) {
+        report.TabLine(QStringLiteral("User def. convert meas. from/to: ") + Number(conversion.ReconFirstNr) +
+                       QStringLiteral(" - ") + Number(conversion.ReconLastNr));
+        report.TabLine(QStringLiteral("Converted measurement time     : ") +
+                       TimeSpanText(core.ConvertedMeasurementTime));
+    }
+    report.TabLine(QStringLiteral("Measurements read from DAD     : ") + Number(facts.MeasurementsRead));
+    report.TabLine(QStringLiteral("Converted measurements         : ") + Number(facts.ConvertedMeasurements));
+    if (type == TesselSarvoRNr) {
+        report.TabLine(QStringLiteral("Number of memory recycles    : ") + Number(facts.RecycleCount));
+        report.TabLine(QStringLiteral("Current no. / pos. of meas.  : ") + Number(facts.MemoryPosition / 3));
+    }
+}
+
+void AppendTemperatureSettings(TReportText &report, const TConversionReportFlags &flags)
+{
+    const CoreState &core = Core();
+    const TFormulaSettings &formulas = Conversion().Formulas;
+    report.TabLine(QStringLiteral("Temperature unit               : ") +
+                   (core.TemperatureUnits.Unit == 1 ? QStringLiteral("(°F) Fahrenheit")
+                                                    : QStringLiteral("(°C) Celcius")));
+    report.TabLine(QStringLiteral("Temperature number of decimals : ") + Number(core.TemperatureUnits.Decimals));
+    if (flags.TemperatureOffsetApplied)
+        report.TabLine(QStringLiteral("Temperature offset adjusted (°C): ") + X3(-formulas.TemperatureReference));
+    else
+        report.TabLine(QStringLiteral("No Temperature offset adjustment"));
+    if (core.DiveResponseShiftEnabled) {
+        report.TabLine(QStringLiteral("Temperature Dive Shift applied"));
+        report.TabLine(QStringLiteral("\tPoints ") + Number(formulas.DiveShiftStart) + QStringLiteral(" to ") +
+                       Number(formulas.DiveShiftEnd));
+        report.TabLine(QStringLiteral("\tShifted ") + Number(formulas.DiveShift) + QStringLiteral(" seconds"));
+    }
+    if (flags.TemperatureEstimationOn) {
+        report.TabLine(QStringLiteral("Temperature Linear Estimation Outside Calibration Range"));
+        report.TabLine(QStringLiteral("Number of Linear Temperature Estimates: ") +
+                       Number(formulas.TemperatureEstimate.Count));
+    }
+    if (flags.InnerTemperatureEstimationOn) {
+        report.TabLine(QStringLiteral("Temp. Inner Linear Estimation Outside Calibration Range"));
+        report.TabLine(QStringLiteral("Number of Linear Temp. Inner Estimates: ") +
+                       Number(formulas.InnerTemperatureEstimate.Count));
+    }
+}
+
+void AppendPressureSettings(TReportText &report, const TConversionReportFlags &flags)
+{
+    const CoreState &core = Core();
+    const TFormulaSettings &formulas = Conversion().Formulas;
+    static const std::array<const char *, 4> units{"(bar) Pressure", "(m) Depth", "(fthm) Depth", "(psi) Pressure"};
+    const std::uint8_t unit = core.PressureUnits.Unit < units.size() ? core.PressureUnits.Unit : 0;
+    report.TabLine(QStringLiteral("Pressure unit                  : ") + QLatin1String(units[unit]));
+    if (unit == 1 || unit == 2) {
+        report.TabLine(QStringLiteral("Gravitational Acceleration (g) : ") +
+                       X3(formulas.UserGravityOn ? formulas.UserGravity : 9.80665L));
+        report.TabLine(formulas.UseSWD ? QStringLiteral("Conversion = Seawater density  : 1,026")
+                                       : QStringLiteral("Conversion=Fresh water density : 1,0"));
+    }
+    if (flags.PressureOffsetApplied)
+        report.TabLine(QStringLiteral("Pressure offset adjusted (bar) : ") + X3(-formulas.PressureReference));
+    else
+        report.TabLine(QStringLiteral("No Pressure offset adjustment"));
+    if (core.PressureLinearCorrection.On) {
+        report.TabLine(QStringLiteral("Pressure linear correction (mBAR) : ") +
+                       W(std::abs(core.PressureLinearCorrection.Value), 5));
+        report.TabLine(QStringLiteral("Press linear corr. time-span(Days): ") +
+                       W(core.PressureLinearCorrection.SpanDays, 5));
+    }
+    if (formulas.PressureEstimationOn) {
+        report.TabLine(QStringLiteral("Pressure Linear Estimation Outside Calibration Range"));
+        report.TabLine(QStringLiteral("Number of Linear Pressure Estimates: ") +
+                       Number(formulas.PressureEstimate.Count));
+    }
+    if (core.LimitTempCorrOTCR) {
+        report.TabLine(QStringLiteral("Outside Temp. Cal. Range Limit Temp. used"));
+        report.TabLine(QStringLiteral("Number of Limit Temp. Corrections: ") +
+                       Number(core.CorrectionTemperature.LimitedCount));
+    }
+    report.TabLine(QStringLiteral("Pressure number of decimals    : ") + Number(core.PressureUnits.Decimals));
+    if (core.NoTemperatureCorrection)
+        report.TabLine(QStringLiteral("Pressure Temp. correction      : Disabled"));
+}
+
+void AppendConductivitySettings(TReportText &report)
+{
+    const CoreState &core = Core();
+    if (core.SalinityUnits.Unit == 1) {
+        report.TabLine(QStringLiteral("Conductivity unit              : (mS/cm)"));
+        report.TabLine(QStringLiteral("Conductivity numb. of decimals : ") + Number(core.SalinityUnits.Decimals));
+    } else {
+        report.TabLine(QStringLiteral("Salinity unit                  : (PSU)"));
+        report.TabLine(QStringLiteral("Salinity number of decimals    : ") + Number(core.SalinityUnits.Decimals));
+    }
+    if (Conversion().Formulas.NoConductivityTemperatureCorrection)
+        report.TabLine(QStringLiteral("Salinity circuit temp. corr.   : Disabled"));
+}
+
+void AppendFormatSettings(TReportText &report)
+{
+    const TDataFilePrefs &prefs = Core().DataFilePrefs;
+    report.TabLine(QStringLiteral("Decimal point                  : ") +
+                   (prefs.DecimalPointPref == 1 ? QStringLiteral(". (dot)") : QStringLiteral(", (comma)")));
+    report.TabLine(QStringLiteral("Date format                    : ") +
+                   (prefs.DateOrderPref == 1 ? QStringLiteral("[mdy] (month day year)")
+                                             : QStringLiteral("[dmy] (day month year)")));
+    const QString dateSeparator = prefs.DateSeparatorPref == 1   ? QStringLiteral("/ (slash)")
+                                  : prefs.DateSeparatorPref == 2 ? QStringLiteral("- (dash)")
+                                                                 : QStringLiteral(". (dot)");
+    report.TabLine(QStringLiteral("Date separation                : ") + dateSeparator);
+    report.TabLine(QStringLiteral("Time separation                : ") +
+                   (prefs.TimeSeparatorPref == 1 ? QStringLiteral(". (dot)") : QStringLiteral(": (colon)")));
+    report.TabLine(QStringLiteral("Field separation               : ") +
+                   (prefs.FieldSeparationPref == 1 ? QStringLiteral("Space") : QStringLiteral("Tab")));
+}
+
+void AppendCorrections(TReportText &report, const TConversionReportFlags &flags, const TReportChannels &channels)
+{
+    const CoreState &core = Core();
+    const TFormulaSettings &formulas = Conversion().Formulas;
+    if (channels.Pressure && core.FixedTemperatureReference)
+        report.TabLine(QStringLiteral("Fixed Temperature Ref.(°C)   : ") +
+                       X3(formulas.FixedTemperatureReferenceValue));
+    if (formulas.LoadCorrectionOn)
+        report.TabLine(QStringLiteral("Conductivity load corr. (measured):") + X3(formulas.LoadMeasured) +
+                       QStringLiteral(" (real):") + X3(formulas.LoadReal));
+    if (channels.Conductivity && flags.ConductivityOffsetApplied)
+        report.TabLine(QStringLiteral("Conductivity offset corr. (mS/cm)    : ") + X3(-formulas.ConductivityOffset));
+    if (channels.Conductivity && core.ConductivityLinearCorrection.On) {
+        report.TabLine(QStringLiteral("Conductivity linear correction (mPSU)    : ") +
+                       Number(core.ConductivityLinearCorrection.Value));
+        report.TabLine(QStringLiteral("Conductivity linear corr. time-span(Days): ") +
+                       X3(core.ConductivityLinearCorrection.SpanDays));
+    }
+}
+
+void AppendDataFileSettings(TReportText &report, const TConversionReportFlags &flags,
+                            const TReportChannels &channels)
+{
+    report.EmptyLine();
+    report.TabLine(QStringLiteral("Data file settings"));
+    report.TabLine(Dashes46);
+    AppendTemperatureSettings(report, flags);
+    if (channels.Pressure)
+        AppendPressureSettings(report, flags);
+    if (channels.Conductivity)
+        AppendConductivitySettings(report);
+    AppendFormatSettings(report);
+    AppendCorrections(report, flags, channels);
+}
+
+// The calibration-limit lines of one image: temperature, pressure,
+// conductivity and the angle axes, each only when its range was found.
+void AppendCalibrationLimits(TReportText &report, bool backup, const TReportChannels &channels)
+{
+    const TRidDecoding &ranges = RidDecoding();
+    const TOutOfRangeSettings &oor = Conversion().OutOfRange;
+    const std::size_t set = backup ? 1 : 2;
+    const auto found = [backup](const TCalibrationRange &range) {
+        return backup ? range.FoundInBackup : range.FoundInRid;
+    };
+    const auto line = [&](const char *rbdLabel, const char *ridLabel, const TDvLimits &limits) {
+        report.TabLine(QString::fromUtf8(backup ? rbdLabel : ridLabel) + LimitPair(limits, set));
+    };
+    if (found(ranges.Temperature))
+        line("RBD-file: Temparatur Calibration limits: ", "RID: Temparatur Calibration limits: ", oor.TemperatureDV);
+    if (found(ranges.Pressure))
+        line("RBD-file: Pressure Calibration limits  : ", "RID: Pressure Calibration limits: ", oor.PressureDV);
+    if (channels.Conductivity && found(ranges.Conductivity))
+        line("RBD-file: Conductivity Calibr. limits  : ", "RID: Conductivity Calibr. limits: ", oor.ConductivityDV);
+    if (!channels.Angles)
+        return;
+    const TLoggerType type = channels.Type;
+    if (found(ranges.XAngle)) {
+        if (channels.PitchRoll)
+            line("RBD-file: Pitch angle limits      : ", "RID: Pitch angle limits      : ", oor.AngleDV[0]);
+        else if (type == TesselCompassNr)
+            line("RBD-file: Compass-X angle limits  : ", "RID: Compass-X angle limits  : ", oor.AngleDV[0]);
+        else
+            line("RBD-file: X-angle Calibr. limits  : ", "RID: X-angle Calibr. limits  : ", oor.AngleDV[0]);
+    }
+    if (found(ranges.YAngle)) {
+        if (channels.PitchRoll)
+            line("RBD-file: Roll angle limits       : ", "RID: Roll angle limits       : ", oor.AngleDV[1]);
+        else if (type == TesselCompassNr)
+            line("RBD-file: Compass-Y angle limits  : ", "RID: Compass-Y angle limits  : ", oor.AngleDV[1]);
+        else
+            line("RBD-file: Y-angle Calibr. limits  : ", "RID: Y-angle Calibr. limits  : ", oor.AngleDV[1]);
+    }
+    if (type == Vostrel3DNr && found(ranges.ZAngle))
+        line("RBD-file: Z-angle Calibr. limits  : ", "RID: Z-angle Calibr. limits  : ", oor.AngleDV[2]);
+}
+
+void AppendDvLimits(TReportText &report, const TReportChannels &channels)
+{
+    const TOutOfRangeSettings &oor = Conversion().OutOfRange;
+    report.EmptyLine();
+    report.EmptyLine();
+    report.TabLine(QStringLiteral("Out Of Range DV (Decimal Value) Limits"));
+    report.TabLine(QStringLiteral("--------------------------------------"));
+    AppendCalibrationLimits(report, true, channels);
+    AppendCalibrationLimits(report, false, channels);
+    if (oor.DvOorMethod == UserDvLimitSet) {
+        report.EmptyLine();
+        report.TabLine(QStringLiteral("Temparatur User def. DV-limits: ") + LimitPair(oor.TemperatureDV, UserDvLimitSet));
+        if (channels.Pressure)
+            report.TabLine(QStringLiteral("Pressure User def. DV-limits  : ") +
+                           LimitPair(oor.PressureDV, UserDvLimitSet));
+    } else if (oor.DvOorMethod == 0) {
+        report.EmptyLine();
+        report.TabLine(QStringLiteral("Temparatur Default def. DV-limits: ") + LimitPair(oor.TemperatureDV, 0));
+        if (channels.Pressure)
+            report.TabLine(QStringLiteral("Pressure Default def. DV-limits  : ") + LimitPair(oor.PressureDV, 0));
+    }
+}
+
+void AppendUvLimitsAndMethods(TReportText &report, const TReportChannels &channels)
+{
+    const TOutOfRangeSettings &oor = Conversion().OutOfRange;
+    const auto pair = [](const TUvLimits &limits) { return Number(limits.Low) + QStringLiteral(" - ") + Number(limits.High); };
+    report.EmptyLine();
+    report.TabLine(QStringLiteral("Out Of Range UV (Unit Value) Limits (User Def.)"));
+    report.TabLine(QStringLiteral("-----------------------------------------------"));
+    if (channels.Temperature)
+        report.TabLine(QStringLiteral("Temparatur limits (°C)   : ") + pair(oor.TemperatureUV));
+    if (channels.Pressure)
+        report.TabLine(QStringLiteral("Pressure/depth limits (m): ") + pair(oor.DepthUV));
+
+    report.EmptyLine();
+    report.TabLine(QStringLiteral("Out Of Range settings and values"));
+    report.TabLine(QStringLiteral("---------------------------------"));
+    report.TabLine(QStringLiteral("DV OOR detection method: ") + DvLimitSetName(oor.DvOorMethod));
+    report.TabLine(QStringLiteral("DV correction method   : ") + DvCorrectionMethodName(oor.DvCorrectionMethod));
+    report.TabLine(QStringLiteral("UV correction method   : ") + UvCorrectionMethodName(oor.UvCorrectionMethod));
+}
+
+void AppendCounts(TReportText &report, const QString &title, const TOOR &record)
+{
+    report.TabLine(title);
+    report.TabLine(QStringLiteral("DV-OORS detected :  ") + Number(record.DV.Detected));
+    report.TabLine(QStringLiteral("DV-OORS corrected:  ") + Number(record.DV.Corrected));
+    report.TabLine(QStringLiteral("UV-OORS detected :  ") + Number(record.UV.Detected));
+    report.TabLine(QStringLiteral("UV-OORS corrected:  ") + Number(record.UV.Corrected));
+}
+
+void AppendResults(TReportText &report, const TReportChannels &channels, const TConversionReportRecords &records)
+{
+    report.EmptyLine();
+    report.TabLine(QStringLiteral("Out Of Range Overall Results"));
+    report.TabLine(QStringLiteral("----------------------------"));
+    if (channels.Temperature)
+        AppendCounts(report, QStringLiteral("Temperature OORS"), records.Temperature);
+    report.EmptyLine();
+    if (channels.Pressure)
+        AppendCounts(report, QStringLiteral("Pressure OORS"), records.Pressure);
+    if (channels.Conductivity)
+        AppendCounts(report, QStringLiteral("Conductivity OORS"), records.Conductivity);
+    if (channels.Angles) {
+        AppendCounts(report, channels.PitchRoll ? QStringLiteral("Pitch-angle OORS") : QStringLiteral("X-angle OORS"),
+                     records.Angle[0]);
+        AppendCounts(report, channels.PitchRoll ? QStringLiteral("Roll-angle OORS") : QStringLiteral("Y-angle OORS"),
+                     records.Angle[1]);
+        if (channels.Type == Vostrel3DNr)
+            AppendCounts(report, QStringLiteral("Z-angle OORS"), records.Angle[2]);
+    }
+}
+
+void AppendStatistics(TReportText &report, const TConversionRunFacts &facts)
+{
+    const TChannelStatistics &statistics = Core().ChannelStatistics;
+    const QChar decimal = Core().DataFormat.DataFileFormat.DecimalSeparator;
+    const auto real = [decimal](long double value, int width, int decimals) {
+        QString text = QStringLiteral("%1").arg(static_cast<double>(value), width, 'f', decimals);
+        text.replace(u'.', decimal);
+        return text;
+    };
+    const QString blanks3(3, u' ');
+    const QString blanks6(6, u' ');
+    const QString rule(90, u'-');
+    // Only the channels this recorder has carry a caption.
+    const auto used = [&statistics](std::size_t i) { return !statistics.LongLabels[i].trimmed().isEmpty(); };
+
+    report.EmptyLine();
+    report.EmptyLine();
+    report.TabLine(QStringLiteral("    Statistical Data"));
+    report.TabLine(QStringLiteral("----------------------------"));
+    report.EmptyLine();
+    report.TabLine(QStringLiteral("Unit value statistics"));
+    report.TabLine(QStringLiteral(
+        "Parameter             Nr.Meas.       Mem.used(%)      Min        Max    Average     Middle"));
+    report.TabLine(rule);
+    for (std::size_t i = 0; i < StatisticChannelCount; ++i) {
+        if (!used(i))
+            continue;
+        const TChannelStatistic &s = statistics.Channels[i];
+        const long double percent =
+            facts.MemoryBytes > 0 ? static_cast<long double>(facts.ChannelBytesUsed[i]) * 100 / facts.MemoryBytes : 0;
+        const bool any = s.Count > 0;
+        report.TabLine(statistics.LongLabels[i].leftJustified(20, u' ', true) + blanks3 + W(s.Count, 7) + blanks3 +
+                       real(percent, 10, 2) + blanks6 + real(any ? s.ValueMin : 0, 8, 1) + blanks3 +
+                       real(any ? s.ValueMax : 0, 8, 1) + blanks3 + real(s.MeanValue, 8, 1) + blanks3 +
+                       real(s.MiddleValue, 8, 1));
+    }
+    report.EmptyLine();
+    report.TabLine(QStringLiteral("Decimal value statistics"));
+    report.TabLine(QStringLiteral(
+        "Parameter             Nr.Points      Bytes used       Min        Max    Average     Middle"));
+    report.TabLine(rule);
+    for (std::size_t i = 0; i < StatisticChannelCount; ++i) {
+        if (!used(i))
+            continue;
+        const TChannelStatistic &s = statistics.Channels[i];
+        const bool any = s.Count > 0;
+        report.TabLine(statistics.LongLabels[i].leftJustified(20, u' ', true) + blanks3 + W(s.Count, 7) + blanks3 +
+                       W(facts.ChannelBytesUsed[i], 10) + blanks6 + W(any ? s.RawMin : 0, 8) + blanks3 +
+                       W(any ? s.RawMax : 0, 8) + blanks3 + W(s.MeanRaw, 8) + blanks3 + W(s.MiddleRaw, 8));
+    }
+}
+
+} // namespace
+
+TReportText ConversionReport(const QString &fileName, const TConversionReportFlags &flags,
+                             const TConversionReportRecords &records, const TConversionRunFacts &facts)
+{
+    const TReportChannels channels = ChannelsOf(Core().CurrentLogger, Core().ModelNameSuffixIndex);
+    TReportText report;
+    AppendHeader(report, fileName, facts);
+    AppendConversion(report, flags, facts);
+    AppendDataFileSettings(report, flags, channels);
+    AppendDvLimits(report, channels);
+    AppendUvLimitsAndMethods(report, channels);
+    AppendResults(report, channels, records);
+    AppendStatistics(report, facts);
+    return report;
+}
+
+QString ConversionReportFileName(const QString &dataFileName)
+{
+    const QFileInfo info(dataFileName);
+    const QString base = info.suffix().isEmpty() ? dataFileName : dataFileName.left(dataFileName.size() - info.suffix().size() - 1);
+    return base + QStringLiteral(".CIT");
+}
+
+bool WriteConversionReport(const QString &dataFileName, const TConversionReportFlags &flags,
+                           const TConversionReportRecords &records, const TConversionRunFacts &facts)
+{
+    const QString fileName = ConversionReportFileName(dataFileName);
+    return WriteReportFile(fileName, ConversionReport(fileName, flags, records, facts));
+}
+
+} // namespace pelagon

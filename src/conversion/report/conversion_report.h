@@ -1,0 +1,66 @@
+#pragma once
+
+#include "conversion/out_of_range/oor_tests.h"
+#include "link/reports/report_text.h"
+#include "platform/date_time.h"
+
+#include <QString>
+
+#include <array>
+#include <cstdint>
+
+namespace pelagon {
+
+// What the caller of the conversion knows about the run it asked for.
+struct TConversionReportFlags {
+    bool Reconversion = false;
+    bool TemperatureOffsetApplied = false;
+    bool TemperatureEstimationOn = false;
+    bool InnerTemperatureEstimationOn = false;
+    bool PressureOffsetApplied = false;
+    bool ConductivityOffsetApplied = false;
+};
+
+// The out-of-range records the conversion filled; a missing channel reads
+// as a record with no counts.
+struct TConversionReportRecords {
+    TOOR Temperature;
+    TOOR Pressure;
+    TOOR Conductivity;
+    std::array<TOOR, 3> Angle; // X (pitch), Y (roll), Z
+};
+
+// Counters of the finished pass that no program-wide state keeps.
+struct TConversionRunFacts {
+    QString Description; // the user's words on this conversion
+    std::int32_t MemoryCapacity = 0;      // measurements
+    std::uint32_t MemoryCapacityBytes = 0;
+    std::int32_t ConversionNumber = 0;
+    std::int32_t MeasurementCount = 0;
+    std::int32_t MeasurementsRead = 0; // from the .DAD
+    std::int32_t ConvertedMeasurements = 0;
+    std::int32_t RecycleCount = 0;     // Sarvo R
+    std::int32_t MemoryPosition = 0;   // Sarvo R, in bytes
+    std::uint32_t MemoryBytes = 0;     // of the recorder, for the statistics' shares
+    std::array<std::uint32_t, 9> ChannelBytesUsed{};
+    TDateTime InitiationTime{};
+    TDateTime StartTime{};
+    TDateTime Now{};
+};
+
+// The .CIT of the conversion just run, from the program-wide settings, the
+// current recorder, the channel statistics and the records; fileName is the
+// report's own name.
+TReportText ConversionReport(const QString &fileName, const TConversionReportFlags &flags,
+                             const TConversionReportRecords &records, const TConversionRunFacts &facts);
+
+// The data file's name with the extension ".CIT".
+QString ConversionReportFileName(const QString &dataFileName);
+
+// Writes the report next to the data file, replacing an older one. False,
+// without a message, when it could not be written: the report never stops
+// a conversion.
+bool WriteConversionReport(const QString &dataFileName, const TConversionReportFlags &flags,
+                           const TConversionReportRecords &records, const TConversionRunFacts &facts);
+
+} // namespace pelagon

@@ -1,0 +1,367 @@
+#include "conversion/report/conversion_report.h"
+
+#include "conversion/state/conversion_state.h"
+#include "core/state/core_state.h"
+#include "core/state/link_state.h"
+#include "core/util/application_title.h"
+#include "link/decoding/rid_ranges.h"
+#include "support/recorder_setup.h"
+#include "support/recording_services.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace pelagon {
+namespace {
+
+using test::UseRecorder;
+
+class ConversionReportTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ResetCoreState();
+        ResetLinkState();
+        ResetConversionState();
+        ResetRidDecoding();
+        InstallRecordingMainWindow();
+        InstallRecordingSequenceServices();
+        SetApplicationTitle(QStringLiteral("Pelagon 4.00"));
+        UseRecorder(TesselSarvoNr, 5);
+        Core().CurrentLogger.RecorderID = QStringLiteral("S0815");
+        Link().FirmwareVersionText = QStringLiteral("5");
+        Link().LinkBaudRate = 9600;
+        facts_.InitiationTime = EncodeDateTime(2024, 3, 5, 10, 20, 30, 0);
+        facts_.StartTime = EncodeDateTime(2024, 3, 6, 0, 0, 0, 0);
+        facts_.Now = EncodeDateTime(2024, 4, 2, 9, 15, 0, 0);
+    }
+    void TearDown() override
+    {
+        SetApplicationTitle(QString());
+        ResetCoreState();
+        ResetLinkState();
+        ResetConversionState();
+        ResetRidDecoding();
+    }
+
+    QStringList Lines() const
+    {
+        return ConversionReport(QStringLiteral("D:/data/S0815.CIT"), flags_, records_, facts_).Lines();
+    }
+    bool Has(const QString &line) const { return Lines().contains(line); }
+    bool HasPrefix(const QString &prefix) const
+    {
+        for (const QString &line : Lines())
+            if (line.startsWith(prefix))
+                return true;
+        return false;
+    }
+
+    TConversionReportFlags flags_;
+    TConversionReportRecords records_;
+    TConversionRunFacts facts_;
+};
+
+TEST_F(ConversionReportTest, ReconversionFromBackupNamesItsSourceAndIntervals)
+{
+    flags_.Reconversion = true;
+    Core().CalibrationSource = 2;
+    const QStringList lines = Lines();
+    const qsizetype type = lines.indexOf(QStringLiteral("\tConversion type                : ReConversion"));
+    ASSERT_GE(type, 0);
+    EXPECT_EQ(lines[type + 1], "\tMeasurement intervals used     : MID-file");
+    EXPECT_EQ(lines[type + 2], "\tCalibration constants used     : from RBD-file");
+
+    Conversion().ReconIntervalsFromMid = false;
+    EXPECT_TRUE(Has(QStringLiteral("\tMeasurement intervals used     : New Meas. Seq. Def.")));
+}
+
+TEST_F(ConversionReportTest, UploadConversionHasNoIntervalLine)
+{
+    Core().CalibrationSource = 1;
+    EXPECT_TRUE(Has(QStringLiteral("\tConversion type                : Upload conversion")));
+    EXPECT_TRUE(Has(QStringLiteral("\tCalibration constants used     : from RID-file")));
+    EXPECT_FALSE(HasPrefix(QStringLiteral("\tMeasurement intervals used")));
+}
+
+TEST_F(ConversionReportTest, UserRangeAndTimeCorrectionOnlyInAReconversion)
+{
+    Conversion().ReconAllData = false;
+    Conversion().ReconFirstNr = 10;
+    Conversion().ReconLastNr = 250;
+    Core().ConvertedMeasurementTime = {1, 2, 3, 4};
+    Core().TimeLinearCorrection = {true, 7, 30, 0};
+    EXPECT_FALSE(HasPrefix(QStringLiteral("\tUser def. convert meas. from/to")));
+    EXPECT_FALSE(HasPrefix(QStringLiteral("\tTime correction was performed")));
+
+    flags_.Reconversion = true;
+    EXPECT_TRUE(Has(QStringLiteral("\tUser def. convert meas. from/to: 10 - 250")));
+    EXPECT_TRUE(Has(QStringLiteral("\tConverted measurement time     : 1:2:3:4")));
+    EXPECT_TRUE(Has(QStringLiteral("\tTime correction was performed  : 7min over 30days")));
+}
+
+TEST_F(ConversionReportTest, TemperatureOnlyRecorderHasNoPressureLines)
+{
+    UseRecorder(TesselHulmaNr, 19); // from firmware 17 always the temperature-only variant
+    Core().ModelNameSuffixIndex = 1;
+    Conversion().OutOfRange.DvOorMethod = 0;
+    const QStringList lines = Lines();
+    for (const QString &line : lines)
+        EXPECT_FALSE(line.contains(QStringLiteral("Pressure"))) << qPrintable(line);
+    EXPECT_TRUE(Has(QStringLiteral("\tRecorder measures              : Temperature only")));
+    EXPECT_TRUE(Has(QStringLiteral("\tTemparatur Default def. DV-limits:     0 -  4095")));
+    EXPECT_TRUE(Has(QStringLiteral("\tTemperature OORS")));
+}
+
+TEST_F(ConversionReportTest, PressureOnlyVariantHasNoTemperatureLimitsOrCounts)
+{
+    UseRecorder(TesselHulmaNr, 19);
+    Core().ModelNameSuffixIndex = 2;
+    EXPECT_TRUE(Has(QStringLiteral("\tRecorder measures              : Pressure only")));
+    EXPECT_TRUE(Has(QStringLiteral("\tPressure OORS")));
+    EXPECT_FALSE(Has(QStringLiteral("\tTemperature OORS")));
+    EXPECT_FALSE(HasPrefix(QStringLiteral("\tTemparatur limits")));
+}
+
+TEST_F(ConversionReportTest, UserAndDefaultDvLinesFollowTheLimitSet)
+{
+    TOutOfRangeSettings &oor = Conversion().OutOfRange;
+    oor.TemperatureDV.Lower[3] = 120;
+    oor.TemperatureDV.Upper[3] = 3900;
+    oor.PressureDV.Lower[3] = 5;
+    oor.PressureDV.Upper[3] = 4000;
+    struct Case {
+        std::uint8_t Set;
+        bool User;
+        bool Default;
+        const char *Name;
+    };
+    for (const Case &c : {Case{0, false, true, "Full Scale (1-4094)"}, Case{1, false, false, "RBD values"},
+                          Case{2, false, false, "RID values"}, Case{3, true, false, "User definition"}}) {
+        SCOPED_TRACE(c.Set);
+        oor.DvOorMethod = c.Set;
+        EXPECT_EQ(Has(QStringLiteral("\tTemparatur User def. DV-limits:   120 -  3900")), c.User);
+        EXPECT_EQ(Has(QStringLiteral("\tPressure User def. DV-limits  :     5 -  4000")), c.User);
+        EXPECT_EQ(Has(QStringLiteral("\tTemparatur Default def. DV-limits:     0 -  4095")), c.Default);
+        EXPECT_EQ(Has(QStringLiteral("\tPressure Default def. DV-limits  :     0 -  4095")), c.Default);
+        EXPECT_TRUE(Has(QStringLiteral("\tDV OOR detection method: ") + QString::fromUtf8(c.Name)));
+    }
+}
+
+TEST_F(ConversionReportTest, CalibrationLimitsOnlyForRangesFound)
+{
+    TRidDecoding &ranges = RidDecoding();
+    ranges.Temperature.FoundInBackup = true;
+    ranges.Pressure.FoundInRid = true;
+    TOutOfRangeSettings &oor = Conversion().OutOfRange;
+    oor.TemperatureDV.Lower[1] = 61;
+    oor.TemperatureDV.Upper[1] = 4012;
+    oor.PressureDV.Lower[2] = 70;
+    oor.PressureDV.Upper[2] = 3990;
+    EXPECT_TRUE(Has(QStringLiteral("\tRBD-file: Temparatur Calibration limits:    61 -  4012")));
+    EXPECT_TRUE(Has(QStringLiteral("\tRID: Pressure Calibration limits:    70 -  3990")));
+    EXPECT_FALSE(HasPrefix(QStringLiteral("\tRBD-file: Pressure")));
+    EXPECT_FALSE(HasPrefix(QStringLiteral("\tRID: Temparatur")));
+}
+
+TEST_F(ConversionReportTest, OffsetsAndDepthSettings)
+{
+    flags_.TemperatureOffsetApplied = true;
+    flags_.PressureOffsetApplied = true;
+    Conversion().Formulas.TemperatureReference = 0.25L;
+    Conversion().Formulas.PressureReference = -1.5L;
+    Core().PressureUnits.Unit = 1;
+    EXPECT_TRUE(Has(QStringLiteral("\tTemperature offset adjusted (°C): -0.250")));
+    EXPECT_TRUE(Has(QStringLiteral("\tPressure offset adjusted (bar) : 1.500")));
+    EXPECT_TRUE(Has(QStringLiteral("\tPressure unit                  : (m) Depth")));
+    EXPECT_TRUE(Has(QStringLiteral("\tGravitational Acceleration (g) : 9.807")));
+    EXPECT_TRUE(Has(QStringLiteral("\tConversion = Seawater density  : 1,026")));
+    Conversion().Formulas.UseSWD = false;
+    EXPECT_TRUE(Has(QStringLiteral("\tConversion=Fresh water density : 1,0")));
+}
+
+TEST_F(ConversionReportTest, OverallResultsCarryTheRecordsCounts)
+{
+    records_.Pressure.DV.Detected = 12;
+    records_.Pressure.DV.Corrected = 11;
+    records_.Pressure.UV.Detected = 3;
+    records_.Pressure.UV.Corrected = 2;
+    const QStringList lines = Lines();
+    const qsizetype title = lines.indexOf(QStringLiteral("\tPressure OORS"));
+    ASSERT_GE(title, 0);
+    EXPECT_EQ(lines.mid(title + 1, 4),
+              (QStringList{"\tDV-OORS detected :  12", "\tDV-OORS corrected:  11", "\tUV-OORS detected :  3",
+                           "\tUV-OORS corrected:  2"}));
+}
+
+TEST_F(ConversionReportTest, PitchRollRecorderNamesItsAngleChannels)
+{
+    UseRecorder(TesselPRNr, 5);
+    records_.Angle[1].DV.Detected = 4;
+    const QStringList lines = Lines();
+    EXPECT_TRUE(lines.contains(QStringLiteral("\tPitch-angle OORS")));
+    const qsizetype roll = lines.indexOf(QStringLiteral("\tRoll-angle OORS"));
+    ASSERT_GE(roll, 0);
+    EXPECT_EQ(lines[roll + 1], "\tDV-OORS detected :  4");
+    EXPECT_FALSE(lines.contains(QStringLiteral("\tZ-angle OORS")));
+}
+
+TEST_F(ConversionReportTest, WholeReportOfAPressureRecorder)
+{
+    CoreState &core = Core();
+    core.LimitTempCorrOTCR = false;
+    core.TotalMeasurementTime = {2, 3, 4, 5};
+    core.DataFilePrefs.DecimalPointPref = 1;
+    core.DataFormat = BuildDataFileFormatSettings(core.DataFilePrefs);
+    core.CurrentLogger.SeqNumber = 12;
+    core.ChannelStatistics.LongLabels[0] = QStringLiteral("Temp(°C)");
+    core.ChannelStatistics.LongLabels[1] = QStringLiteral("Press(Bar)");
+    TChannelStatistic &t = core.ChannelStatistics.Channels[0];
+    t = {.Count = 4, .RawMin = 1000, .RawMax = 1400, .ValueMin = 10.04L, .ValueMax = 14.0L, .MeanValue = 12.26L,
+         .MiddleValue = 12.0L, .MeanRaw = 1225, .MiddleRaw = 1200};
+    TChannelStatistic &p = core.ChannelStatistics.Channels[1];
+    p = {.Count = 2, .RawMin = 200, .RawMax = 400, .ValueMin = 1.0L, .ValueMax = 3.0L, .MeanValue = 2.0L,
+         .MiddleValue = 2.0L, .MeanRaw = 300, .MiddleRaw = 300};
+    Conversion().OutOfRange.DvOorMethod = 3;
+    Conversion().OutOfRange.DvCorrectionMethod = 1;
+    Conversion().OutOfRange.UvCorrectionMethod = 2;
+    flags_.Reconversion = true;
+    records_.Temperature.DV.Detected = 1;
+    facts_.Description = QStringLiteral("Harbour test");
+    facts_.MemoryCapacity = 21000;
+    facts_.MemoryCapacityBytes = 32768;
+    facts_.ConversionNumber = 3;
+    facts_.MeasurementCount = 4;
+    facts_.MeasurementsRead = 6;
+    facts_.ConvertedMeasurements = 4;
+    facts_.MemoryBytes = 32768;
+    facts_.ChannelBytesUsed = {8192, 6};
+
+    const QStringList expected{
+        "\tFilename: D:/data/S0815.CIT",
+        "\tPelagon 4.00",
+        "\tDescription: Harbour test",
+        "\t----------------------------------------------",
+        "\tRecorder type                  : Tessel sarvo",
+        "\tRecorder number                : S0815",
+        "\tRecorder version               : 5  CRC8/9600",
+        "\tRecorder measures              : Temperature & Pressure",
+        "\tMemory capacity                : 21000",
+        "\tMemory capacity(Meas/Byte)     : 21000 / 32768",
+        "\tMeasurement sequence number    : 12",
+        "\tConvertion number              : 3",
+        "\tRecorder initiation time       : 2024-03-05 10:20:30",
+        "\tMeasurement start time         : 2024-03-06 00:00:00",
+        "\tTime of conversion             : 2024-04-02 09:15:00",
+        "\t----------------------------------------------",
+        "",
+        "\tConversion type                : ReConversion",
+        "\tMeasurement intervals used     : MID-file",
+        "\tCalibration constants used     : from MID-file",
+        "\tNumber of measurements         : 4",
+        "\tTotal mesurement time          : 2:3:4:5",
+        "\tMeasurements read from DAD     : 6",
+        "\tConverted measurements         : 4",
+        "",
+        "\tData file settings",
+        "\t----------------------------------------------",
+        "\tTemperature unit               : (°C) Celcius",
+        "\tTemperature number of decimals : 3",
+        "\tNo Temperature offset adjustment",
+        "\tPressure unit                  : (bar) Pressure",
+        "\tNo Pressure offset adjustment",
+        "\tPressure number of decimals    : 2",
+        "\tDecimal point                  : . (dot)",
+        "\tDate format                    : [dmy] (day month year)",
+        "\tDate separation                : . (dot)",
+        "\tTime separation                : : (colon)",
+        "\tField separation               : Tab",
+        "",
+        "",
+        "\tOut Of Range DV (Decimal Value) Limits",
+        "\t--------------------------------------",
+        "",
+        "\tTemparatur User def. DV-limits:     0 -  4095",
+        "\tPressure User def. DV-limits  :     0 -  4095",
+        "",
+        "\tOut Of Range UV (Unit Value) Limits (User Def.)",
+        "\t-----------------------------------------------",
+        "\tTemparatur limits (°C)   : -5 - 55",
+        "\tPressure/depth limits (m): 0 - 900",
+        "",
+        "\tOut Of Range settings and values",
+        "\t---------------------------------",
+        "\tDV OOR detection method: User definition",
+        "\tDV correction method   : Last value before",
+        "\tUV correction method   : Max/Min UV-limits",
+        "",
+        "\tOut Of Range Overall Results",
+        "\t----------------------------",
+        "\tTemperature OORS",
+        "\tDV-OORS detected :  1",
+        "\tDV-OORS corrected:  0",
+        "\tUV-OORS detected :  0",
+        "\tUV-OORS corrected:  0",
+        "",
+        "\tPressure OORS",
+        "\tDV-OORS detected :  0",
+        "\tDV-OORS corrected:  0",
+        "\tUV-OORS detected :  0",
+        "\tUV-OORS corrected:  0",
+        "",
+        "",
+        "\t    Statistical Data",
+        "\t----------------------------",
+        "",
+        "\tUnit value statistics",
+        "\tParameter             Nr.Meas.       Mem.used(%)      Min        Max    Average     Middle",
+        "\t------------------------------------------------------------------------------------------",
+        "\tTemp(°C)                     4        25.00          10.0       14.0       12.3       12.0",
+        "\tPress(Bar)                   2         0.02           1.0        3.0        2.0        2.0",
+        "",
+        "\tDecimal value statistics",
+        "\tParameter             Nr.Points      Bytes used       Min        Max    Average     Middle",
+        "\t------------------------------------------------------------------------------------------",
+        "\tTemp(°C)                     4         8192          1000       1400       1225       1200",
+        "\tPress(Bar)                   2            6           200        400        300        300",
+    };
+    const QStringList lines = Lines();
+    ASSERT_EQ(lines.size(), expected.size());
+    for (qsizetype i = 0; i < lines.size(); ++i)
+        EXPECT_EQ(lines[i].toStdString(), expected[i].toStdString()) << "line " << i;
+}
+
+TEST_F(ConversionReportTest, StatisticsFollowTheDataFileDecimalSeparator)
+{
+    CoreState &core = Core();
+    core.DataFilePrefs.DecimalPointPref = 0;
+    core.DataFormat = BuildDataFileFormatSettings(core.DataFilePrefs);
+    core.ChannelStatistics.LongLabels[0] = QStringLiteral("Temp(°C)");
+    core.ChannelStatistics.Channels[0] = {.Count = 1, .RawMin = 5, .RawMax = 5, .ValueMin = 1.5L, .ValueMax = 1.5L,
+                                          .MeanValue = 1.5L, .MiddleValue = 1.5L, .MeanRaw = 5, .MiddleRaw = 5};
+    const QStringList lines = Lines();
+    ASSERT_FALSE(lines.isEmpty());
+    EXPECT_EQ(lines.last().toStdString(), "\tTemp(°C)                     1            0             5          5          5          5");
+    EXPECT_EQ(lines[lines.size() - 6].toStdString(),
+              "\tTemp(°C)                     1         0,00           1,5        1,5        1,5        1,5");
+}
+
+TEST_F(ConversionReportTest, WrittenNextToTheDataFile)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString data = dir.filePath(QStringLiteral("S0815.DAT"));
+    EXPECT_EQ(ConversionReportFileName(data), dir.filePath(QStringLiteral("S0815.CIT")));
+    ASSERT_TRUE(WriteConversionReport(data, flags_, records_, facts_));
+    QFile file(dir.filePath(QStringLiteral("S0815.CIT")));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    EXPECT_TRUE(bytes.startsWith("\tFilename: " + dir.filePath(QStringLiteral("S0815.CIT")).toUtf8() + "\r\n"));
+
+    EXPECT_FALSE(WriteConversionReport(dir.filePath(QStringLiteral("missing/S0815.DAT")), flags_, records_, facts_));
+}
+
+} // namespace
+} // namespace pelagon
