@@ -1,0 +1,113 @@
+#include "conversion/gps/gps_conversion.h"
+
+#include "conversion/readers/dad_source.h"
+#include "conversion_fixture.h"
+#include "platform/file_writer.h"
+
+#include <QTemporaryDir>
+
+#include <string>
+
+namespace pelagon {
+namespace {
+
+class GpsRun : public FreshConversion {
+protected:
+    // Runs bytes with every file open and returns the text of each.
+    std::map<QString, QString> Run(const std::vector<int> &bytes, const TGpsSchedule &schedule,
+                                   TGpsRunOptions options = {})
+    {
+        std::string text;
+        for (int b : bytes)
+            text += std::to_string(b) + "\n";
+        TDadSource source;
+        source.OpenBytes(text);
+        std::map<QString, FileWriter> files;
+        TGpsOutputs out;
+        for (const char *ext : {"DAT", "DAB", "DAC", "GPS", "POS", "AGF", "OOR"})
+            files[QString::fromLatin1(ext)].open(dir_.filePath(QString::fromLatin1(ext)));
+        out.Dat = &files[QStringLiteral("DAT")];
+        out.Dab = &files[QStringLiteral("DAB")];
+        out.Dac = &files[QStringLiteral("DAC")];
+        out.Gps = &files[QStringLiteral("GPS")];
+        out.Pos = &files[QStringLiteral("POS")];
+        out.Agf = &files[QStringLiteral("AGF")];
+        out.Oor = &files[QStringLiteral("OOR")];
+        TGpsCalibration cal;
+        cal.Temperature[1] = 0.01L;
+        cal.Pressure[1] = 0.001L;
+        result = RunGpsConversion(source, schedule, cal, TGpsCalendar{0, 0, 12, 31, 12, 99}, 0, options, out);
+        std::map<QString, QString> texts;
+        for (auto &[ext, f] : files) {
+            f.commit();
+            QFile file(dir_.filePath(ext));
+            file.open(QIODevice::ReadOnly);
+            texts[ext] = QString::fromLatin1(file.readAll());
+        }
+        return texts;
+    }
+
+    static TGpsSchedule Schedule(bool gps)
+    {
+        TGpsSchedule s;
+        s.Rows[0].Interval = 3600;
+        s.Rows[0].Count = 1000;
+        s.Rows[0].GpsOn = gps;
+        return s;
+    }
+
+    QTemporaryDir dir_;
+    TGpsRunResult result;
+};
+
+std::vector<int> Block() { return {60, 7, 3, 3, 3, 1, 0, 9}; }
+
+TEST_F(GpsRun, MeasurementsStopAtAShortRecord)
+{
+    // Two whole records and one cut after its second byte.
+    const auto texts = Run({10, 20, 0x11, 11, 21, 0x11, 12, 22}, Schedule(false));
+    EXPECT_EQ(result.Measurements, 2);
+    const QStringList rows = texts.at(QStringLiteral("DAB")).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    ASSERT_EQ(rows.size(), 2);
+    EXPECT_EQ(rows[0], QStringLiteral("1\t31.12.99\t12:00:00\t266\t276"));
+    EXPECT_EQ(rows[1], QStringLiteral("2\t31.12.99\t13:00:00\t267\t277"));
+}
+
+TEST_F(GpsRun, ThreePrimaryAndThreeSecondaryBlocksVoteOnePosition)
+{
+    std::vector<int> bytes{10, 20, 0x11, 21};
+    for (int code : {22, 23, 31, 32, 133}) {
+        const auto b = Block();
+        bytes.insert(bytes.end(), b.begin(), b.end());
+        bytes.push_back(code);
+    }
+    const auto b = Block();
+    bytes.insert(bytes.end(), b.begin(), b.end());
+    const auto texts = Run(bytes, Schedule(true));
+    const QString pos = texts.at(QStringLiteral("POS"));
+    EXPECT_EQ(result.Positions, 1);
+    const QStringList cols = pos.trimmed().split(u'\t');
+    ASSERT_GE(cols.size(), 12);
+    EXPECT_EQ(cols[4], QStringLiteral(" 3")); // HT
+    EXPECT_EQ(cols[8], QStringLiteral(" 3")); // LT
+}
+
+TEST_F(GpsRun, RangeLimitsOnlyMeasurementLines)
+{
+    std::vector<int> bytes;
+    for (int i = 0; i < 25; ++i)
+        bytes.insert(bytes.end(), {10, 20, 0x11});
+    TGpsRunOptions options;
+    options.Reconversion = true;
+    options.AllData = false;
+    options.FirstNr = 10;
+    options.LastNr = 20;
+    const auto texts = Run(bytes, Schedule(false), options);
+    const QStringList rows = texts.at(QStringLiteral("DAT")).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    ASSERT_EQ(rows.size(), 11);
+    EXPECT_TRUE(rows.front().startsWith(QStringLiteral("10\t")));
+    EXPECT_TRUE(rows.back().startsWith(QStringLiteral("20\t")));
+}
+
+} // namespace
+} // namespace pelagon
