@@ -106,6 +106,10 @@ public:
         else
             TDefaultMainWindow::ShowTextFile(fileName, skip);
     }
+    bool DetectDataFileFormat(const QString &dataLine) override
+    {
+        return pelagon::DetectDataFileFormat(Shell().DataFileReading, dataLine);
+    }
     void LoadProgramSettings() override { LogFailure(pelagon::LoadProgramSettings); }
     void SaveProgramSettings() override { LogFailure(pelagon::SaveProgramSettings); }
     bool LoadSpecialCalibrationFromRid() override

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "shell/data_files/data_file_format.h"
 #include "shell/recorder_settings/recorder_settings_file.h"
 
 #include <QString>
@@ -69,6 +70,9 @@ struct ShellState {
     // online measurement, production test, the port at start-up): no command
     // may start another exchange until it ends. GUI thread only.
     bool OnlineRunning = false;
+    // The format of the data file read last (or checked last by the spike
+    // filter), with the captions and corrections its header named.
+    TDataFileReading DataFileReading;
 };
 
 // The one shell state of the program.

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QString>
+
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <string_view>
+
+class QIODevice;
+
+namespace pelagon {
+
+// Lines of a text file read in large blocks, without a copy per line. Lines
+// end with LF or CR LF; the last line may lack its end. A line is valid
+// until the next call of Next.
+class TDataLineReader {
+public:
+    // Reads from an open device the reader does not own.
+    explicit TDataLineReader(QIODevice &device);
+    // The same over bytes in memory.
+    explicit TDataLineReader(std::string_view bytes);
+    ~TDataLineReader();
+    TDataLineReader(const TDataLineReader &) = delete;
+    TDataLineReader &operator=(const TDataLineReader &) = delete;
+
+    // False at the end of the file. Throws EKelvaraError when the device
+    // fails.
+    bool Next(std::string_view &line);
+    // 1-based number of the line Next gave last.
+    int LineNumber() const { return lineNumber_; }
+
+private:
+    bool Fill();
+
+    QIODevice *device_ = nullptr;
+    std::string buffer_;
+    std::string_view memory_;
+    std::size_t pos_ = 0;
+    std::size_t end_ = 0;
+    bool eof_ = false;
+    int lineNumber_ = 0;
+};
+
+} // namespace pelagon
