@@ -83,6 +83,8 @@ public:
         else
             TDefaultMainWindow::CalcMidStartDateTime();
     }
+    // Written on the GUI thread only, while no connection runs.
+    QString UserDataDirectory() const override { return Shell().UserDataDir; }
     void LoadRecorderSettings() override { LogFailure(pelagon::LoadRecorderSettings); }
     void SaveRecorderSettings() override { LogFailure(pelagon::SaveRecorderSettings); }
     void SaveConversionStatistics() override { LogFailure(pelagon::SaveConversionStatistics); }

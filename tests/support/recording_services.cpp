@@ -79,6 +79,18 @@ void TRecordingMainWindow::SetDataPath(const QString &path)
     dataPath_ = TKVDirectory::SetTrailingBackslash(path, true);
 }
 
+QString TRecordingMainWindow::UserDataDirectory() const
+{
+    const std::lock_guard guard(lock_);
+    return userDataDirectory_;
+}
+
+void TRecordingMainWindow::SetUserDataDirectory(const QString &path)
+{
+    const std::lock_guard guard(lock_);
+    userDataDirectory_ = path;
+}
+
 void TRecordingMainWindow::CalcMidStartDateTime()
 {
     Record(Call("CalcMidStartDateTime"));

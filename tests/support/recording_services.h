@@ -22,6 +22,9 @@ public:
     void SetDataFileName(const QString &fileName) override;
     QString GetDataPath() const override;
     void SetDataPath(const QString &path) override;
+    QString UserDataDirectory() const override;
+    // What UserDataDirectory answers; empty at first.
+    void SetUserDataDirectory(const QString &path);
 
     void CalcMidStartDateTime() override;
     void LoadRecorderSettings() override;
@@ -62,6 +65,7 @@ private:
     QStringList calls_;
     QString dataFileName_;
     QString dataPath_;
+    QString userDataDirectory_;
 };
 
 // Sequence services for tests: record every call that changes something or

@@ -54,6 +54,11 @@ void TDefaultMainWindow::SetDataPath(const QString &path)
     dataPath_ = TKVDirectory::SetTrailingBackslash(path, true);
 }
 
+QString TDefaultMainWindow::UserDataDirectory() const
+{
+    return {};
+}
+
 void TDefaultMainWindow::CalcMidStartDateTime()
 {
     LogNotAvailable("CalcMidStartDateTime");

@@ -36,6 +36,10 @@ public:
     virtual void SetDataFileName(const QString &fileName) = 0;
     virtual QString GetDataPath() const = 0;
     virtual void SetDataPath(const QString &path) = 0;
+    // The data directory the user chose for themselves, filled in by the main
+    // window; empty where there is none. Whether it is in use, and with a
+    // folder per recorder, the core state says.
+    virtual QString UserDataDirectory() const = 0;
 
     // Settings, filled in by the main window: the recorder settings file
     // (<ID>.INI in the data directory) and the per-type program settings file
@@ -96,6 +100,8 @@ public:
     void SetDataFileName(const QString &fileName) override;
     QString GetDataPath() const override;
     void SetDataPath(const QString &path) override;
+    // None without a window.
+    QString UserDataDirectory() const override;
 
     void CalcMidStartDateTime() override;
     void LoadRecorderSettings() override;

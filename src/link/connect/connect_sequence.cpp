@@ -112,6 +112,15 @@ bool WriteImageWithFirstCopy(const QString &fileName, const RegisterImage &image
     return written;
 }
 
+// The inner-temperature and Paine-pressure recorders keep constants of their
+// own: the JX always, the QV from firmware 2.
+bool HasTiPaineConstants()
+{
+    const TCurrentLogger &logger = Core().CurrentLogger;
+    const TLoggerType type = logger.GetLoggerType();
+    return type == VostrelJXnr || (type == VostrelQVnr && logger.FirmwareVersion > 1);
+}
+
 enum class TRun { Connected, Failed, Restart };
 
 class ConnectSequence {
@@ -355,7 +364,7 @@ bool ConnectSequence::RecorderFolder()
 {
     CoreState &core = Core();
     const QString id = core.CurrentLogger.RecorderID;
-    const QString folder = QDir::cleanPath(core.DataDirectory + u'/' + id);
+    const QString folder = RecorderFolderPath();
     if (!QFileInfo::exists(folder) && EnsureFolder(folder)) {
         view_.AddLine(QStringLiteral("Created recorder data-directory:"));
         view_.AddLine(folder);
@@ -678,7 +687,7 @@ TRun ConnectSequence::Run()
     view_.AddLine(mrdText);
     Step(mrdText, WriteMrdFile());
 
-    if (type == VostrelJXnr || (type == VostrelQVnr && version > 1) || type == VostrelLCnr)
+    if (HasTiPaineConstants() || type == VostrelLCnr)
         MainWindow().LoadSpecialCalibrationFromRid();
     else
         CheckRidCalibrationConstants();
@@ -690,12 +699,8 @@ TRun ConnectSequence::Run()
         MainWindow().LoadSeqReconNr();
 
     SetMemoryVariantFlags(core.RidImage);
-    if (type == VostrelOrviNr) {
-        // The memory-variant flags took the sizes this program knows.
-        const std::uint8_t eeprom = core.RidImage[11];
-        if (eeprom != 7 && eeprom != 15 && eeprom != 23 && eeprom != 31)
-            view_.AddLine(QStringLiteral("Testing eeprom size \tfault"));
-    }
+    if (!OrviEepromSizeKnown(core.RidImage))
+        view_.AddLine(QStringLiteral("Testing eeprom size \tfault"));
 
     PowerDownTest();
     MemoryUsed();
@@ -726,7 +731,9 @@ TRun ConnectSequence::Run()
     MainWindow().SaveImageNmsDefinition(1);
     const QString rciText = QStringLiteral("Making the RCI file");
     view_.AddLine(rciText);
-    Step(rciText, WriteCalibrationReport(state.RecorderBaseName + QStringLiteral(".RCI")));
+    Step(rciText, WriteConnectCalibrationReport(state.RecorderBaseName + QStringLiteral(".RCI")));
+    // The report decodes the ranges it prints, the angle ranges among them.
+    CheckCalibrationRangeFlags();
 
     view_.SetStatusText(QStringLiteral("Meas.seq.no: ") + QString::number(core.CurrentLogger.SeqNumber),
                         SequencePanel);
@@ -759,6 +766,41 @@ TConnectState &ConnectState()
 void ResetConnectState()
 {
     ConnectState() = TConnectState{};
+}
+
+QString RecorderFolderPath()
+{
+    const CoreState &core = Core();
+    const QString id = core.CurrentLogger.RecorderID;
+    const QString userDirectory = MainWindow().UserDataDirectory();
+    // A user directory switched on but never named would put the folder at
+    // the root of the drive: the data directory stands in for it.
+    if (core.CurrentLogger.UserDirectory && !userDirectory.isEmpty())
+        return QDir::cleanPath(core.UserSubDir ? userDirectory + u'/' + id : userDirectory);
+    return QDir::cleanPath(core.DataDirectory + u'/' + id);
+}
+
+bool OrviEepromSizeKnown(const RegisterImage &image)
+{
+    const CoreState &core = Core();
+    if (core.CurrentLogger.GetLoggerType() != VostrelOrviNr || image.size() < 11)
+        return true;
+    const std::uint8_t eeprom = image[11];
+    // Each generation has its standard size and its larger ones.
+    if (core.OrviGen12)
+        return eeprom == 7 || eeprom == 15;
+    if (core.OrviGen15 || core.OrviGen22)
+        return eeprom == 15 || eeprom == 23 || eeprom == 31;
+    return true;
+}
+
+bool WriteConnectCalibrationReport(const QString &rciFileName)
+{
+    if (HasTiPaineConstants())
+        return WriteCalibrationReportTiPaine(rciFileName);
+    if (CurrentType() == VostrelLCnr)
+        return WriteCalibrationReportLoadCell(rciFileName);
+    return WriteCalibrationReport(rciFileName);
 }
 
 void CopyReceiveBufferToRid()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/model/logger_type.h"
+#include "platform/register_image.h"
 
 #include <QString>
 
@@ -68,6 +69,20 @@ bool WriteRidFile();
 bool WriteMidFile();
 bool WriteMedFile();
 bool WriteMrdFile();
+
+// The current recorder's folder: the user's own data directory when one is in
+// use, with a folder per recorder below it when the user wants that;
+// otherwise a folder per recorder under the data directory.
+QString RecorderFolderPath();
+
+// For the Vostrel Orvi: whether register 11 of image names an EEPROM size its
+// firmware generation comes with. Always true for other types and for the
+// generations without a choice of sizes.
+bool OrviEepromSizeKnown(const RegisterImage &image);
+
+// The readable calibration report of the current recorder and its constant
+// list beside it, in the form its type needs; true when both were written.
+bool WriteConnectCalibrationReport(const QString &rciFileName);
 
 // The connect sequence, on the calling thread: wakes the recorder, checks
 // it, reads its images and clock, writes its files and reports, and leaves

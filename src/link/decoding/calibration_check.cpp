@@ -247,6 +247,11 @@ void CheckRidCalibrationConstants()
         Copy(850, 6, sets.TemperatureCountCompensation);
         Copy(910, 6, sets.PressureCountCompensation);
     }
+    CheckCalibrationRangeFlags();
+}
+
+void CheckCalibrationRangeFlags()
+{
     CheckCalibrationRangesFound(FoundIn(false), FoundIn(true));
 }
 

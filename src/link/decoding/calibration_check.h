@@ -8,6 +8,10 @@ namespace pelagon {
 // the identification: the reports show what was found.
 void CheckRidCalibrationConstants();
 
+// Whether the information image and the backup image hold the calibration
+// ranges the current type needs, from what the range decoders found so far.
+void CheckCalibrationRangeFlags();
+
 // Which image the conductivity temperature-reference ranges came from at the
 // last check (1 RID, 2 RBD, 3 defaults); 0 before any check.
 unsigned TcrRangeSource();

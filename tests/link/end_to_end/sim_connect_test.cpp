@@ -7,6 +7,7 @@
 #include "core/services/message_box.h"
 #include "core/state/core_state.h"
 #include "core/state/link_state.h"
+#include "core/util/kelvara_utils.h"
 #include "link/connect/connect_sequence.h"
 #include "link/device/link_errors.h"
 #include "link/device/link_object.h"
@@ -257,6 +258,36 @@ TEST_F(SimConnectTest, EachRecorderOfTheEditionConnectsAndLeavesItsFiles)
         QFile ridFile(folder + u'/' + id + QStringLiteral(".RID"));
         ASSERT_TRUE(ridFile.open(QIODevice::ReadOnly));
         EXPECT_EQ(static_cast<std::uint8_t>(ridFile.readAll().at(3)), recorder.Rid()[4]);
+        served.Stop();
+        CloseRecorderPort();
+    }
+}
+
+TEST_F(SimConnectTest, TheUsersOwnDirectoryTakesTheFilesWithOrWithoutAFolderPerRecorder)
+{
+    for (const bool subFolder : {true, false}) {
+        SCOPED_TRACE(subFolder ? "folder per recorder" : "the directory itself");
+        ResetConnectState();
+        QTemporaryDir own;
+        ASSERT_TRUE(own.isValid());
+        TRecorderSim recorder(TesselZervaNr, 57);
+        ServedRecorder served(recorder);
+        Prepare(TesselZervaNr, served.Path());
+        Core().CurrentLogger.UserDirectory = true;
+        Core().UserSubDir = subFolder;
+        window_->SetUserDataDirectory(own.path() + u'/');
+        LogView view;
+        ASSERT_TRUE(Connect(view));
+
+        const QString id = Core().CurrentLogger.RecorderID;
+        const QString folder = subFolder ? own.path() + u'/' + id : own.path();
+        EXPECT_EQ(MainWindow().GetDataPath(), TKVDirectory::SetTrailingBackslash(folder, true));
+        EXPECT_EQ(view.Lines().contains(QStringLiteral("Created recorder data-directory:")), subFolder);
+        EXPECT_EQ(Size(folder + u'/' + id + QStringLiteral(".RID")), RecorderTypes[TesselZervaNr].RIDLength);
+        EXPECT_EQ(Size(folder + u'/' + QString::number(Core().CurrentLogger.SeqNumber) + id + QStringLiteral(".MRD")),
+                  RecorderTypes[TesselZervaNr].RAMLength);
+        // Nothing lands in the data directory.
+        EXPECT_FALSE(QFileInfo::exists(Folder()));
         served.Stop();
         CloseRecorderPort();
     }
