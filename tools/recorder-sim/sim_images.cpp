@@ -158,6 +158,21 @@ constexpr TRow TemperatureRangeRows[] = {
     {138, "MINTB_L", Literal, SimRawLow & 0xFF},
 };
 
+// The Tessel CTD keeps pressure, temperature and conductivity ranges behind
+// its conductivity sets, and the cell type (range 3 to 37 mS/cm) at 138.
+constexpr TRow CtdRangeRows[] = {
+    {138, "SSTYPE", Literal, 1},
+    {440, "MaxPB_L", Literal, SimRawHigh & 0xFF},
+    {441, "MMPB_H", Literal, (SimRawHigh >> 8) | ((SimRawLow >> 8) << 4)},
+    {442, "MinPB_L", Literal, SimRawLow & 0xFF},
+    {443, "MaxTB_L", Literal, SimRawHigh & 0xFF},
+    {444, "MMTB_H", Literal, (SimRawHigh >> 8) | ((SimRawLow >> 8) << 4)},
+    {445, "MinTB_L", Literal, SimRawLow & 0xFF},
+    {446, "MaxSB_L", Literal, SimRawHigh & 0xFF},
+    {447, "MMSB_H", Literal, (SimRawHigh >> 8) | ((SimRawLow >> 8) << 4)},
+    {448, "MinSB_L", Literal, SimRawLow & 0xFF},
+};
+
 // The Vostrel CTD and TD keep their raw ranges as 16-bit words, low byte first.
 constexpr TRow WordRangeRows[] = {
     {440, "MinPB_L", Literal, SimRawLow & 0xFF},
@@ -343,6 +358,10 @@ std::vector<TSimRegisterValue> InformationRegisters(const TSimRecorderFacts &fac
         Put(values, WordRangeRows, facts);
         return values;
     }
+    if (type.Number == 6) {
+        Put(values, CtdRangeRows, facts);
+        return values;
+    }
     if (!IsHeartRate(type))
         Put(values, PressureRangeRows, facts);
     Put(values, TemperatureRangeRows, facts);
@@ -380,7 +399,7 @@ void StoreMemoryAddress(RegisterImage &rid, RegisterImage &ram, const TSimRecord
 RegisterImage BuildInformationImage(const TSimRecorderFacts &facts)
 {
     const TSimType &type = TypeOf(facts);
-    RegisterImage image = ImageOf(static_cast<std::size_t>(type.RidLength), InformationRegisters(facts));
+    RegisterImage image = ImageOf(static_cast<std::size_t>(RidLengthAt(type, facts.Firmware)), InformationRegisters(facts));
     WriteSet(image, TemperatureSet);
     // The heart-rate recorders and the radio-tagged ones measure no pressure.
     if (!IsHeartRate(type) && type.Number != 24 && type.Number != 27) {
@@ -396,18 +415,18 @@ RegisterImage BuildRamImage(const TSimRecorderFacts &facts)
     return ImageOf(static_cast<std::size_t>(TypeOf(facts).RamLength), RamRegisters(facts));
 }
 
-std::vector<TSimCrcRange> ImageCrcRanges(const TSimType &type)
+std::vector<TSimCrcRange> ImageCrcRanges(const TSimType &type, int imageLength)
 {
     // Identity, the settings up to the interval sequence, then the type's
     // calibration block to the end of the image.
     const int settingsEnd = IsHeartRate(type) ? 128 : IsVostrelCtd(type) ? 139 : 132;
-    return {{1, 15}, {61, settingsEnd}, {140, type.RidLength}};
+    return {{1, 15}, {61, settingsEnd}, {140, imageLength}};
 }
 
 std::uint16_t StoreSimImageCRC(RegisterImage &image, const TSimType &type)
 {
     std::uint16_t crc = 0;
-    for (const TSimCrcRange &range : ImageCrcRanges(type)) {
+    for (const TSimCrcRange &range : ImageCrcRanges(type, static_cast<int>(image.size()))) {
         if (range.Last > static_cast<int>(image.size()))
             throw std::out_of_range("The image CRC covers register " + std::to_string(range.Last) +
                                     ", beyond an image of " + std::to_string(image.size()));
@@ -440,7 +459,7 @@ TSimAddress MemoryAddress(const TSimType &type, std::uint8_t firmware, std::size
     // fills the start of bank 0, whose address then points one behind the
     // last byte; every later bank gives one address to its bank byte.
     const std::size_t bankSize = large ? 65535 : 32767;
-    const std::size_t image = static_cast<std::size_t>(type.RidLength);
+    const std::size_t image = static_cast<std::size_t>(RidLengthAt(type, firmware));
     const std::size_t firstBank = bankSize - image;
     if (used < firstBank)
         return address(0, used + image + 1);

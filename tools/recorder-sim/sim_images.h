@@ -58,7 +58,9 @@ struct TSimCrcRange {
 
     bool operator==(const TSimCrcRange &) const = default;
 };
-std::vector<TSimCrcRange> ImageCrcRanges(const TSimType &type);
+// The calibration block runs to the end of the image, whose length the
+// firmware may shorten.
+std::vector<TSimCrcRange> ImageCrcRanges(const TSimType &type, int imageLength);
 // Computes the image CRC over ImageCrcRanges, stores it (low byte first) at
 // the type's CRC position and returns it.
 std::uint16_t StoreSimImageCRC(RegisterImage &image, const TSimType &type);

@@ -39,6 +39,7 @@ constexpr TPlanRow PlanRows[] = {
     {2, Banked, {192, 2}, {192, 1}},
     {4, Banked, {192, 2}, {192, 2}},
     {5, Banked, {192, 2}, {192, 1}},
+    {6, Banked, {36, 3}, {36, 2}},
     {15, Flash, {}, {}},
     {16, Banked, {192, 2}, {192, 2}},
     {23, LeadingByte, {}, {}},
@@ -115,7 +116,10 @@ TSimPacketPlan PacketPlan(const TSimType &type, std::uint8_t firmware)
 
     // The irva's firmware 6 and 8 have the large banks before the others do.
     const bool largeBanks = largeMemory || (type.Number == 16 && (firmware == 6 || firmware == 8));
-    const TFirstPacket first = FirstPacket(row, largeBanks);
+    TFirstPacket first = FirstPacket(row, largeBanks);
+    // The older, shorter image leaves the first bank one page more.
+    if (HasOldImage(type, firmware) && !largeBanks)
+        first.Sequence -= 1;
     plan.FirstLength = first.Length;
     // Newer firmware numbers its pages from 0.
     plan.FirstSequence = newFirmware && first.Sequence > 0 ? first.Sequence - 1 : first.Sequence;
@@ -185,7 +189,7 @@ std::uint8_t TSimPacketPlan::Sequence(int packet) const
 
 std::size_t MemoryCapacity(const TSimType &type, std::uint8_t firmware)
 {
-    return Reaches(firmware, type.LargeMemory) ? type.LargeMemorySize : type.MemorySize;
+    return Reaches(firmware, type.LargeMemory) ? type.LargeMemorySize : MemorySizeAt(type, firmware);
 }
 
 void TSimMemory::Fill(std::uint32_t seed, std::size_t used)

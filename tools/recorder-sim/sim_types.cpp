@@ -12,12 +12,14 @@ namespace {
 // confirm command; the firmware versions of the newer interval rows, the
 // start date, the interval flags, CRC-16 packets, the large memory; the
 // large memory's size; the settings block's length, the settings-write and
-// closing commands, the line.
+// closing commands, the line; for a type with an older image, the firmware
+// it ends at, its length and the memory size then.
 using enum TSimLine;
-constexpr std::array<TSimType, 12> Types{{
+constexpr std::array<TSimType, 13> Types{{
     {2,  "Tessel sarvo",       "TslM",   4800, 319, 349, 65214,   30, 0x3D, 0x3D, 20, 0x04, 255, 255, 255, 16, 16, 130751, 117, 0x0F, 0x12, Tessel},
     {4,  "Tessel hulma",       "TslU",   4800, 319, 349, 65215,   30, 0x47, 0x46, 19, 0x04, 11,  17,  255, 11, 19, 130751, 117, 0x0F, 0x12, Tessel},
     {5,  "Tessel zerva",       "TslC",   4800, 319, 349, 130749,  30, 0x51, 0x51, 14, 0x04, 255, 255, 255, 11, 9,  261821, 117, 0x0F, 0x12, Tessel},
+    {6,  "Tessel CTD",         "TslS",   4800, 731, 349, 195871,  30, 0x52, 0x52, 15, 0x04, 255, 255, 255, 11, 11, 392478, 117, 0x0F, 0x12, Tessel, 8, 475, 196127},
     {15, "Tessel sarvo-F",     "TslB",   4800, 319, 349, 1048064, 30, 0x40, 0x40, 14, 0x04, 255, 255, 255, 8,  14, 2097152, 117, 0x0F, 0x12, Tessel},
     {16, "Tessel irva",        "TslN",   2400, 319, 349, 7872,    30, 0x1F, 0x1F, 10, 0x04, 3,   255, 255, 1,  9,  65216, 117, 0x0F, 0x12, Tessel},
     {23, "Tessel hulma-HRT",   "TslV",   4800, 231, 114, 65535,   30, 0x48, 0x4B, 15, 0x04, 1,   1,   1,   1,  11, 131070, 148, 0x0F, 0x12, HeartRate},
@@ -40,6 +42,21 @@ const TSimType *FindSimType(int number)
 {
     const auto it = std::find_if(Types.begin(), Types.end(), [number](const TSimType &t) { return t.Number == number; });
     return it == Types.end() ? nullptr : &*it;
+}
+
+bool HasOldImage(const TSimType &type, std::uint8_t firmware)
+{
+    return firmware < type.OldImageBelow;
+}
+
+int RidLengthAt(const TSimType &type, std::uint8_t firmware)
+{
+    return HasOldImage(type, firmware) ? type.OldRidLength : type.RidLength;
+}
+
+std::uint32_t MemorySizeAt(const TSimType &type, std::uint8_t firmware)
+{
+    return HasOldImage(type, firmware) ? type.OldMemorySize : type.MemorySize;
 }
 
 std::string SimTypeList()

@@ -41,7 +41,17 @@ struct TSimType {
     std::uint8_t SettingsWriteCommand;
     std::uint8_t ClosingCommand;      // ends a connection
     TSimLine Line;
+    // Firmware below this keeps the older, shorter information image and
+    // the memory that goes with it; 0 when the type has no older image.
+    std::uint8_t OldImageBelow = 0;
+    int OldRidLength = 0;
+    std::uint32_t OldMemorySize = 0;
 };
+
+// The information image's length and the memory size at a firmware version.
+int RidLengthAt(const TSimType &type, std::uint8_t firmware);
+std::uint32_t MemorySizeAt(const TSimType &type, std::uint8_t firmware);
+bool HasOldImage(const TSimType &type, std::uint8_t firmware);
 
 // The types this recorder can be.
 std::span<const TSimType> SimTypes();

@@ -2,6 +2,7 @@
 #include "platform/extended_codec.h"
 #include "recorder-sim/recorder_sim.h"
 #include "recorder-sim/sim_images.h"
+#include "recorder-sim/sim_memory.h"
 #include "support/recording_services.h"
 
 #include <gtest/gtest.h>
@@ -186,6 +187,37 @@ TEST(SimImages, EditedImagesGetTheirCrcStoredAgain)
     EXPECT_EQ(rid.Word(30), crc);
     EXPECT_EQ(crc, BitwiseImageCrc(rid, {{1, 15}, {61, 132}, {140, 319}}));
     EXPECT_NE(crc, recorder.Rid().Word(30));
+}
+
+// The Tessel CTD: its ranges behind the conductivity sets, and firmware
+// below 8 with the older 475-register image and a memory to match.
+TEST(SimImages, ATesselCtdInformationImageByHand)
+{
+    struct TCase {
+        int Firmware;
+        std::size_t Length;
+        std::vector<int> Address; // registers 48-50 of an empty memory
+        std::size_t Memory;
+    };
+    const TCase cases[] = {
+        {15, 731, {0, 0x02, 0xDC}, 392478}, // 64 KB banks: one behind 731 registers
+        {8, 731, {0, 0x02, 0xDC}, 195871},  // 32 KB banks
+        {7, 475, {0, 0x01, 0xDC}, 196127},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Firmware);
+        const TRecorderSim ctd(TesselCTDNr, 0x1234, static_cast<std::uint8_t>(c.Firmware));
+        const RegisterImage rid = ctd.Rid();
+        ASSERT_EQ(rid.size(), c.Length);
+        EXPECT_EQ(rid[2], 0x52);
+        EXPECT_EQ((Bytes{rid[48], rid[49], rid[50]}), (Bytes(c.Address.begin(), c.Address.end())));
+        EXPECT_EQ((Bytes{rid[133], rid[134], rid[135], rid[136], rid[137], rid[138]}), (Bytes{0, 0, 0, 0, 0, 1}));
+        EXPECT_EQ((Bytes{rid[440], rid[441], rid[442], rid[443], rid[444], rid[445], rid[446], rid[447], rid[448]}),
+                  (Bytes{0x3C, 0x0F, 0xC8, 0x3C, 0x0F, 0xC8, 0x3C, 0x0F, 0xC8}));
+        EXPECT_EQ(rid.Word(30), BitwiseImageCrc(rid, {{1, 15}, {61, 132}, {140, static_cast<int>(c.Length)}}));
+        EXPECT_EQ(ctd.Ram().size(), 349u);
+        EXPECT_EQ(sim::MemoryCapacity(ctd.TypeRow(), static_cast<std::uint8_t>(c.Firmware)), c.Memory);
+    }
 }
 
 } // namespace
