@@ -58,7 +58,7 @@ TEST_F(SimAgreement, TheProgramChecksTheRecordersImageCrc)
             const auto loggerType = static_cast<TLoggerType>(type.Number);
             Core().CurrentLogger.Model = loggerType;
             Core().CurrentLogger.FirmwareVersion = firmware;
-            Core().OldImageCTD = type.Number == TesselCTDNr && sim::HasOldImage(type, firmware);
+            Core().OldImageCTD = type.Number == TypeNumber(TesselCTDNr) && sim::HasOldImage(type, firmware);
             const RegisterImage rid = recorder.Rid();
             EXPECT_EQ(rid.size(), Core().CurrentLogger.GetRIDLength());
             EXPECT_EQ(recorder.Ram().size(), RecorderTypes[loggerType].RAMLength);
@@ -99,7 +99,7 @@ TEST_F(SimAgreement, TheProgramCountsTheRecordedBytesFromTheAddressRegisters)
                 recorder.FillMemory(1, used);
                 Core().CurrentLogger.Model = static_cast<TLoggerType>(type.Number);
                 Core().CurrentLogger.FirmwareVersion = firmware;
-                Core().OldImageCTD = type.Number == TesselCTDNr && sim::HasOldImage(type, firmware);
+                Core().OldImageCTD = type.Number == TypeNumber(TesselCTDNr) && sim::HasOldImage(type, firmware);
                 Link().ReceiveBuffer = recorder.Ram();
                 ComputeMemoryUsed();
                 // The program counts nothing below three bytes of a heart-rate recorder.
@@ -122,7 +122,7 @@ TEST_F(SimAgreement, TheProgramPlansTheDownloadAsTheRecorderSendsIt)
             const sim::TSimPacketPlan &sent = recorder.Plan();
             const auto n = static_cast<std::int32_t>(recorder.MemoryCapacity());
             // The older Tessel CTD image is a flag the identification sets.
-            Core().OldImageCTD = type.Number == TesselCTDNr && sim::HasOldImage(type, firmware);
+            Core().OldImageCTD = type.Number == TypeNumber(TesselCTDNr) && sim::HasOldImage(type, firmware);
             const std::optional<TPacketPlan> plan = MakePacketPlan(n, static_cast<TLoggerType>(type.Number), firmware);
             ASSERT_TRUE(plan.has_value());
             EXPECT_EQ(plan->Crc16, sent.Crc16);

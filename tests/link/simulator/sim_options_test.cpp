@@ -110,6 +110,7 @@ TEST_F(SettingsFileTest, TheProgramsSettingsFileForEachType)
         {24, "/home/tester/.cfg/Kelvara/Pelagon/TslR.ini"},  {26, "/home/tester/.cfg/Kelvara/Pelagon/TslUHT.ini"},
         {27, "/home/tester/.cfg/Kelvara/Pelagon/TslNHT.ini"}, {29, "/home/tester/.cfg/Kelvara/Pelagon/TslMHL.ini"},
         {25, "/home/tester/.cfg/Kelvara/Pelagon/VoCTD.ini"},  {31, "/home/tester/.cfg/Kelvara/Pelagon/VostrelD.ini"},
+        {6, "/home/tester/.cfg/Kelvara/Pelagon/TslS.ini"},
     };
     ASSERT_EQ(SimTypes().size(), std::size(cases));
     for (const Case &c : cases)
