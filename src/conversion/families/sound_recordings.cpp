@@ -57,8 +57,30 @@ public:
         ResetSscRecord(ssc_);
     }
 
-    // One status byte; false at the end of the download.
-    bool ReadHeader(std::uint8_t &status) { return ReadByte(status); }
+    // One status byte; false at the end of the download. The .DAC gets the
+    // record's pending echo, then a line that places the segment in the
+    // download: measurement number, line in the bank and status.
+    bool ReadHeader(std::uint8_t &status)
+    {
+        if (!ReadByte(status, false))
+            return false;
+        if (dac_) {
+            dac_->append(reader_.RawEchoLine);
+            dac_->endLine();
+            std::string line("\t");
+            AppendRight(line, std::to_string(m_.MeasNr), 7);
+            line.push_back(' ');
+            // The count before this status line was added.
+            AppendRight(line, std::to_string(reader_.BankLineCount - 1), 7);
+            line.push_back(' ');
+            AppendRight(line, std::to_string(status), 3);
+            dac_->append(line);
+            dac_->endLine();
+        }
+        reader_.RawEchoLine.clear();
+        reader_.CheckBankEnd(TBankCheck::Sonic);
+        return true;
+    }
 
     void OpenSoundFile(const char *dspLabel, const TSegmentKind &first, std::uint8_t status)
     {
@@ -151,7 +173,14 @@ public:
     }
 
 private:
-    bool ReadByte(std::uint8_t &byte)
+    static void AppendRight(std::string &out, const std::string &text, std::size_t width)
+    {
+        if (text.size() < width)
+            out.append(width - text.size(), ' ');
+        out += text;
+    }
+
+    bool ReadByte(std::uint8_t &byte, bool checkBankEnd = true)
     {
         // The reader's own echo line belongs to the record around the sound.
         const std::size_t kept = reader_.RawEchoLine.size();
@@ -161,7 +190,8 @@ private:
             reader_.EndOfData = true;
             return false;
         }
-        reader_.CheckBankEnd(TBankCheck::Sonic);
+        if (checkBankEnd)
+            reader_.CheckBankEnd(TBankCheck::Sonic);
         return true;
     }
 

@@ -97,6 +97,19 @@ TEST(ChannelFile, RowsNumberedOnAcrossBlocks)
     EXPECT_EQ(lines[18 + 2049], "2050\t2049\t2049\t0\t0\t0\t0\t0\t0\t0\r");
 }
 
+TEST(ChannelFile, EmptyFileWritesTheWholeHeaderAndNoRows)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("empty.A90"));
+    TA90File file(QStringLiteral("R"), path);
+    ASSERT_TRUE(file.SaveToFile(EncodeDate(2021, 3, 5), DefaultFormatSettings()));
+    const QList<QByteArray> lines = ReadAll(path).split('\n');
+    ASSERT_EQ(lines.size(), 18 + 1); // the header, then the empty rest after its last line end
+    EXPECT_EQ(lines[1], "#1\tRecorder:\tR\r");
+    EXPECT_EQ(lines[17], "#30\tTrend Type Number:\t90\r");
+    EXPECT_TRUE(lines[18].isEmpty());
+}
+
 TEST(ChannelFile, UnwritableFileReportsFailure)
 {
     TA90File file(QString(), QStringLiteral("/nonexistent-folder/x.A90"));

@@ -134,7 +134,9 @@ TEST_F(SoundRecording, EchoWithItsLoudestSampleTenthGivesEightMetres)
         values.push_back(s / 256);
     }
     TDownloadReader &reader = Reader(values, TesselKovraNr);
+    reader.RawEchoLine = "\t    7       3   1 2 3"; // the record's echo before the sound
     EXPECT_EQ(ConvertEchoSounderRecord(M, reader, &dac_), "8");
+    EXPECT_TRUE(reader.RawEchoLine.empty());
     EXPECT_TRUE(reader.EndOfData);
     EXPECT_EQ(reader.BankLineCount, 22); // the 21 values, and the failed read at the end
 
@@ -160,6 +162,8 @@ TEST_F(SoundRecording, EchoWithItsLoudestSampleTenthGivesEightMetres)
 
     ASSERT_TRUE(dac_.commit());
     EXPECT_EQ(ReadAll(dir_.filePath("TEST.DAC")),
+              "\t    7       3   1 2 3\r\n"
+              "\t      7       0 201\r\n"
               "   1   0   2   0   3   0   4   0  44   1   5   0   6   0   7   0   8   0  45   1\r\n");
 }
 
@@ -250,9 +254,17 @@ TEST_F(SoundRecording, DownloadEndingBetweenSegmentsKeepsWhatWasRead)
         values.insert(values.end(), {1, 2, 3, 4, 0});
     values.push_back(102);
     values.insert(values.end(), {1, 2, 3, 4, 0, 9, 9}); // one whole group, then the end
+    ASSERT_TRUE(dac_.open(dir_.filePath("TEST.DAC")));
     TDownloadReader &reader = Reader(values, TesselSonicNr);
-    EXPECT_EQ(ConvertSoundRecord(M, reader, nullptr, 1), "2");
+    EXPECT_EQ(ConvertSoundRecord(M, reader, &dac_, 1), "2");
     EXPECT_TRUE(reader.EndOfData);
+    // Each segment's status line gives the line count in the bank before it.
+    ASSERT_TRUE(dac_.commit());
+    QList<QByteArray> statusLines;
+    for (const QByteArray &line : ReadAll(dir_.filePath("TEST.DAC")).split('\n'))
+        if (line.startsWith('\t'))
+            statusLines.append(line);
+    EXPECT_EQ(statusLines, (QList<QByteArray>{"\t      7       0 101\r", "\t      7     401 102\r"}));
     EXPECT_EQ(ReadAll(Folder() + "/7_2_TEST.SFS"), "320\r\n 1.60000000000000E+0002\r\n\r\n1\r\n2\r\n3\r\n4\r\n");
     EXPECT_TRUE(QFile::exists(Folder() + "/7_TEST.SSC"));
 }
