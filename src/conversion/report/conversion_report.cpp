@@ -8,6 +8,7 @@
 #include "core/state/link_state.h"
 #include "core/util/application_title.h"
 #include "link/decoding/rid_ranges.h"
+#include "link/reports/recorder_information_report.h"
 
 #include <QFileInfo>
 
@@ -94,23 +95,6 @@ QString MeasuresText(const TCurrentLogger &logger)
     }
 }
 
-QString VersionText(const TCurrentLogger &logger)
-{
-    const TLoggerType type = logger.Model;
-    const std::uint8_t fw = logger.FirmwareVersion;
-    QString text = Link().FirmwareVersionText;
-    text += fw < LargeMemoryMinVersion[type] ? QStringLiteral("  ") : QStringLiteral("  DM/");
-    text += fw < Crc16PacketVersion[type] ? QStringLiteral("CRC8/") : QStringLiteral("CRC16/");
-    text += Number(Link().LinkBaudRate);
-    if (fw >= NewFirmwareVersion[type])
-        text += QStringLiteral("/MSO");
-    if (fw >= StartDateVersion[type])
-        text += QStringLiteral("/RST");
-    if (type == VostrelOrviNr && Core().OrviGen22)
-        text += QStringLiteral("/HighRes");
-    return text;
-}
-
 void AppendHeader(TReportText &report, const QString &fileName, const TConversionRunFacts &facts)
 {
     const TCurrentLogger &logger = Core().CurrentLogger;
@@ -120,7 +104,7 @@ void AppendHeader(TReportText &report, const QString &fileName, const TConversio
     report.TabLine(Dashes46);
     report.TabLine(QStringLiteral("Recorder type                  : ") + logger.GetDisplayName());
     report.TabLine(QStringLiteral("Recorder number                : ") + logger.RecorderID);
-    report.TabLine(QStringLiteral("Recorder version               : ") + VersionText(logger));
+    report.TabLine(QStringLiteral("Recorder version               : ") + RecorderVersionText(logger));
     report.TabLine(QStringLiteral("Recorder measures              : ") + MeasuresText(logger));
     report.TabLine(QStringLiteral("Memory capacity                : ") + Number(facts.MemoryCapacity));
     report.TabLine(QStringLiteral("Memory capacity(Meas/Byte)     : ") + Number(facts.MemoryCapacity) +

@@ -46,23 +46,6 @@ QString MeasuresText(const TCurrentLogger &logger, std::int32_t &measurements)
     }
 }
 
-QString VersionText(const TCurrentLogger &logger)
-{
-    const TLoggerType type = logger.Model;
-    const std::uint8_t fw = logger.FirmwareVersion;
-    QString text = Link().FirmwareVersionText;
-    text += fw < LargeMemoryMinVersion[type] ? QStringLiteral("  ") : QStringLiteral("  DM/");
-    text += fw < Crc16PacketVersion[type] ? QStringLiteral("CRC8/") : QStringLiteral("CRC16/");
-    text += Number(Link().LinkBaudRate);
-    if (fw >= NewFirmwareVersion[type])
-        text += QStringLiteral("/MSO");
-    if (fw >= StartDateVersion[type])
-        text += QStringLiteral("/RST");
-    if (type == VostrelOrviNr && Core().OrviGen22)
-        text += QStringLiteral("/HighRes");
-    return text;
-}
-
 QString StatusLine(std::uint8_t status)
 {
     static const char *const known[] = {
@@ -248,6 +231,23 @@ void AppendGpsSection(TReportText &report)
 
 } // namespace
 
+QString RecorderVersionText(const TCurrentLogger &logger)
+{
+    const TLoggerType type = logger.Model;
+    const std::uint8_t fw = logger.FirmwareVersion;
+    QString text = Link().FirmwareVersionText;
+    text += fw < LargeMemoryMinVersion[type] ? QStringLiteral("  ") : QStringLiteral("  DM/");
+    text += fw < Crc16PacketVersion[type] ? QStringLiteral("CRC8/") : QStringLiteral("CRC16/");
+    text += Number(Link().LinkBaudRate);
+    if (fw >= NewFirmwareVersion[type])
+        text += QStringLiteral("/MSO");
+    if (fw >= StartDateVersion[type])
+        text += QStringLiteral("/RST");
+    if (type == VostrelOrviNr && Core().OrviGen22)
+        text += QStringLiteral("/HighRes");
+    return text;
+}
+
 TReportText RecorderInformationReport(const QString &fileName, TDateTime now, bool fromStoredFile,
                                       const TRitConnectionFacts &facts)
 {
@@ -271,7 +271,7 @@ TReportText RecorderInformationReport(const QString &fileName, TDateTime now, bo
         report.DashLine(54);
         report.TabLine(QStringLiteral("Recorder type              : ") + logger.GetDisplayName());
         report.TabLine(QStringLiteral("Recorder number            : ") + logger.RecorderID);
-        report.TabLine(QStringLiteral("Recorder version           : ") + VersionText(logger));
+        report.TabLine(QStringLiteral("Recorder version           : ") + RecorderVersionText(logger));
         report.TabLine(QStringLiteral("Recorder measures          : ") + measures);
         report.TabLine(QStringLiteral("Memory capacity (Meas/Byte): ") + Number(measurements) + QStringLiteral(" / ") +
                        Number(bytes));

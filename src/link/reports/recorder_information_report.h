@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/model/current_logger.h"
 #include "link/reports/report_text.h"
 #include "platform/date_time.h"
 
@@ -35,6 +36,10 @@ struct TRitConnectionFacts {
 // not hold the registers the report reads.
 TReportText RecorderInformationReport(const QString &fileName, TDateTime now, bool fromStoredFile,
                                       const TRitConnectionFacts &facts);
+
+// The firmware version with the recorder's link features, as the reports
+// print it ("19  DM/CRC16/4800/MSO/RST").
+QString RecorderVersionText(const TCurrentLogger &logger);
 
 // <data path><recorder ID>.RIT, replaced; false when it could not be written
 // (the old file is then left as it was).
