@@ -42,6 +42,7 @@ constexpr TPlanRow PlanRows[] = {
     {6, Banked, {36, 3}, {36, 2}},
     {15, Flash, {}, {}},
     {16, Banked, {192, 2}, {192, 2}},
+    {20, Banked, {256, 4}, {256, 4}},
     {23, LeadingByte, {}, {}},
     {24, Banked, {192, 2}, {}},
     {26, LeadingByte, {}, {}},

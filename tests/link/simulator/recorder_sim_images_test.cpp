@@ -220,5 +220,38 @@ TEST(SimImages, ATesselCtdInformationImageByHand)
     }
 }
 
+// The GeoMag: the base layout in a 1022-register image, with 64 KB banks
+// from its first firmware.
+TEST(SimImages, AGeoMagInformationImageByHand)
+{
+    const TRecorderSim geoMag(TesselGeoMagNr, 0x1234, 3);
+    RegisterImage expected(1022);
+    PutIdentity(expected, 0x5D, 0x1234, 3);
+    Put(expected, 43, {12, 0, 0, 0, 7});
+    Put(expected, 48, {0, 0x03, 0xFF}); // empty memory: one behind the image's 1022 bytes
+    Put(expected, 61, {0, 1, 0, 30, 0});
+    Put(expected, 66, {0x08, 0, 0, 10, 0, 0xE8, 0x03});
+    Put(expected, 115, {1});
+    Put(expected, 133, {0x3C, 0x0F, 0xC8, 0x3C, 0x0F, 0xC8});
+    Put(expected, 140, MinusFive);
+    Put(expected, 270, One);
+    const RegisterImage rid = geoMag.Rid();
+    for (int n = 150; n < 160; ++n)
+        expected[static_cast<RegisterImage::Register>(n)] = rid[static_cast<RegisterImage::Register>(n)];
+    for (int n = 210; n < 220; ++n)
+        expected[static_cast<RegisterImage::Register>(n)] = rid[static_cast<RegisterImage::Register>(n)];
+    const std::uint16_t crc = BitwiseImageCrc(expected, {{1, 15}, {61, 132}, {140, 1022}});
+    Put(expected, 30, {crc & 0xFF, crc >> 8});
+    EXPECT_EQ(rid, expected);
+    EXPECT_EQ(geoMag.Ram().size(), 349u);
+    EXPECT_EQ(geoMag.MemoryCapacity(), 392186u);
+
+    // Four pages of image, so the first packet is a whole page numbered 4.
+    const sim::TSimPacketPlan &plan = geoMag.Plan();
+    EXPECT_EQ(plan.FirstLength, 256);
+    EXPECT_EQ(plan.FirstSequence, 4);
+    EXPECT_TRUE(plan.Crc16);
+}
+
 } // namespace
 } // namespace pelagon
