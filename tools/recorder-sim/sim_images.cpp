@@ -131,6 +131,16 @@ constexpr TRow IntervalHoursRows[] = {
     {72, "1_NCNT1", Literal, 1000 >> 8},
     {115, "1_ISP", Literal, 1},
 };
+// The older Vostrel layout: the same first interval, with no sequence.
+constexpr TRow ClassicIntervalRows[] = {
+    {66, "1_ITC", Literal, 0x08},
+    {67, "1_CNTH0", Literal, 0},
+    {68, "1_CNTH1", Literal, 0},
+    {69, "1_CNTM", Literal, 10},
+    {70, "1_CNTS", Literal, 0},
+    {71, "1_NCNT0", Literal, 1000 & 0xFF},
+    {72, "1_NCNT1", Literal, 1000 >> 8},
+};
 constexpr TRow IntervalMinutesRows[] = {
     {67, "1_M0", Literal, 10},
     {68, "1_M1", Literal, 0},
@@ -172,6 +182,15 @@ constexpr TRow CtdRangeRows[] = {
     {447, "MMSB_H", Literal, (SimRawHigh >> 8) | ((SimRawLow >> 8) << 4)},
     {448, "MinSB_L", Literal, SimRawLow & 0xFF},
 };
+// The older Vostrel layout keeps them near the front, temperature first.
+constexpr TRow ClassicRangeRows[] = {
+    {32, "MaxTb_L", Literal, SimRawHigh & 0xFF},
+    {33, "MMTb_H", Literal, (SimRawHigh >> 8) | ((SimRawLow >> 8) << 4)},
+    {34, "MinTb_L", Literal, SimRawLow & 0xFF},
+    {35, "MaxPb_L", Literal, SimRawHigh & 0xFF},
+    {36, "MMPb_H", Literal, (SimRawHigh >> 8) | ((SimRawLow >> 8) << 4)},
+    {37, "MinPb_L", Literal, SimRawLow & 0xFF},
+};
 
 // The Vostrel CTD and TD keep their raw ranges as 16-bit words, low byte first.
 constexpr TRow WordRangeRows[] = {
@@ -200,6 +219,20 @@ constexpr TRow MicrocontrollerRamRows[] = {
     {169, "1_NCNT0", Literal, 1000 & 0xFF},
     {170, "1_NCNT1", Literal, 1000 >> 8},
     {213, "1_SP", Literal, 1},
+};
+// The older Vostrel microcontroller (349 registers): its status flags at 53.
+constexpr TRow ClassicRamRows[] = {
+    {48, "ADR_E", AddressBank},
+    {49, "ADR_P", AddressHigh},
+    {50, "ADR_W", AddressLow},
+    {53, "FLAG", Literal, 0},
+    {159, "S_ITC", Literal, 0},
+    {160, "S_CNTH0", Literal, 1},
+    {162, "S_CNTM", Literal, 30},
+    {164, "1_ITC", Literal, 0x08},
+    {167, "1_CNTM", Literal, 10},
+    {169, "1_NCNT0", Literal, 1000 & 0xFF},
+    {170, "1_NCNT1", Literal, 1000 >> 8},
 };
 // The RAM of the heart-rate recorders (114 registers).
 constexpr TRow HeartRamRows[] = {
@@ -251,6 +284,9 @@ struct TCoefficientSet {
 
 constexpr TCoefficientSet TemperatureSet{140, "TEMP", 0, {SimTemperatureC0, SimTemperatureC1, 0, 0, 0, 0}};
 constexpr TCoefficientSet PressureSet{200, "Pres", 0, {0, SimPressureC1, 0, 0, 0, 0}};
+// The older Vostrel recorders keep their sets from register 90.
+constexpr TCoefficientSet ClassicTemperatureSet{90, "TEMP", 0, {SimTemperatureC0, SimTemperatureC1, 0, 0, 0, 0}};
+constexpr TCoefficientSet ClassicPressureSet{150, "Pres", 0, {0, SimPressureC1, 0, 0, 0, 0}};
 // Five coefficients from c1: the correction leaves the counts as they are.
 constexpr TCoefficientSet PressureCorrectionSet{270, "PTR", 1, {1, 0, 0, 0, 0, 0}};
 
@@ -267,6 +303,11 @@ bool IsHeartRate(const TSimType &type)
 bool IsVostrelCtd(const TSimType &type)
 {
     return type.Line == TSimLine::VostrelCtd;
+}
+
+bool IsClassic(const TSimType &type)
+{
+    return type.Line == TSimLine::Classic;
 }
 
 int Value(const TRow &row, const TSimRecorderFacts &facts)
@@ -343,6 +384,11 @@ std::vector<TSimRegisterValue> InformationRegisters(const TSimRecorderFacts &fac
     Put(values, IdentityRows, facts);
     Put(values, IsVostrelCtd(type) ? std::span<const TRow>(CounterStateRows) : std::span<const TRow>(StateRows), facts);
     Put(values, StartDelayHoursRows, facts);
+    if (IsClassic(type)) {
+        Put(values, ClassicIntervalRows, facts);
+        Put(values, ClassicRangeRows, facts);
+        return values;
+    }
     Put(values, IntervalHoursRows, facts);
     if (Reaches(firmware, type.NewFirmware)) {
         Put(values, IntervalMinutesRows, facts);
@@ -374,6 +420,7 @@ std::vector<TSimRegisterValue> RamRegisters(const TSimRecorderFacts &facts)
     std::vector<TSimRegisterValue> values;
     switch (type.Line) {
     case TSimLine::Tessel: Put(values, MicrocontrollerRamRows, facts); break;
+    case TSimLine::Classic: Put(values, ClassicRamRows, facts); break;
     case TSimLine::HeartRate: Put(values, HeartRamRows, facts); break;
     case TSimLine::VostrelCtd: Put(values, CounterRamRows, facts); break;
     }
@@ -391,6 +438,7 @@ void StoreMemoryAddress(RegisterImage &rid, RegisterImage &ram, const TSimRecord
     store(rid, IsVostrelCtd(type) ? std::span<const TRow>(CounterStateRows) : std::span<const TRow>(StateRows));
     switch (type.Line) {
     case TSimLine::Tessel: store(ram, MicrocontrollerRamRows); break;
+    case TSimLine::Classic: store(ram, ClassicRamRows); break;
     case TSimLine::HeartRate: store(ram, HeartRamRows); break;
     case TSimLine::VostrelCtd: store(ram, CounterRamRows); break;
     }
@@ -400,6 +448,12 @@ RegisterImage BuildInformationImage(const TSimRecorderFacts &facts)
 {
     const TSimType &type = TypeOf(facts);
     RegisterImage image = ImageOf(static_cast<std::size_t>(RidLengthAt(type, facts.Firmware)), InformationRegisters(facts));
+    if (IsClassic(type)) {
+        WriteSet(image, ClassicTemperatureSet);
+        WriteSet(image, ClassicPressureSet);
+        StoreSimImageCRC(image, type);
+        return image;
+    }
     WriteSet(image, TemperatureSet);
     // The heart-rate recorders and the radio-tagged ones measure no pressure.
     if (!IsHeartRate(type) && type.Number != 24 && type.Number != 27) {
@@ -418,7 +472,10 @@ RegisterImage BuildRamImage(const TSimRecorderFacts &facts)
 std::vector<TSimCrcRange> ImageCrcRanges(const TSimType &type, int imageLength)
 {
     // Identity, the settings up to the interval sequence, then the type's
-    // calibration block to the end of the image.
+    // calibration block to the end of the image. The older Vostrel layout
+    // adds its trim registers and ends its settings with the two intervals.
+    if (IsClassic(type))
+        return {{1, 15}, {54, 56}, {61, 80}, {90, imageLength}};
     const int settingsEnd = IsHeartRate(type) ? 128 : IsVostrelCtd(type) ? 139 : 132;
     return {{1, 15}, {61, settingsEnd}, {140, imageLength}};
 }
@@ -464,7 +521,9 @@ TSimAddress MemoryAddress(const TSimType &type, std::uint8_t firmware, std::size
     if (used < firstBank)
         return address(0, used + image + 1);
     const std::size_t beyond = used - firstBank;
-    return address(1 + beyond / (bankSize - 1), beyond % (bankSize - 1) + 1);
+    // The older Vostrel recorders count two bytes on in every later bank.
+    const std::size_t start = IsClassic(type) ? 3 : 1;
+    return address(1 + beyond / (bankSize - 1), beyond % (bankSize - 1) + start);
 }
 
 } // namespace pelagon::sim

@@ -30,18 +30,22 @@ struct TPlanRow {
     TPlanKind Kind;
     TFirstPacket SmallBanks; // memory bytes and sequence byte of packet 1 with 32 KB banks
     TFirstPacket LargeBanks; // the same with 64 KB banks; {} where the type has none
+    TFirstPacket OldImage{}; // with 32 KB banks behind the older, shorter image
 };
 
 using enum TPlanKind;
 
-// Type, kind, first packet with 32 KB banks, first packet with 64 KB banks.
+// Type, kind, first packet with 32 KB banks, with 64 KB banks, behind the
+// older image.
 constexpr TPlanRow PlanRows[] = {
+    {1, Banked, {36, 2}, {}, {114, 2}},
     {2, Banked, {192, 2}, {192, 1}},
     {4, Banked, {192, 2}, {192, 2}},
     {5, Banked, {192, 2}, {192, 1}},
-    {6, Banked, {36, 3}, {36, 2}},
+    {6, Banked, {36, 3}, {36, 2}, {36, 2}},
     {15, Flash, {}, {}},
     {16, Banked, {192, 2}, {192, 2}},
+    {20, Banked, {256, 4}, {256, 4}},
     {23, LeadingByte, {}, {}},
     {24, Banked, {192, 2}, {}},
     {26, LeadingByte, {}, {}},
@@ -117,9 +121,10 @@ TSimPacketPlan PacketPlan(const TSimType &type, std::uint8_t firmware)
     // The irva's firmware 6 and 8 have the large banks before the others do.
     const bool largeBanks = largeMemory || (type.Number == 16 && (firmware == 6 || firmware == 8));
     TFirstPacket first = FirstPacket(row, largeBanks);
-    // The older, shorter image leaves the first bank one page more.
-    if (HasOldImage(type, firmware) && !largeBanks)
-        first.Sequence -= 1;
+    // The older, shorter image leaves the first bank one page more; the QV's
+    // first packet behind it is known for its firmware 1 alone.
+    if (HasOldImage(type, firmware) && !largeBanks && (type.Number != 1 || firmware == 1))
+        first = row.OldImage;
     plan.FirstLength = first.Length;
     // Newer firmware numbers its pages from 0.
     plan.FirstSequence = newFirmware && first.Sequence > 0 ? first.Sequence - 1 : first.Sequence;

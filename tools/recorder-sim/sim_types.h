@@ -12,6 +12,7 @@ enum class TSimLine {
     Tessel,      // the Tessel microcontroller: banked or flash memory, 349-register RAM
     HeartRate,   // the heart-rate recorders: 114-register RAM, two banks
     VostrelCtd,  // Vostrel CTD and TD: a 32-bit byte counter, 456-register RAM
+    Classic,     // the older Vostrel recorders: two intervals, CRC at 88, banked memory
 };
 
 // What the software recorder knows of each type it can be, written down from
@@ -39,7 +40,7 @@ struct TSimType {
     std::uint32_t LargeMemorySize;
     int WriteLength;                  // settings block of the settings-write command, from register 16
     std::uint8_t SettingsWriteCommand;
-    std::uint8_t ClosingCommand;      // ends a connection
+    std::uint8_t ClosingCommand;      // ends a connection; 0 for a type that gets none
     TSimLine Line;
     // Firmware below this keeps the older, shorter information image and
     // the memory that goes with it; 0 when the type has no older image.

@@ -103,6 +103,9 @@ TEST_F(SimDownloadTest, EveryFamilyOfPlansMatchesTheRecordersMemory)
         {"64 KB banks", TesselZervaNr, 14, 200000, {}},
         {"64 KB banks, sarvo", TesselSarvoNr, 16, 0, {}},
         {"64 KB banks, irva version 6", TesselIrvaNr, 6, 0, {}},
+        {"64 KB banks, a whole first page", TesselGeoMagNr, 3, 200000, {}},
+        {"32 KB banks, older Vostrel", VostrelQVnr, 3, 100000, {}},
+        {"32 KB banks, older Vostrel image", VostrelQVnr, 1, 100000, {}},
     };
     for (const FamilyCase &c : cases) {
         SCOPED_TRACE(c.Name);

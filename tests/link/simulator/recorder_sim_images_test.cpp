@@ -220,5 +220,80 @@ TEST(SimImages, ATesselCtdInformationImageByHand)
     }
 }
 
+// The GeoMag: the base layout in a 1022-register image, with 64 KB banks
+// from its first firmware.
+TEST(SimImages, AGeoMagInformationImageByHand)
+{
+    const TRecorderSim geoMag(TesselGeoMagNr, 0x1234, 3);
+    RegisterImage expected(1022);
+    PutIdentity(expected, 0x5D, 0x1234, 3);
+    Put(expected, 43, {12, 0, 0, 0, 7});
+    Put(expected, 48, {0, 0x03, 0xFF}); // empty memory: one behind the image's 1022 bytes
+    Put(expected, 61, {0, 1, 0, 30, 0});
+    Put(expected, 66, {0x08, 0, 0, 10, 0, 0xE8, 0x03});
+    Put(expected, 115, {1});
+    Put(expected, 133, {0x3C, 0x0F, 0xC8, 0x3C, 0x0F, 0xC8});
+    Put(expected, 140, MinusFive);
+    Put(expected, 270, One);
+    const RegisterImage rid = geoMag.Rid();
+    for (int n = 150; n < 160; ++n)
+        expected[static_cast<RegisterImage::Register>(n)] = rid[static_cast<RegisterImage::Register>(n)];
+    for (int n = 210; n < 220; ++n)
+        expected[static_cast<RegisterImage::Register>(n)] = rid[static_cast<RegisterImage::Register>(n)];
+    const std::uint16_t crc = BitwiseImageCrc(expected, {{1, 15}, {61, 132}, {140, 1022}});
+    Put(expected, 30, {crc & 0xFF, crc >> 8});
+    EXPECT_EQ(rid, expected);
+    EXPECT_EQ(geoMag.Ram().size(), 349u);
+    EXPECT_EQ(geoMag.MemoryCapacity(), 392186u);
+
+    // Four pages of image, so the first packet is a whole page numbered 4.
+    const sim::TSimPacketPlan &plan = geoMag.Plan();
+    EXPECT_EQ(plan.FirstLength, 256);
+    EXPECT_EQ(plan.FirstSequence, 4);
+    EXPECT_TRUE(plan.Crc16);
+}
+
+// The Vostrel QV: the older layout, its CRC at 88 over the trim registers
+// too, and below firmware 2 the 397-register image.
+TEST(SimImages, AVostrelQvInformationImageByHand)
+{
+    const TRecorderSim qv(VostrelQVnr, 0x1234, 3);
+    RegisterImage expected(475);
+    PutIdentity(expected, 0x34, 0x1234, 3);
+    Put(expected, 32, {0x3C, 0x0F, 0xC8, 0x3C, 0x0F, 0xC8}); // temperature, then pressure
+    Put(expected, 43, {12, 0, 0, 0, 7});
+    Put(expected, 48, {0, 0x01, 0xDC}); // one behind the image's 475 bytes
+    Put(expected, 61, {0, 1, 0, 30, 0});
+    Put(expected, 66, {0x08, 0, 0, 10, 0, 0xE8, 0x03});
+    Put(expected, 90, MinusFive);
+    const RegisterImage rid = qv.Rid();
+    for (int n = 100; n < 110; ++n)
+        expected[static_cast<RegisterImage::Register>(n)] = rid[static_cast<RegisterImage::Register>(n)];
+    for (int n = 160; n < 170; ++n)
+        expected[static_cast<RegisterImage::Register>(n)] = rid[static_cast<RegisterImage::Register>(n)];
+    EXPECT_EQ(DecodeExtended(rid.Range(100, ExtendedSize).data()), 0.0125L);
+    const std::uint16_t crc = BitwiseImageCrc(expected, {{1, 15}, {54, 56}, {61, 80}, {90, 475}});
+    Put(expected, 88, {crc & 0xFF, crc >> 8});
+    EXPECT_EQ(rid, expected);
+    EXPECT_EQ(qv.Ram().size(), 349u);
+    EXPECT_EQ(qv.Plan().FirstLength, 36);
+    EXPECT_EQ(qv.Plan().FirstSequence, 2);
+
+    // Two bytes on in the second bank's address.
+    TRecorderSim filled(VostrelQVnr, 0x1234, 3);
+    filled.FillMemory(1, 32767 - 475);
+    for (const RegisterImage &image : {filled.Rid(), filled.Ram()})
+        EXPECT_EQ((Bytes{image[48], image[49], image[50]}), (Bytes{1, 0x00, 0x03}));
+
+    const TRecorderSim old(VostrelQVnr, 0x1234, 1);
+    const RegisterImage oldRid = old.Rid();
+    ASSERT_EQ(oldRid.size(), 397u);
+    EXPECT_EQ((Bytes{oldRid[48], oldRid[49], oldRid[50]}), (Bytes{0, 0x01, 0x8E}));
+    EXPECT_EQ(oldRid.Word(88), BitwiseImageCrc(oldRid, {{1, 15}, {54, 56}, {61, 80}, {90, 397}}));
+    EXPECT_EQ(old.Plan().FirstLength, 114);
+    EXPECT_EQ(old.Plan().FirstSequence, 2);
+    EXPECT_EQ(old.MemoryCapacity(), 523875u);
+}
+
 } // namespace
 } // namespace pelagon
