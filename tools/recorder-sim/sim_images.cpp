@@ -241,18 +241,17 @@ constexpr TRow CounterRamRows[] = {
 };
 
 // A calibration set: coefficients First.. of a prefix, each a 10-byte
-// extended value on ten registers from Start.
+// extended value on ten registers.
 struct TCoefficientSet {
-    int Start;
     std::string_view Prefix;
     int First;
     std::array<long double, 6> Values;
 };
 
-constexpr TCoefficientSet TemperatureSet{140, "TEMP", 0, {SimTemperatureC0, SimTemperatureC1, 0, 0, 0, 0}};
-constexpr TCoefficientSet PressureSet{200, "Pres", 0, {0, SimPressureC1, 0, 0, 0, 0}};
+constexpr TCoefficientSet TemperatureSet{"TEMP", 0, {SimTemperatureC0, SimTemperatureC1, 0, 0, 0, 0}};
+constexpr TCoefficientSet PressureSet{"Pres", 0, {0, SimPressureC1, 0, 0, 0, 0}};
 // Five coefficients from c1: the correction leaves the counts as they are.
-constexpr TCoefficientSet PressureCorrectionSet{270, "PTR", 1, {1, 0, 0, 0, 0, 0}};
+constexpr TCoefficientSet PressureCorrectionSet{"PTR", 1, {1, 0, 0, 0, 0, 0}};
 
 bool Reaches(std::uint8_t firmware, std::uint8_t threshold)
 {
@@ -267,6 +266,32 @@ bool IsHeartRate(const TSimType &type)
 bool IsVostrelCtd(const TSimType &type)
 {
     return type.Line == TSimLine::VostrelCtd;
+}
+
+// These count their recorded bytes in the information image's registers
+// 48-51 instead of keeping a memory address.
+bool CountsBytes(const TSimType &type)
+{
+    return IsVostrelCtd(type) || type.Line == TSimLine::Quorvan;
+}
+
+// Where the temperature set, the pressure set and the pressure correction
+// (from its c1) begin; 0 where the recorder keeps none of the kind.
+struct TSetStarts {
+    int Temperature = 140;
+    int Pressure = 200;
+    int Correction = 270;
+};
+
+TSetStarts SetStarts(const TSimType &type)
+{
+    // The heart-rate recorders and the radio-tagged ones measure no pressure.
+    if (IsHeartRate(type) || type.Number == 24 || type.Number == 27)
+        return {140, 0, 0};
+    // The Quorvan's sets are of another form, far behind its satellite block.
+    if (type.Line == TSimLine::Quorvan)
+        return {0, 0, 0};
+    return {};
 }
 
 int Value(const TRow &row, const TSimRecorderFacts &facts)
@@ -308,13 +333,15 @@ void Put(std::vector<TSimRegisterValue> &values, std::span<const TRow> rows, con
     }
 }
 
-void WriteSet(RegisterImage &image, const TCoefficientSet &set)
+void WriteSet(RegisterImage &image, const TCoefficientSet &set, int start)
 {
+    if (start == 0)
+        return;
     for (std::size_t k = 0; k < set.Values.size(); ++k) {
-        const auto start = static_cast<RegisterImage::Register>(set.Start + 10 * static_cast<int>(k));
-        if (start + ExtendedSize - 1 > image.size())
+        const auto at = static_cast<RegisterImage::Register>(start + 10 * static_cast<int>(k));
+        if (at + ExtendedSize - 1 > image.size())
             break;
-        EncodeExtended(set.Values[k], image.Range(start, ExtendedSize).data());
+        EncodeExtended(set.Values[k], image.Range(at, ExtendedSize).data());
     }
 }
 
@@ -341,7 +368,7 @@ std::vector<TSimRegisterValue> InformationRegisters(const TSimRecorderFacts &fac
     const std::uint8_t firmware = facts.Firmware;
     std::vector<TSimRegisterValue> values;
     Put(values, IdentityRows, facts);
-    Put(values, IsVostrelCtd(type) ? std::span<const TRow>(CounterStateRows) : std::span<const TRow>(StateRows), facts);
+    Put(values, CountsBytes(type) ? std::span<const TRow>(CounterStateRows) : std::span<const TRow>(StateRows), facts);
     Put(values, StartDelayHoursRows, facts);
     Put(values, IntervalHoursRows, facts);
     if (Reaches(firmware, type.NewFirmware)) {
@@ -362,6 +389,9 @@ std::vector<TSimRegisterValue> InformationRegisters(const TSimRecorderFacts &fac
         Put(values, CtdRangeRows, facts);
         return values;
     }
+    // The Quorvan keeps its ranges among its own 16-bit words; none filled here.
+    if (type.Line == TSimLine::Quorvan)
+        return values;
     if (!IsHeartRate(type))
         Put(values, PressureRangeRows, facts);
     Put(values, TemperatureRangeRows, facts);
@@ -373,7 +403,8 @@ std::vector<TSimRegisterValue> RamRegisters(const TSimRecorderFacts &facts)
     const TSimType &type = TypeOf(facts);
     std::vector<TSimRegisterValue> values;
     switch (type.Line) {
-    case TSimLine::Tessel: Put(values, MicrocontrollerRamRows, facts); break;
+    case TSimLine::Tessel:
+    case TSimLine::Quorvan: Put(values, MicrocontrollerRamRows, facts); break;
     case TSimLine::HeartRate: Put(values, HeartRamRows, facts); break;
     case TSimLine::VostrelCtd: Put(values, CounterRamRows, facts); break;
     }
@@ -388,9 +419,10 @@ void StoreMemoryAddress(RegisterImage &rid, RegisterImage &ram, const TSimRecord
             if (row.From >= AddressBank && static_cast<std::size_t>(row.Number) <= image.size())
                 image[static_cast<RegisterImage::Register>(row.Number)] = static_cast<std::uint8_t>(Value(row, facts));
     };
-    store(rid, IsVostrelCtd(type) ? std::span<const TRow>(CounterStateRows) : std::span<const TRow>(StateRows));
+    store(rid, CountsBytes(type) ? std::span<const TRow>(CounterStateRows) : std::span<const TRow>(StateRows));
     switch (type.Line) {
-    case TSimLine::Tessel: store(ram, MicrocontrollerRamRows); break;
+    case TSimLine::Tessel:
+    case TSimLine::Quorvan: store(ram, MicrocontrollerRamRows); break;
     case TSimLine::HeartRate: store(ram, HeartRamRows); break;
     case TSimLine::VostrelCtd: store(ram, CounterRamRows); break;
     }
@@ -400,12 +432,10 @@ RegisterImage BuildInformationImage(const TSimRecorderFacts &facts)
 {
     const TSimType &type = TypeOf(facts);
     RegisterImage image = ImageOf(static_cast<std::size_t>(RidLengthAt(type, facts.Firmware)), InformationRegisters(facts));
-    WriteSet(image, TemperatureSet);
-    // The heart-rate recorders and the radio-tagged ones measure no pressure.
-    if (!IsHeartRate(type) && type.Number != 24 && type.Number != 27) {
-        WriteSet(image, PressureSet);
-        WriteSet(image, PressureCorrectionSet);
-    }
+    const TSetStarts starts = SetStarts(type);
+    WriteSet(image, TemperatureSet, starts.Temperature);
+    WriteSet(image, PressureSet, starts.Pressure);
+    WriteSet(image, PressureCorrectionSet, starts.Correction);
     StoreSimImageCRC(image, type);
     return image;
 }
@@ -417,6 +447,9 @@ RegisterImage BuildRamImage(const TSimRecorderFacts &facts)
 
 std::vector<TSimCrcRange> ImageCrcRanges(const TSimType &type, int imageLength)
 {
+    // The Quorvan guards only the start of its settings and one block.
+    if (type.Line == TSimLine::Quorvan)
+        return {{1, 15}, {61, 80}, {90, 149}};
     // Identity, the settings up to the interval sequence, then the type's
     // calibration block to the end of the image.
     const int settingsEnd = IsHeartRate(type) ? 128 : IsVostrelCtd(type) ? 139 : 132;
@@ -441,8 +474,8 @@ std::uint16_t StoreSimImageCRC(RegisterImage &image, const TSimType &type)
 
 TSimAddress MemoryAddress(const TSimType &type, std::uint8_t firmware, std::size_t used)
 {
-    // The Vostrel CTD and TD keep a byte counter instead (Counter0..3).
-    if (IsVostrelCtd(type))
+    // The byte-counting recorders keep a counter instead (Counter0..3).
+    if (CountsBytes(type))
         return {};
     const bool large = Reaches(firmware, type.LargeMemory);
     auto address = [](std::size_t bank, std::size_t word) {

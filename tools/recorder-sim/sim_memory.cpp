@@ -49,6 +49,7 @@ constexpr TPlanRow PlanRows[] = {
     {29, LeadingByte, {}, {}},
     {25, WholePages, {}, {}},
     {31, WholePages, {}, {}},
+    {32, WholePages, {}, {}},
 };
 
 const TPlanRow &PlanRow(int type)

@@ -12,6 +12,7 @@ enum class TSimLine {
     Tessel,      // the Tessel microcontroller: banked or flash memory, 349-register RAM
     HeartRate,   // the heart-rate recorders: 114-register RAM, two banks
     VostrelCtd,  // Vostrel CTD and TD: a 32-bit byte counter, 456-register RAM
+    Quorvan,     // PT Quorvan: a byte counter in its information image, 456-register microcontroller RAM
 };
 
 // What the software recorder knows of each type it can be, written down from

@@ -126,7 +126,11 @@ TEST_F(SerialLinkTest, TheRestOfTheConnectSequenceAgreesWithTheRecorder)
 
         // A filled recorder counts as filled.
         ASSERT_TRUE(SendCommandAckReadData(0x05, RecorderTypes[type].RAMLength)) << int(Link().LinkErrorCode);
-        ComputeMemoryUsed();
+        // The Quorvan counts its bytes in its information image.
+        if (type == PTQuorvanNr)
+            ComputeMemoryUsedFromImage(served.Recorder().Rid());
+        else
+            ComputeMemoryUsed();
         EXPECT_EQ(Link().MemoryUsedBytes, static_cast<std::int32_t>(used));
 
         ASSERT_TRUE(SendCommandAckReadData(0x17, 6)) << int(Link().LinkErrorCode);

@@ -220,5 +220,36 @@ TEST(SimImages, ATesselCtdInformationImageByHand)
     }
 }
 
+// The PT Quorvan: its byte counter in registers 48-51, no Tessel-style sets
+// or ranges, and a CRC over the settings' start and one block only.
+TEST(SimImages, AQuorvanInformationImageByHand)
+{
+    TRecorderSim quorvan(PTQuorvanNr, 0x1234, 1);
+    RegisterImage expected(1024);
+    PutIdentity(expected, 0x0A, 0x1234, 1);
+    Put(expected, 24, {24, 5, 1, 12, 0, 0});
+    Put(expected, 43, {12, 0, 0, 0, 7});
+    Put(expected, 61, {24, 5, 1, 12, 0});
+    Put(expected, 66, {0x08, 0x58, 0x02, 0, 0, 0xE8, 0x03});
+    Put(expected, 115, {1});
+    const std::uint16_t crc = BitwiseImageCrc(expected, {{1, 15}, {61, 80}, {90, 149}});
+    Put(expected, 30, {crc & 0xFF, crc >> 8});
+    EXPECT_EQ(quorvan.Rid(), expected);
+    EXPECT_EQ(quorvan.Ram().size(), 456u);
+    EXPECT_EQ(quorvan.MemoryCapacity(), 33554432u);
+
+    quorvan.FillMemory(3, 0x01020304);
+    const RegisterImage filled = quorvan.Rid();
+    EXPECT_EQ((Bytes{filled[48], filled[49], filled[50], filled[51]}), (Bytes{0x04, 0x03, 0x02, 0x01}));
+    EXPECT_EQ(filled.Word(30), BitwiseImageCrc(filled, {{1, 15}, {61, 80}, {90, 149}}));
+    // Whole pages from the first byte, numbered from 0, with CRC-16.
+    const sim::TSimPacketPlan &plan = quorvan.Plan();
+    EXPECT_TRUE(plan.Crc16);
+    EXPECT_EQ(plan.Length(1), 256);
+    EXPECT_EQ(plan.Sequence(1), 0);
+    EXPECT_EQ(plan.Sequence(258), 1);
+    EXPECT_FALSE(plan.IsBankStart(257));
+}
+
 } // namespace
 } // namespace pelagon
