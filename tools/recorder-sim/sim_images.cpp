@@ -173,6 +173,17 @@ constexpr TRow CtdRangeRows[] = {
     {448, "MinSB_L", Literal, SimRawLow & 0xFF},
 };
 
+// The Tarnel transmitter keeps its ranges behind its pulse settings and
+// transmission counters.
+constexpr TRow TarnelRangeRows[] = {
+    {163, "MAXPB_L", Literal, SimRawHigh & 0xFF},
+    {164, "MMPB_H", Literal, (SimRawHigh >> 8) | ((SimRawLow >> 8) << 4)},
+    {165, "MinPB_L", Literal, SimRawLow & 0xFF},
+    {166, "MAXTB_L", Literal, SimRawHigh & 0xFF},
+    {167, "MMTB_H", Literal, (SimRawHigh >> 8) | ((SimRawLow >> 8) << 4)},
+    {168, "MINTB_L", Literal, SimRawLow & 0xFF},
+};
+
 // The Vostrel CTD and TD keep their raw ranges as 16-bit words, low byte first.
 constexpr TRow WordRangeRows[] = {
     {440, "MinPB_L", Literal, SimRawLow & 0xFF},
@@ -208,6 +219,22 @@ constexpr TRow HeartRamRows[] = {
     {49, "ACT_ADR_P", AddressHigh},
     {50, "ACT_ADR_W", AddressLow},
     {54, "PSN", Literal, 0x2A},
+    {61, "Start_Year", Literal, 24},
+    {62, "Start_Mont", Literal, 5},
+    {63, "Start_Day", Literal, 1},
+    {64, "Start_Hour", Literal, 12},
+    {65, "Start_Min", Literal, 0},
+    {66, "Sequence01", Literal, 1},
+    {80, "Serial-L", SerialLow},
+    {81, "Serial-H", SerialHigh},
+};
+
+// The Tarnel transmitter's RAM: the heart-rate layout with its own address names.
+constexpr TRow TarnelRamRows[] = {
+    {47, "RunStatus", Literal, 7},
+    {48, "RAW_ADR_E", AddressBank},
+    {49, "RAW_ADR_P", AddressHigh},
+    {50, "RAW_ADR_W", AddressLow},
     {61, "Start_Year", Literal, 24},
     {62, "Start_Mont", Literal, 5},
     {63, "Start_Day", Literal, 1},
@@ -283,8 +310,15 @@ struct TSetStarts {
     int Correction = 270;
 };
 
+bool IsTarnel(const TSimType &type)
+{
+    return type.Number == 33;
+}
+
 TSetStarts SetStarts(const TSimType &type)
 {
+    if (IsTarnel(type))
+        return {170, 230, 300};
     // The heart-rate recorders and the radio-tagged ones measure no pressure.
     if (IsHeartRate(type) || type.Number == 24 || type.Number == 27)
         return {140, 0, 0};
@@ -392,6 +426,10 @@ std::vector<TSimRegisterValue> InformationRegisters(const TSimRecorderFacts &fac
     // The Quorvan keeps its ranges among its own 16-bit words; none filled here.
     if (type.Line == TSimLine::Quorvan)
         return values;
+    if (IsTarnel(type)) {
+        Put(values, TarnelRangeRows, facts);
+        return values;
+    }
     if (!IsHeartRate(type))
         Put(values, PressureRangeRows, facts);
     Put(values, TemperatureRangeRows, facts);
@@ -405,7 +443,7 @@ std::vector<TSimRegisterValue> RamRegisters(const TSimRecorderFacts &facts)
     switch (type.Line) {
     case TSimLine::Tessel:
     case TSimLine::Quorvan: Put(values, MicrocontrollerRamRows, facts); break;
-    case TSimLine::HeartRate: Put(values, HeartRamRows, facts); break;
+    case TSimLine::HeartRate: Put(values, IsTarnel(type) ? std::span<const TRow>(TarnelRamRows) : std::span<const TRow>(HeartRamRows), facts); break;
     case TSimLine::VostrelCtd: Put(values, CounterRamRows, facts); break;
     }
     return values;
@@ -423,7 +461,7 @@ void StoreMemoryAddress(RegisterImage &rid, RegisterImage &ram, const TSimRecord
     switch (type.Line) {
     case TSimLine::Tessel:
     case TSimLine::Quorvan: store(ram, MicrocontrollerRamRows); break;
-    case TSimLine::HeartRate: store(ram, HeartRamRows); break;
+    case TSimLine::HeartRate: store(ram, IsTarnel(type) ? std::span<const TRow>(TarnelRamRows) : std::span<const TRow>(HeartRamRows)); break;
     case TSimLine::VostrelCtd: store(ram, CounterRamRows); break;
     }
 }
@@ -450,6 +488,8 @@ std::vector<TSimCrcRange> ImageCrcRanges(const TSimType &type, int imageLength)
     // The Quorvan guards only the start of its settings and one block.
     if (type.Line == TSimLine::Quorvan)
         return {{1, 15}, {61, 80}, {90, 149}};
+    if (IsTarnel(type))
+        return {{1, 15}, {61, 143}, {161, imageLength}};
     // Identity, the settings up to the interval sequence, then the type's
     // calibration block to the end of the image.
     const int settingsEnd = IsHeartRate(type) ? 128 : IsVostrelCtd(type) ? 139 : 132;
@@ -485,7 +525,8 @@ TSimAddress MemoryAddress(const TSimType &type, std::uint8_t firmware, std::size
     if (type.Number == 15) // flash pages: two pages of its own come first
         return address((used + 512) >> 16, (used + 512) & 0xFFFF);
     if (IsHeartRate(type)) {
-        const std::size_t bank = large ? 0x10000 : 0x8000;
+        // The Tarnel transmitter's memory is one 64 KB bank whatever its firmware.
+        const std::size_t bank = large || IsTarnel(type) ? 0x10000 : 0x8000;
         return used < bank ? address(0, used) : address(1, used - bank);
     }
     // Banks of 32 KB, or 64 KB with the large memory. The information image

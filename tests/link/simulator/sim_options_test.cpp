@@ -111,7 +111,7 @@ TEST_F(SettingsFileTest, TheProgramsSettingsFileForEachType)
         {27, "/home/tester/.cfg/Kelvara/Pelagon/TslNHT.ini"}, {29, "/home/tester/.cfg/Kelvara/Pelagon/TslMHL.ini"},
         {25, "/home/tester/.cfg/Kelvara/Pelagon/VoCTD.ini"},  {31, "/home/tester/.cfg/Kelvara/Pelagon/VostrelD.ini"},
         {6, "/home/tester/.cfg/Kelvara/Pelagon/TslS.ini"},
-        {32, "/home/tester/.cfg/Kelvara/Pelagon/Quorvan.ini"},
+        {32, "/home/tester/.cfg/Kelvara/Pelagon/Quorvan.ini"},  {33, "/home/tester/.cfg/Kelvara/Pelagon/TarnelTx.ini"},
     };
     ASSERT_EQ(SimTypes().size(), std::size(cases));
     for (const Case &c : cases)
