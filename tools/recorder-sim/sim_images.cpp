@@ -184,6 +184,19 @@ constexpr TRow TarnelRangeRows[] = {
     {168, "MINTB_L", Literal, SimRawLow & 0xFF},
 };
 
+// The Quorvan keeps each range as two 16-bit words, low end first, in
+// front of the sensor's sets.
+constexpr TRow QuorvanRangeRows[] = {
+    {393, "T_b_min_L", Literal, SimRawLow & 0xFF},
+    {394, "T_b_min_H", Literal, SimRawLow >> 8},
+    {395, "T_b_max_L", Literal, SimRawHigh & 0xFF},
+    {396, "T_b_max_H", Literal, SimRawHigh >> 8},
+    {529, "P_b_min_L", Literal, SimRawLow & 0xFF},
+    {530, "P_b_min_H", Literal, SimRawLow >> 8},
+    {531, "P_b_max_L", Literal, SimRawHigh & 0xFF},
+    {532, "P_b_max_H", Literal, SimRawHigh >> 8},
+};
+
 // The Vostrel CTD and TD keep their raw ranges as 16-bit words, low byte first.
 constexpr TRow WordRangeRows[] = {
     {440, "MinPB_L", Literal, SimRawLow & 0xFF},
@@ -423,9 +436,10 @@ std::vector<TSimRegisterValue> InformationRegisters(const TSimRecorderFacts &fac
         Put(values, CtdRangeRows, facts);
         return values;
     }
-    // The Quorvan keeps its ranges among its own 16-bit words; none filled here.
-    if (type.Line == TSimLine::Quorvan)
+    if (type.Line == TSimLine::Quorvan) {
+        Put(values, QuorvanRangeRows, facts);
         return values;
+    }
     if (IsTarnel(type)) {
         Put(values, TarnelRangeRows, facts);
         return values;

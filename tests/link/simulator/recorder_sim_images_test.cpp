@@ -220,8 +220,9 @@ TEST(SimImages, ATesselCtdInformationImageByHand)
     }
 }
 
-// The PT Quorvan: its byte counter in registers 48-51, no Tessel-style sets
-// or ranges, and a CRC over the settings' start and one block only.
+// The PT Quorvan: its byte counter in registers 48-51, its ranges as 16-bit
+// words and no Tessel-style sets, and a CRC over the settings' start and one
+// block only.
 TEST(SimImages, AQuorvanInformationImageByHand)
 {
     TRecorderSim quorvan(PTQuorvanNr, 0x1234, 1);
@@ -232,6 +233,8 @@ TEST(SimImages, AQuorvanInformationImageByHand)
     Put(expected, 61, {24, 5, 1, 12, 0});
     Put(expected, 66, {0x08, 0x58, 0x02, 0, 0, 0xE8, 0x03});
     Put(expected, 115, {1});
+    Put(expected, 393, {0xC8, 0, 0x3C, 0x0F}); // temperature 200 to 3900
+    Put(expected, 529, {0xC8, 0, 0x3C, 0x0F}); // pressure the same
     const std::uint16_t crc = BitwiseImageCrc(expected, {{1, 15}, {61, 80}, {90, 149}});
     Put(expected, 30, {crc & 0xFF, crc >> 8});
     EXPECT_EQ(quorvan.Rid(), expected);
