@@ -192,6 +192,30 @@ constexpr TRow ClassicRangeRows[] = {
     {37, "MinPb_L", Literal, SimRawLow & 0xFF},
 };
 
+// The Tarnel transmitter keeps its ranges behind its pulse settings and
+// transmission counters.
+constexpr TRow TarnelRangeRows[] = {
+    {163, "MAXPB_L", Literal, SimRawHigh & 0xFF},
+    {164, "MMPB_H", Literal, (SimRawHigh >> 8) | ((SimRawLow >> 8) << 4)},
+    {165, "MinPB_L", Literal, SimRawLow & 0xFF},
+    {166, "MAXTB_L", Literal, SimRawHigh & 0xFF},
+    {167, "MMTB_H", Literal, (SimRawHigh >> 8) | ((SimRawLow >> 8) << 4)},
+    {168, "MINTB_L", Literal, SimRawLow & 0xFF},
+};
+
+// The Quorvan keeps each range as two 16-bit words, low end first, in
+// front of the sensor's sets.
+constexpr TRow QuorvanRangeRows[] = {
+    {393, "T_b_min_L", Literal, SimRawLow & 0xFF},
+    {394, "T_b_min_H", Literal, SimRawLow >> 8},
+    {395, "T_b_max_L", Literal, SimRawHigh & 0xFF},
+    {396, "T_b_max_H", Literal, SimRawHigh >> 8},
+    {529, "P_b_min_L", Literal, SimRawLow & 0xFF},
+    {530, "P_b_min_H", Literal, SimRawLow >> 8},
+    {531, "P_b_max_L", Literal, SimRawHigh & 0xFF},
+    {532, "P_b_max_H", Literal, SimRawHigh >> 8},
+};
+
 // The Vostrel CTD and TD keep their raw ranges as 16-bit words, low byte first.
 constexpr TRow WordRangeRows[] = {
     {440, "MinPB_L", Literal, SimRawLow & 0xFF},
@@ -251,6 +275,22 @@ constexpr TRow HeartRamRows[] = {
     {81, "Serial-H", SerialHigh},
 };
 
+// The Tarnel transmitter's RAM: the heart-rate layout with its own address names.
+constexpr TRow TarnelRamRows[] = {
+    {47, "RunStatus", Literal, 7},
+    {48, "RAW_ADR_E", AddressBank},
+    {49, "RAW_ADR_P", AddressHigh},
+    {50, "RAW_ADR_W", AddressLow},
+    {61, "Start_Year", Literal, 24},
+    {62, "Start_Mont", Literal, 5},
+    {63, "Start_Day", Literal, 1},
+    {64, "Start_Hour", Literal, 12},
+    {65, "Start_Min", Literal, 0},
+    {66, "Sequence01", Literal, 1},
+    {80, "Serial-L", SerialLow},
+    {81, "Serial-H", SerialHigh},
+};
+
 // The RAM of the Vostrel CTD and TD (456 registers): the flash address, its
 // copy of the identity and state, and the byte counter again.
 constexpr TRow CounterRamRows[] = {
@@ -274,21 +314,17 @@ constexpr TRow CounterRamRows[] = {
 };
 
 // A calibration set: coefficients First.. of a prefix, each a 10-byte
-// extended value on ten registers from Start.
+// extended value on ten registers.
 struct TCoefficientSet {
-    int Start;
     std::string_view Prefix;
     int First;
     std::array<long double, 6> Values;
 };
 
-constexpr TCoefficientSet TemperatureSet{140, "TEMP", 0, {SimTemperatureC0, SimTemperatureC1, 0, 0, 0, 0}};
-constexpr TCoefficientSet PressureSet{200, "Pres", 0, {0, SimPressureC1, 0, 0, 0, 0}};
-// The older Vostrel recorders keep their sets from register 90.
-constexpr TCoefficientSet ClassicTemperatureSet{90, "TEMP", 0, {SimTemperatureC0, SimTemperatureC1, 0, 0, 0, 0}};
-constexpr TCoefficientSet ClassicPressureSet{150, "Pres", 0, {0, SimPressureC1, 0, 0, 0, 0}};
+constexpr TCoefficientSet TemperatureSet{"TEMP", 0, {SimTemperatureC0, SimTemperatureC1, 0, 0, 0, 0}};
+constexpr TCoefficientSet PressureSet{"Pres", 0, {0, SimPressureC1, 0, 0, 0, 0}};
 // Five coefficients from c1: the correction leaves the counts as they are.
-constexpr TCoefficientSet PressureCorrectionSet{270, "PTR", 1, {1, 0, 0, 0, 0, 0}};
+constexpr TCoefficientSet PressureCorrectionSet{"PTR", 1, {1, 0, 0, 0, 0, 0}};
 
 bool Reaches(std::uint8_t firmware, std::uint8_t threshold)
 {
@@ -308,6 +344,42 @@ bool IsVostrelCtd(const TSimType &type)
 bool IsClassic(const TSimType &type)
 {
     return type.Line == TSimLine::Classic;
+}
+
+// These count their recorded bytes in the information image's registers
+// 48-51 instead of keeping a memory address.
+bool CountsBytes(const TSimType &type)
+{
+    return IsVostrelCtd(type) || type.Line == TSimLine::Quorvan;
+}
+
+// Where the temperature set, the pressure set and the pressure correction
+// (from its c1) begin; 0 where the recorder keeps none of the kind.
+struct TSetStarts {
+    int Temperature = 140;
+    int Pressure = 200;
+    int Correction = 270;
+};
+
+bool IsTarnel(const TSimType &type)
+{
+    return type.Number == 33;
+}
+
+TSetStarts SetStarts(const TSimType &type)
+{
+    if (IsTarnel(type))
+        return {170, 230, 300};
+    // The older Vostrel recorders keep their sets from register 90.
+    if (IsClassic(type))
+        return {90, 150, 0};
+    // The heart-rate recorders and the radio-tagged ones measure no pressure.
+    if (IsHeartRate(type) || type.Number == 24 || type.Number == 27)
+        return {140, 0, 0};
+    // The Quorvan's sets are of another form, far behind its satellite block.
+    if (type.Line == TSimLine::Quorvan)
+        return {0, 0, 0};
+    return {};
 }
 
 int Value(const TRow &row, const TSimRecorderFacts &facts)
@@ -349,13 +421,15 @@ void Put(std::vector<TSimRegisterValue> &values, std::span<const TRow> rows, con
     }
 }
 
-void WriteSet(RegisterImage &image, const TCoefficientSet &set)
+void WriteSet(RegisterImage &image, const TCoefficientSet &set, int start)
 {
+    if (start == 0)
+        return;
     for (std::size_t k = 0; k < set.Values.size(); ++k) {
-        const auto start = static_cast<RegisterImage::Register>(set.Start + 10 * static_cast<int>(k));
-        if (start + ExtendedSize - 1 > image.size())
+        const auto at = static_cast<RegisterImage::Register>(start + 10 * static_cast<int>(k));
+        if (at + ExtendedSize - 1 > image.size())
             break;
-        EncodeExtended(set.Values[k], image.Range(start, ExtendedSize).data());
+        EncodeExtended(set.Values[k], image.Range(at, ExtendedSize).data());
     }
 }
 
@@ -382,7 +456,7 @@ std::vector<TSimRegisterValue> InformationRegisters(const TSimRecorderFacts &fac
     const std::uint8_t firmware = facts.Firmware;
     std::vector<TSimRegisterValue> values;
     Put(values, IdentityRows, facts);
-    Put(values, IsVostrelCtd(type) ? std::span<const TRow>(CounterStateRows) : std::span<const TRow>(StateRows), facts);
+    Put(values, CountsBytes(type) ? std::span<const TRow>(CounterStateRows) : std::span<const TRow>(StateRows), facts);
     Put(values, StartDelayHoursRows, facts);
     if (IsClassic(type)) {
         Put(values, ClassicIntervalRows, facts);
@@ -408,6 +482,14 @@ std::vector<TSimRegisterValue> InformationRegisters(const TSimRecorderFacts &fac
         Put(values, CtdRangeRows, facts);
         return values;
     }
+    if (type.Line == TSimLine::Quorvan) {
+        Put(values, QuorvanRangeRows, facts);
+        return values;
+    }
+    if (IsTarnel(type)) {
+        Put(values, TarnelRangeRows, facts);
+        return values;
+    }
     if (!IsHeartRate(type))
         Put(values, PressureRangeRows, facts);
     Put(values, TemperatureRangeRows, facts);
@@ -419,9 +501,10 @@ std::vector<TSimRegisterValue> RamRegisters(const TSimRecorderFacts &facts)
     const TSimType &type = TypeOf(facts);
     std::vector<TSimRegisterValue> values;
     switch (type.Line) {
-    case TSimLine::Tessel: Put(values, MicrocontrollerRamRows, facts); break;
+    case TSimLine::Tessel:
+    case TSimLine::Quorvan: Put(values, MicrocontrollerRamRows, facts); break;
     case TSimLine::Classic: Put(values, ClassicRamRows, facts); break;
-    case TSimLine::HeartRate: Put(values, HeartRamRows, facts); break;
+    case TSimLine::HeartRate: Put(values, IsTarnel(type) ? std::span<const TRow>(TarnelRamRows) : std::span<const TRow>(HeartRamRows), facts); break;
     case TSimLine::VostrelCtd: Put(values, CounterRamRows, facts); break;
     }
     return values;
@@ -435,11 +518,12 @@ void StoreMemoryAddress(RegisterImage &rid, RegisterImage &ram, const TSimRecord
             if (row.From >= AddressBank && static_cast<std::size_t>(row.Number) <= image.size())
                 image[static_cast<RegisterImage::Register>(row.Number)] = static_cast<std::uint8_t>(Value(row, facts));
     };
-    store(rid, IsVostrelCtd(type) ? std::span<const TRow>(CounterStateRows) : std::span<const TRow>(StateRows));
+    store(rid, CountsBytes(type) ? std::span<const TRow>(CounterStateRows) : std::span<const TRow>(StateRows));
     switch (type.Line) {
-    case TSimLine::Tessel: store(ram, MicrocontrollerRamRows); break;
+    case TSimLine::Tessel:
+    case TSimLine::Quorvan: store(ram, MicrocontrollerRamRows); break;
     case TSimLine::Classic: store(ram, ClassicRamRows); break;
-    case TSimLine::HeartRate: store(ram, HeartRamRows); break;
+    case TSimLine::HeartRate: store(ram, IsTarnel(type) ? std::span<const TRow>(TarnelRamRows) : std::span<const TRow>(HeartRamRows)); break;
     case TSimLine::VostrelCtd: store(ram, CounterRamRows); break;
     }
 }
@@ -448,18 +532,10 @@ RegisterImage BuildInformationImage(const TSimRecorderFacts &facts)
 {
     const TSimType &type = TypeOf(facts);
     RegisterImage image = ImageOf(static_cast<std::size_t>(RidLengthAt(type, facts.Firmware)), InformationRegisters(facts));
-    if (IsClassic(type)) {
-        WriteSet(image, ClassicTemperatureSet);
-        WriteSet(image, ClassicPressureSet);
-        StoreSimImageCRC(image, type);
-        return image;
-    }
-    WriteSet(image, TemperatureSet);
-    // The heart-rate recorders and the radio-tagged ones measure no pressure.
-    if (!IsHeartRate(type) && type.Number != 24 && type.Number != 27) {
-        WriteSet(image, PressureSet);
-        WriteSet(image, PressureCorrectionSet);
-    }
+    const TSetStarts starts = SetStarts(type);
+    WriteSet(image, TemperatureSet, starts.Temperature);
+    WriteSet(image, PressureSet, starts.Pressure);
+    WriteSet(image, PressureCorrectionSet, starts.Correction);
     StoreSimImageCRC(image, type);
     return image;
 }
@@ -471,6 +547,11 @@ RegisterImage BuildRamImage(const TSimRecorderFacts &facts)
 
 std::vector<TSimCrcRange> ImageCrcRanges(const TSimType &type, int imageLength)
 {
+    // The Quorvan guards only the start of its settings and one block.
+    if (type.Line == TSimLine::Quorvan)
+        return {{1, 15}, {61, 80}, {90, 149}};
+    if (IsTarnel(type))
+        return {{1, 15}, {61, 143}, {161, imageLength}};
     // Identity, the settings up to the interval sequence, then the type's
     // calibration block to the end of the image. The older Vostrel layout
     // adds its trim registers and ends its settings with the two intervals.
@@ -498,8 +579,8 @@ std::uint16_t StoreSimImageCRC(RegisterImage &image, const TSimType &type)
 
 TSimAddress MemoryAddress(const TSimType &type, std::uint8_t firmware, std::size_t used)
 {
-    // The Vostrel CTD and TD keep a byte counter instead (Counter0..3).
-    if (IsVostrelCtd(type))
+    // The byte-counting recorders keep a counter instead (Counter0..3).
+    if (CountsBytes(type))
         return {};
     const bool large = Reaches(firmware, type.LargeMemory);
     auto address = [](std::size_t bank, std::size_t word) {
@@ -509,7 +590,8 @@ TSimAddress MemoryAddress(const TSimType &type, std::uint8_t firmware, std::size
     if (type.Number == 15) // flash pages: two pages of its own come first
         return address((used + 512) >> 16, (used + 512) & 0xFFFF);
     if (IsHeartRate(type)) {
-        const std::size_t bank = large ? 0x10000 : 0x8000;
+        // The Tarnel transmitter's memory is one 64 KB bank whatever its firmware.
+        const std::size_t bank = large || IsTarnel(type) ? 0x10000 : 0x8000;
         return used < bank ? address(0, used) : address(1, used - bank);
     }
     // Banks of 32 KB, or 64 KB with the large memory. The information image

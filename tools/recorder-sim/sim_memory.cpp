@@ -51,8 +51,10 @@ constexpr TPlanRow PlanRows[] = {
     {26, LeadingByte, {}, {}},
     {27, Banked, {192, 2}, {}},
     {29, LeadingByte, {}, {}},
+    {33, LeadingByte, {}, {}},
     {25, WholePages, {}, {}},
     {31, WholePages, {}, {}},
+    {32, WholePages, {}, {}},
 };
 
 const TPlanRow &PlanRow(int type)
@@ -109,7 +111,8 @@ TSimPacketPlan PacketPlan(const TSimType &type, std::uint8_t firmware)
     case WholePages:
         return plan;
     case LeadingByte:
-        plan.FirstBankStart = largeMemory ? 257 : 129;
+        // The Tarnel transmitter has the later bank start from the first firmware.
+        plan.FirstBankStart = largeMemory || type.Number == 33 ? 257 : 129;
         plan.BankStartCount = 1;
         if (largeMemory)
             plan.BankSequence = 0;

@@ -15,7 +15,7 @@ namespace {
 // closing commands, the line; for a type with an older image, the firmware
 // it ends at, its length and the memory size then.
 using enum TSimLine;
-constexpr std::array<TSimType, 15> Types{{
+constexpr std::array<TSimType, 17> Types{{
     {1,  "Vostrel QV",         "VostrelP", 38400, 475, 349, 523797, 88, 0x34, 0x34, 3, 0x1E, 255, 255, 255, 255, 255, 0, 74, 0x12, 0x00, Classic, 2, 397, 523875},
     {2,  "Tessel sarvo",       "TslM",   4800, 319, 349, 65214,   30, 0x3D, 0x3D, 20, 0x04, 255, 255, 255, 16, 16, 130751, 117, 0x0F, 0x12, Tessel},
     {4,  "Tessel hulma",       "TslU",   4800, 319, 349, 65215,   30, 0x47, 0x46, 19, 0x04, 11,  17,  255, 11, 19, 130751, 117, 0x0F, 0x12, Tessel},
@@ -31,6 +31,8 @@ constexpr std::array<TSimType, 15> Types{{
     {29, "Tessel sarvo-HRT",   "TslMHL", 4800, 231, 114, 65535,   30, 0x41, 0x41, 5,  0x04, 1,   1,   1,   1,  2,  131070, 148, 0x0F, 0x12, HeartRate},
     {25, "Vostrel CTD",        "VoCTD",  38400, 1156, 456, 33554432, 30, 0x38, 0x38, 6, 0x04, 1,   1,   1,   1,  255, 65536000, 117, 0x0F, 0x29, VostrelCtd},
     {31, "Vostrel TD",         "VostrelD", 38400, 1156, 456, 33554432, 30, 0x3A, 0x3A, 3, 0x04, 1,  1,   1,   1,  255, 65536000, 117, 0x0F, 0x29, VostrelCtd},
+    {32, "PT Quorvan",         "Quorvan",  38400, 1024, 456, 33554432, 30, 0x0A, 0x0A, 1, 0x04, 1,  1,   1,   1,  255, 65536000, 306, 0x0F, 0x12, Quorvan},
+    {33, "Tarnel Tx",          "TarnelTx", 38400, 352, 114, 43689,  30, 0x2E, 0x2E, 2,  0x04, 1,   1,   1,   1,  255, 131070, 145, 0x0F, 0x12, HeartRate},
 }};
 
 } // namespace

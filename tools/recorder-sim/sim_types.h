@@ -13,6 +13,7 @@ enum class TSimLine {
     HeartRate,   // the heart-rate recorders: 114-register RAM, two banks
     VostrelCtd,  // Vostrel CTD and TD: a 32-bit byte counter, 456-register RAM
     Classic,     // the older Vostrel recorders: two intervals, CRC at 88, banked memory
+    Quorvan,     // PT Quorvan: a byte counter in its information image, 456-register microcontroller RAM
 };
 
 // What the software recorder knows of each type it can be, written down from

@@ -126,7 +126,11 @@ TEST_F(SerialLinkTest, TheRestOfTheConnectSequenceAgreesWithTheRecorder)
 
         // A filled recorder counts as filled.
         ASSERT_TRUE(SendCommandAckReadData(0x05, RecorderTypes[type].RAMLength)) << int(Link().LinkErrorCode);
-        ComputeMemoryUsed();
+        // The Quorvan counts its bytes in its information image.
+        if (type == PTQuorvanNr)
+            ComputeMemoryUsedFromImage(served.Recorder().Rid());
+        else
+            ComputeMemoryUsed();
         // The program counts the fifth and later banks of an older Vostrel
         // recorder two bytes high (see the agreement test): not compared.
         if (row.Line != sim::TSimLine::Classic || buffer[48] < 4) {

@@ -9,6 +9,9 @@
 #include "link/registers/register_map.h"
 #include "link/download/memory_used.h"
 #include "link/download/packet_plan.h"
+#include "link/decoding/calibration_check.h"
+#include "link/decoding/rid_ranges.h"
+#include "core/model/type_tables.h"
 #include "core/state/link_state.h"
 #include "recorder-sim/recorder_sim.h"
 #include "recorder-sim/sim_images.h"
@@ -107,7 +110,16 @@ TEST_F(SimAgreement, TheProgramCountsTheRecordedBytesFromTheAddressRegisters)
                 Core().OldImageCTD = type.Number == TypeNumber(TesselCTDNr) && sim::HasOldImage(type, firmware);
                 Core().OldImageQV = type.Number == TypeNumber(VostrelQVnr) && sim::HasOldImage(type, firmware);
                 Link().ReceiveBuffer = recorder.Ram();
-                ComputeMemoryUsed();
+                // The Quorvan is counted from its information image, as the connect sequence does.
+                const bool quorvan = type.Number == TypeNumber(PTQuorvanNr);
+                if (quorvan)
+                    ComputeMemoryUsedFromImage(recorder.Rid());
+                else
+                    ComputeMemoryUsed();
+                // Disagreement: the program reads only three of the Quorvan's four
+                // counter bytes, so from 16 MiB on it counts the rest modulo 2^24.
+                if (quorvan && used > 0xFFFFFF)
+                    continue;
                 // The program counts nothing below three bytes of a heart-rate recorder.
                 const bool tooFew = type.RamLength == 114 && used < 3;
                 // From the fifth bank on the program counts an older Vostrel
@@ -149,6 +161,36 @@ TEST_F(SimAgreement, TheProgramPlansTheDownloadAsTheRecorderSendsIt)
             EXPECT_LE(sent.Start(static_cast<int>(last)), recorder.MemoryCapacity() - 1);
             EXPECT_GE(sent.Start(static_cast<int>(last)) + static_cast<std::size_t>(sent.Length(static_cast<int>(last))),
                       recorder.MemoryCapacity());
+        }
+    }
+}
+
+TEST_F(SimAgreement, TheProgramReadsTheRangesTheRecorderKeeps)
+{
+    for (const sim::TSimType &type : sim::SimTypes()) {
+        const std::uint8_t firmware = type.DefaultFirmware;
+        SCOPED_TRACE(testing::Message() << "type " << type.Number << " firmware " << int(firmware));
+        const auto loggerType = static_cast<TLoggerType>(type.Number);
+        Core().CurrentLogger.Model = loggerType;
+        Core().CurrentLogger.FirmwareVersion = firmware;
+        Core().OldImageCTD = type.Number == TypeNumber(TesselCTDNr) && sim::HasOldImage(type, firmware);
+        Core().RidImage = TRecorderSim(type.Number, 0x1234, firmware).Rid();
+        ResetRidDecoding();
+        CheckRidCalibrationConstants();
+        // Disagreements: the program looks for a heart-rate recorder's
+        // temperature range at 129, where the recorder's map has it at 136;
+        // and it reads the Quorvan's two 16-bit temperature words as a packed
+        // 12-bit pair.
+        const bool heartRate = type.RamLength == 114 && type.Number != TypeNumber(TarnelTxNr);
+        if (!heartRate && type.Number != TypeNumber(PTQuorvanNr)) {
+            const TCalibrationRange &temperature = RidDecoding().Temperature;
+            EXPECT_TRUE(temperature.FoundInRid);
+            EXPECT_EQ(temperature.SourceRaw[2], (TRawPair{sim::SimRawLow, sim::SimRawHigh}));
+        }
+        if (PressureTypes[loggerType]) {
+            const TCalibrationRange &pressure = RidDecoding().Pressure;
+            EXPECT_TRUE(pressure.FoundInRid);
+            EXPECT_EQ(pressure.SourceRaw[2], (TRawPair{sim::SimRawLow, sim::SimRawHigh}));
         }
     }
 }

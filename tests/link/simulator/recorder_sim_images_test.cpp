@@ -295,5 +295,76 @@ TEST(SimImages, AVostrelQvInformationImageByHand)
     EXPECT_EQ(old.MemoryCapacity(), 523875u);
 }
 
+// The PT Quorvan: its byte counter in registers 48-51, its ranges as 16-bit
+// words and no Tessel-style sets, and a CRC over the settings' start and one
+// block only.
+TEST(SimImages, AQuorvanInformationImageByHand)
+{
+    TRecorderSim quorvan(PTQuorvanNr, 0x1234, 1);
+    RegisterImage expected(1024);
+    PutIdentity(expected, 0x0A, 0x1234, 1);
+    Put(expected, 24, {24, 5, 1, 12, 0, 0});
+    Put(expected, 43, {12, 0, 0, 0, 7});
+    Put(expected, 61, {24, 5, 1, 12, 0});
+    Put(expected, 66, {0x08, 0x58, 0x02, 0, 0, 0xE8, 0x03});
+    Put(expected, 115, {1});
+    Put(expected, 393, {0xC8, 0, 0x3C, 0x0F}); // temperature 200 to 3900
+    Put(expected, 529, {0xC8, 0, 0x3C, 0x0F}); // pressure the same
+    const std::uint16_t crc = BitwiseImageCrc(expected, {{1, 15}, {61, 80}, {90, 149}});
+    Put(expected, 30, {crc & 0xFF, crc >> 8});
+    EXPECT_EQ(quorvan.Rid(), expected);
+    EXPECT_EQ(quorvan.Ram().size(), 456u);
+    EXPECT_EQ(quorvan.MemoryCapacity(), 33554432u);
+
+    quorvan.FillMemory(3, 0x01020304);
+    const RegisterImage filled = quorvan.Rid();
+    EXPECT_EQ((Bytes{filled[48], filled[49], filled[50], filled[51]}), (Bytes{0x04, 0x03, 0x02, 0x01}));
+    EXPECT_EQ(filled.Word(30), BitwiseImageCrc(filled, {{1, 15}, {61, 80}, {90, 149}}));
+    // Whole pages from the first byte, numbered from 0, with CRC-16.
+    const sim::TSimPacketPlan &plan = quorvan.Plan();
+    EXPECT_TRUE(plan.Crc16);
+    EXPECT_EQ(plan.Length(1), 256);
+    EXPECT_EQ(plan.Sequence(1), 0);
+    EXPECT_EQ(plan.Sequence(258), 1);
+    EXPECT_FALSE(plan.IsBankStart(257));
+}
+
+// The Tarnel transmitter: ranges behind its pulse block, sets from 170, and
+// one 64 KB bank from the first firmware.
+TEST(SimImages, ATarnelTxInformationImageByHand)
+{
+    TRecorderSim tarnel(TarnelTxNr, 0x1234, 2);
+    RegisterImage expected(352);
+    PutIdentity(expected, 0x2E, 0x1234, 2);
+    Put(expected, 24, {24, 5, 1, 12, 0, 0});
+    Put(expected, 43, {12, 0, 0, 0, 7});
+    Put(expected, 61, {24, 5, 1, 12, 0});
+    Put(expected, 66, {0x08, 0x58, 0x02, 0, 0, 0xE8, 0x03});
+    Put(expected, 115, {1});
+    Put(expected, 163, {0x3C, 0x0F, 0xC8, 0x3C, 0x0F, 0xC8});
+    Put(expected, 170, MinusFive);
+    Put(expected, 300, One);
+    const RegisterImage rid = tarnel.Rid();
+    for (const int from : {180, 240})
+        for (int n = from; n < from + 10; ++n)
+            expected[static_cast<RegisterImage::Register>(n)] = rid[static_cast<RegisterImage::Register>(n)];
+    EXPECT_EQ(DecodeExtended(rid.Range(180, ExtendedSize).data()), 0.0125L);
+    EXPECT_EQ(DecodeExtended(rid.Range(240, ExtendedSize).data()), 0.05L);
+    const std::uint16_t crc = BitwiseImageCrc(expected, {{1, 15}, {61, 143}, {161, 352}});
+    Put(expected, 30, {crc & 0xFF, crc >> 8});
+    EXPECT_EQ(rid, expected);
+
+    // Past 32 KB the address stays in bank 0.
+    tarnel.FillMemory(3, 40000);
+    EXPECT_EQ((Bytes{tarnel.Rid()[48], tarnel.Rid()[49], tarnel.Rid()[50]}), (Bytes{0, 40000 >> 8, 40000 & 0xFF}));
+    const RegisterImage ram = tarnel.Ram();
+    EXPECT_EQ(ram.size(), 114u);
+    EXPECT_EQ((Bytes{ram[48], ram[49], ram[50]}), (Bytes{0, 40000 >> 8, 40000 & 0xFF}));
+    const sim::TSimPacketPlan &plan = tarnel.Plan();
+    EXPECT_TRUE(plan.Crc16);
+    EXPECT_FALSE(plan.IsBankStart(129));
+    EXPECT_TRUE(plan.IsBankStart(257));
+}
+
 } // namespace
 } // namespace pelagon

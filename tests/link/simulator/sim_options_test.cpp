@@ -112,6 +112,7 @@ TEST_F(SettingsFileTest, TheProgramsSettingsFileForEachType)
         {25, "/home/tester/.cfg/Kelvara/Pelagon/VoCTD.ini"},  {31, "/home/tester/.cfg/Kelvara/Pelagon/VostrelD.ini"},
         {6, "/home/tester/.cfg/Kelvara/Pelagon/TslS.ini"},
         {20, "/home/tester/.cfg/Kelvara/Pelagon/TslE.ini"},  {1, "/home/tester/.cfg/Kelvara/Pelagon/VostrelP.ini"},
+        {32, "/home/tester/.cfg/Kelvara/Pelagon/Quorvan.ini"},  {33, "/home/tester/.cfg/Kelvara/Pelagon/TarnelTx.ini"},
     };
     ASSERT_EQ(SimTypes().size(), std::size(cases));
     for (const Case &c : cases)
