@@ -253,7 +253,9 @@ void ComputeMemoryUsedFromImage(const RegisterImage &image)
             link.AddressBank = image[50];
             link.AddressHigh = image[49];
             link.AddressLow = image[48];
-            const std::int64_t bytes = image[48] + 256 * image[49] + 65536 * image[50];
+            // Four bytes: the 32 MiB memory passes 2^24, and a three-byte
+            // count would leave everything beyond it in the recorder.
+            const std::int64_t bytes = image[48] + 256 * image[49] + 65536 * image[50] + 16777216LL * image[51];
             SetResult(bytes, MeasurementsIn(bytes));
         }
     });

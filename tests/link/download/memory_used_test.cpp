@@ -343,6 +343,10 @@ TEST_F(MemoryUsed, FromAStoredImage)
     EXPECT_EQ(Link().MemoryUsedBytes, 65536 + 16);
     EXPECT_EQ(Link().MeasurementCount, (65536 + 16) / 8);
     EXPECT_EQ(Link().MeasurementCountText, "8194");
+    // Past 16 MiB the fourth counter byte counts too.
+    quorvan[51] = 0x01;
+    ComputeMemoryUsedFromImage(quorvan);
+    EXPECT_EQ(Link().MemoryUsedBytes, 16777216 + 65536 + 16);
 }
 
 TEST_F(MemoryUsed, ExtraMeasurementValues)

@@ -116,10 +116,6 @@ TEST_F(SimAgreement, TheProgramCountsTheRecordedBytesFromTheAddressRegisters)
                     ComputeMemoryUsedFromImage(recorder.Rid());
                 else
                     ComputeMemoryUsed();
-                // Disagreement: the program reads only three of the Quorvan's four
-                // counter bytes, so from 16 MiB on it counts the rest modulo 2^24.
-                if (quorvan && used > 0xFFFFFF)
-                    continue;
                 // The program counts nothing below three bytes of a heart-rate recorder.
                 const bool tooFew = type.RamLength == 114 && used < 3;
                 // From the fifth bank on the program counts an older Vostrel
