@@ -44,7 +44,9 @@ TRegisterRange TypeBlock(std::size_t t, std::size_t c, const CoreState &core)
     case 0: case 8: case 28: case 32: case 34:
         return {90, 149};
     case 1: case 30: case 35:
-        return {90, c == 1 && core.CurrentLogger.FirmwareVersion == 1 ? 397 : 475};
+        // A QV below firmware 2 has the older 397-register image; firmware 0
+        // belongs to it too, or the range would run past the image's end.
+        return {90, c == 1 && core.CurrentLogger.FirmwareVersion < 2 ? 397 : 475};
     case 6:
         return {140, core.OldImageCTD ? 475 : 731};
     case 7:

@@ -144,6 +144,7 @@ TEST_F(RegisterImageCrc, CoversTheProtectedRangesOfEachLayout)
         {34, TarnelRxNr, 1, false, false, {{1, 15}, {61, 80}, {90, 149}}},
         {40, VostrelOrviNr, 1, false, false, {{1, 15}, {61, 80}, {90, 149}}},
         {1, VostrelQVnr, 1, false, false, {{1, 15}, {54, 56}, {61, 80}, {90, 397}}},
+        {1, VostrelQVnr, 0, false, false, {{1, 15}, {54, 56}, {61, 80}, {90, 397}}},
         {1, VostrelQVnr, 2, false, false, {{1, 15}, {54, 56}, {61, 80}, {90, 475}}},
         {30, VostrelQVnr, 1, false, false, {{1, 15}, {54, 56}, {61, 80}, {90, 397}}},
         {35, VostrelOrviNr, 1, false, false, {{1, 15}, {54, 56}, {61, 80}, {90, 475}}},

@@ -66,10 +66,6 @@ TEST_F(SimAgreement, TheProgramChecksTheRecordersImageCrc)
             const RegisterImage rid = recorder.Rid();
             EXPECT_EQ(rid.size(), Core().CurrentLogger.GetRIDLength());
             EXPECT_EQ(recorder.Ram().size(), RecorderTypes[loggerType].RAMLength);
-            // The program takes the QV's older, 397-register image for its
-            // firmware 1 alone and throws on one of firmware 0: not compared.
-            if (type.Number == TypeNumber(VostrelQVnr) && firmware == 0)
-                continue;
             EXPECT_EQ(CalcRegisterImageCRC(rid, loggerType), rid.Word(RecorderTypes[loggerType].CRCPosition));
         }
     }
