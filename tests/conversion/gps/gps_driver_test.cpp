@@ -150,6 +150,39 @@ TEST_F(GpsDriver, SmallRunWritesEveryFile)
     EXPECT_EQ(t.UvOorsDetected, 0);
 }
 
+TEST_F(GpsDriver, ReconversionTakesStartAndRowsFromTheSequenceSettings)
+{
+    TRecordingSequenceServices &services = InstallRecordingSequenceServices();
+    services.Timing.StartDate = EncodeDate(2026, 5, 6);
+    services.Timing.StartTime = EncodeTime(7, 0, 0, 0);
+    services.GpsSequence.Rows[0].Minutes = 30;
+    services.GpsSequence.Rows[0].Count = 100;
+    services.GpsSequence.Sequence.fill(1);
+    Conversion().ReconIntervalsFromMid = false;
+    Conversion().Formulas.TemperatureReference = 1.25L;
+    Conversion().Formulas.PressureReference = 0.5L;
+    Core().NoTemperatureCorrection = true;
+    Core().TemperatureUnits.Unit = 1; // °F
+    Core().PressureUnits.Unit = 1;    // m
+    WriteFile(dad_, "10\n20\n17\n11\n21\n17\n");
+    ASSERT_TRUE(ConvertGPSData(true, true, true, dad_, stamp_));
+
+    const QStringList dat = Read(QStringLiteral("DAT")).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    ASSERT_EQ(dat.size(), 17);
+    EXPECT_EQ(dat.mid(9).join(u'|').toStdString(), (QStringList{QStringLiteral("#9\tChannel 1:\tTemperature(°F)\tTemp(°F)\t3\t1"),
+                                       QStringLiteral("#10\tChannel 2:\tDepth(m)\tDepth(m)\t2\t2"),
+                                       QStringLiteral("#11\tReconvertion:\t1"),
+                                       QStringLiteral("#12\tNo Temperature correction:\t1"),
+                                       QStringLiteral("#13\tPressure offset correction:\t1\t-0.500"),
+                                       QStringLiteral("#21\tTemperature offset correction:\t1\t-1.250"),
+                                       // (2.66 - 1.25) °C in °F; (2.76 - 0.5) bar in m of sea water.
+                                       QStringLiteral("1\t06.05.26\t07:00:00\t34.538\t22.46"),
+                                       QStringLiteral("2\t06.05.26\t07:30:00\t34.556\t22.56")})
+                                          .join(u'|')
+                                          .toStdString());
+    EXPECT_TRUE(Read(QStringLiteral("DAB")).contains(QStringLiteral("#11\tReconvertion:\t1\r\n")));
+}
+
 TEST_F(GpsDriver, DvMethodFollowsTheImagesWithRanges)
 {
     WriteFile(dad_, "10\n20\n17\n");
