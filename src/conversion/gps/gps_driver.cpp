@@ -346,6 +346,13 @@ bool ConvertGPSData(bool reconversion, bool temperatureOffset, bool pressureOffs
         ShowKelvaraMessage(files.ErrorText(), QStringLiteral("File handle error"), MB_OK | MB_ICONERROR);
         return false;
     }
+    // The recorder group of the sequence gets the new .DAT.
+    IMainWindowServices &window = MainWindow();
+    const TCurrentLogger &logger = core.CurrentLogger;
+    window.WithSequenceGroupMember(logger.SeqNumber, logger.Serial, logger.Model, -1,
+                                   [&window](TLoggerGroup &, TGroupMember &member) {
+                                       window.CopyConversionDatToGroup(member);
+                                   });
     return true;
 }
 

@@ -90,9 +90,12 @@ QString Lines(const QStringList &lines)
 
 TEST_F(GpsDriver, SmallRunWritesEveryFile)
 {
+    TRecordingMainWindow &window = InstallRecordingMainWindow();
+    Core().CurrentLogger.Serial = 1234;
     WriteFile(dad_, "10\n20\n17\n11\n21\n17\n");
     ASSERT_TRUE(Convert());
     EXPECT_TRUE(Messages.empty());
+    EXPECT_TRUE(window.Calls().contains(QStringLiteral("WithSequenceGroupMember(3, 1234, 7, -1)")));
 
     const QString now = FormatDateTime(u"ddddd tt", stamp_.Time, stamp_.Format);
     const QStringList common{
