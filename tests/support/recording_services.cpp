@@ -343,12 +343,12 @@ bool TRecordingSequenceServices::EditGpsReceiveCodeFormats()
 
 TSequenceTimingSettings TRecordingSequenceServices::SequenceTimingSettings() const
 {
-    return {};
+    return Timing;
 }
 
 TGpsSequenceSettings TRecordingSequenceServices::GpsSequenceSettings() const
 {
-    return {};
+    return GpsSequence;
 }
 
 void TRecordingSequenceServices::SetGpsPosition(const TGpsOptionBlock &block)

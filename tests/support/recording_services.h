@@ -102,6 +102,9 @@ public:
 
     TSequenceTimingSettings SequenceTimingSettings() const override;
     TGpsSequenceSettings GpsSequenceSettings() const override;
+    // What the two answer above; a fresh start's defaults unless a test sets them.
+    TSequenceTimingSettings Timing;
+    TGpsSequenceSettings GpsSequence;
     void SetGpsPosition(const TGpsOptionBlock &block) override;
 
     TGpsOptionBlock GpsPosition() const;

@@ -549,7 +549,6 @@ void TGpsRun::EndOfFixRule()
 TGpsRunResult TGpsRun::Run(TGpsCalendar start, long double delay)
 {
     clock_ = start;
-    Write(out_.Dac, QString());
     if (out_.Dac)
         out_.Dac->append(QStringLiteral(" ") + Int64ToStrWidth(5, 1));
     row_ = s_.Sequence[0];

@@ -7,11 +7,23 @@
 #include "conversion/out_of_range/oor_tests.h"
 #include "conversion/spikes/spike_table.h"
 #include "conversion/values/pasteurisation.h"
+#include "platform/date_time.h"
 
 #include <array>
 #include <cstdint>
 
 namespace pelagon {
+
+// What a finished conversion leaves for the report and the summary box.
+struct TConversionTotals {
+    std::int32_t Measurements = 0;
+    TDateTime LastMeasurement;
+    TDateTime NextMeasurement; // the one that would have followed
+    TOOR Temperature;
+    TOOR Pressure;
+    std::int32_t DvOorsDetected = 0;
+    std::int32_t UvOorsDetected = 0;
+};
 
 // Everything program-wide that the conversion keeps between and during runs:
 // the formulas' settings and references, the out-of-range limits, the interval
@@ -53,6 +65,9 @@ struct ConversionState {
 
     // What the single-spike filter corrects after a reconversion.
     TSpikeTable SpikeTable = DefaultSpikeTable();
+
+    // The totals of the last GPS recorder conversion.
+    TConversionTotals GpsTotals;
 };
 
 // The one conversion state of the program.

@@ -33,10 +33,7 @@ protected:
         out.Pos = &files[QStringLiteral("POS")];
         out.Agf = &files[QStringLiteral("AGF")];
         out.Oor = &files[QStringLiteral("OOR")];
-        TGpsCalibration cal;
-        cal.Temperature[1] = 0.01L;
-        cal.Pressure[1] = 0.001L;
-        result = RunGpsConversion(source, schedule, cal, TGpsCalendar{0, 0, 12, 31, 12, 99}, 0, options, out);
+        result = RunGpsConversion(source, schedule, cal_, TGpsCalendar{0, 0, 12, 31, 12, 99}, 0, options, out);
         std::map<QString, QString> texts;
         for (auto &[ext, f] : files) {
             f.commit();
@@ -58,6 +55,12 @@ protected:
 
     QTemporaryDir dir_;
     TGpsRunResult result;
+    TGpsCalibration cal_ = [] {
+        TGpsCalibration cal;
+        cal.Temperature[1] = 0.01L;
+        cal.Pressure[1] = 0.001L;
+        return cal;
+    }();
 };
 
 std::vector<int> Block() { return {60, 7, 3, 3, 3, 1, 0, 9}; }
@@ -107,6 +110,53 @@ TEST_F(GpsRun, RangeLimitsOnlyMeasurementLines)
     ASSERT_EQ(rows.size(), 11);
     EXPECT_TRUE(rows.front().startsWith(QStringLiteral("10\t")));
     EXPECT_TRUE(rows.back().startsWith(QStringLiteral("20\t")));
+}
+
+TEST_F(GpsRun, SiCountZeroStillTakesOneBurstMeasurement)
+{
+    TGpsSchedule schedule = Schedule(true);
+    schedule.Rows[0].SiBurst = true;
+    schedule.SiCount = 0;
+    schedule.SiInterval = 10;
+    // First measurement; a slot whose block ends the fix (105); the burst
+    // measurement; the next interval's empty slot.
+    std::vector<int> bytes{10, 20, 0x11, 21};
+    const auto b = Block();
+    bytes.insert(bytes.end(), b.begin(), b.end());
+    bytes.insert(bytes.end(), {105, 11, 21, 0x11, 0});
+    const auto texts = Run(bytes, schedule);
+    EXPECT_EQ(result.Measurements, 2);
+    const QStringList rows = texts.at(QStringLiteral("DAB")).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    ASSERT_EQ(rows.size(), 2);
+    // The burst takes the number after the interval that held the slot.
+    EXPECT_EQ(rows[1], QStringLiteral("3\t31.12.99\t13:00:10\t267\t277"));
+    // The byte after the burst is read as the next slot's code, not as a measurement.
+    EXPECT_TRUE(texts.at(QStringLiteral("GPS")).endsWith(QStringLiteral("  0\r\n")));
+    EXPECT_FALSE(texts.at(QStringLiteral("GPS")).contains(QStringLiteral("Wrong LC")));
+}
+
+TEST_F(GpsRun, CompensatedPressureCountIsClampedBeforeTheSixteenBitTest)
+{
+    // A compensated count past either end of 16 bits must not wrap into a
+    // count inside the limits.
+    struct Case {
+        long double C1;
+        std::int32_t Detected;
+        const char *Line;
+    };
+    for (const Case &c : {Case{-24600.0L, 1, "\tPress\t276\tDV-max  \t"}, Case{200.0L, 0, nullptr}}) {
+        SCOPED_TRACE(static_cast<double>(c.C1));
+        cal_.Compensation[1] = c.C1;
+        const auto texts = Run({10, 20, 0x11}, Schedule(false));
+        EXPECT_EQ(result.Pressure.DV.Detected, c.Detected);
+        const QString oor = texts.at(QStringLiteral("OOR"));
+        if (c.Line)
+            EXPECT_TRUE(oor.contains(QString::fromUtf8(c.Line))) << oor.toStdString();
+        else
+            EXPECT_TRUE(oor.isEmpty()) << oor.toStdString();
+        // The raw pressure count stays as read.
+        EXPECT_TRUE(texts.at(QStringLiteral("DAB")).startsWith(QStringLiteral("1\t31.12.99\t12:00:00\t266\t276")));
+    }
 }
 
 } // namespace

@@ -1,0 +1,38 @@
+#pragma once
+
+#include "conversion/gps/gps_conversion.h"
+#include "core/results/result_header.h"
+#include "platform/register_image.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace pelagon {
+
+// Header lines of the GPS recorder's own files; the stamp gives the time of
+// making. The .DAT and .DAB headers follow the current recorder and units.
+QStringList GpsDatHeaderLines(bool reconversion, bool temperatureOffset, bool pressureOffset,
+                              const THeaderStamp &stamp = {});
+QStringList GpsDabHeaderLines(bool reconversion, const THeaderStamp &stamp = {});
+QStringList GpsOorHeaderLines(const QString &oorFileName, const THeaderStamp &stamp = {});
+// The column lines of the .GPS, .POS and .AGF.
+QString GpsFileColumnsLine(QChar separator, bool joinedDateTime);
+QString PosFileColumnsLine(QChar separator, bool joinedDateTime);
+QString AgfFileColumnsLine(QChar separator, bool joinedDateTime);
+
+// The temperature, pressure and compensation sets of the GPS recorder from
+// the image the calibration source names; nullopt after the message that
+// ends the conversion has been shown.
+std::optional<TGpsCalibration> LoadGpsCalibration(std::uint8_t source);
+
+// Converts the GPS recorder's download fileName (empty: the main window's
+// data file with ".DAD") into its result files. Only a run that reads to the
+// end of the download replaces the older files of those names; the totals
+// go to the conversion state's GpsTotals.
+bool ConvertGPSData(bool reconversion, bool temperatureOffset, bool pressureOffset, const QString &fileName);
+bool ConvertGPSData(bool reconversion, bool temperatureOffset, bool pressureOffset, const QString &fileName,
+                    const THeaderStamp &stamp);
+
+} // namespace pelagon

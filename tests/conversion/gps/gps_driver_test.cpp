@@ -1,0 +1,269 @@
+#include "conversion/gps/gps_driver.h"
+
+#include "conversion_fixture.h"
+#include "core/model/model_table.h"
+#include "platform/extended_codec.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <limits>
+#include <vector>
+
+namespace pelagon {
+namespace {
+
+class GpsDriver : public ConversionTest {
+protected:
+    void SetUp() override
+    {
+        ConversionTest::SetUp();
+        CoreState &core = Core();
+        core.CurrentLogger.Model = TesselGPSNr;
+        core.CurrentLogger.FirmwareVersion = 10;
+        core.CurrentLogger.SeqNumber = 3;
+        core.CurrentLogger.RecorderID = QStringLiteral("G1234");
+        core.DataFilePrefs.SeparateDateTimePref = 1;
+        core.DataFilePrefs.DecimalPointPref = 1;
+        core.MidImage = MakeImage();
+        core.RidImage = MakeImage();
+        core.RbdImage = MakeImage();
+        dad_ = dir_.filePath(QStringLiteral("G1234.DAD"));
+    }
+
+    static RegisterImage MakeImage()
+    {
+        RegisterImage mid(2400);
+        // Begun 31.12.99 12:00:00, no delay.
+        mid[18] = 31;
+        mid[19] = 12;
+        mid[20] = 99;
+        mid[23] = 12;
+        // Row 1: hourly, 100 intervals, no GPS; the sequence is row 1 only.
+        mid[67] = 1;
+        mid[71] = 100;
+        for (RegisterImage::Register r = 115; r <= 128; ++r)
+            mid[r] = 1;
+        const TRec &row = RecorderTypes[TesselGPSNr];
+        Put(mid, row.CalibOffset1, {0, 0.01L, 0, 0, 0, 0});
+        Put(mid, row.CalibOffset2, {0, 0.01L, 0, 0, 0, 0});
+        Put(mid, row.CalibOffset3, {0, 0, 0, 0, 0, 0});
+        return mid;
+    }
+
+    static void Put(RegisterImage &image, RegisterImage::Register at, const std::vector<long double> &values)
+    {
+        for (std::size_t i = 0; i < values.size(); ++i) {
+            const auto bytes = EncodeExtended(values[i]);
+            for (std::size_t k = 0; k < ExtendedSize; ++k)
+                image[at + static_cast<RegisterImage::Register>(i * ExtendedSize + k)] = bytes[k];
+        }
+    }
+
+    void WriteFile(const QString &path, const QByteArray &bytes)
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    }
+
+    QString Read(const QString &ext) const
+    {
+        QFile file(dir_.filePath(QStringLiteral("G1234.") + ext));
+        if (!file.open(QIODevice::ReadOnly))
+            return QStringLiteral("<missing>");
+        return QString::fromLatin1(file.readAll());
+    }
+
+    bool Convert() { return ConvertGPSData(false, false, false, dad_, stamp_); }
+
+    QTemporaryDir dir_;
+    QString dad_;
+    THeaderStamp stamp_{EncodeDateTime(2026, 3, 4, 5, 6, 7, 0), DefaultFormatSettings()};
+};
+
+QString Lines(const QStringList &lines)
+{
+    return lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n");
+}
+
+TEST_F(GpsDriver, SmallRunWritesEveryFile)
+{
+    TRecordingMainWindow &window = InstallRecordingMainWindow();
+    Core().CurrentLogger.Serial = 1234;
+    WriteFile(dad_, "10\n20\n17\n11\n21\n17\n");
+    ASSERT_TRUE(Convert());
+    EXPECT_TRUE(Messages.empty());
+    EXPECT_TRUE(window.Calls().contains(QStringLiteral("WithSequenceGroupMember(3, 1234, 7, -1)")));
+
+    const QString now = FormatDateTime(u"ddddd tt", stamp_.Time, stamp_.Format);
+    const QStringList common{
+        QStringLiteral("#1\tRecorder:\t3G1234"), QStringLiteral("#2\tFile type:\t0"),
+        QStringLiteral("#3\tColumns:\t5"),        QStringLiteral("#4\tChannels:\t2"),
+        QStringLiteral("#5\tField separation:\t0"), QStringLiteral("#6\tDecimal point:\t1"),
+        QStringLiteral("#7\tDate def.:\t0\t0"),   QStringLiteral("#8\tTime def.:\t0"),
+    };
+    EXPECT_EQ(Read(QStringLiteral("DAT")),
+              Lines(QStringList{QStringLiteral("#0\tDate-time:\t") + now} + common
+                    + QStringList{QStringLiteral("#9\tChannel 1:\tTemperature(°C)\tTemp(°C)\t3\t1"),
+                                  QStringLiteral("#10\tChannel 2:\tPressure(bar)\tPress(bar)\t2\t1"),
+                                  QStringLiteral("#11\tReconvertion:\t0"),
+                                  QStringLiteral("1\t31.12.99\t12:00:00\t2.660\t2.76"),
+                                  QStringLiteral("2\t31.12.99\t13:00:00\t2.670\t2.77")}));
+    EXPECT_EQ(Read(QStringLiteral("DAB")),
+              Lines(QStringList{QStringLiteral("#B\tDate-time:\t") + now} + common
+                    + QStringList{QStringLiteral("#9\tChannel 1:\tTemperature\tTemp\t3\t1"),
+                                  QStringLiteral("#10\tChannel 2:\tPressure\tPress\t2\t1"),
+                                  QStringLiteral("#11\tReconvertion:\t0"),
+                                  QStringLiteral("1\t31.12.99\t12:00:00\t266\t276"),
+                                  QStringLiteral("2\t31.12.99\t13:00:00\t267\t277")}));
+    EXPECT_EQ(Read(QStringLiteral("GPS")),
+              Lines({QStringLiteral("MesNr\tGPSNr\t  Date  \t  Time  \tLC \tSApl\tHR1\tHRS\t    GPS-dec    \t"
+                                    "  GPS-hex  \t      POSITION      \tEC"),
+                     QStringLiteral("1\t31.12.99\t12:00:00\t276\t0"), QStringLiteral("2\t31.12.99\t13:00:00\t277\t0")}));
+    EXPECT_EQ(Read(QStringLiteral("POS")),
+              Lines({QStringLiteral("MesNr\tGPSNr\t  Date  \t  Time  \tHT\tHP\tHE\t    HG-POSITION     \tLT\tLP\tLE\t"
+                                    "    LG-POSITION     ")}));
+    EXPECT_EQ(Read(QStringLiteral("AGF")),
+              Lines({QStringLiteral("MesNr\tGPSNr\t  Date  \t  Time  \tLC \t-Lati-GLOBAL-Long-\t-Lati- FPS1 -Long-\t"
+                                    "-Lati- FPS2 -Long-\t-- ID --")}));
+    EXPECT_EQ(Read(QStringLiteral("DAC")).toStdString(), QStringLiteral("------------  1  -----------------------------------\r\n"
+                                                          "     1     10  20  17     11  21  17").toStdString());
+    const QStringList totals{QStringLiteral("\tDV-OORS detected :  0"), QStringLiteral("\tDV-OORS corrected:  0"),
+                             QStringLiteral("\tUV-OORS detected :  0"), QStringLiteral("\tUV-OORS corrected:  0")};
+    EXPECT_EQ(Read(QStringLiteral("OOR")),
+              Lines(QStringList{QStringLiteral("\tFilename               : ") + dir_.filePath(QStringLiteral("G1234.OOR")),
+                                QStringLiteral("\tTime of Conversion     : ") + now,
+                                QStringLiteral("\tDV OOR detection method: Full Scale (1-4094)"),
+                                QStringLiteral("\tDV correction method   : No correction"),
+                                QStringLiteral("\tUV correction method   : No correction"),
+                                QString(),
+                                QStringLiteral("     \t              Measurement"),
+                                QStringLiteral("\tMeas.Nr. Time&Date       Type    Value    OOR   CORR.-Value"),
+                                QStringLiteral("\t------------------------------------------------------------"),
+                                QStringLiteral("\tTemperature OORS")}
+                    + totals + QStringList{QString(), QStringLiteral("\tPressure OORS")} + totals));
+
+    const TConversionTotals &t = Conversion().GpsTotals;
+    EXPECT_EQ(t.Measurements, 2);
+    EXPECT_EQ(t.LastMeasurement, EncodeDateTime(2099, 12, 31, 13, 0, 0, 0));
+    EXPECT_EQ(t.NextMeasurement, EncodeDateTime(2099, 12, 31, 14, 0, 0, 0));
+    EXPECT_EQ(t.DvOorsDetected, 0);
+    EXPECT_EQ(t.UvOorsDetected, 0);
+}
+
+TEST_F(GpsDriver, ReconversionTakesStartAndRowsFromTheSequenceSettings)
+{
+    TRecordingSequenceServices &services = InstallRecordingSequenceServices();
+    services.Timing.StartDate = EncodeDate(2026, 5, 6);
+    services.Timing.StartTime = EncodeTime(7, 0, 0, 0);
+    services.GpsSequence.Rows[0].Minutes = 30;
+    services.GpsSequence.Rows[0].Count = 100;
+    services.GpsSequence.Sequence.fill(1);
+    Conversion().ReconIntervalsFromMid = false;
+    Conversion().Formulas.TemperatureReference = 1.25L;
+    Conversion().Formulas.PressureReference = 0.5L;
+    Core().NoTemperatureCorrection = true;
+    Core().TemperatureUnits.Unit = 1; // °F
+    Core().PressureUnits.Unit = 1;    // m
+    WriteFile(dad_, "10\n20\n17\n11\n21\n17\n");
+    ASSERT_TRUE(ConvertGPSData(true, true, true, dad_, stamp_));
+
+    const QStringList dat = Read(QStringLiteral("DAT")).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    ASSERT_EQ(dat.size(), 17);
+    EXPECT_EQ(dat.mid(9).join(u'|').toStdString(), (QStringList{QStringLiteral("#9\tChannel 1:\tTemperature(°F)\tTemp(°F)\t3\t1"),
+                                       QStringLiteral("#10\tChannel 2:\tDepth(m)\tDepth(m)\t2\t2"),
+                                       QStringLiteral("#11\tReconvertion:\t1"),
+                                       QStringLiteral("#12\tNo Temperature correction:\t1"),
+                                       QStringLiteral("#13\tPressure offset correction:\t1\t-0.500"),
+                                       QStringLiteral("#21\tTemperature offset correction:\t1\t-1.250"),
+                                       // (2.66 - 1.25) °C in °F; (2.76 - 0.5) bar in m of sea water.
+                                       QStringLiteral("1\t06.05.26\t07:00:00\t34.538\t22.46"),
+                                       QStringLiteral("2\t06.05.26\t07:30:00\t34.556\t22.56")})
+                                          .join(u'|')
+                                          .toStdString());
+    EXPECT_TRUE(Read(QStringLiteral("DAB")).contains(QStringLiteral("#11\tReconvertion:\t1\r\n")));
+}
+
+TEST_F(GpsDriver, DvMethodFollowsTheImagesWithRanges)
+{
+    WriteFile(dad_, "10\n20\n17\n");
+    Core().CalibrationRangesFoundInRid = true;
+    ASSERT_TRUE(Convert());
+    EXPECT_EQ(Conversion().OutOfRange.DvOorMethod, 2);
+    EXPECT_TRUE(Read(QStringLiteral("OOR")).contains(QStringLiteral("\tDV OOR detection method: RID values\r\n")));
+    Core().CalibrationRangesFoundInBackup = true;
+    ASSERT_TRUE(Convert());
+    EXPECT_EQ(Conversion().OutOfRange.DvOorMethod, 1);
+}
+
+TEST_F(GpsDriver, CorruptConstantsEndTheRunWithItsMessage)
+{
+    constexpr long double NaN = std::numeric_limits<long double>::quiet_NaN();
+    const QString advice = QStringLiteral("\rPlease use your RBD file to\rrestore the original constants");
+    struct Case {
+        std::uint8_t Source;
+        int Set; // 1 temperature, 2 pressure, 3 compensation
+        QString Text;
+        QString Caption;
+    };
+    const std::vector<Case> cases{
+        {0, 1, QStringLiteral("The calibration constants in the MID file\rare erronous. Terminating conversion"),
+         QStringLiteral("Conversion Error")},
+        {0, 3, QStringLiteral("The Pressure or Temp.Ref. calibration constants are corrupted") + advice,
+         QStringLiteral("Error in MID")},
+        {1, 1, QStringLiteral("The calibration constants in the RID file\rare erronous. Terminating conversion"),
+         QStringLiteral("Conversion Error")},
+        {1, 2, QStringLiteral("The Pressure or Temp.Ref. calibration constants are corrupted") + advice,
+         QStringLiteral("Error in RID")},
+        {2, 2, QStringLiteral("The calibration constants in the RBD file\rare erronous. Terminating conversion"),
+         QStringLiteral("Conversion Error")},
+    };
+    WriteFile(dad_, "10\n20\n17\n");
+    const TRec &row = RecorderTypes[TesselGPSNr];
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Caption.toStdString());
+        Core().MidImage = MakeImage();
+        Core().RidImage = MakeImage();
+        Core().RbdImage = MakeImage();
+        Messages.clear();
+        // An older result of the same name.
+        WriteFile(dir_.filePath(QStringLiteral("G1234.DAT")), "older\r\n");
+        Core().CalibrationSource = c.Source;
+        RegisterImage &image = c.Source == 1 ? Core().RidImage : c.Source == 2 ? Core().RbdImage : Core().MidImage;
+        const RegisterImage::Register at = c.Set == 1 ? row.CalibOffset1 : c.Set == 2 ? row.CalibOffset2 : row.CalibOffset3;
+        Put(image, at + 2 * ExtendedSize, {NaN});
+        EXPECT_FALSE(Convert());
+        ASSERT_EQ(Messages.size(), 1u);
+        EXPECT_EQ(Messages[0].Text.toStdString(), c.Text.toStdString());
+        EXPECT_EQ(Messages[0].Caption.toStdString(), c.Caption.toStdString());
+        EXPECT_EQ(Messages[0].Flags & MB_ICONMASK, MB_ICONERROR);
+        EXPECT_EQ(Read(QStringLiteral("DAT")), QStringLiteral("older\r\n"));
+        EXPECT_EQ(Read(QStringLiteral("GPS")), QStringLiteral("<missing>"));
+    }
+}
+
+TEST_F(GpsDriver, FailedFileSetupKeepsTheOlderFiles)
+{
+    WriteFile(dad_, "10\n20\n17\n");
+    WriteFile(dir_.filePath(QStringLiteral("G1234.DAT")), "older\r\n");
+    // A folder where the .POS should go cannot be replaced.
+    ASSERT_TRUE(QDir(dir_.path()).mkdir(QStringLiteral("G1234.POS")));
+    EXPECT_FALSE(Convert());
+    ASSERT_EQ(Messages.size(), 1u);
+    EXPECT_EQ(Messages[0].Caption, QStringLiteral("File handle error"));
+    EXPECT_EQ(Read(QStringLiteral("DAT")), QStringLiteral("older\r\n"));
+    EXPECT_EQ(Read(QStringLiteral("DAB")), QStringLiteral("<missing>"));
+}
+
+TEST_F(GpsDriver, MissingDownloadIsReported)
+{
+    EXPECT_FALSE(Convert());
+    ASSERT_EQ(Messages.size(), 1u);
+    EXPECT_EQ(Messages[0].Text, QStringLiteral("Not found: ") + dad_ + QStringLiteral("\rTerminating conversion!"));
+    EXPECT_EQ(Messages[0].Caption, QStringLiteral("DAD File Not Found"));
+}
+
+} // namespace
+} // namespace pelagon
