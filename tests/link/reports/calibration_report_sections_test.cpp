@@ -255,6 +255,15 @@ TEST_F(CalibrationSectionsTest, LogicLimitInBinsAndDecimetres)
                   (QStringList{"", "\tPressure logic limit:   (bin) / (dm)", "\t                Used:     1200 / 515",
                                "\t             Factory:     3100 / 1484"}));
     }
+    // Limits below the calibrated low count and far above it are measured
+    // from it all the same: 100 counts, and 39800 counts.
+    Core().RidImage[59] = 0x00; // 100
+    Core().RidImage[60] = 0x64;
+    Core().RidImage[334] = 0x9C; // 40000
+    Core().RidImage[335] = 0x40;
+    const TCalibrationReport report = BuildCalibrationReport("/d/1.RCI", TDateTime());
+    EXPECT_EQ(From(report, "\tPressure logic limit:   (bin) / (dm)").mid(1, 2),
+              (QStringList{"\t                Used:     100 / 56", "\t             Factory:     40000 / 20303"}));
 }
 
 const QString AngleColumns = "\t\t      Decimal Angle(\u00B0)";
