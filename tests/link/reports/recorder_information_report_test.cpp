@@ -533,5 +533,59 @@ TEST_F(RecorderInformationReportTest, RadioRecordersLookTheirGroupUpAfterTheCrcL
     EXPECT_TRUE(asked.empty());
 }
 
+struct VersionCase {
+    TLoggerType type;
+    std::uint8_t firmware;
+    std::int32_t baud;
+    bool highRes;
+    QString line;
+};
+
+TEST_F(RecorderInformationReportTest, VersionLineNamesTheFirmwaresLinkFeatures)
+{
+    const VersionCase cases[] = {
+        {TesselHulmaNr, 12, 9600, false, "\tRecorder version           : 12  CRC16/9600/MSO"},
+        {TesselHulmaNr, 17, 9600, false, "\tRecorder version           : 17  CRC16/9600/MSO/RST"},
+        {VostrelOrviNr, 3, 4800, false, "\tRecorder version           : 3  CRC8/4800"},
+        {VostrelOrviNr, 3, 4800, true, "\tRecorder version           : 3  CRC8/4800/HighRes"},
+    };
+    for (const VersionCase &c : cases) {
+        SCOPED_TRACE(c.line.toStdString());
+        Use(c.type, c.firmware);
+        Link().FirmwareVersionText = QString::number(c.firmware);
+        Link().LinkBaudRate = c.baud;
+        Core().OrviGen22 = c.highRes;
+        EXPECT_EQ(Report(false)[6], c.line);
+    }
+}
+
+TEST_F(RecorderInformationReportTest, TemperatureVariantsNameWhatTheyMeasure)
+{
+    struct Case {
+        std::uint8_t suffix;
+        QStringList lines;
+    };
+    const Case cases[] = {
+        {3, {"\tRecorder measures          : Temperature and Conductivity", "\tMemory capacity (Meas/Byte): 65374 / 130751"}},
+        {2, {"\tRecorder measures          : Pressure only", "\tMemory capacity (Meas/Byte): 87166 / 130751"}},
+        {1, {"\tRecorder measures          : Temperature only", "\tMemory capacity (Meas/Byte): 87166 / 130751"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.suffix);
+        Core().ModelNameSuffixIndex = c.suffix;
+        EXPECT_EQ(Report(false).mid(7, 2), c.lines);
+    }
+}
+
+TEST_F(RecorderInformationReportTest, FirstSeriesOrviAsleepHasNoSettingsBlock)
+{
+    Use(VostrelOrviNr, 3);
+    Core().RidImage[45] = 1;
+    Core().OldOrviRecorder = true;
+    EXPECT_EQ(Report(false).back(), "\tCRC test on RID          : Enabled");
+    Core().OldOrviRecorder = false;
+    EXPECT_NE(Report(false).back(), "\tCRC test on RID          : Enabled");
+}
+
 } // namespace
 } // namespace pelagon
