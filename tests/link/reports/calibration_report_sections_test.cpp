@@ -351,6 +351,20 @@ TEST_F(CalibrationSectionsTest, PitchResolutionIsAHalfTurnOverTheSpan)
                            "\tRoll-Origo:   2047"}));
 }
 
+TEST_F(CalibrationSectionsTest, LogicPitchRollRecorderListsBothRangesWithTheirOwnSeparators)
+{
+    UseType(TesselLogicPRNr);
+    Core().RidImage[15] = 2;
+    testing::Put12(Core().RidImage, 324, 1000, 2000);
+    testing::Put12(Core().RidImage, 327, 500, 2500);
+    const TCalibrationReport report = BuildCalibrationReport("/d/1.RCI", TDateTime());
+    EXPECT_EQ(From(report, "\tPitch-angle range:"),
+              (QStringList{"\tPitch-angle range:", AngleColumns, "\t\tMin:\t1000        0", "\t\tMax:\t2000      180",
+                           "\t\tAv.res.(m\u00B0): 180", "\tRoll-angle range:", AngleColumns,
+                           "\t\tMin:\t 500\t       0", "\t\tMax:\t2500\t     180", "\t\tAv.res.(m\u00B0): 90",
+                           "\tOrigo values:", "\tPitch-Origo:  1500", "\tRoll-Origo:   1500"}));
+}
+
 // The Vostrel 3D: constants, their temperature regulation and decoded
 // ranges below firmware 4; fixed 0..180 ranges and midpoints from 4 on.
 class Vostrel3DSectionTest : public CalibrationSectionsTest {
