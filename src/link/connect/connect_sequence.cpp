@@ -483,6 +483,7 @@ void ConnectSequence::ReadClock()
     WriteClkFile(false);
     WriteRidCctFile();
     link.LastMeasurementClockRead = ReadLastMidClkFile();
+    SequenceServices().ClearClockDrift();
     if (link.MeasurementCount > 0) {
         WriteClkFile(true);
         WriteMidCctFile();

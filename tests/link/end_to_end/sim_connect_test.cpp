@@ -213,9 +213,11 @@ TEST_F(SimConnectTest, EachRecorderOfTheEditionConnectsAndLeavesItsFiles)
         groupQueries.push_back(QStringLiteral("%1 %2 %3").arg(seqNumber).arg(serial).arg(TypeNumber(type)));
         return std::optional<TRitGroupMember>(TRitGroupMember{QStringLiteral("North"), 0, QString(), 5, false, 0, 0});
     });
+    TRecordingSequenceServices &sequences = InstallRecordingSequenceServices();
     for (const TLoggerType type : Edition3AllowedTypes) {
         SCOPED_TRACE(TypeNumber(type));
         ResetConnectState();
+        sequences.ClearCalls();
         TRecorderSim recorder(type, 57);
         ServedRecorder served(recorder);
         ASSERT_FALSE(served.Path().isEmpty());
@@ -260,6 +262,13 @@ TEST_F(SimConnectTest, EachRecorderOfTheEditionConnectsAndLeavesItsFiles)
                   ram);
         EXPECT_GT(Size(measurement + QStringLiteral(".MET")), 0);
         EXPECT_GT(Size(measurement + QStringLiteral(".MRT")), 0);
+        // The drift of an earlier connection is forgotten before any clock report.
+        const QStringList calls = sequences.Calls();
+        const qsizetype cleared = calls.indexOf(QStringLiteral("ClearClockDrift()"));
+        EXPECT_GE(cleared, 0) << calls.join(u' ').toStdString();
+        if (calls.contains(QStringLiteral("CalcRecorderClockDrift()"))) {
+            EXPECT_LT(cleared, calls.indexOf(QStringLiteral("CalcRecorderClockDrift()")));
+        }
         QFile rit(folder + u'/' + id + QStringLiteral(".RIT"));
         ASSERT_TRUE(rit.open(QIODevice::ReadOnly));
         const bool grouped = rit.readAll().contains("\r\n\tIn Group : North\r\n");
