@@ -1,5 +1,7 @@
 #include "shell/main_form.h"
 
+#include "conversion/state/conversion_state.h"
+
 #include "core/state/core_state.h"
 #include "core/state/link_state.h"
 #include "core/util/kelvara_utils.h"
@@ -235,6 +237,8 @@ void TMainForm::CalcMidStartDateTime(bool showErrors)
         core.MidImage, core.CurrentLogger.GetLoggerType(), core.CurrentLogger.FirmwareVersion, showErrors);
     state_.MeasStartDate = start.Date;
     state_.MeasStartTime = start.Time;
+    Conversion().Recon.ReconStartDate = start.Date;
+    Conversion().Recon.ReconStartTime = start.Time;
 }
 
 void TMainForm::SetRecorderType(TLoggerType type)
