@@ -24,6 +24,7 @@
 #include "core/services/not_available.h"
 #include "shell/recent_files/recent_lists.h"
 #include "shell/recorder_settings/recorder_settings.h"
+#include "shell/reconversion/reconversion_commands.h"
 #include "shell/recorder_settings/register_files.h"
 #include "shell/text_viewer/table_child.h"
 #include "shell/type_change/new_rec_form.h"
@@ -609,6 +610,7 @@ void TMainForm::ConnectFrameCommands()
     on("WindowCloseAll1", [this] { CloseAllChildren(); });
     on("WindowClose1", [this] { mdiArea_->closeActiveSubWindow(); });
     on("RecorderConnectAndGetID", [this] { ConnectAndGetId(); });
+    ConnectReconversionCommands(*this);
 
     if (QAction *messageBar = MenuAction(QStringLiteral("SettingsMessageBar"))) {
         messageBar->setCheckable(true);
