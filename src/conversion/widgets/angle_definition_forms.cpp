@@ -295,7 +295,6 @@ TTiltForm::TTiltForm(QWidget *parent) : TMasterForm(parent)
                               this);
     Use90Sum = new QCheckBox(QStringLiteral("Use 90° sum correction"), this);
     Spike = new TSingleSpikeCorrectionComponent2(this);
-    Spike->setMinimumSize(330, 80);
     auto *boundary = new QHBoxLayout;
     boundary->addWidget(new QLabel(QStringLiteral("Boundary Round Off"), this));
     boundary->addWidget(Boundary);
@@ -395,7 +394,6 @@ TDCompassForm::TDCompassForm(QWidget *parent) : TMasterForm(parent)
     position->addWidget(new QLabel(QStringLiteral("Roll"), PositionGroup), 2, 0);
     position->addWidget(Roll, 2, 1);
     Spike = new TSingleSpikeCorrectionComponent2(this);
-    Spike->setMinimumSize(330, 80);
 
     auto *boundary = new QHBoxLayout;
     boundary->addWidget(new QLabel(QStringLiteral("Boundary Round Off"), this));

@@ -128,7 +128,6 @@ TDRTForm::TDRTForm(QWidget *parent) : TMasterForm(parent)
     shift->addWidget(new QLabel(QStringLiteral("Shift in seconds"), ShiftGroup), 3, 0);
     shift->addWidget(ShiftSeconds, 3, 1);
     Spike = new TSingleSpikeCorrectionComponent2(this);
-    Spike->setMinimumSize(330, 80);
 
     auto *left = new QVBoxLayout;
     left->addWidget(Offset);
@@ -197,7 +196,6 @@ TDRTiForm::TDRTiForm(QWidget *parent) : TMasterForm(parent)
     NoInnerCorrection =
         new QCheckBox(QStringLiteral("Disable inner temperature correction in temperature calculation"), this);
     Spike = new TSingleSpikeCorrectionComponent2(this);
-    Spike->setMinimumSize(330, 80);
     auto *columns = new QHBoxLayout;
     auto *left = new QVBoxLayout;
     left->addWidget(Offset);
@@ -288,7 +286,6 @@ TDRPForm::TDRPForm(QWidget *parent) : TMasterForm(parent)
     Offset = new TOffSetFrame(QStringLiteral("Pressure offset adjustment"), this);
     Offset->SetValueCaption(QStringLiteral("Offset adjustment value [mBAR]"));
     Spike = new TSingleSpikeCorrectionComponent2(this);
-    Spike->setMinimumSize(330, 80);
 
     auto *fixed = new QHBoxLayout;
     fixed->addWidget(FixedReferenceLabel);
@@ -412,7 +409,6 @@ TDRSForm::TDRSForm(QWidget *parent) : TMasterForm(parent)
     loadLayout->addWidget(new QLabel(QStringLiteral("Real value (mS/cm)"), load), 2, 0);
     loadLayout->addWidget(LoadReal, 2, 1);
     Spike = new TSingleSpikeCorrectionComponent2(this);
-    Spike->setMinimumSize(330, 80);
 
     auto *depth = new QHBoxLayout;
     depth->addWidget(new QLabel(QStringLiteral("Salinity depth correction (m)"), this));
@@ -500,7 +496,6 @@ TDRLForm::TDRLForm(QWidget *parent) : TMasterForm(parent)
     estimationLayout->addWidget(EstimationOn);
     estimationLayout->addWidget(EstimationAtRetrieve);
     Spike = new TSingleSpikeCorrectionComponent2(this);
-    Spike->setMinimumSize(330, 80);
 
     auto *left = new QVBoxLayout;
     left->addWidget(Offset);
@@ -575,7 +570,6 @@ TDRHForm::TDRHForm(QWidget *parent) : TMasterForm(parent)
     filterLayout->addLayout(groups);
     filterLayout->addLayout(limits);
     Spike = new TSingleSpikeCorrectionComponent2(this);
-    Spike->setMinimumSize(330, 80);
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(filter);
     layout->addWidget(Spike);

@@ -119,7 +119,8 @@ TDRForm::TDRForm(QWidget *parent) : TMasterForm(parent)
     linearLayout->addWidget(NoTimeLinear, 0, 0, 1, 2);
     linearLayout->addWidget(TimeLinear, 1, 0);
     linearLayout->addWidget(Minutes, 1, 1);
-    linearLayout->addWidget(new QLabel(QStringLiteral("Time span (days)"), linear), 2, 0);
+    DaysLabel = new QLabel(QStringLiteral("Time span (days)"), linear);
+    linearLayout->addWidget(DaysLabel, 2, 0);
     linearLayout->addWidget(Days, 2, 1);
     linearLayout->addWidget(SignGroup, 3, 0, 1, 2);
     linearLayout->addWidget(LastTime, 4, 0, 1, 2);
@@ -261,7 +262,7 @@ void TDRForm::RangeClick()
 void TDRForm::TimeLinearClick()
 {
     const bool on = TimeLinear->isChecked();
-    for (QWidget *widget : {static_cast<QWidget *>(Minutes), static_cast<QWidget *>(Days),
+    for (QWidget *widget : {static_cast<QWidget *>(Minutes), static_cast<QWidget *>(Days), static_cast<QWidget *>(DaysLabel),
                             static_cast<QWidget *>(SignGroup), static_cast<QWidget *>(LastTime)}) {
         widget->setVisible(on);
         widget->setEnabled(on);

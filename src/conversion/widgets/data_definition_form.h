@@ -38,6 +38,7 @@ public:
     QLineEdit *Comment;
     QRadioButton *NoTimeLinear, *TimeLinear;
     QSpinBox *Minutes, *Days;
+    QLabel *DaysLabel;
     QGroupBox *SignGroup;
     QRadioButton *SubtractMinutes, *AddMinutes;
     QLabel *LastTime;
