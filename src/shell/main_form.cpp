@@ -1,5 +1,7 @@
 #include "shell/main_form.h"
 
+#include "conversion/state/conversion_state.h"
+
 #include "core/state/core_state.h"
 #include "core/state/link_state.h"
 #include "core/util/kelvara_utils.h"
@@ -22,6 +24,7 @@
 #include "core/services/not_available.h"
 #include "shell/recent_files/recent_lists.h"
 #include "shell/recorder_settings/recorder_settings.h"
+#include "shell/reconversion/reconversion_commands.h"
 #include "shell/recorder_settings/register_files.h"
 #include "shell/text_viewer/table_child.h"
 #include "shell/type_change/new_rec_form.h"
@@ -235,6 +238,8 @@ void TMainForm::CalcMidStartDateTime(bool showErrors)
         core.MidImage, core.CurrentLogger.GetLoggerType(), core.CurrentLogger.FirmwareVersion, showErrors);
     state_.MeasStartDate = start.Date;
     state_.MeasStartTime = start.Time;
+    Conversion().Recon.ReconStartDate = start.Date;
+    Conversion().Recon.ReconStartTime = start.Time;
 }
 
 void TMainForm::SetRecorderType(TLoggerType type)
@@ -605,6 +610,7 @@ void TMainForm::ConnectFrameCommands()
     on("WindowCloseAll1", [this] { CloseAllChildren(); });
     on("WindowClose1", [this] { mdiArea_->closeActiveSubWindow(); });
     on("RecorderConnectAndGetID", [this] { ConnectAndGetId(); });
+    ConnectReconversionCommands(*this);
 
     if (QAction *messageBar = MenuAction(QStringLiteral("SettingsMessageBar"))) {
         messageBar->setCheckable(true);

@@ -558,7 +558,7 @@ void ResetAfterTypeChange(TLoggerType type)
     ResetTimeLinearCorrection();
     SetMeasurementTimesToOneDay();
     core.FixedTemperatureReference = false;
-    shell.RecorderSettings.TempCorPonly = false;
+    conversion.Recon.TempCorPonly = false;
     Link().DataEchoCheck = true;
     Link().ConfirmCheck = true;
     logger.FirmwareVersion = StartupFirmwareVersion(type);

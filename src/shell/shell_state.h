@@ -61,8 +61,11 @@ struct ShellState {
     // The current recorder's settings file as last read or to be written, and
     // the reconversion counter of its current sequence. The settings that live
     // elsewhere (history, out-of-range method and user limits, the salinity
-    // offset's value and start, freeze, UseSWD, CTPref, the start allowance)
-    // are written from their homes; their fields here are not read.
+    // offset's value and start, freeze, UseSWD, CTPref, the start allowance,
+    // and the reconversion dialogs' settings in Conversion().Recon: offsets,
+    // linear estimation, angle offsets and ranges, the last reconversion
+    // range and start) are written from their homes; their fields here are
+    // not read.
     TRecorderSettings RecorderSettings;
     std::int16_t SeqReconNr = 0;
 

@@ -83,9 +83,25 @@ TEST(MainMenuTable, OnlyTheBuiltCommandsWork)
     for (const TMenuRow &row : MainMenuRows())
         if (row.Command == TMenuCommand::Frame)
             working.insert(row.Name);
-    EXPECT_EQ(working, (std::set<std::string_view>{"CloseAll1", "FileExit1", "FileNewRecorderType", "RecorderConnectAndGetID",
-                                                   "SettingsMessageBar", "WindowClose1",
-                                                   "WindowCloseAll1"}));
+    EXPECT_EQ(working, (std::set<std::string_view>{"CloseAll1",
+                                                   "FileExit1",
+                                                   "FileNewRecorderType",
+                                                   "RecorderConnectAndGetID",
+                                                   "SettingsMessageBar",
+                                                   "WindowClose1",
+                                                   "WindowCloseAll1",
+                                                   "EditReconvertDataDefinition",
+                                                   "EditReconTemp",
+                                                   "EditReconInnerTemp",
+                                                   "EditReconPres",
+                                                   "ReconLightDef",
+                                                   "ReconSaltDef",
+                                                   "EditRecon3D",
+                                                   "EditRecon2D",
+                                                   "Position",
+                                                   "ReconHeartDef",
+                                                   "SettingsOOR",
+                                                   "SettingsOORCorrection"}));
 }
 
 TEST(MainMenuTable, EditionAndProductionDecideWhatIsShown)

@@ -45,9 +45,10 @@ struct TFormulaSettings {
     // temperature reference option is on.
     long double FixedTemperatureReferenceValue = 20.0L;
 
-    // Dive temperature response shift, in measurements.
-    std::uint16_t DiveShiftStart = 0;
-    std::uint16_t DiveShiftEnd = 0;
+    // Dive temperature response shift: the measurements from start to end
+    // (counted from 0) take the raw count shifted by DiveShift measurements.
+    std::int32_t DiveShiftStart = 0;
+    std::int32_t DiveShiftEnd = 0;
     std::uint16_t DiveShift = 0;
 
     // Pressure linear correction rate, bar per second of the converted range

@@ -5,6 +5,7 @@
 #include "conversion/intervals/reference_temperatures.h"
 #include "conversion/intervals/time_stepping.h"
 #include "conversion/out_of_range/oor_tests.h"
+#include "conversion/reconversion/reconversion_settings.h"
 #include "conversion/spikes/spike_table.h"
 #include "conversion/values/pasteurisation.h"
 #include "platform/date_time.h"
@@ -65,6 +66,9 @@ struct ConversionState {
 
     // What the single-spike filter corrects after a reconversion.
     TSpikeTable SpikeTable = DefaultSpikeTable();
+
+    // What the reconversion dialogs edit that has no home above.
+    TReconversionSettings Recon;
 
     // The totals of the last GPS recorder conversion.
     TConversionTotals GpsTotals;

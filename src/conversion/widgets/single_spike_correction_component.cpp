@@ -6,6 +6,8 @@
 #include <QLineEdit>
 #include <QPalette>
 
+#include <algorithm>
+
 namespace pelagon {
 
 namespace {
@@ -29,13 +31,17 @@ TSingleSpikeCorrectionComponent2::TSingleSpikeCorrectionComponent2(QWidget *pare
       limit_(new QLineEdit(this)),
       unit_(new QComboBox(this))
 {
-    Place(use_, 16, 24, 153);
+    // The right-hand column moves over when the check box's caption needs
+    // more room than the form's font gave it.
+    const int shift = std::max(0, use_->sizeHint().width() - 153);
+    Place(use_, 16, 24, 153 + shift);
     Place(slope_, 35, 47, 126);
-    Place(timeLabel_, 178, 16);
-    Place(limitLabel_, 178, 43);
-    Place(time_, 216, 16, 35);
-    Place(limit_, 216, 43, 49);
-    Place(unit_, 255, 16, 58);
+    Place(timeLabel_, 178 + shift, 16);
+    Place(limitLabel_, 178 + shift, 43);
+    Place(time_, 216 + shift, 16, 35);
+    Place(limit_, 216 + shift, 43, 49);
+    Place(unit_, 255 + shift, 16, 58);
+    setMinimumSize(323 + shift, 80);
     unit_->addItems({QStringLiteral("sec"), QStringLiteral("min"), QStringLiteral("hour")});
     unit_->setCurrentIndex(0);
     setTabOrder(use_, slope_);

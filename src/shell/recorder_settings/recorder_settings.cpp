@@ -1,6 +1,7 @@
 #include "shell/recorder_settings/recorder_settings.h"
 
 #include "conversion/state/conversion_state.h"
+#include "core/model/type_families.h"
 #include "core/state/core_state.h"
 #include "sequences/sequence_definition.h"
 #include "shell/program_settings.h"
@@ -73,6 +74,77 @@ TUserOorLimits GatherUserLimits(const TOutOfRangeSettings &oor)
     return u;
 }
 
+// The reconversion dialogs' settings: the file keeps one flag under two
+// keys for some families; the type decides which one is read.
+void ApplyReconversionSettings(const TRecorderSettings &s, TLoggerType type, TReconversionSettings &r)
+{
+    r.ReconAllDataSaved = true;
+    r.ReconFirstNrSaved = s.StartNr;
+    r.ReconLastNrSaved = s.EndNr;
+    r.PreviousReconStartDate = s.StartDate;
+    r.PreviousReconStartTime = s.StartTime;
+    r.TemperatureOffset = s.TemperatureOffset;
+    r.TemperatureEstimation = {s.TemperatureLinCalcOn, s.TemperatureLinCalcAtRetrieve};
+    r.PressureOffset = s.PressureOffset;
+    r.DensityAdjustAtRetrieve = s.DensityAdjustAtRetrieve;
+    r.PressureEstimationAtRetrieve = s.PressureLinCalcAtRetrieve;
+    r.LightOffset = s.LightOffset;
+    r.LightEstimationAtRetrieve = s.LightLinCalcAtRetrieve;
+    r.SalinityOffsetOn = s.SalinityOffset.On;
+    r.SalinityOffsetAtRetrieve = s.SalinityOffset.AtRetrieve;
+    r.XAdjust = s.XAdjust;
+    r.YAdjust = s.YAdjust;
+    r.ZAdjust = s.ZAdjust;
+    r.MagneticAdjust = s.MagneticAdjust;
+    r.TiltOffsetAtRetrieve = type == Vostrel3DNr ? s.Adjust3DAtRetrieve : s.TiltAdjustAtRetrieve;
+    r.CompassOffsetAtRetrieve = s.AdjustAtRetrieve;
+    r.TiltRangeAtRetrieve = s.TiltNewOrigoRetrieve;
+    r.TiltRange = s.NorthLimits;
+    r.TiltCentres = AxisCentres(r.TiltRange);
+    r.CompassRangeAtRetrieve =
+        (type == TesselCompassNr || HeadingTiltTypes[type]) ? s.MagneticNOrigoAtRetrieve : s.NOrigoAtRetrieve;
+    r.CompassRange = s.MagneticLimits;
+    r.CompassCentres = AxisCentres(r.CompassRange);
+    r.StatisticsXYZ = s.StatisticsXYZ;
+    r.StatisticsUVW = s.StatisticsUVW;
+    r.TempCorPonly = s.TempCorPonly;
+    r.JustPTref = static_cast<long double>(s.JustPTref);
+}
+
+void GatherReconversionSettings(const TReconversionSettings &r, TRecorderSettings &s)
+{
+    s.StartNr = r.ReconFirstNrSaved;
+    s.EndNr = r.ReconLastNrSaved;
+    s.StartDate = r.PreviousReconStartDate;
+    s.StartTime = r.PreviousReconStartTime;
+    s.TemperatureOffset = r.TemperatureOffset;
+    s.TemperatureLinCalcOn = r.TemperatureEstimation.On;
+    s.TemperatureLinCalcAtRetrieve = r.TemperatureEstimation.AtRetrieve;
+    s.PressureOffset = r.PressureOffset;
+    s.DensityAdjustAtRetrieve = r.DensityAdjustAtRetrieve;
+    s.PressureLinCalcAtRetrieve = r.PressureEstimationAtRetrieve;
+    s.LightOffset = r.LightOffset;
+    s.LightLinCalcAtRetrieve = r.LightEstimationAtRetrieve;
+    s.SalinityOffset.On = r.SalinityOffsetOn;
+    s.SalinityOffset.AtRetrieve = r.SalinityOffsetAtRetrieve;
+    s.XAdjust = double(r.XAdjust);
+    s.YAdjust = double(r.YAdjust);
+    s.ZAdjust = double(r.ZAdjust);
+    s.MagneticAdjust = double(r.MagneticAdjust);
+    s.Adjust3DAtRetrieve = r.TiltOffsetAtRetrieve;
+    s.TiltAdjustAtRetrieve = r.TiltOffsetAtRetrieve;
+    s.AdjustAtRetrieve = r.CompassOffsetAtRetrieve;
+    s.TiltNewOrigoRetrieve = r.TiltRangeAtRetrieve;
+    s.NorthLimits = r.TiltRange;
+    s.NOrigoAtRetrieve = r.CompassRangeAtRetrieve;
+    s.MagneticNOrigoAtRetrieve = r.CompassRangeAtRetrieve;
+    s.MagneticLimits = r.CompassRange;
+    s.StatisticsXYZ = r.StatisticsXYZ;
+    s.StatisticsUVW = r.StatisticsUVW;
+    s.TempCorPonly = r.TempCorPonly;
+    s.JustPTref = double(r.JustPTref);
+}
+
 // The file as it is on disk; false when it exists but cannot be read.
 bool OpenSettings(IniFile &ini, QString *errorText)
 {
@@ -111,6 +183,7 @@ void ApplyToProgram(const TRecorderSettings &settings, TLoggerType type)
                                      static_cast<long double>(settings.FreezeTemp)};
     // A fresh reconversion covers all the data of the .DAD file.
     conversion.ReconAllData = true;
+    ApplyReconversionSettings(settings, type, conversion.Recon);
     SequenceSettings().SnmsDuration = StartAllowanceFromMeasured(settings.NmsMeasDD, type);
 }
 
@@ -129,6 +202,7 @@ TRecorderSettings GatherFromProgram()
     settings.FreezeFrom = conversion.Formulas.FreezeDef.From;
     settings.FreezeTo = conversion.Formulas.FreezeDef.To;
     settings.FreezeTemp = double(conversion.Formulas.FreezeDef.Temp);
+    GatherReconversionSettings(conversion.Recon, settings);
     settings.NmsMeasDD = SequenceSettings().SnmsMeasuredDuration;
     settings.LastUplSeqNr = Core().CurrentLogger.SeqNumber;
     return settings;

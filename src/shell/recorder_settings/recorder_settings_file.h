@@ -1,5 +1,7 @@
 #pragma once
 
+#include "conversion/reconversion/reconversion_settings.h"
+#include "core/frames/offset_setting.h"
 #include "core/model/logger_type.h"
 #include "platform/date_time.h"
 #include "platform/ini_file.h"
@@ -11,20 +13,6 @@
 #include <cstdint>
 
 namespace pelagon {
-
-// An offset of one channel: on, the value, apply at the next retrieval and,
-// for salinity, the measurement number from which it applies.
-struct TOffsetRecord {
-    bool On = false;
-    double Value = 0;
-    bool AtRetrieve = false;
-    std::int32_t FromPoint = 1;
-
-    bool operator==(const TOffsetRecord &) const = default;
-};
-
-// Raw limits per axis, each min then max.
-using TAxisLimits = std::array<std::int16_t, 6>;
 
 // The user limits of the out-of-range tests ("OOR").
 struct TUserOorLimits {
@@ -113,15 +101,6 @@ struct TRecorderSettingsContext {
     std::int32_t SeqNumber = 0;
     std::int16_t SeqReconNr = 0;
 };
-
-// Mid-point and span of one axis of raw limits: (min + max) >> 1, |max - min|.
-struct TAxisCentre {
-    std::int16_t Mid = 0;
-    std::int16_t Span = 0;
-
-    bool operator==(const TAxisCentre &) const = default;
-};
-std::array<TAxisCentre, 3> AxisCentres(const TAxisLimits &limits);
 
 // A record of defaults for the type.
 TRecorderSettings DefaultRecorderSettings(TLoggerType type);

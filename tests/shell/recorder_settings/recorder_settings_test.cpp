@@ -101,6 +101,42 @@ TEST_F(RecorderSettingsTest, SaveWritesWhatTheConversionHoldsNow)
     EXPECT_EQ(Conversion().Formulas.ConductivityOffsetFirst, 7);
 }
 
+TEST_F(RecorderSettingsTest, TheReconversionDialogsSettingsLiveInTheConversionAndReachTheFile)
+{
+    ASSERT_TRUE(LoadRecorderSettings());
+    TReconversionSettings &recon = Conversion().Recon;
+    EXPECT_TRUE(recon.ReconAllDataSaved);
+    recon.TemperatureOffset = {true, 0.125, true, 1};
+    recon.TemperatureEstimation = {true, false};
+    recon.PressureOffset = {true, -0.5, false, 1};
+    recon.SalinityOffsetOn = true;
+    recon.ReconFirstNrSaved = 3;
+    recon.ReconLastNrSaved = 100;
+    recon.PreviousReconStartDate = TDateTime(45000);
+    recon.ReconAllDataSaved = false;
+    ASSERT_TRUE(SaveRecorderSettings());
+
+    const IniFile ini = File();
+    EXPECT_TRUE(ini.ReadBool("Measurments", "TAdjustOffsetOn", false));
+    EXPECT_EQ(ini.ReadFloat("Measurments", "TempAdjust", 0), 0.125);
+    EXPECT_TRUE(ini.ReadBool("Measurments", "TempOCRLinCalcOn", false));
+    EXPECT_EQ(ini.ReadFloat("Measurments", "PressAdjust", 0), -0.5);
+    EXPECT_TRUE(ini.ReadBool("Measurments", "SalAdjustOffsetOn", false));
+    EXPECT_EQ(ini.ReadInteger("LastReconUserDef", "StartNr", 0), 3);
+    EXPECT_EQ(ini.ReadInteger("LastReconUserDef", "EndNr", 0), 100);
+    EXPECT_EQ(ini.ReadFloat("LastReconUserDef", "StartDate", 0), 45000);
+
+    ResetConversionState();
+    ASSERT_TRUE(LoadRecorderSettings());
+    EXPECT_EQ(recon.TemperatureOffset, (TOffsetRecord{true, 0.125, true, 1}));
+    EXPECT_EQ(recon.PressureOffset.Value, -0.5);
+    EXPECT_TRUE(recon.SalinityOffsetOn);
+    EXPECT_EQ(recon.ReconFirstNrSaved, 3);
+    EXPECT_EQ(recon.PreviousReconStartDate.value, 45000);
+    // Loading the file makes the remembered choice all data again.
+    EXPECT_TRUE(recon.ReconAllDataSaved);
+}
+
 TEST_F(RecorderSettingsTest, RawLimitsOutsideSixteenBitsAreHeldAtTheEnds)
 {
     {

@@ -1,0 +1,19 @@
+#pragma once
+
+#include "core/model/logger_type.h"
+
+#include <cstdint>
+
+namespace pelagon {
+
+class TMainForm;
+
+// Which out-of-range limit form a recorder type opens.
+enum class TOorFormKind : std::uint8_t { None, Temperature, TemperatureDepth, Ctd, ThreeAxis, TwoAxis };
+TOorFormKind OorFormForType(TLoggerType type);
+
+// The reconversion-definition and out-of-range menu items: each opens its
+// dialog and, on OK, saves what the dialog changed.
+void ConnectReconversionCommands(TMainForm &form);
+
+} // namespace pelagon

@@ -1,0 +1,267 @@
+#include "conversion/reconversion/channel_definition_states.h"
+
+#include "conversion_fixture.h"
+
+namespace pelagon {
+namespace {
+
+using ChannelDefinitionStates = ConversionTest;
+
+TEST_F(ChannelDefinitionStates, AUserGravityOutsideTheMarginsFallsBackToStandardGravity)
+{
+    Core().PressureUnits.Unit = 1; // depth in m
+    TDRPFormState state;
+    state.Load();
+    EXPECT_TRUE(state.DepthGroupsShown);
+    EXPECT_EQ(state.GravityText, "9.80665");
+    state.UserGravityOn = true;
+    state.GravityText = QStringLiteral("9.9");
+    state.Store();
+    EXPECT_TRUE(Conversion().Formulas.UserGravityOn);
+    EXPECT_EQ(Conversion().Formulas.UserGravity, 9.80665L);
+    ASSERT_EQ(Messages.size(), 1u);
+    EXPECT_EQ(Messages[0].Text, "User g outside margins");
+    EXPECT_EQ(Messages[0].Caption, "g -input fault");
+    EXPECT_EQ(Messages[0].Flags & MB_ICONMASK, MB_ICONERROR);
+
+    Messages.clear();
+    state.GravityText = QStringLiteral("9.81234");
+    state.Store();
+    EXPECT_NEAR(double(Conversion().Formulas.UserGravity), 9.81234, 1e-12);
+    EXPECT_TRUE(Messages.empty());
+}
+
+TEST_F(ChannelDefinitionStates, WithoutDepthUnitsTheGravityIsLeftAlone)
+{
+    Core().PressureUnits.Unit = 0; // bar
+    TDRPFormState state;
+    state.Load();
+    EXPECT_FALSE(state.DepthGroupsShown);
+    state.UserGravityOn = true;
+    state.GravityText = QStringLiteral("9.9");
+    state.Store();
+    EXPECT_FALSE(Conversion().Formulas.UserGravityOn);
+    EXPECT_TRUE(Messages.empty());
+}
+
+TEST_F(ChannelDefinitionStates, AFixedReferenceOutsideItsRangeIsReportedAndKept)
+{
+    Core().CurrentLogger.Model = TesselZervaNr;
+    TDRPFormState state;
+    state.Load();
+    ASSERT_TRUE(state.FixedReferenceShown);
+    ASSERT_FALSE(state.PressureOnlyVariant);
+    state.FixedReferenceOn = true;
+    state.FixedReferenceText = QStringLiteral("45");
+    state.Store();
+    EXPECT_TRUE(Core().FixedTemperatureReference);
+    EXPECT_EQ(Conversion().Formulas.FixedTemperatureReferenceValue, 45.0L);
+    ASSERT_EQ(Messages.size(), 1u);
+    EXPECT_EQ(Messages[0].Text, "Fixed Pressure Correction Temp. Ref. value outside range: (-3°C or 40°C)");
+    EXPECT_EQ(Messages[0].Caption, "Fixed Pressure Correction Temperatur");
+}
+
+TEST_F(ChannelDefinitionStates, ThePressureOnlyVariantUsesItsOwnReferenceAlwaysOn)
+{
+    Core().CurrentLogger.Model = TesselZervaNr;
+    Core().CurrentLogger.VariantFlag = true;
+    Core().ModelNameSuffixIndex = 2;
+    TDRPFormState state;
+    state.Load();
+    EXPECT_TRUE(state.PressureOnlyVariant);
+    EXPECT_TRUE(state.FixedReferenceOn);
+    EXPECT_EQ(state.FixedReferenceText, "20");
+    state.FixedReferenceText = QStringLiteral("-4");
+    state.Store();
+    EXPECT_TRUE(Conversion().Recon.TempCorPonly);
+    EXPECT_EQ(Conversion().Recon.JustPTref, -4.0L);
+    ASSERT_EQ(Messages.size(), 1u);
+    EXPECT_EQ(Messages[0].Text, "Pressure Correction Temp. Ref. value outside range: (-3°C or 40°C)");
+    EXPECT_EQ(Messages[0].Caption, "Pressure Correction Temperatur");
+}
+
+TEST_F(ChannelDefinitionStates, LinearAdjustmentsTakeTheirSignFromTheSlopeAsEachChannelDefinesIt)
+{
+    // Pressure and light go negative with the negative slope, conductivity
+    // with the positive one.
+    {
+        TDRPFormState pressure;
+        pressure.Load();
+        pressure.Linear = {true, false, 120, 4};
+        pressure.Store();
+        EXPECT_EQ(Core().PressureLinearCorrection.Value, -120);
+        EXPECT_EQ(Core().PressureLinearCorrection.SpanDays, 4);
+        EXPECT_EQ(Conversion().Formulas.PressureLinearRate, -120.0L / (4 * 86400.0L) / 1000.0L);
+        pressure.Load();
+        EXPECT_EQ(pressure.Linear.Value, 120);
+        EXPECT_FALSE(pressure.Linear.PositiveSlope);
+    }
+    {
+        TDRSFormState conductivity;
+        conductivity.Load();
+        conductivity.Linear = {true, true, 200, 5};
+        conductivity.LinearStartPoint = 30;
+        conductivity.Store();
+        EXPECT_EQ(Core().ConductivityLinearCorrection.Value, -200);
+        EXPECT_EQ(Conversion().Formulas.ConductivityLinearFirst, 30);
+        EXPECT_EQ(Conversion().Formulas.ConductivityLinearRate, -200.0L / (5 * 86400.0L) / 1000.0L);
+        conductivity.Load();
+        EXPECT_EQ(conductivity.Linear.Value, 200);
+        EXPECT_TRUE(conductivity.Linear.PositiveSlope);
+    }
+    {
+        TDRLFormState light;
+        light.Load();
+        light.Linear = {true, true, 500, 10};
+        light.Store();
+        EXPECT_EQ(Conversion().Recon.LightLinearValue, 500);
+        EXPECT_EQ(Conversion().Formulas.LightLinearRate, 500.0L / (10 * 86400.0L * 1000.0L));
+        EXPECT_TRUE(Conversion().Formulas.LightLinearCorrectionOn);
+    }
+}
+
+TEST_F(ChannelDefinitionStates, TheConductivityStartPointIsStoredOnlyWithTheAdjustmentOn)
+{
+    Conversion().Formulas.ConductivityLinearFirst = 9;
+    TDRSFormState state;
+    state.Load();
+    state.Linear.On = false;
+    state.LinearStartPoint = 44;
+    state.Store();
+    EXPECT_EQ(Conversion().Formulas.ConductivityLinearFirst, 9);
+    EXPECT_FALSE(Core().ConductivityLinearCorrection.On);
+}
+
+TEST_F(ChannelDefinitionStates, TheConductivityOffsetShowsItsStartPoint)
+{
+    Conversion().Formulas.ConductivityOffset = -0.25L;
+    Conversion().Formulas.ConductivityOffsetFirst = 12;
+    Conversion().Recon.SalinityOffsetOn = true;
+    TDRSFormState state;
+    state.Load();
+    EXPECT_TRUE(state.Offset.ShowStartPoint);
+    EXPECT_TRUE(state.Offset.OffsetOn);
+    EXPECT_TRUE(state.Offset.AddValue);
+    EXPECT_EQ(state.Offset.Value, 250);
+    EXPECT_EQ(state.Offset.StartPoint, 12);
+    state.Offset.StartPoint = 20;
+    state.Offset.AddValue = false;
+    state.Store();
+    EXPECT_EQ(Conversion().Formulas.ConductivityOffset, 0.25L);
+    EXPECT_EQ(Conversion().Formulas.ConductivityOffsetFirst, 20);
+}
+
+TEST_F(ChannelDefinitionStates, TheUserSalinityPressureIsKeptOnlyForTheFullCtdModels)
+{
+    const struct {
+        TLoggerType Type;
+        bool Variant;
+        bool Kept;
+    } cases[] = {{TesselCTDNr, false, true},
+                 {VostrelCTDnr, false, true},
+                 {TesselCTDNr, true, false},
+                 {TesselLogicCTDNr, false, false}};
+    for (const auto &c : cases) {
+        Reset();
+        Core().CurrentLogger.Model = c.Type;
+        Core().CurrentLogger.VariantFlag = c.Variant;
+        TDRSFormState state;
+        state.Load();
+        EXPECT_EQ(state.UserPressureShown, !c.Variant);
+        state.UserPressureOn = true;
+        state.UserPressure = 15;
+        state.Store();
+        EXPECT_EQ(Conversion().Formulas.CTPrefOn, c.Kept) << int(c.Type);
+        EXPECT_EQ(Conversion().Formulas.CTPref, 15.0L);
+    }
+}
+
+TEST_F(ChannelDefinitionStates, TheDiveShiftPointsAreStoredFromZero)
+{
+    TDRTFormState state;
+    state.Load();
+    EXPECT_EQ(state.ShiftStartPoint, 1);
+    state.ShiftEnabled = true;
+    state.ShiftStartPoint = 1;
+    state.ShiftEndPoint = 70001;
+    state.ShiftSeconds = 12;
+    state.Store();
+    EXPECT_TRUE(Core().DiveResponseShiftEnabled);
+    EXPECT_EQ(Conversion().Formulas.DiveShiftStart, 0);
+    EXPECT_EQ(Conversion().Formulas.DiveShiftEnd, 70000);
+    EXPECT_EQ(Conversion().Formulas.DiveShift, 12);
+    TDRTFormState shown;
+    shown.Load();
+    EXPECT_EQ(shown.ShiftStartPoint, 1);
+    EXPECT_EQ(shown.ShiftEndPoint, 70001);
+}
+
+TEST_F(ChannelDefinitionStates, TheTemperatureDialogStoresItsOffsetAndEstimation)
+{
+    Core().CurrentLogger.Model = VostrelJXnr;
+    TDRTFormState state;
+    state.Load();
+    EXPECT_TRUE(state.NoInnerCorrectionShown);
+    state.Offset.SetOffsetOn(true);
+    state.Offset.Value = 125;
+    state.Offset.AtRetrieve = true;
+    state.Estimation = {true, true};
+    state.NoInnerCorrection = true;
+    state.Store();
+    EXPECT_EQ(Conversion().Recon.TemperatureOffset, (TOffsetRecord{true, 0.125, true, 1}));
+    EXPECT_EQ(Conversion().Recon.TemperatureEstimation, (TLinearEstimationSetting{true, true}));
+    EXPECT_TRUE(Conversion().Recon.NoInnerTemperatureCorrection);
+}
+
+TEST_F(ChannelDefinitionStates, TheTdModelEditsItsTwoCorrectionSwitchesCrosswise)
+{
+    Core().CurrentLogger.Model = VostrelTDNr;
+    TDRPFormState state;
+    state.Load();
+    state.NoTemperatureCorrection = true;
+    state.NoInnerTemperatureCorrection = false;
+    state.Store();
+    EXPECT_FALSE(Core().NoTemperatureCorrection);
+    EXPECT_TRUE(Conversion().Recon.NoInnerTemperatureCorrection);
+    state.Load();
+    EXPECT_TRUE(state.NoTemperatureCorrection);
+}
+
+TEST_F(ChannelDefinitionStates, FreezeValuesAreStoredOnlyWithTheBoxChecked)
+{
+    TDRPFormState state;
+    state.Load();
+    state.UseFreeze = false;
+    state.FreezeFrom = 5;
+    state.Store();
+    EXPECT_EQ(Conversion().Formulas.FreezeDef.From, 1);
+    state.UseFreeze = true;
+    state.FreezeTempText = QStringLiteral("3.5");
+    state.Store();
+    EXPECT_EQ(Conversion().Formulas.FreezeDef, (TFreezeDef{true, 5, 100, 3.5L}));
+}
+
+TEST_F(ChannelDefinitionStates, TheHeartRateFilterIsStoredAsShown)
+{
+    TDRHFormState state;
+    state.Load();
+    EXPECT_EQ(state.Filter.HighLimit, 600);
+    EXPECT_EQ(state.Filter.LowLimit, 200);
+    state.Filter = {true, 2, 1, 1, 300, 40};
+    state.Store();
+    EXPECT_EQ(Conversion().Recon.HeartRateFilter, (THeartRateFilter{true, 2, 1, 1, 300, 40}));
+}
+
+TEST(NumberEditTextTest, ATextThatIsNoNumberKeepsTheNumberReadSoFar)
+{
+    const struct {
+        const char *Typed;
+        const char *Shown;
+    } cases[] = {{"9.81", "9.81"}, {"9.8x", "9.8"}, {"", ""},          {"-", "-"},
+                 {"12a3", "12"},   {"x", "0"},      {"123456789", "99999999"}};
+    for (const auto &c : cases)
+        EXPECT_EQ(NumberEditText(QString::fromUtf8(c.Typed)), QString::fromUtf8(c.Shown)) << c.Typed;
+}
+
+} // namespace
+} // namespace pelagon
