@@ -1,5 +1,6 @@
 #pragma once
 
+#include "conversion/families/tilt_settings.h"
 #include "conversion/formulas/formula_settings.h"
 #include "conversion/intervals/measurement_intervals.h"
 #include "conversion/intervals/reference_temperatures.h"
@@ -65,6 +66,9 @@ struct ConversionState {
 
     // What the single-spike filter corrects after a reconversion.
     TSpikeTable SpikeTable = DefaultSpikeTable();
+
+    // Offsets, new ranges and corrections of the angle and magnetic recorders.
+    TAngleSettings Angles;
 
     // The totals of the last GPS recorder conversion.
     TConversionTotals GpsTotals;
