@@ -149,7 +149,8 @@ long double FieldPositionFactor(const TPositionCorrection &p, long double sequen
 long double PitchRollAngle(long double count, long double zero, long double span)
 {
     const long double x = ClampUnit((count - zero) * (2 / NonZero(span)));
-    return -Degrees(std::asin(x));
+    // Level reads 0, not -0.
+    return 0 - Degrees(std::asin(x));
 }
 
 TTilt3DAxis Tilt3DAngle(long double count, long double zero, long double minimum, long double maximum)
@@ -183,7 +184,7 @@ TAccelerationMath Acceleration3D(const std::array<long double, 3> &counts, const
         const long double a = g[(i + 1) % 3];
         const long double b = g[(i + 2) % 3];
         const long double denominator = std::sqrt(a * a + b * b);
-        m.RawAngle[i] = sign[i] * (denominator == 0 ? Degrees(std::asin(ClampUnit(g[i])))
+        m.RawAngle[i] = 0 + sign[i] * (denominator == 0 ? Degrees(std::asin(ClampUnit(g[i])))
                                                     : Degrees(std::atan(g[i] / denominator)));
     }
     m.Sum = MagnitudeSum(m.RawAngle);
