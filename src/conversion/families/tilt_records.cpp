@@ -92,10 +92,10 @@ int AngleDecimals()
     return Core().AngleUnits.Decimals;
 }
 
-std::string ValueText(long double value, int decimals)
+std::string ValueText(const TTiltState &tilt, long double value, int decimals)
 {
     std::string text;
-    AppendValueText(text, CurrentRowFormat(), decimals, value);
+    AppendValueText(text, tilt.Format, decimals, value);
     return text;
 }
 
@@ -141,7 +141,7 @@ void FinishAngle(TTiltState &tilt, std::size_t axis, long double angle, bool off
         angle += Conversion().Angles.Offset[axis];
     r.UvResult = TestUnitValueAngle(angle, tilt.AngleOOR[axis], static_cast<int>(axis) + 1);
     r.Value = angle;
-    r.Text = ValueText(angle, AngleDecimals());
+    r.Text = ValueText(tilt, angle, AngleDecimals());
 }
 
 void HeadingTexts(TMagneticResult &m)
@@ -241,14 +241,18 @@ void WriteTemperaturePressureOor(const TRecordPass &pass, const TRecordOutputs &
                    s.RawPressure[0], s.Pressure[0].Value);
 }
 
-TCell TemperatureText(const TRecordPass &pass)
+TCell TemperatureText(const TRecordPass &pass, const TRecordOutputs &out)
 {
-    return ValueText(pass.Samples.Temperature[0].Value, Core().TemperatureUnits.Decimals);
+    std::string text;
+    AppendValueText(text, out.Format, Core().TemperatureUnits.Decimals, pass.Samples.Temperature[0].Value);
+    return text;
 }
 
-TCell PressureText(const TRecordPass &pass)
+TCell PressureText(const TRecordPass &pass, const TRecordOutputs &out)
 {
-    return ValueText(pass.Samples.Pressure[0].Value, Core().PressureUnits.Decimals);
+    std::string text;
+    AppendValueText(text, out.Format, Core().PressureUnits.Decimals, pass.Samples.Pressure[0].Value);
+    return text;
 }
 
 void AddTemperaturePressureStatistics(const TRecordPass &pass)
@@ -315,6 +319,7 @@ void BeginTiltPass(TTiltState &tilt, const TConversionFiles &files, const QStrin
                   files.File(QStringLiteral("MNR")), files.File(QStringLiteral("MHN")),
                   files.File(QStringLiteral("MAG")), files.File(QStringLiteral("BMD")),
                   files.File(QStringLiteral("BAD"))};
+    tilt.Format = CurrentRowFormat();
     tilt.A90FileName = ResultFileName(fileName, QStringLiteral("A90"));
     tilt.RecorderText = QString::number(core.CurrentLogger.SeqNumber) + core.CurrentLogger.RecorderID;
 }
@@ -377,11 +382,11 @@ void ConvertAcceleration3D(TRecordPass &, TTiltState &tilt, const std::array<std
     a.Math = Acceleration3D(counts, zeros, spans, factor, s.SumCorrection);
     a.MilliG = RoundEven(1000 * a.Math.Magnitude);
     a.Acceleration = a.Math.Magnitude * LocalGravity;
-    a.MagnitudeText = ValueText(a.Acceleration, 2);
+    a.MagnitudeText = ValueText(tilt, a.Acceleration, 2);
     for (std::size_t i = 0; i < 3; ++i) {
         a.MilliGAxis[i] = RoundEven(1000 * a.Math.G[i]);
         a.CentredRounded[i] = RoundEven(a.Math.Centred[i]);
-        a.AccelerationText[i] = ValueText(a.Math.G[i] * LocalGravity, 2);
+        a.AccelerationText[i] = ValueText(tilt, a.Math.G[i] * LocalGravity, 2);
     }
 
     if (!tilt.A90)
@@ -511,8 +516,8 @@ void ConvertMagnetometer(TRecordPass &pass, TTiltState &tilt, const std::array<s
         m.TotalField = total * d * scale;
     }
     for (std::size_t i = 0; i < 3; ++i)
-        m.FieldText[i] = ValueText(m.Field[i], 0);
-    m.FieldText[3] = ValueText(m.TotalField, 0);
+        m.FieldText[i] = ValueText(tilt, m.Field[i], 0);
+    m.FieldText[3] = ValueText(tilt, m.TotalField, 0);
 
     // Tilt compensation by the acceleration sensor's pitch and roll.
     long double x = nU;
@@ -663,7 +668,7 @@ bool ConvertVostrel3DRecord(TRecordPass &pass, const TRecordOutputs &out, TTiltS
     const long double t = pass.Samples.Temperature[0].Value;
     WriteMainRows(pass, out, JoinCurrentDateTime().toStdString(),
                   {pass.Samples.RawTemperature[0], a[0].Raw, a[1].Raw, a[2].Raw},
-                  {TemperatureText(pass), a[0].Text, a[1].Text, a[2].Text},
+                  {TemperatureText(pass, out), a[0].Text, a[1].Text, a[2].Text},
                   {double(t), double(a[0].Value), double(a[1].Value), double(a[2].Value)});
     AddChannelStatistics(TemperatureChannel, pass.Samples.RawTemperature[0], t);
     for (std::size_t i = 0; i < 3; ++i)
@@ -742,11 +747,11 @@ bool ConvertTwoAxisRecord(int kind, TRecordPass &pass, const TRecordOutputs &out
                 WriteAngleOor(pass, out, tilt, i, labels[i]);
             auto [texts, values] = angleCells();
             WriteMainRows(pass, out, dateTime, {s.RawTemperature[0], wordB, rawX, rawY},
-                          {TemperatureText(pass), PressureText(pass), texts[0], texts[1]},
+                          {TemperatureText(pass, out), PressureText(pass, out), texts[0], texts[1]},
                           {t, p, values[0], values[1]});
         } else {
             WriteMainRows(pass, out, dateTime, {s.RawTemperature[0], wordB, std::nullopt, std::nullopt},
-                          {TemperatureText(pass), PressureText(pass), TCell(), TCell()}, {t, p, {}, {}});
+                          {TemperatureText(pass, out), PressureText(pass, out), TCell(), TCell()}, {t, p, {}, {}});
         }
         AddTemperaturePressureStatistics(pass);
         if (form == TTiltRecordForm::Full)
@@ -818,7 +823,7 @@ bool ConvertTiltFamilyRecord(TRecordPass &pass, const TRecordOutputs &out, TTilt
         std::vector<TDataValue> values;
         if (temperaturePressure) {
             raws = {s.RawTemperature[0], wordB};
-            texts = {TemperatureText(pass), PressureText(pass)};
+            texts = {TemperatureText(pass, out), PressureText(pass, out)};
             values = {double(s.Temperature[0].Value), double(s.Pressure[0].Value)};
         } else {
             raws = {std::nullopt, std::nullopt};
@@ -874,6 +879,7 @@ bool ConvertTiltFamilyRecord(TRecordPass &pass, const TRecordOutputs &out, TTilt
 bool ConvertTiltKindRecord(int kind, TRecordPass &pass, const TRecordOutputs &out, TTiltState &tilt,
                            TDownloadReader &reader, std::uint16_t wordA, std::uint16_t wordB, TTiltRecordForm form)
 {
+    tilt.Format = out.Format;
     switch (kind) {
     case 5:
         return ConvertVostrel3DRecord(pass, out, tilt, reader, wordB);

@@ -102,6 +102,8 @@ struct TTiltState {
     std::array<TOOR, 3> AngleOOR{};
 
     TTiltFiles Files;
+    // How the value texts are written (the decimal point).
+    TRowFormat Format;
     // The .A90 file, made at the first three-axis sample.
     QString A90FileName;
     QString RecorderText;
