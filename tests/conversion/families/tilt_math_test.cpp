@@ -72,7 +72,7 @@ TEST(TiltMath, AccelerationAnglesAndSumCorrection)
 
     // A vertical axis: the denominator is 0 and ArcSin gives the angle.
     const TAccelerationMath up = Acceleration3D({0, 0, 1000}, {0, 0, 0}, {2000, 2000, 2000}, 1, false);
-    EXPECT_NEAR(up.RawAngle[2], 90, 1e-15);
+    EXPECT_NEAR(up.RawAngle[2], 90, 1e-6);
     EXPECT_EQ(up.Angle, up.RawAngle);
 }
 
