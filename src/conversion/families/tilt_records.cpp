@@ -8,6 +8,7 @@
 #include "conversion/values/compass_sector.h"
 #include "core/results/channel_statistics.h"
 #include "core/results/conversion_helpers.h"
+#include "core/model/type_families.h"
 #include "core/state/core_state.h"
 #include "link/decoding/rid_ranges.h"
 #include "platform/file_writer.h"
@@ -129,8 +130,19 @@ std::pair<long double, long double> ZeroSpan(bool newOrigin, const TAxisRange &r
 // The DV test of an axis count; the count the conversion goes on with.
 std::uint16_t TestAxis(TTiltState &tilt, std::size_t axis, std::uint16_t raw, std::uint8_t &dv)
 {
-    dv = TestDecimalValueAngle(raw, Conversion().OutOfRange.DvOorMethod, tilt.AngleOOR[axis], static_cast<int>(axis) + 1);
-    return tilt.AngleOOR[axis].DV.Value;
+    const std::uint8_t set = Conversion().OutOfRange.DvOorMethod;
+    TOOR &record = tilt.AngleOOR[axis];
+    // The full scale of the 12-bit angle recorders would put every 16-bit
+    // count of the tilt family out of range (and, corrected, to the last
+    // good value): their full scale is that of a 16-bit count.
+    if (TiltTypes[tilt.Type] && (set == 0 || set >= 4)) {
+        constexpr TDvLimitColumn lower{1, 1, 1, 1};
+        constexpr TDvLimitColumn upper{65534, 65534, 65534, 65534};
+        dv = TestDecimalValue(raw, 0, record, lower, upper);
+    } else {
+        dv = TestDecimalValueAngle(raw, set, record, static_cast<int>(axis) + 1);
+    }
+    return record.DV.Value;
 }
 
 // Offset (when on), UV test and text of a finished angle.

@@ -45,10 +45,7 @@ protected:
         TIntervalPlan &plan = Conversion().IntervalPlan;
         plan.Rows.fill({1, 0});
         plan.Order.fill(1);
-        // The 16-bit axes pass the raw-count test.
         TOutOfRangeSettings &oor = Conversion().OutOfRange;
-        for (TDvLimits &limits : oor.AngleDV)
-            limits.Upper[0] = 65535;
         for (TUvLimits &limits : oor.AngleUV)
             limits.Low = -180;
 
@@ -198,6 +195,7 @@ TEST_F(MagneticRecord, FullRecordWritesEveryFile)
     EXPECT_EQ(Lines("MAG"), (std::vector<std::string>{head + "53416\t52379\t-10476\t0"}));
     // No regulation constants: the regulated counts equal the raw ones.
     EXPECT_EQ(Lines("BMD"), (std::vector<std::string>{head + "25000\t19000\t20000\t0\t0\t0"}));
+    EXPECT_TRUE(Lines("OOR").empty()) << "16-bit counts are inside the full scale";
 
     ASSERT_TRUE(tilt_.A90);
     EXPECT_EQ(tilt_.A90->Rows().size(), 1u);
@@ -238,6 +236,20 @@ TEST_F(MagneticRecord, TemperaturePressureRecordLeavesTheAnglesOut)
     EXPECT_TRUE(Lines("TNR").empty());
     EXPECT_TRUE(Lines("MNR").empty());
     EXPECT_FALSE(tilt_.A90) << "no three-axis sample yet";
+}
+
+TEST_F(MagneticRecord, FullScaleOfTheSixteenBitCounts)
+{
+    Conversion().OutOfRange.DvCorrectionMethod = 1; // the last good count
+    TDadSource source;
+    source.OpenBytes(Word16(20500) + Word16(65535) + Word16(21000) + FieldWords());
+    TDownloadReader reader(source, nullptr, TesselMagneticNr, 4);
+    tilt_.AngleOOR[1].DV.LastGood = 19500;
+    ASSERT_TRUE(ConvertTiltKindRecord(9, pass_, out_, tilt_, reader, 0, 0, TTiltRecordForm::AngleOnly));
+    EXPECT_EQ(tilt_.Angles[0].Used, 20500);
+    EXPECT_EQ(tilt_.Angles[1].Used, 19500) << "65535 is above the full scale";
+    EXPECT_EQ(tilt_.AngleOOR[1].DV.Detected, 1);
+    EXPECT_EQ(Lines("OOR"), (std::vector<std::string>{"\t1\t04.03.15 10:00:00\tY-angle\t65535\tDV-max  \t19500"}));
 }
 
 TEST_F(MagneticRecord, RecordCutShortIsAbandoned)
