@@ -557,7 +557,7 @@ void ConvertMagnetometer(TRecordPass &pass, TTiltState &tilt, const std::array<s
     if (s.CompassOffsetOn)
         heading = WithHeadingOffset(heading, s.HeadingOffset);
     const bool haveLast = tilt.PreviousHeading >= 0;
-    if (s.TiltCompensation && (tilt.Type == TesselMagneticNr || tilt.Type == TesselGeoMagNr) && haveLast) {
+    if (s.TiltCompensation && MagneticTypes[tilt.Type] && haveLast) {
         const bool steep = std::fabs(pitchDegrees) > 45 || std::fabs(rollDegrees) > 45;
         const long double g = tilt.Acceleration.Acceleration;
         const bool shaken = g > 1.2L * LocalGravity || g < 0.8L * LocalGravity;
@@ -786,8 +786,8 @@ bool ConvertTiltFamilyRecord(TRecordPass &pass, const TRecordOutputs &out, TTilt
 {
     const bool angles = form != TTiltRecordForm::TemperaturePressureOnly;
     const bool temperaturePressure = form != TTiltRecordForm::AngleOnly;
-    const bool magnetic = tilt.Type != TesselTiltNr;
-    const bool hasW = tilt.Type == TesselMagneticNr || tilt.Type == TesselGeoMagNr;
+    const bool magnetic = HeadingTiltTypes[tilt.Type];
+    const bool hasW = MagneticTypes[tilt.Type];
 
     std::array<std::uint16_t, 3> acceleration{};
     std::array<std::uint16_t, 3> field{};
