@@ -498,7 +498,9 @@ void ConvertMagnetometer(TRecordPass &pass, TTiltState &tilt, const std::array<s
         nW = std::sqrt(std::fabs(d - (nU * nU + nV * nV)));
         if (tilt.Acceleration.Math.Angle[2] < -15)
             nW = -nW;
+        // The record has no W count; its rows show the one the field implies.
         cW = nW / k[0];
+        m.CentredRounded[2] = RoundEven(cW);
     }
     m.CountMagnitude = RoundEven(std::sqrt(centred[0] * centred[0] + centred[1] * centred[1] + cW * cW));
     const long double total = std::sqrt(nU * nU + nV * nV + nW * nW);

@@ -263,6 +263,44 @@ TEST_F(MagneticRecord, RecordCutShortIsAbandoned)
     EXPECT_TRUE(Lines("DAB").empty());
 }
 
+TEST_F(TiltRecords, TwoAxisFieldTakesItsVerticalPartFromTheTotal)
+{
+    Recorder(TesselCompTiltNr, 3);
+    tilt_.AngleAxes.fill(TTiltAxis{20000, 19000, 21000});
+    tilt_.MagneticAxes.fill(TTiltAxis{20000, 15000, 25000});
+    TDadSource source;
+    // Level acceleration; U = 23000, V = 20000 in a quad.
+    source.OpenBytes(Word16(20000) + Word16(20000) + Word16(21000) + Word16(23000) + Word16(20000));
+    TDownloadReader reader(source, nullptr, TesselCompTiltNr, 3);
+    ASSERT_TRUE(ConvertTiltKindRecord(9, pass_, out_, tilt_, reader, 0, 0, TTiltRecordForm::AngleOnly));
+    const std::string head = "1\t04.03.15 10:00:00\t";
+    // nU = 0.6, nV = 0, so nW = 0.8 and cW = 0.8 / kU = 4000.
+    EXPECT_EQ(Lines("MNR"), (std::vector<std::string>{head + "1000\t5000\t600\t0\t800\t3000\t0\t4000"}));
+    EXPECT_EQ(Lines("DAB"), (std::vector<std::string>{head + "____\t____\t20000\t20000\t21000\t23000\t20000"}));
+    // Heading 0 (sector "0"), and no inclination column.
+    EXPECT_EQ(Lines("DAT"), (std::vector<std::string>{head + "____\t____\t0.0\t0.0\t90.0\t0\t0"}));
+}
+
+TEST_F(TiltRecords, GeomagneticCountsAreOffsetBinaryAndScaledByTheirPolynomials)
+{
+    Recorder(TesselGeoMagNr, 1);
+    tilt_.AngleAxes.fill(TTiltAxis{20000, 19000, 21000});
+    tilt_.MagneticAxes.fill(TTiltAxis{2048, 1548, 2548});
+    Core().Calibration.GeoMagU[1] = 10;
+    TDadSource source;
+    // U 0x0100 -> 2304, V 0xFF00 -> 1792, W 0 -> 2048.
+    source.OpenBytes(Word16(20000) + Word16(20000) + Word16(21000) + Word16(0x0100) + Word16(0xFF00) + Word16(0));
+    TDownloadReader reader(source, nullptr, TesselGeoMagNr, 1);
+    ASSERT_TRUE(ConvertTiltKindRecord(9, pass_, out_, tilt_, reader, 0, 0, TTiltRecordForm::AngleOnly));
+    const std::string head = "1\t04.03.15 10:00:00\t";
+    // V's centred count -256 changes sign with the offset-binary counts.
+    EXPECT_EQ(Lines("MNR"), (std::vector<std::string>{head + "724\t362\t512\t512\t0\t256\t256\t0"}));
+    EXPECT_EQ(Lines("MAG"), (std::vector<std::string>{head + "23040\t23040\t0\t0"}));
+    EXPECT_EQ(Lines("BMD"), (std::vector<std::string>{head + "2304\t1792\t2048\t0\t0\t0"}));
+    EXPECT_EQ(tilt_.Magnetic.Heading, 315);
+    EXPECT_EQ(tilt_.Magnetic.DirectionText, "315");
+}
+
 TEST_F(TiltRecords, BurstWritesFourSubSamples)
 {
     Recorder(TesselTiltNr, 5);
