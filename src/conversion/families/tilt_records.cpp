@@ -164,9 +164,14 @@ void HeadingTexts(TMagneticResult &m)
         m.DirectionText = CompassSectorText(Core().AngleUnits.Unit, static_cast<int>(m.Heading)).toStdString();
 }
 
+// An offset read from a settings file may exceed a turn; the heading still
+// ends up in 0..360.
 std::int64_t WithHeadingOffset(std::int64_t heading, long double offset)
 {
-    return WrapHeading(heading + RoundEven(offset));
+    if (!std::isfinite(offset))
+        return heading;
+    heading = WrapHeading(heading + RoundEven(std::fmod(offset, 360.0L)));
+    return WrapHeading(heading);
 }
 
 // ---- Rows ----

@@ -157,6 +157,22 @@ TEST_F(TiltRecords, CompassHeadingsAndSixteenPointSectors)
                                                "2\t04.03.15 10:00:01\t____\t____\t348\t338"}));
 }
 
+TEST_F(TiltRecords, HeadingOffsetBeyondATurnStillGivesAHeading)
+{
+    Recorder(TesselCompassNr, 2);
+    tilt_.AngleAxes = {TTiltAxis{2000, 1000, 3000}, TTiltAxis{2000, 1000, 3000}};
+    Conversion().Angles.CompassOffsetOn = true;
+    Conversion().Angles.Offset[0] = 725; // two turns and 5°, as a settings file may hold it
+    TDadSource source;
+    TDownloadReader reader(source, nullptr, TesselCompassNr, 2);
+    ASSERT_TRUE(ConvertTiltKindRecord(7, pass_, out_, tilt_, reader, 3000, 1806, TTiltRecordForm::AngleOnly));
+    EXPECT_EQ(tilt_.Magnetic.Heading, 16);
+    EXPECT_EQ(tilt_.Magnetic.DirectionText, "23");
+    Conversion().Angles.Offset[0] = -30;
+    ASSERT_TRUE(ConvertTiltKindRecord(7, pass_, out_, tilt_, reader, 3000, 1806, TTiltRecordForm::AngleOnly));
+    EXPECT_EQ(tilt_.Magnetic.Heading, 341);
+}
+
 // Type 19 below firmware 5: acceleration g = (0.5, -0.5, 1), field n = (1, -0.2, 0).
 class MagneticRecord : public TiltRecords {
 protected:
