@@ -783,7 +783,6 @@ bool ConvertTwoAxisRecord(int kind, TRecordPass &pass, const TRecordOutputs &out
     } else {
         AdvanceIntervalCount(pass);
     }
-    (void)wordA;
     return true;
 }
 
