@@ -1,5 +1,6 @@
 #pragma once
 
+#include "conversion/families/tilt_settings.h"
 #include "conversion/formulas/formula_settings.h"
 #include "conversion/intervals/measurement_intervals.h"
 #include "conversion/intervals/reference_temperatures.h"
@@ -69,6 +70,8 @@ struct ConversionState {
 
     // What the reconversion dialogs edit that has no home above.
     TReconversionSettings Recon;
+    // Offsets, new ranges and corrections of the angle and magnetic recorders.
+    TAngleSettings Angles;
 
     // The totals of the last GPS recorder conversion.
     TConversionTotals GpsTotals;

@@ -165,6 +165,41 @@ bool Store(IniFile &ini, QString *errorText)
     return false;
 }
 
+TAxisRange Range(const TAxisLimits &limits, std::size_t axis)
+{
+    return {limits[2 * axis], limits[2 * axis + 1]};
+}
+
+// The angle offsets and new ranges; a recorder's switches start as its
+// "use at next data retrieval" flags left them.
+void ApplyAngleSettings(const TRecorderSettings &settings, TLoggerType type, TAngleSettings &angles)
+{
+    angles.Offset = {settings.XAdjust, settings.YAdjust, settings.ZAdjust};
+    angles.HeadingOffset = settings.MagneticAdjust;
+    angles.AngleOffsetOn = type == Vostrel3DNr ? settings.Adjust3DAtRetrieve : settings.TiltAdjustAtRetrieve;
+    angles.CompassOffsetOn = settings.AdjustAtRetrieve;
+    angles.TiltNewOrigin = settings.NOrigoAtRetrieve || settings.TiltNewOrigoRetrieve;
+    angles.CompassNewOrigin = settings.MagneticNOrigoAtRetrieve;
+    for (std::size_t i = 0; i < 3; ++i) {
+        angles.TiltRange[i] = Range(settings.NorthLimits, i);
+        angles.CompassRange[i] = Range(settings.MagneticLimits, i);
+    }
+}
+
+void GatherAngleSettings(const TAngleSettings &angles, TRecorderSettings &settings)
+{
+    settings.XAdjust = double(angles.Offset[0]);
+    settings.YAdjust = double(angles.Offset[1]);
+    settings.ZAdjust = double(angles.Offset[2]);
+    settings.MagneticAdjust = double(angles.HeadingOffset);
+    for (std::size_t i = 0; i < 3; ++i) {
+        settings.NorthLimits[2 * i] = static_cast<std::int16_t>(angles.TiltRange[i].Min);
+        settings.NorthLimits[2 * i + 1] = static_cast<std::int16_t>(angles.TiltRange[i].Max);
+        settings.MagneticLimits[2 * i] = static_cast<std::int16_t>(angles.CompassRange[i].Min);
+        settings.MagneticLimits[2 * i + 1] = static_cast<std::int16_t>(angles.CompassRange[i].Max);
+    }
+}
+
 // The settings that have a home elsewhere, into the record and back.
 void ApplyToProgram(const TRecorderSettings &settings, TLoggerType type)
 {
@@ -181,6 +216,7 @@ void ApplyToProgram(const TRecorderSettings &settings, TLoggerType type)
     conversion.Formulas.CTPref = settings.CTPref;
     conversion.Formulas.FreezeDef = {settings.UseFreeze, settings.FreezeFrom, settings.FreezeTo,
                                      static_cast<long double>(settings.FreezeTemp)};
+    ApplyAngleSettings(settings, type, conversion.Angles);
     // A fresh reconversion covers all the data of the .DAD file.
     conversion.ReconAllData = true;
     ApplyReconversionSettings(settings, type, conversion.Recon);
@@ -192,6 +228,7 @@ TRecorderSettings GatherFromProgram()
     TRecorderSettings settings = Shell().RecorderSettings;
     const ConversionState &conversion = Conversion();
     settings.History = Shell().RecentMeasurements;
+    GatherAngleSettings(conversion.Angles, settings);
     settings.UOR = conversion.OutOfRange.DvOorMethod;
     settings.UserLimits = GatherUserLimits(conversion.OutOfRange);
     settings.SalinityOffset.Value = double(conversion.Formulas.ConductivityOffset);

@@ -150,5 +150,41 @@ TEST_F(RecorderSettingsTest, RawLimitsOutsideSixteenBitsAreHeldAtTheEnds)
     EXPECT_EQ(Conversion().OutOfRange.TemperatureDV.Upper[UserDvLimitSet], 0xFFFF);
 }
 
+
+TEST_F(RecorderSettingsTest, AngleOffsetsAndRangesOfATiltRecorderLoadIntoTheConversion)
+{
+    UseType(TesselMagneticNr);
+    {
+        IniFile ini = File();
+        ini.WriteFloat("Measurments", "Tilt-XAdjust", 1.5);
+        ini.WriteFloat("Measurments", "Tilt-ZAdjust", -2.25);
+        ini.WriteFloat("Measurments", "Magnetic-Adjust", 7);
+        ini.WriteBool("Measurments", "TiltAdjusAtRetrieve", true);
+        ini.WriteInteger("Measurments", "N_Ymin", 1000);
+        ini.WriteInteger("Measurments", "N_Ymax", 3000);
+        ini.WriteInteger("Measurments", "Wmax", 30000);
+        ini.WriteBool("Measurments", "MagneticNOrigoAtRetrieve", true);
+        ASSERT_TRUE(ini.Save());
+    }
+    ASSERT_TRUE(LoadRecorderSettings());
+    const TAngleSettings &angles = Conversion().Angles;
+    EXPECT_EQ(angles.Offset, (std::array<long double, 3>{1.5L, 0, -2.25L}));
+    EXPECT_EQ(angles.HeadingOffset, 7);
+    EXPECT_TRUE(angles.AngleOffsetOn);
+    EXPECT_FALSE(angles.CompassOffsetOn);
+    EXPECT_EQ(angles.TiltRange[1].Zero(), 2000);
+    EXPECT_EQ(angles.TiltRange[1].Span(), 2000);
+    EXPECT_TRUE(angles.CompassNewOrigin);
+    EXPECT_EQ(angles.CompassRange[2].Zero(), 22500);
+
+    Conversion().Angles.Offset[1] = -0.5L;
+    Conversion().Angles.CompassRange[0] = {100, 200};
+    ASSERT_TRUE(SaveRecorderSettings());
+    const IniFile ini = File();
+    EXPECT_EQ(ini.ReadFloat("Measurments", "Tilt-YAdjust", 0), -0.5);
+    EXPECT_EQ(ini.ReadInteger("Measurments", "Umin", 0), 100);
+    EXPECT_EQ(ini.ReadInteger("Measurments", "Umax", 0), 200);
+}
+
 } // namespace
 } // namespace pelagon::test
