@@ -56,4 +56,14 @@ QString PasteurisationStep(const QString &dateText, const QString &timeText, boo
     return columns + separator + co2Text;
 }
 
+QString PasteurisationTimeText(const TPasteurisation &pu)
+{
+    if (!pu.FirstCrossingSet || !pu.LastCrossingSet)
+        return QStringLiteral("0");
+    // Whole seconds first, so that a day fraction just short of a minute
+    // does not lose it.
+    const long long seconds = std::llround((pu.LastCrossing.value - pu.FirstCrossing.value) * 86400.0);
+    return QString::number(seconds / 60);
+}
+
 } // namespace pelagon

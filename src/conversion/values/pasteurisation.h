@@ -31,4 +31,8 @@ QString PasteurisationStep(const QString &dateText, const QString &timeText, boo
                            long double intervalSeconds, long double pressureBar, long double temperature,
                            int limit);
 
+// Whole minutes from the first crossing of the limit to the first sample
+// below it afterwards; "0" while the temperature has not come back down.
+QString PasteurisationTimeText(const TPasteurisation &pu);
+
 } // namespace pelagon

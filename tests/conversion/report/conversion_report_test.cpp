@@ -33,8 +33,8 @@ protected:
         Core().CurrentLogger.RecorderID = QStringLiteral("S0815");
         Link().FirmwareVersionText = QStringLiteral("5");
         Link().LinkBaudRate = 9600;
-        facts_.InitiationTime = EncodeDateTime(2024, 3, 5, 10, 20, 30, 0);
-        facts_.StartTime = EncodeDateTime(2024, 3, 6, 0, 0, 0, 0);
+        // Begun 05.03.2024 10:20:30, first measurement 13 h 39 min 30 s later.
+        SetMid({{18, 5}, {19, 3}, {20, 24}, {21, 30}, {22, 20}, {23, 10}, {62, 13}, {64, 39}, {65, 30}});
         facts_.Now = EncodeDateTime(2024, 4, 2, 9, 15, 0, 0);
     }
     void TearDown() override
@@ -44,6 +44,12 @@ protected:
         ResetLinkState();
         ResetConversionState();
         ResetRidDecoding();
+    }
+
+    static void SetMid(std::initializer_list<std::pair<int, std::uint8_t>> registers)
+    {
+        for (const auto &[n, value] : registers)
+            Core().MidImage[n] = value;
     }
 
     QStringList Lines() const
@@ -230,14 +236,12 @@ TEST_F(ConversionReportTest, WholeReportOfAPressureRecorder)
     flags_.Reconversion = true;
     records_.Temperature.DV.Detected = 1;
     facts_.Description = QStringLiteral("Harbour test");
-    facts_.MemoryCapacity = 21000;
-    facts_.MemoryCapacityBytes = 32768;
     facts_.ConversionNumber = 3;
-    facts_.MeasurementCount = 4;
-    facts_.MeasurementsRead = 6;
-    facts_.ConvertedMeasurements = 4;
-    facts_.MemoryBytes = 32768;
-    facts_.ChannelBytesUsed = {8192, 6};
+    Link().MeasurementCount = 4;
+    Conversion().Totals.Measurements = 6;
+    Conversion().Totals.Converted = 4;
+    core.ChannelStatistics.Channels[0].CountAndHalf = 6;
+    core.ChannelStatistics.Channels[1].CountAndHalf = 3;
 
     const QStringList expected{
         "\tFilename: D:/data/S0815.CIT",
@@ -248,8 +252,8 @@ TEST_F(ConversionReportTest, WholeReportOfAPressureRecorder)
         "\tRecorder number                : S0815",
         "\tRecorder version               : 5  CRC8/9600",
         "\tRecorder measures              : Temperature & Pressure",
-        "\tMemory capacity                : 21000",
-        "\tMemory capacity(Meas/Byte)     : 21000 / 32768",
+        "\tMemory capacity                : 21738",
+        "\tMemory capacity(Meas/Byte)     : 21738 / 65214",
         "\tMeasurement sequence number    : 12",
         "\tConvertion number              : 3",
         "\tRecorder initiation time       : 2024-03-05 10:20:30",
@@ -318,14 +322,14 @@ TEST_F(ConversionReportTest, WholeReportOfAPressureRecorder)
         "\tUnit value statistics",
         "\tParameter             Nr.Meas.       Mem.used(%)      Min        Max    Average     Middle",
         "\t------------------------------------------------------------------------------------------",
-        "\tTemp(°C)                     4        25.00          10.0       14.0       12.3       12.0",
-        "\tPress(Bar)                   2         0.02           1.0        3.0        2.0        2.0",
+        "\tTemp(°C)                     4         0.01          10.0       14.0       12.3       12.0",
+        "\tPress(Bar)                   2         0.00           1.0        3.0        2.0        2.0",
         "",
         "\tDecimal value statistics",
         "\tParameter             Nr.Points      Bytes used       Min        Max    Average     Middle",
         "\t------------------------------------------------------------------------------------------",
-        "\tTemp(°C)                     4         8192          1000       1400       1225       1200",
-        "\tPress(Bar)                   2            6           200        400        300        300",
+        "\tTemp(°C)                     4            6          1000       1400       1225       1200",
+        "\tPress(Bar)                   2            3           200        400        300        300",
     };
     const QStringList lines = Lines();
     ASSERT_EQ(lines.size(), expected.size());
