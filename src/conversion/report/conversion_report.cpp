@@ -691,7 +691,16 @@ TReportText ConversionReport(const QString &fileName, const TConversionReportFla
     AppendDataFileSettings(report, flags, channels);
     AppendDvLimits(report, channels);
     AppendUvLimitsAndMethods(report, channels);
-    AppendResults(report, channels, records);
+    if (OwnGpsConversion()) {
+        // The GPS recorder's conversion hands no records to its caller: its
+        // counts are in its totals.
+        TConversionReportRecords gps = records;
+        gps.Temperature = Conversion().GpsTotals.Temperature;
+        gps.Pressure = Conversion().GpsTotals.Pressure;
+        AppendResults(report, channels, gps);
+    } else {
+        AppendResults(report, channels, records);
+    }
     AppendStatistics(report);
     return report;
 }

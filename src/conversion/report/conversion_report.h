@@ -22,7 +22,8 @@ struct TConversionReportFlags {
 };
 
 // The out-of-range records the conversion filled; a missing channel reads
-// as a record with no counts.
+// as a record with no counts. After the GPS recorder's own conversion the
+// report takes temperature and pressure from GpsTotals instead.
 struct TConversionReportRecords {
     TOOR Temperature;
     TOOR Pressure;

@@ -435,10 +435,21 @@ TEST_F(ConversionReportTest, GpsRecorderCountsComeFromItsOwnConversion)
                            "\tPelagon compiled Good codes    : 28",
                            ""}));
 
+    // Its out-of-range counts too: its conversion hands out no records.
+    gps.Pressure.UV.Detected = 3;
+    records_.Pressure.UV.Detected = 99;
+    lines = Lines();
+    qsizetype pressure = lines.indexOf(QStringLiteral("\tPressure OORS"));
+    ASSERT_GE(pressure, 0);
+    EXPECT_EQ(lines[pressure + 3], "\tUV-OORS detected :  3");
+
     // Older firmware goes through the general conversion.
     Core().CurrentLogger.FirmwareVersion = 9;
     lines = Lines();
     EXPECT_TRUE(lines.contains(QStringLiteral("\tMeasurements read from DAD     : 999")));
+    pressure = lines.indexOf(QStringLiteral("\tPressure OORS"));
+    ASSERT_GE(pressure, 0);
+    EXPECT_EQ(lines[pressure + 3], "\tUV-OORS detected :  99");
     EXPECT_TRUE(lines.contains(QStringLiteral("\t--- Recorder (MID-file) counters ---")));
 }
 
