@@ -76,6 +76,19 @@ TEST_F(GpsRun, MeasurementsStopAtAShortRecord)
     EXPECT_EQ(rows[1], QStringLiteral("2\t31.12.99\t13:00:00\t267\t277"));
 }
 
+TEST_F(GpsRun, BlockCutShortByTheEndOfTheDownloadIsDropped)
+{
+    const auto texts = Run({10, 20, 0x11, 21, 60, 7, 3}, Schedule(true));
+    EXPECT_EQ(result.Counters.TdMeasurements, 1);
+    EXPECT_EQ(result.Counters.Attempts, 1);
+    EXPECT_EQ(result.Counters.PrimaryBlocks, 0);
+    EXPECT_EQ(result.Positions, 0);
+    EXPECT_EQ(texts.at(QStringLiteral("POS")), QString());
+    EXPECT_EQ(texts.at(QStringLiteral("AGF")), QString());
+    // Only the first measurement's pressure line: no block line from a part of a block.
+    EXPECT_EQ(texts.at(QStringLiteral("GPS")).count(QStringLiteral("\r\n")), 1);
+}
+
 TEST_F(GpsRun, ThreePrimaryAndThreeSecondaryBlocksVoteOnePosition)
 {
     std::vector<int> bytes{10, 20, 0x11, 21};
