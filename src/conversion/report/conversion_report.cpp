@@ -11,8 +11,8 @@
 #include "core/state/core_state.h"
 #include "core/state/link_state.h"
 #include "core/util/application_title.h"
-#include "link/decoding/rid_ranges.h"
 #include "core/util/kelvara_utils.h"
+#include "link/decoding/rid_ranges.h"
 #include "link/reports/recorder_information_report.h"
 
 #include <QFileInfo>
@@ -143,16 +143,10 @@ void AppendHeader(TReportText &report, const QString &fileName, const TConversio
     report.EmptyLine();
 }
 
-bool PasteurisationRecorder()
-{
-    const CoreState &core = Core();
-    return core.Edition == 2 && core.CurrentLogger.Model == TesselSarvoNr;
-}
-
 // The main window reads these values back after the TAB of their labels.
 void AppendPasteurisation(TReportText &report)
 {
-    if (!PasteurisationRecorder())
+    if (!HasPasteurisationColumns())
         return;
     const ConversionState &conversion = Conversion();
     const TPasteurisation &pu = conversion.Pasteurisation;
@@ -350,7 +344,7 @@ void AppendConductivitySettings(TReportText &report)
 
 void AppendPasteurisationUnits(TReportText &report)
 {
-    if (!PasteurisationRecorder())
+    if (!HasPasteurisationColumns())
         return;
     const CoreState &core = Core();
     report.TabLine(QStringLiteral("Pasteurisation unit            : PU"));

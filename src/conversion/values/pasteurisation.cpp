@@ -15,12 +15,18 @@ constexpr TLoggerType PasteurisationType = TesselSarvoNr;
 
 } // namespace
 
+bool HasPasteurisationColumns()
+{
+    const CoreState &core = Core();
+    return core.Edition == PasteurisationEdition && core.CurrentLogger.Model == PasteurisationType;
+}
+
 QString PasteurisationStep(const QString &dateText, const QString &timeText, bool emptyRow, TPasteurisation &pu,
                            long double intervalSeconds, long double pressureBar, long double temperature, int limit)
 {
-    const CoreState &core = Core();
-    if (core.Edition != PasteurisationEdition || core.CurrentLogger.Model != PasteurisationType)
+    if (!HasPasteurisationColumns())
         return {};
+    const CoreState &core = Core();
 
     const bool above = temperature >= limit;
     long double increment = 0;

@@ -21,6 +21,10 @@ struct TPasteurisation {
     QString MaxCo2Text;
 };
 
+// Only the pasteurisation edition's type-2 recorder counts pasteurisation
+// units (and CO2).
+bool HasPasteurisationColumns();
+
 // Accumulates one sample into pu and returns the columns it adds to the row:
 // the column separator and the PU total, then, except on the T variant, the
 // separator and the CO2 (g/l) at temperature and pressure, or "____" for an
