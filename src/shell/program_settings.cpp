@@ -1,5 +1,6 @@
 #include "shell/program_settings.h"
 
+#include "conversion/state/conversion_state.h"
 #include "core/state/core_state.h"
 #include "core/services/event_log.h"
 #include "core/state/link_state.h"
@@ -470,6 +471,8 @@ void ReadProgramSettings(const IniFile &ini, TLoggerType type, QStringList *reje
     if (core.Edition == PasteurisationEdition) {
         shell.PasteurisationLimit = std::uint16_t(in.Clamped(PuSection, QStringLiteral("Limit"), 60, 0, 99));
         shell.PasteurisationLimitText = QString::number(shell.PasteurisationLimit);
+        // The conversion counts pasteurisation units from it.
+        Conversion().PasteurisationLimit = shell.PasteurisationLimit;
     }
 
     shell.RecentRecorders = in.RecentList("LastRecorder");

@@ -44,6 +44,10 @@ struct TFormulaSettings {
     // Correction temperature used instead of the measured one when the fixed
     // temperature reference option is on.
     long double FixedTemperatureReferenceValue = 20.0L;
+    // The pressure-only variant of a temperature recorder has no temperature
+    // of its own: its pressure is compensated at this temperature.
+    bool PressureOnlyTemperatureReferenceOn = false;
+    long double PressureOnlyTemperatureReference = 20.0L;
 
     // Dive temperature response shift: the measurements from start to end
     // (counted from 0) take the raw count shifted by DiveShift measurements.

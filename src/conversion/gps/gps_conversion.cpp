@@ -176,6 +176,7 @@ private:
     bool BlockLine(const QString &prefix, std::uint8_t code, bool secondary, int index);
     void CodeLine(const QString &prefix, std::uint8_t code);
     void WrongCode(const QString &prefix, std::uint8_t code, const char *expected);
+    void CountCode(std::uint8_t code);
     void EndOfFixRule();
     bool SiBurst();
     void WriteVote();
@@ -216,6 +217,7 @@ bool TGpsRun::Measure(long double advance, bool second30)
         ended_ = true;
         return false;
     }
+    ++r_.Counters.TdMeasurements;
     if (advance > 0)
         clock_.Step(advance);
     Convert(t, p, second30);
@@ -347,6 +349,7 @@ bool TGpsRun::BlockLine(const QString &prefix, std::uint8_t code, bool secondary
     set.Blocks[static_cast<std::size_t>(index)] = b;
     set.Count = index + 1;
     blockRecorded_ = true;
+    ++(secondary ? r_.Counters.SecondaryBlocks : r_.Counters.PrimaryBlocks);
     const QString S(o_.Separator);
     const QString head = prefix + Int64ToStrWidth(3, code) + S;
     QString dec, hex;
@@ -371,16 +374,14 @@ bool TGpsRun::SecondaryPart(const QString &first, QString &prefix)
 {
     (void)first;
     secondarySeen_ = true;
+    ++r_.Counters.SecondaryReads;
     std::uint8_t d = 0;
     const auto next = [&](std::uint8_t &c) {
         if (!in_.Code(c)) {
             ended_ = true;
             return false;
         }
-        if (c != 0)
-            ++r_.Slots;
-        if (c == 105 || c == 107 || (c >= 110 && c <= 118) || c == 133)
-            endOfFix_ = true;
+        CountCode(c);
         return true;
     };
     const auto follow = [&] { prefix = Spaces(5) + o_.Separator + Spaces(5) + o_.Separator
@@ -420,9 +421,22 @@ bool TGpsRun::SecondaryPart(const QString &first, QString &prefix)
     return true;
 }
 
+void TGpsRun::CountCode(std::uint8_t code)
+{
+    if (code != 0) {
+        ++r_.Slots;
+        ++r_.Counters.SoundDetections;
+    }
+    if (code == 105 || code == 107 || (code >= 110 && code <= 118) || code == 133) {
+        endOfFix_ = true;
+        ++r_.Counters.EndMarkedCodes;
+    }
+}
+
 bool TGpsRun::Slot()
 {
     ++slot_;
+    ++r_.Counters.Attempts;
     blockRecorded_ = false;
     secondarySeen_ = false;
     primary_ = {};
@@ -437,10 +451,7 @@ bool TGpsRun::Slot()
             ended_ = true;
             return false;
         }
-        if (c != 0)
-            ++r_.Slots;
-        if (c == 105 || c == 107 || (c >= 110 && c <= 118) || c == 133)
-            endOfFix_ = true;
+        CountCode(c);
         return true;
     };
     std::uint8_t c = 0;
@@ -495,17 +506,23 @@ bool TGpsRun::Slot()
 void TGpsRun::WriteVote()
 {
     ++r_.Positions;
+    ++r_.Counters.Positions;
     const QString S(o_.Separator);
     QString line = firstPrefix_;
     bool firstSet = true;
+    bool good = false;
     for (const TGpsBlockSet *set : {&primary_, &secondary_}) {
         const TGpsVote v = VoteGpsPosition(*set, o_.Position);
+        const QString chosen = v.Position.trimmed();
+        good = good || (!chosen.isEmpty() && chosen != QStringLiteral("----"));
         if (!firstSet)
             line += S;
         firstSet = false;
         line += Int64ToStrWidth(2, v.Total) + S + Int64ToStrWidth(2, v.GoodParity) + S
                 + Int64ToStrWidth(2, v.Agreement) + S + v.Position;
     }
+    if (good)
+        ++r_.Counters.GoodPositions;
     Write(out_.Pos, line);
 }
 

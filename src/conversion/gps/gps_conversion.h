@@ -3,6 +3,7 @@
 #include "conversion/gps/gps_calendar.h"
 #include "conversion/gps/gps_positions.h"
 #include "conversion/out_of_range/oor_tests.h"
+#include "conversion/state/conversion_state.h"
 #include "core/calibration/calibration_sets.h"
 
 #include <QString>
@@ -75,9 +76,10 @@ struct TGpsOutputs {
 };
 
 struct TGpsRunResult {
-    std::int32_t Measurements = 0;
-    std::int32_t Slots = 0;
+    std::int32_t Measurements = 0; // written: inside the reconversion range
+    std::int32_t Slots = 0;        // slot codes other than 0
     std::int32_t Positions = 0;
+    TGpsCounters Counters;
     TGpsCalendar Last;
     TGpsCalendar Next;
     TOOR Temperature;

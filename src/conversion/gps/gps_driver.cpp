@@ -334,7 +334,9 @@ bool ConvertGPSData(bool reconversion, bool temperatureOffset, bool pressureOffs
     }
 
     TConversionTotals &totals = conv.GpsTotals;
-    totals.Measurements = result.Measurements;
+    totals.Measurements = result.Counters.TdMeasurements;
+    totals.Converted = result.Measurements;
+    totals.Gps = result.Counters;
     totals.LastMeasurement = DateTimeOf(result.Last);
     totals.NextMeasurement = DateTimeOf(result.Next);
     totals.Temperature = result.Temperature;

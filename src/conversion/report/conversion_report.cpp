@@ -1,18 +1,25 @@
 #include "conversion/report/conversion_report.h"
 
 #include "conversion/state/conversion_state.h"
+#include "conversion/values/pasteurisation.h"
+#include "core/images/image_timing.h"
 #include "core/model/current_logger.h"
+#include "core/model/memory_capacity.h"
+#include "core/model/program_names.h"
 #include "core/model/type_families.h"
 #include "core/model/type_tables.h"
 #include "core/state/core_state.h"
 #include "core/state/link_state.h"
 #include "core/util/application_title.h"
+#include "core/util/kelvara_utils.h"
 #include "link/decoding/rid_ranges.h"
 #include "link/reports/recorder_information_report.h"
 
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cstdlib>
+#include <string_view>
 
 namespace pelagon {
 
@@ -60,6 +67,7 @@ QString LimitPair(const TDvLimits &limits, std::size_t set)
 struct TReportChannels {
     TLoggerType Type{};
     bool Temperature = true;
+    bool PressureOnly = false; // the -P variant of a temperature recorder
     bool Pressure = false;
     bool Conductivity = false;
     bool Angles = false;
@@ -72,6 +80,7 @@ TReportChannels ChannelsOf(const TCurrentLogger &logger, std::uint8_t suffixInde
     channels.Type = logger.Model;
     const bool pressureOnly = logger.IsTVariant() && suffixIndex == 2;
     channels.Temperature = !pressureOnly;
+    channels.PressureOnly = pressureOnly;
     channels.Pressure = PressureTypes[logger.Model] && (suffixIndex == 0 || suffixIndex == 2);
     channels.Conductivity = ConductivityReportTypes[logger.Model];
     channels.Angles = AngleReportTypes[logger.Model];
@@ -95,9 +104,25 @@ QString MeasuresText(const TCurrentLogger &logger)
     }
 }
 
+// The measurement image's initiation and start, 0 when it holds none.
+void RecorderStartTimes(TDateTime &initiation, TDateTime &start)
+{
+    try {
+        initiation = GetRecorderStartTimes(2, false, start);
+    } catch (const EKelvaraError &) {
+        initiation = start = TDateTime{};
+    }
+}
+
 void AppendHeader(TReportText &report, const QString &fileName, const TConversionRunFacts &facts)
 {
     const TCurrentLogger &logger = Core().CurrentLogger;
+    std::int32_t capacity = 0;
+    std::int32_t capacityBytes = 0;
+    GetMemoryCapacity(capacity, capacityBytes);
+    TDateTime initiation;
+    TDateTime start;
+    RecorderStartTimes(initiation, start);
     report.TabLine(QStringLiteral("Filename: ") + fileName);
     report.TabLine(ApplicationTitle());
     report.TabLine(QStringLiteral("Description: ") + facts.Description);
@@ -106,22 +131,94 @@ void AppendHeader(TReportText &report, const QString &fileName, const TConversio
     report.TabLine(QStringLiteral("Recorder number                : ") + logger.RecorderID);
     report.TabLine(QStringLiteral("Recorder version               : ") + RecorderVersionText(logger));
     report.TabLine(QStringLiteral("Recorder measures              : ") + MeasuresText(logger));
-    report.TabLine(QStringLiteral("Memory capacity                : ") + Number(facts.MemoryCapacity));
-    report.TabLine(QStringLiteral("Memory capacity(Meas/Byte)     : ") + Number(facts.MemoryCapacity) +
-                   QStringLiteral(" / ") + Number(facts.MemoryCapacityBytes));
+    report.TabLine(QStringLiteral("Memory capacity                : ") + Number(capacity));
+    report.TabLine(QStringLiteral("Memory capacity(Meas/Byte)     : ") + Number(capacity) + QStringLiteral(" / ") +
+                   Number(capacityBytes));
     report.TabLine(QStringLiteral("Measurement sequence number    : ") + Number(logger.SeqNumber));
     report.TabLine(QStringLiteral("Convertion number              : ") + Number(facts.ConversionNumber));
-    report.TabLine(QStringLiteral("Recorder initiation time       : ") + DateTimeText(facts.InitiationTime));
-    report.TabLine(QStringLiteral("Measurement start time         : ") + DateTimeText(facts.StartTime));
+    report.TabLine(QStringLiteral("Recorder initiation time       : ") + DateTimeText(initiation));
+    report.TabLine(QStringLiteral("Measurement start time         : ") + DateTimeText(start));
     report.TabLine(QStringLiteral("Time of conversion             : ") + DateTimeText(facts.Now));
     report.TabLine(Dashes46);
     report.EmptyLine();
+}
+
+// The main window reads these values back after the TAB of their labels.
+void AppendPasteurisation(TReportText &report)
+{
+    if (!HasPasteurisationColumns())
+        return;
+    const ConversionState &conversion = Conversion();
+    const TPasteurisation &pu = conversion.Pasteurisation;
+    report.TabLine(QStringLiteral("#Pasteurisation data"));
+    report.TabLine(QStringLiteral("--------------------"));
+    report.TabLine(QStringLiteral("Pasteurisation total value(PU)       :\t") + pu.TotalText);
+    report.TabLine(QStringLiteral("Pasteurisation time above 60(°C)(min):\t") + PasteurisationTimeText(pu));
+    report.TabLine(QStringLiteral("Pasteurisation Temperature Ref.(°C)  :\t") +
+                   Number(conversion.PasteurisationLimit));
+    report.TabLine(Dashes46);
+    report.EmptyLine();
+    if (Core().CurrentLogger.IsTVariant())
+        return;
+    report.TabLine(QStringLiteral("#Co2 data"));
+    report.TabLine(QStringLiteral("--------------------"));
+    report.TabLine(QStringLiteral("Max Co2 (g/l)                  : ") + pu.MaxCo2Text);
+    report.TabLine(QStringLiteral("---------------------------------------------"));
+    report.EmptyLine();
+}
+
+// The GPS recorder with a newer firmware has a conversion of its own.
+bool OwnGpsConversion()
+{
+    const TCurrentLogger &logger = Core().CurrentLogger;
+    return logger.Model == TesselGPSNr && logger.FirmwareVersion > 9;
+}
+
+const TConversionTotals &RunTotals()
+{
+    return OwnGpsConversion() ? Conversion().GpsTotals : Conversion().Totals;
+}
+
+std::uint32_t MidValue(int first, int bytes)
+{
+    const RegisterImage &mid = Core().MidImage;
+    std::uint32_t value = 0;
+    for (int i = bytes - 1; i >= 0; --i) {
+        const int n = first + i;
+        value = value << 8 | (n < static_cast<int>(mid.size()) ? mid[n] : 0u);
+    }
+    return value;
+}
+
+void AppendGpsCounters(TReportText &report)
+{
+    const TGpsCounters &gps = Conversion().GpsTotals.Gps;
+    report.EmptyLine();
+    report.TabLine(QStringLiteral("--- Recorder (MID-file) counters ---"));
+    report.TabLine(QStringLiteral("Number of TD measurements      :") + Number(MidValue(191, 3)));
+    report.TabLine(QStringLiteral("Number of GPS measurements     : ") + Number(MidValue(161, 2)));
+    report.TabLine(QStringLiteral("Number of LG-reads             : ") + Number(MidValue(189, 2)));
+    report.TabLine(QStringLiteral("Number of GOOD GPS meas.       : ") + Number(MidValue(163, 2)));
+    report.TabLine(QStringLiteral("--- Conversion data ---------------"));
+    report.TabLine(QStringLiteral("Number of TD measurements      : ") + Number(gps.TdMeasurements));
+    report.TabLine(QStringLiteral("Number of GPS meas. attempts   : ") + Number(gps.Attempts));
+    report.TabLine(QStringLiteral("Number of GPS sound detection  : ") + Number(gps.SoundDetections));
+    report.TabLine(QStringLiteral("Number of LG-reads             : ") + Number(gps.SecondaryReads));
+    report.TabLine(QStringLiteral("Number of GPS read positions   : ") + Number(gps.Positions));
+    report.TabLine(QStringLiteral("Number of GPS HG codes         : ") + Number(gps.PrimaryBlocks));
+    report.TabLine(QStringLiteral("Number of GPS LG codes         : ") + Number(gps.SecondaryBlocks));
+    report.TabLine(QStringLiteral("Number of read LC Good codes   : ") + Number(gps.EndMarkedCodes));
+    const std::string_view program = ProgramNames[std::min<std::size_t>(Core().Edition, ProgramNames.size() - 1)];
+    report.TabLine(QString::fromLatin1(program.data(), static_cast<qsizetype>(program.size())) +
+                   QStringLiteral(" compiled Good codes    : ") + Number(gps.GoodPositions));
 }
 
 void AppendConversion(TReportText &report, const TConversionReportFlags &flags, const TConversionRunFacts &facts)
 {
     const CoreState &core = Core();
     const ConversionState &conversion = Conversion();
+    const TConversionTotals &totals = RunTotals();
+    const std::int32_t measurements = Link().MeasurementCount;
     const TLoggerType type = core.CurrentLogger.Model;
     if (flags.Reconversion) {
         report.TabLine(QStringLiteral("Conversion type                : ReConversion"));
@@ -137,15 +234,10 @@ void AppendConversion(TReportText &report, const TConversionReportFlags &flags, 
                        QLatin1String(sources[core.CalibrationSource]));
 
     if (LogicTypes[type]) {
-        const RegisterImage &mid = core.MidImage;
-        const std::uint32_t saved =
-            mid.size() > 29 ? static_cast<std::uint32_t>(mid[27]) | static_cast<std::uint32_t>(mid[28]) << 8 |
-                                  static_cast<std::uint32_t>(mid[29]) << 16
-                            : 0;
-        report.TabLine(QStringLiteral("TD-equivalent nr. meas         : ") + Number(facts.MeasurementCount));
-        report.TabLine(QStringLiteral("Number of measurements saved   : ") + Number(saved));
+        report.TabLine(QStringLiteral("TD-equivalent nr. meas         : ") + Number(measurements));
+        report.TabLine(QStringLiteral("Number of measurements saved   : ") + Number(MidValue(27, 3)));
     } else {
-        report.TabLine(QStringLiteral("Number of measurements         : ") + Number(facts.MeasurementCount));
+        report.TabLine(QStringLiteral("Number of measurements         : ") + Number(measurements));
     }
     report.TabLine(QStringLiteral("Total mesurement time          : ") + TimeSpanText(core.TotalMeasurementTime));
     if (flags.Reconversion && core.TimeLinearCorrection.On)
@@ -158,12 +250,14 @@ void AppendConversion(TReportText &report, const TConversionReportFlags &flags, 
         report.TabLine(QStringLiteral("Converted measurement time     : ") +
                        TimeSpanText(core.ConvertedMeasurementTime));
     }
-    report.TabLine(QStringLiteral("Measurements read from DAD     : ") + Number(facts.MeasurementsRead));
-    report.TabLine(QStringLiteral("Converted measurements         : ") + Number(facts.ConvertedMeasurements));
+    report.TabLine(QStringLiteral("Measurements read from DAD     : ") + Number(totals.Measurements));
+    report.TabLine(QStringLiteral("Converted measurements         : ") + Number(totals.Converted));
     if (type == TesselSarvoRNr) {
         report.TabLine(QStringLiteral("Number of memory recycles    : ") + Number(facts.RecycleCount));
         report.TabLine(QStringLiteral("Current no. / pos. of meas.  : ") + Number(facts.MemoryPosition / 3));
     }
+    if (type == TesselGPSNr)
+        AppendGpsCounters(report);
 }
 
 void AppendTemperatureSettings(TReportText &report, const TConversionReportFlags &flags)
@@ -248,6 +342,106 @@ void AppendConductivitySettings(TReportText &report)
         report.TabLine(QStringLiteral("Salinity circuit temp. corr.   : Disabled"));
 }
 
+void AppendPasteurisationUnits(TReportText &report)
+{
+    if (!HasPasteurisationColumns())
+        return;
+    const CoreState &core = Core();
+    report.TabLine(QStringLiteral("Pasteurisation unit            : PU"));
+    report.TabLine(QStringLiteral("Pasteur. number of decimals    : ") + Number(core.PUDecimals));
+    report.TabLine(QStringLiteral("Co2 unit                       : g/l"));
+    report.TabLine(QStringLiteral("Co2 number of decimals         : ") + Number(core.CO2Decimals));
+}
+
+void AppendAngleUnit(TReportText &report, std::int32_t decimals)
+{
+    report.TabLine(QStringLiteral("Angle unit: deg.(°)"));
+    report.TabLine(QStringLiteral("Angle numb. of decimals :\t") + Number(decimals));
+}
+
+// Min, max and origin of one axis, in raw counts.
+void AppendAxisLimits(TReportText &report, char axis, std::uint16_t min, std::uint16_t max, std::uint16_t origin)
+{
+    report.TabLine(QChar::fromLatin1(axis) + QStringLiteral(":      Min - Max / Origo      : ") + W(min, 4) +
+                   QStringLiteral(" - ") + W(max, 4) + QStringLiteral(" / ") + W(origin, 4));
+}
+
+void AppendCompassSettings(TReportText &report, TLoggerType type)
+{
+    const TAngleSettings &angles = Conversion().Angles;
+    const bool tilt = TiltTypes[type];
+    const bool threeAxes = MagneticTypes[type];
+    report.TabLine(QStringLiteral("Compass Heading unit           : deg.(°)"));
+    report.TabLine(QStringLiteral("Heading numb. of decimals      :\t") + Number(Core().AngleUnits.Decimals));
+    if (angles.CompassOffsetOn)
+        report.TabLine(QStringLiteral("Compass declination adjusted(°): ") +
+                       X3(tilt ? angles.HeadingOffset : angles.Offset[0]));
+    else
+        report.TabLine(QStringLiteral("No declination adjustment      :"));
+    if (threeAxes && angles.LastHeadingAbove45)
+        report.TabLine(QStringLiteral("Last heading used if tilt > 45°"));
+    if (threeAxes && angles.LastHeadingOutsideG)
+        report.TabLine(QStringLiteral("Last heading used if gVector <>g+-20%"));
+
+    if (angles.CompassNewOrigin) {
+        const auto line = [&](char axis, std::size_t i) {
+            const TAxisRange &r = angles.CompassRange[i];
+            AppendAxisLimits(report, axis, r.Min, r.Max, r.Zero());
+        };
+        if (!tilt)
+            report.TabLine(QStringLiteral("New (X,Y) decimal limits used:"));
+        line(tilt ? 'U' : 'X', 0);
+        line(tilt ? 'V' : 'Y', 1);
+        if (threeAxes)
+            line('W', 2);
+        return;
+    }
+    const TRidDecoding &ranges = RidDecoding();
+    const auto line = [&](char axis, const TAxisMidpoint &m) { AppendAxisLimits(report, axis, m.Low, m.High, m.Mid); };
+    if (tilt) {
+        report.TabLine(type == TesselCompTiltNr ? QStringLiteral("(U,V) decimal limits used:")
+                                                : QStringLiteral("(U,V,W) decimal limits used:"));
+        line('U', ranges.UMid);
+        line('V', ranges.VMid);
+        if (threeAxes)
+            line('W', ranges.WMid);
+    } else {
+        report.TabLine(QStringLiteral("(X,Y) decimal limits used:"));
+        line('X', ranges.XMid);
+        line('Y', ranges.YMid);
+    }
+}
+
+void AppendAngleSettings(TReportText &report, TLoggerType type)
+{
+    const CoreState &core = Core();
+    const TAngleSettings &angles = Conversion().Angles;
+    const bool tilt = TiltTypes[type];
+    if (type == Vostrel3DNr || tilt) {
+        AppendAngleUnit(report, type == Vostrel3DNr ? core.Angle3DDecimals : core.AngleUnits.Decimals);
+        if (angles.RawAngles)
+            report.TabLine(QStringLiteral("Angle circuit temp. corr. : Disabled"));
+        if (angles.AngleOffsetOn) {
+            report.TabLine(QStringLiteral("X-angle offset adjusted (°) : ") + X3(angles.Offset[0]));
+            report.TabLine(QStringLiteral("Y-angle offset adjusted (°) : ") + X3(angles.Offset[1]));
+            report.TabLine(QStringLiteral("Z-angle offset adjusted (°) : ") + X3(angles.Offset[2]));
+        } else {
+            report.TabLine(QStringLiteral("No Angle offset adjustment"));
+        }
+    }
+    if (PitchRollTypes[type]) {
+        AppendAngleUnit(report, core.AngleUnits.Decimals);
+        if (angles.CompassOffsetOn) {
+            report.TabLine(QStringLiteral("Pitch-angle offset adjusted (°) : ") + X3(angles.Offset[0]));
+            report.TabLine(QStringLiteral("Roll-angle offset adjusted (°)  : ") + X3(angles.Offset[1]));
+        } else {
+            report.TabLine(QStringLiteral("No Angle offset adjustment"));
+        }
+    }
+    if (type == TesselCompassNr || tilt)
+        AppendCompassSettings(report, type);
+}
+
 void AppendFormatSettings(TReportText &report)
 {
     const TDataFilePrefs &prefs = Core().DataFilePrefs;
@@ -270,9 +464,14 @@ void AppendCorrections(TReportText &report, const TConversionReportFlags &flags,
 {
     const CoreState &core = Core();
     const TFormulaSettings &formulas = Conversion().Formulas;
+    if (channels.PressureOnly && formulas.PressureOnlyTemperatureReferenceOn)
+        report.TabLine(QStringLiteral("Temperature Referance (°C)   : ") +
+                       X3(formulas.PressureOnlyTemperatureReference));
     if (channels.Pressure && core.FixedTemperatureReference)
         report.TabLine(QStringLiteral("Fixed Temperature Ref.(°C)   : ") +
                        X3(formulas.FixedTemperatureReferenceValue));
+    if (core.CurrentLogger.IsTVariant() && (channels.Type == TesselCTDNr || channels.Type == VostrelCTDnr))
+        report.TabLine(QStringLiteral("Pressure Referance (m)         : ") + X3(formulas.CTPref));
     if (formulas.LoadCorrectionOn)
         report.TabLine(QStringLiteral("Conductivity load corr. (measured):") + X3(formulas.LoadMeasured) +
                        QStringLiteral(" (real):") + X3(formulas.LoadReal));
@@ -280,7 +479,7 @@ void AppendCorrections(TReportText &report, const TConversionReportFlags &flags,
         report.TabLine(QStringLiteral("Conductivity offset corr. (mS/cm)    : ") + X3(-formulas.ConductivityOffset));
     if (channels.Conductivity && core.ConductivityLinearCorrection.On) {
         report.TabLine(QStringLiteral("Conductivity linear correction (mPSU)    : ") +
-                       Number(core.ConductivityLinearCorrection.Value));
+                       X3(core.ConductivityLinearCorrection.Value));
         report.TabLine(QStringLiteral("Conductivity linear corr. time-span(Days): ") +
                        X3(core.ConductivityLinearCorrection.SpanDays));
     }
@@ -295,8 +494,10 @@ void AppendDataFileSettings(TReportText &report, const TConversionReportFlags &f
     AppendTemperatureSettings(report, flags);
     if (channels.Pressure)
         AppendPressureSettings(report, flags);
+    AppendPasteurisationUnits(report);
     if (channels.Conductivity)
         AppendConductivitySettings(report);
+    AppendAngleSettings(report, channels.Type);
     AppendFormatSettings(report);
     AppendCorrections(report, flags, channels);
 }
@@ -417,9 +618,10 @@ void AppendResults(TReportText &report, const TReportChannels &channels, const T
     }
 }
 
-void AppendStatistics(TReportText &report, const TConversionRunFacts &facts)
+void AppendStatistics(TReportText &report)
 {
     const TChannelStatistics &statistics = Core().ChannelStatistics;
+    const std::int32_t memoryBytes = GetMemoryBytes();
     const QChar decimal = Core().DataFormat.DataFileFormat.DecimalSeparator;
     const auto real = [decimal](long double value, int width, int decimals) {
         QString text = QStringLiteral("%1").arg(static_cast<double>(value), width, 'f', decimals);
@@ -445,8 +647,9 @@ void AppendStatistics(TReportText &report, const TConversionRunFacts &facts)
         if (!used(i))
             continue;
         const TChannelStatistic &s = statistics.Channels[i];
+        // Count x 1.5: the bytes a channel's 12-bit samples take.
         const long double percent =
-            facts.MemoryBytes > 0 ? static_cast<long double>(facts.ChannelBytesUsed[i]) * 100 / facts.MemoryBytes : 0;
+            memoryBytes > 0 ? static_cast<long double>(s.CountAndHalf) * 100 / memoryBytes : 0;
         const bool any = s.Count > 0;
         report.TabLine(statistics.LongLabels[i].leftJustified(20, u' ', true) + blanks3 + W(s.Count, 7) + blanks3 +
                        real(percent, 10, 2) + blanks6 + real(any ? s.ValueMin : 0, 8, 1) + blanks3 +
@@ -464,7 +667,7 @@ void AppendStatistics(TReportText &report, const TConversionRunFacts &facts)
         const TChannelStatistic &s = statistics.Channels[i];
         const bool any = s.Count > 0;
         report.TabLine(statistics.LongLabels[i].leftJustified(20, u' ', true) + blanks3 + W(s.Count, 7) + blanks3 +
-                       W(facts.ChannelBytesUsed[i], 10) + blanks6 + W(any ? s.RawMin : 0, 8) + blanks3 +
+                       W(s.CountAndHalf, 10) + blanks6 + W(any ? s.RawMin : 0, 8) + blanks3 +
                        W(any ? s.RawMax : 0, 8) + blanks3 + W(s.MeanRaw, 8) + blanks3 + W(s.MiddleRaw, 8));
     }
 }
@@ -477,12 +680,22 @@ TReportText ConversionReport(const QString &fileName, const TConversionReportFla
     const TReportChannels channels = ChannelsOf(Core().CurrentLogger, Core().ModelNameSuffixIndex);
     TReportText report;
     AppendHeader(report, fileName, facts);
+    AppendPasteurisation(report);
     AppendConversion(report, flags, facts);
     AppendDataFileSettings(report, flags, channels);
     AppendDvLimits(report, channels);
     AppendUvLimitsAndMethods(report, channels);
-    AppendResults(report, channels, records);
-    AppendStatistics(report, facts);
+    if (OwnGpsConversion()) {
+        // The GPS recorder's conversion hands no records to its caller: its
+        // counts are in its totals.
+        TConversionReportRecords gps = records;
+        gps.Temperature = Conversion().GpsTotals.Temperature;
+        gps.Pressure = Conversion().GpsTotals.Pressure;
+        AppendResults(report, channels, gps);
+    } else {
+        AppendResults(report, channels, records);
+    }
+    AppendStatistics(report);
     return report;
 }
 

@@ -22,7 +22,8 @@ struct TConversionReportFlags {
 };
 
 // The out-of-range records the conversion filled; a missing channel reads
-// as a record with no counts.
+// as a record with no counts. After the GPS recorder's own conversion the
+// report takes temperature and pressure from GpsTotals instead.
 struct TConversionReportRecords {
     TOOR Temperature;
     TOOR Pressure;
@@ -30,27 +31,20 @@ struct TConversionReportRecords {
     std::array<TOOR, 3> Angle; // X (pitch), Y (roll), Z
 };
 
-// Counters of the finished pass that no program-wide state keeps.
+// What only the caller of the conversion knows. Everything else the report
+// takes from the program-wide state the conversion left: the totals
+// (Conversion().Totals, or GpsTotals after the GPS recorder's own
+// conversion), the channel statistics, the pasteurisation state and the
+// settings.
 struct TConversionRunFacts {
     QString Description; // the user's words on this conversion
-    std::int32_t MemoryCapacity = 0;      // measurements
-    std::uint32_t MemoryCapacityBytes = 0;
     std::int32_t ConversionNumber = 0;
-    std::int32_t MeasurementCount = 0;
-    std::int32_t MeasurementsRead = 0; // from the .DAD
-    std::int32_t ConvertedMeasurements = 0;
-    std::int32_t RecycleCount = 0;     // Sarvo R
-    std::int32_t MemoryPosition = 0;   // Sarvo R, in bytes
-    std::uint32_t MemoryBytes = 0;     // of the recorder, for the statistics' shares
-    std::array<std::uint32_t, 9> ChannelBytesUsed{};
-    TDateTime InitiationTime{};
-    TDateTime StartTime{};
+    std::int32_t RecycleCount = 0;   // Sarvo R: how often the ring memory wrapped
+    std::int32_t MemoryPosition = 0; // Sarvo R: the ring's current position, in bytes
     TDateTime Now{};
 };
 
-// The .CIT of the conversion just run, from the program-wide settings, the
-// current recorder, the channel statistics and the records; fileName is the
-// report's own name.
+// The .CIT of the conversion just run; fileName is the report's own name.
 TReportText ConversionReport(const QString &fileName, const TConversionReportFlags &flags,
                              const TConversionReportRecords &records, const TConversionRunFacts &facts);
 

@@ -16,15 +16,32 @@
 
 namespace pelagon {
 
+// The GPS recorder's own counts of one conversion, for the report.
+struct TGpsCounters {
+    std::int32_t TdMeasurements = 0;  // temperature and pressure records read
+    std::int32_t Attempts = 0;        // receive slots
+    std::int32_t SoundDetections = 0; // slot codes other than 0
+    std::int32_t SecondaryReads = 0;  // slots that went on to a secondary part
+    std::int32_t Positions = 0;       // slots with blocks: .POS lines
+    std::int32_t PrimaryBlocks = 0;
+    std::int32_t SecondaryBlocks = 0;
+    std::int32_t EndMarkedCodes = 0;  // codes that close a fix
+    std::int32_t GoodPositions = 0;   // .POS lines whose vote gave a position
+
+    bool operator==(const TGpsCounters &) const = default;
+};
+
 // What a finished conversion leaves for the report and the summary box.
 struct TConversionTotals {
-    std::int32_t Measurements = 0;
+    std::int32_t Measurements = 0; // measurement numbers read from the download
+    std::int32_t Converted = 0;    // of those, the ones written (a reconversion range may leave some out)
     TDateTime LastMeasurement;
     TDateTime NextMeasurement; // the one that would have followed
     TOOR Temperature;
     TOOR Pressure;
     std::int32_t DvOorsDetected = 0;
     std::int32_t UvOorsDetected = 0;
+    TGpsCounters Gps; // the GPS recorder only
 };
 
 // Everything program-wide that the conversion keeps between and during runs:
@@ -63,17 +80,21 @@ struct ConversionState {
     TReferenceTemperatures References;
 
     TOutOfRangeSettings OutOfRange;
+    TAngleSettings Angles;
     TPasteurisation Pasteurisation;
+    // Pasteurisation units count from this temperature (°C) on; the
+    // program settings load it.
+    std::uint16_t PasteurisationLimit = 60;
 
     // What the single-spike filter corrects after a reconversion.
     TSpikeTable SpikeTable = DefaultSpikeTable();
 
     // What the reconversion dialogs edit that has no home above.
     TReconversionSettings Recon;
-    // Offsets, new ranges and corrections of the angle and magnetic recorders.
-    TAngleSettings Angles;
 
-    // The totals of the last GPS recorder conversion.
+    // The totals of the last conversion: the general pass's, and the GPS
+    // recorder's own conversion's.
+    TConversionTotals Totals;
     TConversionTotals GpsTotals;
 };
 

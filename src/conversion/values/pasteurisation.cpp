@@ -15,12 +15,18 @@ constexpr TLoggerType PasteurisationType = TesselSarvoNr;
 
 } // namespace
 
+bool HasPasteurisationColumns()
+{
+    const CoreState &core = Core();
+    return core.Edition == PasteurisationEdition && core.CurrentLogger.Model == PasteurisationType;
+}
+
 QString PasteurisationStep(const QString &dateText, const QString &timeText, bool emptyRow, TPasteurisation &pu,
                            long double intervalSeconds, long double pressureBar, long double temperature, int limit)
 {
-    const CoreState &core = Core();
-    if (core.Edition != PasteurisationEdition || core.CurrentLogger.Model != PasteurisationType)
+    if (!HasPasteurisationColumns())
         return {};
+    const CoreState &core = Core();
 
     const bool above = temperature >= limit;
     long double increment = 0;
@@ -54,6 +60,16 @@ QString PasteurisationStep(const QString &dateText, const QString &timeText, boo
         pu.MaxCo2Text = co2Text;
     }
     return columns + separator + co2Text;
+}
+
+QString PasteurisationTimeText(const TPasteurisation &pu)
+{
+    if (!pu.FirstCrossingSet || !pu.LastCrossingSet)
+        return QStringLiteral("0");
+    // Whole seconds first, so that a day fraction just short of a minute
+    // does not lose it.
+    const long long seconds = std::llround((pu.LastCrossing.value - pu.FirstCrossing.value) * 86400.0);
+    return QString::number(seconds / 60);
 }
 
 } // namespace pelagon

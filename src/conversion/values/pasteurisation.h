@@ -21,6 +21,10 @@ struct TPasteurisation {
     QString MaxCo2Text;
 };
 
+// Only the pasteurisation edition's type-2 recorder counts pasteurisation
+// units (and CO2).
+bool HasPasteurisationColumns();
+
 // Accumulates one sample into pu and returns the columns it adds to the row:
 // the column separator and the PU total, then, except on the T variant, the
 // separator and the CO2 (g/l) at temperature and pressure, or "____" for an
@@ -30,5 +34,9 @@ struct TPasteurisation {
 QString PasteurisationStep(const QString &dateText, const QString &timeText, bool emptyRow, TPasteurisation &pu,
                            long double intervalSeconds, long double pressureBar, long double temperature,
                            int limit);
+
+// Whole minutes from the first crossing of the limit to the first sample
+// below it afterwards; "0" while the temperature has not come back down.
+QString PasteurisationTimeText(const TPasteurisation &pu);
 
 } // namespace pelagon

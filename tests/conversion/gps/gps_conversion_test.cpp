@@ -76,6 +76,19 @@ TEST_F(GpsRun, MeasurementsStopAtAShortRecord)
     EXPECT_EQ(rows[1], QStringLiteral("2\t31.12.99\t13:00:00\t267\t277"));
 }
 
+TEST_F(GpsRun, BlockCutShortByTheEndOfTheDownloadIsDropped)
+{
+    const auto texts = Run({10, 20, 0x11, 21, 60, 7, 3}, Schedule(true));
+    EXPECT_EQ(result.Counters.TdMeasurements, 1);
+    EXPECT_EQ(result.Counters.Attempts, 1);
+    EXPECT_EQ(result.Counters.PrimaryBlocks, 0);
+    EXPECT_EQ(result.Positions, 0);
+    EXPECT_EQ(texts.at(QStringLiteral("POS")), QString());
+    EXPECT_EQ(texts.at(QStringLiteral("AGF")), QString());
+    // Only the first measurement's pressure line: no block line from a part of a block.
+    EXPECT_EQ(texts.at(QStringLiteral("GPS")).count(QStringLiteral("\r\n")), 1);
+}
+
 TEST_F(GpsRun, ThreePrimaryAndThreeSecondaryBlocksVoteOnePosition)
 {
     std::vector<int> bytes{10, 20, 0x11, 21};
@@ -110,6 +123,81 @@ TEST_F(GpsRun, RangeLimitsOnlyMeasurementLines)
     ASSERT_EQ(rows.size(), 11);
     EXPECT_TRUE(rows.front().startsWith(QStringLiteral("10\t")));
     EXPECT_TRUE(rows.back().startsWith(QStringLiteral("20\t")));
+}
+
+TEST_F(GpsRun, RangeKeepsSlotsEchoAndOutOfRangeTotalsWhole)
+{
+    // Every interval after the first brings a slot with nothing received;
+    // measurements 5 and 15 lie below the user's temperature limit.
+    TOutOfRangeSettings &oor = Conversion().OutOfRange;
+    oor.DvOorMethod = 3;
+    oor.TemperatureDV.Lower[3] = 100;
+    std::vector<int> bytes;
+    for (int nr = 1; nr <= 25; ++nr) {
+        if (nr == 5 || nr == 15)
+            bytes.insert(bytes.end(), {0, 20, 0x10});
+        else
+            bytes.insert(bytes.end(), {10, 20, 0x11});
+        if (nr > 1)
+            bytes.push_back(0);
+    }
+    TGpsSchedule schedule = Schedule(false);
+    schedule.Rows[0].GpsPeriod = 1;
+    TGpsRunOptions options;
+    options.Reconversion = true;
+    options.AllData = false;
+    options.FirstNr = 10;
+    options.LastNr = 20;
+    const auto texts = Run(bytes, schedule, options);
+
+    const QStringList gps = texts.at(QStringLiteral("GPS")).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    qsizetype slotLines = 0;
+    QStringList measurements;
+    for (const QString &line : gps) {
+        if (line.startsWith(u' '))
+            ++slotLines;
+        else
+            measurements << line.section(u'\t', 0, 0);
+    }
+    EXPECT_EQ(slotLines, 19) << "the slots of measurements 2 to 20";
+    EXPECT_EQ(measurements, (QStringList{"10", "11", "12", "13", "14", "15", "16", "17", "18", "19", "20"}));
+    EXPECT_EQ(result.Counters.TdMeasurements, 20) << "the loop stops after the range";
+    EXPECT_EQ(result.Counters.Attempts, 19);
+    EXPECT_EQ(result.Measurements, 11);
+    EXPECT_EQ(Core().ChannelStatistics.Channels[0].Count, 11u);
+    // The echo holds all twenty records; the .OOR lines only the one inside the range.
+    EXPECT_EQ(texts.at(QStringLiteral("DAC")).count(QStringLiteral(" 20  1")), 20);
+    EXPECT_EQ(result.Temperature.DV.Detected, 2);
+    EXPECT_TRUE(texts.at(QStringLiteral("OOR")).startsWith(QStringLiteral("\t15\t")));
+    EXPECT_EQ(texts.at(QStringLiteral("OOR")).count(QStringLiteral("\r\n")), 1);
+}
+
+TEST_F(GpsRun, CountsForTheReport)
+{
+    TGpsSchedule schedule = Schedule(true);
+    schedule.Firmware = 14; // a measurement follows a slot with blocks
+    // Slot 1: code 2 alone, then a secondary part of code 10. Slot 2: three
+    // primary blocks and two secondary ones ending on 117.
+    std::vector<int> bytes{10, 20, 0x11, 2, 10, 21};
+    for (int code : {22, 23, 31, 32}) {
+        const auto b = Block();
+        bytes.insert(bytes.end(), b.begin(), b.end());
+        bytes.push_back(code);
+    }
+    const auto b = Block();
+    bytes.insert(bytes.end(), b.begin(), b.end());
+    bytes.insert(bytes.end(), {117, 11, 21, 0x11, 0});
+    Run(bytes, schedule);
+    const TGpsCounters &c = result.Counters;
+    EXPECT_EQ(c.TdMeasurements, 2);
+    EXPECT_EQ(c.Attempts, 3);
+    EXPECT_EQ(c.SoundDetections, 8) << "2, 10, 21, 22, 23, 31, 32, 117";
+    EXPECT_EQ(c.SecondaryReads, 2);
+    EXPECT_EQ(c.PrimaryBlocks, 3);
+    EXPECT_EQ(c.SecondaryBlocks, 2);
+    EXPECT_EQ(c.EndMarkedCodes, 1);
+    EXPECT_EQ(c.Positions, 1);
+    EXPECT_EQ(c.GoodPositions, 1);
 }
 
 TEST_F(GpsRun, SiCountZeroStillTakesOneBurstMeasurement)

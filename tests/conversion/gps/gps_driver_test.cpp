@@ -147,6 +147,8 @@ TEST_F(GpsDriver, SmallRunWritesEveryFile)
 
     const TConversionTotals &t = Conversion().GpsTotals;
     EXPECT_EQ(t.Measurements, 2);
+    EXPECT_EQ(t.Converted, 2);
+    EXPECT_EQ(t.Gps.TdMeasurements, 2);
     EXPECT_EQ(t.LastMeasurement, EncodeDateTime(2099, 12, 31, 13, 0, 0, 0));
     EXPECT_EQ(t.NextMeasurement, EncodeDateTime(2099, 12, 31, 14, 0, 0, 0));
     EXPECT_EQ(t.DvOorsDetected, 0);
@@ -184,6 +186,17 @@ TEST_F(GpsDriver, ReconversionTakesStartAndRowsFromTheSequenceSettings)
                                           .join(u'|')
                                           .toStdString());
     EXPECT_TRUE(Read(QStringLiteral("DAB")).contains(QStringLiteral("#11\tReconvertion:\t1\r\n")));
+}
+
+TEST_F(GpsDriver, OorHeaderNamesEveryDetectionMethod)
+{
+    const char *names[] = {"Full Scale (1-4094)", "RBD values", "RID values", "User definition"};
+    for (std::uint8_t method = 0; method < 4; ++method) {
+        Conversion().OutOfRange.DvOorMethod = method;
+        const QStringList lines = GpsOorHeaderLines(QStringLiteral("G1234.OOR"), stamp_);
+        ASSERT_GE(lines.size(), 3);
+        EXPECT_EQ(lines[2], QStringLiteral("\tDV OOR detection method: ") + QString::fromLatin1(names[method]));
+    }
 }
 
 TEST_F(GpsDriver, DvMethodFollowsTheImagesWithRanges)

@@ -9,6 +9,8 @@
 #include "support/recording_services.h"
 
 #include <QFile>
+#include <string>
+#include <vector>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -33,8 +35,8 @@ protected:
         Core().CurrentLogger.RecorderID = QStringLiteral("S0815");
         Link().FirmwareVersionText = QStringLiteral("5");
         Link().LinkBaudRate = 9600;
-        facts_.InitiationTime = EncodeDateTime(2024, 3, 5, 10, 20, 30, 0);
-        facts_.StartTime = EncodeDateTime(2024, 3, 6, 0, 0, 0, 0);
+        // Begun 05.03.2024 10:20:30, first measurement 13 h 39 min 30 s later.
+        SetMid({{18, 5}, {19, 3}, {20, 24}, {21, 30}, {22, 20}, {23, 10}, {62, 13}, {64, 39}, {65, 30}});
         facts_.Now = EncodeDateTime(2024, 4, 2, 9, 15, 0, 0);
     }
     void TearDown() override
@@ -44,6 +46,12 @@ protected:
         ResetLinkState();
         ResetConversionState();
         ResetRidDecoding();
+    }
+
+    static void SetMid(std::initializer_list<std::pair<int, std::uint8_t>> registers)
+    {
+        for (const auto &[n, value] : registers)
+            Core().MidImage[n] = value;
     }
 
     QStringList Lines() const
@@ -230,14 +238,12 @@ TEST_F(ConversionReportTest, WholeReportOfAPressureRecorder)
     flags_.Reconversion = true;
     records_.Temperature.DV.Detected = 1;
     facts_.Description = QStringLiteral("Harbour test");
-    facts_.MemoryCapacity = 21000;
-    facts_.MemoryCapacityBytes = 32768;
     facts_.ConversionNumber = 3;
-    facts_.MeasurementCount = 4;
-    facts_.MeasurementsRead = 6;
-    facts_.ConvertedMeasurements = 4;
-    facts_.MemoryBytes = 32768;
-    facts_.ChannelBytesUsed = {8192, 6};
+    Link().MeasurementCount = 4;
+    Conversion().Totals.Measurements = 6;
+    Conversion().Totals.Converted = 4;
+    core.ChannelStatistics.Channels[0].CountAndHalf = 6;
+    core.ChannelStatistics.Channels[1].CountAndHalf = 3;
 
     const QStringList expected{
         "\tFilename: D:/data/S0815.CIT",
@@ -248,8 +254,8 @@ TEST_F(ConversionReportTest, WholeReportOfAPressureRecorder)
         "\tRecorder number                : S0815",
         "\tRecorder version               : 5  CRC8/9600",
         "\tRecorder measures              : Temperature & Pressure",
-        "\tMemory capacity                : 21000",
-        "\tMemory capacity(Meas/Byte)     : 21000 / 32768",
+        "\tMemory capacity                : 21738",
+        "\tMemory capacity(Meas/Byte)     : 21738 / 65214",
         "\tMeasurement sequence number    : 12",
         "\tConvertion number              : 3",
         "\tRecorder initiation time       : 2024-03-05 10:20:30",
@@ -318,14 +324,14 @@ TEST_F(ConversionReportTest, WholeReportOfAPressureRecorder)
         "\tUnit value statistics",
         "\tParameter             Nr.Meas.       Mem.used(%)      Min        Max    Average     Middle",
         "\t------------------------------------------------------------------------------------------",
-        "\tTemp(°C)                     4        25.00          10.0       14.0       12.3       12.0",
-        "\tPress(Bar)                   2         0.02           1.0        3.0        2.0        2.0",
+        "\tTemp(°C)                     4         0.01          10.0       14.0       12.3       12.0",
+        "\tPress(Bar)                   2         0.00           1.0        3.0        2.0        2.0",
         "",
         "\tDecimal value statistics",
         "\tParameter             Nr.Points      Bytes used       Min        Max    Average     Middle",
         "\t------------------------------------------------------------------------------------------",
-        "\tTemp(°C)                     4         8192          1000       1400       1225       1200",
-        "\tPress(Bar)                   2            6           200        400        300        300",
+        "\tTemp(°C)                     4            6          1000       1400       1225       1200",
+        "\tPress(Bar)                   2            3           200        400        300        300",
     };
     const QStringList lines = Lines();
     ASSERT_EQ(lines.size(), expected.size());
@@ -346,6 +352,227 @@ TEST_F(ConversionReportTest, StatisticsFollowTheDataFileDecimalSeparator)
     EXPECT_EQ(lines.last().toStdString(), "\tTemp(°C)                     1            0             5          5          5          5");
     EXPECT_EQ(lines[lines.size() - 6].toStdString(),
               "\tTemp(°C)                     1         0,00           1,5        1,5        1,5        1,5");
+}
+
+TEST_F(ConversionReportTest, PasteurisationAndCo2BlocksInTheSecondEdition)
+{
+    CoreState &core = Core();
+    core.Edition = 2;
+    core.PUDecimals = 2;
+    core.CO2Decimals = 3;
+    TPasteurisation &pu = Conversion().Pasteurisation;
+    pu.TotalText = QStringLiteral("123.45");
+    pu.FirstCrossingSet = pu.LastCrossingSet = true;
+    pu.FirstCrossing = EncodeDateTime(2024, 3, 6, 10, 0, 0, 0);
+    pu.LastCrossing = EncodeDateTime(2024, 3, 6, 10, 47, 30, 0);
+    pu.MaxCo2Text = QStringLiteral("4.875");
+    Conversion().PasteurisationLimit = 65;
+
+    QStringList lines = Lines();
+    qsizetype at = lines.indexOf(QStringLiteral("\t#Pasteurisation data"));
+    ASSERT_GE(at, 0);
+    EXPECT_EQ(lines[at - 1], "") << "after the header";
+    EXPECT_EQ(lines.mid(at, 13),
+              (QStringList{"\t#Pasteurisation data", "\t--------------------",
+                           "\tPasteurisation total value(PU)       :\t123.45",
+                           "\tPasteurisation time above 60(°C)(min):\t47",
+                           "\tPasteurisation Temperature Ref.(°C)  :\t65",
+                           "\t----------------------------------------------", "", "\t#Co2 data",
+                           "\t--------------------", "\tMax Co2 (g/l)                  : 4.875",
+                           "\t---------------------------------------------", "",
+                           "\tConversion type                : Upload conversion"}));
+    at = lines.indexOf(QStringLiteral("\tPressure number of decimals    : 2"));
+    ASSERT_GE(at, 0);
+    EXPECT_EQ(lines.mid(at + 1, 4),
+              (QStringList{"\tPasteurisation unit            : PU", "\tPasteur. number of decimals    : 2",
+                           "\tCo2 unit                       : g/l", "\tCo2 number of decimals         : 3"}));
+
+    core.CurrentLogger.VariantFlag = true; // the T variant measures no CO2
+    lines = Lines();
+    EXPECT_TRUE(lines.contains(QStringLiteral("\t#Pasteurisation data")));
+    EXPECT_FALSE(lines.contains(QStringLiteral("\t#Co2 data")));
+
+    core.CurrentLogger.VariantFlag = false;
+    core.Edition = 3;
+    lines = Lines();
+    EXPECT_FALSE(lines.contains(QStringLiteral("\t#Pasteurisation data")));
+    EXPECT_FALSE(lines.contains(QStringLiteral("\tPasteurisation unit            : PU")));
+}
+
+TEST_F(ConversionReportTest, GpsRecorderCountsComeFromItsOwnConversion)
+{
+    UseRecorder(TesselGPSNr, 12);
+    SetMid({{191, 0x10}, {192, 0x27}, {193, 0x00}, {161, 0x2C}, {162, 0x01}, {189, 7}, {163, 0xFA}});
+    Link().MeasurementCount = 130;
+    Conversion().Totals.Measurements = 999; // the general pass's: not this recorder's
+    TConversionTotals &gps = Conversion().GpsTotals;
+    gps.Measurements = 120;
+    gps.Converted = 100;
+    gps.Gps = {.TdMeasurements = 120, .Attempts = 40, .SoundDetections = 35, .SecondaryReads = 12,
+               .Positions = 30, .PrimaryBlocks = 80, .SecondaryBlocks = 25, .EndMarkedCodes = 20,
+               .GoodPositions = 28};
+    QStringList lines = Lines();
+    EXPECT_TRUE(lines.contains(QStringLiteral("\tNumber of measurements         : 130")));
+    const qsizetype at = lines.indexOf(QStringLiteral("\tMeasurements read from DAD     : 120"));
+    ASSERT_GE(at, 0);
+    EXPECT_EQ(lines.mid(at + 1, 18),
+              (QStringList{"\tConverted measurements         : 100",
+                           "",
+                           "\t--- Recorder (MID-file) counters ---",
+                           "\tNumber of TD measurements      :10000",
+                           "\tNumber of GPS measurements     : 300",
+                           "\tNumber of LG-reads             : 7",
+                           "\tNumber of GOOD GPS meas.       : 250",
+                           "\t--- Conversion data ---------------",
+                           "\tNumber of TD measurements      : 120",
+                           "\tNumber of GPS meas. attempts   : 40",
+                           "\tNumber of GPS sound detection  : 35",
+                           "\tNumber of LG-reads             : 12",
+                           "\tNumber of GPS read positions   : 30",
+                           "\tNumber of GPS HG codes         : 80",
+                           "\tNumber of GPS LG codes         : 25",
+                           "\tNumber of read LC Good codes   : 20",
+                           "\tPelagon compiled Good codes    : 28",
+                           ""}));
+
+    // Its out-of-range counts too: its conversion hands out no records.
+    gps.Pressure.UV.Detected = 3;
+    records_.Pressure.UV.Detected = 99;
+    lines = Lines();
+    qsizetype pressure = lines.indexOf(QStringLiteral("\tPressure OORS"));
+    ASSERT_GE(pressure, 0);
+    EXPECT_EQ(lines[pressure + 3], "\tUV-OORS detected :  3");
+
+    // Older firmware goes through the general conversion.
+    Core().CurrentLogger.FirmwareVersion = 9;
+    lines = Lines();
+    EXPECT_TRUE(lines.contains(QStringLiteral("\tMeasurements read from DAD     : 999")));
+    pressure = lines.indexOf(QStringLiteral("\tPressure OORS"));
+    ASSERT_GE(pressure, 0);
+    EXPECT_EQ(lines[pressure + 3], "\tUV-OORS detected :  99");
+    EXPECT_TRUE(lines.contains(QStringLiteral("\t--- Recorder (MID-file) counters ---")));
+}
+
+struct AngleCase {
+    const char *Name;
+    TLoggerType Type;
+    std::uint8_t Firmware;
+    void (*Setup)(TAngleSettings &angles);
+    std::vector<std::string> Lines;
+};
+
+TEST_F(ConversionReportTest, AngleAndCompassSettings)
+{
+    const AngleCase cases[] = {
+        {"3D with offsets", Vostrel3DNr, 4,
+         [](TAngleSettings &a) {
+             a.AngleOffsetOn = true;
+             a.Offset = {1.5L, -0.25L, 0};
+             a.RawAngles = true;
+         },
+         {"\tAngle unit: deg.(°)", "\tAngle numb. of decimals :\t2", "\tAngle circuit temp. corr. : Disabled",
+          "\tX-angle offset adjusted (°) : 1.500", "\tY-angle offset adjusted (°) : -0.250",
+          "\tZ-angle offset adjusted (°) : 0.000"}},
+        {"pitch and roll without offsets", TesselPRNr, 5, [](TAngleSettings &) {},
+         {"\tAngle unit: deg.(°)", "\tAngle numb. of decimals :\t1", "\tNo Angle offset adjustment"}},
+        {"pitch and roll with offsets", TesselLogicPRNr, 5,
+         [](TAngleSettings &a) {
+             a.CompassOffsetOn = true;
+             a.Offset = {2, -3, 0};
+         },
+         {"\tAngle unit: deg.(°)", "\tAngle numb. of decimals :\t1", "\tPitch-angle offset adjusted (°) : 2.000",
+          "\tRoll-angle offset adjusted (°)  : -3.000"}},
+        {"compass, recorder limits", TesselCompassNr, 5,
+         [](TAngleSettings &a) {
+             a.CompassOffsetOn = true;
+             a.Offset[0] = -5.5L;
+         },
+         {"\tCompass Heading unit           : deg.(°)", "\tHeading numb. of decimals      :\t1",
+          "\tCompass declination adjusted(°): -5.500", "\t(X,Y) decimal limits used:",
+          "\tX:      Min - Max / Origo      : 1000 - 3000 / 2000",
+          "\tY:      Min - Max / Origo      : 1100 - 2900 / 1800"}},
+        {"compass, new limits", TesselCompassNr, 5,
+         [](TAngleSettings &a) {
+             a.CompassNewOrigin = true;
+             a.CompassRange[0] = {900, 3100};
+             a.CompassRange[1] = {950, 3051};
+         },
+         {"\tCompass Heading unit           : deg.(°)", "\tHeading numb. of decimals      :\t1",
+          "\tNo declination adjustment      :", "\tNew (X,Y) decimal limits used:",
+          "\tX:      Min - Max / Origo      :  900 - 3100 / 2000",
+          "\tY:      Min - Max / Origo      :  950 - 3051 / 2000"}},
+        {"compass tilt, recorder limits", TesselCompTiltNr, 5,
+         [](TAngleSettings &a) { a.LastHeadingAbove45 = true; },
+         {"\tAngle unit: deg.(°)", "\tAngle numb. of decimals :\t1", "\tNo Angle offset adjustment",
+          "\tCompass Heading unit           : deg.(°)", "\tHeading numb. of decimals      :\t1",
+          "\tNo declination adjustment      :", "\t(U,V) decimal limits used:",
+          "\tU:      Min - Max / Origo      : 14000 - 26000 / 20000",
+          "\tV:      Min - Max / Origo      : 15000 - 25000 / 20000"}},
+        {"magnetic, new limits", TesselMagneticNr, 5,
+         [](TAngleSettings &a) {
+             a.CompassOffsetOn = true;
+             a.Offset[0] = 7; // the heading takes the magnetic offset
+             a.HeadingOffset = 3.25L;
+             a.LastHeadingAbove45 = a.LastHeadingOutsideG = true;
+             a.CompassNewOrigin = true;
+             a.CompassRange[1] = {14000, 26000};
+             a.CompassRange[2] = {16000, 24001};
+         },
+         {"\tAngle unit: deg.(°)", "\tAngle numb. of decimals :\t1", "\tNo Angle offset adjustment",
+          "\tCompass Heading unit           : deg.(°)", "\tHeading numb. of decimals      :\t1",
+          "\tCompass declination adjusted(°): 3.250", "\tLast heading used if tilt > 45°",
+          "\tLast heading used if gVector <>g+-20%", "\tU:      Min - Max / Origo      : 15000 - 25000 / 20000",
+          "\tV:      Min - Max / Origo      : 14000 - 26000 / 20000",
+          "\tW:      Min - Max / Origo      : 16000 - 24001 / 20000"}},
+    };
+    for (const AngleCase &c : cases) {
+        SCOPED_TRACE(c.Name);
+        ResetConversionState();
+        ResetRidDecoding();
+        UseRecorder(c.Type, c.Firmware);
+        Core().Angle3DDecimals = 2;
+        Core().AngleUnits.Decimals = 1;
+        TRidDecoding &ranges = RidDecoding();
+        ranges.XMid = {1000, 3000, 2000, 2000};
+        ranges.YMid = {1100, 2900, 1800, 1800};
+        ranges.UMid = {14000, 26000, 12000, 20000};
+        ranges.VMid = {15000, 25000, 10000, 20000};
+        c.Setup(Conversion().Angles);
+        const QStringList lines = Lines();
+        qsizetype first = lines.indexOf(QStringLiteral("\tAngle unit: deg.(°)"));
+        if (first < 0)
+            first = lines.indexOf(QStringLiteral("\tCompass Heading unit           : deg.(°)"));
+        const qsizetype end = lines.indexOf(QStringLiteral("\tDecimal point                  : , (comma)"));
+        ASSERT_GE(first, 0);
+        ASSERT_GT(end, first);
+        std::vector<std::string> got;
+        for (qsizetype i = first; i < end; ++i)
+            got.push_back(lines[i].toStdString());
+        EXPECT_EQ(got, c.Lines);
+    }
+}
+
+TEST_F(ConversionReportTest, ReferenceLinesOfTheVariants)
+{
+    Conversion().Formulas.PressureOnlyTemperatureReferenceOn = true;
+    Conversion().Formulas.PressureOnlyTemperatureReference = 18.5L;
+    Conversion().Formulas.CTPref = 10;
+    const QString temperature = QStringLiteral("\tTemperature Referance (°C)   : 18.500");
+    const QString pressure = QStringLiteral("\tPressure Referance (m)         : 10.000");
+    EXPECT_FALSE(Has(temperature));
+    EXPECT_FALSE(Has(pressure));
+
+    UseRecorder(TesselHulmaNr, 19);
+    Core().ModelNameSuffixIndex = 2; // pressure only
+    EXPECT_TRUE(Has(temperature));
+    Conversion().Formulas.PressureOnlyTemperatureReferenceOn = false;
+    EXPECT_FALSE(Has(temperature));
+
+    UseRecorder(TesselCTDNr, 5);
+    Core().ModelNameSuffixIndex = 3;
+    EXPECT_FALSE(Has(pressure));
+    Core().CurrentLogger.VariantFlag = true;
+    EXPECT_TRUE(Has(pressure));
 }
 
 TEST_F(ConversionReportTest, WrittenNextToTheDataFile)

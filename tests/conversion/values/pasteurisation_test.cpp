@@ -64,6 +64,18 @@ TEST_F(Pasteurisation, TheTVariantHasNoCo2AndOtherRecordersNoColumns)
     EXPECT_EQ(pu.Total, 0);
 }
 
+TEST_F(Pasteurisation, TimeAboveTheLimitInWholeMinutesOnceItFellBack)
+{
+    TPasteurisation pu;
+    EXPECT_EQ(PasteurisationTimeText(pu), "0");
+    PasteurisationStep("01.01.15", "10:00:00", false, pu, 30, 1, 70, 60);
+    PasteurisationStep("01.01.15", "10:47:30", false, pu, 30, 1, 70, 60);
+    EXPECT_EQ(PasteurisationTimeText(pu), "0") << "still above the limit";
+    PasteurisationStep("01.01.15", "11:59:59", false, pu, 30, 1, 50, 60);
+    // 1 h 59 min 59 s: whole minutes, not rounded up.
+    EXPECT_EQ(PasteurisationTimeText(pu), "119");
+}
+
 struct SectorCase {
     int resolution;
     int heading;
