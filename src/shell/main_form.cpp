@@ -11,6 +11,7 @@
 #include "shell/about_form.h"
 #include "shell/ask_remember.h"
 #include "shell/edition.h"
+#include "shell/groups/group_hook.h"
 #include "shell/main_menu.h"
 #include "shell/program_settings.h"
 #include "shell/registry_values.h"
@@ -122,6 +123,14 @@ public:
         return LoadPaineCalibration(Core().RidImage, QStringLiteral("RID"));
     }
     void SetSpikeFilterDefaults() override { TSingleSpikeCorrection::SetDefaults(); }
+    void WithSequenceGroupMember(std::int32_t seqNumber, std::int32_t serial, TLoggerType type, int memberIndex,
+                                 const TGroupMemberStep &step) override
+    {
+        pelagon::WithSequenceGroupMember(seqNumber, serial, type, memberIndex, step);
+    }
+    void CopyConversionDatToGroup(TGroupMember &member) override { pelagon::CopyConversionDatToGroup(member); }
+    void CopyRetrievedDabToGroup(TGroupMember &member) override { pelagon::CopyRetrievedDabToGroup(member); }
+    QString GetGroupName(const TLoggerGroup &group) const override { return group.GetName(); }
 
 private:
     QPointer<TMainForm> form_;
