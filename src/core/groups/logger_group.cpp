@@ -91,14 +91,21 @@ TLoggerGroup::TLoggerGroup(const QString &fileName, TGroupListeners listeners)
 
 TLoggerGroup::~TLoggerGroup() = default;
 
-std::unique_ptr<TLoggerGroup> TLoggerGroup::CreateNew(const QString &name, const QString &description,
-                                                      TGroupListeners listeners, std::uint8_t program)
+std::unique_ptr<TLoggerGroup> TLoggerGroup::MakeNew(const QString &name, const QString &description,
+                                                    TGroupListeners listeners, std::uint8_t program)
 {
     auto group = std::make_unique<TLoggerGroup>(GroupsFolder() + u'/' + name + QStringLiteral(".GRP"),
                                                 std::move(listeners));
     group->GroupProgram = program;
     group->CreationTime = Now();
     group->description_ = description;
+    return group;
+}
+
+std::unique_ptr<TLoggerGroup> TLoggerGroup::CreateNew(const QString &name, const QString &description,
+                                                      TGroupListeners listeners, std::uint8_t program)
+{
+    auto group = MakeNew(name, description, std::move(listeners), program);
     group->NotifyGroupChanged(TGroupEvent::Created);
     return group;
 }
@@ -106,11 +113,7 @@ std::unique_ptr<TLoggerGroup> TLoggerGroup::CreateNew(const QString &name, const
 TLoggerGroup &TLoggerGroup::CreateNewCurrent(const QString &name, const QString &description,
                                              TGroupListeners listeners, std::uint8_t program)
 {
-    auto group = std::make_unique<TLoggerGroup>(GroupsFolder() + u'/' + name + QStringLiteral(".GRP"),
-                                                std::move(listeners));
-    group->GroupProgram = program;
-    group->CreationTime = Now();
-    group->description_ = description;
+    auto group = MakeNew(name, description, std::move(listeners), program);
     TLoggerGroup &current = *group;
     SetCurrent(std::move(group));
     current.NotifyGroupChanged(TGroupEvent::Created);

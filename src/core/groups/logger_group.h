@@ -115,6 +115,9 @@ public:
     std::uint16_t OffsetTableSize = 0;
 
 private:
+    static std::unique_ptr<TLoggerGroup> MakeNew(const QString &name, const QString &description,
+                                                 TGroupListeners listeners, std::uint8_t program);
+
     QString fileName_;
     QString description_;
     TGroupListeners listeners_;
