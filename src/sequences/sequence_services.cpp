@@ -17,6 +17,11 @@ void TSequenceServices::CalcRecorderClockDrift()
     pelagon::CalcRecorderClockDrift();
 }
 
+void TSequenceServices::ClearClockDrift()
+{
+    Sequences().ClockDriftValid = false;
+}
+
 bool TSequenceServices::ClockDriftValid() const
 {
     return Sequences().ClockDriftValid;

@@ -11,6 +11,7 @@ class TSequenceServices : public TDefaultSequenceServices {
 public:
     void CalcBatteryAndMemoryUsage(std::uint8_t source) override;
     void CalcRecorderClockDrift() override;
+    void ClearClockDrift() override;
     bool ClockDriftValid() const override;
     QString ClockDriftSecText() const override;
     QString ClockDriftPpmText() const override;

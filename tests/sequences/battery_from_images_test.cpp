@@ -4,6 +4,7 @@
 #include "core/model/model_table.h"
 #include "sequences/battery_estimate.h"
 #include "sequences/recorder_checks.h"
+#include "sequences/sequence_services.h"
 #include "sequences_fixture.h"
 #include "support/box_recorder.h"
 #include "support/recorder_setup.h"
@@ -387,6 +388,16 @@ TEST_F(ClockDrift, AShortImageIsAnErrorAndLeavesNoDrift)
     EXPECT_THROW(CalcRecorderClockDrift(), EImageTooShort);
     EXPECT_FALSE(Sequences().ClockDriftValid);
     EXPECT_EQ(Sequences().ClockDriftSecText, "0");
+}
+
+TEST_F(ClockDrift, AConnectionForgetsTheDriftOfTheOneBefore)
+{
+    ConnectedAt(10, 30);
+    CalcRecorderClockDrift();
+    ASSERT_TRUE(Sequences().ClockDriftValid);
+    TSequenceServices services;
+    services.ClearClockDrift();
+    EXPECT_FALSE(services.ClockDriftValid());
 }
 
 } // namespace

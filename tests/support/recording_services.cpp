@@ -237,6 +237,11 @@ void TRecordingSequenceServices::CalcRecorderClockDrift()
     Record(Call("CalcRecorderClockDrift"));
 }
 
+void TRecordingSequenceServices::ClearClockDrift()
+{
+    Record(Call("ClearClockDrift"));
+}
+
 bool TRecordingSequenceServices::ClockDriftValid() const
 {
     return false;

@@ -77,6 +77,7 @@ class TRecordingSequenceServices : public ISequenceServices {
 public:
     void CalcBatteryAndMemoryUsage(std::uint8_t source) override;
     void CalcRecorderClockDrift() override;
+    void ClearClockDrift() override;
     bool ClockDriftValid() const override;
     QString ClockDriftSecText() const override;
     QString ClockDriftPpmText() const override;

@@ -66,6 +66,9 @@ public:
     virtual void CalcBatteryAndMemoryUsage(std::uint8_t source) = 0;
     // Recorder clock drift in seconds and ppm for the clock reports.
     virtual void CalcRecorderClockDrift() = 0;
+    // Forgets the drift of an earlier connection, so that the clock reports
+    // of a connection that computes none do not print it.
+    virtual void ClearClockDrift() = 0;
     virtual bool ClockDriftValid() const = 0;
     virtual QString ClockDriftSecText() const = 0;
     virtual QString ClockDriftPpmText() const = 0;
@@ -116,6 +119,8 @@ class TDefaultSequenceServices : public ISequenceServices {
 public:
     void CalcBatteryAndMemoryUsage(std::uint8_t source) override;
     void CalcRecorderClockDrift() override;
+    // Holds no drift: nothing to forget.
+    void ClearClockDrift() override {}
     bool ClockDriftValid() const override;
     QString ClockDriftSecText() const override;
     QString ClockDriftPpmText() const override;

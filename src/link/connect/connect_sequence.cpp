@@ -21,6 +21,7 @@
 #include "link/exchange/command_exchange.h"
 #include "link/exchange/recorder_identification.h"
 #include "link/registers/register_listings.h"
+#include "link/registers/register_map.h"
 #include "link/reports/calibration_report.h"
 #include "link/reports/clock_files.h"
 #include "link/reports/recorder_information_report.h"
@@ -482,6 +483,7 @@ void ConnectSequence::ReadClock()
     WriteClkFile(false);
     WriteRidCctFile();
     link.LastMeasurementClockRead = ReadLastMidClkFile();
+    SequenceServices().ClearClockDrift();
     if (link.MeasurementCount > 0) {
         WriteClkFile(true);
         WriteMidCctFile();
@@ -668,9 +670,11 @@ TRun ConnectSequence::Run()
 
     const QString medText = QStringLiteral("Making the MED file");
     view_.AddLine(medText);
+    bool mddFound = false;
     if (Step(medText, WriteMedFile())) {
         const QString mdd = Link().MeasurementBaseName + QStringLiteral(".MDD");
-        if (QFileInfo::exists(mdd)) {
+        mddFound = QFileInfo::exists(mdd);
+        if (mddFound) {
             if (!QFileInfo::exists(Link().MeasurementBaseName + QStringLiteral(".MDR")))
                 WriteMdrListing(mdd);
             WriteDmdComparison(Link().MeasurementBaseName + QStringLiteral(".MED"));
@@ -727,6 +731,11 @@ TRun ConnectSequence::Run()
     facts.PowerDownInRam = link.PowerDownInRam;
     facts.CrcTestEnabled = link.RidCrcTest;
     facts.CrcPassedOnCompare = state.CrcFaultAccepted;
+    facts.StoredMeasurementCount = link.MeasurementCount;
+    facts.RecycleCount = core.RidImage[32];
+    facts.CurrentMeasurementPosition = link.MemoryUsedBytes;
+    if (mddFound)
+        facts.MddMismatchCount = RegisterListings().MedMddMismatchCount;
     Step(ritText, WriteRitFile(false, facts));
     MainWindow().SaveImageNmsDefinition(1);
     const QString rciText = QStringLiteral("Making the RCI file");

@@ -285,9 +285,10 @@ void LogicLimit(TBuilder &b)
     const std::int64_t p = span == 0 ? 0 : RoundInt(std::fabs(range.EngAtHigh - range.EngAtLow) * 1000 / span);
     const std::int64_t m = RoundInt(p * MetresPerBar);
     auto decimetres = [&](std::uint16_t value) {
-        // The difference wraps as the recorder's 16-bit arithmetic does.
-        const std::uint16_t diff = static_cast<std::uint16_t>(value - range.RawLow);
-        const std::int64_t magnitude = std::abs(static_cast<std::int16_t>(diff));
+        // The true distance from the calibrated low count: a wrapped 16-bit
+        // difference would turn a limit just below it into a depth of
+        // kilometres, and one far above it into a small one.
+        const std::int64_t magnitude = std::abs(std::int64_t(value) - std::int64_t(range.RawLow));
         return magnitude * m / 100 + RoundInt(range.DepthAtLow * 10.0L);
     };
     const std::uint16_t used = static_cast<std::uint16_t>(core.RidImage[59] * 256 + core.RidImage[60]);

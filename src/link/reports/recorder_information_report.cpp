@@ -8,12 +8,37 @@
 #include "core/model/type_tables.h"
 #include "core/results/measurement_settings_report.h"
 #include "core/services/main_window_services.h"
+#include "core/services/not_available.h"
 #include "core/state/core_state.h"
 #include "core/state/link_state.h"
+
+#include <mutex>
 
 namespace pelagon {
 
 namespace {
+
+std::mutex groupLookupLock;
+
+TRitGroupLookup &GroupLookupStore()
+{
+    static TRitGroupLookup lookup;
+    return lookup;
+}
+
+std::optional<TRitGroupMember> FindGroupMember(std::int32_t seqNumber, std::int32_t serial, TLoggerType type)
+{
+    TRitGroupLookup lookup;
+    {
+        const std::lock_guard guard(groupLookupLock);
+        lookup = GroupLookupStore();
+    }
+    if (lookup)
+        return lookup(seqNumber, serial, type);
+    LogNotAvailable("FindRitGroupMember",
+                    {QString::number(seqNumber), QString::number(serial), QString::number(TypeNumber(type))});
+    return std::nullopt;
+}
 
 QString DateTimeText(TDateTime time)
 {
@@ -102,8 +127,9 @@ void AppendMeasurementSummary(TReportText &report, const TRitConnectionFacts &fa
     }
 
     if ((type == TesselSonicNr && fw < 8) || type == TesselKovraNr) {
+        // The second kind's memory is the recordings', shown on their row.
         AppendTableHead(report);
-        row1(false);
+        row1(true);
         row2(false);
         report.TabLine(KindRow(QStringLiteral("Sonic Recordings"), battery.ExtraCount, battery.SecondaryMemPercent));
     } else if (type == TesselGPSNr) {
@@ -231,6 +257,26 @@ void AppendGpsSection(TReportText &report)
 
 } // namespace
 
+void SetRitGroupLookup(TRitGroupLookup lookup)
+{
+    const std::lock_guard guard(groupLookupLock);
+    GroupLookupStore() = std::move(lookup);
+}
+
+void AppendRitGroupBlock(TReportText &report, const TRitGroupMember &member)
+{
+    report.EmptyLine();
+    report.TabLine(QStringLiteral("In Group : ") + member.GroupName);
+    report.TabLine(QStringLiteral("   Member: ") + Number(std::int64_t(member.MemberIndex) + 1) +
+                   QStringLiteral("Alias: ") + member.Alias);
+    report.TabLine(QStringLiteral("RF interval (min): ") + Number(member.RfIntervalMinutes));
+    report.TabLine(QStringLiteral("Minutes int. ON: ") +
+                   (member.MinuteShiftOn ? QStringLiteral("True") : QStringLiteral("False")));
+    if (member.MinuteShiftOn)
+        report.TabLine(QStringLiteral("Minutes shift: ") + Number(member.MinuteShift));
+    report.TabLine(QStringLiteral("Seconds shift: ") + Number(member.SecondShift));
+}
+
 QString RecorderVersionText(const TCurrentLogger &logger)
 {
     const TLoggerType type = logger.Model;
@@ -318,6 +364,13 @@ TReportText RecorderInformationReport(const QString &fileName, TDateTime now, bo
 
         AppendPowerDown(report, facts);
         AppendCrc(report, facts);
+
+        if (RFTypes[type]) {
+            // A stored file names the sequence its image was taken in.
+            const std::int32_t seqNumber = fromStoredFile ? rid[44] * 256 + rid[43] : logger.SeqNumber;
+            if (const std::optional<TRitGroupMember> member = FindGroupMember(seqNumber, logger.Serial, type))
+                AppendRitGroupBlock(report, *member);
+        }
 
         if (!(core.OldOrviRecorder && state == 1)) {
             report.EmptyLine();

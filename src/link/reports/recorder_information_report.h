@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 
 namespace pelagon {
@@ -29,10 +30,36 @@ struct TRitConnectionFacts {
     std::optional<std::uint16_t> MddMismatchCount;
 };
 
+// A radio recorder's place in the recorder group of its sequence, as the
+// .RIT prints it.
+struct TRitGroupMember {
+    QString GroupName;
+    std::int32_t MemberIndex = 0; // from 0; printed from 1
+    QString Alias;
+    std::int32_t RfIntervalMinutes = 0;
+    bool MinuteShiftOn = false;
+    std::int32_t MinuteShift = 0; // printed only when MinuteShiftOn
+    std::int32_t SecondShift = 0;
+};
+
+// Finds the group member of a recorder's sequence; nothing when the sequence
+// belongs to no group. The group module installs one that goes through
+// MainWindow().WithSequenceGroupMember and copies the member's fields.
+using TRitGroupLookup =
+    std::function<std::optional<TRitGroupMember>(std::int32_t seqNumber, std::int32_t serial, TLoggerType type)>;
+
+// An empty lookup puts back the default, which logs that groups are not
+// available and finds none.
+void SetRitGroupLookup(TRitGroupLookup lookup);
+
+// The group lines: an empty line, then the group, the member with its alias,
+// the radio interval and the shift lines, each tab-led.
+void AppendRitGroupBlock(TReportText &report, const TRitGroupMember &member);
+
 // The .RIT of the current recorder: RidImage, CurrentLogger, the recorder
 // switches, the core's BatteryCalcResult and CDSet. A stored file adds the
-// "Last known settings" head, the battery at connection time, and takes the
-// sequence number from the image. Throws EImageTooShort when RidImage does
+// "Last known settings" head and the battery at connection time, and looks
+// the radio recorders' group up by the sequence number of the image. Throws EImageTooShort when RidImage does
 // not hold the registers the report reads.
 TReportText RecorderInformationReport(const QString &fileName, TDateTime now, bool fromStoredFile,
                                       const TRitConnectionFacts &facts);

@@ -2,6 +2,8 @@
 
 #include "../reports/calibration_fixture.h"
 
+#include <cstring>
+
 namespace pelagon {
 namespace {
 
@@ -149,6 +151,105 @@ TEST_F(CalibrationCheckTest, OldFirmwareCtdChecksNeitherTheSecondReferenceNorThe
     Core().OldImageCTD = true;
     CheckRidCalibrationConstants();
     EXPECT_TRUE(Boxes().empty());
+}
+
+TEST_F(CalibrationCheckTest, TypeSetsNameTheirSensorAndTheInnerTemperatureTheMidFile)
+{
+    const Box inner{"The calibration constants in the MID file are corrupted\rPlease use your RBD file to\r"
+                    "restore the original constants",
+                    "Conversion Error", ErrorBox};
+    const Box conductivity{"The Conductivity calibration constants\rin the RID-file are corrupted", RidCaption,
+                           ErrorBox};
+    const Box conductivityReference{"The Conductivity Temp. Ref. calib. constants\rin the RID-file are corrupted",
+                                    RidCaption, ErrorBox};
+    // An image without them: the conductivity recorders fall back to default ranges.
+    const Box noRanges{"Missing Conduct. Temp.Ref. Range Constants in RID and RBD\rUsing Default Range values instead",
+                       RidCaption, ErrorBox};
+    const auto angle = [](const char *text) {
+        return Box{QString::fromLatin1(text) + "\rin the RID-file are corrupted", RidCaption, ErrorBox};
+    };
+    const Box geoMag = angle("The GeoMag U,V or W calibration constants");
+    struct Case {
+        const char *Name;
+        TLoggerType Type;
+        int Firmware;
+        std::vector<RegisterImage::Register> Corrupted; // first registers of the values made NaN
+        std::vector<Box> Expected;
+    };
+    const std::vector<Case> cases{
+        {"QV inner temperature", VostrelQVnr, 1, {280}, {inner}},
+        {"TD inner temperature", VostrelTDNr, 1, {780}, {inner}},
+        {"CTD conductivity", TesselCTDNr, 9, {320}, {conductivity, noRanges}},
+        {"CTD reference", TesselCTDNr, 9, {380}, {conductivityReference, noRanges}},
+        {"CTD second reference", TesselCTDNr, 9, {460}, {conductivityReference, noRanges}},
+        {"CTD twelve coefficients", TesselCTDNr, 9, {600}, {noRanges, conductivity}},
+        {"CTD twelve coefficients, firmware 8", TesselCTDNr, 8, {600}, {noRanges}},
+        {"logic CTD reference", TesselLogicCTDNr, 9, {380}, {conductivityReference, noRanges}},
+        {"Vostrel CTD inner temperature", VostrelCTDnr, 1, {770}, {inner, noRanges}},
+        {"Vostrel CTD coefficients and references", VostrelCTDnr, 1, {540, 650, 710},
+         {conductivity, conductivityReference, conductivityReference, noRanges}},
+        {"3D below firmware 4", Vostrel3DNr, 3, {150, 330, 270, 450, 210, 390},
+         {angle("The Z-angle calibration constants"), angle("The Z-angle Temp. Ref. calib. constants"),
+          angle("The X-angle calibration constants"), angle("The X-angle Temp. Ref. calib. constants"),
+          angle("The Y-angle calibration constants"), angle("The Y-angle Temp. Ref. calib. constants")}},
+        {"3D from firmware 4", Vostrel3DNr, 4, {150, 330, 270, 450, 210, 390}, {}},
+        // One box for the three axes, however many are corrupted.
+        {"GeoMag U and V", TesselGeoMagNr, 1, {690, 750}, {geoMag}},
+        {"GeoMag W", TesselGeoMagNr, 1, {810}, {geoMag}},
+        {"tilt has no axis sets", TesselTiltNr, 1, {400}, {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Name);
+        UseType(c.Type);
+        Core().CurrentLogger.FirmwareVersion = static_cast<std::uint8_t>(c.Firmware);
+        ResetRidDecoding();
+        ClearBoxes();
+        for (RegisterImage::Register at : c.Corrupted)
+            PutNaN(at);
+        CheckRidCalibrationConstants();
+        EXPECT_EQ(Boxes(), c.Expected);
+    }
+}
+
+TEST_F(CalibrationCheckTest, QuorvanInnerTemperatureIsSixDoubles)
+{
+    UseType(PTQuorvanNr);
+    RegisterImage &rid = Core().RidImage;
+    const double values[6] = {1.5, -2, 0, 0, 0, 0.25};
+    for (int k = 0; k < 6; ++k) {
+        std::uint64_t bits = 0;
+        std::memcpy(&bits, &values[k], sizeof bits);
+        for (int b = 0; b < 8; ++b)
+            rid[345 + 8 * k + b] = static_cast<std::uint8_t>(bits >> (8 * b));
+    }
+    CheckRidCalibrationConstants();
+    EXPECT_TRUE(Boxes().empty());
+    const TCoefficientSet &ti = Core().Calibration.InnerTemperature;
+    EXPECT_EQ((std::vector<long double>(ti.begin(), ti.begin() + 6)), (std::vector<long double>{1.5L, -2, 0, 0, 0, 0.25L}));
+
+    rid[345 + 8 + 6] = 0xF8; // the second value becomes a NaN
+    rid[345 + 8 + 7] = 0x7F;
+    CheckRidCalibrationConstants();
+    EXPECT_EQ(Boxes(), (std::vector<Box>{{"The calibration constants in the MID file are corrupted\rPlease use your RBD "
+                                          "file to\rrestore the original constants",
+                                          "Conversion Error", ErrorBox}}));
+    EXPECT_EQ(Core().Calibration.InnerTemperature[1], 0);
+}
+
+TEST_F(CalibrationCheckTest, FreezeOrviTakesItsThreeOhmConstantsAndNoTemperatureRange)
+{
+    UseType(VostrelOrviNr);
+    Core().RidImage[1] = 16; // the freeze variant
+    ASSERT_TRUE(Core().CurrentLogger.IsFreezeVariant());
+    PutExtended(150, {100, 0.5L, 0.25L, 7});
+    // A range that a plain orvi would decode.
+    testing::Put12(Core().RidImage, RecorderTypes[VostrelOrviNr].Word72, 100, 4000);
+    Core().RidImage[15] = 2;
+    CheckRidCalibrationConstants();
+    EXPECT_TRUE(Boxes().empty());
+    const TCoefficientSet &p = Core().Calibration.Pressure;
+    EXPECT_EQ((std::vector<long double>(p.begin(), p.begin() + 4)), (std::vector<long double>{100, 0.5L, 0.25L, 0}));
+    EXPECT_FALSE(RidDecoding().Temperature.FoundInRid);
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // pseudo-terminal: the ten recorders of the edition, the image faults, the
 // second speed, a recorder of another type, and Cancel.
 #include "core/model/model_table.h"
+#include "core/model/type_families.h"
 #include "core/services/gui_posting.h"
 #include "core/model/type_tables.h"
 #include "core/services/message_box.h"
@@ -11,6 +12,7 @@
 #include "link/connect/connect_sequence.h"
 #include "link/device/link_errors.h"
 #include "link/device/link_object.h"
+#include "link/reports/recorder_information_report.h"
 #include "recorder-sim/pty_server.h"
 #include "recorder-sim/recorder_sim.h"
 #include "support/recorder_setup.h"
@@ -202,9 +204,20 @@ private:
 
 TEST_F(SimConnectTest, EachRecorderOfTheEditionConnectsAndLeavesItsFiles)
 {
+    // The radio recorders' .RIT asks for the group of the sequence it found.
+    std::vector<QString> groupQueries;
+    struct LookupReset {
+        ~LookupReset() { SetRitGroupLookup({}); }
+    } lookupReset;
+    SetRitGroupLookup([&](std::int32_t seqNumber, std::int32_t serial, TLoggerType type) {
+        groupQueries.push_back(QStringLiteral("%1 %2 %3").arg(seqNumber).arg(serial).arg(TypeNumber(type)));
+        return std::optional<TRitGroupMember>(TRitGroupMember{QStringLiteral("North"), 0, QString(), 5, false, 0, 0});
+    });
+    TRecordingSequenceServices &sequences = InstallRecordingSequenceServices();
     for (const TLoggerType type : Edition3AllowedTypes) {
         SCOPED_TRACE(TypeNumber(type));
         ResetConnectState();
+        sequences.ClearCalls();
         TRecorderSim recorder(type, 57);
         ServedRecorder served(recorder);
         ASSERT_FALSE(served.Path().isEmpty());
@@ -249,7 +262,22 @@ TEST_F(SimConnectTest, EachRecorderOfTheEditionConnectsAndLeavesItsFiles)
                   ram);
         EXPECT_GT(Size(measurement + QStringLiteral(".MET")), 0);
         EXPECT_GT(Size(measurement + QStringLiteral(".MRT")), 0);
-        EXPECT_GT(Size(folder + u'/' + id + QStringLiteral(".RIT")), 0);
+        // The drift of an earlier connection is forgotten before any clock report.
+        const QStringList calls = sequences.Calls();
+        const qsizetype cleared = calls.indexOf(QStringLiteral("ClearClockDrift()"));
+        EXPECT_GE(cleared, 0) << calls.join(u' ').toStdString();
+        if (calls.contains(QStringLiteral("CalcRecorderClockDrift()"))) {
+            EXPECT_LT(cleared, calls.indexOf(QStringLiteral("CalcRecorderClockDrift()")));
+        }
+        QFile rit(folder + u'/' + id + QStringLiteral(".RIT"));
+        ASSERT_TRUE(rit.open(QIODevice::ReadOnly));
+        const bool grouped = rit.readAll().contains("\r\n\tIn Group : North\r\n");
+        EXPECT_EQ(grouped, RFTypes[type]);
+        if (RFTypes[type]) {
+            ASSERT_FALSE(groupQueries.empty());
+            EXPECT_EQ(groupQueries.back(),
+                      QStringLiteral("%1 57 %2").arg(logger.SeqNumber).arg(TypeNumber(type)));
+        }
         EXPECT_GT(Size(folder + u'/' + id + QStringLiteral(".RCI")), 0);
         EXPECT_EQ(Size(folder + u'/' + id + QStringLiteral(".CLK")), 24);
         EXPECT_GT(Size(folder + u'/' + id + QStringLiteral(".CCT")), 0);
@@ -261,6 +289,7 @@ TEST_F(SimConnectTest, EachRecorderOfTheEditionConnectsAndLeavesItsFiles)
         served.Stop();
         CloseRecorderPort();
     }
+    EXPECT_EQ(groupQueries.size(), 3u);
 }
 
 TEST_F(SimConnectTest, TheUsersOwnDirectoryTakesTheFilesWithOrWithoutAFolderPerRecorder)

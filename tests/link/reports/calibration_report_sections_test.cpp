@@ -255,6 +255,15 @@ TEST_F(CalibrationSectionsTest, LogicLimitInBinsAndDecimetres)
                   (QStringList{"", "\tPressure logic limit:   (bin) / (dm)", "\t                Used:     1200 / 515",
                                "\t             Factory:     3100 / 1484"}));
     }
+    // Limits below the calibrated low count and far above it are measured
+    // from it all the same: 100 counts, and 39800 counts.
+    Core().RidImage[59] = 0x00; // 100
+    Core().RidImage[60] = 0x64;
+    Core().RidImage[334] = 0x9C; // 40000
+    Core().RidImage[335] = 0x40;
+    const TCalibrationReport report = BuildCalibrationReport("/d/1.RCI", TDateTime());
+    EXPECT_EQ(From(report, "\tPressure logic limit:   (bin) / (dm)").mid(1, 2),
+              (QStringList{"\t                Used:     100 / 56", "\t             Factory:     40000 / 20303"}));
 }
 
 const QString AngleColumns = "\t\t      Decimal Angle(\u00B0)";
@@ -340,6 +349,183 @@ TEST_F(CalibrationSectionsTest, PitchResolutionIsAHalfTurnOverTheSpan)
               (QStringList{"\tPitch-angle range:", AngleColumns, "\t\tMin:\t1000        0", "\t\tMax:\t2000      180",
                            "\t\tAv.res.(m\u00B0): 180", "\tOrigo values:", "\tPitch-Origo:  1500",
                            "\tRoll-Origo:   2047"}));
+}
+
+TEST_F(CalibrationSectionsTest, LogicPitchRollRecorderListsBothRangesWithTheirOwnSeparators)
+{
+    UseType(TesselLogicPRNr);
+    Core().RidImage[15] = 2;
+    testing::Put12(Core().RidImage, 324, 1000, 2000);
+    testing::Put12(Core().RidImage, 327, 500, 2500);
+    const TCalibrationReport report = BuildCalibrationReport("/d/1.RCI", TDateTime());
+    EXPECT_EQ(From(report, "\tPitch-angle range:"),
+              (QStringList{"\tPitch-angle range:", AngleColumns, "\t\tMin:\t1000        0", "\t\tMax:\t2000      180",
+                           "\t\tAv.res.(m\u00B0): 180", "\tRoll-angle range:", AngleColumns,
+                           "\t\tMin:\t 500\t       0", "\t\tMax:\t2500\t     180", "\t\tAv.res.(m\u00B0): 90",
+                           "\tOrigo values:", "\tPitch-Origo:  1500", "\tRoll-Origo:   1500"}));
+}
+
+// The Vostrel 3D: constants, their temperature regulation and decoded
+// ranges below firmware 4; fixed 0..180 ranges and midpoints from 4 on.
+class Vostrel3DSectionTest : public CalibrationSectionsTest {
+protected:
+    void Prepare(std::uint8_t firmware)
+    {
+        UseType(Vostrel3DNr);
+        ResetRidDecoding();
+        Core().CurrentLogger.FirmwareVersion = firmware;
+        Core().RidImage[15] = 2; // the ranges are readable
+        PutExtended(90, {0, 0.01L});          // temperature
+        PutExtended(270, {-90, 0.05L});       // X angle
+        PutExtended(210, {0, 0.1L});          // Y angle
+        PutExtended(150, {-180, 0.1L});       // Z angle
+        PutExtended(450, {2000, 0.5L});       // X regulation, 20 °C
+        PutExtended(390, {1500, 0, 0.25L});   // Y regulation, 15 °C
+        PutExtended(330, {1000, 0, 0, 2});    // Z regulation, 10 °C
+        testing::Put12(Core().RidImage, 510, 600, 3000);
+        testing::Put12(Core().RidImage, 513, 100, 1900);
+        testing::Put12(Core().RidImage, 516, 1000, 3000);
+        CheckRidCalibrationConstants();
+    }
+    static QStringList Constants(const QString &axis, const QStringList &values, const QStringList &regulation,
+                                 const QString &referenceLine)
+    {
+        QStringList lines{"\t" + axis + "-angle Calibration constants:", Dashes(54)};
+        for (int k = 0; k < 6; ++k)
+            lines += "\t" + axis + ".C" + QString::number(k) + "  : " + values[k];
+        lines += {"", "\t" + axis + "-angle Temperature Regulation constants", Dashes(25)};
+        for (int k = 1; k <= 5; ++k)
+            lines += "\tT" + axis + "R.C" + QString::number(k) + ": " + regulation[k - 1];
+        lines += referenceLine;
+        return lines;
+    }
+};
+
+TEST_F(Vostrel3DSectionTest, FirmwareThreeListsConstantsAndRangesButNoOrigo)
+{
+    Prepare(3);
+    EXPECT_TRUE(Boxes().empty());
+    const TCalibrationReport report = BuildCalibrationReport("/d/1.RCI", TDateTime());
+    const QStringList expected =
+        Constants("X", {"-90", "0.05", "0", "0", "0", "0"}, {"0.5", "0", "0", "0", "0"},
+                  "\tX-angle Calibration Temperature ref.(\u00B0C): 20.00") +
+        QStringList{"\tX-angle Calibration range:", AngleColumns, "\t\tMin:\t 600      -60", "\t\tMax:\t3000       60",
+                    "\t\tAv.res.(m\u00B0): 50"} +
+        Constants("Y", {"0", "0.1", "0", "0", "0", "0"}, {"0", "0.25", "0", "0", "0"},
+                  "\tY-angle Calibration Temperature ref.(\u00B0C): 15.00") +
+        QStringList{"\tY-angle Calibration range:", AngleColumns, "\t\tMin:\t 100\t      10", "\t\tMax:\t1900\t     190",
+                    "\t\tAv.res.(m\u00B0): 100"} +
+        Constants("Z", {"-180", "0.1", "0", "0", "0", "0"}, {"0", "0", "2", "0", "0"},
+                  " Z-angle Calibration Temperature ref.(\u00B0C): 10.00") +
+        QStringList{"\tZ-angle Calibration range:", "\t\t     Decimal Angle(\u00B0)", "\t\tMin:\t1000\t     -80",
+                    "\t\tMax:\t3000\t     120", "\t\tAve.res.(m\u00B0): 100"};
+    EXPECT_EQ(From(report, "\tX-angle Calibration constants:"), expected);
+    // The angle sections add nothing to the .CAT: only the temperature set is there.
+    EXPECT_EQ(report.Cat, (QStringList{"0", "0.01", "0", "0", "0", "0"}));
+}
+
+TEST_F(Vostrel3DSectionTest, FirmwareFourHasFixedRangesAndOrigoButNoConstants)
+{
+    Prepare(4);
+    const TCalibrationReport report = BuildCalibrationReport("/d/1.RCI", TDateTime());
+    EXPECT_FALSE(report.Rci.Lines().join('\n').contains("-angle Calibration constants:"));
+    EXPECT_EQ(From(report, "\tX-angle Calibration range:"),
+              (QStringList{"\tX-angle Calibration range:", AngleColumns, "\t\tMin:\t 600        0",
+                           "\t\tMax:\t3000      180", "\t\tAv.res.(m\u00B0): 75", "\tY-angle Calibration range:",
+                           AngleColumns, "\t\tMin:\t 100\t       0", "\t\tMax:\t1900\t     180",
+                           "\t\tAv.res.(m\u00B0): 100", "\tZ-angle Calibration range:",
+                           "\t\t     Decimal Angle(\u00B0)", "\t\tMin:\t1000\t       0", "\t\tMax:\t3000\t     180",
+                           "\t\tAve.res.(m\u00B0): 90", "\tOrigo values:", "\tX-Origo:  1800", "\tY-Origo:  1000",
+                           "\tZ-Origo:  2000"}));
+}
+
+TEST_F(Vostrel3DSectionTest, RangesFromTheBackupImageSaySo)
+{
+    Prepare(4);
+    // The information image lost its ranges; the backup image holds them.
+    Core().RbdImage = Core().RidImage;
+    for (RegisterImage::Register r = 510; r < 519; ++r)
+        Core().RidImage[r] = 0;
+    RidDecoding().BackupImageLoaded = true;
+    const QStringList lines = BuildCalibrationReport("/d/1.RCI", TDateTime()).Rci.Lines();
+    EXPECT_TRUE(lines.contains("\tX-angle Calibration range (RBD-file):"));
+    EXPECT_TRUE(lines.contains("\tY-angle Calibration range (RBD-file):"));
+    EXPECT_TRUE(lines.contains(" Z-angle Calibration range (RBD-file):"));
+}
+
+TEST_F(CalibrationSectionsTest, CompassRangesInCountsAndTheirOrigo)
+{
+    for (bool backup : {false, true}) {
+        SCOPED_TRACE(backup);
+        UseType(TesselCompassNr);
+        ResetRidDecoding();
+        Core().RidImage[15] = 2;
+        RegisterImage &image = backup ? Core().RbdImage : Core().RidImage;
+        if (backup)
+            image = RegisterImage(Core().RidImage.size());
+        testing::Put12(image, 324, 1000, 3000);
+        testing::Put12(image, 327, 500, 2500);
+        RidDecoding().BackupImageLoaded = backup;
+        const TCalibrationReport report = BuildCalibrationReport("/d/1.RCI", TDateTime());
+        const QString x = backup ? "\tCompass-X decimal range (RBD-file):" : "\tCompass-X desimal range:";
+        const QString y = backup ? "\tCompass-Y decimal (RBD-file):" : "\tCompass-Y decimal range:";
+        EXPECT_EQ(From(report, x),
+                  (QStringList{x, "\t\t      Decimal", "\t\tMin:\t1000", "\t\tMax:\t3000", y, "\t\t      Decimal",
+                               "\t\tMin:\t 500", "\t\tMax:\t2500", "\tOrigo values:", "\tCompass-X Origo:  2000",
+                               "\tCompass-Y Origo:  1500"}));
+    }
+}
+
+TEST_F(CalibrationSectionsTest, GeoMagneticRecorderListsItsAxisConstantsAndRegulation)
+{
+    UseType(TesselGeoMagNr);
+    PutExtended(690, {1, 0.5L});
+    PutExtended(750, {2});
+    PutExtended(810, {3, 0, 0, 0, 0, -1});
+    SetWord(344, 3000);
+    SetWord(346, 1000);
+    SetWord(348, 3000);
+    SetWord(350, 1000);
+    SetWord(352, 3000);
+    SetWord(354, 1000);
+    PutExtended(360, {0.5L}); // U regulation C1
+    PutExtended(470, {0.25L}); // W regulation C2
+    SetWord(510, 12345);
+    CheckRidCalibrationConstants();
+    EXPECT_TRUE(Boxes().empty());
+    // The absolute reference is printed before this section's own load, so
+    // it shows what the previous load left.
+    Core().MagneticRegulation.AxisReference[2] = 12.5L;
+    const TCalibrationReport report = BuildCalibrationReport("/d/1.RCI", TDateTime());
+    QStringList expected{"\tMagnetic Calibration constants:", Dashes(54), "\tU.C0: 1", "\tU.C1: 0.5", "\tU.C2: 0",
+                         "\tU.C3: 0", "\tU.C4: 0", "\tU.C5: 0", "\tV.C0: 2", "\tV.C1: 0", "\tV.C2: 0", "\tV.C3: 0",
+                         "\tV.C4: 0", "\tV.C5: 0", "\tW.C0: 3", "\tW.C1: 0", "\tW.C2: 0", "\tW.C3: 0", "\tW.C4: 0",
+                         "\tW.C5: -1", "\tMagnetic Abs.Cal. Temperature reference (\u00B0C):  12.5"};
+    const QStringList regulation[3] = {{"0.5", "0", "0", "0", "0"}, {"0", "0", "0", "0", "0"},
+                                       {"0", "0.25", "0", "0", "0"}};
+    const QString axes[3] = {"U", "V", "W"};
+    for (int a = 0; a < 3; ++a) {
+        expected += {"\t" + axes[a] + "-axis Temperature Regulation constants", Dashes(25)};
+        for (int k = 1; k <= 5; ++k)
+            expected += "\t" + axes[a] + "tc.C" + QString::number(k) + " : " + regulation[a][k - 1];
+    }
+    // No magnetic reference line on the geomagnetic recorder.
+    expected += {"\tMag.Relative Cal. Temperature reference (\u00B0C):   0.0", ""};
+    EXPECT_EQ(From(report, "\tMagnetic Calibration constants:"), expected);
+    EXPECT_EQ(report.Rci.Lines()[report.Rci.Lines().indexOf("\tMagnetic Calibration constants:") - 1],
+              "\tMagnetic-W Origo:  2000");
+}
+
+TEST_F(CalibrationSectionsTest, MagneticRecorderWithoutBmdOutputEndsAtTheOrigo)
+{
+    UseType(TesselMagneticNr);
+    Core().CurrentLogger.FirmwareVersion = 1;
+    SetWord(344, 3000);
+    SetWord(346, 1000);
+    CheckRidCalibrationConstants();
+    const TCalibrationReport report = BuildCalibrationReport("/d/1.RCI", TDateTime());
+    ASSERT_FALSE(Core().BmdOutputEnabled);
+    EXPECT_EQ(report.Rci.Lines().back(), "\tMagnetic-W Origo:  0");
 }
 
 } // namespace
