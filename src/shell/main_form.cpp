@@ -12,6 +12,7 @@
 #include "shell/ask_remember.h"
 #include "shell/edition.h"
 #include "shell/groups/group_hook.h"
+#include "shell/groups/rit_group_lookup.h"
 #include "shell/main_menu.h"
 #include "shell/program_settings.h"
 #include "shell/registry_values.h"
@@ -156,6 +157,7 @@ TMainForm::TMainForm(std::uint8_t edition, const QStringList &arguments)
     auto services = std::make_unique<TMainFormServices>(this);
     InstalledServices() = services.get();
     SetMainWindowServices(std::move(services));
+    SetRitGroupLookup(FindRitGroupMember);
     TGuiReceivers::Attach(this, static_cast<IMainFormStatusReceiver *>(this));
 
     try {
@@ -185,6 +187,7 @@ TMainForm::TMainForm(std::uint8_t edition, const QStringList &arguments)
     } catch (...) {
         TGuiReceivers::Detach(static_cast<IMainFormStatusReceiver *>(this));
         SetMainWindowServices(nullptr);
+        SetRitGroupLookup({});
         InstalledServices() = nullptr;
         throw;
     }
@@ -205,8 +208,10 @@ TMainForm::TMainForm(std::uint8_t edition, const QStringList &arguments)
 TMainForm::~TMainForm()
 {
     TGuiReceivers::Detach(static_cast<IMainFormStatusReceiver *>(this));
-    if (InstalledServices() && &MainWindow() == InstalledServices())
+    if (InstalledServices() && &MainWindow() == InstalledServices()) {
         SetMainWindowServices(nullptr);
+        SetRitGroupLookup({});
+    }
     InstalledServices() = nullptr;
 }
 

@@ -8,6 +8,7 @@
 #include "link/device/link_object.h"
 #include "platform/app_paths.h"
 #include "shell/about_form.h"
+#include "shell/groups/rit_group_lookup.h"
 #include "shell/main_menu.h"
 #include "shell/program_settings.h"
 #include "shell/start_application.h"
@@ -211,6 +212,9 @@ TEST_F(MainFormTest, TheStartedWindowRunsTheGroupHook)
     EXPECT_EQ(found, 1);
     EXPECT_GT(group.GetMember(0).RetrievalTime.value, 0);
     EXPECT_FALSE(EventLogText().contains("WithSequenceGroupMember"));
+    const std::optional<TRitGroupMember> lines = FindRitGroupMember(3, 57, TesselSarvoNr);
+    ASSERT_TRUE(lines.has_value());
+    EXPECT_EQ(lines->GroupName, "Hooked");
     TLoggerGroup::SetCurrent(nullptr);
 }
 

@@ -1,10 +1,12 @@
 #include "core/groups/logger_group.h"
+#include "core/groups/rf_schedule.h"
 #include "core/model/current_logger.h"
 #include "platform/app_paths.h"
 #include "platform/ini_file.h"
 #include "shell/groups/group_hook.h"
 #include "shell/groups/group_listeners.h"
 #include "shell/groups/new_group_input.h"
+#include "shell/groups/rit_group_lookup.h"
 #include "shell_test_support.h"
 
 #include <QDir>
@@ -365,6 +367,46 @@ TEST_F(GroupHook, HookOpenedGroupIsSavedByItsFileListenerOnly)
     });
     EXPECT_TRUE(sent.empty()); // no radio hand-off from a group opened by the hook
     EXPECT_GT(TLoggerGroup::Open(GroupFile(QStringLiteral("Other")), {})->GetMember(0).StartTime.value, 0);
+}
+
+// A main window whose group services are the real ones.
+class HookedMainWindow : public TRecordingMainWindow {
+public:
+    void WithSequenceGroupMember(std::int32_t seqNumber, std::int32_t serial, TLoggerType type, int memberIndex,
+                                 const TGroupMemberStep &step) override
+    {
+        pelagon::WithSequenceGroupMember(seqNumber, serial, type, memberIndex, step);
+    }
+    QString GetGroupName(const TLoggerGroup &group) const override { return group.GetName(); }
+};
+
+TEST_F(GroupHook, RitLinesComeFromTheMemberAndItsGroup)
+{
+    SetMainWindowServices(std::make_unique<HookedMainWindow>());
+    EXPECT_FALSE(FindRitGroupMember(1, 500, TesselHulmaRFNr).has_value());
+
+    TLoggerGroup &group = TLoggerGroup::CreateNewCurrent(QStringLiteral("Radio"), {}, {}, 3);
+    for (int i = 0; i < 8; ++i)
+        group.AddMember(QStringLiteral("b%1").arg(i), {}, 0, 1, static_cast<std::uint16_t>(500 + i), 24);
+    FixGroupSchedule(group, TDateTime(45000.5), true, 5);
+    ApplyMemberSchedule(group, group.GetMember(7), false);
+    const std::optional<TRitGroupMember> lines = FindRitGroupMember(1, 507, TesselHulmaRFNr);
+    ASSERT_TRUE(lines);
+    EXPECT_EQ(lines->GroupName, QStringLiteral("Radio"));
+    EXPECT_EQ(lines->MemberIndex, 7);
+    EXPECT_EQ(lines->Alias, QStringLiteral("b7"));
+    EXPECT_EQ(lines->RfIntervalMinutes, 5);
+    EXPECT_TRUE(lines->MinuteShiftOn);
+    EXPECT_EQ(lines->MinuteShift, 2);
+    EXPECT_EQ(lines->SecondShift, 30);
+
+    // A group file that cannot be read costs the report its lines only.
+    QByteArray bytes;
+    bytes.resize(27 + 65537 * 128);
+    WriteFile(GroupFile(QStringLiteral("Bad")), bytes);
+    NameGroup(TesselHulmaRFNr, 507, 1, QStringLiteral("Bad"));
+    EXPECT_FALSE(FindRitGroupMember(1, 507, TesselHulmaRFNr).has_value());
+    EXPECT_TRUE(EventLogText().contains(QStringLiteral("Invalid or corrupt data file!")));
 }
 
 } // namespace
