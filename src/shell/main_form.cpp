@@ -13,6 +13,8 @@
 #include "shell/about_form.h"
 #include "shell/ask_remember.h"
 #include "shell/edition.h"
+#include "shell/groups/group_hook.h"
+#include "shell/groups/rit_group_lookup.h"
 #include "shell/main_menu.h"
 #include "shell/program_settings.h"
 #include "shell/registry_values.h"
@@ -125,6 +127,14 @@ public:
         return LoadPaineCalibration(Core().RidImage, QStringLiteral("RID"));
     }
     void SetSpikeFilterDefaults() override { TSingleSpikeCorrection::SetDefaults(); }
+    void WithSequenceGroupMember(std::int32_t seqNumber, std::int32_t serial, TLoggerType type, int memberIndex,
+                                 const TGroupMemberStep &step) override
+    {
+        pelagon::WithSequenceGroupMember(seqNumber, serial, type, memberIndex, step);
+    }
+    void CopyConversionDatToGroup(TGroupMember &member) override { pelagon::CopyConversionDatToGroup(member); }
+    void CopyRetrievedDabToGroup(TGroupMember &member) override { pelagon::CopyRetrievedDabToGroup(member); }
+    QString GetGroupName(const TLoggerGroup &group) const override { return group.GetName(); }
 
 private:
     QPointer<TMainForm> form_;
@@ -150,6 +160,7 @@ TMainForm::TMainForm(std::uint8_t edition, const QStringList &arguments)
     auto services = std::make_unique<TMainFormServices>(this);
     InstalledServices() = services.get();
     SetMainWindowServices(std::move(services));
+    SetRitGroupLookup(FindRitGroupMember);
     TGuiReceivers::Attach(this, static_cast<IMainFormStatusReceiver *>(this));
 
     try {
@@ -179,6 +190,7 @@ TMainForm::TMainForm(std::uint8_t edition, const QStringList &arguments)
     } catch (...) {
         TGuiReceivers::Detach(static_cast<IMainFormStatusReceiver *>(this));
         SetMainWindowServices(nullptr);
+        SetRitGroupLookup({});
         InstalledServices() = nullptr;
         throw;
     }
@@ -199,8 +211,10 @@ TMainForm::TMainForm(std::uint8_t edition, const QStringList &arguments)
 TMainForm::~TMainForm()
 {
     TGuiReceivers::Detach(static_cast<IMainFormStatusReceiver *>(this));
-    if (InstalledServices() && &MainWindow() == InstalledServices())
+    if (InstalledServices() && &MainWindow() == InstalledServices()) {
         SetMainWindowServices(nullptr);
+        SetRitGroupLookup({});
+    }
     InstalledServices() = nullptr;
 }
 

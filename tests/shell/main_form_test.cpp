@@ -1,5 +1,6 @@
 #include "shell/main_form.h"
 
+#include "core/groups/logger_group.h"
 #include "core/services/gui_posting.h"
 #include "core/util/kelvara_utils.h"
 #include "core/test_application.h"
@@ -7,6 +8,7 @@
 #include "link/device/link_object.h"
 #include "platform/app_paths.h"
 #include "shell/about_form.h"
+#include "shell/groups/rit_group_lookup.h"
 #include "shell/main_menu.h"
 #include "shell/program_settings.h"
 #include "shell/start_application.h"
@@ -194,6 +196,26 @@ TEST_F(MainFormTest, TitleStatusBarAndServicesOfTheStartedWindow)
 
     form.reset();
     EXPECT_EQ(MainWindow().GetDataPath(), "");
+}
+
+TEST_F(MainFormTest, TheStartedWindowRunsTheGroupHook)
+{
+    Start();
+    TLoggerGroup &group = TLoggerGroup::CreateNewCurrent("Hooked", {}, {}, 3);
+    group.AddMember("m", {}, 0, 3, 57, 2);
+    int found = 0;
+    MainWindow().WithSequenceGroupMember(3, 57, TesselSarvoNr, -1, [&](TLoggerGroup &in, TGroupMember &member) {
+        ++found;
+        EXPECT_EQ(MainWindow().GetGroupName(in), "Hooked");
+        MainWindow().CopyRetrievedDabToGroup(member);
+    });
+    EXPECT_EQ(found, 1);
+    EXPECT_GT(group.GetMember(0).RetrievalTime.value, 0);
+    EXPECT_FALSE(EventLogText().contains("WithSequenceGroupMember"));
+    const std::optional<TRitGroupMember> lines = FindRitGroupMember(3, 57, TesselSarvoNr);
+    ASSERT_TRUE(lines.has_value());
+    EXPECT_EQ(lines->GroupName, "Hooked");
+    TLoggerGroup::SetCurrent(nullptr);
 }
 
 TEST_F(MainFormTest, MenusShowThePartsAndLeaveLaterCommandsDisabled)

@@ -1,0 +1,138 @@
+#include "shell/groups/group_hook.h"
+
+#include "core/model/current_logger.h"
+#include "core/services/event_log.h"
+#include "core/services/main_window_services.h"
+#include "core/services/message_box.h"
+#include "core/util/base_name.h"
+#include "core/util/kelvara_utils.h"
+#include "platform/app_paths.h"
+#include "platform/file_writer.h"
+#include "platform/ini_file.h"
+#include "shell/groups/group_listeners.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <memory>
+
+namespace pelagon {
+
+namespace {
+
+constexpr qint64 CopyBlockSize = 1 << 20;
+
+TGroupMember *ChosenMember(TLoggerGroup &group, std::int32_t seqNumber, std::int32_t serial, TLoggerType type,
+                           int memberIndex)
+{
+    if (memberIndex == -1)
+        return group.FindMember(static_cast<std::uint8_t>(seqNumber), static_cast<std::uint16_t>(serial),
+                                static_cast<std::int32_t>(TypeNumber(type)));
+    if (memberIndex < 0 || memberIndex >= group.Count())
+        return nullptr;
+    return &group.GetMember(memberIndex);
+}
+
+void RunOn(TLoggerGroup &group, std::int32_t seqNumber, std::int32_t serial, TLoggerType type, int memberIndex,
+           const TGroupMemberStep &step)
+{
+    if (TGroupMember *member = ChosenMember(group, seqNumber, serial, type, memberIndex))
+        step(group, *member);
+}
+
+// Copies source to the member's copy with extension; a member of an unknown
+// recorder type has no copy to name.
+void CopyMeasurementFile(const TGroupMember &member, const QString &source, const QString &extension)
+{
+    const QString target = MemberFilePath(member, extension);
+    if (target.isEmpty()) {
+        EventLog::Add(QStringLiteral("Group member of unknown recorder type ") + QString::number(member.LoggerType) +
+                      QStringLiteral(": no ") + extension + QStringLiteral(" copy"));
+        return;
+    }
+    CopyFileForceDir(source, target);
+}
+
+QString MeasurementFile(const QString &extension)
+{
+    return ChangeFileExt(MainWindow().DataFileName(), extension);
+}
+
+} // namespace
+
+void WithSequenceGroupMember(std::int32_t seqNumber, std::int32_t serial, TLoggerType type, int memberIndex,
+                             const TGroupMemberStep &step)
+{
+    const IniFile ini(TCurrentLogger::IniFileNameOf(type, serial));
+    const QString name =
+        ini.ReadString(QStringLiteral("Sequence") + QString::number(seqNumber), QStringLiteral("Group"), QString());
+    TLoggerGroup *current = TLoggerGroup::Current();
+    if (name.isEmpty() || (current && name == current->GetName())) {
+        if (current)
+            RunOn(*current, seqNumber, serial, type, memberIndex, step);
+        return;
+    }
+    if (!IsPlainBaseName(name)) {
+        EventLog::Add(QStringLiteral("Group name \"") + name + QStringLiteral("\" of sequence ") +
+                      QString::number(seqNumber) + QStringLiteral(" of ") + TCurrentLogger::MakeRecorderID(type, serial) +
+                      QStringLiteral(" refused: not a plain file name"));
+        return;
+    }
+    const std::unique_ptr<TLoggerGroup> group = TLoggerGroup::Open(
+        GroupsFolder() + u'/' + name + QStringLiteral(".GRP"), {&FileGroupListener()});
+    RunOn(*group, seqNumber, serial, type, memberIndex, step);
+}
+
+void CopyConversionDatToGroup(TGroupMember &member)
+{
+    const QString target = MemberFilePath(member, QStringLiteral(".DAT"));
+    if (!QFileInfo::exists(target) ||
+        ShowKelvaraMessage(QStringLiteral("Use this conversion as this measurement DAT file"),
+                           QStringLiteral("Override previous DAT file?"),
+                           MB_YESNO | MB_ICONQUESTION | MB_SETFOREGROUND) == IDYES)
+        CopyMeasurementFile(member, MeasurementFile(QStringLiteral(".DAT")), QStringLiteral(".DAT"));
+    member.Group->NotifyMemberChanged(member, TMemberEvent::DatCopyChanged);
+}
+
+void CopyRetrievedDabToGroup(TGroupMember &member)
+{
+    member.RetrievalTime = Now();
+    CopyMeasurementFile(member, MeasurementFile(QStringLiteral(".DAB")), QStringLiteral(".DAB"));
+    member.Group->NotifyMemberChanged(member, TMemberEvent::RetrievalTimeSet);
+    member.Group->NotifyMemberChanged(member, TMemberEvent::DabCopyChanged);
+}
+
+void CopyStartedMddToGroup(TGroupMember &member, const QString &sequenceFileBase)
+{
+    member.StartTime = Now();
+    CopyMeasurementFile(member, sequenceFileBase + QStringLiteral(".MDD"), QStringLiteral(".MDD"));
+    member.Group->NotifyMemberChanged(member, TMemberEvent::StartTimeSet);
+    member.Group->NotifyMemberChanged(member, TMemberEvent::MddCopyChanged);
+}
+
+void CopyFileForceDir(const QString &source, const QString &target)
+{
+    QFile in(source);
+    if (!in.exists())
+        return;
+    QString error;
+    if (!EnsureFolder(QFileInfo(target).path(), &error))
+        throw EKelvaraError(error);
+    if (!in.open(QIODevice::ReadOnly))
+        throw EKelvaraError(source + QStringLiteral(": ") + in.errorString());
+    FileWriter writer;
+    writer.open(target);
+    while (!in.atEnd()) {
+        const QByteArray block = in.read(CopyBlockSize);
+        if (block.isEmpty()) {
+            if (in.error() != QFileDevice::NoError)
+                throw EKelvaraError(source + QStringLiteral(": ") + in.errorString());
+            break;
+        }
+        writer.append(block);
+    }
+    if (!writer.commit())
+        throw EKelvaraError(writer.errorText());
+}
+
+} // namespace pelagon

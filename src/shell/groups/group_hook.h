@@ -1,0 +1,45 @@
+#pragma once
+
+#include "core/groups/logger_group.h"
+#include "core/model/logger_type.h"
+#include "core/services/main_window_services.h"
+
+#include <QString>
+
+#include <cstdint>
+
+namespace pelagon {
+
+// Finds the group member of a recorder's measurement sequence and runs step
+// on it. The group is named by the key "Group" of section "Sequence<n>" in
+// the recorder's settings file: an empty name or the current group's name
+// searches the current group (nothing without one); another name opens
+// <GroupsFolder>/<name>.GRP for the step alone, with the file listener, and
+// frees it afterwards. memberIndex -1 looks the member up by sequence
+// (low 8 bits), serial and type; another index takes that position when the
+// group has it. A name that is not a plain file name is refused with an event
+// log line. Throws EGroupFileError for a corrupt group file.
+void WithSequenceGroupMember(std::int32_t seqNumber, std::int32_t serial, TLoggerType type, int memberIndex,
+                             const TGroupMemberStep &step);
+
+// The steps the retrieval, the conversion and the sequence start run on their
+// member. Each copies a file of the current measurement into the group folder
+// as <SequenceNr><recorder ID>.<ext> and then tells the group's listeners,
+// whether or not there was a file to copy. File errors propagate.
+
+// The conversion's .DAT; asks before replacing an earlier copy. Member event
+// DatCopyChanged.
+void CopyConversionDatToGroup(TGroupMember &member);
+// Stamps the retrieval time and copies the download's .DAB, replacing an
+// earlier copy. Member events RetrievalTimeSet, then DabCopyChanged.
+void CopyRetrievedDabToGroup(TGroupMember &member);
+// Stamps the start time and copies the new sequence's image
+// (sequenceFileBase + ".MDD"). Member events StartTimeSet, then MddCopyChanged.
+void CopyStartedMddToGroup(TGroupMember &member, const QString &sequenceFileBase);
+
+// Copies source to target whole, creating the target's folders; nothing when
+// source does not exist. Throws EKelvaraError naming the file that failed; the
+// target then stays as it was.
+void CopyFileForceDir(const QString &source, const QString &target);
+
+} // namespace pelagon

@@ -1,0 +1,112 @@
+#include "shell/groups/group_listeners.h"
+
+#include "core/groups/logger_group.h"
+#include "core/model/current_logger.h"
+#include "core/model/type_families.h"
+#include "core/services/event_log.h"
+#include "core/services/not_available.h"
+#include "platform/ini_file.h"
+
+#include <utility>
+
+namespace pelagon {
+
+namespace {
+
+// Pevo, the radio program.
+constexpr int RadioProgram = 4;
+constexpr int NoGroupResult = 1;
+constexpr int NoWindowResult = 4;
+
+int SendNothing(TLoggerGroup *, int program)
+{
+    LogNotAvailable("SendGroupToProgram", {QString::number(program)});
+    return NoWindowResult;
+}
+
+TGroupSender &InstalledSender()
+{
+    static TGroupSender sender = SendNothing;
+    return sender;
+}
+
+} // namespace
+
+void TFileGroupListener::GroupChanged(TLoggerGroup &group, TGroupEvent event)
+{
+    if (event != TGroupEvent::Opened)
+        group.SaveToFile();
+}
+
+void TFileGroupListener::MemberChanged(TGroupMember &member, TMemberEvent)
+{
+    member.Group->SaveToFile();
+}
+
+void TIniGroupListener::GroupChanged(TLoggerGroup &, TGroupEvent) {}
+
+void TIniGroupListener::MemberChanged(TGroupMember &member, TMemberEvent)
+{
+    const std::optional<TLoggerType> type = member.Type();
+    if (!type) {
+        EventLog::Add(QStringLiteral("Group member of unknown recorder type ") + QString::number(member.LoggerType) +
+                      QStringLiteral(" not written to a recorder settings file"));
+        return;
+    }
+    IniFile ini;
+    const QString fileName = TCurrentLogger::IniFileNameOf(*type, member.SerialNr);
+    if (!ini.LoadFile(fileName)) {
+        // Rewriting an unreadable file would lose the recorder's settings.
+        EventLog::Add(ini.ErrorString());
+        return;
+    }
+    const QString section = QStringLiteral("Sequence") + QString::number(member.SequenceNr);
+    ini.WriteString(section, QStringLiteral("Group"), member.Group->GetName());
+    ini.WriteString(section, QStringLiteral("Alias"), member.Alias);
+    ini.WriteString(section, QStringLiteral("Description"), member.Description);
+    if (!ini.Save())
+        EventLog::Add(ini.ErrorString());
+}
+
+void TRFLoggerAddedListener::GroupChanged(TLoggerGroup &, TGroupEvent) {}
+
+void TRFLoggerAddedListener::MemberChanged(TGroupMember &member, TMemberEvent event)
+{
+    const std::optional<TLoggerType> type = member.Type();
+    if (event == TMemberEvent::StartTimeSet && type && RFTypes[*type])
+        SendGroupToProgram(TLoggerGroup::Current(), RadioProgram);
+}
+
+TFileGroupListener &FileGroupListener()
+{
+    static TFileGroupListener listener;
+    return listener;
+}
+
+TIniGroupListener &IniGroupListener()
+{
+    static TIniGroupListener listener;
+    return listener;
+}
+
+TRFLoggerAddedListener &RFLoggerAddedListener()
+{
+    static TRFLoggerAddedListener listener;
+    return listener;
+}
+
+TGroupSender SetGroupSender(TGroupSender sender)
+{
+    if (!sender)
+        sender = SendNothing;
+    return std::exchange(InstalledSender(), std::move(sender));
+}
+
+int SendGroupToProgram(TLoggerGroup *group, int program)
+{
+    if (!group)
+        return NoGroupResult;
+    return InstalledSender()(group, program);
+}
+
+} // namespace pelagon

@@ -1,0 +1,413 @@
+#include "core/groups/logger_group.h"
+#include "core/groups/rf_schedule.h"
+#include "core/model/current_logger.h"
+#include "platform/app_paths.h"
+#include "platform/ini_file.h"
+#include "shell/groups/group_hook.h"
+#include "shell/groups/group_listeners.h"
+#include "shell/groups/new_group_input.h"
+#include "shell/groups/rit_group_lookup.h"
+#include "shell_test_support.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <vector>
+
+namespace pelagon::test {
+namespace {
+
+// Records member events in the order they arrive.
+class MemberEvents : public IGroupListener {
+public:
+    void GroupChanged(TLoggerGroup &, TGroupEvent) override {}
+    void MemberChanged(TGroupMember &, TMemberEvent event) override { Events.push_back(static_cast<int>(event)); }
+    std::vector<int> Events;
+};
+
+class GroupHook : public ShellTest {
+protected:
+    void SetUp() override
+    {
+        ShellTest::SetUp();
+        Core().DataDirectory = DataFolder();
+        QDir().mkpath(DataFolder());
+        MainWindow().SetDataFileName(DataFolder() + QStringLiteral("/3M0057.MID"));
+        SetGroupSender([this](TLoggerGroup *group, int program) {
+            sent.push_back({group, program});
+            return 0;
+        });
+        SetNewGroupInputRunner([this](TNewGroupInputState &state) {
+            dialogs.push_back(state);
+            if (!dialogAnswer)
+                return false;
+            state.Name = dialogAnswer->Name;
+            state.DescriptionText = dialogAnswer->Description;
+            return state.OkPressed();
+        });
+    }
+
+    void TearDown() override
+    {
+        TLoggerGroup::SetCurrent(nullptr);
+        SetGroupSender({});
+        SetNewGroupInputRunner({});
+        ShellTest::TearDown();
+    }
+
+    static void WriteFile(const QString &path, const QByteArray &bytes)
+    {
+        QDir().mkpath(QFileInfo(path).path());
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    }
+
+    static QByteArray ReadFile(const QString &path)
+    {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
+    // The recorder settings file names the group of a sequence.
+    static void NameGroup(TLoggerType type, int serial, int sequence, const QString &group)
+    {
+        IniFile ini(TCurrentLogger::IniFileNameOf(type, serial));
+        ini.WriteString(QStringLiteral("Sequence") + QString::number(sequence), QStringLiteral("Group"), group);
+        ASSERT_TRUE(ini.Save());
+    }
+
+    // A current group with member 0 = sequence 3 of M0057 (type 2).
+    TLoggerGroup &CurrentGroupWithMember(TGroupListeners listeners = {})
+    {
+        TLoggerGroup &group = TLoggerGroup::CreateNewCurrent(QStringLiteral("Current"), {}, std::move(listeners), 3);
+        group.AddMember(QStringLiteral("m"), {}, 0, 3, 57, 2);
+        return group;
+    }
+
+    static QString GroupFile(const QString &name) { return GroupsFolder() + u'/' + name + QStringLiteral(".GRP"); }
+
+    struct Sent {
+        TLoggerGroup *Group;
+        int Program;
+    };
+    std::vector<Sent> sent;
+    std::vector<TNewGroupInputState> dialogs;
+    std::optional<TNewGroupInput> dialogAnswer;
+};
+
+TEST_F(GroupHook, GroupNamedInTheSettingsFileIsStampedAndSavedWhileTheCurrentOneStaysUntouched)
+{
+    auto other = TLoggerGroup::CreateNew(QStringLiteral("Other"), {}, {}, 3);
+    other->AddMember(QStringLiteral("o"), {}, 0, 3, 57, 2);
+    other->SaveToFile();
+    TLoggerGroup &current = CurrentGroupWithMember();
+    NameGroup(TesselSarvoNr, 57, 3, QStringLiteral("Other"));
+    WriteFile(DataFolder() + QStringLiteral("/3M0057.DAB"), "dab bytes");
+
+    WithSequenceGroupMember(3, 57, TesselSarvoNr, -1,
+                            [](TLoggerGroup &, TGroupMember &member) { CopyRetrievedDabToGroup(member); });
+
+    EXPECT_EQ(current.GetMember(0).RetrievalTime, TDateTime());
+    auto stamped = TLoggerGroup::Open(GroupFile(QStringLiteral("Other")), {});
+    ASSERT_EQ(stamped->Count(), 1);
+    EXPECT_GT(stamped->GetMember(0).RetrievalTime.value, 0);
+    EXPECT_EQ(ReadFile(GroupsFolder() + QStringLiteral("/Other/3M0057.DAB")), QByteArray("dab bytes"));
+    EXPECT_FALSE(QFileInfo::exists(GroupsFolder() + QStringLiteral("/Current/3M0057.DAB")));
+}
+
+TEST_F(GroupHook, WhichGroupIsSearched)
+{
+    struct Case {
+        const char *name;
+        QString key; // nothing written when empty
+        bool current;
+        int memberIndex;
+        int found;
+    };
+    const std::vector<Case> cases = {
+        {"no key searches the current group", {}, true, -1, 1},
+        {"no key and no current group", {}, false, -1, 0},
+        {"the current group's name", QStringLiteral("Current"), true, -1, 1},
+        {"a missing group file finds nothing", QStringLiteral("Gone"), true, -1, 0},
+        {"an index inside the group", {}, true, 0, 1},
+        {"an index past the group", {}, true, 1, 0},
+        {"another sequence", {}, true, -1, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        TLoggerGroup::SetCurrent(nullptr);
+        QFile::remove(TCurrentLogger::IniFileNameOf(TesselSarvoNr, 57));
+        if (c.current)
+            CurrentGroupWithMember();
+        if (!c.key.isEmpty())
+            NameGroup(TesselSarvoNr, 57, 3, c.key);
+        const int sequence = std::string_view(c.name) == "another sequence" ? 4 : 3;
+        int found = 0;
+        WithSequenceGroupMember(sequence, 57, TesselSarvoNr, c.memberIndex,
+                                [&](TLoggerGroup &, TGroupMember &) { ++found; });
+        EXPECT_EQ(found, c.found);
+    }
+}
+
+TEST_F(GroupHook, GroupNamesThatLeaveTheGroupsFolderAreRefused)
+{
+    WriteFile(DataFolder() + QStringLiteral("/Groups.GRP"), QByteArray());
+    for (const QString &name : {QStringLiteral("."), QStringLiteral(".."), QStringLiteral("../x"),
+                                QStringLiteral("a\\b")}) {
+        SCOPED_TRACE(name.toStdString());
+        NameGroup(TesselSarvoNr, 57, 3, name);
+        bool ran = false;
+        WithSequenceGroupMember(3, 57, TesselSarvoNr, -1, [&](TLoggerGroup &, TGroupMember &) { ran = true; });
+        EXPECT_FALSE(ran);
+        EXPECT_TRUE(EventLogText().contains(QStringLiteral("Group name \"") + name + QStringLiteral("\" of sequence 3 of M0057 refused")));
+    }
+}
+
+TEST_F(GroupHook, CorruptGroupFileFailsTheStep)
+{
+    QByteArray bytes(27 + 129 * 0, '\0');
+    bytes.resize(27 + 65537 * 128);
+    WriteFile(GroupFile(QStringLiteral("Bad")), bytes);
+    NameGroup(TesselSarvoNr, 57, 3, QStringLiteral("Bad"));
+    EXPECT_THROW(WithSequenceGroupMember(3, 57, TesselSarvoNr, -1, [](TLoggerGroup &, TGroupMember &) {}),
+                 EGroupFileError);
+}
+
+TEST_F(GroupHook, StepsRaiseTheirMemberEvents)
+{
+    MemberEvents events;
+    TLoggerGroup &group = CurrentGroupWithMember({&events});
+    events.Events.clear();
+    TGroupMember &member = group.GetMember(0);
+
+    CopyRetrievedDabToGroup(member);
+    EXPECT_EQ(events.Events, (std::vector<int>{4, 5}));
+    EXPECT_GT(member.RetrievalTime.value, 0);
+    events.Events.clear();
+
+    CopyStartedMddToGroup(member, DataFolder() + QStringLiteral("/4M0057"));
+    EXPECT_EQ(events.Events, (std::vector<int>{3, 7}));
+    EXPECT_GT(member.StartTime.value, 0);
+    events.Events.clear();
+
+    CopyConversionDatToGroup(member);
+    EXPECT_EQ(events.Events, (std::vector<int>{6}));
+    // No source file anywhere: nothing copied, nothing asked, no error.
+    EXPECT_TRUE(boxes.empty());
+    EXPECT_FALSE(QDir(group.GetFolder()).exists());
+    EXPECT_EQ(GetMemberDatFileStatus(member), QStringLiteral("N/A"));
+}
+
+TEST_F(GroupHook, StartCopiesTheNewSequenceImage)
+{
+    TLoggerGroup &group = CurrentGroupWithMember();
+    WriteFile(DataFolder() + QStringLiteral("/259M0057.MDD"), "mdd");
+    CopyStartedMddToGroup(group.GetMember(0), DataFolder() + QStringLiteral("/259M0057"));
+    EXPECT_EQ(ReadFile(group.GetFolder() + QStringLiteral("/3M0057.MDD")), QByteArray("mdd"));
+    EXPECT_EQ(GetMemberMddFileStatus(group.GetMember(0)), QStringLiteral("OK"));
+}
+
+TEST_F(GroupHook, DatCopyAsksOnlyWhenItWouldReplaceOne)
+{
+    struct Case {
+        const char *name;
+        bool targetExists;
+        int answer;
+        QByteArray expected;
+        std::size_t asked;
+    };
+    const Case cases[] = {
+        {"new copy", false, IDNO, "new", 0},
+        {"kept", true, IDNO, "old", 1},
+        {"replaced", true, IDYES, "new", 1},
+    };
+    WriteFile(DataFolder() + QStringLiteral("/3M0057.DAT"), "new");
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        TLoggerGroup::SetCurrent(nullptr);
+        boxes.clear();
+        QDir(GroupsFolder()).removeRecursively();
+        TLoggerGroup &group = CurrentGroupWithMember();
+        const QString target = group.GetFolder() + QStringLiteral("/3M0057.DAT");
+        if (c.targetExists)
+            WriteFile(target, "old");
+        answerBox = [&](const QString &) { return c.answer; };
+        CopyConversionDatToGroup(group.GetMember(0));
+        EXPECT_EQ(ReadFile(target), c.expected);
+        ASSERT_EQ(boxes.size(), c.asked);
+        if (c.asked) {
+            EXPECT_EQ(boxes[0].Text, QStringLiteral("Use this conversion as this measurement DAT file"));
+            EXPECT_EQ(boxes[0].Caption, QStringLiteral("Override previous DAT file?"));
+            EXPECT_EQ(boxes[0].Flags, MB_YESNO | MB_ICONQUESTION | MB_SETFOREGROUND);
+        }
+    }
+}
+
+TEST_F(GroupHook, CopyFileForceDirMakesEveryFolderAndReplacesWhole)
+{
+    const QString source = DataFolder() + QStringLiteral("/src.bin");
+    QByteArray big(3 * 1024 * 1024 + 7, 'x');
+    big[5] = '\0';
+    WriteFile(source, big);
+    const QString target = DataFolder() + QStringLiteral("/a/b/c/t.bin");
+    CopyFileForceDir(source, target);
+    EXPECT_EQ(ReadFile(target), big);
+    WriteFile(source, "short");
+    CopyFileForceDir(source, target);
+    EXPECT_EQ(ReadFile(target), QByteArray("short"));
+    CopyFileForceDir(DataFolder() + QStringLiteral("/missing"), DataFolder() + QStringLiteral("/x/y"));
+    EXPECT_FALSE(QDir(DataFolder() + QStringLiteral("/x")).exists());
+}
+
+TEST_F(GroupHook, ExistingMemberIsReturnedWithoutTheDialog)
+{
+    EXPECT_EQ(AddSequenceToGroup(0, 3, 57, 2), nullptr); // no current group
+    EXPECT_TRUE(dialogs.empty());
+    TLoggerGroup &group = CurrentGroupWithMember();
+    EXPECT_EQ(AddSequenceToGroup(0, 3, 57, 2), &group.GetMember(0));
+    EXPECT_TRUE(dialogs.empty());
+}
+
+TEST_F(GroupHook, NewMemberTakesTheAliasGiven)
+{
+    TLoggerGroup &group = TLoggerGroup::CreateNewCurrent(QStringLiteral("G"), {}, {&IniGroupListener()}, 3);
+    EXPECT_EQ(AddSequenceToGroup(0, 4, 57, 2), nullptr); // cancelled
+    ASSERT_EQ(dialogs.size(), 1u);
+    EXPECT_EQ(dialogs[0].Caption, QStringLiteral("Add Sequence To Group"));
+    EXPECT_EQ(dialogs[0].Label, QStringLiteral("Alias"));
+    EXPECT_EQ(dialogs[0].Name, QStringLiteral("4M0057"));
+    EXPECT_TRUE(dialogs[0].Forbidden.none());
+    EXPECT_EQ(group.Count(), 0);
+
+    dialogAnswer = TNewGroupInput{QStringLiteral("buoy/1?"), QStringLiteral("north\r\n\r\nside")};
+    TGroupMember *member = AddSequenceToGroup(0, 4, 57, 2);
+    ASSERT_NE(member, nullptr);
+    EXPECT_EQ(member->Alias, QStringLiteral("buoy/1?"));
+    EXPECT_EQ(member->Description, QStringLiteral("north\u00ACside"));
+
+    // The recorder settings file now names the group of that sequence.
+    const IniFile ini(TCurrentLogger::IniFileNameOf(TesselSarvoNr, 57));
+    EXPECT_EQ(ini.ReadString(QStringLiteral("Sequence4"), QStringLiteral("Group"), {}), QStringLiteral("G"));
+    EXPECT_EQ(ini.ReadString(QStringLiteral("Sequence4"), QStringLiteral("Alias"), {}), QStringLiteral("buoy/1?"));
+    EXPECT_EQ(ini.ReadString(QStringLiteral("Sequence4"), QStringLiteral("Description"), {}),
+              QStringLiteral("north\u00ACside"));
+}
+
+TEST_F(GroupHook, NewGroupBecomesCurrentAndIsWritten)
+{
+    EXPECT_FALSE(NewGroup());
+    ASSERT_EQ(dialogs.size(), 1u);
+    EXPECT_EQ(dialogs[0].Caption, QStringLiteral("New Group"));
+    EXPECT_EQ(dialogs[0].Label, QStringLiteral("Name"));
+    EXPECT_EQ(dialogs[0].Name, QString());
+    EXPECT_EQ(TLoggerGroup::Current(), nullptr);
+
+    dialogAnswer = TNewGroupInput{QStringLiteral("Trip 3"), QStringLiteral("d")};
+    EXPECT_TRUE(NewGroup());
+    ASSERT_NE(TLoggerGroup::Current(), nullptr);
+    EXPECT_EQ(TLoggerGroup::Current()->GetName(), QStringLiteral("Trip 3"));
+    EXPECT_EQ(TLoggerGroup::Current()->GroupProgram, 3);
+    EXPECT_EQ(QFileInfo(GroupFile(QStringLiteral("Trip 3"))).size(), 27 + 1);
+}
+
+TEST_F(GroupHook, PevoIsAskedWhenARadioRecorderOfANewGroupStarts)
+{
+    struct Case {
+        TLoggerType type;
+        bool newGroup;
+        std::size_t sent;
+    };
+    const Case cases[] = {
+        {TesselHulmaRFNr, true, 1}, {TesselHeartRFnr, true, 1}, {TesselIrvaRFnr, true, 1},
+        {TesselHeartNr, true, 0},   {TarnelTxNr, true, 0},      {TesselHulmaRFNr, false, 0},
+    };
+    answerBox = [](const QString &) { return IDYES; }; // replace the group of the case before
+    for (const Case &c : cases) {
+        SCOPED_TRACE(TypeNumber(c.type));
+        TLoggerGroup::SetCurrent(nullptr);
+        sent.clear();
+        if (c.newGroup) {
+            dialogAnswer = TNewGroupInput{QStringLiteral("Radio"), {}};
+            ASSERT_TRUE(NewGroup());
+        } else {
+            TLoggerGroup::OpenCurrent(GroupFile(QStringLiteral("Radio")), {&IniGroupListener(), &FileGroupListener()});
+        }
+        TLoggerGroup *group = TLoggerGroup::Current();
+        TGroupMember *member = group->AddMember({}, {}, 0, 1, 500, static_cast<std::int32_t>(TypeNumber(c.type)));
+        CopyRetrievedDabToGroup(*member);
+        CopyConversionDatToGroup(*member);
+        EXPECT_TRUE(sent.empty());
+        CopyStartedMddToGroup(*member, DataFolder() + QStringLiteral("/none"));
+        ASSERT_EQ(sent.size(), c.sent);
+        if (c.sent) {
+            EXPECT_EQ(sent[0].Group, group);
+            EXPECT_EQ(sent[0].Program, 4);
+        }
+    }
+}
+
+TEST_F(GroupHook, DefaultSenderDoesNotPretendSuccess)
+{
+    SetGroupSender({});
+    TLoggerGroup group(QStringLiteral("s.GRP"), {});
+    EXPECT_EQ(SendGroupToProgram(nullptr, 4), 1);
+    EXPECT_NE(SendGroupToProgram(&group, 4), 0);
+    EXPECT_TRUE(EventLogText().contains(QStringLiteral("SendGroupToProgram(4) is not available in this version")));
+}
+
+TEST_F(GroupHook, HookOpenedGroupIsSavedByItsFileListenerOnly)
+{
+    auto other = TLoggerGroup::CreateNew(QStringLiteral("Other"), {}, {}, 3);
+    other->AddMember(QStringLiteral("o"), {}, 0, 3, 57, 24);
+    other->SaveToFile();
+    NameGroup(TesselHulmaRFNr, 57, 3, QStringLiteral("Other"));
+    WithSequenceGroupMember(3, 57, TesselHulmaRFNr, -1, [](TLoggerGroup &, TGroupMember &member) {
+        CopyStartedMddToGroup(member, QStringLiteral("/nowhere"));
+    });
+    EXPECT_TRUE(sent.empty()); // no radio hand-off from a group opened by the hook
+    EXPECT_GT(TLoggerGroup::Open(GroupFile(QStringLiteral("Other")), {})->GetMember(0).StartTime.value, 0);
+}
+
+// A main window whose group services are the real ones.
+class HookedMainWindow : public TRecordingMainWindow {
+public:
+    void WithSequenceGroupMember(std::int32_t seqNumber, std::int32_t serial, TLoggerType type, int memberIndex,
+                                 const TGroupMemberStep &step) override
+    {
+        pelagon::WithSequenceGroupMember(seqNumber, serial, type, memberIndex, step);
+    }
+    QString GetGroupName(const TLoggerGroup &group) const override { return group.GetName(); }
+};
+
+TEST_F(GroupHook, RitLinesComeFromTheMemberAndItsGroup)
+{
+    SetMainWindowServices(std::make_unique<HookedMainWindow>());
+    EXPECT_FALSE(FindRitGroupMember(1, 500, TesselHulmaRFNr).has_value());
+
+    TLoggerGroup &group = TLoggerGroup::CreateNewCurrent(QStringLiteral("Radio"), {}, {}, 3);
+    for (int i = 0; i < 8; ++i)
+        group.AddMember(QStringLiteral("b%1").arg(i), {}, 0, 1, static_cast<std::uint16_t>(500 + i), 24);
+    FixGroupSchedule(group, TDateTime(45000.5), true, 5);
+    ApplyMemberSchedule(group, group.GetMember(7), false);
+    const std::optional<TRitGroupMember> lines = FindRitGroupMember(1, 507, TesselHulmaRFNr);
+    ASSERT_TRUE(lines);
+    EXPECT_EQ(lines->GroupName, QStringLiteral("Radio"));
+    EXPECT_EQ(lines->MemberIndex, 7);
+    EXPECT_EQ(lines->Alias, QStringLiteral("b7"));
+    EXPECT_EQ(lines->RfIntervalMinutes, 5);
+    EXPECT_TRUE(lines->MinuteShiftOn);
+    EXPECT_EQ(lines->MinuteShift, 2);
+    EXPECT_EQ(lines->SecondShift, 30);
+
+    // A group file that cannot be read costs the report its lines only.
+    QByteArray bytes;
+    bytes.resize(27 + 65537 * 128);
+    WriteFile(GroupFile(QStringLiteral("Bad")), bytes);
+    NameGroup(TesselHulmaRFNr, 507, 1, QStringLiteral("Bad"));
+    EXPECT_FALSE(FindRitGroupMember(1, 507, TesselHulmaRFNr).has_value());
+    EXPECT_TRUE(EventLogText().contains(QStringLiteral("Invalid or corrupt data file!")));
+}
+
+} // namespace
+} // namespace pelagon::test
