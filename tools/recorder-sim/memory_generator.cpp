@@ -218,7 +218,8 @@ public:
           calibration_(ReadCalibration(type, rid)),
           maker_(calibration_, MaxCount),
           plan_(PacketPlan(type, firmware)),
-          writer_(sim::MemoryCapacity(type, firmware), BankStarts(plan_, sim::MemoryCapacity(type, firmware)))
+          writer_(sim::MemoryCapacity(type, firmware), BankStarts(plan_, sim::MemoryCapacity(type, firmware)),
+                  LeadingByteOffsets(plan_, sim::MemoryCapacity(type, firmware)))
     {
     }
 
@@ -293,7 +294,7 @@ private:
         auto put = [&](std::span<const std::uint8_t> part) {
             fits = fits && writer_.Put(part);
             if (fits && !start)
-                start = writer_.Bytes().size() - part.size();
+                start = writer_.LastPartStart();
         };
         switch (form_) {
         case TForm::TemperaturePair:
@@ -471,9 +472,26 @@ std::vector<std::size_t> BankStarts(const TSimPacketPlan &plan, std::size_t capa
     return starts;
 }
 
-TSimRecordWriter::TSimRecordWriter(std::size_t capacity, std::vector<std::size_t> bankStarts)
-    : capacity_(capacity), bankStarts_(std::move(bankStarts))
+std::vector<std::size_t> LeadingByteOffsets(const TSimPacketPlan &plan, std::size_t capacity)
 {
+    std::vector<std::size_t> offsets;
+    if (!plan.LeadingBytes)
+        return offsets;
+    offsets.push_back(0);
+    if (plan.FirstBankStart > 0 && plan.Start(plan.FirstBankStart) < capacity)
+        offsets.push_back(plan.Start(plan.FirstBankStart));
+    return offsets;
+}
+
+TSimRecordWriter::TSimRecordWriter(std::size_t capacity, std::vector<std::size_t> bankStarts,
+                                   std::vector<std::size_t> leadingBytes)
+    : capacity_(capacity), bankStarts_(std::move(bankStarts)), leadingBytes_(std::move(leadingBytes))
+{
+}
+
+bool TSimRecordWriter::IsLeading(std::size_t offset) const
+{
+    return std::binary_search(leadingBytes_.begin(), leadingBytes_.end(), offset);
 }
 
 bool TSimRecordWriter::Put(std::span<const std::uint8_t> part)
@@ -482,8 +500,18 @@ bool TSimRecordWriter::Put(std::span<const std::uint8_t> part)
         const std::size_t at = bytes_.size();
         const auto next = std::upper_bound(bankStarts_.begin(), bankStarts_.end(), at);
         const std::size_t end = next == bankStarts_.end() ? capacity_ : *next;
-        if (at + part.size() <= end) {
-            bytes_.insert(bytes_.end(), part.begin(), part.end());
+        // Where the part ends with the leading bytes it passes.
+        std::size_t after = at;
+        for (std::size_t i = 0; i < part.size(); ++i, ++after)
+            while (IsLeading(after))
+                ++after;
+        if (after <= end) {
+            lastStart_ = at;
+            for (const std::uint8_t byte : part) {
+                while (IsLeading(bytes_.size()))
+                    bytes_.push_back(LeadingByte);
+                bytes_.push_back(byte);
+            }
             return true;
         }
         if (next == bankStarts_.end())

@@ -45,31 +45,44 @@ std::array<std::uint8_t, 3> PackConductivityTriple(std::uint16_t first, std::uin
 
 // What the recorder leaves in the bytes at a bank's end that hold no record.
 inline constexpr std::uint8_t BankFiller = 0xFF;
+// The byte of its own that opens a packet of the heart-rate recorders.
+inline constexpr std::uint8_t LeadingByte = 0x00;
 
 // Offsets in the downloaded memory at which a new bank begins: records never
 // run across one, so the bytes before it that no whole record fills are
 // filler. Empty for a memory that records run through without banks.
 std::vector<std::size_t> BankStarts(const TSimPacketPlan &plan, std::size_t capacity);
+// Offsets of the bytes of the recorder's own that lead a packet; records run
+// on around them.
+std::vector<std::size_t> LeadingByteOffsets(const TSimPacketPlan &plan, std::size_t capacity);
 
 // Appends records to the memory, moving to the next bank (and filling the
-// rest of the current one) when a record part does not fit.
+// rest of the current one) when a record part does not fit, and putting the
+// leading bytes in their places.
 class TSimRecordWriter {
 public:
-    TSimRecordWriter(std::size_t capacity, std::vector<std::size_t> bankStarts);
+    TSimRecordWriter(std::size_t capacity, std::vector<std::size_t> bankStarts,
+                     std::vector<std::size_t> leadingBytes = {});
 
     // False when the part no longer fits in the memory; the banks it went
     // past stay filled.
     bool Put(std::span<const std::uint8_t> part);
     // Drops what was written after size bytes (a record that did not fit whole).
     void Truncate(std::size_t size);
+    // Where the last part that fitted began, after the filler it passed.
+    std::size_t LastPartStart() const { return lastStart_; }
 
     const std::vector<std::uint8_t> &Bytes() const { return bytes_; }
     std::vector<std::uint8_t> TakeBytes() { return std::move(bytes_); }
 
 private:
+    bool IsLeading(std::size_t offset) const;
+
     std::size_t capacity_;
     std::vector<std::size_t> bankStarts_;
+    std::vector<std::size_t> leadingBytes_;
     std::vector<std::uint8_t> bytes_;
+    std::size_t lastStart_ = 0;
 };
 
 // What the recorder measured at one measurement.

@@ -124,7 +124,10 @@ TEST(MemoryGenerator, AHeartRateRecordHoldsTheRateAndItsQualityIndex)
         sim::TRecorderSim(26, 57).UseRealisticMemory(Steady(1, {.Temperature = 20, .HeartRate = 75, .Quality = 3}));
     ASSERT_EQ(recording.Measurements.size(), 1u);
     EXPECT_EQ(recording.Measurements[0].HeartWord, 3 << 10 | 75);
-    EXPECT_EQ(Words(recording.Memory, 0), std::make_pair(2000, 3 << 10 | 75));
+    // Behind the byte of its own that leads the first packet.
+    ASSERT_EQ(recording.Memory.size(), 4u);
+    EXPECT_EQ(recording.Memory[0], sim::LeadingByte);
+    EXPECT_EQ(Words(recording.Memory, 1), std::make_pair(2000, 3 << 10 | 75));
     EXPECT_EQ(recording.Measurements[0].HeartRate, 75);
     EXPECT_EQ(recording.Measurements[0].Quality, 3);
 }
@@ -230,6 +233,24 @@ TEST(MemoryGenerator, SmallBanksAndAFullMemory)
     EXPECT_EQ(Words(recording.Memory, 65211), std::make_pair(2000, 2000));
 }
 
+// The sarvo-HRT's small memory: the bank-start packet 129 opens at 32768
+// with a byte of the recorder's own; the 32767 data bytes before it end one
+// byte into triple 10923, which goes on behind that byte.
+TEST(MemoryGenerator, HeartRateRecordsRunOnAroundTheLeadingBytes)
+{
+    TSimProfile profile = Steady(10924, {.Temperature = 20, .HeartRate = 70});
+    profile.Values[10922] = {.Temperature = 10, .HeartRate = 0x3FF, .Quality = 2};
+    const TSimRecording recording = sim::TRecorderSim(29, 57, 1).UseRealisticMemory(profile);
+    ASSERT_EQ(recording.Memory.size(), 1u + 10924u * 3u + 1u);
+    EXPECT_EQ(recording.Memory[0], sim::LeadingByte);
+    EXPECT_EQ(recording.Memory[32768], sim::LeadingByte);
+    // 1200 = 0x4B0, 0xBFF: the bytes 0xB0, 0xFF, 0xB4.
+    EXPECT_EQ(recording.Memory[32767], 0xB0);
+    EXPECT_EQ(recording.Memory[32769], 0xFF);
+    EXPECT_EQ(recording.Memory[32770], 0xB4);
+    EXPECT_EQ(Words(recording.Memory, 32771), std::make_pair(2000, 70));
+}
+
 TEST(MemoryGenerator, BankStartsFollowThePacketPlan)
 {
     const sim::TRecorderSim ctd(6, 57);
@@ -241,6 +262,8 @@ TEST(MemoryGenerator, BankStartsFollowThePacketPlan)
     // The heart-rate recorders run their records through.
     const sim::TRecorderSim heart(23, 57);
     EXPECT_TRUE(sim::BankStarts(heart.Plan(), heart.MemoryCapacity()).empty());
+    EXPECT_EQ(sim::LeadingByteOffsets(heart.Plan(), heart.MemoryCapacity()), (std::vector<std::size_t>{0, 65536}));
+    EXPECT_TRUE(sim::LeadingByteOffsets(ctd.Plan(), ctd.MemoryCapacity()).empty());
 }
 
 TEST(MemoryGenerator, TheWriterFillsTheRestOfABank)
