@@ -37,8 +37,10 @@ std::string RealisticTypeList()
 {
     std::string list;
     for (const pelagon::sim::TSimType &type : pelagon::sim::SimTypes())
-        if (pelagon::sim::HasRealisticMemory(type.Number))
+        if (pelagon::sim::HasRealisticMemory(type.Number, type.DefaultFirmware))
             list += (list.empty() ? "" : ", ") + std::to_string(type.Number);
+        else if (pelagon::sim::HasRealisticMemory(type.Number, 1))
+            list += (list.empty() ? "" : ", ") + std::to_string(type.Number) + " with firmware 1";
     return list;
 }
 
@@ -175,7 +177,7 @@ int main(int argc, char *argv[])
             return Fail(QStringLiteral("--memory-profile and --memory-fill exclude each other"));
         if (parser.value(profileOption) != QStringLiteral("realistic"))
             return Fail(QStringLiteral("--memory-profile knows only \"realistic\""));
-        if (!pelagon::sim::HasRealisticMemory(recorder.Type()))
+        if (!pelagon::sim::HasRealisticMemory(recorder.Type(), recorder.FirmwareVersion()))
             return Fail(QStringLiteral("--memory-profile realistic needs one of the recorder types %1")
                             .arg(QString::fromStdString(RealisticTypeList())));
         long long measurements = 1000;

@@ -556,9 +556,10 @@ TSimProfile RealisticProfile(int measurements)
     return profile;
 }
 
-bool HasRealisticMemory(int type)
+bool HasRealisticMemory(int type, std::uint8_t firmware)
 {
-    return FormOf(type).has_value();
+    // The Vostrel CTD below firmware 6 stores signed counts read against a zero.
+    return FormOf(type).has_value() && (type != 1 || firmware < 2) && (type != 25 || firmware > 5);
 }
 
 void PrepareRealisticImages(const TSimType &type, std::uint8_t firmware, RegisterImage &rid, RegisterImage &ram)
@@ -589,9 +590,9 @@ void PrepareRealisticImages(const TSimType &type, std::uint8_t firmware, Registe
 TSimRecording GenerateRecording(const TSimType &type, std::uint8_t firmware, const RegisterImage &rid,
                                 const TSimProfile &profile)
 {
-    if (!FormOf(type.Number))
+    if (!HasRealisticMemory(type.Number, firmware))
         throw std::invalid_argument("The software recorder has no realistic memory for recorder type " +
-                                    std::to_string(type.Number));
+                                    std::to_string(type.Number) + " with firmware " + std::to_string(firmware));
     return TGenerator(type, firmware, rid, profile).Run();
 }
 

@@ -151,8 +151,12 @@ struct TSimRecording {
     std::vector<TSimExpected> Measurements;
 };
 
-// Whether the generator knows the record layout of the type.
-bool HasRealisticMemory(int type);
+// Whether the generator knows the record layout of the type at that
+// firmware, and the calibration it is converted with. The classic Vostrel
+// from firmware 2 converts through a pressure-sensor constant set that its
+// image does not hold, and the Vostrel CTD below firmware 6 stores its
+// counts against a zero reading, so they have none.
+bool HasRealisticMemory(int type, std::uint8_t firmware);
 
 // Makes the images fit for realistic memory: interval 1 without its
 // per-interval option, so every record carries all channels; an inner
@@ -163,7 +167,7 @@ void PrepareRealisticImages(const TSimType &type, std::uint8_t firmware, Registe
 
 // The memory a recorder of type with that information image records for the
 // profile, and what each measurement should convert to. Stops early when the
-// memory is full. Throws std::invalid_argument for a type without a layout.
+// memory is full. Throws std::invalid_argument where HasRealisticMemory is false.
 TSimRecording GenerateRecording(const TSimType &type, std::uint8_t firmware, const RegisterImage &rid,
                                 const TSimProfile &profile);
 

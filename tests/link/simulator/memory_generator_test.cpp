@@ -296,8 +296,12 @@ TEST(MemoryGenerator, RealisticImagesConvertEveryChannelAndKeepAValidCrc)
 
 TEST(MemoryGenerator, TypesWithoutALayoutAreRefused)
 {
-    EXPECT_FALSE(sim::HasRealisticMemory(32));
-    EXPECT_TRUE(sim::HasRealisticMemory(15));
+    EXPECT_FALSE(sim::HasRealisticMemory(32, 1));
+    EXPECT_TRUE(sim::HasRealisticMemory(15, 14));
+    EXPECT_TRUE(sim::HasRealisticMemory(1, 1));
+    EXPECT_FALSE(sim::HasRealisticMemory(1, 2));
+    EXPECT_TRUE(sim::HasRealisticMemory(25, 6));
+    EXPECT_FALSE(sim::HasRealisticMemory(25, 5));
     sim::TRecorderSim quorvan(32, 57);
     EXPECT_THROW(quorvan.UseRealisticMemory(sim::RealisticProfile(10)), std::invalid_argument);
     EXPECT_EQ(quorvan.MemoryUsed(), 0u);
