@@ -183,8 +183,9 @@ int main(int argc, char *argv[])
         long long measurements = 1000;
         if (parser.isSet(measurementsOption) && !ParseNumber(parser.value(measurementsOption), 0, 10000000, measurements))
             return Fail(QStringLiteral("--measurements needs a count from 0 to 10000000"));
-        const pelagon::sim::TSimRecording recording =
-            recorder.UseRealisticMemory(pelagon::sim::RealisticProfile(static_cast<int>(measurements)));
+        pelagon::sim::TSimProfile profile = pelagon::sim::RealisticProfile(static_cast<int>(measurements));
+        profile.KeepExpected = parser.isSet(expectedOption);
+        const pelagon::sim::TSimRecording recording = recorder.UseRealisticMemory(profile);
         if (parser.isSet(expectedOption)) {
             QSaveFile file(parser.value(expectedOption));
             const std::string text = pelagon::sim::ExpectedValuesText(recorder.TypeRow(), recording);

@@ -227,7 +227,7 @@ public:
     {
         while (next_ <= profile_.Measurements && PutRecord()) {
         }
-        return {writer_.TakeBytes(), std::move(measurements_)};
+        return {writer_.TakeBytes(), std::move(measurements_), next_ - 1};
     }
 
 private:
@@ -257,6 +257,8 @@ private:
             maker_.InnerTemperature(m, spiked(i, m.Chosen.InnerTemperature, TemperatureSpike), i);
         if (RecordsChannel(TSimChannel::Pressure))
             maker_.Pressure(m, spiked(p, m.Chosen.Pressure, PressureSpike), p);
+        if (m.Oddity == TSimOddity::None)
+            MarkOutsideRange(m);
         if (form_ == TForm::TemperatureHeart) {
             const int rate = std::clamp(m.Chosen.HeartRate, 0, 1023);
             const int quality = std::clamp(m.Chosen.Quality, 0, 3);
@@ -265,6 +267,21 @@ private:
             m.Quality = quality;
         }
         return m;
+    }
+
+    // A chosen value the sensor cannot give within its calibration range.
+    static void MarkOutsideRange(TSimExpected &m)
+    {
+        const std::pair<std::optional<int>, TSimChannel> counts[] = {
+            {m.TemperatureCount, TSimChannel::Temperature},
+            {m.PressureCount, TSimChannel::Pressure},
+            {m.InnerTemperatureCount, TSimChannel::InnerTemperature}};
+        for (const auto &[count, channel] : counts)
+            if (count && (*count < SimRawLow || *count > SimRawHigh)) {
+                m.Oddity = *count > SimRawHigh ? TSimOddity::AboveRange : TSimOddity::BelowRange;
+                m.OddChannel = channel;
+                return;
+            }
     }
 
     bool RecordsChannel(TSimChannel channel) const
@@ -341,12 +358,12 @@ private:
                 writer_.Truncate(*start);
             return false;
         }
-        measurements_.push_back(first);
-        ++next_;
-        if (two) {
-            measurements_.push_back(second);
-            ++next_;
-        }
+        for (const TSimExpected *m : {&first, two ? &second : nullptr})
+            if (m) {
+                if (profile_.KeepExpected)
+                    measurements_.push_back(*m);
+                ++next_;
+            }
         return true;
     }
 
@@ -424,22 +441,33 @@ std::optional<long double> InvertPolynomial(const TSimPolynomial &polynomial, lo
         return high;
     if ((fLow < 0) == (fHigh < 0))
         return std::nullopt;
-    // Halving until the interval stops shrinking: the last bit of a long double.
+    // Newton's steps inside the bracket, halving it where a step would leave
+    // it; a calibration curve, nearly straight, takes a handful of steps.
+    TSimPolynomial slope;
+    for (std::size_t k = 1; k < polynomial.C.size(); ++k)
+        slope.C[k - 1] = static_cast<long double>(k) * polynomial.C[k];
+    long double x = low + (high - low) * fLow / (fLow - fHigh);
     for (int step = 0; step < 200; ++step) {
-        const long double middle = low + (high - low) / 2;
-        if (middle <= low || middle >= high)
-            break;
-        const long double f = polynomial(middle) - value;
+        const long double f = polynomial(x) - value;
         if (f == 0)
-            return middle;
+            return x;
         if ((f < 0) == (fLow < 0)) {
-            low = middle;
+            low = x;
             fLow = f;
         } else {
-            high = middle;
+            high = x;
         }
+        const long double d = slope(x);
+        long double next = d != 0 ? x - f / d : low;
+        if (!(next > low && next < high))
+            next = low + (high - low) / 2;
+        if (next == x || high - low <= 0 || next <= low || next >= high)
+            return next;
+        if (std::fabs(next - x) <= std::fabs(x) * 1e-18L)
+            return next;
+        x = next;
     }
-    return low + (high - low) / 2;
+    return x;
 }
 
 std::array<std::uint8_t, 3> PackTriple(std::uint16_t wordA, std::uint16_t wordB)

@@ -98,7 +98,8 @@ enum class TSimChannel { Temperature, Pressure, InnerTemperature };
 
 // Deliberate oddities at known measurements: a count outside the
 // calibration range (SimRawLow..SimRawHigh), or a spike of SpikeSize in
-// the value itself, still within the range.
+// the value itself, still within the range. A chosen value whose count
+// falls outside the range counts as above or below it too.
 enum class TSimOddity { None, AboveRange, BelowRange, Spike };
 struct TSimOddityAt {
     int Measurement; // from 1
@@ -115,6 +116,8 @@ struct TSimProfile {
     // One per measurement, from measurement 1; past its end, RealisticValue.
     std::vector<TSimPhysical> Values;
     std::vector<TSimOddityAt> Oddities;
+    // Off: only the memory, for a memory of millions of measurements.
+    bool KeepExpected = true;
 };
 // A slow daily temperature swing on a rise, a pressure that goes down from
 // 15 bar to 55 and up again over the measurements, an inner temperature
@@ -148,7 +151,8 @@ struct TSimExpected {
 
 struct TSimRecording {
     std::vector<std::uint8_t> Memory;
-    std::vector<TSimExpected> Measurements;
+    std::vector<TSimExpected> Measurements; // empty unless the profile keeps them
+    int MeasurementCount = 0;               // stored, whether kept or not
 };
 
 // Whether the generator knows the record layout of the type at that

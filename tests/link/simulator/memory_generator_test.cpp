@@ -58,6 +58,11 @@ TEST(MemoryGenerator, FindsTheCountOfAValueOnTheCalibrationCurve)
     // A falling curve too.
     const TSimPolynomial falling{{100.0L, -0.5L, 0, 0, 0, 0}};
     EXPECT_NEAR(static_cast<double>(*sim::InvertPolynomial(falling, 40.0L, 0, 4095)), 120.0, 1e-9);
+    // 10 + 1e-9 (x - 2000)^3: flat at 2000, where a tangent leads nowhere
+    // and the root is only as sharp as the value can tell it.
+    const TSimPolynomial cubic{{2.0L, 0.012L, -6e-6L, 1e-9L, 0, 0}};
+    EXPECT_NEAR(static_cast<double>(*sim::InvertPolynomial(cubic, 10.0L, 0, 4095)), 2000.0, 0.01);
+    EXPECT_NEAR(static_cast<double>(*sim::InvertPolynomial(cubic, 11.0L, 0, 4095)), 3000.0, 1e-6);
     // Beyond the curve's reach over the counts.
     EXPECT_FALSE(sim::InvertPolynomial(temperature, 60.0L, 0, 4095));
     EXPECT_FALSE(sim::InvertPolynomial(temperature, -6.0L, 0, 4095));
@@ -92,6 +97,28 @@ TEST(MemoryGenerator, StoresTemperatureAndPressureCountsOfATesselRecorder)
     EXPECT_EQ(recording.Memory, (std::vector<std::uint8_t>{0xD0, 0x6C, 0x27, 0xD0, 0x6C, 0x27}));
     EXPECT_EQ(hulma.MemoryUsed(), 6u);
     EXPECT_EQ(hulma.Memory(0, 6), recording.Memory);
+}
+
+TEST(MemoryGenerator, AValueTheRangeCannotGiveIsMarked)
+{
+    // 50 °C needs count 4400, beyond 12 bits: the sensor gives its last count.
+    TSimProfile profile = Steady(2, {.Temperature = 20});
+    profile.Values[1].Temperature = 50;
+    const TSimRecording recording = sim::TRecorderSim(24, 57).UseRealisticMemory(profile);
+    ASSERT_EQ(recording.Measurements.size(), 2u);
+    EXPECT_EQ(recording.Measurements[0].Oddity, TSimOddity::None);
+    EXPECT_EQ(recording.Measurements[1].TemperatureCount, 4095);
+    EXPECT_EQ(recording.Measurements[1].Oddity, TSimOddity::AboveRange);
+}
+
+TEST(MemoryGenerator, AMemoryWithoutItsExpectedValues)
+{
+    TSimProfile profile = sim::RealisticProfile(100);
+    profile.KeepExpected = false;
+    const TSimRecording recording = sim::TRecorderSim(31, 57).UseRealisticMemory(profile);
+    EXPECT_TRUE(recording.Measurements.empty());
+    EXPECT_EQ(recording.MeasurementCount, 100);
+    EXPECT_EQ(recording.Memory.size(), 600u);
 }
 
 TEST(MemoryGenerator, ValuesAreThoseOfTheWholeCountsStored)
