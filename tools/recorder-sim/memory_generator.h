@@ -171,7 +171,8 @@ void PrepareRealisticImages(const TSimType &type, std::uint8_t firmware, Registe
 
 // The memory a recorder of type with that information image records for the
 // profile, and what each measurement should convert to. Stops early when the
-// memory is full. Throws std::invalid_argument where HasRealisticMemory is false.
+// memory is full; a type that stores two measurements a record stores them
+// whole, so an odd count grows by one. Throws std::invalid_argument where HasRealisticMemory is false.
 TSimRecording GenerateRecording(const TSimType &type, std::uint8_t firmware, const RegisterImage &rid,
                                 const TSimProfile &profile);
 
