@@ -1,14 +1,17 @@
 // recorder-sim: a software recorder on a pseudo-terminal, for trying the
 // program without hardware.
 //   recorder-sim --type N --serial S [--firmware V] [--baud B] [--pace]
-//                [--memory-fill BYTES] [--fault NAME[@WHERE]]...
+//                [--memory-fill BYTES | --memory-profile realistic [--measurements N]
+//                 [--expected FILE]] [--fault NAME[@WHERE]]...
 #include "recorder-sim/fault_option.h"
+#include "recorder-sim/memory_generator.h"
 #include "recorder-sim/pty_server.h"
 #include "recorder-sim/recorder_sim.h"
 #include "recorder-sim/sim_settings.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QSaveFile>
 
 #include <csignal>
 #include <cstdio>
@@ -28,6 +31,17 @@ bool ParseNumber(const QString &text, long long low, long long high, long long &
     bool ok = false;
     value = text.toLongLong(&ok);
     return ok && value >= low && value <= high;
+}
+
+std::string RealisticTypeList()
+{
+    std::string list;
+    for (const pelagon::sim::TSimType &type : pelagon::sim::SimTypes())
+        if (pelagon::sim::HasRealisticMemory(type.Number, type.DefaultFirmware))
+            list += (list.empty() ? "" : ", ") + std::to_string(type.Number);
+        else if (pelagon::sim::HasRealisticMemory(type.Number, 1))
+            list += (list.empty() ? "" : ", ") + std::to_string(type.Number) + " with firmware 1";
+    return list;
 }
 
 int Fail(const QString &message)
@@ -70,7 +84,14 @@ QString Description()
         "  - its images describe a recorder made on 14 March 2022, initiated on 1 May 2024 at\n"
         "    10:30 to measure every 10 minutes from 12:00, 1000 times, with sensors whose raw\n"
         "    counts run from 200 to 3900; the address registers follow --memory-fill;\n"
-        "  - recorded memory is a pattern seeded by the serial number (--memory-fill).");
+        "  - recorded memory is a pattern seeded by the serial number (--memory-fill), or, with\n"
+        "    --memory-profile realistic, measurements of a slow temperature swing and a pressure\n"
+        "    that goes down and up again, stored as the counts its own calibration gives them,\n"
+        "    with counts above and below the calibration range at measurements 7, 13 (temperature)\n"
+        "    and 21 (pressure) and a temperature spike at 30; for it interval 1 loses its\n"
+        "    per-interval option, the Vostrels get an inner-temperature calibration and the\n"
+        "    Vostrel CTD and TD no pressure compensation; --expected writes what each\n"
+        "    measurement's counts stand for.");
     return text;
 }
 
@@ -99,9 +120,21 @@ int main(int argc, char *argv[])
         QStringLiteral("memory-fill"),
         QStringLiteral("Bytes of recorded memory, a pattern seeded by the serial number (default: none)."),
         QStringLiteral("BYTES"));
+    const QCommandLineOption profileOption(
+        QStringLiteral("memory-profile"),
+        QStringLiteral("Recorded memory of realistic measurements: \"realistic\" (types %1).")
+            .arg(QString::fromStdString(RealisticTypeList())),
+        QStringLiteral("PROFILE"));
+    const QCommandLineOption measurementsOption(QStringLiteral("measurements"),
+                                                QStringLiteral("Measurements of --memory-profile (default 1000)."),
+                                                QStringLiteral("N"));
+    const QCommandLineOption expectedOption(
+        QStringLiteral("expected"), QStringLiteral("File to write the values of --memory-profile's measurements to."),
+        QStringLiteral("FILE"));
     const QCommandLineOption faultOption(QStringLiteral("fault"), QStringLiteral("A fault to make (see above)."),
                                          QStringLiteral("NAME[@WHERE]"));
-    parser.addOptions({typeOption, serialOption, firmwareOption, baudOption, paceOption, memoryFillOption, faultOption});
+    parser.addOptions({typeOption, serialOption, firmwareOption, baudOption, paceOption, memoryFillOption, profileOption,
+                       measurementsOption, expectedOption, faultOption});
     parser.process(app);
 
     const QString types = QString::fromStdString(pelagon::sim::SimTypeList());
@@ -138,6 +171,31 @@ int main(int argc, char *argv[])
         if (!ParseNumber(parser.value(memoryFillOption), 0, capacity, used))
             return Fail(QStringLiteral("--memory-fill needs a byte count from 0 to %1 for this recorder").arg(capacity));
         recorder.FillMemory(static_cast<std::uint32_t>(serial), static_cast<std::size_t>(used));
+    }
+    if (parser.isSet(profileOption)) {
+        if (parser.isSet(memoryFillOption))
+            return Fail(QStringLiteral("--memory-profile and --memory-fill exclude each other"));
+        if (parser.value(profileOption) != QStringLiteral("realistic"))
+            return Fail(QStringLiteral("--memory-profile knows only \"realistic\""));
+        if (!pelagon::sim::HasRealisticMemory(recorder.Type(), recorder.FirmwareVersion()))
+            return Fail(QStringLiteral("--memory-profile realistic needs one of the recorder types %1")
+                            .arg(QString::fromStdString(RealisticTypeList())));
+        long long measurements = 1000;
+        if (parser.isSet(measurementsOption) && !ParseNumber(parser.value(measurementsOption), 0, 10000000, measurements))
+            return Fail(QStringLiteral("--measurements needs a count from 0 to 10000000"));
+        pelagon::sim::TSimProfile profile = pelagon::sim::RealisticProfile(static_cast<int>(measurements));
+        profile.KeepExpected = parser.isSet(expectedOption);
+        const pelagon::sim::TSimRecording recording = recorder.UseRealisticMemory(profile);
+        if (parser.isSet(expectedOption)) {
+            QSaveFile file(parser.value(expectedOption));
+            const std::string text = pelagon::sim::ExpectedValuesText(recorder.TypeRow(), recording);
+            if (!file.open(QIODevice::WriteOnly) ||
+                file.write(text.data(), static_cast<qint64>(text.size())) != static_cast<qint64>(text.size()) ||
+                !file.commit())
+                return Fail(QStringLiteral("--expected: cannot write %1").arg(parser.value(expectedOption)));
+        }
+    } else if (parser.isSet(measurementsOption) || parser.isSet(expectedOption)) {
+        return Fail(QStringLiteral("--measurements and --expected go with --memory-profile"));
     }
     for (const pelagon::sim::TFaultOption &fault : faults)
         pelagon::sim::Inject(recorder, fault);

@@ -249,6 +249,20 @@ void TRecorderSim::SetMemory(std::vector<std::uint8_t> bytes)
     UpdateAddresses();
 }
 
+TSimRecording TRecorderSim::UseRealisticMemory(const TSimProfile &profile)
+{
+    std::lock_guard guard(lock_);
+    RegisterImage rid = rid_;
+    RegisterImage ram = ram_;
+    PrepareRealisticImages(*type_, firmware_, rid, ram);
+    TSimRecording recording = GenerateRecording(*type_, firmware_, rid, profile);
+    rid_ = std::move(rid);
+    ram_ = std::move(ram);
+    memory_.Set(recording.Memory);
+    UpdateAddresses();
+    return recording;
+}
+
 std::vector<std::uint8_t> TRecorderSim::Memory(std::size_t offset, std::size_t count) const
 {
     std::lock_guard guard(lock_);

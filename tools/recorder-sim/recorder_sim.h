@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/register_image.h"
+#include "recorder-sim/memory_generator.h"
 #include "recorder-sim/sim_memory.h"
 #include "recorder-sim/sim_types.h"
 
@@ -140,6 +141,10 @@ public:
     // These bytes from the start. Throws std::length_error past the capacity.
     void SetMemory(std::vector<std::uint8_t> bytes);
     std::vector<std::uint8_t> Memory(std::size_t offset, std::size_t count) const;
+    // Realistic recorded memory for the profile, and what each measurement
+    // stands for (memory_generator.h); the images are made fit for it first.
+    // Throws std::invalid_argument for a type it has no layout for.
+    TSimRecording UseRealisticMemory(const TSimProfile &profile);
     // Download packet `packet` as sent without faults: memory bytes, sequence
     // byte, checksum.
     std::vector<std::uint8_t> Packet(int packet) const;

@@ -450,6 +450,19 @@ const TSimType &TypeOf(const TSimRecorderFacts &facts)
 
 } // namespace
 
+TSimCalibrationRegisters CalibrationRegisters(const TSimType &type)
+{
+    const TSetStarts starts = SetStarts(type);
+    TSimCalibrationRegisters registers{starts.Temperature, starts.Pressure,
+                                       starts.Correction == 0 ? 0 : starts.Correction - 10, 0};
+    // Only the Vostrels measure their inner temperature; it has a set of its own.
+    if (IsClassic(type))
+        registers.InnerTemperature = 270;
+    else if (IsVostrelCtd(type))
+        registers.InnerTemperature = 770;
+    return registers;
+}
+
 std::vector<TSimRegisterValue> InformationRegisters(const TSimRecorderFacts &facts)
 {
     const TSimType &type = TypeOf(facts);

@@ -28,6 +28,19 @@ inline constexpr long double SimTemperatureC0 = -5.0L;
 inline constexpr long double SimTemperatureC1 = 0.0125L;
 inline constexpr long double SimPressureC1 = 0.05L;
 
+// Where the recorder keeps its calibration sets (six coefficients of ten
+// registers each, from the register given); 0 where it keeps none. The
+// pressure compensation's c0 is the temperature count at the pressure
+// calibration's reference point; its c1..c5 compensate the pressure count
+// for the water's temperature.
+struct TSimCalibrationRegisters {
+    int Temperature = 0;
+    int Pressure = 0;
+    int Compensation = 0;
+    int InnerTemperature = 0;
+};
+TSimCalibrationRegisters CalibrationRegisters(const TSimType &type);
+
 // The registers the recorder fills in, as its images hold them: register
 // number, the name the recorder's documentation gives it, its value. Every
 // register not listed reads 0.

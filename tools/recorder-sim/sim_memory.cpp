@@ -114,6 +114,7 @@ TSimPacketPlan PacketPlan(const TSimType &type, std::uint8_t firmware)
         // The Tarnel transmitter has the later bank start from the first firmware.
         plan.FirstBankStart = largeMemory || type.Number == 33 ? 257 : 129;
         plan.BankStartCount = 1;
+        plan.LeadingBytes = true;
         if (largeMemory)
             plan.BankSequence = 0;
         return plan;

@@ -22,6 +22,7 @@ struct TSimPacketPlan {
     int BankStartLength = 256; // memory bytes in a bank-start packet
     int BankSequence = -1;     // the sequence byte a bank-start packet starts again at; -1: it counts on
     bool Crc16 = false;        // CRC-16, high byte first, instead of the 8-bit checksum
+    bool LeadingBytes = false; // packet 1 and the bank-start packet open with a byte of the recorder's own, no data
 
     bool IsBankStart(int packet) const;
     // Offset in the memory of the packet's first byte, and how many it holds.

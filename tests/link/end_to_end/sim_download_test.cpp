@@ -134,6 +134,55 @@ TEST_F(SimDownloadTest, EveryFamilyOfPlansMatchesTheRecordersMemory)
     }
 }
 
+// Realistic memory comes down as the recorder laid it out: bank fillers kept,
+// the leading bytes of the heart-rate recorders dropped, and the triples
+// holding the counts of the recorder's expected values in order.
+TEST_F(SimDownloadTest, RealisticMemoryComesDownAsLaidOut)
+{
+    const struct {
+        const char *Name;
+        TLoggerType Type;
+        std::uint8_t Firmware;
+        int Measurements;
+    } cases[] = {
+        {"heart, small memory", TesselSarvoHRTnr, 1, 11000},
+        {"64 KB banks, sarvo", TesselSarvoNr, 20, 22000},
+        {"32 KB banks, hulmaRF", TesselHulmaRFNr, 7, 22000},
+        {"CTD", TesselCTDNr, 15, 43300},
+        {"Vostrel TD", VostrelTDNr, 3, 500},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        TRecorderSim recorder(c.Type, 1000, c.Firmware);
+        const sim::TSimRecording recording = recorder.UseRealisticMemory(sim::RealisticProfile(c.Measurements));
+        const std::size_t n = recording.Memory.size();
+        ServedRecorder served(recorder);
+        ASSERT_FALSE(served.Path().isEmpty());
+        Connect(recorder, served.Path());
+        ASSERT_TRUE(OpenRecorderPort(c.Type));
+        ASSERT_TRUE(RetrieveMemoryPackets(static_cast<std::int32_t>(n), path, c.Type, ReadMemoryCommand, stats))
+            << int(Link().LinkErrorCode) << " at packet " << DownloadStats().LastGoodPacket;
+        const std::vector<std::size_t> leading = sim::LeadingByteOffsets(recorder.Plan(), recorder.MemoryCapacity());
+        Bytes expected;
+        for (std::size_t i = 0; i < n; ++i)
+            if (!std::binary_search(leading.begin(), leading.end(), i))
+                expected.push_back(recording.Memory[i]);
+        const Bytes dad = ReadDad(path);
+        EXPECT_EQ(dad, expected);
+        if (c.Type == TesselSarvoHRTnr) {
+            // No bank ends: triple k is measurement k + 1's temperature and heart word.
+            ASSERT_GE(dad.size(), recording.Measurements.size() * 3);
+            for (std::size_t k = 0; k < recording.Measurements.size(); ++k) {
+                const int a = dad[3 * k] + 256 * (dad[3 * k + 2] & 15);
+                const int b = dad[3 * k + 1] + 256 * (dad[3 * k + 2] >> 4);
+                ASSERT_EQ(a, *recording.Measurements[k].TemperatureCount) << k;
+                ASSERT_EQ(b, *recording.Measurements[k].HeartWord) << k;
+            }
+        }
+        CloseRecorderPort();
+    }
+}
+
 // ---- Packet faults, the recorder in memory ----
 
 class SimFaultTest : public LinkTest {

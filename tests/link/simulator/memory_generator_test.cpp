@@ -1,0 +1,349 @@
+#include "platform/extended_codec.h"
+#include "recorder-sim/memory_generator.h"
+#include "recorder-sim/recorder_sim.h"
+#include "recorder-sim/sim_images.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace pelagon {
+namespace {
+
+using sim::TSimChannel;
+using sim::TSimExpected;
+using sim::TSimOddity;
+using sim::TSimPhysical;
+using sim::TSimPolynomial;
+using sim::TSimProfile;
+using sim::TSimRecording;
+using Triple = std::array<std::uint8_t, 3>;
+
+// What a reader of the download makes of a triple: A = B1 + 256 (B3 and
+// 15), B = B2 + 256 (B3 shr 4).
+std::pair<int, int> Words(const std::vector<std::uint8_t> &memory, std::size_t at)
+{
+    return {memory[at] + 256 * (memory[at + 2] & 15), memory[at + 1] + 256 * (memory[at + 2] >> 4)};
+}
+
+TSimProfile Steady(int measurements, TSimPhysical value)
+{
+    TSimProfile profile;
+    profile.Measurements = measurements;
+    profile.Values.assign(static_cast<std::size_t>(measurements), value);
+    return profile;
+}
+
+TEST(MemoryGenerator, PacksTwelveBitWordsIntoTriples)
+{
+    // The three download lines 16, 32, 33 read as A = 16 + 256, B = 32 + 512.
+    EXPECT_EQ(sim::PackTriple(272, 544), (Triple{16, 32, 33}));
+    EXPECT_EQ(sim::PackTriple(0x123, 0xABC), (Triple{0x23, 0xBC, 0xA1}));
+    EXPECT_EQ(sim::PackTriple(4095, 0), (Triple{0xFF, 0x00, 0x0F}));
+    // The conductivity triple reads its first word as B2 + 256 (B3 and 15).
+    EXPECT_EQ(sim::PackConductivityTriple(0x123, 0x456), (Triple{0x56, 0x23, 0x41}));
+}
+
+TEST(MemoryGenerator, FindsTheCountOfAValueOnTheCalibrationCurve)
+{
+    const TSimPolynomial temperature{{-5.0L, 0.0125L, 0, 0, 0, 0}};
+    // (20 + 5) / 0.0125
+    EXPECT_NEAR(static_cast<double>(*sim::InvertPolynomial(temperature, 20.0L, 0, 4095)), 2000.0, 1e-9);
+    // -10 + 0.02 x - 1e-6 x^2 = 20: x = (20000 - sqrt(2.8e8)) / 2, the root below the vertex.
+    const TSimPolynomial curved{{-10.0L, 0.02L, -1e-6L, 0, 0, 0}};
+    EXPECT_NEAR(static_cast<double>(*sim::InvertPolynomial(curved, 20.0L, 0, 4095)), 1633.3997346592, 1e-7);
+    // A falling curve too.
+    const TSimPolynomial falling{{100.0L, -0.5L, 0, 0, 0, 0}};
+    EXPECT_NEAR(static_cast<double>(*sim::InvertPolynomial(falling, 40.0L, 0, 4095)), 120.0, 1e-9);
+    // 10 + 1e-9 (x - 2000)^3: flat at 2000, where a tangent leads nowhere
+    // and the root is only as sharp as the value can tell it.
+    const TSimPolynomial cubic{{2.0L, 0.012L, -6e-6L, 1e-9L, 0, 0}};
+    EXPECT_NEAR(static_cast<double>(*sim::InvertPolynomial(cubic, 10.0L, 0, 4095)), 2000.0, 0.01);
+    EXPECT_NEAR(static_cast<double>(*sim::InvertPolynomial(cubic, 11.0L, 0, 4095)), 3000.0, 1e-6);
+    // Beyond the curve's reach over the counts.
+    EXPECT_FALSE(sim::InvertPolynomial(temperature, 60.0L, 0, 4095));
+    EXPECT_FALSE(sim::InvertPolynomial(temperature, -6.0L, 0, 4095));
+}
+
+TEST(MemoryGenerator, ReadsThePolynomialFromTheImage)
+{
+    const sim::TRecorderSim zerva(5, 57);
+    const TSimPolynomial temperature = sim::ReadPolynomial(zerva.Rid(), 140);
+    EXPECT_EQ(temperature.C[0], -5.0L);
+    EXPECT_EQ(temperature.C[1], 0.0125L);
+    EXPECT_EQ(temperature(2000), -5.0L + 0.0125L * 2000);
+}
+
+// Temperature 20 °C is count 2000. Pressure 30 bar is 600 once compensated;
+// the compensation adds c1 (Tr - T) = 1 x (0 - 20) counts (the reference
+// count 0 reads -5 °C, which no water has, so Tr is 0), so the recorder
+// stores 620.
+TEST(MemoryGenerator, StoresTemperatureAndPressureCountsOfATesselRecorder)
+{
+    sim::TRecorderSim hulma(4, 57);
+    const TSimRecording recording = hulma.UseRealisticMemory(Steady(2, {.Temperature = 20, .Pressure = 30}));
+    ASSERT_EQ(recording.Measurements.size(), 2u);
+    const TSimExpected &m = recording.Measurements[0];
+    EXPECT_EQ(m.Number, 1);
+    EXPECT_EQ(m.TemperatureCount, 2000);
+    EXPECT_EQ(m.PressureCount, 620);
+    EXPECT_NEAR(static_cast<double>(*m.Temperature), 20.0, 1e-12);
+    EXPECT_NEAR(static_cast<double>(*m.Pressure), 30.0, 1e-12);
+    EXPECT_FALSE(m.InnerTemperature);
+    EXPECT_FALSE(m.HeartRate);
+    EXPECT_EQ(recording.Memory, (std::vector<std::uint8_t>{0xD0, 0x6C, 0x27, 0xD0, 0x6C, 0x27}));
+    EXPECT_EQ(hulma.MemoryUsed(), 6u);
+    EXPECT_EQ(hulma.Memory(0, 6), recording.Memory);
+}
+
+TEST(MemoryGenerator, AValueTheRangeCannotGiveIsMarked)
+{
+    // 50 °C needs count 4400, beyond 12 bits: the sensor gives its last count.
+    TSimProfile profile = Steady(2, {.Temperature = 20});
+    profile.Values[1].Temperature = 50;
+    const TSimRecording recording = sim::TRecorderSim(24, 57).UseRealisticMemory(profile);
+    ASSERT_EQ(recording.Measurements.size(), 2u);
+    EXPECT_EQ(recording.Measurements[0].Oddity, TSimOddity::None);
+    EXPECT_EQ(recording.Measurements[1].TemperatureCount, 4095);
+    EXPECT_EQ(recording.Measurements[1].Oddity, TSimOddity::AboveRange);
+}
+
+TEST(MemoryGenerator, AMemoryWithoutItsExpectedValues)
+{
+    TSimProfile profile = sim::RealisticProfile(100);
+    profile.KeepExpected = false;
+    const TSimRecording recording = sim::TRecorderSim(31, 57).UseRealisticMemory(profile);
+    EXPECT_TRUE(recording.Measurements.empty());
+    EXPECT_EQ(recording.MeasurementCount, 100);
+    EXPECT_EQ(recording.Memory.size(), 600u);
+}
+
+TEST(MemoryGenerator, ValuesAreThoseOfTheWholeCountsStored)
+{
+    // 20.004 °C lies between counts 2000 and 2001 (20.0125); the nearer is stored.
+    const TSimRecording recording =
+        sim::TRecorderSim(24, 57).UseRealisticMemory(Steady(2, {.Temperature = 20.004L}));
+    ASSERT_EQ(recording.Measurements.size(), 2u);
+    EXPECT_EQ(recording.Measurements[0].TemperatureCount, 2000);
+    EXPECT_NEAR(static_cast<double>(*recording.Measurements[0].Temperature), 20.0, 1e-12);
+    EXPECT_NEAR(static_cast<double>(recording.Measurements[0].Chosen.Temperature), 20.004, 1e-12);
+}
+
+TEST(MemoryGenerator, ATemperatureOnlyTripleHoldsTwoMeasurementsAFirst)
+{
+    TSimProfile profile = Steady(3, {.Temperature = 20});
+    profile.Values[1].Temperature = 10; // count 1200
+    const TSimRecording recording = sim::TRecorderSim(27, 57).UseRealisticMemory(profile);
+    // A record of two measurements is stored whole: three become four.
+    ASSERT_EQ(recording.Measurements.size(), 4u);
+    ASSERT_EQ(recording.Memory.size(), 6u);
+    EXPECT_EQ(Words(recording.Memory, 0), std::make_pair(2000, 1200));
+    EXPECT_EQ(recording.Measurements[1].Number, 2);
+    EXPECT_FALSE(recording.Measurements[0].Pressure);
+}
+
+TEST(MemoryGenerator, AHeartRateRecordHoldsTheRateAndItsQualityIndex)
+{
+    const TSimRecording recording =
+        sim::TRecorderSim(26, 57).UseRealisticMemory(Steady(1, {.Temperature = 20, .HeartRate = 75, .Quality = 3}));
+    ASSERT_EQ(recording.Measurements.size(), 1u);
+    EXPECT_EQ(recording.Measurements[0].HeartWord, 3 << 10 | 75);
+    // Behind the byte of its own that leads the first packet.
+    ASSERT_EQ(recording.Memory.size(), 4u);
+    EXPECT_EQ(recording.Memory[0], sim::LeadingByte);
+    EXPECT_EQ(Words(recording.Memory, 1), std::make_pair(2000, 3 << 10 | 75));
+    EXPECT_EQ(recording.Measurements[0].HeartRate, 75);
+    EXPECT_EQ(recording.Measurements[0].Quality, 3);
+}
+
+TEST(MemoryGenerator, TheClassicVostrelStoresItsSecondMeasurementFirst)
+{
+    // Firmware 1: temperatures, pressures, then inner temperatures, each
+    // triple with measurement 2 in word A and measurement 1 in word B.
+    TSimProfile profile = Steady(2, {.Temperature = 20, .Pressure = 30, .InnerTemperature = 20});
+    profile.Values[1] = {.Temperature = 10, .Pressure = 15, .InnerTemperature = 20};
+    const TSimRecording recording = sim::TRecorderSim(1, 57, 1).UseRealisticMemory(profile);
+    ASSERT_EQ(recording.Memory.size(), 9u);
+    EXPECT_EQ(Words(recording.Memory, 0), std::make_pair(1200, 2000));
+    // It has no pressure compensation: 15 and 30 bar are counts 300 and 600.
+    EXPECT_EQ(Words(recording.Memory, 3), std::make_pair(300, 600));
+    // The inner temperature's curve gives 20 °C at 1633.3997.
+    EXPECT_EQ(Words(recording.Memory, 6), std::make_pair(1633, 1633));
+    EXPECT_NEAR(static_cast<double>(*recording.Measurements[0].InnerTemperature), 19.993311, 1e-9);
+}
+
+TEST(MemoryGenerator, TheVostrelsStoreWordsLowByteFirst)
+{
+    const TSimPhysical value{.Temperature = 20, .Pressure = 30, .InnerTemperature = 20};
+    const TSimRecording td = sim::TRecorderSim(31, 57).UseRealisticMemory(Steady(1, value));
+    // Temperature 2000, pressure 600 (no compensation), inner temperature 1633.
+    EXPECT_EQ(td.Memory, (std::vector<std::uint8_t>{0xD0, 0x07, 0x58, 0x02, 0x61, 0x06}));
+    const TSimRecording ctd = sim::TRecorderSim(25, 57).UseRealisticMemory(Steady(1, value));
+    // Inner temperature, temperature, the two conductivity counts, pressure.
+    EXPECT_EQ(ctd.Memory, (std::vector<std::uint8_t>{0x61, 0x06, 0xD0, 0x07, 0xD0, 0x07, 0xD0, 0x07, 0x58, 0x02}));
+}
+
+TEST(MemoryGenerator, TheTesselCtdStoresTwoMeasurementsInThreeTriples)
+{
+    TSimProfile profile = Steady(2, {.Temperature = 20, .Pressure = 30});
+    profile.Values[1] = {.Temperature = 10, .Pressure = 30};
+    const TSimRecording recording = sim::TRecorderSim(6, 57).UseRealisticMemory(profile);
+    ASSERT_EQ(recording.Memory.size(), 9u);
+    EXPECT_EQ(Words(recording.Memory, 0), std::make_pair(2000, 620));
+    // Compensated at its own 10 °C: 600 + 10.
+    EXPECT_EQ(Words(recording.Memory, 3), std::make_pair(1200, 610));
+    EXPECT_NEAR(static_cast<double>(*recording.Measurements[1].Pressure), 30.0, 1e-12);
+}
+
+// Measurements 7 and 13 carry temperature counts outside the calibration
+// range 200..3900, 21 a pressure count above it, 30 a spike of 8 °C.
+TEST(MemoryGenerator, TheRealisticProfileHasItsOdditiesWhereItSays)
+{
+    const TSimRecording recording = sim::TRecorderSim(5, 57).UseRealisticMemory(sim::RealisticProfile(40));
+    ASSERT_EQ(recording.Measurements.size(), 40u);
+    const auto &m = recording.Measurements;
+    EXPECT_EQ(m[6].TemperatureCount, 4000);
+    EXPECT_EQ(m[6].Oddity, TSimOddity::AboveRange);
+    EXPECT_EQ(m[12].TemperatureCount, 100);
+    EXPECT_EQ(m[12].Oddity, TSimOddity::BelowRange);
+    EXPECT_EQ(m[20].PressureCount, 4000);
+    EXPECT_EQ(m[20].OddChannel, TSimChannel::Pressure);
+    EXPECT_EQ(m[29].Oddity, TSimOddity::Spike);
+    EXPECT_NEAR(static_cast<double>(*m[29].Temperature - m[29].Chosen.Temperature), 8.0, 0.007);
+    int odd = 0;
+    for (const TSimExpected &e : m) {
+        odd += e.Oddity != TSimOddity::None;
+        if (e.Oddity == TSimOddity::None) {
+            // Within half a count of what was chosen.
+            EXPECT_NEAR(static_cast<double>(*e.Temperature), static_cast<double>(e.Chosen.Temperature), 0.00625);
+            EXPECT_NEAR(static_cast<double>(*e.Pressure), static_cast<double>(e.Chosen.Pressure), 0.02501);
+            EXPECT_GE(*e.TemperatureCount, sim::SimRawLow);
+            EXPECT_LE(*e.TemperatureCount, sim::SimRawHigh);
+        }
+    }
+    EXPECT_EQ(odd, 4);
+    // A temperature-only recorder has no pressure to spoil.
+    const TSimRecording irva = sim::TRecorderSim(27, 57).UseRealisticMemory(sim::RealisticProfile(40));
+    EXPECT_EQ(irva.Measurements[20].Oddity, TSimOddity::None);
+}
+
+// The sarvo's large banks: its first bank holds 65216 downloaded bytes, of
+// which the reader takes 65214 as data and steps over 2; the later ones hold
+// 65535, whole triples.
+TEST(MemoryGenerator, RecordsStopAtABankEndAndTheRestIsFiller)
+{
+    sim::TRecorderSim sarvo(2, 57);
+    const TSimRecording recording = sarvo.UseRealisticMemory(Steady(21740, {.Temperature = 20, .Pressure = 30}));
+    ASSERT_EQ(recording.Measurements.size(), 21740u);
+    ASSERT_EQ(recording.Memory.size(), 65216u + 6u);
+    EXPECT_EQ(Words(recording.Memory, 65211), std::make_pair(2000, 620)); // measurement 21738
+    EXPECT_EQ(recording.Memory[65214], sim::BankFiller);
+    EXPECT_EQ(recording.Memory[65215], sim::BankFiller);
+    EXPECT_EQ(Words(recording.Memory, 65216), std::make_pair(2000, 620));
+    EXPECT_EQ(sarvo.MemoryUsed(), recording.Memory.size());
+}
+
+// The irvaRF-T's 32 KB banks: the first bank's 32448 bytes are whole
+// triples; the second bank's 32767 leave one filler byte; a third bank of
+// one byte holds nothing, so the memory takes 43476 measurements.
+TEST(MemoryGenerator, SmallBanksAndAFullMemory)
+{
+    const TSimRecording recording = sim::TRecorderSim(27, 57).UseRealisticMemory(Steady(50000, {.Temperature = 20}));
+    EXPECT_EQ(recording.Measurements.size(), 43476u);
+    ASSERT_EQ(recording.Memory.size(), 65215u);
+    EXPECT_EQ(Words(recording.Memory, 32445), std::make_pair(2000, 2000));
+    EXPECT_EQ(Words(recording.Memory, 32448), std::make_pair(2000, 2000));
+    EXPECT_EQ(recording.Memory[65214], sim::BankFiller);
+    EXPECT_EQ(Words(recording.Memory, 65211), std::make_pair(2000, 2000));
+}
+
+// The sarvo-HRT's small memory: the bank-start packet 129 opens at 32768
+// with a byte of the recorder's own; the 32767 data bytes before it end one
+// byte into triple 10923, which goes on behind that byte.
+TEST(MemoryGenerator, HeartRateRecordsRunOnAroundTheLeadingBytes)
+{
+    TSimProfile profile = Steady(10924, {.Temperature = 20, .HeartRate = 70});
+    profile.Values[10922] = {.Temperature = 10, .HeartRate = 0x3FF, .Quality = 2};
+    const TSimRecording recording = sim::TRecorderSim(29, 57, 1).UseRealisticMemory(profile);
+    ASSERT_EQ(recording.Memory.size(), 1u + 10924u * 3u + 1u);
+    EXPECT_EQ(recording.Memory[0], sim::LeadingByte);
+    EXPECT_EQ(recording.Memory[32768], sim::LeadingByte);
+    // 1200 = 0x4B0, 0xBFF: the bytes 0xB0, 0xFF, 0xB4.
+    EXPECT_EQ(recording.Memory[32767], 0xB0);
+    EXPECT_EQ(recording.Memory[32769], 0xFF);
+    EXPECT_EQ(recording.Memory[32770], 0xB4);
+    EXPECT_EQ(Words(recording.Memory, 32771), std::make_pair(2000, 70));
+}
+
+TEST(MemoryGenerator, BankStartsFollowThePacketPlan)
+{
+    const sim::TRecorderSim ctd(6, 57);
+    // The CTD's large banks: 36 bytes, then 253 pages before the first bank start.
+    const std::vector<std::size_t> starts = sim::BankStarts(ctd.Plan(), ctd.MemoryCapacity());
+    ASSERT_FALSE(starts.empty());
+    EXPECT_EQ(starts[0], 64804u);
+    EXPECT_EQ(starts[1], 64804u + 65535u);
+    // The heart-rate recorders run their records through.
+    const sim::TRecorderSim heart(23, 57);
+    EXPECT_TRUE(sim::BankStarts(heart.Plan(), heart.MemoryCapacity()).empty());
+    EXPECT_EQ(sim::LeadingByteOffsets(heart.Plan(), heart.MemoryCapacity()), (std::vector<std::size_t>{0, 65536}));
+    EXPECT_TRUE(sim::LeadingByteOffsets(ctd.Plan(), ctd.MemoryCapacity()).empty());
+}
+
+TEST(MemoryGenerator, TheWriterFillsTheRestOfABank)
+{
+    sim::TSimRecordWriter writer(9, {4});
+    const Triple triple{1, 2, 3};
+    EXPECT_TRUE(writer.Put(triple));
+    EXPECT_TRUE(writer.Put(triple));
+    EXPECT_EQ(writer.Bytes(), (std::vector<std::uint8_t>{1, 2, 3, 0xFF, 1, 2, 3}));
+    EXPECT_FALSE(writer.Put(triple));
+    EXPECT_EQ(writer.Bytes().size(), 7u);
+}
+
+TEST(MemoryGenerator, RealisticImagesConvertEveryChannelAndKeepAValidCrc)
+{
+    sim::TRecorderSim hulma(4, 57);
+    ASSERT_EQ(hulma.Rid()[66], 0x08);
+    hulma.UseRealisticMemory(sim::RealisticProfile(10));
+    RegisterImage rid = hulma.Rid();
+    EXPECT_EQ(rid[66], 0x00);
+    EXPECT_EQ(hulma.Ram()[164], 0x00);
+    const std::uint16_t stored = static_cast<std::uint16_t>(rid[30] | rid[31] << 8);
+    EXPECT_EQ(sim::StoreSimImageCRC(rid, hulma.TypeRow()), stored);
+
+    sim::TRecorderSim td(31, 57);
+    td.UseRealisticMemory(sim::RealisticProfile(10));
+    EXPECT_EQ(DecodeExtended(td.Rid().Range(770, ExtendedSize).data()), -10.0L);
+    EXPECT_EQ(DecodeExtended(td.Rid().Range(270, ExtendedSize).data()), 0.0L);
+}
+
+TEST(MemoryGenerator, TypesWithoutALayoutAreRefused)
+{
+    EXPECT_FALSE(sim::HasRealisticMemory(32, 1));
+    EXPECT_TRUE(sim::HasRealisticMemory(15, 14));
+    EXPECT_TRUE(sim::HasRealisticMemory(1, 1));
+    EXPECT_FALSE(sim::HasRealisticMemory(1, 2));
+    EXPECT_TRUE(sim::HasRealisticMemory(25, 6));
+    EXPECT_FALSE(sim::HasRealisticMemory(25, 5));
+    sim::TRecorderSim quorvan(32, 57);
+    EXPECT_THROW(quorvan.UseRealisticMemory(sim::RealisticProfile(10)), std::invalid_argument);
+    EXPECT_EQ(quorvan.MemoryUsed(), 0u);
+}
+
+TEST(MemoryGenerator, TheExpectedValuesText)
+{
+    sim::TRecorderSim hulma(4, 57);
+    const TSimRecording recording = hulma.UseRealisticMemory(Steady(1, {.Temperature = 20, .Pressure = 30}));
+    EXPECT_EQ(sim::ExpectedValuesText(hulma.TypeRow(), recording),
+              "# Tessel hulma (type 4): the values of the stored counts, temperatures in degrees Celsius, "
+              "pressure in bar\n"
+              "Nr\tT\tP\tTi\tHR\tQI\tT count\tP count\tTi count\tHR word\tChosen T\tChosen P\tNote\n"
+              "1\t20.000000\t30.000000\t-\t-\t-\t2000\t620\t-\t-\t20.000000\t30.000000\t\n");
+}
+
+} // namespace
+} // namespace pelagon

@@ -1,0 +1,643 @@
+#include "recorder-sim/memory_generator.h"
+
+#include "platform/extended_codec.h"
+#include "recorder-sim/sim_images.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <numbers>
+#include <stdexcept>
+
+namespace pelagon::sim {
+
+namespace {
+
+constexpr int PageSize = 256;
+// The sensors' counts, even where the record has sixteen bits for them.
+constexpr long double MaxCount = 4095;
+
+// Interval 1's flag byte in the information image and in the RAM's copy of
+// the settings; bit 3 turns on the interval's per-interval option.
+constexpr RegisterImage::Register IntervalOneFlags = 66;
+constexpr RegisterImage::Register RamIntervalOneFlags = 164;
+
+// The inner temperature's sensor: gently curved, so that finding its counts
+// takes more than a division.
+constexpr std::array<long double, 6> InnerTemperatureSet{-10.0L, 0.02L, -1e-6L, 0, 0, 0};
+
+// How one type lays out a measurement in its memory.
+enum class TForm {
+    TemperaturePair,     // a triple of two temperature measurements, word A first
+    TemperaturePressure, // a triple of temperature (A) and pressure (B)
+    TemperatureHeart,    // a triple of temperature (A) and heart word (B)
+    TesselCtd,           // three triples, two measurements: T/P, T/P, the two conductivity counts
+    VostrelTd,           // six bytes: temperature, pressure, inner temperature, low byte first
+    VostrelCtd,          // ten bytes: inner temperature, temperature, two conductivity counts, pressure
+    ClassicTriples,      // three triples, two measurements: temperatures, pressures, inner temperatures (B first)
+};
+
+std::optional<TForm> FormOf(int type)
+{
+    switch (type) {
+    case 24:
+    case 27: return TForm::TemperaturePair;
+    case 2:
+    case 4:
+    case 5:
+    case 15:
+    case 16: return TForm::TemperaturePressure;
+    case 23:
+    case 26:
+    case 29: return TForm::TemperatureHeart;
+    case 6: return TForm::TesselCtd;
+    case 31: return TForm::VostrelTd;
+    case 25: return TForm::VostrelCtd;
+    case 1: return TForm::ClassicTriples;
+    default: return std::nullopt;
+    }
+}
+
+// The conductivity counts the CTDs store: their images hold no conductivity
+// calibration to derive them from.
+constexpr std::uint16_t ConductivityCount = 2000;
+
+long double RoundHalfEven(long double x)
+{
+    return std::nearbyint(x);
+}
+
+int WholeCount(long double x, long double high)
+{
+    return static_cast<int>(std::clamp(RoundHalfEven(x), 0.0L, high));
+}
+
+std::uint16_t Word(std::optional<int> count)
+{
+    return static_cast<std::uint16_t>(count.value_or(0));
+}
+
+void PutWordLowFirst(std::vector<std::uint8_t> &bytes, std::uint16_t word)
+{
+    bytes.push_back(static_cast<std::uint8_t>(word & 0xFF));
+    bytes.push_back(static_cast<std::uint8_t>(word >> 8));
+}
+
+// The recorder's calibration, read back from its own information image.
+struct TCalibration {
+    TSimPolynomial Temperature;
+    std::optional<TSimPolynomial> Pressure;
+    std::optional<TSimPolynomial> InnerTemperature;
+    TSimPolynomial Compensation; // c1..c5 used; c0 the reference count
+    long double ReferenceTemperature = 0;
+};
+
+std::optional<TSimPolynomial> ReadSet(const RegisterImage &rid, int start)
+{
+    if (start == 0 || static_cast<std::size_t>(start + 60 - 1) > rid.size())
+        return std::nullopt;
+    TSimPolynomial polynomial = ReadPolynomial(rid, start);
+    if (polynomial.IsZero())
+        return std::nullopt;
+    return polynomial;
+}
+
+TCalibration ReadCalibration(const TSimType &type, const RegisterImage &rid)
+{
+    const TSimCalibrationRegisters registers = CalibrationRegisters(type);
+    TCalibration calibration;
+    const std::optional<TSimPolynomial> temperature = ReadSet(rid, registers.Temperature);
+    if (!temperature)
+        throw std::invalid_argument("The information image holds no temperature calibration");
+    calibration.Temperature = *temperature;
+    calibration.Pressure = ReadSet(rid, registers.Pressure);
+    calibration.InnerTemperature = ReadSet(rid, registers.InnerTemperature);
+    if (registers.Compensation != 0 && static_cast<std::size_t>(registers.Compensation + 60 - 1) <= rid.size()) {
+        calibration.Compensation = ReadPolynomial(rid, registers.Compensation);
+        // The reference temperature is that of the reference count, and
+        // taken as 0 °C when it makes no sense for water.
+        const long double reference = calibration.Temperature(calibration.Compensation.C[0]);
+        calibration.ReferenceTemperature = reference < 0 || reference > 50 ? 0 : reference;
+    }
+    return calibration;
+}
+
+// c1 t + ... + c5 t^5: the compensation's part of the count at temperature t.
+long double CompensationAt(const TSimPolynomial &compensation, long double t)
+{
+    TSimPolynomial terms = compensation;
+    terms.C[0] = 0;
+    return terms(t);
+}
+
+// Makes counts and their values for one measurement.
+class TMeasurementMaker {
+public:
+    TMeasurementMaker(const TCalibration &calibration, long double maxCount)
+        : calibration_(calibration), maxCount_(maxCount)
+    {
+    }
+
+    void Temperature(TSimExpected &m, long double value, TSimOddity oddity) const
+    {
+        const int count = CountOf(calibration_.Temperature, value, oddity);
+        m.TemperatureCount = count;
+        m.Temperature = calibration_.Temperature(count);
+    }
+
+    void InnerTemperature(TSimExpected &m, long double value, TSimOddity oddity) const
+    {
+        if (!calibration_.InnerTemperature) {
+            m.InnerTemperatureCount = static_cast<int>(SimRawLow + SimRawHigh) / 2;
+            return;
+        }
+        const int count = CountOf(*calibration_.InnerTemperature, value, oddity);
+        m.InnerTemperatureCount = count;
+        m.InnerTemperature = (*calibration_.InnerTemperature)(count);
+    }
+
+    // The pressure count is compensated for the water's temperature: the
+    // recorder stores the count that, once compensated at that temperature,
+    // the pressure polynomial maps onto the pressure.
+    void Pressure(TSimExpected &m, long double value, TSimOddity oddity) const
+    {
+        if (!calibration_.Pressure) {
+            m.PressureCount = static_cast<int>(SimRawLow + SimRawHigh) / 2;
+            return;
+        }
+        const long double temperature = m.Temperature.value_or(calibration_.ReferenceTemperature);
+        const long double shift = CompensationAt(calibration_.Compensation, calibration_.ReferenceTemperature) -
+                                  CompensationAt(calibration_.Compensation, temperature);
+        int count = 0;
+        if (oddity == TSimOddity::AboveRange)
+            count = AboveRangeCount;
+        else if (oddity == TSimOddity::BelowRange)
+            count = BelowRangeCount;
+        else
+            count = WholeCount(Inverse(*calibration_.Pressure, value) - shift, maxCount_);
+        m.PressureCount = count;
+        m.Pressure = (*calibration_.Pressure)(count + shift);
+    }
+
+private:
+    int CountOf(const TSimPolynomial &polynomial, long double value, TSimOddity oddity) const
+    {
+        if (oddity == TSimOddity::AboveRange)
+            return AboveRangeCount;
+        if (oddity == TSimOddity::BelowRange)
+            return BelowRangeCount;
+        return WholeCount(Inverse(polynomial, value), maxCount_);
+    }
+
+    // A value beyond the sensor's reach gives the count at the nearer end.
+    long double Inverse(const TSimPolynomial &polynomial, long double value) const
+    {
+        if (const std::optional<long double> x = InvertPolynomial(polynomial, value, 0, maxCount_))
+            return *x;
+        const bool rising = polynomial(maxCount_) >= polynomial(0);
+        return (value > polynomial(maxCount_)) == rising ? maxCount_ : 0;
+    }
+
+    const TCalibration &calibration_;
+    long double maxCount_;
+};
+
+TSimOddity OddityOf(const TSimProfile &profile, int number, TSimChannel channel)
+{
+    for (const TSimOddityAt &at : profile.Oddities)
+        if (at.Measurement == number && at.Channel == channel)
+            return at.Oddity;
+    return TSimOddity::None;
+}
+
+class TGenerator {
+public:
+    TGenerator(const TSimType &type, std::uint8_t firmware, const RegisterImage &rid, const TSimProfile &profile)
+        : profile_(profile),
+          form_(*FormOf(type.Number)),
+          calibration_(ReadCalibration(type, rid)),
+          maker_(calibration_, MaxCount),
+          plan_(PacketPlan(type, firmware)),
+          writer_(sim::MemoryCapacity(type, firmware), BankStarts(plan_, sim::MemoryCapacity(type, firmware)),
+                  LeadingByteOffsets(plan_, sim::MemoryCapacity(type, firmware)))
+    {
+    }
+
+    TSimRecording Run()
+    {
+        while (next_ <= profile_.Measurements && PutRecord()) {
+        }
+        return {writer_.TakeBytes(), std::move(measurements_), next_ - 1};
+    }
+
+private:
+    // The next measurement, its counts made; not yet kept.
+    TSimExpected Make(int number) const
+    {
+        TSimExpected m;
+        m.Number = number;
+        const std::size_t index = static_cast<std::size_t>(number - 1);
+        m.Chosen = index < profile_.Values.size() ? profile_.Values[index]
+                                                  : RealisticValue(number - 1, profile_.Measurements);
+        const TSimOddity t = OddityOf(profile_, number, TSimChannel::Temperature);
+        const TSimOddity p = OddityOf(profile_, number, TSimChannel::Pressure);
+        const TSimOddity i = OddityOf(profile_, number, TSimChannel::InnerTemperature);
+        for (const auto &[oddity, channel] : {std::pair{t, TSimChannel::Temperature}, std::pair{p, TSimChannel::Pressure},
+                                              std::pair{i, TSimChannel::InnerTemperature}})
+            if (oddity != TSimOddity::None && RecordsChannel(channel)) {
+                m.Oddity = oddity;
+                m.OddChannel = channel;
+                break;
+            }
+        auto spiked = [](TSimOddity oddity, long double value, long double spike) {
+            return oddity == TSimOddity::Spike ? value + spike : value;
+        };
+        maker_.Temperature(m, spiked(t, m.Chosen.Temperature, TemperatureSpike), t);
+        if (RecordsChannel(TSimChannel::InnerTemperature))
+            maker_.InnerTemperature(m, spiked(i, m.Chosen.InnerTemperature, TemperatureSpike), i);
+        if (RecordsChannel(TSimChannel::Pressure))
+            maker_.Pressure(m, spiked(p, m.Chosen.Pressure, PressureSpike), p);
+        if (m.Oddity == TSimOddity::None)
+            MarkOutsideRange(m);
+        if (form_ == TForm::TemperatureHeart) {
+            const int rate = std::clamp(m.Chosen.HeartRate, 0, 1023);
+            const int quality = std::clamp(m.Chosen.Quality, 0, 3);
+            m.HeartWord = quality << 10 | rate;
+            m.HeartRate = rate;
+            m.Quality = quality;
+        }
+        return m;
+    }
+
+    // A chosen value the sensor cannot give within its calibration range.
+    static void MarkOutsideRange(TSimExpected &m)
+    {
+        const std::pair<std::optional<int>, TSimChannel> counts[] = {
+            {m.TemperatureCount, TSimChannel::Temperature},
+            {m.PressureCount, TSimChannel::Pressure},
+            {m.InnerTemperatureCount, TSimChannel::InnerTemperature}};
+        for (const auto &[count, channel] : counts)
+            if (count && (*count < SimRawLow || *count > SimRawHigh)) {
+                m.Oddity = *count > SimRawHigh ? TSimOddity::AboveRange : TSimOddity::BelowRange;
+                m.OddChannel = channel;
+                return;
+            }
+    }
+
+    bool RecordsChannel(TSimChannel channel) const
+    {
+        switch (channel) {
+        case TSimChannel::Temperature: return true;
+        case TSimChannel::Pressure:
+            return form_ != TForm::TemperaturePair && form_ != TForm::TemperatureHeart;
+        case TSimChannel::InnerTemperature:
+            return form_ == TForm::VostrelTd || form_ == TForm::VostrelCtd || form_ == TForm::ClassicTriples;
+        }
+        return false;
+    }
+
+    // Writes the next record whole, or nothing when the memory is full.
+    bool PutRecord()
+    {
+        // Where the record's first part went: a record that does not fit
+        // whole is taken back from there, the filler before it stays.
+        std::optional<std::size_t> start;
+        const bool two = form_ == TForm::TemperaturePair || form_ == TForm::TesselCtd || form_ == TForm::ClassicTriples;
+        // A record of two measurements is written whole, so the profile's
+        // count grows to an even one.
+        const TSimExpected first = Make(next_);
+        const TSimExpected second = two ? Make(next_ + 1) : TSimExpected{};
+        bool fits = true;
+        auto put = [&](std::span<const std::uint8_t> part) {
+            fits = fits && writer_.Put(part);
+            if (fits && !start)
+                start = writer_.LastPartStart();
+        };
+        switch (form_) {
+        case TForm::TemperaturePair:
+            put(PackTriple(Word(first.TemperatureCount), Word(second.TemperatureCount)));
+            break;
+        case TForm::TemperaturePressure:
+            put(PackTriple(Word(first.TemperatureCount), Word(first.PressureCount)));
+            break;
+        case TForm::TemperatureHeart:
+            put(PackTriple(Word(first.TemperatureCount), Word(first.HeartWord)));
+            break;
+        case TForm::TesselCtd:
+            put(PackTriple(Word(first.TemperatureCount), Word(first.PressureCount)));
+            put(PackTriple(Word(second.TemperatureCount), Word(second.PressureCount)));
+            put(PackConductivityTriple(ConductivityCount, ConductivityCount));
+            break;
+        case TForm::ClassicTriples:
+            // The second measurement's words come first (A), the first's second (B).
+            put(PackTriple(Word(second.TemperatureCount), Word(first.TemperatureCount)));
+            put(PackTriple(Word(second.PressureCount), Word(first.PressureCount)));
+            put(PackTriple(Word(second.InnerTemperatureCount), Word(first.InnerTemperatureCount)));
+            break;
+        case TForm::VostrelTd: {
+            std::vector<std::uint8_t> bytes;
+            PutWordLowFirst(bytes, Word(first.TemperatureCount));
+            PutWordLowFirst(bytes, Word(first.PressureCount));
+            PutWordLowFirst(bytes, Word(first.InnerTemperatureCount));
+            put(bytes);
+            break;
+        }
+        case TForm::VostrelCtd: {
+            std::vector<std::uint8_t> bytes;
+            PutWordLowFirst(bytes, Word(first.InnerTemperatureCount));
+            PutWordLowFirst(bytes, Word(first.TemperatureCount));
+            PutWordLowFirst(bytes, ConductivityCount);
+            PutWordLowFirst(bytes, ConductivityCount);
+            PutWordLowFirst(bytes, Word(first.PressureCount));
+            put(bytes);
+            break;
+        }
+        }
+        if (!fits) {
+            if (start)
+                writer_.Truncate(*start);
+            return false;
+        }
+        for (const TSimExpected *m : {&first, two ? &second : nullptr})
+            if (m) {
+                if (profile_.KeepExpected)
+                    measurements_.push_back(*m);
+                ++next_;
+            }
+        return true;
+    }
+
+    const TSimProfile &profile_;
+    TForm form_;
+    TCalibration calibration_;
+    TMeasurementMaker maker_;
+    TSimPacketPlan plan_;
+    TSimRecordWriter writer_;
+    std::vector<TSimExpected> measurements_;
+    int next_ = 1;
+};
+
+std::string Number(std::optional<long double> value)
+{
+    if (!value)
+        return "-";
+    char text[64];
+    std::snprintf(text, sizeof text, "%.6Lf", *value);
+    return text;
+}
+
+std::string Number(std::optional<int> value)
+{
+    return value ? std::to_string(*value) : "-";
+}
+
+std::string NoteOf(const TSimExpected &m)
+{
+    if (m.Oddity == TSimOddity::None)
+        return "";
+    const char *channel = m.OddChannel == TSimChannel::Temperature ? "T"
+                          : m.OddChannel == TSimChannel::Pressure  ? "P"
+                                                                   : "Ti";
+    const char *what = m.Oddity == TSimOddity::AboveRange ? "above-range"
+                       : m.Oddity == TSimOddity::BelowRange ? "below-range"
+                                                            : "spike";
+    return std::string(channel) + "-" + what;
+}
+
+} // namespace
+
+long double TSimPolynomial::operator()(long double x) const
+{
+    long double value = 0;
+    for (auto c = C.rbegin(); c != C.rend(); ++c)
+        value = value * x + *c;
+    return value;
+}
+
+bool TSimPolynomial::IsZero() const
+{
+    return std::all_of(C.begin(), C.end(), [](long double c) { return c == 0; });
+}
+
+TSimPolynomial ReadPolynomial(const RegisterImage &image, int firstRegister)
+{
+    TSimPolynomial polynomial;
+    for (std::size_t k = 0; k < polynomial.C.size(); ++k) {
+        const auto at = static_cast<RegisterImage::Register>(firstRegister + 10 * static_cast<int>(k));
+        const long double c = DecodeExtended(image.Range(at, ExtendedSize).data());
+        polynomial.C[k] = std::isfinite(c) ? c : 0;
+    }
+    return polynomial;
+}
+
+std::optional<long double> InvertPolynomial(const TSimPolynomial &polynomial, long double value, long double low,
+                                            long double high)
+{
+    long double fLow = polynomial(low) - value;
+    const long double fHigh = polynomial(high) - value;
+    if (fLow == 0)
+        return low;
+    if (fHigh == 0)
+        return high;
+    if ((fLow < 0) == (fHigh < 0))
+        return std::nullopt;
+    // Newton's steps inside the bracket, halving it where a step would leave
+    // it; a calibration curve, nearly straight, takes a handful of steps.
+    TSimPolynomial slope;
+    for (std::size_t k = 1; k < polynomial.C.size(); ++k)
+        slope.C[k - 1] = static_cast<long double>(k) * polynomial.C[k];
+    long double x = low + (high - low) * fLow / (fLow - fHigh);
+    for (int step = 0; step < 200; ++step) {
+        const long double f = polynomial(x) - value;
+        if (f == 0)
+            return x;
+        if ((f < 0) == (fLow < 0)) {
+            low = x;
+            fLow = f;
+        } else {
+            high = x;
+        }
+        const long double d = slope(x);
+        long double next = d != 0 ? x - f / d : low;
+        if (!(next > low && next < high))
+            next = low + (high - low) / 2;
+        if (next == x || high - low <= 0 || next <= low || next >= high)
+            return next;
+        if (std::fabs(next - x) <= std::fabs(x) * 1e-18L)
+            return next;
+        x = next;
+    }
+    return x;
+}
+
+std::array<std::uint8_t, 3> PackTriple(std::uint16_t wordA, std::uint16_t wordB)
+{
+    return {static_cast<std::uint8_t>(wordA & 0xFF), static_cast<std::uint8_t>(wordB & 0xFF),
+            static_cast<std::uint8_t>(((wordB >> 8) & 0x0F) << 4 | ((wordA >> 8) & 0x0F))};
+}
+
+std::array<std::uint8_t, 3> PackConductivityTriple(std::uint16_t first, std::uint16_t second)
+{
+    return {static_cast<std::uint8_t>(second & 0xFF), static_cast<std::uint8_t>(first & 0xFF),
+            static_cast<std::uint8_t>(((second >> 8) & 0x0F) << 4 | ((first >> 8) & 0x0F))};
+}
+
+std::vector<std::size_t> BankStarts(const TSimPacketPlan &plan, std::size_t capacity)
+{
+    std::vector<std::size_t> starts;
+    // Only a bank that opens with a byte the recorder keeps to itself
+    // is one that records stop at; the others merely restart the packet count.
+    if (plan.FirstBankStart == 0 || plan.BankStartLength == PageSize)
+        return starts;
+    for (int packet = plan.FirstBankStart; plan.IsBankStart(packet); packet += plan.BankSpacing) {
+        const std::size_t at = plan.Start(packet);
+        if (at >= capacity)
+            break;
+        starts.push_back(at);
+        if (plan.BankSpacing == 0)
+            break;
+    }
+    return starts;
+}
+
+std::vector<std::size_t> LeadingByteOffsets(const TSimPacketPlan &plan, std::size_t capacity)
+{
+    std::vector<std::size_t> offsets;
+    if (!plan.LeadingBytes)
+        return offsets;
+    offsets.push_back(0);
+    if (plan.FirstBankStart > 0 && plan.Start(plan.FirstBankStart) < capacity)
+        offsets.push_back(plan.Start(plan.FirstBankStart));
+    return offsets;
+}
+
+TSimRecordWriter::TSimRecordWriter(std::size_t capacity, std::vector<std::size_t> bankStarts,
+                                   std::vector<std::size_t> leadingBytes)
+    : capacity_(capacity), bankStarts_(std::move(bankStarts)), leadingBytes_(std::move(leadingBytes))
+{
+}
+
+bool TSimRecordWriter::IsLeading(std::size_t offset) const
+{
+    return std::binary_search(leadingBytes_.begin(), leadingBytes_.end(), offset);
+}
+
+bool TSimRecordWriter::Put(std::span<const std::uint8_t> part)
+{
+    for (;;) {
+        const std::size_t at = bytes_.size();
+        const auto next = std::upper_bound(bankStarts_.begin(), bankStarts_.end(), at);
+        const std::size_t end = next == bankStarts_.end() ? capacity_ : *next;
+        // Where the part ends with the leading bytes it passes.
+        std::size_t after = at;
+        for (std::size_t i = 0; i < part.size(); ++i, ++after)
+            while (IsLeading(after))
+                ++after;
+        if (after <= end) {
+            lastStart_ = at;
+            for (const std::uint8_t byte : part) {
+                while (IsLeading(bytes_.size()))
+                    bytes_.push_back(LeadingByte);
+                bytes_.push_back(byte);
+            }
+            return true;
+        }
+        if (next == bankStarts_.end())
+            return false;
+        bytes_.resize(end, BankFiller);
+    }
+}
+
+void TSimRecordWriter::Truncate(std::size_t size)
+{
+    if (size < bytes_.size())
+        bytes_.resize(size);
+}
+
+TSimPhysical RealisticValue(int index, int measurements)
+{
+    // Ten-minute steps: a day is 144 measurements.
+    const long double day = std::sin(2 * std::numbers::pi_v<long double> * index / 144);
+    const long double along = static_cast<long double>(index) / std::max(measurements, 1);
+    TSimPhysical value;
+    value.Temperature = 12 + 5 * day + 4 * along;
+    value.Pressure = 15 + 40 * (1 - std::fabs(2 * along - 1));
+    value.InnerTemperature = 13 + 4 * day + 4 * along;
+    value.HeartRate = 60 + (index * 7) % 45;
+    value.Quality = index % 17 == 16 ? 3 : index % 5 == 4 ? 1 : 0;
+    return value;
+}
+
+TSimProfile RealisticProfile(int measurements)
+{
+    TSimProfile profile;
+    profile.Measurements = measurements;
+    const TSimOddityAt oddities[] = {
+        {7, TSimChannel::Temperature, TSimOddity::AboveRange},
+        {13, TSimChannel::Temperature, TSimOddity::BelowRange},
+        {21, TSimChannel::Pressure, TSimOddity::AboveRange},
+        {30, TSimChannel::Temperature, TSimOddity::Spike},
+    };
+    for (const TSimOddityAt &at : oddities)
+        if (at.Measurement <= measurements)
+            profile.Oddities.push_back(at);
+    return profile;
+}
+
+bool HasRealisticMemory(int type, std::uint8_t firmware)
+{
+    // The Vostrel CTD below firmware 6 stores signed counts read against a zero.
+    return FormOf(type).has_value() && (type != 1 || firmware < 2) && (type != 25 || firmware > 5);
+}
+
+void PrepareRealisticImages(const TSimType &type, std::uint8_t firmware, RegisterImage &rid, RegisterImage &ram)
+{
+    (void)firmware;
+    if (type.Line == TSimLine::Tessel || type.Line == TSimLine::HeartRate) {
+        rid[IntervalOneFlags] = static_cast<std::uint8_t>(rid[IntervalOneFlags] & ~0x08);
+        if (type.Line == TSimLine::Tessel && ram.size() >= RamIntervalOneFlags)
+            ram[RamIntervalOneFlags] = static_cast<std::uint8_t>(ram[RamIntervalOneFlags] & ~0x08);
+    }
+    const TSimCalibrationRegisters registers = CalibrationRegisters(type);
+    auto write = [&rid](int start, const std::array<long double, 6> &set) {
+        for (std::size_t k = 0; k < set.size(); ++k) {
+            const auto at = static_cast<RegisterImage::Register>(start + 10 * static_cast<int>(k));
+            if (at + ExtendedSize - 1 > rid.size())
+                return;
+            EncodeExtended(set[k], rid.Range(at, ExtendedSize).data());
+        }
+    };
+    if (registers.InnerTemperature != 0)
+        write(registers.InnerTemperature, InnerTemperatureSet);
+    // Their pressure reading is taken as it comes, whatever the water's temperature.
+    if (type.Line == TSimLine::VostrelCtd && registers.Compensation != 0)
+        write(registers.Compensation + 10, {0, 0, 0, 0, 0, 0});
+    StoreSimImageCRC(rid, type);
+}
+
+TSimRecording GenerateRecording(const TSimType &type, std::uint8_t firmware, const RegisterImage &rid,
+                                const TSimProfile &profile)
+{
+    if (!HasRealisticMemory(type.Number, firmware))
+        throw std::invalid_argument("The software recorder has no realistic memory for recorder type " +
+                                    std::to_string(type.Number) + " with firmware " + std::to_string(firmware));
+    return TGenerator(type, firmware, rid, profile).Run();
+}
+
+std::string ExpectedValuesText(const TSimType &type, const TSimRecording &recording)
+{
+    std::string text = "# " + std::string(type.Name) + " (type " + std::to_string(type.Number) +
+                       "): the values of the stored counts, temperatures in degrees Celsius, pressure in bar\n";
+    text += "Nr\tT\tP\tTi\tHR\tQI\tT count\tP count\tTi count\tHR word\tChosen T\tChosen P\tNote\n";
+    for (const TSimExpected &m : recording.Measurements) {
+        text += std::to_string(m.Number) + '\t' + Number(m.Temperature) + '\t' + Number(m.Pressure) + '\t' +
+                Number(m.InnerTemperature) + '\t' + Number(m.HeartRate) + '\t' + Number(m.Quality) + '\t' +
+                Number(m.TemperatureCount) + '\t' + Number(m.PressureCount) + '\t' +
+                Number(m.InnerTemperatureCount) + '\t' + Number(m.HeartWord) + '\t' +
+                Number(std::optional<long double>(m.Chosen.Temperature)) + '\t' +
+                Number(std::optional<long double>(m.Chosen.Pressure)) + '\t' + NoteOf(m) + '\n';
+    }
+    return text;
+}
+
+} // namespace pelagon::sim

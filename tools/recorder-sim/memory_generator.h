@@ -1,0 +1,183 @@
+#pragma once
+
+#include "platform/register_image.h"
+#include "recorder-sim/sim_memory.h"
+#include "recorder-sim/sim_types.h"
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace pelagon::sim {
+
+// Realistic recorded memory: the recorder measures chosen physical values,
+// turns each into the raw count its own calibration polynomial maps onto
+// that value, and stores the counts in the record layout of its type, bank
+// by bank. Alongside it says, per measurement, which value each stored count
+// stands for, so a test can predict what a conversion of the download gives.
+
+// One calibration polynomial as the recorder's image holds it: six
+// coefficients c0..c5, each ten registers.
+struct TSimPolynomial {
+    std::array<long double, 6> C{};
+
+    long double operator()(long double x) const;
+    bool IsZero() const;
+};
+TSimPolynomial ReadPolynomial(const RegisterImage &image, int firstRegister);
+
+// The x in [low, high] where the polynomial takes value, by bisection; a
+// calibration curve is monotonic over its counts, which is all this needs.
+// nullopt when the polynomial does not reach value over the interval.
+std::optional<long double> InvertPolynomial(const TSimPolynomial &polynomial, long double value, long double low,
+                                            long double high);
+
+// Two 12-bit words in three bytes: A's low byte, B's low byte, then B's high
+// nibble above A's.
+std::array<std::uint8_t, 3> PackTriple(std::uint16_t wordA, std::uint16_t wordB);
+// The CTD's conductivity triple has its nibbles the other way round: the
+// first word's low byte comes second and its high nibble goes below.
+std::array<std::uint8_t, 3> PackConductivityTriple(std::uint16_t first, std::uint16_t second);
+
+// What the recorder leaves in the bytes at a bank's end that hold no record.
+inline constexpr std::uint8_t BankFiller = 0xFF;
+// The byte of its own that opens a packet of the heart-rate recorders.
+inline constexpr std::uint8_t LeadingByte = 0x00;
+
+// Offsets in the downloaded memory at which a new bank begins: records never
+// run across one, so the bytes before it that no whole record fills are
+// filler. Empty for a memory that records run through without banks.
+std::vector<std::size_t> BankStarts(const TSimPacketPlan &plan, std::size_t capacity);
+// Offsets of the bytes of the recorder's own that lead a packet; records run
+// on around them.
+std::vector<std::size_t> LeadingByteOffsets(const TSimPacketPlan &plan, std::size_t capacity);
+
+// Appends records to the memory, moving to the next bank (and filling the
+// rest of the current one) when a record part does not fit, and putting the
+// leading bytes in their places.
+class TSimRecordWriter {
+public:
+    TSimRecordWriter(std::size_t capacity, std::vector<std::size_t> bankStarts,
+                     std::vector<std::size_t> leadingBytes = {});
+
+    // False when the part no longer fits in the memory; the banks it went
+    // past stay filled.
+    bool Put(std::span<const std::uint8_t> part);
+    // Drops what was written after size bytes (a record that did not fit whole).
+    void Truncate(std::size_t size);
+    // Where the last part that fitted began, after the filler it passed.
+    std::size_t LastPartStart() const { return lastStart_; }
+
+    const std::vector<std::uint8_t> &Bytes() const { return bytes_; }
+    std::vector<std::uint8_t> TakeBytes() { return std::move(bytes_); }
+
+private:
+    bool IsLeading(std::size_t offset) const;
+
+    std::size_t capacity_;
+    std::vector<std::size_t> bankStarts_;
+    std::vector<std::size_t> leadingBytes_;
+    std::vector<std::uint8_t> bytes_;
+    std::size_t lastStart_ = 0;
+};
+
+// What the recorder measured at one measurement.
+struct TSimPhysical {
+    long double Temperature = 15;      // °C
+    long double Pressure = 20;         // bar
+    long double InnerTemperature = 15; // °C
+    int HeartRate = 60;                // beats a minute, 0..1023
+    int Quality = 0;                   // quality index of the heart rate, 0..3
+};
+
+enum class TSimChannel { Temperature, Pressure, InnerTemperature };
+
+// Deliberate oddities at known measurements: a count outside the
+// calibration range (SimRawLow..SimRawHigh), or a spike of SpikeSize in
+// the value itself, still within the range. A chosen value whose count
+// falls outside the range counts as above or below it too.
+enum class TSimOddity { None, AboveRange, BelowRange, Spike };
+struct TSimOddityAt {
+    int Measurement; // from 1
+    TSimChannel Channel;
+    TSimOddity Oddity;
+};
+inline constexpr int AboveRangeCount = 4000;
+inline constexpr int BelowRangeCount = 100;
+inline constexpr long double TemperatureSpike = 8.0L; // °C
+inline constexpr long double PressureSpike = 10.0L;   // bar
+
+struct TSimProfile {
+    int Measurements = 0;
+    // One per measurement, from measurement 1; past its end, RealisticValue.
+    std::vector<TSimPhysical> Values;
+    std::vector<TSimOddityAt> Oddities;
+    // Off: only the memory, for a memory of millions of measurements.
+    bool KeepExpected = true;
+};
+// A slow daily temperature swing on a rise, a pressure that goes down from
+// 15 bar to 55 and up again over the measurements, an inner temperature
+// following the water's, a heart rate with a few poor quality indexes.
+// index from 0.
+TSimPhysical RealisticValue(int index, int measurements);
+// Those values, with temperature counts above and below the range at
+// measurements 7 and 13, a pressure count above it at 21 and a temperature
+// spike at 30 (those that lie within the count).
+TSimProfile RealisticProfile(int measurements);
+
+// Per measurement, what the stored counts stand for. Values are those of
+// the whole counts the recorder stored (what the chosen values became), by
+// the recorder's own polynomials; a channel the type does not record, or
+// whose calibration its image lacks, has none.
+struct TSimExpected {
+    int Number = 0; // the measurement number a conversion gives it, from 1
+    TSimPhysical Chosen;
+    std::optional<int> TemperatureCount;
+    std::optional<int> PressureCount;
+    std::optional<int> InnerTemperatureCount;
+    std::optional<int> HeartWord; // quality index in bits 10-11, rate below
+    std::optional<long double> Temperature;
+    std::optional<long double> Pressure;
+    std::optional<long double> InnerTemperature;
+    std::optional<int> HeartRate;
+    std::optional<int> Quality;
+    TSimOddity Oddity = TSimOddity::None;
+    TSimChannel OddChannel = TSimChannel::Temperature;
+};
+
+struct TSimRecording {
+    std::vector<std::uint8_t> Memory;
+    std::vector<TSimExpected> Measurements; // empty unless the profile keeps them
+    int MeasurementCount = 0;               // stored, whether kept or not
+};
+
+// Whether the generator knows the record layout of the type at that
+// firmware, and the calibration it is converted with. The classic Vostrel
+// from firmware 2 converts through a pressure-sensor constant set that its
+// image does not hold, and the Vostrel CTD below firmware 6 stores its
+// counts against a zero reading, so they have none.
+bool HasRealisticMemory(int type, std::uint8_t firmware);
+
+// Makes the images fit for realistic memory: interval 1 without its
+// per-interval option, so every record carries all channels; an inner
+// temperature calibration where the type measures one; the Vostrel CTD and
+// TD without a pressure temperature compensation. The image CRC is stored
+// again.
+void PrepareRealisticImages(const TSimType &type, std::uint8_t firmware, RegisterImage &rid, RegisterImage &ram);
+
+// The memory a recorder of type with that information image records for the
+// profile, and what each measurement should convert to. Stops early when the
+// memory is full; a type that stores two measurements a record stores them
+// whole, so an odd count grows by one. Throws std::invalid_argument where HasRealisticMemory is false.
+TSimRecording GenerateRecording(const TSimType &type, std::uint8_t firmware, const RegisterImage &rid,
+                                const TSimProfile &profile);
+
+// The expected values as text, one tab-separated line per measurement under
+// a heading line; "-" where a measurement has no value.
+std::string ExpectedValuesText(const TSimType &type, const TSimRecording &recording);
+
+} // namespace pelagon::sim
