@@ -64,7 +64,7 @@ void NextMeasurement(TRecordPass &pass)
 {
     ++pass.MeasNr;
     ++pass.RecordCount;
-    StepMeasurementTime(pass.MeasNr);
+    StepPassTime(pass, pass.MeasNr);
 }
 
 long double PressureCorrectionTemperature(const TRecordPass &pass, long double t)
@@ -191,15 +191,13 @@ TSubSecondRate TDRate()
 // The TD's own flags for its sample conversions, from the pass.
 TSampleFlags SampleFlags(const TRecordPass &pass)
 {
-    const CoreState &core = Core();
     TSampleFlags flags;
     flags.LinearEstimation = pass.LinearEstimation;
     flags.TemperatureReference = pass.TemperatureReference;
     flags.InnerTemperatureReference = pass.InnerTemperatureReference;
     flags.PressureReference = pass.PressureReference;
     flags.Gravity = pass.Gravity;
-    flags.FixedReference =
-        pass.Reconversion && PressureTypes[core.CurrentLogger.Model] && core.FixedTemperatureReference;
+    flags.FixedReference = FixedReferenceApplies(pass);
     flags.Collect = pass.FirstPass;
     return flags;
 }
@@ -239,6 +237,20 @@ void WriteThreeChannelRows(const TRecordPass &pass, const TRecordOutputs &out, s
 }
 
 } // namespace
+
+void StepPassTime(const TRecordPass &pass, std::int32_t nr)
+{
+    if (pass.StepTime)
+        pass.StepTime(nr);
+    else
+        StepMeasurementTime(nr);
+}
+
+bool FixedReferenceApplies(const TRecordPass &pass)
+{
+    const CoreState &core = Core();
+    return pass.Reconversion && PressureTypes[core.CurrentLogger.Model] && core.FixedTemperatureReference;
+}
 
 void ConvertRecordTemperature(TRecordPass &pass, int index, std::uint16_t raw)
 {

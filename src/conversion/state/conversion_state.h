@@ -5,6 +5,7 @@
 #include "conversion/intervals/reference_temperatures.h"
 #include "conversion/intervals/time_stepping.h"
 #include "conversion/out_of_range/oor_tests.h"
+#include "conversion/pass/record_kinds.h"
 #include "conversion/spikes/spike_table.h"
 #include "conversion/values/pasteurisation.h"
 #include "platform/date_time.h"
@@ -66,7 +67,12 @@ struct ConversionState {
     // What the single-spike filter corrects after a reconversion.
     TSpikeTable SpikeTable = DefaultSpikeTable();
 
-    // The totals of the last GPS recorder conversion.
+    // The heart-rate filter of the heart-rate reconversion dialog.
+    THeartRateFilter HeartRateFilter;
+
+    // The totals of the last conversion pass, and of the last GPS recorder
+    // conversion.
+    TConversionTotals Totals;
     TConversionTotals GpsTotals;
 };
 
