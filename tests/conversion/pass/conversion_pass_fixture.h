@@ -3,6 +3,7 @@
 #include "conversion/pass/conversion_driver.h"
 #include "conversion_fixture.h"
 #include "core/model/model_table.h"
+#include "core/model/type_tables.h"
 #include "core/state/link_state.h"
 #include "platform/extended_codec.h"
 
@@ -23,6 +24,7 @@ protected:
     void SetUp() override
     {
         ConversionTest::SetUp();
+        ResetLinkState();
         InstallRecordingMainWindow();
         Core().DataFilePrefs.DecimalPointPref = 1;
         Core().DataFilePrefs.SeparateDateTimePref = 1;
@@ -41,7 +43,7 @@ protected:
         mid[19] = 2;  // month
         mid[20] = 24; // year
         mid[23] = 10; // hour
-        SetInterval(mid, intervalSeconds);
+        SetInterval(mid, intervalSeconds, type, firmware);
         mid.SetWord(71, 60000);
         for (RegisterImage::Register r = 115; r <= 128; ++r)
             mid[r] = 1;
@@ -52,12 +54,18 @@ protected:
         core.MidImage = mid;
     }
 
-    // Interval 1 in the image layout of the firmware in use.
-    static void SetInterval(RegisterImage &mid, std::uint32_t seconds)
+    // Interval 1 (below an hour) in the image layout of the firmware in use.
+    static void SetInterval(RegisterImage &mid, std::uint32_t seconds, TLoggerType type, std::uint8_t firmware)
     {
-        mid[67] = static_cast<std::uint8_t>(seconds / 3600);
-        mid[69] = static_cast<std::uint8_t>(seconds / 60 % 60);
-        mid[70] = static_cast<std::uint8_t>(seconds % 60);
+        if (firmware >= IntervalFlagsVersion[type]) {
+            mid.SetWord(67, static_cast<std::uint16_t>(seconds));
+        } else if (firmware >= NewFirmwareVersion[type]) {
+            mid.SetWord(67, static_cast<std::uint16_t>(seconds / 60));
+            mid[70] = static_cast<std::uint8_t>(seconds % 60);
+        } else {
+            mid[69] = static_cast<std::uint8_t>(seconds / 60);
+            mid[70] = static_cast<std::uint8_t>(seconds % 60);
+        }
     }
 
     static void Put(RegisterImage &image, RegisterImage::Register at, const std::vector<long double> &values)
@@ -67,6 +75,12 @@ protected:
             for (std::size_t k = 0; k < ExtendedSize; ++k)
                 image[at + static_cast<RegisterImage::Register>(i * ExtendedSize + k)] = bytes[k];
         }
+    }
+
+    void TearDown() override
+    {
+        ResetLinkState();
+        ConversionTest::TearDown();
     }
 
     QString Path(const char *ext) const { return dir.filePath(QStringLiteral("R.") + QLatin1String(ext)); }
