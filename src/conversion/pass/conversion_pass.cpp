@@ -149,10 +149,15 @@ void WriteTemperatureOnlyRow(TPassContext &ctx, int index, const std::vector<QSt
 
 // ---- Kinds 5, 6, 7 and 9: the tilt family ----
 
-// The tilt, pitch-and-roll, compass and magnetometer recorders are converted
-// by the tilt family's routines, which plug in here with the same context;
-// this build of the pass has none, so such a download ends as failed.
-bool ConvertTiltFamilyRecord(TPassContext &)
+// The tilt, pitch-and-roll, compass and magnetometer records are converted
+// by the tilt family's routines. They get the pass, its outputs, the reader
+// just after the pre-read triple (nothing pre-read while the family's
+// interval switch asks for an angle-only record) and that triple's words;
+// they convert the record's temperature themselves, read the rest of the
+// record and answer false when the download ends inside it. This build of
+// the pass has none of them, so such a download ends as failed.
+bool ConvertTiltFamilyRecord(TRecordPass &, const TRecordOutputs &, TDownloadReader &, TConversionKind,
+                             const TTripleWords &)
 {
     EventLog::Add(QStringLiteral("Conversion of this recorder type is not available in this version"));
     return false;
@@ -547,7 +552,7 @@ bool ConvertRecord(TPassContext &ctx)
     case K::PitchRoll:
     case K::Compass2D:
     case K::TiltCompass:
-        return ConvertTiltFamilyRecord(ctx);
+        return ConvertTiltFamilyRecord(ctx.pass, ctx.out, ctx.reader, ctx.kind, ctx.words);
     case K::Sound:
         return ConvertSoundKind(ctx);
     case K::Light:
