@@ -52,6 +52,7 @@ protected:
         Put(mid, row.CalibOffset2, {0, 0.01L, 0, 0, 0, 0});
         Put(mid, row.CalibOffset3, {0, 0, 0, 0, 0, 0});
         core.MidImage = mid;
+        core.RidImage = mid;
     }
 
     // Interval 1 (below an hour) in the image layout of the firmware in use.

@@ -243,3 +243,51 @@ TEST_F(ConversionPassTest, ProgressIsClosedWhenTheConversionFails)
 
 } // namespace
 } // namespace pelagon
+
+namespace pelagon {
+namespace {
+
+struct TKindRowsCase {
+    TLoggerType Type;
+    std::uint8_t Firmware;
+    std::vector<int> Values;
+    std::size_t Rows;
+};
+
+// How many measurements a small download of each record layout gives.
+TEST_F(ConversionPassTest, EachRecordLayoutGivesItsMeasurements)
+{
+    const std::vector<int> triple{0xD0, 0xE8, 0x37};
+    const auto times = [](const std::vector<int> &v, int n) {
+        std::vector<int> out;
+        for (int i = 0; i < n; ++i)
+            out.insert(out.end(), v.begin(), v.end());
+        return out;
+    };
+    const TKindRowsCase cases[] = {
+        // Two temperatures per triple.
+        {TesselHulmaRFNr, 1, times(triple, 2), 4},
+        {TesselIrvaRFnr, 1, times(triple, 1), 2},
+        // Three triples, two measurements; a fourth triple alone is no record.
+        {TesselCTDNr, 1, times(triple, 4), 2},
+        {VostrelQVnr, 1, times(triple, 3), 2},
+        {VostrelQVnr, 2, times(triple, 3), 2},
+        {VostrelJXnr, 1, times(triple, 3), 2},
+        // A sextet per measurement.
+        {VostrelTDNr, 1, times(triple, 4), 2},
+        // A triple first, quints after it.
+        {TesselBirdNr, 1, {0xD0, 0xE8, 0x37, 0xD0, 0xE8, 0x37, 0, 0}, 2},
+        // One triple, one measurement.
+        {TesselSarvoNr, 1, times(triple, 3), 3},
+        {TesselZervaNr, 1, times(triple, 3), 3},
+    };
+    for (const TKindRowsCase &c : cases) {
+        UseRecorder(c.Type, c.Firmware);
+        WriteDad(c.Values);
+        ASSERT_TRUE(Convert()) << int(c.Type) << (Messages.empty() ? "" : Messages.back().Text.toStdString());
+        EXPECT_EQ(Conversion().Totals.Measurements, static_cast<std::int32_t>(c.Rows)) << int(c.Type);
+    }
+}
+
+} // namespace
+} // namespace pelagon
