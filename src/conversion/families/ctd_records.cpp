@@ -17,6 +17,14 @@ namespace pelagon {
 
 namespace {
 
+// A calendar field of the clock (a whole number) as an int, through double:
+// the direct conversion from long double switches the FPU's rounding mode
+// each time and showed up as the most expensive step per measurement.
+int ClockField(long double value)
+{
+    return static_cast<int>(static_cast<double>(value));
+}
+
 // The firmware from which a type's option byte carries the blink bit.
 int BlinkOptionVersion(TLoggerType type)
 {
@@ -47,9 +55,9 @@ std::uint16_t Word(std::span<const std::uint8_t> bytes, std::size_t i)
 TMeasurementStamp ClockStamp()
 {
     const TMeasurementClock &c = Conversion().Clock;
-    const auto yy = static_cast<int>(c.Year);
-    return {yy < 92 ? 2000 + yy : 1900 + yy, static_cast<int>(c.Month), static_cast<int>(c.Day),
-            static_cast<int>(c.Hour), static_cast<int>(c.Minute), static_cast<int>(c.Second)};
+    const auto yy = ClockField(c.Year);
+    return {yy < 92 ? 2000 + yy : 1900 + yy, ClockField(c.Month), ClockField(c.Day),
+            ClockField(c.Hour), ClockField(c.Minute), ClockField(c.Second)};
 }
 
 TDateTime RowTime(const QString &dateText, const QString &timeText)

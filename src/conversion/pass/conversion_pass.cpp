@@ -35,6 +35,14 @@ namespace pelagon {
 
 namespace {
 
+// A calendar field of the clock (a whole number) as an int, through double:
+// the direct conversion from long double switches the FPU's rounding mode
+// each time and showed up as the most expensive step per measurement.
+int ClockField(long double value)
+{
+    return static_cast<int>(static_cast<double>(value));
+}
+
 constexpr std::int32_t ProgressStep = 5000;
 
 // Everything one pass works with while it walks the records.
@@ -78,9 +86,9 @@ const TIntervalFlagRow &CurrentIntervalRow()
 TMeasurementStamp ClockStamp()
 {
     const TMeasurementClock &c = Conversion().Clock;
-    const auto yy = static_cast<int>(c.Year);
-    return {yy < 92 ? 2000 + yy : 1900 + yy, static_cast<int>(c.Month), static_cast<int>(c.Day),
-            static_cast<int>(c.Hour),          static_cast<int>(c.Minute), static_cast<int>(c.Second)};
+    const auto yy = ClockField(c.Year);
+    return {yy < 92 ? 2000 + yy : 1900 + yy, ClockField(c.Month), ClockField(c.Day),
+            ClockField(c.Hour),          ClockField(c.Minute), ClockField(c.Second)};
 }
 
 bool InWindow(const TPassContext &ctx)
