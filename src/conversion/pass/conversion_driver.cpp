@@ -97,6 +97,10 @@ bool ConvertData(const TConvertDataRequest &request, TConversionOORs &oors, ICon
         completed = false;
         files.Finish(false);
         ReportFailure(QString::fromLocal8Bit(error.what()));
+    } catch (...) {
+        completed = false;
+        files.Finish(false);
+        ReportFailure(QStringLiteral("Unknown error"));
     }
     if (progress)
         progress->Close();
