@@ -8,9 +8,11 @@
 #include "core/services/message_box.h"
 #include "core/state/core_state.h"
 #include "core/state/link_state.h"
+#include "platform/app_paths.h"
 #include "platform/extended_codec.h"
 
 #include <QFile>
+#include <QtGlobal>
 #include <QTemporaryDir>
 
 #include <cstddef>
@@ -33,6 +35,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (size < 2)
         return 0;
     static QTemporaryDir dir;
+    // The event log and settings go below the temporary folder, never into
+    // the user's own program folders.
+    static const bool home = qputenv(HomeVariable, dir.path().toLocal8Bit());
+    (void)home;
     SetMessageSink([](const QString &, const QString &, int) { return IDOK; });
     ResetCoreState();
     ResetConversionState();
