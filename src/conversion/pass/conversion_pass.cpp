@@ -816,7 +816,13 @@ bool ConvertDADRecords(const TConvertDataRequest &request, std::vector<std::uint
     LoadPassCalibration(type, firmware);
     BuildDataFileFormatSettings();
 
-    conversion.Formulas.PressureEstimationOn = request.Switches.PressureLinearEstimationOn && PressureTypes[type];
+    // A -T variant measures no pressure, a "-P" variant no temperature.
+    const bool tVariant = core.CurrentLogger.IsTVariant();
+    const std::uint8_t suffix = core.ModelNameSuffixIndex;
+    const bool noPressure = tVariant && (suffix == 1 || suffix >= 3);
+    const bool noTemperature = tVariant && suffix == 2;
+    conversion.Formulas.PressureEstimationOn =
+        request.Switches.PressureLinearEstimationOn && PressureTypes[type] && !noPressure;
 
     // Source.
     const QString sourceKind = request.SourceFileName.isEmpty()
@@ -851,7 +857,7 @@ bool ConvertDADRecords(const TConvertDataRequest &request, std::vector<std::uint
     pass.FirstPass = firstPass;
     pass.Reconversion = reconversion;
     pass.RawList = &rawList;
-    pass.LinearEstimation = request.Switches.TemperatureLinearEstimationOn;
+    pass.LinearEstimation = request.Switches.TemperatureLinearEstimationOn && !noTemperature;
     pass.TemperatureReference = request.Switches.TemperatureOffsetOn;
     pass.InnerTemperatureReference = request.Switches.InnerTemperatureOffsetOn;
     pass.PressureReference = request.Switches.PressureOffsetOn;
@@ -873,7 +879,7 @@ bool ConvertDADRecords(const TConvertDataRequest &request, std::vector<std::uint
     ctx.out.Tables = &tables;
     ctx.out.Format = CurrentRowFormat();
     ctx.out.Window = CurrentConversionWindow(reconversion);
-    ctx.kind = ChooseConversionKind(type, firmware, core.ModelNameSuffixIndex, core.CurrentLogger.IsTVariant());
+    ctx.kind = ChooseConversionKind(type, firmware, suffix, tVariant);
 
     const bool rangeLimited = reconversion && !conversion.ReconAllData;
     const bool skipBankCheck = type == VostrelLCnr;
