@@ -47,6 +47,15 @@ TAxisLimits Clamped(const TAxisLimits &limits, int most)
     return clamped;
 }
 
+// An offset's switch and its flag; true when the offset is on, so the
+// entered values are stored. Switched off, the values stay for next time.
+bool StoreOffsetSwitch(bool noOffset, bool atRetrieve, bool &on, bool &onAtRetrieve)
+{
+    on = !noOffset;
+    onAtRetrieve = on && atRetrieve;
+    return on;
+}
+
 // A new range switched on takes the shown axes and keeps the others as they
 // were; switched off, its flag goes off too.
 void StoreRange(bool noRange, bool atRetrieve, const TAxisLimits &shown, std::size_t axes, bool &on,
@@ -93,9 +102,7 @@ void TD3DRFormState::Store()
     TAngleSettings &a = conversion.Angles;
     if (NoTemperatureCorrectionShown)
         a.RawAngles = NoTemperatureCorrection;
-    a.AngleOffsetOn = !NoOffset;
-    conversion.Recon.TiltOffsetAtRetrieve = !NoOffset && AtRetrieve;
-    if (!NoOffset)
+    if (StoreOffsetSwitch(NoOffset, AtRetrieve, a.AngleOffsetOn, conversion.Recon.TiltOffsetAtRetrieve))
         for (std::size_t i = 0; i < 3; ++i)
             a.Offset[i] = Offsets[i].Degrees(1000);
 }
@@ -140,9 +147,7 @@ void TD2DRFormState::Store()
 {
     ConversionState &conversion = Conversion();
     TAngleSettings &a = conversion.Angles;
-    a.CompassOffsetOn = !NoOffset;
-    conversion.Recon.CompassOffsetAtRetrieve = !NoOffset && OffsetAtRetrieve;
-    if (!NoOffset) {
+    if (StoreOffsetSwitch(NoOffset, OffsetAtRetrieve, a.CompassOffsetOn, conversion.Recon.CompassOffsetAtRetrieve)) {
         a.Offset[0] = Offsets[0].Degrees(1000);
         a.Offset[1] = Offsets[1].Degrees(1000);
     }
@@ -188,9 +193,7 @@ void TTiltFormState::Store()
     ConversionState &conversion = Conversion();
     TAngleSettings &a = conversion.Angles;
     a.TiltBoundary = std::clamp(BoundaryRoundOff, 0, 45);
-    a.AngleOffsetOn = !NoOffset;
-    conversion.Recon.TiltOffsetAtRetrieve = !NoOffset && OffsetAtRetrieve;
-    if (!NoOffset)
+    if (StoreOffsetSwitch(NoOffset, OffsetAtRetrieve, a.AngleOffsetOn, conversion.Recon.TiltOffsetAtRetrieve))
         for (std::size_t i = 0; i < 3; ++i)
             a.Offset[i] = Offsets[i].Degrees(1000);
     StoreRange(NoRange, RangeAtRetrieve, Range.Limits, 3, a.TiltNewOrigin, a.TiltRange,
@@ -248,11 +251,9 @@ void TDCompassFormState::Store()
     ConversionState &conversion = Conversion();
     TAngleSettings &a = conversion.Angles;
     a.CompassBoundary = std::clamp(BoundaryRoundOff, 0, 45);
-    a.CompassOffsetOn = !NoOffset;
-    conversion.Recon.CompassOffsetAtRetrieve = !NoOffset && OffsetAtRetrieve;
     // The tilt family shows the magnetic heading offset; what is entered
     // goes back to the offset that was shown.
-    if (!NoOffset)
+    if (StoreOffsetSwitch(NoOffset, OffsetAtRetrieve, a.CompassOffsetOn, conversion.Recon.CompassOffsetAtRetrieve))
         (TiltFamily ? a.HeadingOffset : a.Offset[0]) = Heading.Degrees(1);
     StoreRange(NoRange, RangeAtRetrieve, Range.Limits, WShown ? 3 : 2, a.CompassNewOrigin, a.CompassRange,
                conversion.Recon.CompassRangeAtRetrieve);
