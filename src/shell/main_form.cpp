@@ -24,9 +24,14 @@
 #include "shell/recorder_settings/recorder_settings.h"
 #include "shell/recorder_settings/register_files.h"
 #include "shell/text_viewer/table_child.h"
+#include "shell/data_files/view_data_file.h"
+#include "core/services/chart_services.h"
+#include "core/results/data_table.h"
+#include "core/widgets/progress_window.h"
 #include "shell/type_change/new_rec_form.h"
 #include "shell/type_change/select_recorder_type.h"
 #include <QFileInfo>
+#include <QGuiApplication>
 
 #include <QAction>
 #include <QCloseEvent>
@@ -307,10 +312,42 @@ void TMainForm::LI1Click(const QString &caption)
                            MB_OK | MB_ICONEXCLAMATION | MB_SETFOREGROUND);
         return;
     }
-    if (QFileInfo(name).suffix().toUpper() == QStringLiteral("WAV"))
+    const QString extension = QFileInfo(name).suffix().toUpper();
+    if (extension == QStringLiteral("WAV"))
         return;
-    // The data views that open the file come with the file commands.
-    LogNotAvailable("ViewDataFile", {name});
+    if (extension == QStringLiteral("SFS")) {
+        // The sound-file check comes with the sonic files.
+        LogNotAvailable("FixSoundFileCount", {name});
+        return;
+    }
+    ViewDataFile(name, DataFileKind(QStringLiteral(".") + QFileInfo(name).suffix()));
+}
+
+void TMainForm::ViewDataFile(const QString &name, int kind)
+{
+    const CoreState &core = Core();
+    TDataFileViewContext context;
+    context.Prefs = core.DataFilePrefs;
+    context.CurrentType = core.CurrentLogger.GetLoggerType();
+    context.SequenceNumber = core.CurrentLogger.SeqNumber;
+    context.Serial = core.CurrentLogger.Serial;
+    context.CurrentDataFile = MainWindow().DataFileName();
+    context.ShowTextFile = [this](const QString &file) { ShowTextFile(file, false); };
+
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    if (TMF *loading = MF())
+        loading->ShowLoading();
+    std::unique_ptr<TData> table = ReadDataFileForView(name, kind, Shell().DataFileReading, context);
+    if (TMF *loading = MF())
+        loading->CloseWindow();
+    QGuiApplication::restoreOverrideCursor();
+    if (table)
+        ChartServices().CreateDataChart(std::move(table), DataFileKindName(kind == 99 ? 1 : kind) == u"HAT");
+}
+
+void TMainForm::ViewDataTrendAndTableExecute(int kind)
+{
+    ViewDataFile(MainWindow().DataFileName(), kind);
 }
 
 void TMainForm::LS1Click(const QString &caption)
@@ -605,6 +642,15 @@ void TMainForm::ConnectFrameCommands()
     on("WindowCloseAll1", [this] { CloseAllChildren(); });
     on("WindowClose1", [this] { mdiArea_->closeActiveSubWindow(); });
     on("RecorderConnectAndGetID", [this] { ConnectAndGetId(); });
+    // Every "Current" item of View > Data Trend and Table opens its kind.
+    for (const TMenuRow *row : MenuChildren("DataTrend1")) {
+        const QString name = Utf8ToQString(row->Name);
+        const int kind = DataTrendItemKind(name);
+        if (QAction *current = MenuAction(name + QStringLiteral("Current")); current && kind > 0) {
+            current->setEnabled(true);
+            connect(current, &QAction::triggered, this, [this, kind] { ViewDataTrendAndTableExecute(kind); });
+        }
+    }
 
     if (QAction *messageBar = MenuAction(QStringLiteral("SettingsMessageBar"))) {
         messageBar->setCheckable(true);
