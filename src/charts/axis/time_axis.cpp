@@ -123,7 +123,7 @@ std::vector<TTimeTick> TimeAxisTicks(double minimum, double maximum, const TTime
     // Too many ticks for the span: whole multiples of the step.
     const double count = (maximum - minimum) / stepDays;
     if (count > maxTicks)
-        stepDays *= std::ceil(count / maxTicks);
+        stepDays *= std::ceil(count / maxTicks - 1e-9);
     // Ticks outside the years a date-time can name have no label.
     const double lowest = EncodeDate(1, 1, 1).value;
     const double highest = EncodeDate(9999, 12, 31).value;
@@ -139,11 +139,12 @@ std::vector<TTimeTick> TimeAxisTicks(double minimum, double maximum, const TTime
             add(tick);
         return ticks;
     }
-    // Multiples of the step counted from the day origin, rounded to the
-    // millisecond so that a tick lands on its second.
-    const double firstIndex = std::ceil(minimum / stepDays - 1e-9);
+    // Steps below a day count from midnight, longer ones from the day
+    // origin; rounded to the millisecond so that a tick lands on its second.
+    const double origin = stepDays < 1 ? std::floor(minimum) : 0;
+    const double firstIndex = std::ceil((minimum - origin) / stepDays - 1e-9);
     for (double i = firstIndex; static_cast<int>(ticks.size()) < maxTicks; ++i) {
-        const double position = std::round(i * stepDays * MSecsPerDay) / MSecsPerDay;
+        const double position = std::round((origin + i * stepDays) * MSecsPerDay) / MSecsPerDay;
         if (position > maximum + 1e-9 * stepDays)
             break;
         if (position >= minimum - 1e-9 * stepDays)

@@ -113,6 +113,9 @@ void TDataChart::BuildControls()
     table_->verticalHeader()->setDefaultSectionSize(DefaultRowHeight);
     table_->verticalHeader()->hide();
     table_->setWordWrap(false);
+    // "Hide table" leaves a panel one pixel wide.
+    table_->setMinimumWidth(1);
+    tablePanel_->setMinimumWidth(1);
     table_->setContextMenuPolicy(Qt::CustomContextMenu);
     table_->horizontalHeader()->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(table_, &QWidget::customContextMenuRequested, this,
