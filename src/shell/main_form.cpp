@@ -27,6 +27,7 @@
 #include "shell/data_files/view_data_file.h"
 #include "core/services/chart_services.h"
 #include "core/results/data_table.h"
+#include "core/results/recorder_files_setup.h"
 #include "core/widgets/progress_window.h"
 #include "shell/type_change/new_rec_form.h"
 #include "shell/type_change/select_recorder_type.h"
@@ -345,6 +346,41 @@ void TMainForm::ViewDataFile(const QString &name, int kind)
         ChartServices().CreateDataChart(std::move(table), DataFileKindName(kind == 99 ? 1 : kind) == u"HAT");
 }
 
+void TMainForm::DataTrend1Click()
+{
+    const TCurrentLogger &recorder = Core().CurrentLogger;
+    TDataTrendConditions conditions;
+    conditions.Type = recorder.GetLoggerType();
+    conditions.FirmwareVersion = recorder.FirmwareVersion;
+    conditions.Serial = recorder.Serial;
+    conditions.TVariant = recorder.IsTVariant();
+    conditions.PressureBinFile =
+        RecorderFilesSetup().ValueExists(RecorderFilesSetupSection(recorder), QStringLiteral("BPD"));
+    for (const TPerTypeMenuItem &item : DataTrendMenuItems(conditions)) {
+        const QString name = Utf8ToQString(item.Name);
+        if (QAction *submenu = MenuAction(name)) {
+            submenu->setVisible(item.Shown);
+            submenu->setEnabled(item.Shown);
+        }
+    }
+}
+
+void TMainForm::View1Click()
+{
+    const TCurrentLogger &recorder = Core().CurrentLogger;
+    const bool sonic = SoundTypes[recorder.GetLoggerType()];
+    for (const char *name : {"ViewSonicData", "ViewSSDList"})
+        if (QAction *action = MenuAction(QString::fromLatin1(name)))
+            action->setVisible(sonic);
+    for (const char *name : {"IDI1", "ViewRCI", "Lastmeasurementsettings1"})
+        if (QAction *action = MenuAction(QString::fromLatin1(name)))
+            action->setEnabled(!recorder.NotConnected);
+    const bool chosen = !recorder.NotConnected || recorder.SeqNumber != 0;
+    for (const char *name : {"DataTrend1", "ViewSonicData", "MeasurementData1"})
+        if (QAction *action = MenuAction(QString::fromLatin1(name)))
+            action->setEnabled(chosen);
+}
+
 void TMainForm::ViewDataTrendAndTableExecute(int kind)
 {
     ViewDataFile(MainWindow().DataFileName(), kind);
@@ -642,6 +678,10 @@ void TMainForm::ConnectFrameCommands()
     on("WindowCloseAll1", [this] { CloseAllChildren(); });
     on("WindowClose1", [this] { mdiArea_->closeActiveSubWindow(); });
     on("RecorderConnectAndGetID", [this] { ConnectAndGetId(); });
+    if (QMenu *dataTrend = Menu(QStringLiteral("DataTrend1")))
+        connect(dataTrend, &QMenu::aboutToShow, this, &TMainForm::DataTrend1Click);
+    if (QMenu *view = Menu(QStringLiteral("View1")))
+        connect(view, &QMenu::aboutToShow, this, &TMainForm::View1Click);
     // Every "Current" item of View > Data Trend and Table opens its kind.
     for (const TMenuRow *row : MenuChildren("DataTrend1")) {
         const QString name = Utf8ToQString(row->Name);

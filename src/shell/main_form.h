@@ -74,6 +74,9 @@ public:
     void ViewDataFile(const QString &name, int kind);
     // A "Current" item of View > Data Trend and Table: the measurement's file.
     void ViewDataTrendAndTableExecute(int kind);
+    // Menu states when View > Data Trend and Table, and View, open.
+    void DataTrend1Click();
+    void View1Click();
 
     // The first message after the loop has started: run the connection
     // wizard or open the port, as the registry says or the user answers.

@@ -214,7 +214,9 @@ TEST_F(MainFormTest, MenusShowThePartsAndLeaveLaterCommandsDisabled)
             ASSERT_NE(mainForm.MenuAction(name), nullptr) << row.Name;
             EXPECT_FALSE(mainForm.MenuAction(name)->isEnabled()) << row.Name;
         } else if (row.Command == TMenuCommand::CurrentPrevious) {
-            EXPECT_FALSE(mainForm.MenuAction(CurrentItemName(row))->isEnabled()) << row.Name;
+            // The data trends open the current measurement's file.
+            EXPECT_EQ(mainForm.MenuAction(CurrentItemName(row))->isEnabled(), row.Parent == "DataTrend1")
+                << row.Name;
             EXPECT_FALSE(mainForm.MenuAction(PreviousItemName(row))->isEnabled()) << row.Name;
         } else if (row.Command == TMenuCommand::RecentList) {
             for (int i = 1; i <= RecentListLength; ++i)

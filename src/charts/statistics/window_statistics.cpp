@@ -61,20 +61,26 @@ TWindowStatistics ComputeWindowStatistics(const TData &data, int column, TPointR
     const std::span<const double> values = data.GetColumnValues(column);
     const std::span<const TDateTime> times = data.GetTimes();
     int maxRow = -1, minRow = -1;
-    double sum = 0;
+    double maxValue = 0, minValue = 0, sum = 0;
     ForPresentRows(data, column, range, [&](int row) {
         const double v = values[static_cast<std::size_t>(row)];
-        if (maxRow < 0 || v > values[static_cast<std::size_t>(maxRow)])
+        if (maxRow < 0) {
+            maxRow = minRow = row;
+            maxValue = minValue = v;
+        } else if (v > maxValue) {
+            maxValue = v;
             maxRow = row;
-        if (minRow < 0 || v < values[static_cast<std::size_t>(minRow)])
+        } else if (v < minValue) {
+            minValue = v;
             minRow = row;
+        }
         sum += v;
         ++result.Count;
     });
     if (result.Count == 0)
         return result;
-    result.Maximum = values[static_cast<std::size_t>(maxRow)];
-    result.Minimum = values[static_cast<std::size_t>(minRow)];
+    result.Maximum = maxValue;
+    result.Minimum = minValue;
     result.MaximumTime = times[static_cast<std::size_t>(maxRow)];
     result.MinimumTime = times[static_cast<std::size_t>(minRow)];
     result.Average = sum / result.Count;

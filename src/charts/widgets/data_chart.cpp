@@ -67,7 +67,6 @@ TDataChart::TDataChart(std::unique_ptr<TData> data, bool showPoints, QWidget *pa
     ApplySetup();
     InitColumnWidths();
     ScaleAllAxes();
-    RefreshFromData();
     viewStack_ = std::make_unique<TViewStack>(*this);
 }
 
@@ -347,16 +346,14 @@ void TDataChart::InitColumnWidths()
     table_->setColumnWidth(TDataTableModel::TimeColumn,
                            std::max(TimeColumnWidth, metrics.horizontalAdvance(model_->CellText(0, 1)) + 12));
     const TFormatSettings &settings = DefaultFormatSettings();
+    UpdateColumnRanges();
     for (int i = 0; i < data_->ColumnCount(); ++i) {
         int width = metrics.horizontalAdvance(setup_.ColumnCaptions[static_cast<std::size_t>(i)]);
-        if (data_->RowCount() > 0) {
-            const TWindowStatistics statistics = ComputeWindowStatistics(*data_, i, {0, data_->RowCount() - 1});
-            if (statistics.Count > 0) {
-                const QString pattern = DecimalFormat(setup_.Decimals[static_cast<std::size_t>(i)]);
-                // The widest value is the largest or, with its sign, the smallest.
-                width = std::max({width, metrics.horizontalAdvance(FormatFloat(pattern, statistics.Maximum, settings)),
-                                  metrics.horizontalAdvance(FormatFloat(pattern, statistics.Minimum, settings))});
-            }
+        if (const auto &r = columnRanges_[static_cast<std::size_t>(i)]) {
+            const QString pattern = DecimalFormat(setup_.Decimals[static_cast<std::size_t>(i)]);
+            // The widest value is the largest or, with its sign, the smallest.
+            width = std::max({width, metrics.horizontalAdvance(FormatFloat(pattern, r->Maximum, settings)),
+                              metrics.horizontalAdvance(FormatFloat(pattern, r->Minimum, settings))});
         }
         width += 5 + 10; // the cell's own margins besides the 5 pixels of room
         columnWidths_[static_cast<std::size_t>(i)] = width;
@@ -468,18 +465,46 @@ void TDataChart::ScaleAllAxes()
         const double now = std::floor(Now().value);
         plot_->xAxis->setRange(now, now + 1);
     }
-    std::vector<TScaledSeries> scaled;
+    UpdateColumnRanges();
+    std::vector<std::optional<TAxisRange>> ranges(valueAxes_.size());
     for (const TSeriesPlottable *series : series_) {
-        const auto at = std::find(valueAxes_.begin(), valueAxes_.end(), series->valueAxis());
-        scaled.push_back({series->Column(), static_cast<int>(at - valueAxes_.begin()), true});
+        const auto axis = static_cast<std::size_t>(
+            std::find(valueAxes_.begin(), valueAxes_.end(), series->valueAxis()) - valueAxes_.begin());
+        const auto &column = columnRanges_[static_cast<std::size_t>(series->Column())];
+        if (axis >= ranges.size() || !column)
+            continue;
+        if (!ranges[axis])
+            ranges[axis] = column;
+        ranges[axis]->Minimum = std::min(ranges[axis]->Minimum, column->Minimum);
+        ranges[axis]->Maximum = std::max(ranges[axis]->Maximum, column->Maximum);
     }
-    const auto ranges = AutoScaleVisibleRange(*data_, scaled, static_cast<int>(valueAxes_.size()),
-                                              -std::numeric_limits<double>::infinity(),
-                                              std::numeric_limits<double>::infinity());
     for (std::size_t i = 0; i < valueAxes_.size(); ++i) {
         const TAxisRange r = ranges[i] ? Padded(ranges[i]->Minimum, ranges[i]->Maximum, 0.03) : TAxisRange{0, 1};
         valueAxes_[i]->setRange(r.Minimum, r.Maximum);
     }
+}
+
+void TDataChart::UpdateColumnRanges()
+{
+    columnRanges_.resize(static_cast<std::size_t>(data_->ColumnCount()));
+    const int rows = data_->RowCount();
+    if (rows < rangedRows_) {
+        columnRanges_.assign(columnRanges_.size(), std::nullopt);
+        rangedRows_ = 0;
+    }
+    if (rows == rangedRows_)
+        return;
+    for (int column = 0; column < data_->ColumnCount(); ++column) {
+        const TWindowStatistics added = ComputeWindowStatistics(*data_, column, {rangedRows_, rows - 1});
+        if (added.Count == 0)
+            continue;
+        auto &range = columnRanges_[static_cast<std::size_t>(column)];
+        if (!range)
+            range = TAxisRange{added.Minimum, added.Maximum};
+        range->Minimum = std::min(range->Minimum, added.Minimum);
+        range->Maximum = std::max(range->Maximum, added.Maximum);
+    }
+    rangedRows_ = rows;
 }
 
 void TDataChart::AutoScaleVisible()

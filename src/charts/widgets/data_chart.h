@@ -96,6 +96,9 @@ private:
     void ApplySetup();
     void InitColumnWidths();
     void ScaleAllAxes();
+    // The range of every column over all rows, extended by the rows added
+    // since the last call.
+    void UpdateColumnRanges();
     void UpdateTimeAxis();
     void UpdateStatistics();
     void UpdateZoomButtons();
@@ -120,6 +123,8 @@ private:
     TTimeAxisStep timeStep_;
     int statisticsSeries_ = 0;
     std::vector<int> columnWidths_;
+    std::vector<std::optional<TAxisRange>> columnRanges_;
+    int rangedRows_ = 0;
     std::unique_ptr<TViewStack> viewStack_;
     bool shown_ = false;
     bool bottomAutomatic_ = true;

@@ -121,7 +121,7 @@ void TSeriesPlottable::draw(QCPPainter *painter)
     const double width = std::max(1, keyAxis->axisRect()->width());
     TSegments segments(painter);
 
-    if (count <= 2 * width) {
+    if (count <= 2 * width || xScale <= 0) {
         std::vector<QPointF> markers;
         for (int row = rows.First; row <= rows.Last; ++row) {
             if (row == nextNull) {
@@ -145,7 +145,9 @@ void TSeriesPlottable::draw(QCPPainter *painter)
     }
 
     // Many points per pixel column: each column draws its first, lowest,
-    // highest and last value, in that order.
+    // highest and last value, in that order. The rows of a column are found
+    // by a search in the times, and their values run through in one tight
+    // loop.
     bool open = false;
     long column = 0;
     double first = 0, low = 0, high = 0, last = 0;
@@ -162,26 +164,53 @@ void TSeriesPlottable::draw(QCPPainter *painter)
             segments.Add(x, yOf(last));
         open = false;
     };
-    for (int row = rows.First; row <= rows.Last; ++row) {
-        if (row == nextNull) {
-            flush();
-            segments.Break();
-            ++j;
-            nextNull = nextNullAfter(j);
-            continue;
+    // Rows a..b-1, all present, in pixel column c.
+    const auto addRun = [&](long c, int a, int b) {
+        const double *v = values.data();
+        double lo = v[a], hi = v[a];
+        for (int row = a + 1; row < b; ++row) {
+            lo = v[row] < lo ? v[row] : lo;
+            hi = v[row] > hi ? v[row] : hi;
         }
-        const double v = values[static_cast<std::size_t>(row)];
-        const long c = std::lround(std::floor(xOf(times[static_cast<std::size_t>(row)].value)));
         if (open && c == column) {
-            low = std::min(low, v);
-            high = std::max(high, v);
-            last = v;
-            continue;
+            low = std::min(low, lo);
+            high = std::max(high, hi);
+            last = v[b - 1];
+            return;
         }
         flush();
         column = c;
-        first = low = high = last = v;
+        first = v[a];
+        low = lo;
+        high = hi;
+        last = v[b - 1];
         open = true;
+    };
+    const TDateTime *t = times.data();
+    int row = rows.First;
+    while (row <= rows.Last) {
+        const double x = xOf(t[row].value);
+        const long c = std::lround(std::floor(x));
+        // The first row of the next pixel column.
+        const double columnEnd = range.lower + (static_cast<double>(c + 1) - x0) / xScale;
+        int end = static_cast<int>(std::partition_point(t + row + 1, t + rows.Last + 1,
+                                                        [columnEnd](TDateTime time) { return time.value < columnEnd; }) -
+                                   t);
+        end = std::max(end, row + 1);
+        while (row < end) {
+            if (nextNull >= row && nextNull < end) {
+                if (nextNull > row)
+                    addRun(c, row, nextNull);
+                flush();
+                segments.Break();
+                row = nextNull + 1;
+                ++j;
+                nextNull = nextNullAfter(j);
+                continue;
+            }
+            addRun(c, row, end);
+            row = end;
+        }
     }
     flush();
 }
