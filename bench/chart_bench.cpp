@@ -167,13 +167,15 @@ void BM_ReadDataFile(benchmark::State &state)
         for (int s = 0; s < Series; ++s)
             text += "##\tSeries\t" + std::to_string(s) + "\tS\tclRed\t0\tS\t3\r\n";
         char line[160];
-        for (int row = 0; text.size() < 150'000'000; ++row) {
+        std::size_t written = 0;
+        for (int row = 0; written + text.size() < 150'000'000; ++row) {
             const int sec = row % 60, min = row / 60 % 60, hour = row / 3600 % 24, day = 1 + row / 86400 % 28;
             std::snprintf(line, sizeof line, "%d\t%02d.01.26 %02d:%02d:%02d\t%.3f\t%.3f\t%.3f\t%.3f\t%.3f\r\n",
                           row + 1, day, hour, min, sec, 12.345 + row % 100 * 0.01, 2.5, -1.25, 100.125, 0.001 * (row % 1000));
             text += line;
             if (text.size() > 32 << 20) {
                 file.write(text.data(), static_cast<qint64>(text.size()));
+                written += text.size();
                 text.clear();
             }
         }
