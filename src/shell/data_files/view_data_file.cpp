@@ -88,7 +88,12 @@ std::unique_ptr<TData> ReadDataFileForView(const QString &name, int kind, TDataF
     if (kind == 99)
         kind = 1;
     const QString kindName = DataFileKindName(kind);
-    const QString file = ChangeFileExt(name, QStringLiteral(".") + kindName);
+    QString file = ChangeFileExt(name, QStringLiteral(".") + kindName);
+    // Names are case-sensitive here: a file named with its kind in other
+    // letters ("x.dat") is that file.
+    if (!QFileInfo::exists(file) && QFileInfo(name).suffix().compare(kindName, Qt::CaseInsensitive) == 0 &&
+        QFileInfo::exists(name))
+        file = name;
     const QString titleBase = QFileInfo(ChangeFileExt(name, QString())).fileName() + kindName;
 
     if (kind == 4 && QFileInfo::exists(file)) {

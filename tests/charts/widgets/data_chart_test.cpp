@@ -2,6 +2,7 @@
 
 #include "charts/table/data_table_model.h"
 #include "core/results/data_table.h"
+#include "core/test_application.h"
 
 #include <QAction>
 #include <QApplication>
@@ -15,20 +16,11 @@ namespace {
 
 constexpr double Minute = 1.0 / MinsPerDay;
 
-QApplication &App()
-{
-    static int argc = 1;
-    static char name[] = "charts_tests";
-    static char *argv[] = {name, nullptr};
-    static QApplication app(argc, argv);
-    return app;
-}
 
 class DataChartTest : public testing::Test {
 protected:
     void SetUp() override
     {
-        App();
         auto table = std::make_unique<TData>();
         table->AddAxisLine(0, QStringLiteral("Temperature"), qRgb(255, 0, 0), false);
         table->SetColumnCount(2);
@@ -46,6 +38,7 @@ protected:
         chart->Plot()->replot();
     }
 
+    test::ScopedWidgetApplication application;
     double day = EncodeDate(2026, 12, 10).value;
     std::unique_ptr<TDataChart> chart;
 };
@@ -108,7 +101,7 @@ TEST_F(DataChartTest, TableAndCursorFollowEachOtherAndRowsAppend)
 
 TEST(DataChartEmpty, ATableWithoutColumnsOrRowsShowsTheEmptyTexts)
 {
-    App();
+    test::ScopedWidgetApplication application;
     auto table = std::make_unique<TData>();
     TDataChart chart(std::move(table), true);
     chart.show();
