@@ -86,6 +86,12 @@ TEST(TimeAxis, TicksLieOnWholeStepsWithTheirLabels)
     EXPECT_EQ(months[0].Position, EncodeDate(2026, 2, 1).value);
     EXPECT_EQ(months[2].Position, EncodeDate(2026, 4, 1).value);
 
+    // The hour grid writes its letter as it stands.
+    const auto hours = TimeAxisTicks(day + 0.5 * Hour, day + 2 * Hour, VerticalGridStep(TVerticalGridChoice::Hour, 0),
+                                     DefaultFormatSettings());
+    ASSERT_EQ(hours.size(), 2u);
+    EXPECT_EQ(hours[0].Label, QStringLiteral(" 01h "));
+
     EXPECT_TRUE(TimeAxisTicks(2, 1, {QStringLiteral("hh"), Hour}, DefaultFormatSettings()).empty());
 }
 
