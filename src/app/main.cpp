@@ -1,3 +1,4 @@
+#include "charts/widgets/chart_window_services.h"
 #include "shell/start_application.h"
 
 #include <QApplication>
@@ -5,5 +6,7 @@
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
+    // The charts sit above the shell, which opens them through the service.
+    pelagon::InstallChartServices();
     return pelagon::RunMainBlock(app);
 }

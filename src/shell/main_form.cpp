@@ -29,9 +29,15 @@
 #include "shell/reconversion/reconversion_commands.h"
 #include "shell/recorder_settings/register_files.h"
 #include "shell/text_viewer/table_child.h"
+#include "shell/data_files/view_data_file.h"
+#include "core/services/chart_services.h"
+#include "core/results/data_table.h"
+#include "core/results/recorder_files_setup.h"
+#include "core/widgets/progress_window.h"
 #include "shell/type_change/new_rec_form.h"
 #include "shell/type_change/select_recorder_type.h"
 #include <QFileInfo>
+#include <QGuiApplication>
 
 #include <QAction>
 #include <QCloseEvent>
@@ -326,10 +332,77 @@ void TMainForm::LI1Click(const QString &caption)
                            MB_OK | MB_ICONEXCLAMATION | MB_SETFOREGROUND);
         return;
     }
-    if (QFileInfo(name).suffix().toUpper() == QStringLiteral("WAV"))
+    const QString extension = QFileInfo(name).suffix().toUpper();
+    if (extension == QStringLiteral("WAV"))
         return;
-    // The data views that open the file come with the file commands.
-    LogNotAvailable("ViewDataFile", {name});
+    if (extension == QStringLiteral("SFS")) {
+        // The sound-file check comes with the sonic files.
+        LogNotAvailable("FixSoundFileCount", {name});
+        return;
+    }
+    ViewDataFile(name, DataFileKind(QStringLiteral(".") + QFileInfo(name).suffix()));
+}
+
+void TMainForm::ViewDataFile(const QString &name, int kind)
+{
+    const CoreState &core = Core();
+    TDataFileViewContext context;
+    context.Prefs = core.DataFilePrefs;
+    context.CurrentType = core.CurrentLogger.GetLoggerType();
+    context.SequenceNumber = core.CurrentLogger.SeqNumber;
+    context.Serial = core.CurrentLogger.Serial;
+    context.CurrentDataFile = MainWindow().DataFileName();
+    context.ShowTextFile = [this](const QString &file) { ShowTextFile(file, false); };
+
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    if (TMF *loading = MF())
+        loading->ShowLoading();
+    std::unique_ptr<TData> table = ReadDataFileForView(name, kind, Shell().DataFileReading, context);
+    if (TMF *loading = MF())
+        loading->CloseWindow();
+    QGuiApplication::restoreOverrideCursor();
+    if (table)
+        ChartServices().CreateDataChart(std::move(table), DataFileKindName(kind == 99 ? 1 : kind) == u"HAT");
+}
+
+void TMainForm::DataTrend1Click()
+{
+    const TCurrentLogger &recorder = Core().CurrentLogger;
+    TDataTrendConditions conditions;
+    conditions.Type = recorder.GetLoggerType();
+    conditions.FirmwareVersion = recorder.FirmwareVersion;
+    conditions.Serial = recorder.Serial;
+    conditions.TVariant = recorder.IsTVariant();
+    conditions.PressureBinFile =
+        RecorderFilesSetup().ValueExists(RecorderFilesSetupSection(recorder), QStringLiteral("BPD"));
+    for (const TPerTypeMenuItem &item : DataTrendMenuItems(conditions)) {
+        const QString name = Utf8ToQString(item.Name);
+        if (QAction *submenu = MenuAction(name)) {
+            submenu->setVisible(item.Shown);
+            submenu->setEnabled(item.Shown);
+        }
+    }
+}
+
+void TMainForm::View1Click()
+{
+    const TCurrentLogger &recorder = Core().CurrentLogger;
+    const bool sonic = SoundTypes[recorder.GetLoggerType()];
+    for (const char *name : {"ViewSonicData", "ViewSSDList"})
+        if (QAction *action = MenuAction(QString::fromLatin1(name)))
+            action->setVisible(sonic);
+    for (const char *name : {"IDI1", "ViewRCI", "Lastmeasurementsettings1"})
+        if (QAction *action = MenuAction(QString::fromLatin1(name)))
+            action->setEnabled(!recorder.NotConnected);
+    const bool chosen = !recorder.NotConnected || recorder.SeqNumber != 0;
+    for (const char *name : {"DataTrend1", "ViewSonicData", "MeasurementData1"})
+        if (QAction *action = MenuAction(QString::fromLatin1(name)))
+            action->setEnabled(chosen);
+}
+
+void TMainForm::ViewDataTrendAndTableExecute(int kind)
+{
+    ViewDataFile(MainWindow().DataFileName(), kind);
 }
 
 void TMainForm::LS1Click(const QString &caption)
@@ -625,6 +698,19 @@ void TMainForm::ConnectFrameCommands()
     on("WindowClose1", [this] { mdiArea_->closeActiveSubWindow(); });
     on("RecorderConnectAndGetID", [this] { ConnectAndGetId(); });
     ConnectReconversionCommands(*this);
+    if (QMenu *dataTrend = Menu(QStringLiteral("DataTrend1")))
+        connect(dataTrend, &QMenu::aboutToShow, this, &TMainForm::DataTrend1Click);
+    if (QMenu *view = Menu(QStringLiteral("View1")))
+        connect(view, &QMenu::aboutToShow, this, &TMainForm::View1Click);
+    // Every "Current" item of View > Data Trend and Table opens its kind.
+    for (const TMenuRow *row : MenuChildren("DataTrend1")) {
+        const QString name = Utf8ToQString(row->Name);
+        const int kind = DataTrendItemKind(name);
+        if (QAction *current = MenuAction(name + QStringLiteral("Current")); current && kind > 0) {
+            current->setEnabled(true);
+            connect(current, &QAction::triggered, this, [this, kind] { ViewDataTrendAndTableExecute(kind); });
+        }
+    }
 
     if (QAction *messageBar = MenuAction(QStringLiteral("SettingsMessageBar"))) {
         messageBar->setCheckable(true);

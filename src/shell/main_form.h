@@ -69,6 +69,14 @@ public:
     // A click on a recent imported file (LI) or sonic file (LS1), by caption.
     void LI1Click(const QString &caption);
     void LS1Click(const QString &caption);
+    // Opens a result file of kind (the extension; 99 counts as 1) in a chart
+    // window; a file that cannot be read is named in a box.
+    void ViewDataFile(const QString &name, int kind);
+    // A "Current" item of View > Data Trend and Table: the measurement's file.
+    void ViewDataTrendAndTableExecute(int kind);
+    // Menu states when View > Data Trend and Table, and View, open.
+    void DataTrend1Click();
+    void View1Click();
 
     // The first message after the loop has started: run the connection
     // wizard or open the port, as the registry says or the user answers.

@@ -307,6 +307,33 @@ std::vector<TPerTypeMenuItem> PerTypeMenuItems(TLoggerType type, bool atStartUp)
     return items;
 }
 
+std::vector<TPerTypeMenuItem> DataTrendMenuItems(const TDataTrendConditions &c)
+{
+    const int type = static_cast<int>(c.Type);
+    const bool tiltFamily = TiltTypes[c.Type];
+    // Files the recorder writes from firmware 5 on (and some 4s).
+    const bool firmware5 = c.FirmwareVersion >= 5;
+    return {
+        {"ViewVOH", type == 30, {}},
+        {"Hat1", HeartRateTypes[c.Type], {}},
+        {"Has1", HeartRateTypes[c.Type], {}},
+        {"ilt90A901", tiltFamily, {}},
+        {"PressurebinTempTiCorrBPI1", InnerTemperatureTypes[c.Type], {}},
+        {"ViewAccel", tiltFamily, {}},
+        {"ViewTNR", tiltFamily, {}},
+        {"ViewMag", tiltFamily && type != 17, {}},
+        {"ViewMNR", tiltFamily && type != 17, {}},
+        {"ViewMHN", tiltFamily && type != 17, {}},
+        {"ShowBAD", type == 17 && firmware5, {}},
+        {"ShowBMD", ((type == 18 || type == 19) && (firmware5 || (c.FirmwareVersion == 4 && c.Serial > 534))) ||
+                        type == 20,
+         {}},
+        {"ViewPressCorr", c.PressureBinFile && !c.TVariant, {}},
+        {"ViewCondCorr", ConductivityReportTypes[c.Type], {}},
+        {"ViewTempTiCorr", type == 25 || type == 30 || type == 31 || (type == 1 && c.FirmwareVersion >= 2), {}},
+    };
+}
+
 QString RecentItemCaption(int index, const QString &fileName)
 {
     QString name = fileName;

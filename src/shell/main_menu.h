@@ -69,6 +69,18 @@ struct TPerTypeMenuItem {
 };
 std::vector<TPerTypeMenuItem> PerTypeMenuItems(TLoggerType type, bool atStartUp);
 
+// What the items of View > Data Trend and Table depend on when it opens.
+struct TDataTrendConditions {
+    TLoggerType Type = VostrelOrviNr;
+    std::uint8_t FirmwareVersion = 1;
+    std::int32_t Serial = 0;
+    bool TVariant = false;        // the -T variant applies
+    bool PressureBinFile = false; // the recorder-files setup lists a .BPD for the type
+};
+// The items of View > Data Trend and Table that come and go with the
+// recorder, each shown (and enabled) or hidden.
+std::vector<TPerTypeMenuItem> DataTrendMenuItems(const TDataTrendConditions &conditions);
+
 // Caption of entry i (from 0) of a recent-file list: "&1 name" .. "&9 name",
 // "1&0 name", then "11 name" and on; every "&" of the name doubled.
 QString RecentItemCaption(int index, const QString &fileName);

@@ -2,6 +2,9 @@
 
 #include "core/groups/logger_group.h"
 #include "core/services/gui_posting.h"
+#include "core/services/chart_services.h"
+#include "core/services/main_window_services.h"
+#include "core/results/data_table.h"
 #include "core/util/kelvara_utils.h"
 #include "core/test_application.h"
 #include "core/state/link_state.h"
@@ -18,6 +21,9 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -236,7 +242,9 @@ TEST_F(MainFormTest, MenusShowThePartsAndLeaveLaterCommandsDisabled)
             ASSERT_NE(mainForm.MenuAction(name), nullptr) << row.Name;
             EXPECT_FALSE(mainForm.MenuAction(name)->isEnabled()) << row.Name;
         } else if (row.Command == TMenuCommand::CurrentPrevious) {
-            EXPECT_FALSE(mainForm.MenuAction(CurrentItemName(row))->isEnabled()) << row.Name;
+            // The data trends open the current measurement's file.
+            EXPECT_EQ(mainForm.MenuAction(CurrentItemName(row))->isEnabled(), row.Parent == "DataTrend1")
+                << row.Name;
             EXPECT_FALSE(mainForm.MenuAction(PreviousItemName(row))->isEnabled()) << row.Name;
         } else if (row.Command == TMenuCommand::RecentList) {
             for (int i = 1; i <= RecentListLength; ++i)
@@ -499,6 +507,49 @@ TEST_F(MainFormTest, MessageBarHidesAndShowsTheStatusBar)
     EXPECT_FALSE(mainForm.statusBar()->isVisible());
     messageBar->trigger();
     EXPECT_TRUE(mainForm.statusBar()->isVisible());
+}
+
+// Takes the tables a chart would show.
+class RecordingCharts : public IChartServices {
+public:
+    IDataChartWindow *CreateDataChart(std::unique_ptr<TData> data, bool showPoints) override
+    {
+        tables.push_back(std::move(data));
+        points.push_back(showPoints);
+        return nullptr;
+    }
+    std::vector<std::unique_ptr<TData>> tables;
+    std::vector<bool> points;
+};
+
+TEST_F(MainFormTest, DataTrendOpensTheMeasurementFileInAChart)
+{
+    auto owned = std::make_unique<RecordingCharts>();
+    RecordingCharts &charts = *owned;
+    auto before = SetChartServices(std::move(owned));
+    TMainForm &mainForm = Start();
+    const QString name = QDir(DataFolder()).filePath(QStringLiteral("12T1234.DAT"));
+    QDir().mkpath(QFileInfo(name).path());
+    {
+        QFile file(name);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("#2\tDate & Time:\t1\r\n#6\tDecimal point:\t1\r\n##\tSeries\t0\tT\tclRed\t0\tT\t2\r\n"
+                   "1\t10.12.26 00:00:00\t1.50\r\n");
+    }
+    MainWindow().SetDataFileName(name);
+    mainForm.MenuAction(QStringLiteral("ViewDATCurrent"))->trigger();
+    ASSERT_EQ(charts.tables.size(), 1u);
+    EXPECT_EQ(charts.tables[0]->OutputFileName(), name);
+    EXPECT_EQ(charts.tables[0]->RowCount(), 1);
+    EXPECT_FALSE(charts.points[0]);
+
+    // A missing file is named and opens nothing.
+    MainWindow().SetDataFileName(name + QStringLiteral("x"));
+    mainForm.MenuAction(QStringLiteral("ViewROCCurrent"))->trigger();
+    EXPECT_EQ(charts.tables.size(), 1u);
+    EXPECT_TRUE(boxes.back().Text.endsWith(QStringLiteral(".ROC does not exist.")));
+    form.reset();
+    SetChartServices(std::move(before));
 }
 
 } // namespace

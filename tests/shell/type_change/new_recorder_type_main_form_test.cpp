@@ -106,6 +106,9 @@ TEST_F(NewRecorderTypeMainFormTest, ImportedFileEntriesShowAndOpenTheirFiles)
     for (const QString &name : {sound, ampersand}) {
         QFile file(name);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        // A data file with a header and no rows.
+        if (name == ampersand)
+            file.write("#2\tDate & Time:\t1\r\n");
     }
     QStringList &list = Shell().RecentImports;
     for (const QString &name : {gone, sound, ampersand})
@@ -125,7 +128,8 @@ TEST_F(NewRecorderTypeMainFormTest, ImportedFileEntriesShowAndOpenTheirFiles)
     EXPECT_EQ(boxes[0].Caption, "File not found");
 
     // A sound file opens nothing; another file goes to the data views, by its
-    // full name with the doubled "&" undone.
+    // full name with the doubled "&" undone (the chart, not installed here,
+    // names it in the log).
     mainForm.MenuAction("LI2")->trigger();
     mainForm.MenuAction("LI1")->trigger();
     EXPECT_EQ(boxes.size(), 1U);

@@ -1,0 +1,198 @@
+// The chart window over the largest tables, drawn offscreen: the first
+// paint, a zoom, a scroll and the statistics of the visible range at 6.5
+// million rows of five series, and an appended row with its refresh at
+// 100,000 rows. Reading a 150 MB data file into a table is reported in MB/s.
+#include "charts/statistics/window_statistics.h"
+#include "charts/widgets/data_chart.h"
+#include "core/results/data_table.h"
+#include "shell/data_files/view_data_file.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QTemporaryDir>
+#include <qcustomplot.h>
+
+#include <benchmark/benchmark.h>
+
+#include <array>
+#include <cmath>
+#include <memory>
+#include <string>
+
+namespace {
+
+using namespace pelagon;
+
+constexpr int Series = 5;
+constexpr double Second = 1.0 / SecsPerDay;
+
+QApplication &App()
+{
+    static int argc = 1;
+    static char name[] = "pelagon_bench";
+    static char *argv[] = {name, nullptr};
+    static QApplication app(argc, argv);
+    return app;
+}
+
+const double Start = EncodeDateTime(2026, 1, 1, 0, 0, 0, 0).value;
+
+std::unique_ptr<TData> MakeTable(int rows)
+{
+    auto table = std::make_unique<TData>();
+    for (int s = 0; s < Series; ++s)
+        table->AddAxisLine(s, QStringLiteral("Axis %1").arg(s), qRgb(40 * s, 0, 255 - 40 * s), false);
+    table->SetColumnCount(Series);
+    for (int s = 0; s < Series; ++s)
+        table->AddSeriesLine(s, QStringLiteral("Series %1").arg(s), qRgb(40 * s, 0, 255 - 40 * s), s,
+                             QStringLiteral("C%1").arg(s), 2);
+    table->SetCapacity(rows);
+    std::array<TDataValue, Series> values;
+    for (int row = 0; row < rows; ++row) {
+        for (int s = 0; s < Series; ++s)
+            values[static_cast<std::size_t>(s)] = 10 * std::sin(row * 1e-4 * (s + 1)) + (row % 97) * 0.01;
+        if (row % 5000 == 0)
+            values[2].reset();
+        table->AddRow(static_cast<std::uint32_t>(row + 1), TDateTime(Start + row * Second), values);
+    }
+    return table;
+}
+
+std::unique_ptr<TDataChart> &BigChart()
+{
+    static std::unique_ptr<TDataChart> chart;
+    return chart;
+}
+
+constexpr int BigRows = 6'500'000;
+
+TDataChart &ShownChart(std::unique_ptr<TData> table)
+{
+    App();
+    auto &chart = BigChart();
+    chart = std::make_unique<TDataChart>(std::move(table), false);
+    chart->resize(1400, 900);
+    chart->show();
+    chart->Plot()->replot(QCustomPlot::rpImmediateRefresh);
+    return *chart;
+}
+
+void BM_ChartFirstPaint(benchmark::State &state)
+{
+    for (auto _ : state) {
+        state.PauseTiming();
+        BigChart().reset();
+        auto table = MakeTable(BigRows);
+        state.ResumeTiming();
+        ShownChart(std::move(table));
+    }
+}
+BENCHMARK(BM_ChartFirstPaint)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+TDataChart &Big()
+{
+    if (!BigChart())
+        ShownChart(MakeTable(BigRows));
+    return *BigChart();
+}
+
+// Alternating between a narrow and a wide view: each zoom redraws the chart
+// and its statistics.
+void BM_ChartZoom(benchmark::State &state)
+{
+    TDataChart &chart = Big();
+    bool wide = false;
+    chart.UndoZoom();
+    for (auto _ : state) {
+        if (wide)
+            chart.ZoomTo(Start + 1000 * Second, Start + 5'000'000 * Second);
+        else
+            chart.ZoomTo(Start + 3'000'000 * Second, Start + 3'100'000 * Second);
+        wide = !wide;
+    }
+}
+BENCHMARK(BM_ChartZoom)->Unit(benchmark::kMillisecond);
+
+void BM_ChartScroll(benchmark::State &state)
+{
+    TDataChart &chart = Big();
+    chart.UndoZoom();
+    chart.ZoomTo(Start + 1'000'000 * Second, Start + 4'000'000 * Second);
+    double direction = 1;
+    for (auto _ : state) {
+        chart.ScrollBy(direction * 300'000 * Second);
+        direction = -direction;
+    }
+}
+BENCHMARK(BM_ChartScroll)->Unit(benchmark::kMillisecond);
+
+void BM_VisibleStatistics(benchmark::State &state)
+{
+    TDataChart &chart = Big();
+    const TData &data = chart.Data();
+    for (auto _ : state) {
+        const TPointRange rows = VisiblePointRange(data.GetTimes(), Start, Start + BigRows * Second);
+        benchmark::DoNotOptimize(ComputeWindowStatistics(data, 2, rows));
+    }
+}
+BENCHMARK(BM_VisibleStatistics)->Unit(benchmark::kMillisecond);
+
+void BM_AppendAndRefresh(benchmark::State &state)
+{
+    BigChart().reset();
+    TDataChart &chart = ShownChart(MakeTable(100'000));
+    chart.SelectRow(99'999);
+    const std::array<TDataValue, Series> values{1.0, 2.0, 3.0, 4.0, 5.0};
+    for (auto _ : state) {
+        TData &data = chart.Data();
+        data.AddRow(static_cast<std::uint32_t>(data.RowCount() + 1), TDateTime(Start + data.RowCount() * Second),
+                    values);
+        chart.RefreshFromData();
+    }
+    BigChart().reset();
+}
+BENCHMARK(BM_AppendAndRefresh)->Unit(benchmark::kMillisecond);
+
+// A converted data file of about 150 MB: header, then rows of five values.
+void BM_ReadDataFile(benchmark::State &state)
+{
+    QTemporaryDir dir;
+    const QString name = dir.filePath(QStringLiteral("1T0001.DAT"));
+    {
+        QFile file(name);
+        file.open(QIODevice::WriteOnly);
+        std::string text = "#0\tDate-time:\t01.01.26 00:00:00\r\n#1\tRecorder:\t1T0001\r\n#2\tDate & Time:\t1\r\n"
+                           "#5\tField separation:\t0\r\n#6\tDecimal point:\t1\r\n#7\tDate def.:\t0\t0\r\n"
+                           "#8\tTime def.:\t0\r\n";
+        for (int s = 0; s < Series; ++s)
+            text += "##\tSeries\t" + std::to_string(s) + "\tS\tclRed\t0\tS\t3\r\n";
+        char line[160];
+        std::size_t written = 0;
+        for (int row = 0; written + text.size() < 150'000'000; ++row) {
+            const int sec = row % 60, min = row / 60 % 60, hour = row / 3600 % 24, day = 1 + row / 86400 % 28;
+            std::snprintf(line, sizeof line, "%d\t%02d.01.26 %02d:%02d:%02d\t%.3f\t%.3f\t%.3f\t%.3f\t%.3f\r\n",
+                          row + 1, day, hour, min, sec, 12.345 + row % 100 * 0.01, 2.5, -1.25, 100.125, 0.001 * (row % 1000));
+            text += line;
+            if (text.size() > 32 << 20) {
+                file.write(text.data(), static_cast<qint64>(text.size()));
+                written += text.size();
+                text.clear();
+            }
+        }
+        file.write(text.data(), static_cast<qint64>(text.size()));
+    }
+    const qint64 bytes = QFile(name).size();
+    TDataFileViewContext context;
+    context.Prefs.DecimalPointPref = 1;
+    for (auto _ : state) {
+        TDataFileReading format;
+        auto table = ReadDataFileForView(name, 1, format, context);
+        benchmark::DoNotOptimize(table.get());
+        if (!table)
+            state.SkipWithError("the file was not read");
+    }
+    state.SetBytesProcessed(state.iterations() * bytes);
+}
+BENCHMARK(BM_ReadDataFile)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+} // namespace

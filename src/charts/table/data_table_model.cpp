@@ -1,0 +1,108 @@
+#include "charts/table/data_table_model.h"
+
+#include "core/results/data_table.h"
+#include "core/util/kelvara_utils.h"
+#include "platform/format_float.h"
+
+#include <algorithm>
+#include <cstddef>
+
+namespace pelagon {
+
+TDataTableModel::TDataTableModel(const TData &data, const std::vector<QString> &columnCaptions,
+                                 const std::vector<std::uint8_t> &decimals, QObject *parent)
+    : QAbstractTableModel(parent), data_(data), columnCaptions_(columnCaptions), decimals_(decimals),
+      settings_(DefaultFormatSettings()), shownRows_(data.RowCount())
+{
+}
+
+int TDataTableModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : std::max(shownRows_, 1);
+}
+
+int TDataTableModel::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : FirstValueColumn + data_.ColumnCount();
+}
+
+bool TDataTableModel::IsMissing(int column, int row) const
+{
+    int lo = 0, hi = data_.GetNullCount(column);
+    while (lo < hi) {
+        const int mid = (lo + hi) / 2;
+        const int nullRow = data_.GetNullRow(column, mid);
+        if (nullRow == row)
+            return true;
+        if (nullRow < row)
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    return false;
+}
+
+QString TDataTableModel::CellText(int row, int column) const
+{
+    if (row < 0 || row >= shownRows_ || row >= data_.RowCount())
+        return QStringLiteral("N/A");
+    if (column == NumberColumn)
+        return QString::number(data_.GetRecordNumber(row));
+    if (column == TimeColumn)
+        return FormatDateTime(u"ddddd tt", data_.GetTimes()[static_cast<std::size_t>(row)], settings_);
+    const int valueColumn = column - FirstValueColumn;
+    if (valueColumn < 0 || valueColumn >= data_.ColumnCount() || IsMissing(valueColumn, row))
+        return QString();
+    const int decimals =
+        valueColumn < static_cast<int>(decimals_.size()) ? decimals_[static_cast<std::size_t>(valueColumn)] : 0;
+    return FormatFloat(DecimalFormat(decimals), data_.GetColumnValues(valueColumn)[static_cast<std::size_t>(row)],
+                       settings_);
+}
+
+QVariant TDataTableModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid())
+        return {};
+    if (role == Qt::DisplayRole)
+        return CellText(index.row(), index.column());
+    if (role == Qt::TextAlignmentRole)
+        return index.column() >= FirstValueColumn ? QVariant(int(Qt::AlignRight | Qt::AlignVCenter))
+                                                  : QVariant(int(Qt::AlignLeft | Qt::AlignVCenter));
+    return {};
+}
+
+QVariant TDataTableModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal)
+        return {};
+    if (role == Qt::TextAlignmentRole)
+        return int(Qt::AlignCenter);
+    if (role != Qt::DisplayRole)
+        return {};
+    if (section == NumberColumn)
+        return QStringLiteral("Number");
+    if (section == TimeColumn)
+        return QStringLiteral("Time");
+    const int column = section - FirstValueColumn;
+    if (column >= 0 && column < static_cast<int>(columnCaptions_.size()))
+        return columnCaptions_[static_cast<std::size_t>(column)];
+    return QString();
+}
+
+void TDataTableModel::RowsAppended()
+{
+    const int rows = data_.RowCount();
+    if (rows == shownRows_)
+        return;
+    if (shownRows_ == 0 || rows < shownRows_) {
+        beginResetModel();
+        shownRows_ = rows;
+        endResetModel();
+        return;
+    }
+    beginInsertRows(QModelIndex(), shownRows_, rows - 1);
+    shownRows_ = rows;
+    endInsertRows();
+}
+
+} // namespace pelagon

@@ -1,0 +1,52 @@
+#include "charts/widgets/chart_window_services.h"
+
+#include "charts/widgets/data_chart.h"
+#include "core/results/data_table.h"
+
+#include <QApplication>
+#include <QMainWindow>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+
+namespace pelagon {
+
+namespace {
+
+QMdiArea *MainMdiArea()
+{
+    for (QWidget *widget : QApplication::topLevelWidgets())
+        if (auto *window = qobject_cast<QMainWindow *>(widget))
+            if (auto *area = qobject_cast<QMdiArea *>(window->centralWidget()))
+                return area;
+    return nullptr;
+}
+
+class TChartWindowServices : public IChartServices {
+public:
+    IDataChartWindow *CreateDataChart(std::unique_ptr<TData> data, bool showPoints) override
+    {
+        if (!data)
+            return nullptr;
+        auto *chart = new TDataChart(std::move(data), showPoints);
+        chart->setAttribute(Qt::WA_DeleteOnClose);
+        if (QMdiArea *area = MainMdiArea()) {
+            QMdiSubWindow *child = area->addSubWindow(chart);
+            child->setAttribute(Qt::WA_DeleteOnClose);
+            child->resize(area->size() * 9 / 10);
+            child->show();
+        } else {
+            chart->resize(1000, 600);
+            chart->show();
+        }
+        return chart;
+    }
+};
+
+} // namespace
+
+void InstallChartServices()
+{
+    SetChartServices(std::make_unique<TChartWindowServices>());
+}
+
+} // namespace pelagon

@@ -1,0 +1,884 @@
+#include "charts/widgets/data_chart.h"
+
+#include "charts/save_window/save_window_data.h"
+#include "charts/table/data_table_model.h"
+#include "charts/widgets/series_plottable.h"
+#include "core/results/data_table.h"
+#include "core/services/message_box.h"
+#include "core/util/kelvara_utils.h"
+#include "platform/format_float.h"
+
+#include <QActionGroup>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMenu>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
+#include <QSplitter>
+#include <QTableView>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <qcustomplot.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <limits>
+
+namespace pelagon {
+
+namespace {
+
+constexpr int DefaultRowHeight = 22;
+constexpr int NumberColumnWidth = 50;
+constexpr int TimeColumnWidth = 110;
+constexpr double Second = 1.0 / SecsPerDay;
+
+QColor ColourOf(QRgb rgb)
+{
+    return QColor::fromRgb(qRed(rgb), qGreen(rgb), qBlue(rgb));
+}
+
+// Room at both ends of an axis so that the extreme points are not on its edge.
+TAxisRange Padded(double minimum, double maximum, double fraction)
+{
+    double pad = (maximum - minimum) * fraction;
+    if (pad <= 0)
+        pad = std::max(std::abs(maximum) * 0.01, 1e-6);
+    return {minimum - pad, maximum + pad};
+}
+
+} // namespace
+
+TDataChart::TDataChart(std::unique_ptr<TData> data, bool showPoints, QWidget *parent)
+    : QWidget(parent), data_(std::move(data)), showPoints_(showPoints), setup_(data_->ColumnCount())
+{
+    setMinimumSize(150, 100);
+    timeStep_ = ZoomCalculations(0);
+    data_->ParseHeaderLines(setup_);
+    BuildControls();
+    CreateSeries();
+    ApplySetup();
+    InitColumnWidths();
+    ScaleAllAxes();
+    viewStack_ = std::make_unique<TViewStack>(*this);
+}
+
+TDataChart::~TDataChart()
+{
+    // The plot and the model read the table: they go before it.
+    delete plot_;
+    plot_ = nullptr;
+    if (table_)
+        table_->setModel(nullptr);
+    delete model_;
+    model_ = nullptr;
+}
+
+QAction *TDataChart::Action(const QString &name) const
+{
+    for (QAction *action : actions_)
+        if (action->objectName() == name)
+            return action;
+    return nullptr;
+}
+
+void TDataChart::BuildControls()
+{
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    auto *bar = new QWidget(this);
+    BuildToolBar(bar);
+    layout->addWidget(bar);
+
+    splitter_ = new QSplitter(Qt::Horizontal, this);
+    layout->addWidget(splitter_, 1);
+
+    tablePanel_ = new QWidget(splitter_);
+    auto *tableLayout = new QVBoxLayout(tablePanel_);
+    tableLayout->setContentsMargins(0, 0, 0, 0);
+    table_ = new QTableView(tablePanel_);
+    table_->setObjectName(QStringLiteral("DrawGrid1"));
+    table_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    table_->setSelectionMode(QAbstractItemView::SingleSelection);
+    table_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    table_->verticalHeader()->setDefaultSectionSize(DefaultRowHeight);
+    table_->verticalHeader()->hide();
+    table_->setWordWrap(false);
+    // "Hide table" leaves a panel one pixel wide.
+    table_->setMinimumWidth(1);
+    tablePanel_->setMinimumWidth(1);
+    table_->setContextMenuPolicy(Qt::CustomContextMenu);
+    table_->horizontalHeader()->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(table_, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint &at) { ShowColumnMenu(table_->viewport()->mapToGlobal(at)); });
+    connect(table_->horizontalHeader(), &QWidget::customContextMenuRequested, this,
+            [this](const QPoint &at) { ShowColumnMenu(table_->horizontalHeader()->mapToGlobal(at)); });
+    tableLayout->addWidget(table_);
+
+    auto *chartPanel = new QWidget(splitter_);
+    auto *chartLayout = new QVBoxLayout(chartPanel);
+    chartLayout->setContentsMargins(0, 0, 0, 0);
+    plot_ = new QCustomPlot(chartPanel);
+    plot_->setObjectName(QStringLiteral("DataChart"));
+    chartLayout->addWidget(plot_, 1);
+
+    statisticsBox_ = new QGroupBox(QStringLiteral("Time-Window Statistics for "), chartPanel);
+    auto *statisticsLayout = new QHBoxLayout(statisticsBox_);
+    maxLabel_ = new QLabel(QStringLiteral("Max: "), statisticsBox_);
+    minLabel_ = new QLabel(QStringLiteral("Min: "), statisticsBox_);
+    averageLabel_ = new QLabel(QStringLiteral("Average: "), statisticsBox_);
+    for (QLabel *label : {maxLabel_, minLabel_, averageLabel_})
+        statisticsLayout->addWidget(label, 1);
+    chartLayout->addWidget(statisticsBox_);
+
+    splitter_->addWidget(tablePanel_);
+    splitter_->addWidget(chartPanel);
+    splitter_->setStretchFactor(0, 0);
+    splitter_->setStretchFactor(1, 1);
+    splitter_->setCollapsible(1, false);
+    connect(splitter_, &QSplitter::splitterMoved, this, [this] {
+        const int width = std::min(TablePanelWidth(), FullTableWidth());
+        partialWidth_ = width;
+        tableState_ = TTableState::Partial;
+        SetPanelWidth(width);
+    });
+
+    // The chart: legend hidden, every value series against an axis of its
+    // own on the right, time on the bottom.
+    plot_->legend->setVisible(false);
+    plot_->setNoAntialiasingOnDrag(true);
+    plot_->plotLayout()->insertRow(0);
+    title_ = new QCPTextElement(plot_, QString(), QFont(font().family(), 10, QFont::Bold));
+    plot_->plotLayout()->addElement(0, 0, title_);
+    plot_->yAxis->setVisible(false);
+    plot_->yAxis2->setVisible(false);
+    plot_->xAxis2->setVisible(false);
+    plot_->xAxis->setLabel(QStringLiteral("Time"));
+    plot_->xAxis->setTicker(QSharedPointer<QCPAxisTickerText>::create());
+    plot_->xAxis->grid()->setVisible(true);
+    plot_->xAxis->grid()->setPen(QPen(QColor(160, 160, 160), 0, Qt::DotLine));
+    // Tick labels follow the range and the room the axis has.
+    connect(plot_, &QCustomPlot::beforeReplot, this, [this] { UpdateTimeAxis(); });
+    plot_->setSelectionRectMode(QCP::srmCustom);
+    connect(plot_, &QCustomPlot::mousePress, this, [this](QMouseEvent *event) { pressPos_ = event->pos(); });
+    // A click (which cancels the rectangle) moves the cursor line.
+    connect(plot_, &QCustomPlot::mouseRelease, this, [this](QMouseEvent *event) {
+        if ((event->pos() - pressPos_).manhattanLength() <= 3 && plot_->axisRect()->rect().contains(event->pos()))
+            ChartClicked(plot_->xAxis->pixelToCoord(event->pos().x()));
+    });
+    connect(plot_->selectionRect(), &QCPSelectionRect::accepted, this,
+            [this](const QRect &rect, QMouseEvent *) { SelectionAccepted(rect); });
+    connect(plot_, &QCustomPlot::mouseWheel, this, [this](QWheelEvent *event) {
+        const QCPRange range = plot_->xAxis->range();
+        ScrollBy((event->angleDelta().y() > 0 ? -0.1 : 0.1) * range.size());
+    });
+    connect(plot_, &QCustomPlot::afterReplot, this, [this] { AfterReplot(); });
+
+    cursor_ = new QCPItemStraightLine(plot_);
+    cursor_->setPen(QPen(QColor(0, 0, 128)));
+    cursor_->point1->setAxes(plot_->xAxis, plot_->yAxis);
+    cursor_->point2->setAxes(plot_->xAxis, plot_->yAxis);
+    cursor_->setVisible(false);
+
+    annotation_ = new QCPItemText(plot_);
+    annotation_->setPositionAlignment(Qt::AlignTop | Qt::AlignRight);
+    annotation_->position->setType(QCPItemPosition::ptAxisRectRatio);
+    annotation_->position->setCoords(0.99, 0.01);
+    annotation_->setTextAlignment(Qt::AlignLeft);
+    annotation_->setPen(QPen(Qt::black));
+    annotation_->setBrush(QBrush(Qt::white));
+    annotation_->setPadding(QMargins(4, 4, 4, 4));
+    annotation_->setVisible(false);
+}
+
+void TDataChart::BuildToolBar(QWidget *bar)
+{
+    auto *layout = new QHBoxLayout(bar);
+    layout->setContentsMargins(2, 2, 2, 2);
+    auto *tools = new QToolBar(bar);
+    layout->addWidget(tools, 1);
+    const auto add = [&](const char *name, const QString &text, bool enabled, auto slot) {
+        QAction *action = tools->addAction(text);
+        action->setObjectName(QString::fromLatin1(name));
+        action->setToolTip(text);
+        action->setEnabled(enabled);
+        connect(action, &QAction::triggered, this, slot);
+        actions_.push_back(action);
+        return action;
+    };
+    // The dialogs of these buttons are not built yet.
+    add("SeriesBtn", QStringLiteral("Active Series List"), false, [] {});
+    add("HistogramButton", QStringLiteral("Histogram Window"), false, [] {});
+    add("SaveWindowData", QStringLiteral("Save Window Data"), true, [this] { SaveWindowData(); });
+    add("PrintBtn", QStringLiteral("Print Chart"), true, [this] { Print(); });
+    add("ZoomOutBtn", QStringLiteral("Zoom Out"), false, [this] { ZoomOut(); });
+    add("ZoomInBtn", QStringLiteral("Zoom In"), false, [this] { ZoomIn(); });
+    add("ToolButton1", QStringLiteral("Scale"), true, [this] { AutoScaleVisible(); })->setToolTip(QString());
+    QAction *points = add("DataPointMarker", QStringLiteral("Data Point Marker"), true, [this](bool on) {
+        SetPointMarkers(on);
+    });
+    points->setCheckable(true);
+    add("QuillaneButton", QStringLiteral("Open file in Quillane"), false, [] {});
+    add("EditBtn", QStringLiteral("Chart Edit"), false, [] {});
+    add("TemplatesButton", QStringLiteral("Templates"), false, [] {});
+    tools->addSeparator();
+
+    verticalGridButton_ = new QToolButton(tools);
+    verticalGridButton_->setText(QStringLiteral("Vertical Gridlines"));
+    verticalGridButton_->setToolTip(QStringLiteral("Vertical Gridlines"));
+    verticalGridButton_->setCheckable(true);
+    verticalGridButton_->setChecked(true);
+    verticalGridButton_->setPopupMode(QToolButton::InstantPopup);
+    auto *verticalMenu = new QMenu(verticalGridButton_);
+    auto *group = new QActionGroup(verticalMenu);
+    const std::pair<const char *, TVerticalGridChoice> choices[] = {
+        {"Off", TVerticalGridChoice::Off},     {"Auto", TVerticalGridChoice::Auto}, {"Minute", TVerticalGridChoice::Minute},
+        {"Hour", TVerticalGridChoice::Hour},   {"Day", TVerticalGridChoice::Day},   {"Week", TVerticalGridChoice::Week},
+        {"Month", TVerticalGridChoice::Month}, {"Year", TVerticalGridChoice::Year},
+    };
+    for (const auto &[text, choice] : choices) {
+        QAction *item = verticalMenu->addAction(QString::fromLatin1(text));
+        item->setObjectName(QStringLiteral("VerticalGrid") + QString::fromLatin1(text));
+        item->setCheckable(true);
+        item->setChecked(choice == TVerticalGridChoice::Auto);
+        group->addAction(item);
+        const TVerticalGridChoice c = choice;
+        connect(item, &QAction::triggered, this, [this, c] { SetVerticalGrid(c); });
+        actions_.push_back(item);
+    }
+    verticalGridButton_->setMenu(verticalMenu);
+    tools->addWidget(verticalGridButton_);
+
+    horizontalGridButton_ = new QToolButton(tools);
+    horizontalGridButton_->setText(QStringLiteral("Horizontal Gridlines"));
+    horizontalGridButton_->setToolTip(QStringLiteral("Horizontal Gridlines"));
+    horizontalGridButton_->setCheckable(true);
+    horizontalGridButton_->setPopupMode(QToolButton::InstantPopup);
+    horizontalGridMenu_ = new QMenu(horizontalGridButton_);
+    connect(horizontalGridMenu_, &QMenu::aboutToShow, this, [this] { ShowHorizontalGridMenu(); });
+    horizontalGridButton_->setMenu(horizontalGridMenu_);
+    tools->addWidget(horizontalGridButton_);
+    tools->addSeparator();
+
+    add("FullTable", QStringLiteral("Display table completely"), false, [this] { SetTableState(TTableState::Full); });
+    add("PartialTable", QStringLiteral("Partial table display"), true,
+        [this] { SetTableState(TTableState::Partial); });
+    add("HideTable", QStringLiteral("Hide table"), true, [this] { SetTableState(TTableState::Hidden); });
+    tools->addSeparator();
+    add("FirstRecord", QStringLiteral("First record"), true, [this] { SelectRow(0); });
+    add("PriorRecord", QStringLiteral("Prior record"), true, [this] { SelectRow(std::max(cursorRow_ - 1, 0)); });
+    add("NextRecord", QStringLiteral("Next record"), true,
+        [this] { SelectRow(std::min(cursorRow_ + 1, data_->RowCount() - 1)); });
+    add("LastRecord", QStringLiteral("Last record"), true, [this] { SelectRow(data_->RowCount() - 1); });
+}
+
+void TDataChart::CreateSeries()
+{
+    // Every value series is drawn against an axis of its own on the right;
+    // the header's axes come first, a table without them gets one.
+    for (const TChartAxisSetup &axisSetup : setup_.Axes) {
+        QCPAxis *axis = plot_->axisRect()->addAxis(QCPAxis::atRight);
+        const QColor colour = ColourOf(axisSetup.Colour);
+        axis->setLabel(axisSetup.Caption);
+        axis->setRangeReversed(axisSetup.Inverted);
+        axis->setBasePen(QPen(colour));
+        axis->setTickPen(QPen(colour));
+        axis->setSubTickPen(QPen(colour));
+        axis->setLabelColor(colour);
+        axis->setTickLabelColor(colour);
+        axis->grid()->setPen(QPen(colour, 0, Qt::DotLine));
+        axis->grid()->setVisible(false);
+        valueAxes_.push_back(axis);
+    }
+    if (valueAxes_.empty() && data_->ColumnCount() > 0)
+        valueAxes_.push_back(plot_->axisRect()->addAxis(QCPAxis::atRight));
+    for (int i = 0; i < data_->ColumnCount(); ++i) {
+        const TChartSeriesSetup &seriesSetup = setup_.Series[static_cast<std::size_t>(i)];
+        const int axisIndex =
+            seriesSetup.AxisIndex >= 0 && seriesSetup.AxisIndex < static_cast<int>(valueAxes_.size())
+                ? seriesSetup.AxisIndex
+                : 0;
+        auto *series = new TSeriesPlottable(plot_->xAxis, valueAxes_[static_cast<std::size_t>(axisIndex)], *data_, i);
+        series->setName(seriesSetup.Drawn ? seriesSetup.Title : QStringLiteral("Series %1").arg(i + 1));
+        series->setPen(QPen(seriesSetup.Drawn ? ColourOf(seriesSetup.Colour) : QColor(Qt::darkBlue)));
+        series_.push_back(series);
+    }
+}
+
+void TDataChart::ApplySetup()
+{
+    title_->setText(setup_.TitleLine2.isEmpty() ? setup_.TitleLine1
+                                                : setup_.TitleLine1 + u'\n' + setup_.TitleLine2);
+    if (setup_.PUActive) {
+        annotation_->setText(QString(setup_.PUText).replace(u'\r', u'\n'));
+        annotation_->setVisible(true);
+    }
+    model_ = new TDataTableModel(*data_, setup_.ColumnCaptions, setup_.Decimals, this);
+    table_->setModel(model_);
+    connect(table_->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this](const QModelIndex &current) { TableRowChanged(current.row()); });
+    if (!valueAxes_.empty())
+        valueAxes_.front()->grid()->setVisible(true);
+    if (showPoints_)
+        if (QAction *points = Action(QStringLiteral("DataPointMarker"))) {
+            points->setChecked(true);
+            SetPointMarkers(true);
+        }
+    const QFileInfo file(data_->OutputFileName());
+    setWindowTitle(QStringLiteral("Chart \"") + file.fileName() + QStringLiteral(" (") +
+                   QDir::toNativeSeparators(file.path()) + QStringLiteral(")\""));
+}
+
+void TDataChart::InitColumnWidths()
+{
+    const QFontMetrics metrics(table_->font());
+    columnWidths_.assign(static_cast<std::size_t>(data_->ColumnCount()), 0);
+    table_->setColumnWidth(TDataTableModel::NumberColumn, NumberColumnWidth);
+    // A time wider than its column widens it, as any cell does.
+    table_->setColumnWidth(TDataTableModel::TimeColumn,
+                           std::max(TimeColumnWidth, metrics.horizontalAdvance(model_->CellText(0, 1)) + 12));
+    const TFormatSettings &settings = DefaultFormatSettings();
+    UpdateColumnRanges();
+    for (int i = 0; i < data_->ColumnCount(); ++i) {
+        int width = metrics.horizontalAdvance(setup_.ColumnCaptions[static_cast<std::size_t>(i)]);
+        if (const auto &r = columnRanges_[static_cast<std::size_t>(i)]) {
+            const QString pattern = DecimalFormat(setup_.Decimals[static_cast<std::size_t>(i)]);
+            // The widest value is the largest or, with its sign, the smallest.
+            width = std::max({width, metrics.horizontalAdvance(FormatFloat(pattern, r->Maximum, settings)),
+                              metrics.horizontalAdvance(FormatFloat(pattern, r->Minimum, settings))});
+        }
+        width += 5 + 10; // the cell's own margins besides the 5 pixels of room
+        columnWidths_[static_cast<std::size_t>(i)] = width;
+        table_->setColumnWidth(TDataTableModel::FirstValueColumn + i, width);
+    }
+}
+
+int TDataChart::FullTableWidth() const
+{
+    int width = 40;
+    for (int column = 0; column < model_->columnCount(); ++column)
+        if (!table_->isColumnHidden(column))
+            width += column < TDataTableModel::FirstValueColumn
+                         ? table_->columnWidth(column) + 1
+                         : columnWidths_[static_cast<std::size_t>(column - TDataTableModel::FirstValueColumn)] + 1;
+    return width;
+}
+
+int TDataChart::TablePanelWidth() const
+{
+    return splitter_->sizes().value(0);
+}
+
+void TDataChart::SetPanelWidth(int width)
+{
+    const int total = std::max(splitter_->width(), width + 200);
+    splitter_->setSizes({width, std::max(total - width, 1)});
+}
+
+void TDataChart::SetTableState(TTableState state)
+{
+    tableState_ = state;
+    switch (state) {
+    case TTableState::Full:
+        SetPanelWidth(FullTableWidth());
+        break;
+    case TTableState::Partial:
+        SetPanelWidth(std::min(partialWidth_, FullTableWidth()));
+        break;
+    case TTableState::Hidden:
+        SetPanelWidth(1);
+        break;
+    }
+    Action(QStringLiteral("FullTable"))->setEnabled(state != TTableState::Full);
+    Action(QStringLiteral("PartialTable"))->setEnabled(state != TTableState::Partial);
+    Action(QStringLiteral("HideTable"))->setEnabled(state != TTableState::Hidden);
+}
+
+void TDataChart::ShrinkTableToFit()
+{
+    if (TablePanelWidth() > FullTableWidth())
+        SetPanelWidth(FullTableWidth());
+}
+
+void TDataChart::SetColumnShown(int tableColumn, bool shown)
+{
+    if (tableColumn < 0 || tableColumn >= model_->columnCount())
+        return;
+    table_->setColumnHidden(tableColumn, !shown);
+    if (!shown) {
+        ShrinkTableToFit();
+        return;
+    }
+    if (tableState_ == TTableState::Full)
+        SetPanelWidth(FullTableWidth());
+    else if (tableState_ == TTableState::Partial)
+        SetPanelWidth(std::min(partialWidth_, FullTableWidth()));
+}
+
+void TDataChart::ShowColumnMenu(const QPoint &at)
+{
+    QMenu menu(this);
+    for (int column = 0; column < model_->columnCount(); ++column) {
+        QAction *item = menu.addAction(model_->headerData(column, Qt::Horizontal).toString());
+        item->setCheckable(true);
+        item->setChecked(!table_->isColumnHidden(column));
+        connect(item, &QAction::toggled, this, [this, column](bool on) { SetColumnShown(column, on); });
+    }
+    menu.exec(at);
+}
+
+int TDataChart::AxisCount() const
+{
+    return 1 + static_cast<int>(valueAxes_.size());
+}
+
+TAxisRange TDataChart::AxisRange(int axis) const
+{
+    const QCPAxis *a = axis == 0 ? plot_->xAxis : valueAxes_[static_cast<std::size_t>(axis - 1)];
+    return {a->range().lower, a->range().upper};
+}
+
+void TDataChart::SetAxisRange(int axis, TAxisRange range)
+{
+    QCPAxis *a = axis == 0 ? plot_->xAxis : valueAxes_[static_cast<std::size_t>(axis - 1)];
+    a->setRange(range.Minimum, range.Maximum);
+}
+
+void TDataChart::ScaleAllAxes()
+{
+    const auto times = data_->GetTimes();
+    if (!times.empty()) {
+        double lo = times.front().value, hi = times.back().value;
+        if (hi <= lo)
+            hi = lo + Second;
+        const TAxisRange r = Padded(lo, hi, 0.01);
+        plot_->xAxis->setRange(r.Minimum, r.Maximum);
+    } else {
+        const double now = std::floor(Now().value);
+        plot_->xAxis->setRange(now, now + 1);
+    }
+    UpdateColumnRanges();
+    std::vector<std::optional<TAxisRange>> ranges(valueAxes_.size());
+    for (const TSeriesPlottable *series : series_) {
+        const auto axis = static_cast<std::size_t>(
+            std::find(valueAxes_.begin(), valueAxes_.end(), series->valueAxis()) - valueAxes_.begin());
+        const auto &column = columnRanges_[static_cast<std::size_t>(series->Column())];
+        if (axis >= ranges.size() || !column)
+            continue;
+        if (!ranges[axis])
+            ranges[axis] = column;
+        ranges[axis]->Minimum = std::min(ranges[axis]->Minimum, column->Minimum);
+        ranges[axis]->Maximum = std::max(ranges[axis]->Maximum, column->Maximum);
+    }
+    for (std::size_t i = 0; i < valueAxes_.size(); ++i) {
+        const TAxisRange r = ranges[i] ? Padded(ranges[i]->Minimum, ranges[i]->Maximum, 0.03) : TAxisRange{0, 1};
+        valueAxes_[i]->setRange(r.Minimum, r.Maximum);
+    }
+}
+
+void TDataChart::UpdateColumnRanges()
+{
+    columnRanges_.resize(static_cast<std::size_t>(data_->ColumnCount()));
+    const int rows = data_->RowCount();
+    if (rows < rangedRows_) {
+        columnRanges_.assign(columnRanges_.size(), std::nullopt);
+        rangedRows_ = 0;
+    }
+    if (rows == rangedRows_)
+        return;
+    for (int column = 0; column < data_->ColumnCount(); ++column) {
+        const TWindowStatistics added = ComputeWindowStatistics(*data_, column, {rangedRows_, rows - 1});
+        if (added.Count == 0)
+            continue;
+        auto &range = columnRanges_[static_cast<std::size_t>(column)];
+        if (!range)
+            range = TAxisRange{added.Minimum, added.Maximum};
+        range->Minimum = std::min(range->Minimum, added.Minimum);
+        range->Maximum = std::max(range->Maximum, added.Maximum);
+    }
+    rangedRows_ = rows;
+}
+
+void TDataChart::AutoScaleVisible()
+{
+    std::vector<TScaledSeries> scaled;
+    for (const TSeriesPlottable *series : series_) {
+        const auto at = std::find(valueAxes_.begin(), valueAxes_.end(), series->valueAxis());
+        scaled.push_back({series->Column(), static_cast<int>(at - valueAxes_.begin()), series->visible()});
+    }
+    const QCPRange time = plot_->xAxis->range();
+    const auto ranges =
+        AutoScaleVisibleRange(*data_, scaled, static_cast<int>(valueAxes_.size()), time.lower, time.upper);
+    for (std::size_t i = 0; i < valueAxes_.size(); ++i)
+        if (ranges[i]) {
+            const TAxisRange r = Padded(ranges[i]->Minimum, ranges[i]->Maximum, 0.03);
+            valueAxes_[i]->setRange(r.Minimum, r.Maximum);
+        }
+    plot_->replot();
+}
+
+void TDataChart::UpdateTimeAxis()
+{
+    const QCPRange range = plot_->xAxis->range();
+    const bool sonicSingle =
+        setup_.RecorderType == static_cast<int>(TLoggerType::TesselSonicNr) && data_->ColumnCount() == 1;
+    const TFormatSettings &settings = DefaultFormatSettings();
+    if (!sonicSingle) {
+        plot_->xAxis->setLabel(
+            TimeAxisTitle(timeTitlePrefix_, TDateTime(range.lower), TDateTime(range.upper), settings));
+        if (autoTimeAxis_)
+            timeStep_ = ZoomCalculations(range.size());
+    }
+    auto ticker = qSharedPointerDynamicCast<QCPAxisTickerText>(plot_->xAxis->ticker());
+    if (!ticker)
+        return;
+    ticker->clear();
+    // Labels that would overlap are thinned out by whole steps.
+    const QFontMetrics metrics(plot_->xAxis->tickLabelFont());
+    const int labelWidth =
+        metrics.horizontalAdvance(FormatDateTime(timeStep_.LabelFormat, TDateTime(range.lower), settings)) + 6;
+    const int maxTicks = std::max(2, plot_->axisRect()->width() / std::max(labelWidth, 1));
+    for (const TTimeTick &tick : TimeAxisTicks(range.lower, range.upper, timeStep_, settings, maxTicks))
+        ticker->addTick(tick.Position, tick.Label);
+}
+
+void TDataChart::SetVerticalGrid(TVerticalGridChoice choice)
+{
+    autoTimeAxis_ = choice == TVerticalGridChoice::Off || choice == TVerticalGridChoice::Auto;
+    timeStep_ = VerticalGridStep(choice, plot_->xAxis->range().size());
+    verticalGridButton_->setChecked(choice != TVerticalGridChoice::Off);
+    plot_->xAxis->grid()->setVisible(choice != TVerticalGridChoice::Off);
+    for (QAction *action : actions_)
+        if (action->objectName().startsWith(QStringLiteral("VerticalGrid")))
+            action->setChecked(false);
+    static const char *const names[] = {"Off", "Auto", "Minute", "Hour", "Day", "Week", "Month", "Year"};
+    if (QAction *item = Action(QStringLiteral("VerticalGrid") +
+                               QString::fromLatin1(names[static_cast<int>(choice)])))
+        item->setChecked(true);
+    UpdateTimeAxis();
+    plot_->replot();
+}
+
+void TDataChart::ShowHorizontalGridMenu()
+{
+    horizontalGridMenu_->clear();
+    auto *group = new QActionGroup(horizontalGridMenu_);
+    QAction *off = horizontalGridMenu_->addAction(QStringLiteral("Off"));
+    off->setCheckable(true);
+    off->setChecked(statisticsSeries_ == -1);
+    group->addAction(off);
+    connect(off, &QAction::triggered, this, [this] { SetStatisticsSeries(-1); });
+    for (std::size_t i = 0; i < series_.size(); ++i) {
+        if (!series_[i]->visible())
+            continue;
+        QAction *item = horizontalGridMenu_->addAction(series_[i]->name());
+        item->setCheckable(true);
+        item->setChecked(statisticsSeries_ == static_cast<int>(i));
+        group->addAction(item);
+        connect(item, &QAction::triggered, this, [this, i] { SetStatisticsSeries(static_cast<int>(i)); });
+    }
+}
+
+void TDataChart::SetStatisticsSeries(int series)
+{
+    for (QCPAxis *axis : valueAxes_)
+        axis->grid()->setVisible(false);
+    statisticsSeries_ = series;
+    if (series >= 0 && series < static_cast<int>(series_.size())) {
+        horizontalGridButton_->setChecked(true);
+        QCPAxis *axis = series_[static_cast<std::size_t>(series)]->valueAxis();
+        axis->grid()->setPen(QPen(series_[static_cast<std::size_t>(series)]->pen().color(), 0, Qt::DotLine));
+        axis->grid()->setVisible(true);
+    } else {
+        statisticsSeries_ = -1;
+        horizontalGridButton_->setChecked(false);
+    }
+    statisticsFor_ = -2;
+    UpdateStatistics();
+    plot_->replot();
+}
+
+int TDataChart::StatisticsSeriesIndex() const
+{
+    if (statisticsSeries_ >= 0 && statisticsSeries_ < static_cast<int>(series_.size()) &&
+        series_[static_cast<std::size_t>(statisticsSeries_)]->visible())
+        return statisticsSeries_;
+    for (std::size_t i = 0; i < series_.size(); ++i)
+        if (series_[i]->visible())
+            return static_cast<int>(i);
+    return -1;
+}
+
+TPointRange TDataChart::VisibleRows() const
+{
+    const QCPRange range = plot_->xAxis->range();
+    return VisiblePointRange(data_->GetTimes(), range.lower, range.upper);
+}
+
+TStatisticsTexts TDataChart::StatisticsLabels() const
+{
+    return {statisticsBox_->title(), maxLabel_->text(), minLabel_->text(), averageLabel_->text()};
+}
+
+void TDataChart::UpdateStatistics()
+{
+    const int index = StatisticsSeriesIndex();
+    const QCPRange range = plot_->xAxis->range();
+    // Nothing changed since the last drawing: the texts stand.
+    if (index == statisticsFor_ && statisticsRows_ == data_->RowCount() && statisticsRange_ &&
+        statisticsRange_->Minimum == range.lower && statisticsRange_->Maximum == range.upper)
+        return;
+    statisticsFor_ = index;
+    statisticsRows_ = data_->RowCount();
+    statisticsRange_ = TAxisRange{range.lower, range.upper};
+    TStatisticsTexts texts;
+    if (index < 0) {
+        texts = StatisticsTexts(QString(), std::nullopt, 0, QString(), DefaultFormatSettings());
+    } else {
+        const TSeriesPlottable *series = series_[static_cast<std::size_t>(index)];
+        const TWindowStatistics statistics = ComputeWindowStatistics(*data_, series->Column(), VisibleRows());
+        texts = StatisticsTexts(series->name(), statistics, setup_.Decimals[static_cast<std::size_t>(index)],
+                                timeStep_.LabelFormat, DefaultFormatSettings());
+    }
+    statisticsBox_->setTitle(texts.Caption);
+    maxLabel_->setText(texts.MaximumText);
+    minLabel_->setText(texts.MinimumText);
+    averageLabel_->setText(texts.AverageText);
+}
+
+void TDataChart::AfterReplot()
+{
+    if (viewStack_)
+        viewStack_->PushInitial();
+    UpdateStatistics();
+}
+
+void TDataChart::UpdateZoomButtons()
+{
+    Action(QStringLiteral("ZoomOutBtn"))->setEnabled(viewStack_->CanZoomOut());
+    Action(QStringLiteral("ZoomInBtn"))->setEnabled(viewStack_->CanZoomIn());
+}
+
+void TDataChart::SelectionAccepted(const QRect &rect)
+{
+    const QPoint end = plot_->mapFromGlobal(QCursor::pos());
+    if (rect.width() < 3 && rect.height() < 3) {
+        ChartClicked(plot_->xAxis->pixelToCoord(rect.center().x()));
+        return;
+    }
+    // A rectangle drawn towards the upper left undoes the zoom.
+    if (end.x() < pressPos_.x() && end.y() < pressPos_.y()) {
+        UndoZoom();
+        return;
+    }
+    std::vector<std::optional<TAxisRange>> values;
+    for (QCPAxis *axis : valueAxes_) {
+        const double lower = axis->pixelToCoord(rect.bottom());
+        const double upper = axis->pixelToCoord(rect.top());
+        values.push_back(TAxisRange{std::min(lower, upper), std::max(lower, upper)});
+    }
+    ZoomTo(plot_->xAxis->pixelToCoord(rect.left()), plot_->xAxis->pixelToCoord(rect.right()), values);
+}
+
+void TDataChart::ZoomTo(double minimum, double maximum, const std::vector<std::optional<TAxisRange>> &values)
+{
+    if (maximum < minimum)
+        std::swap(minimum, maximum);
+    const TPointRange rows = VisiblePointRange(data_->GetTimes(), minimum, maximum);
+    if (rows.First < rows.Last) {
+        const auto times = data_->GetTimes();
+        minimum = times[static_cast<std::size_t>(rows.First)].value;
+        maximum = times[static_cast<std::size_t>(rows.Last)].value;
+    }
+    plot_->xAxis->setRange(minimum, maximum);
+    for (std::size_t i = 0; i < valueAxes_.size() && i < values.size(); ++i)
+        if (values[i])
+            valueAxes_[i]->setRange(values[i]->Minimum, values[i]->Maximum);
+    bottomAutomatic_ = false;
+    valuesAutomatic_ = false;
+    viewStack_->PushInitial();
+    viewStack_->Push();
+    UpdateZoomButtons();
+    KeepCursorVisible();
+    plot_->replot();
+}
+
+void TDataChart::ZoomOut()
+{
+    viewStack_->Restore(viewStack_->Count() - 2);
+    UpdateZoomButtons();
+    plot_->replot();
+}
+
+void TDataChart::ZoomIn()
+{
+    viewStack_->Restore(viewStack_->Count());
+    UpdateZoomButtons();
+    plot_->replot();
+}
+
+void TDataChart::UndoZoom()
+{
+    viewStack_->Restore(0);
+    bottomAutomatic_ = true;
+    valuesAutomatic_ = true;
+    ScaleAllAxes();
+    UpdateZoomButtons();
+    plot_->replot();
+}
+
+void TDataChart::ScrollBy(double days)
+{
+    const QCPRange range = plot_->xAxis->range();
+    plot_->xAxis->setRange(range.lower + days, range.upper + days);
+    bottomAutomatic_ = false;
+    KeepCursorVisible();
+    plot_->replot();
+}
+
+void TDataChart::KeepCursorVisible()
+{
+    const auto times = data_->GetTimes();
+    if (times.empty() || cursorRow_ < 0 || cursorRow_ >= static_cast<int>(times.size()))
+        return;
+    const QCPRange range = plot_->xAxis->range();
+    const double t = times[static_cast<std::size_t>(cursorRow_)].value;
+    if (t >= range.lower && t <= range.upper)
+        return;
+    ChartClicked(range.center());
+}
+
+void TDataChart::ChartClicked(double key)
+{
+    const auto times = data_->GetTimes();
+    if (times.empty())
+        return;
+    // The nearest point.
+    const TPointRange before = VisiblePointRange(times, -std::numeric_limits<double>::infinity(), key);
+    int row = std::clamp(before.Last, 0, static_cast<int>(times.size()) - 1);
+    if (row + 1 < static_cast<int>(times.size()) &&
+        std::abs(times[static_cast<std::size_t>(row + 1)].value - key) <
+            std::abs(times[static_cast<std::size_t>(row)].value - key))
+        ++row;
+    MoveCursorToRow(row, true);
+}
+
+void TDataChart::MoveCursorToRow(int row, bool report)
+{
+    const auto times = data_->GetTimes();
+    if (row < 0 || row >= static_cast<int>(times.size()))
+        return;
+    cursorRow_ = row;
+    const double t = times[static_cast<std::size_t>(row)].value;
+    cursor_->point1->setCoords(t, 0);
+    cursor_->point2->setCoords(t, 1);
+    cursor_->setVisible(true);
+    if (report) {
+        settingRow_ = true;
+        table_->selectRow(row);
+        table_->scrollTo(model_->index(row, 0), QAbstractItemView::PositionAtCenter);
+        settingRow_ = false;
+    }
+    plot_->replot(QCustomPlot::rpQueuedReplot);
+}
+
+void TDataChart::SelectRow(int row)
+{
+    if (row < 0 || row >= data_->RowCount())
+        return;
+    table_->selectRow(row);
+    table_->scrollTo(model_->index(row, 0), QAbstractItemView::PositionAtCenter);
+    TableRowChanged(row);
+}
+
+void TDataChart::TableRowChanged(int row)
+{
+    if (settingRow_ || row < 0 || row >= data_->RowCount() || row == cursorRow_)
+        return;
+    // The chart follows the table: the row's time is brought into view by
+    // the distance it lies outside (at least a second).
+    const double t = data_->GetTimes()[static_cast<std::size_t>(row)].value;
+    const QCPRange range = plot_->xAxis->range();
+    if (t < range.lower)
+        plot_->xAxis->setRange(range.lower - std::max(range.lower - t, Second),
+                               range.upper - std::max(range.lower - t, Second));
+    else if (t > range.upper)
+        plot_->xAxis->setRange(range.lower + std::max(t - range.upper, Second),
+                               range.upper + std::max(t - range.upper, Second));
+    MoveCursorToRow(row, false);
+}
+
+void TDataChart::SetPointMarkers(bool on)
+{
+    for (TSeriesPlottable *series : series_)
+        series->SetShowPoints(on);
+    plot_->replot();
+}
+
+void TDataChart::RefreshFromData()
+{
+    const int oldCount = model_->rowCount() == 1 && data_->RowCount() <= 1 ? 0 : model_->rowCount();
+    const bool cursorOnLast = cursorRow_ >= 0 && cursorRow_ + 1 == oldCount;
+    model_->RowsAppended();
+    if (bottomAutomatic_ && valuesAutomatic_)
+        ScaleAllAxes();
+    if (cursorOnLast)
+        MoveCursorToRow(data_->RowCount() - 1, true);
+    plot_->replot();
+}
+
+void TDataChart::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (shown_)
+        return;
+    shown_ = true;
+    partialWidth_ = std::max(TablePanelWidth(), 100);
+    // Once the window has its size: the table in full.
+    QMetaObject::invokeMethod(
+        this, [this] { SetTableState(TTableState::Full); plot_->replot(); }, Qt::QueuedConnection);
+}
+
+void TDataChart::Print()
+{
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setPageOrientation(QPageLayout::Landscape);
+    QPrintPreviewDialog preview(&printer, this);
+    connect(&preview, &QPrintPreviewDialog::paintRequested, this, [this](QPrinter *target) {
+        QCPPainter painter(target);
+        const QRectF page = target->pageLayout().paintRectPixels(target->resolution());
+        const double scale = page.width() / std::max(plot_->width(), 1);
+        painter.setMode(QCPPainter::pmVectorized);
+        painter.setMode(QCPPainter::pmNoCaching);
+        painter.scale(scale, scale);
+        plot_->toPainter(&painter, plot_->width(), static_cast<int>(page.height() / scale));
+    });
+    preview.exec();
+}
+
+void TDataChart::SaveWindowData()
+{
+    const QString tableFile = data_->OutputFileName();
+    const TSaveWindowProposal proposal =
+        ProposeSaveWindowFile(tableFile, [](const QString &name) { return QFileInfo::exists(name); });
+    QDir().mkpath(proposal.Folder);
+    const QString target = QFileDialog::getSaveFileName(this, QStringLiteral("Save Window Data"), proposal.FileName);
+    if (target.isEmpty())
+        return;
+    TPointRange rows = VisibleRows();
+    try {
+        WriteWindowData(tableFile, target, rows, Now(), DefaultFormatSettings());
+    } catch (const EKelvaraError &error) {
+        ShowKelvaraMessage(error.Message(), QString(), MB_OK | MB_ICONSTOP);
+    }
+}
+
+} // namespace pelagon

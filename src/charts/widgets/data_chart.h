@@ -1,0 +1,161 @@
+#pragma once
+
+#include "charts/axis/time_axis.h"
+#include "charts/setup/chart_setup_state.h"
+#include "charts/statistics/window_statistics.h"
+#include "charts/zoom/view_stack.h"
+#include "core/services/chart_services.h"
+
+#include <QString>
+#include <QWidget>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+class QAction;
+class QCPAxis;
+class QCPItemStraightLine;
+class QCPItemText;
+class QCPTextElement;
+class QCustomPlot;
+class QGroupBox;
+class QLabel;
+class QMenu;
+class QSplitter;
+class QTableView;
+class QToolButton;
+
+namespace pelagon {
+
+class TData;
+class TDataTableModel;
+class TSeriesPlottable;
+
+// The window of one table of measurements: a chart of every column against
+// time beside a table of the same rows, the statistics of the visible time
+// window, a zoom history and the tools around them. It owns the table.
+class TDataChart : public QWidget, public IDataChartWindow, public IViewAxes {
+    Q_OBJECT
+
+public:
+    enum class TTableState { Full, Partial, Hidden };
+
+    TDataChart(std::unique_ptr<TData> data, bool showPoints, QWidget *parent = nullptr);
+    ~TDataChart() override;
+
+    TData &Data() override { return *data_; }
+    // Re-reads the table after rows were appended: the table view, the
+    // series and the cursor, when it stood on the last row, follow.
+    void RefreshFromData() override;
+
+    // The controls, for tests and the main window.
+    QCustomPlot *Plot() const { return plot_; }
+    QTableView *Table() const { return table_; }
+    TDataTableModel *TableModel() const { return model_; }
+    const TChartSetupState &Setup() const { return setup_; }
+    QAction *Action(const QString &name) const;
+    TStatisticsTexts StatisticsLabels() const;
+    const TTimeAxisStep &TimeStep() const { return timeStep_; }
+    TTableState TableState() const { return tableState_; }
+    int TablePanelWidth() const;
+    int FullTableWidth() const;
+    int CursorRow() const { return cursorRow_; }
+
+    // What the user does, callable from tests.
+    // A zoom rectangle over minimum..maximum of time and, per value axis,
+    // lower..upper (null: the axis keeps its range).
+    void ZoomTo(double minimum, double maximum, const std::vector<std::optional<TAxisRange>> &values = {});
+    void ZoomOut();
+    void ZoomIn();
+    void UndoZoom();
+    void ScrollBy(double days);
+    void SelectRow(int row);
+    void SetTableState(TTableState state);
+    void SetVerticalGrid(TVerticalGridChoice choice);
+    void SetStatisticsSeries(int series);
+    void SetColumnShown(int tableColumn, bool shown);
+    void AutoScaleVisible();
+    void SetPointMarkers(bool on);
+    void Print();
+    void SaveWindowData();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+    // IViewAxes: axis 0 is the time axis, the value axes follow.
+    int AxisCount() const override;
+    TAxisRange AxisRange(int axis) const override;
+    void SetAxisRange(int axis, TAxisRange range) override;
+
+private:
+
+    void BuildControls();
+    void BuildToolBar(QWidget *bar);
+    void CreateSeries();
+    void ApplySetup();
+    void InitColumnWidths();
+    void ScaleAllAxes();
+    // The range of every column over all rows, extended by the rows added
+    // since the last call.
+    void UpdateColumnRanges();
+    void UpdateTimeAxis();
+    void UpdateStatistics();
+    void UpdateZoomButtons();
+    void AfterReplot();
+    void MoveCursorToRow(int row, bool report);
+    void KeepCursorVisible();
+    void ChartClicked(double key);
+    void SelectionAccepted(const QRect &rect);
+    void TableRowChanged(int row);
+    void ShowColumnMenu(const QPoint &at);
+    void ShowHorizontalGridMenu();
+    void ShrinkTableToFit();
+    void SetPanelWidth(int width);
+    int StatisticsSeriesIndex() const;
+    TPointRange VisibleRows() const;
+
+    std::unique_ptr<TData> data_;
+    bool showPoints_;
+    TChartSetupState setup_;
+    QString timeTitlePrefix_ = QStringLiteral("Measurement time:");
+    bool autoTimeAxis_ = true;
+    TTimeAxisStep timeStep_;
+    int statisticsSeries_ = 0;
+    std::vector<int> columnWidths_;
+    std::vector<std::optional<TAxisRange>> columnRanges_;
+    int rangedRows_ = 0;
+    std::unique_ptr<TViewStack> viewStack_;
+    bool shown_ = false;
+    bool bottomAutomatic_ = true;
+    bool valuesAutomatic_ = true;
+    int cursorRow_ = -1;
+    bool settingRow_ = false;
+    TTableState tableState_ = TTableState::Full;
+    int partialWidth_ = 0;
+    QPoint pressPos_;
+    std::optional<TAxisRange> statisticsRange_;
+    int statisticsRows_ = -1;
+    int statisticsFor_ = -2;
+
+    QCustomPlot *plot_ = nullptr;
+    QCPTextElement *title_ = nullptr;
+    QCPItemStraightLine *cursor_ = nullptr;
+    QCPItemText *annotation_ = nullptr;
+    std::vector<QCPAxis *> valueAxes_;
+    std::vector<TSeriesPlottable *> series_;
+    QTableView *table_ = nullptr;
+    TDataTableModel *model_ = nullptr;
+    QSplitter *splitter_ = nullptr;
+    QWidget *tablePanel_ = nullptr;
+    QGroupBox *statisticsBox_ = nullptr;
+    QLabel *maxLabel_ = nullptr;
+    QLabel *minLabel_ = nullptr;
+    QLabel *averageLabel_ = nullptr;
+    QToolButton *verticalGridButton_ = nullptr;
+    QToolButton *horizontalGridButton_ = nullptr;
+    QMenu *horizontalGridMenu_ = nullptr;
+    std::vector<QAction *> actions_;
+};
+
+} // namespace pelagon

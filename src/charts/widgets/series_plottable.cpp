@@ -1,0 +1,218 @@
+#include "charts/widgets/series_plottable.h"
+
+#include "charts/statistics/window_statistics.h"
+#include "core/results/data_table.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <vector>
+
+namespace pelagon {
+
+TSeriesPlottable::TSeriesPlottable(QCPAxis *keyAxis, QCPAxis *valueAxis, const TData &data, int column)
+    : QCPAbstractPlottable(keyAxis, valueAxis), data_(data), column_(column)
+{
+    setSelectable(QCP::stNone);
+    setAntialiased(false);
+}
+
+double TSeriesPlottable::selectTest(const QPointF &, bool, QVariant *) const
+{
+    return -1;
+}
+
+QCPRange TSeriesPlottable::getKeyRange(bool &foundRange, QCP::SignDomain) const
+{
+    const auto times = data_.GetTimes();
+    foundRange = !times.empty();
+    if (times.empty())
+        return {};
+    return {times.front().value, times.back().value};
+}
+
+QCPRange TSeriesPlottable::getValueRange(bool &foundRange, QCP::SignDomain, const QCPRange &inKeyRange) const
+{
+    TPointRange rows{0, data_.RowCount() - 1};
+    if (inKeyRange != QCPRange())
+        rows = VisiblePointRange(data_.GetTimes(), inKeyRange.lower, inKeyRange.upper);
+    const TWindowStatistics statistics = ComputeWindowStatistics(data_, column_, rows);
+    foundRange = statistics.Count > 0;
+    return {statistics.Minimum, statistics.Maximum};
+}
+
+void TSeriesPlottable::drawLegendIcon(QCPPainter *painter, const QRectF &rect) const
+{
+    painter->setPen(mPen);
+    painter->drawLine(QLineF(rect.left(), rect.center().y(), rect.right(), rect.center().y()));
+}
+
+namespace {
+
+// Polylines broken where a value is missing.
+class TSegments {
+public:
+    explicit TSegments(QCPPainter *painter) : painter_(painter) {}
+    ~TSegments() { Break(); }
+    void Add(double x, double y) { points_.append(QPointF(x, y)); }
+    void Break()
+    {
+        if (points_.size() > 1)
+            painter_->drawPolyline(points_.constData(), static_cast<int>(points_.size()));
+        else if (points_.size() == 1)
+            painter_->drawPoint(points_.front());
+        points_.clear();
+    }
+
+private:
+    QCPPainter *painter_;
+    QVector<QPointF> points_;
+};
+
+} // namespace
+
+void TSeriesPlottable::draw(QCPPainter *painter)
+{
+    QCPAxis *keyAxis = mKeyAxis.data();
+    QCPAxis *valueAxis = mValueAxis.data();
+    if (!keyAxis || !valueAxis || column_ >= data_.ColumnCount())
+        return;
+    const auto times = data_.GetTimes();
+    const auto values = data_.GetColumnValues(column_);
+    if (times.empty())
+        return;
+
+    // One point beyond each edge, so that the line runs out of the plot.
+    const QCPRange range = keyAxis->range();
+    TPointRange rows = VisiblePointRange(times, range.lower, range.upper);
+    rows.First = std::max(rows.First - 1, 0);
+    rows.Last = std::min(rows.Last + 1, static_cast<int>(times.size()) - 1);
+    if (rows.Empty())
+        return;
+
+    // The first missing row at or after First.
+    const int nullCount = data_.GetNullCount(column_);
+    int j = 0;
+    {
+        int lo = 0, hi = nullCount;
+        while (lo < hi) {
+            const int mid = (lo + hi) / 2;
+            if (data_.GetNullRow(column_, mid) < rows.First)
+                lo = mid + 1;
+            else
+                hi = mid;
+        }
+        j = lo;
+    }
+    const auto nextNullAfter = [&](int &index) { return index < nullCount ? data_.GetNullRow(column_, index) : -1; };
+    int nextNull = nextNullAfter(j);
+
+    applyDefaultAntialiasingHint(painter);
+    painter->setPen(mPen);
+    painter->setBrush(Qt::NoBrush);
+
+    // Pixel positions of both axes are linear in the values.
+    const double x0 = keyAxis->coordToPixel(range.lower);
+    const double xScale = range.size() > 0 ? (keyAxis->coordToPixel(range.upper) - x0) / range.size() : 0;
+    const auto xOf = [&](double key) { return x0 + (key - range.lower) * xScale; };
+    const auto yOf = [&](double value) { return valueAxis->coordToPixel(value); };
+
+    const int count = rows.Last - rows.First + 1;
+    const double width = std::max(1, keyAxis->axisRect()->width());
+    TSegments segments(painter);
+
+    if (count <= 2 * width || xScale <= 0) {
+        std::vector<QPointF> markers;
+        for (int row = rows.First; row <= rows.Last; ++row) {
+            if (row == nextNull) {
+                segments.Break();
+                ++j;
+                nextNull = nextNullAfter(j);
+                continue;
+            }
+            const QPointF p(xOf(times[static_cast<std::size_t>(row)].value), yOf(values[static_cast<std::size_t>(row)]));
+            segments.Add(p.x(), p.y());
+            if (showPoints_)
+                markers.push_back(p);
+        }
+        segments.Break();
+        if (showPoints_) {
+            painter->setBrush(mPen.color());
+            for (const QPointF &p : markers)
+                painter->drawRect(QRectF(p.x() - 1.5, p.y() - 1.5, 3, 3));
+        }
+        return;
+    }
+
+    // Many points per pixel column: each column draws its first, lowest,
+    // highest and last value, in that order. The rows of a column are found
+    // by a search in the times, and their values run through in one tight
+    // loop.
+    bool open = false;
+    long column = 0;
+    double first = 0, low = 0, high = 0, last = 0;
+    const auto flush = [&] {
+        if (!open)
+            return;
+        const double x = static_cast<double>(column);
+        segments.Add(x, yOf(first));
+        if (low != first)
+            segments.Add(x, yOf(low));
+        if (high != low)
+            segments.Add(x, yOf(high));
+        if (last != high)
+            segments.Add(x, yOf(last));
+        open = false;
+    };
+    // Rows a..b-1, all present, in pixel column c.
+    const auto addRun = [&](long c, int a, int b) {
+        const double *v = values.data();
+        double lo = v[a], hi = v[a];
+        for (int row = a + 1; row < b; ++row) {
+            lo = v[row] < lo ? v[row] : lo;
+            hi = v[row] > hi ? v[row] : hi;
+        }
+        if (open && c == column) {
+            low = std::min(low, lo);
+            high = std::max(high, hi);
+            last = v[b - 1];
+            return;
+        }
+        flush();
+        column = c;
+        first = v[a];
+        low = lo;
+        high = hi;
+        last = v[b - 1];
+        open = true;
+    };
+    const TDateTime *t = times.data();
+    int row = rows.First;
+    while (row <= rows.Last) {
+        const double x = xOf(t[row].value);
+        const long c = std::lround(std::floor(x));
+        // The first row of the next pixel column.
+        const double columnEnd = range.lower + (static_cast<double>(c + 1) - x0) / xScale;
+        int end = static_cast<int>(std::partition_point(t + row + 1, t + rows.Last + 1,
+                                                        [columnEnd](TDateTime time) { return time.value < columnEnd; }) -
+                                   t);
+        end = std::max(end, row + 1);
+        while (row < end) {
+            if (nextNull >= row && nextNull < end) {
+                if (nextNull > row)
+                    addRun(c, row, nextNull);
+                flush();
+                segments.Break();
+                row = nextNull + 1;
+                ++j;
+                nextNull = nextNullAfter(j);
+                continue;
+            }
+            addRun(c, row, end);
+            row = end;
+        }
+    }
+    flush();
+}
+
+} // namespace pelagon

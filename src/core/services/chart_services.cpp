@@ -1,0 +1,39 @@
+#include "core/services/chart_services.h"
+
+#include "core/results/data_table.h"
+#include "core/services/not_available.h"
+
+#include <utility>
+
+namespace pelagon {
+
+namespace {
+
+std::unique_ptr<IChartServices> &Installed()
+{
+    static std::unique_ptr<IChartServices> services = std::make_unique<TDefaultChartServices>();
+    return services;
+}
+
+} // namespace
+
+IDataChartWindow *TDefaultChartServices::CreateDataChart(std::unique_ptr<TData> data, bool showPoints)
+{
+    LogNotAvailable("TDataChart.Create", {data ? data->OutputFileName() : QString(),
+                                          showPoints ? QStringLiteral("True") : QStringLiteral("False")});
+    return nullptr;
+}
+
+IChartServices &ChartServices()
+{
+    return *Installed();
+}
+
+std::unique_ptr<IChartServices> SetChartServices(std::unique_ptr<IChartServices> services)
+{
+    if (!services)
+        services = std::make_unique<TDefaultChartServices>();
+    return std::exchange(Installed(), std::move(services));
+}
+
+} // namespace pelagon

@@ -1,0 +1,99 @@
+#include "charts/axis/time_axis.h"
+
+#include <gtest/gtest.h>
+
+namespace pelagon {
+namespace {
+
+constexpr double Second = 1.0 / SecsPerDay;
+constexpr double Minute = 60 * Second;
+constexpr double Hour = 60 * Minute;
+
+struct SpanCase {
+    double SpanDays;
+    const char *Format;
+    double StepDays;
+};
+
+class ZoomCalculationsTest : public testing::TestWithParam<SpanCase> {};
+
+TEST_P(ZoomCalculationsTest, FormatAndStepFollowTheVisibleSpan)
+{
+    const SpanCase &c = GetParam();
+    const TTimeAxisStep step = ZoomCalculations(c.SpanDays);
+    EXPECT_EQ(step.LabelFormat, QString::fromLatin1(c.Format));
+    EXPECT_NEAR(step.StepDays, c.StepDays, 1e-12);
+}
+
+INSTANTIATE_TEST_SUITE_P(Boundaries, ZoomCalculationsTest,
+                         testing::Values(SpanCase{39 * Second, " hh:nn:ss ", Second},
+                                         SpanCase{40 * Second, " hh:nn:ss ", 10 * Second},
+                                         SpanCase{239 * Second, " hh:nn:ss ", 10 * Second},
+                                         SpanCase{240 * Second, " hh:nn ", Minute},
+                                         SpanCase{2399 * Second, " hh:nn ", Minute},
+                                         SpanCase{2400 * Second, " hh:nn ", 10 * Minute},
+                                         // a span computed from two date-times, a rounding below 2400 s
+                                         SpanCase{TDateTime(46000 + 2400 * Second).value - 46000, " hh:nn ",
+                                                  10 * Minute},
+                                         SpanCase{0.5 - Second, " hh:nn ", 10 * Minute},
+                                         SpanCase{0.5, " hh:nn ", Hour},
+                                         SpanCase{1, " dd.mm hh:nn ", 6 * Hour},
+                                         SpanCase{2, " dd.mm hh:nn ", 12 * Hour},
+                                         SpanCase{3, " dd.mm hh:nn ", 1},
+                                         SpanCase{21, " dd.mm ", 7},
+                                         SpanCase{90, " dd.mm ", 30},
+                                         SpanCase{729, " dd.mm ", 30},
+                                         SpanCase{730, " dd.mm ", 365}));
+
+TEST(TimeAxis, FixedGridChoicesHaveTheirOwnSteps)
+{
+    EXPECT_EQ(VerticalGridStep(TVerticalGridChoice::Hour, 5), (TTimeAxisStep{QStringLiteral(" hh'h' "), Hour, false}));
+    EXPECT_EQ(VerticalGridStep(TVerticalGridChoice::Week, 5), (TTimeAxisStep{QStringLiteral(" d.m "), 7, true}));
+    EXPECT_EQ(VerticalGridStep(TVerticalGridChoice::Year, 5), (TTimeAxisStep{QStringLiteral("yyyy"), 365, true}));
+    EXPECT_EQ(VerticalGridStep(TVerticalGridChoice::Auto, 3), ZoomCalculations(3));
+}
+
+TEST(TimeAxis, TitleNamesOneDayOnceAndTwoDaysAsARange)
+{
+    TFormatSettings settings = DefaultFormatSettings();
+    settings.ShortDateFormat = QStringLiteral("dd.mm.yyyy");
+    const TDateTime day = EncodeDate(2026, 12, 10);
+    EXPECT_EQ(TimeAxisTitle(QStringLiteral("Measurement time:"), TDateTime(day.value + 0.1),
+                            TDateTime(day.value + 0.9), settings),
+              QStringLiteral("Measurement time: 10.12.2026"));
+    EXPECT_EQ(TimeAxisTitle(QStringLiteral("Measurement time:"), day, TDateTime(day.value + 1.5), settings),
+              QStringLiteral("Measurement time: 10.12.2026 - 11.12.2026"));
+}
+
+TEST(TimeAxis, TicksLieOnWholeStepsWithTheirLabels)
+{
+    const double day = EncodeDate(2026, 12, 10).value;
+    const auto ticks = TimeAxisTicks(day + 5 * Minute + 7 * Second, day + 35 * Minute, {QStringLiteral(" hh:nn "), 10 * Minute},
+                                     DefaultFormatSettings());
+    ASSERT_EQ(ticks.size(), 3u);
+    EXPECT_EQ(ticks[0].Label, QStringLiteral(" 00:10 "));
+    EXPECT_EQ(ticks[2].Label, QStringLiteral(" 00:30 "));
+
+    // Too many for the room: whole multiples of the step.
+    const auto thinned = TimeAxisTicks(day, day + 1, {QStringLiteral(" hh:nn "), Minute}, DefaultFormatSettings(), 10);
+    ASSERT_LE(thinned.size(), 10u);
+    EXPECT_EQ(thinned[1].Label, QStringLiteral(" 02:24 "));
+
+    // Months begin on the first.
+    const auto months = TimeAxisTicks(EncodeDate(2026, 1, 15).value, EncodeDate(2026, 4, 2).value,
+                                      VerticalGridStep(TVerticalGridChoice::Month, 0), DefaultFormatSettings());
+    ASSERT_EQ(months.size(), 3u);
+    EXPECT_EQ(months[0].Position, EncodeDate(2026, 2, 1).value);
+    EXPECT_EQ(months[2].Position, EncodeDate(2026, 4, 1).value);
+
+    // The hour grid writes its letter as it stands.
+    const auto hours = TimeAxisTicks(day + 0.5 * Hour, day + 2 * Hour, VerticalGridStep(TVerticalGridChoice::Hour, 0),
+                                     DefaultFormatSettings());
+    ASSERT_EQ(hours.size(), 2u);
+    EXPECT_EQ(hours[0].Label, QStringLiteral(" 01h "));
+
+    EXPECT_TRUE(TimeAxisTicks(2, 1, {QStringLiteral("hh"), Hour}, DefaultFormatSettings()).empty());
+}
+
+} // namespace
+} // namespace pelagon

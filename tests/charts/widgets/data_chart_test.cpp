@@ -1,0 +1,116 @@
+#include "charts/widgets/data_chart.h"
+
+#include "charts/table/data_table_model.h"
+#include "core/results/data_table.h"
+#include "core/test_application.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QTableView>
+#include <qcustomplot.h>
+
+#include <gtest/gtest.h>
+
+namespace pelagon {
+namespace {
+
+constexpr double Minute = 1.0 / MinsPerDay;
+
+
+class DataChartTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        auto table = std::make_unique<TData>();
+        table->AddAxisLine(0, QStringLiteral("Temperature"), qRgb(255, 0, 0), false);
+        table->SetColumnCount(2);
+        table->AddSeriesLine(0, QStringLiteral("Temp"), qRgb(255, 0, 0), 0, QStringLiteral("T"), 2);
+        table->AddSeriesLine(1, QStringLiteral("Press"), qRgb(0, 0, 255), 0, QStringLiteral("P"), 1);
+        table->AddChartLine(QStringLiteral("Title"));
+        table->SetOutputFileName(QStringLiteral("/data/12T1234.DAT"));
+        for (int i = 0; i < 100; ++i)
+            table->AddRow(static_cast<std::uint32_t>(i + 1), TDateTime(day + i * Minute),
+                          {i == 50 ? TDataValue() : TDataValue(i), 100.0 - i});
+        chart = std::make_unique<TDataChart>(std::move(table), false);
+        chart->resize(1000, 600);
+        chart->show();
+        QApplication::processEvents();
+        chart->Plot()->replot();
+    }
+
+    test::ScopedWidgetApplication application;
+    double day = EncodeDate(2026, 12, 10).value;
+    std::unique_ptr<TDataChart> chart;
+};
+
+TEST_F(DataChartTest, ShowsTheTableWithStatisticsAndZoomHistory)
+{
+    EXPECT_EQ(chart->windowTitle(), QStringLiteral("Chart \"12T1234.DAT (/data)\""));
+    EXPECT_EQ(chart->TableModel()->rowCount(), 100);
+    EXPECT_EQ(chart->TableModel()->CellText(50, 2), QString());
+    EXPECT_EQ(chart->StatisticsLabels().Caption, QStringLiteral("Time-Window Statistics for Temp"));
+    EXPECT_TRUE(chart->StatisticsLabels().MinimumText.startsWith(QStringLiteral("Min: 0.00 at ")));
+    EXPECT_EQ(chart->StatisticsLabels().AverageText, QStringLiteral("Average: 49.49")); // row 50 is missing
+    EXPECT_FALSE(chart->Action(QStringLiteral("ZoomOutBtn"))->isEnabled());
+    EXPECT_FALSE(chart->Action(QStringLiteral("SeriesBtn"))->isEnabled());
+
+    chart->ZoomTo(day + 10.5 * Minute, day + 40.5 * Minute);
+    EXPECT_EQ(chart->Plot()->xAxis->range().lower, day + 11 * Minute); // snapped to the points
+    EXPECT_TRUE(chart->Action(QStringLiteral("ZoomOutBtn"))->isEnabled());
+    chart->ZoomTo(day + 20 * Minute, day + 30 * Minute);
+    chart->Plot()->replot();
+    EXPECT_EQ(chart->StatisticsLabels().MaximumText.left(10), QStringLiteral("Max: 30.00"));
+    EXPECT_EQ(chart->TimeStep().LabelFormat, QStringLiteral(" hh:nn "));
+
+    chart->ZoomOut();
+    EXPECT_EQ(chart->Plot()->xAxis->range().upper, day + 40 * Minute);
+    EXPECT_TRUE(chart->Action(QStringLiteral("ZoomInBtn"))->isEnabled());
+    chart->ZoomIn();
+    EXPECT_EQ(chart->Plot()->xAxis->range().upper, day + 30 * Minute);
+    chart->ZoomOut();
+    chart->ZoomTo(day + 60 * Minute, day + 70 * Minute);
+    EXPECT_FALSE(chart->Action(QStringLiteral("ZoomInBtn"))->isEnabled());
+    // The cursor was left of the new range: it moved into it.
+    EXPECT_GE(chart->CursorRow(), 60);
+}
+
+TEST_F(DataChartTest, TableAndCursorFollowEachOtherAndRowsAppend)
+{
+    chart->SelectRow(99);
+    EXPECT_EQ(chart->CursorRow(), 99);
+    chart->Data().AddRow(101, TDateTime(day + 100 * Minute), {1.0, 2.0});
+    chart->RefreshFromData();
+    EXPECT_EQ(chart->TableModel()->rowCount(), 101);
+    EXPECT_EQ(chart->CursorRow(), 100); // it stood on the last row
+    EXPECT_EQ(chart->Table()->currentIndex().row(), 100);
+
+    chart->SetTableState(TDataChart::TTableState::Hidden);
+    EXPECT_LE(chart->TablePanelWidth(), 1);
+    EXPECT_FALSE(chart->Action(QStringLiteral("HideTable"))->isEnabled());
+    chart->SetTableState(TDataChart::TTableState::Full);
+    EXPECT_EQ(chart->TablePanelWidth(), chart->FullTableWidth());
+    const int full = chart->FullTableWidth();
+    chart->SetColumnShown(TDataTableModel::FirstValueColumn, false);
+    EXPECT_LT(chart->FullTableWidth(), full);
+
+    chart->SetStatisticsSeries(1);
+    EXPECT_EQ(chart->StatisticsLabels().Caption, QStringLiteral("Time-Window Statistics for Press"));
+    chart->SetStatisticsSeries(-1); // off: the first active series
+    EXPECT_EQ(chart->StatisticsLabels().Caption, QStringLiteral("Time-Window Statistics for Temp"));
+}
+
+TEST(DataChartEmpty, ATableWithoutColumnsOrRowsShowsTheEmptyTexts)
+{
+    test::ScopedWidgetApplication application;
+    auto table = std::make_unique<TData>();
+    TDataChart chart(std::move(table), true);
+    chart.show();
+    chart.Plot()->replot();
+    EXPECT_EQ(chart.TableModel()->rowCount(), 1);
+    EXPECT_EQ(chart.StatisticsLabels().MaximumText, QStringLiteral("Max: "));
+    chart.AutoScaleVisible();
+    chart.UndoZoom();
+}
+
+} // namespace
+} // namespace pelagon
