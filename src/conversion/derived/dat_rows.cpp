@@ -29,13 +29,18 @@ char Latin1(QChar c)
     return c.unicode() < 256 ? static_cast<char>(c.unicode()) : '\0';
 }
 
+// Read once: the clock is slow to ask for every row, and the century window
+// is 50 years wide.
 int CurrentYear()
 {
-    int year = 0;
-    int month = 0;
-    int day = 0;
-    DecodeDate(Now(), year, month, day);
-    return year;
+    static const int current = [] {
+        int year = 0;
+        int month = 0;
+        int day = 0;
+        DecodeDate(Now(), year, month, day);
+        return year;
+    }();
+    return current;
 }
 
 } // namespace
