@@ -3,6 +3,7 @@
 #include "conversion/widgets/angle_definition_forms.h"
 #include "conversion/widgets/channel_definition_forms.h"
 #include "conversion/widgets/data_definition_form.h"
+#include "conversion/widgets/derived_file_forms.h"
 #include "conversion/widgets/oor_limit_forms.h"
 #include "core/model/type_families.h"
 #include "core/services/main_window_services.h"
@@ -10,6 +11,8 @@
 #include "shell/main_form.h"
 
 #include <QAction>
+
+#include <utility>
 
 namespace pelagon {
 
@@ -102,6 +105,14 @@ void ConnectReconversionCommands(TMainForm &form)
     on("EditRecon2D", [] { return PitchRollTypes[CurrentType()] ? ExecuteD2DRForm() : ExecuteDCompassForm(); });
     on("Position", ExecutePosForm);
     on("ReconHeartDef", ExecuteDRHForm);
+
+    // The .TSD and .ROC settings are program settings.
+    for (const auto &[name, execute] : {std::pair{"SettingsTSD", &ExecuteTSDForm}, std::pair{"SettingsROC", &ExecuteROCForm}})
+        if (QAction *action = form.MenuAction(QString::fromLatin1(name)))
+            QObject::connect(action, &QAction::triggered, &form, [execute] {
+                if (execute())
+                    MainWindow().SaveProgramSettings();
+            });
 
     if (QAction *action = form.MenuAction(QStringLiteral("SettingsOOR")))
         QObject::connect(action, &QAction::triggered, &form, [] {

@@ -12,7 +12,7 @@ class TMainForm;
 enum class TOorFormKind : std::uint8_t { None, Temperature, TemperatureDepth, Ctd, ThreeAxis, TwoAxis };
 TOorFormKind OorFormForType(TLoggerType type);
 
-// The reconversion-definition and out-of-range menu items: each opens its
+// The reconversion-definition, out-of-range, TSD and ROC menu items: each opens its
 // dialog and, on OK, saves what the dialog changed.
 void ConnectReconversionCommands(TMainForm &form);
 

@@ -1,0 +1,41 @@
+#pragma once
+
+#include "conversion_fixture.h"
+#include "platform/app_paths.h"
+
+#include <QTemporaryDir>
+
+#include <optional>
+
+namespace pelagon {
+
+// As ConversionTest, with the files in a temporary folder that is also the
+// program's home, so the event log lands there too.
+class DerivedFileTest : public ConversionTest {
+protected:
+    void SetUp() override
+    {
+        if (qEnvironmentVariableIsSet(HomeVariable))
+            savedHome_ = qgetenv(HomeVariable);
+        qputenv(HomeVariable, Folder.path().toLocal8Bit());
+        ConversionTest::SetUp();
+    }
+    void TearDown() override
+    {
+        ConversionTest::TearDown();
+        if (savedHome_)
+            qputenv(HomeVariable, *savedHome_);
+        else
+            qunsetenv(HomeVariable);
+    }
+
+    // The measurement's name without extension.
+    QString Base() const { return Folder.filePath(QStringLiteral("REC")); }
+
+    QTemporaryDir Folder;
+
+private:
+    std::optional<QByteArray> savedHome_;
+};
+
+} // namespace pelagon
