@@ -10,7 +10,9 @@
 #include "core/model/model_table.h"
 #include "core/model/type_families.h"
 #include "core/model/type_tables.h"
+#include "link/device/link_object.h"
 #include "link/download/memory_used.h"
+#include "link/exchange/command_exchange.h"
 #include "sequences/battery_estimate.h"
 #include "sequences/sequence_state.h"
 
@@ -319,6 +321,120 @@ void CalcRecorderClockDrift()
     seq.ClockDriftValid = valid;
     seq.ClockDriftSecText = QString::number(drift);
     seq.ClockDriftPpmText = QString::number(ppm);
+}
+
+} // namespace pelagon
+
+namespace pelagon {
+
+namespace {
+
+// Type-0 recorders from this serial number on use the newer command forms.
+constexpr int NewGenerationSerial = 550;
+constexpr int ClockTestPauseMs = 500;
+constexpr std::uint8_t ClockWriteCommand = 0x18;
+constexpr std::uint8_t ClockReadCommand = 0x19;
+
+bool OldCommandForms()
+{
+    return Core().CurrentLogger.Model == VostrelOrviNr && Link().OldRecorderFlag;
+}
+
+} // namespace
+
+bool CompareBackupIdGeneration(QString &text)
+{
+    const int backup = DecodeImage(QStringLiteral("Serial number of the backup image"),
+                                   [] { return int(Core().NewSettingsImage.Word(4)); });
+    const int recorder = DecodeImage(QStringLiteral("Recorder ID reply"), [] {
+        const RegisterImage &reply = Link().ReceiveBuffer;
+        return reply[4] * 256 + reply[3];
+    });
+    if (recorder < NewGenerationSerial && backup >= NewGenerationSerial) {
+        text = QStringLiteral("The RBD-ID/Recorder-ID are New/Old types");
+        Link().OldRecorderFlag = false;
+        return false;
+    }
+    if (recorder >= NewGenerationSerial && backup < NewGenerationSerial) {
+        text = QStringLiteral("The RBD-ID/Recorder-ID are Old/New types");
+        Link().OldRecorderFlag = true;
+        return false;
+    }
+    text = QStringLiteral("----------------------");
+    return true;
+}
+
+std::array<std::uint8_t, 2> ClockTestControlBytes()
+{
+    const TCurrentLogger &logger = Core().CurrentLogger;
+    const TLoggerType type = logger.Model;
+    const std::uint8_t fw = logger.FirmwareVersion;
+    const bool oldBird = type == TesselBirdNr && fw < 6;
+
+    std::uint8_t a = 0x06;
+    if (oldBird)
+        a = 0x30;
+    else if (type == TesselBirdNr && fw == 6)
+        a = 0x20;
+    else if (logger.IsNewFirmware())
+        a = CableTypes[type] ? 0x30 : 0x20;
+
+    std::uint8_t b = 0x20;
+    if (type == PTQuorvanNr)
+        b = 0;
+    else if (VostrelCtdLayoutTypes[type] || type == TesselSarvoFNr || CableTypes[type])
+        b = 0x28;
+    else if (oldBird)
+        b = 0x08;
+    else if (logger.IsNewFirmware())
+        b = 0;
+    return {a, b};
+}
+
+int TestRecorderClock(const TLineCallback &addLine, const TLineCallback &replaceLastLine)
+{
+    const auto [a, b] = ClockTestControlBytes();
+    addLine(QStringLiteral("Testing CLK-Write"));
+
+    RegisterImage &buffer = Link().ReceiveBuffer;
+    DecodeImage(QStringLiteral("Clock test bytes"), [&] {
+        buffer[1] = a;
+        buffer[2] = b;
+    });
+    TDelay &delay = ComForm().Delay();
+    delay.Wait(ClockTestPauseMs);
+    if (!SendCommandWriteEchoed(ClockWriteCommand, 2, 1, !OldCommandForms())) {
+        replaceLastLine(QStringLiteral("Testing CLK-Write \tFault"));
+        return 1;
+    }
+
+    replaceLastLine(QStringLiteral("Testing CLK-Write/Read"));
+    delay.Wait(ClockTestPauseMs);
+    const bool read = OldCommandForms() ? SendCommandReadData(ClockReadCommand, 2)
+                                        : SendCommandAckReadData(ClockReadCommand, 2);
+    if (!read) {
+        replaceLastLine(QStringLiteral("Testing CLK-Write/Read \tFault"));
+        return 1;
+    }
+
+    replaceLastLine(QStringLiteral("Testing CLK-Write/Read Compare"));
+    if (buffer[1] == a && (buffer[2] & b) == b) {
+        replaceLastLine(QStringLiteral("Testing CLK-Write/Read Compare\tOK"));
+        return 2;
+    }
+    return 0;
+}
+
+void LoadQuorvanLimitsFromImage(const RegisterImage &image)
+{
+    if (Core().CurrentLogger.Model != PTQuorvanNr)
+        return;
+    std::array<std::uint16_t, 6> limits{};
+    DecodeImage(QStringLiteral("Release limits of the Quorvan image"), [&] {
+        for (RegisterImage::Register i = 0; i < 6; ++i)
+            limits[i] = image.Word(175 + 2 * i);
+    });
+    Sequences().QuorvanSettings.ReleaseLimits = limits;
 }
 
 } // namespace pelagon
