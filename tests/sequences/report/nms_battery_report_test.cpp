@@ -1,4 +1,5 @@
 #include "core/model/model_table.h"
+#include "core/util/application_title.h"
 #include "core/model/type_tables.h"
 #include "sequences/report/nms_battery_report.h"
 #include "sequences_fixture.h"
@@ -357,6 +358,81 @@ TEST_F(NmsReport, ReportLeavesTheWrittenImageAlone)
     const RegisterImage before = Core().NewSettingsImage;
     EXPECT_FALSE(WriteNmsBatteryReport(Start).isEmpty());
     EXPECT_EQ(Core().NewSettingsImage, before);
+}
+
+} // namespace
+} // namespace pelagon
+
+namespace pelagon {
+namespace {
+
+// Whole reports of two hand-chosen sequences, compared byte for byte with
+// files that were read line by line against the report's layout.
+class NmsReportFile : public NmsReport {
+protected:
+    void CompareWithFixture(const QString &fixture)
+    {
+        SetApplicationTitle(QStringLiteral("Pelagon 1.0"));
+        const QString path = WriteNmsBatteryReport(EncodeDateTime(2024, 2, 20, 9, 15, 0, 0));
+        ASSERT_FALSE(path.isEmpty());
+        QFile written(path);
+        ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+        QByteArray bytes = written.readAll();
+        // The temporary folder differs from run to run.
+        bytes.replace(QDir::toNativeSeparators(dir_.path()).toLatin1(), "NMSDIR");
+        const QString expectedPath = QStringLiteral(PELAGON_FIXTURES_DIR "/sequences/") + fixture;
+        QFile expected(expectedPath);
+        if (!expected.open(QIODevice::ReadOnly)) {
+            QFile out(dir_.path() + QStringLiteral("/../") + fixture);
+            out.open(QIODevice::WriteOnly);
+            out.write(bytes);
+            FAIL() << "no fixture; written to " << out.fileName().toStdString();
+        }
+        EXPECT_EQ(bytes.toStdString(), expected.readAll().toStdString());
+    }
+};
+
+TEST_F(NmsReportFile, HulmaThreeRowsUntilTheMemoryIsFull)
+{
+    UseRecorder(TesselHulmaNr, 12);
+    Core().CurrentLogger.RecorderID = QStringLiteral("U0042");
+    TSequenceSettings &s = SequenceSettings();
+    s.MultiIntervalMode = true;
+    s.IntervalRows = {};
+    s.IntervalRows[0] = TIntervalRow{.Dh = 0, .Dm = 30, .Ds = 0, .Dn = 100};
+    s.IntervalRows[1] = TIntervalRow{.Dh = 2, .Dm = 0, .Ds = 0, .Dn = 12, .Dg = 3};
+    s.IntervalRows[2] = TIntervalRow{.Dh = 0, .Dm = 0, .Ds = 10, .Dn = 360};
+    s.IntervalPrimary = {0, 1, 0, 0, 0, 0, 0};
+    s.IntervalSequence = {1, 2, 3, 1, 2, 3, 1, 2, 3, 1, 2, 3, 1, 2};
+    StoreMultiIntervalDefinition(true);
+    TCD_SET &set = Core().CDSet;
+    set.MemoryBytes = 8000;
+    set.BatteryEnergy = 20000;
+    set.StartTime = EncodeDateTime(2024, 3, 1, 12, 0, 0, 0);
+    set.StartValue = 10;
+    set.ColumnHeadings = QStringLiteral(" Temp   Depth");
+    set.SensorLabels = {QStringLiteral("  Temp."), QStringLiteral("  Depth"), QStringLiteral("  -----")};
+    Sequences().Nms.Options.EstimatedPeriodDays = 2;
+    CompareWithFixture(QStringLiteral("hulma_u0042.NMS"));
+}
+
+TEST_F(NmsReportFile, HeartRateRadioRecorderTransmitsAfterTheMemory)
+{
+    UseRecorder(TesselHeartRFnr, 15);
+    Core().CurrentLogger.RecorderID = QStringLiteral("UHT0007");
+    TSequenceSettings &s = SequenceSettings();
+    s.MultiIntervalMode = false;
+    s.SingleInterval = {0, 2, 0};
+    StoreSingleIntervalDefinition(0, 0, SingleIntervalCount, TIntervalRow{.Drf = true});
+    TCD_SET &set = Core().CDSet;
+    set.MemoryBytes = 6000;
+    set.BatteryEnergy = 22100;
+    set.StartTime = EncodeDateTime(2024, 3, 1, 12, 0, 0, 0);
+    set.StartValue = 10;
+    set.ColumnHeadings = QStringLiteral(" Temp   Heart");
+    set.SensorLabels = {QStringLiteral("  Temp."), QStringLiteral("  Heart"), QStringLiteral("  -----")};
+    Sequences().Nms.Options.EstimatedPeriodDays = 30;
+    CompareWithFixture(QStringLiteral("heart_rf_uht0007.NMS"));
 }
 
 } // namespace
