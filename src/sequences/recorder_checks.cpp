@@ -17,6 +17,7 @@
 #include "sequences/sequence_state.h"
 
 #include <algorithm>
+#include <span>
 #include <cmath>
 #include <cstdlib>
 
@@ -335,6 +336,52 @@ constexpr int ClockTestPauseMs = 500;
 constexpr std::uint8_t ClockWriteCommand = 0x18;
 constexpr std::uint8_t ClockReadCommand = 0x19;
 
+// The clock control bytes: the first rule that matches the recorder gives
+// the byte.
+enum class TClockFirmware : std::uint8_t { Any, New, NewOnCable, NewOnBox };
+
+struct TClockByteRule {
+    TypeTable<bool> Types;
+    std::uint8_t FirmwareFrom;
+    std::uint8_t FirmwareBelow;
+    TClockFirmware Firmware;
+    std::uint8_t Value;
+};
+
+constexpr TypeTable<bool> AnyType = TypeSet("0-35");
+
+// Types, FirmwareFrom, FirmwareBelow, Firmware, Value
+constexpr std::array<TClockByteRule, 5> ClockByteARules{{
+    {TypeSet("22"), 0, 6,   TClockFirmware::Any,        0x30},
+    {TypeSet("22"), 6, 7,   TClockFirmware::Any,        0x20},
+    {AnyType,       0, 255, TClockFirmware::NewOnBox,   0x20},
+    {AnyType,       0, 255, TClockFirmware::NewOnCable, 0x30},
+    {AnyType,       0, 255, TClockFirmware::Any,        0x06},
+}};
+constexpr std::array<TClockByteRule, 6> ClockByteBRules{{
+    {TypeSet("32"),                      0, 255, TClockFirmware::Any, 0},
+    {TypeSet("25, 31"),                  0, 255, TClockFirmware::Any, 0x28},
+    {TypeUnion(TypeSet("15"), CableTypes), 0, 255, TClockFirmware::Any, 0x28},
+    {TypeSet("22"),                      0, 6,   TClockFirmware::Any, 0x08},
+    {AnyType,                            0, 255, TClockFirmware::New, 0},
+    {AnyType,                            0, 255, TClockFirmware::Any, 0x20},
+}};
+
+bool RuleMatches(const TClockByteRule &rule, const TCurrentLogger &logger)
+{
+    const std::uint8_t fw = logger.FirmwareVersion;
+    if (!rule.Types[logger.Model] || fw < rule.FirmwareFrom || (rule.FirmwareBelow != 255 && fw >= rule.FirmwareBelow))
+        return false;
+    const bool cable = CableTypes[logger.Model];
+    switch (rule.Firmware) {
+    case TClockFirmware::Any: return true;
+    case TClockFirmware::New: return logger.IsNewFirmware();
+    case TClockFirmware::NewOnCable: return logger.IsNewFirmware() && cable;
+    case TClockFirmware::NewOnBox: return logger.IsNewFirmware() && !cable;
+    }
+    return false;
+}
+
 bool OldCommandForms()
 {
     return Core().CurrentLogger.Model == VostrelOrviNr && Link().OldRecorderFlag;
@@ -367,28 +414,13 @@ bool CompareBackupIdGeneration(QString &text)
 std::array<std::uint8_t, 2> ClockTestControlBytes()
 {
     const TCurrentLogger &logger = Core().CurrentLogger;
-    const TLoggerType type = logger.Model;
-    const std::uint8_t fw = logger.FirmwareVersion;
-    const bool oldBird = type == TesselBirdNr && fw < 6;
-
-    std::uint8_t a = 0x06;
-    if (oldBird)
-        a = 0x30;
-    else if (type == TesselBirdNr && fw == 6)
-        a = 0x20;
-    else if (logger.IsNewFirmware())
-        a = CableTypes[type] ? 0x30 : 0x20;
-
-    std::uint8_t b = 0x20;
-    if (type == PTQuorvanNr)
-        b = 0;
-    else if (VostrelCtdLayoutTypes[type] || type == TesselSarvoFNr || CableTypes[type])
-        b = 0x28;
-    else if (oldBird)
-        b = 0x08;
-    else if (logger.IsNewFirmware())
-        b = 0;
-    return {a, b};
+    auto first = [&](std::span<const TClockByteRule> rules) {
+        for (const TClockByteRule &rule : rules)
+            if (RuleMatches(rule, logger))
+                return rule.Value;
+        return std::uint8_t(0);
+    };
+    return {first(ClockByteARules), first(ClockByteBRules)};
 }
 
 int TestRecorderClock(const TLineCallback &addLine, const TLineCallback &replaceLastLine)

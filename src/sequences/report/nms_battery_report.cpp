@@ -109,6 +109,10 @@ private:
     void CheckBatteryOut();
     bool CheckMemoryFull();
     void CheckPeriod();
+    // Rounds of the long-running kinds with the running values held in
+    // locals; stops after the first round that ends an interval or may
+    // trigger a record. Returns the rounds made (0: the kind has no fast form).
+    std::uint64_t FastRounds(const TIntervalSummary &row, const TRowConstants &k);
     void ExtraTransmissions(const TIntervalSummary &row, const TRowConstants &k);
     void Finish();
 
@@ -606,7 +610,9 @@ bool TNmsSimulation::CheckMemoryFull()
 
 void TNmsSimulation::CheckPeriod()
 {
-    if (out_.PeriodReached || std::trunc(t_ - set_.StartTime.value) < seq_.Nms.Options.EstimatedPeriodDays)
+    // Whole days since the start, compared without truncating: the same for
+    // a span that is never negative.
+    if (out_.PeriodReached || t_ - set_.StartTime.value < seq_.Nms.Options.EstimatedPeriodDays)
         return;
     out_.PeriodReached = true;
     out_.PeriodTime = TDateTime(t_);
@@ -645,6 +651,88 @@ void TNmsSimulation::Finish()
     out_.WeeklyBatteryUsage = hours > 0 ? energy / hours * 24 * 7 : energy;
 }
 
+std::uint64_t TNmsSimulation::FastRounds(const TIntervalSummary &row, const TRowConstants &k)
+{
+    if (kind_ != Vostrel && kind_ != Logic)
+        return 0;
+    long double en = en_;
+    long double m = m_;
+    double t = t_;
+    std::int64_t interval = interval_;
+    std::int64_t total = total_;
+    std::uint64_t block = block_;
+    std::int64_t phaseCounter = phaseCounter_;
+    bool inWater = phaseInWater_;
+    std::int64_t saved = saved_;
+    const long double energyOfStep = k.S + e_[0];
+    const long double inWaterEnergy = type_ == TesselLogicPRNr ? e_[1] + e_[3] + e_[4] + e_[6] : e_[3] + e_[6];
+    const long double phaseStartEnergy = e_[4] + e_[7];
+    const long double e3 = e_[3];
+    const long double e7 = e_[7];
+    const long double b0 = b_[0];
+    const long double b1 = b_[1];
+    const long double step = k.Step;
+    const std::int64_t count = row.Count;
+    const bool watchBattery = !est_.BatteryOut;
+    const bool watchPeriod = !out_.PeriodReached;
+    const double start = set_.StartTime.value;
+    const double periodDays = seq_.Nms.Options.EstimatedPeriodDays;
+    std::uint64_t rounds = 0;
+
+    while (true) {
+        ++interval;
+        ++total;
+        ++block;
+        t = static_cast<double>(t + step);
+        if (kind_ == Vostrel) {
+            en += energyOfStep;
+            m += b0;
+            if (block == 42) {
+                en += e3;
+                block = 0;
+            }
+        } else {
+            en += energyOfStep;
+            if (phaseCounter == 0) {
+                m += b1;
+                en += phaseStartEnergy;
+            }
+            ++phaseCounter;
+            if (inWater) {
+                m += b0;
+                en += inWaterEnergy;
+                ++saved;
+                if (phaseCounter == inWater_) {
+                    phaseCounter = 0;
+                    if (onDeck_ > 0)
+                        inWater = false;
+                }
+            } else {
+                en += e7;
+                if (phaseCounter == onDeck_) {
+                    phaseCounter = 0;
+                    if (inWater_ > 0)
+                        inWater = true;
+                }
+            }
+        }
+        ++rounds;
+        if (interval >= count || (watchBattery && en >= batteryEnergy_) || m >= memoryBytes_
+            || (watchPeriod && t - start >= periodDays))
+            break;
+    }
+    en_ = en;
+    m_ = m;
+    t_ = t;
+    interval_ = interval;
+    total_ = total;
+    block_ = block;
+    phaseCounter_ = phaseCounter;
+    phaseInWater_ = inWater;
+    saved_ = saved;
+    return rounds;
+}
+
 TNmsPrediction TNmsSimulation::Run()
 {
     if (kind_ == NotSupported) {
@@ -662,9 +750,13 @@ TNmsPrediction TNmsSimulation::Run()
     while (true) {
         const std::size_t r = r_ - 1;
         const TIntervalSummary &row = seq_.Nms.NmsReportRows[r];
-        Round(row, rows_[r]);
+        if (const std::uint64_t fast = FastRounds(row, rows_[r])) {
+            rounds += fast;
+        } else {
+            Round(row, rows_[r]);
+            ++rounds;
+        }
         firstRound_ = false;
-        ++rounds;
         EndOfInterval(row);
         CheckBatteryOut();
         if (CheckMemoryFull()) {
@@ -868,6 +960,13 @@ QStringList NmsEstimateLines(const TNmsPrediction &prediction)
         lines << QStringLiteral("\t    Battery used (%) :  ") + WidthText(prediction.PeriodBatteryPercent);
     }
     return lines;
+}
+
+QStringList NmsEstimateLines(const TNmsEstimate &estimate)
+{
+    TNmsPrediction prediction;
+    prediction.Estimate = estimate;
+    return NmsEstimateLines(prediction);
 }
 
 QStringList NmsReportLines(const QString &path, const TNmsPrediction &prediction, const RegisterImage &image,

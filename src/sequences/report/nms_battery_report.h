@@ -44,6 +44,9 @@ long double NmsReportCapacity();
 // The cycle tables and the battery and memory blocks of a prediction: the
 // part of the .NMS that the sequence reports print again.
 QStringList NmsEstimateLines(const TNmsPrediction &prediction);
+// The same from the estimate alone (NmsEstimate of the last report): no
+// extra transmissions, no experiment period.
+QStringList NmsEstimateLines(const TNmsEstimate &estimate);
 
 // The whole report text, lines without their ends; image is the settings
 // image the sequence description is taken from.
