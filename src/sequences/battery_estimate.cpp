@@ -131,6 +131,9 @@ private:
 
     std::array<long double, 8> e_{};
     std::array<long double, 3> b_{};
+    // Per row: the energy of a step and its length in days, worked out once.
+    std::array<long double, 7> stepEnergy_{};
+    std::array<long double, 7> stepDays_{};
     long double sleepPerHour_ = 0;
     long double perIntervalSum_ = 0;
     long double startDelayEnergy_ = 0;
@@ -192,20 +195,26 @@ TBatteryReplay::TBatteryReplay(std::uint8_t source, TDateTime now)
     if (HeartRateTypes[type_] && seq_.Nms.Options.HeartExtraMeasurements)
         en_ = (e_[1] + e_[4] + e_[7]) * core_.RidImage.Word(14);
 
+    for (std::size_t k = 0; k < 7; ++k) {
+        const TIntervalSummary &row = seq_.CalcIntervals[k];
+        stepEnergy_[k] = sleepPerHour_ * row.IntervalSeconds / 3600 + perIntervalSum_ * row.IntervalSum;
+        stepDays_[k] = row.IntervalSeconds / 86400.0L;
+    }
+
     t_ = setup_.StartTime.value;
     m_ = type_ == TarnelTxNr ? 1 : 0;
     r_ = seq_.CalcSequence[0] == 0 ? 1 : seq_.CalcSequence[0];
     positionChecking_ = source_ != 1 && !ClassicVostrelTypes[type_];
 }
 
-void TBatteryReplay::Step(const TIntervalSummary &row, bool withSecondary)
+void TBatteryReplay::Step(const TIntervalSummary &, bool withSecondary)
 {
     ++intervalCounter_;
     ++totalCounter_;
     ++blockCounter_;
     if (withSecondary)
         ++secondaryCounter_;
-    t_ = static_cast<double>(t_ + row.IntervalSeconds / 86400.0L);
+    t_ = static_cast<double>(t_ + stepDays_[r_ - 1]);
 }
 
 bool TBatteryReplay::NthSecondary(const TIntervalSummary &row)
@@ -621,8 +630,7 @@ void TBatteryReplay::Run()
 
     while (true) {
         const TIntervalSummary &row = seq_.CalcIntervals[r_ - 1];
-        const long double s = sleepPerHour_ * row.IntervalSeconds / 3600 + perIntervalSum_ * row.IntervalSum;
-        Round(row, s);
+        Round(row, stepEnergy_[r_ - 1]);
         firstRound_ = false;
         ++rounds_;
         if (StopNow())

@@ -10,11 +10,14 @@
 #include "core/model/model_table.h"
 #include "core/model/type_families.h"
 #include "core/model/type_tables.h"
+#include "link/device/link_object.h"
 #include "link/download/memory_used.h"
+#include "link/exchange/command_exchange.h"
 #include "sequences/battery_estimate.h"
 #include "sequences/sequence_state.h"
 
 #include <algorithm>
+#include <span>
 #include <cmath>
 #include <cstdlib>
 
@@ -319,6 +322,151 @@ void CalcRecorderClockDrift()
     seq.ClockDriftValid = valid;
     seq.ClockDriftSecText = QString::number(drift);
     seq.ClockDriftPpmText = QString::number(ppm);
+}
+
+} // namespace pelagon
+
+namespace pelagon {
+
+namespace {
+
+// Type-0 recorders from this serial number on use the newer command forms.
+constexpr int NewGenerationSerial = 550;
+constexpr int ClockTestPauseMs = 500;
+constexpr std::uint8_t ClockWriteCommand = 0x18;
+constexpr std::uint8_t ClockReadCommand = 0x19;
+
+// The clock control bytes: the first rule that matches the recorder gives
+// the byte.
+enum class TClockFirmware : std::uint8_t { Any, New, NewOnCable, NewOnBox };
+
+struct TClockByteRule {
+    TypeTable<bool> Types;
+    std::uint8_t FirmwareFrom;
+    std::uint8_t FirmwareBelow;
+    TClockFirmware Firmware;
+    std::uint8_t Value;
+};
+
+constexpr TypeTable<bool> AnyType = TypeSet("0-35");
+
+// Types, FirmwareFrom, FirmwareBelow, Firmware, Value
+constexpr std::array<TClockByteRule, 5> ClockByteARules{{
+    {TypeSet("22"), 0, 6,   TClockFirmware::Any,        0x30},
+    {TypeSet("22"), 6, 7,   TClockFirmware::Any,        0x20},
+    {AnyType,       0, 255, TClockFirmware::NewOnBox,   0x20},
+    {AnyType,       0, 255, TClockFirmware::NewOnCable, 0x30},
+    {AnyType,       0, 255, TClockFirmware::Any,        0x06},
+}};
+constexpr std::array<TClockByteRule, 6> ClockByteBRules{{
+    {TypeSet("32"),                      0, 255, TClockFirmware::Any, 0},
+    {TypeSet("25, 31"),                  0, 255, TClockFirmware::Any, 0x28},
+    {TypeUnion(TypeSet("15"), CableTypes), 0, 255, TClockFirmware::Any, 0x28},
+    {TypeSet("22"),                      0, 6,   TClockFirmware::Any, 0x08},
+    {AnyType,                            0, 255, TClockFirmware::New, 0},
+    {AnyType,                            0, 255, TClockFirmware::Any, 0x20},
+}};
+
+bool RuleMatches(const TClockByteRule &rule, const TCurrentLogger &logger)
+{
+    const std::uint8_t fw = logger.FirmwareVersion;
+    if (!rule.Types[logger.Model] || fw < rule.FirmwareFrom || (rule.FirmwareBelow != 255 && fw >= rule.FirmwareBelow))
+        return false;
+    const bool cable = CableTypes[logger.Model];
+    switch (rule.Firmware) {
+    case TClockFirmware::Any: return true;
+    case TClockFirmware::New: return logger.IsNewFirmware();
+    case TClockFirmware::NewOnCable: return logger.IsNewFirmware() && cable;
+    case TClockFirmware::NewOnBox: return logger.IsNewFirmware() && !cable;
+    }
+    return false;
+}
+
+bool OldCommandForms()
+{
+    return Core().CurrentLogger.Model == VostrelOrviNr && Link().OldRecorderFlag;
+}
+
+} // namespace
+
+bool CompareBackupIdGeneration(QString &text)
+{
+    const int backup = DecodeImage(QStringLiteral("Serial number of the backup image"),
+                                   [] { return int(Core().NewSettingsImage.Word(4)); });
+    const int recorder = DecodeImage(QStringLiteral("Recorder ID reply"), [] {
+        const RegisterImage &reply = Link().ReceiveBuffer;
+        return reply[4] * 256 + reply[3];
+    });
+    if (recorder < NewGenerationSerial && backup >= NewGenerationSerial) {
+        text = QStringLiteral("The RBD-ID/Recorder-ID are New/Old types");
+        Link().OldRecorderFlag = false;
+        return false;
+    }
+    if (recorder >= NewGenerationSerial && backup < NewGenerationSerial) {
+        text = QStringLiteral("The RBD-ID/Recorder-ID are Old/New types");
+        Link().OldRecorderFlag = true;
+        return false;
+    }
+    text = QStringLiteral("----------------------");
+    return true;
+}
+
+std::array<std::uint8_t, 2> ClockTestControlBytes()
+{
+    const TCurrentLogger &logger = Core().CurrentLogger;
+    auto first = [&](std::span<const TClockByteRule> rules) {
+        for (const TClockByteRule &rule : rules)
+            if (RuleMatches(rule, logger))
+                return rule.Value;
+        return std::uint8_t(0);
+    };
+    return {first(ClockByteARules), first(ClockByteBRules)};
+}
+
+int TestRecorderClock(const TLineCallback &addLine, const TLineCallback &replaceLastLine)
+{
+    const auto [a, b] = ClockTestControlBytes();
+    addLine(QStringLiteral("Testing CLK-Write"));
+
+    RegisterImage &buffer = Link().ReceiveBuffer;
+    DecodeImage(QStringLiteral("Clock test bytes"), [&] {
+        buffer[1] = a;
+        buffer[2] = b;
+    });
+    TDelay &delay = ComForm().Delay();
+    delay.Wait(ClockTestPauseMs);
+    if (!SendCommandWriteEchoed(ClockWriteCommand, 2, 1, !OldCommandForms())) {
+        replaceLastLine(QStringLiteral("Testing CLK-Write \tFault"));
+        return 1;
+    }
+
+    replaceLastLine(QStringLiteral("Testing CLK-Write/Read"));
+    delay.Wait(ClockTestPauseMs);
+    const bool read = OldCommandForms() ? SendCommandReadData(ClockReadCommand, 2)
+                                        : SendCommandAckReadData(ClockReadCommand, 2);
+    if (!read) {
+        replaceLastLine(QStringLiteral("Testing CLK-Write/Read \tFault"));
+        return 1;
+    }
+
+    replaceLastLine(QStringLiteral("Testing CLK-Write/Read Compare"));
+    if (buffer[1] == a && (buffer[2] & b) == b) {
+        replaceLastLine(QStringLiteral("Testing CLK-Write/Read Compare\tOK"));
+        return 2;
+    }
+    return 0;
+}
+
+void LoadQuorvanLimitsFromImage(const RegisterImage &image)
+{
+    if (Core().CurrentLogger.Model != PTQuorvanNr)
+        return;
+    std::array<std::uint16_t, 6> limits{};
+    DecodeImage(QStringLiteral("Release limits of the Quorvan image"), [&] {
+        for (RegisterImage::Register i = 0; i < 6; ++i)
+            limits[i] = image.Word(175 + 2 * i);
+    });
+    Sequences().QuorvanSettings.ReleaseLimits = limits;
 }
 
 } // namespace pelagon

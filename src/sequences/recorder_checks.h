@@ -1,8 +1,13 @@
 #pragma once
 
 #include "platform/date_time.h"
+#include "platform/register_image.h"
 
+#include <QString>
+
+#include <array>
 #include <cstdint>
+#include <functional>
 
 namespace pelagon {
 
@@ -50,6 +55,26 @@ void ClearRunStatusRegisters();
 // and, while on line, the current recorder ID, else the serial number of
 // NewSettingsImage.
 bool TestRecorderId();
+
+// The backup image in NewSettingsImage and the recorder's ID reply in the
+// receive buffer belong to the same generation of type-0 recorders (serial
+// numbers below 550 or not). When they do not, text says which way round and
+// OldRecorderFlag follows the recorder; otherwise text is a line of dashes.
+bool CompareBackupIdGeneration(QString &text);
+
+// The clock control bytes the recorder clock test writes (command 0x18) and
+// expects back (command 0x19), for the current recorder: A, then B.
+std::array<std::uint8_t, 2> ClockTestControlBytes();
+
+// Writes the two clock control bytes and reads them back, with a pause of
+// 500 ms before each exchange, reporting each step through the two
+// callbacks. 2 passed, 1 the link failed, 0 the bytes came back different.
+using TLineCallback = std::function<void(const QString &)>;
+int TestRecorderClock(const TLineCallback &addLine, const TLineCallback &replaceLastLine);
+
+// Type 32: the six release limits of the Quorvan settings from the 16-bit
+// words at registers 175..186 of image; other types: nothing.
+void LoadQuorvanLimitsFromImage(const RegisterImage &image);
 
 // The start reference in MidImage registers 18..23 as a date and a time;
 // invalid fields are replaced and reported in error boxes.

@@ -37,6 +37,11 @@ QString TSequenceServices::ClockDriftPpmText() const
     return Sequences().ClockDriftPpmText;
 }
 
+void TSequenceServices::LoadQuorvanLimitsFromImage(const RegisterImage &image)
+{
+    pelagon::LoadQuorvanLimitsFromImage(image);
+}
+
 void TSequenceServices::CopyLinkBufferToRecorderImage()
 {
     pelagon::CopyLinkBufferToRecorderImage();

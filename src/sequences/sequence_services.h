@@ -16,6 +16,7 @@ public:
     QString ClockDriftSecText() const override;
     QString ClockDriftPpmText() const override;
 
+    void LoadQuorvanLimitsFromImage(const RegisterImage &image) override;
     void CopyLinkBufferToRecorderImage() override;
     bool CompareNewWithRecorderImage() override;
     std::uint16_t CompareMismatchRegister() const override;

@@ -1,6 +1,9 @@
 #pragma once
 
 #include "sequences/battery_estimate.h"
+#include "sequences/image/image_inputs.h"
+#include "sequences/image/quorvan_settings.h"
+#include "sequences/report/nms_estimate.h"
 #include "sequences/sequence_definition.h"
 
 #include <QString>
@@ -33,6 +36,31 @@ struct SequenceState {
     bool ClockDriftValid = false;
     QString ClockDriftSecText = QStringLiteral("0");
     QString ClockDriftPpmText = QStringLiteral("0");
+
+    // ---- What the new-settings image is built from besides the definition ----
+    std::uint16_t NewSequenceNumber = 0;
+    TQuorvanSettings QuorvanSettings;
+    TTarnelTxSequenceSettings TarnelTx;
+    // Copied in by whoever loads the recorder's settings file and calibration.
+    TLogicLevelSetting LogicLevel;
+    // The radio slot the last group start gave this recorder (types 24, 26, 27).
+    std::uint8_t LastGroupRadioSlot = 0;
+    // The file of the 82 bytes of Argos orbit data the Quorvan image carries;
+    // empty: "ArgosOrbital.bin" in the program folder.
+    QString ArgosOrbitalFile;
+
+    // ---- Start-time coding ----
+    // Set when the start time was refused; the start ends with SnmsFailureCode.
+    bool SnmsStartTimeError = false;
+    int SnmsFailureCode = 0;
+    // When the synchronised types must be sent their settings.
+    TDateTime SynchronizationTarget;
+
+    // ---- The duration and battery report ----
+    TNmsEstimate NmsEstimate;
+    long double WeeklyBatteryUsage = 0;
+    // Where the .NMS reports go; empty: the folder NMS of the data folder.
+    QString NmsDirectory;
 };
 
 // The one sequence state of the program.

@@ -14,7 +14,7 @@ bool IsPacketOnly(TSimFault fault)
 
 bool CanHitPacket(TSimFault fault)
 {
-    return fault != TSimFault::WrongEcho && fault != TSimFault::Refuse;
+    return fault != TSimFault::WrongEcho && fault != TSimFault::Refuse && fault != TSimFault::ClockMismatch;
 }
 
 std::optional<long> Number(std::string_view text, long low, long high)
@@ -45,6 +45,9 @@ std::optional<TFaultOption> ParseFaultOption(std::string_view text, std::string 
     TFaultOption option;
     option.Fault = *fault;
     option.Packet = IsPacketOnly(*fault);
+    // The read-back of the clock's control bytes is the one place it can hit.
+    if (*fault == TSimFault::ClockMismatch)
+        option.Command = 0x19;
     if (at == std::string_view::npos)
         return option;
 

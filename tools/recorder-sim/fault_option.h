@@ -15,7 +15,7 @@ namespace pelagon::sim {
 struct TFaultOption {
     TSimFault Fault = TSimFault::NoAnswer;
     bool Packet = false;     // a download packet's fault
-    std::uint8_t Command = 0x0A;
+    std::uint8_t Command = 0x0A; // 0x19 for clock-mismatch
     int PacketNumber = 1;
     int Position = 0;
 

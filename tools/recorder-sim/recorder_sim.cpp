@@ -23,6 +23,7 @@ constexpr std::uint8_t OnlineCheck = 0x0C;
 constexpr std::uint8_t ClearMemory = 0x0D;
 constexpr std::uint8_t WriteSettingsBytes = 0x0E;
 constexpr std::uint8_t ReadClock = 0x17;
+constexpr std::uint8_t WriteClockControl = 0x18;
 constexpr std::uint8_t ReadClockControl = 0x19;
 constexpr std::uint8_t ReadClockTrim = 0x1B;
 constexpr std::uint8_t Initiate = 0x1C;
@@ -70,7 +71,7 @@ const TSimType &CheckedType(int type)
     return *row;
 }
 
-constexpr std::array<TSimFaultName, 10> Faults{{
+constexpr std::array<TSimFaultName, 11> Faults{{
     {"no-answer", TSimFault::NoAnswer, "says nothing in the exchange"},
     {"late-answer", TSimFault::LateAnswer, "answers 5 s late"},
     {"wrong-echo", TSimFault::WrongEcho, "sends another byte in place of one"},
@@ -81,6 +82,7 @@ constexpr std::array<TSimFaultName, 10> Faults{{
     {"empty-packet", TSimFault::EmptyPacket, "sends only the first byte of a download packet"},
     {"bad-checksum", TSimFault::BadChecksum, "inverts a download packet's last checksum byte"},
     {"repeated-sequence", TSimFault::RepeatedSequence, "gives a download packet the sequence byte of the one before"},
+    {"clock-mismatch", TSimFault::ClockMismatch, "reads back other clock control bytes (0x19) than were written"},
 }};
 
 } // namespace
@@ -113,7 +115,8 @@ TRecorderSim::TRecorderSim(int type, std::uint16_t serial, std::optional<std::ui
       serial_(serial),
       firmware_(firmware.value_or(type_->DefaultFirmware)),
       plan_(PacketPlan(*type_, firmware_)),
-      memory_(sim::MemoryCapacity(*type_, firmware_))
+      memory_(sim::MemoryCapacity(*type_, firmware_)),
+      clockControl_{ClockControl1, ClockControl2}
 {
     const TSimRecorderFacts facts{type_, serial_, firmware_};
     rid_ = BuildInformationImage(facts);
@@ -133,6 +136,12 @@ void TRecorderSim::SetClock(std::optional<TSimClock> clock)
 {
     std::lock_guard guard(lock_);
     clock_ = clock;
+}
+
+std::array<std::uint8_t, 2> TRecorderSim::ClockControl() const
+{
+    std::lock_guard guard(lock_);
+    return clockControl_;
 }
 
 TSimClock TRecorderSim::Clock() const
@@ -416,8 +425,18 @@ TSimOutput TRecorderSim::Start(std::uint8_t command)
         const TSimClock clock = ClockNow();
         readData({Bcd(clock.Day), Bcd(clock.Month), Bcd(clock.Year), Bcd(clock.Second), Bcd(clock.Minute), Bcd(clock.Hour)},
                  true);
+    } else if (command == WriteClockControl) {
+        // After the PC's "U" each written byte is echoed once.
+        Emit(out, command);
+        exchange_.WriteLength = clockControl_.size();
+        exchange_.Kind = TKind::EchoWrite;
+        exchange_.Echoes = 1;
+        phase_ = TPhase::AwaitAccept;
     } else if (command == ReadClockControl) {
-        readData({ClockControl1, ClockControl2}, true);
+        std::array<std::uint8_t, 2> control = clockControl_;
+        if (Has(TSimFault::ClockMismatch))
+            control[0] ^= 0x01;
+        readData({control[0], control[1]}, true);
     } else if (command == ReadClockTrim) {
         readData({ClockTrim}, true);
     } else if (command == StoreVersion) {
@@ -507,6 +526,8 @@ void TRecorderSim::FinishWrite()
     // not known here.
     if (exchange_.Command == WriteRid) {
         rid_ = RegisterImage(written);
+    } else if (exchange_.Command == WriteClockControl) {
+        clockControl_ = {written[0], written[1]};
     } else if (exchange_.Command == WriteSettingsBytes) {
         if (written.size() == 3) {
             const auto at = static_cast<RegisterImage::Register>(type_->CrcPosition);

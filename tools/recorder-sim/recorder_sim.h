@@ -5,6 +5,7 @@
 #include "recorder-sim/sim_memory.h"
 #include "recorder-sim/sim_types.h"
 
+#include <array>
 #include <cstdint>
 #include <deque>
 #include <mutex>
@@ -32,6 +33,9 @@ enum class TSimFault {
     EmptyPacket,      // only the packet's first byte comes
     BadChecksum,      // the last checksum byte comes inverted
     RepeatedSequence, // the sequence byte is that of the packet before
+    // The clock's control bytes read back (command 0x19) are not those
+    // written: the first comes with its lowest bit flipped.
+    ClockMismatch,
 };
 
 struct TSimFaultName {
@@ -123,6 +127,9 @@ public:
     // host's local time.
     void SetClock(std::optional<TSimClock> clock);
     TSimClock Clock() const;
+    // The clock's two control bytes: written with command 0x18, read back with
+    // command 0x19.
+    std::array<std::uint8_t, 2> ClockControl() const;
     // An early sarvo (serial below 1000, firmware below 8): it echoes each
     // written byte twice and confirms nothing.
     bool FirstSeries() const;
@@ -207,6 +214,7 @@ private:
     int packet_ = 0; // the packet of the running download
     std::vector<std::uint8_t> commands_;
     std::optional<TSimClock> clock_;
+    std::array<std::uint8_t, 2> clockControl_;
     TPhase phase_ = TPhase::Idle;
     TExchange exchange_;
 };

@@ -16,7 +16,7 @@ struct TCD_SET {
     long double BatteryCapacity = 0;
     std::int32_t BatteryEnergy = 0;
     TDateTime StartTime;
-    std::uint8_t StartValue = 0;  // the type's default of its block-size register
+    std::uint16_t StartValue = 0; // measurements per memory block: the type's default of its block-size register
     std::uint8_t VariantMode = 0; // ModelNameSuffixIndex of a -T variant, else 0
     // How many measurement kinds the sequence records (1 or 2); the reports
     // list that many kind rows.
@@ -25,6 +25,8 @@ struct TCD_SET {
     std::uint8_t TimeOnDeckPercent = 60; // logic recorders: share of time out of water
     std::uint16_t GpsScheduled = 100;    // GPS recorder: fixes scheduled
     std::uint16_t SiScheduled = 100;     // GPS recorder: SI bursts scheduled
+    std::uint16_t SiSeconds = 0;         // GPS recorder: length of one SI burst in seconds
+    std::uint16_t SiCount = 0;           // GPS recorder: measurements of one SI burst
     QString ColumnHeadings;              // the type's heading, or its -T name
     std::array<QString, 3> SensorLabels;
 

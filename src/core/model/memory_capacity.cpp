@@ -164,7 +164,7 @@ void FillCDSetFromRecorder(TDateTime startTime)
     set.MemoryBytes = GetMemoryBytes();
     core.CalibrationSetNumber = calibrationSet;
     set.BatteryCapacity = BatteryCapacityOf(logger);
-    if (core.RecorderOnLine) {
+    if (core.RecorderOnLine && !core.FullBatterySwitch) {
         const TMBC_RES &result = core.BatteryCalcResult;
         const long double remaining = result.BatteryFractionHigh * 256 + result.BatteryFractionLow;
         set.BatteryEnergy = static_cast<std::int32_t>(std::nearbyint(set.BatteryCapacity * remaining / 65535));

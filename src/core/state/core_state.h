@@ -150,6 +150,12 @@ struct CoreState {
 
     std::array<TChT, 9> ChT;
     TCD_SET CDSet;
+    // Set while the battery life dialog is open: the duration report then
+    // starts from a full battery, whatever the recorder has left.
+    bool FullBatterySwitch = false;
+    // The memory size the duration report uses for a type chosen by hand;
+    // 0: the type's own memory.
+    std::int32_t CalcMemorySize = 0;
     TMBC_RES BatteryCalcResult;
     TTemplateSettings TemplateSettings;
     // The calibration-set register of the image the constants come from, for the reports.

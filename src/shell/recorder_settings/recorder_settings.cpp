@@ -4,6 +4,7 @@
 #include "core/model/type_families.h"
 #include "core/state/core_state.h"
 #include "sequences/sequence_definition.h"
+#include "sequences/sequence_state.h"
 #include "shell/program_settings.h"
 #include "shell/shell_state.h"
 
@@ -214,6 +215,9 @@ void ApplyToProgram(const TRecorderSettings &settings, TLoggerType type)
     ApplyReconversionSettings(settings, conversion.Recon);
     ApplyAngleSettings(settings, type, conversion.Angles, conversion.Recon);
     SequenceSettings().SnmsDuration = StartAllowanceFromMeasured(settings.NmsMeasDD, type);
+    // The logic-level switch the next settings image codes.
+    Sequences().LogicLevel.Change = settings.LogicChange;
+    Sequences().LogicLevel.Value = settings.LogicValue;
 }
 
 TRecorderSettings GatherFromProgram(TLoggerType type)

@@ -177,6 +177,11 @@ TEST_F(MemoryCapacity, BatterySetOnLineTakesTheRemainingBattery)
     // 14080 x 32768 / 65535 = 7040.107...
     EXPECT_EQ(core.CDSet.BatteryEnergy, 7040);
     EXPECT_EQ(core.CalibrationSetNumber, 3);
+
+    // While the battery life dialog is open the report starts full.
+    core.FullBatterySwitch = true;
+    FillCDSetFromRecorder(TDateTime(42000));
+    EXPECT_EQ(core.CDSet.BatteryEnergy, 14080);
 }
 
 TEST_F(MemoryCapacity, BatterySetLabelsByType)

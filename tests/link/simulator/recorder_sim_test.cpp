@@ -202,6 +202,19 @@ TEST(RecorderSim, TheClockIsReadInBcdDayFirst)
     EXPECT_EQ(Exchange(recorder, {0x17, U}), (Bytes{0x17, 0x31, 0x12, 0x31, 0x09, 0x59, 0x23}));
 }
 
+TEST(RecorderSim, ClockControlBytesAreWrittenAndReadBack)
+{
+    TRecorderSim recorder(TesselZervaNr, 1);
+    // Echo, the PC's U, then each byte echoed once.
+    EXPECT_EQ(Exchange(recorder, {0x18, U, 0x06, 0x20}), (Bytes{0x18, 0x06, 0x20}));
+    EXPECT_EQ(recorder.ClockControl(), (std::array<std::uint8_t, 2>{0x06, 0x20}));
+    EXPECT_EQ(Exchange(recorder, {0x19, U}), (Bytes{0x19, 0x06, 0x20}));
+
+    recorder.InjectFault(TSimFault::ClockMismatch, 0x19);
+    EXPECT_EQ(Exchange(recorder, {0x19, U}), (Bytes{0x19, 0x07, 0x20}));
+    EXPECT_EQ(Exchange(recorder, {0x19, U}), (Bytes{0x19, 0x06, 0x20})) << "once only";
+}
+
 TEST(RecorderSim, TheClosingCommandIsAcknowledged)
 {
     TRecorderSim hulma(TesselHulmaNr, 1, 19);

@@ -30,6 +30,7 @@ TEST(SimFaultOption, NamesAndPlaces)
         {"bad-checksum", {TSimFault::BadChecksum, true, 0x0A, 1, 0}},
         {"repeated-sequence@p129", {TSimFault::RepeatedSequence, true, 0x0A, 129, 0}},
         {"refuse@0x1C", {TSimFault::Refuse, false, 0x1C, 1, 0}},
+        {"clock-mismatch", {TSimFault::ClockMismatch, false, 0x19, 1, 0}},
     };
     for (const Case &c : cases) {
         std::string error;

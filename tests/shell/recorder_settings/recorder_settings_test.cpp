@@ -1,6 +1,7 @@
 #include "shell/recorder_settings/recorder_settings.h"
 
 #include "conversion/state/conversion_state.h"
+#include "sequences/sequence_state.h"
 #include "shell_fixture.h"
 
 #include <QFile>
@@ -151,6 +152,20 @@ TEST_F(RecorderSettingsTest, RawLimitsOutsideSixteenBitsAreHeldAtTheEnds)
     EXPECT_EQ(Conversion().OutOfRange.TemperatureDV.Upper[UserDvLimitSet], 0xFFFF);
 }
 
+
+TEST_F(RecorderSettingsTest, LogicLevelSwitchReachesTheSettingsImage)
+{
+    UseType(TesselLogicNr);
+    {
+        IniFile ini = File();
+        ini.WriteBool("LogicLevel", "Change", true);
+        ini.WriteInteger("LogicLevel", "Value", 500);
+        ASSERT_TRUE(ini.Save());
+    }
+    ASSERT_TRUE(LoadRecorderSettings());
+    EXPECT_TRUE(Sequences().LogicLevel.Change);
+    EXPECT_EQ(Sequences().LogicLevel.Value, 500);
+}
 
 TEST_F(RecorderSettingsTest, AngleOffsetsAndRangesOfATiltRecorderLoadIntoTheConversion)
 {
