@@ -31,6 +31,7 @@
 #include "shell/text_viewer/table_child.h"
 #include "shell/type_change/new_rec_form.h"
 #include "shell/type_change/select_recorder_type.h"
+#include "telemetry/widgets/argos_controller_frame.h"
 #include <QFileInfo>
 
 #include <QAction>
@@ -612,6 +613,16 @@ void TMainForm::ConnectAndGetId()
     shell.OnlineRunning = false;
 }
 
+void TMainForm::OpenTestController()
+{
+    if (Core().CurrentLogger.GetLoggerType() == PTQuorvanNr) {
+        CreateArgosControllerFrame(this, Menu(QStringLiteral("Recorder1")));
+        return;
+    }
+    // The acoustic controllers are not built yet.
+    LogNotAvailable("TestController", {QString::number(int(Core().CurrentLogger.GetLoggerType()))});
+}
+
 void TMainForm::ConnectFrameCommands()
 {
     const auto on = [this](const char *name, auto handler) {
@@ -624,6 +635,7 @@ void TMainForm::ConnectFrameCommands()
     on("WindowCloseAll1", [this] { CloseAllChildren(); });
     on("WindowClose1", [this] { mdiArea_->closeActiveSubWindow(); });
     on("RecorderConnectAndGetID", [this] { ConnectAndGetId(); });
+    on("TestControler", [this] { OpenTestController(); });
     ConnectReconversionCommands(*this);
 
     if (QAction *messageBar = MenuAction(QStringLiteral("SettingsMessageBar"))) {
