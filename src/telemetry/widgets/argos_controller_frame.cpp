@@ -38,6 +38,7 @@ QPlainTextEdit *Memo(QWidget *parent, const QString &name)
     memo->setReadOnly(true);
     memo->setLineWrapMode(QPlainTextEdit::NoWrap);
     memo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    memo->setMinimumHeight(160);
     return memo;
 }
 
