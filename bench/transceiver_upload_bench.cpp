@@ -73,9 +73,11 @@ private:
 };
 
 // Upload of a 405-block image and its read-back against the paced recorder.
-// Reports the share of the protocol's byte time reached: the bytes both
-// ways on the line at 10 bits each, over the time taken (the upload's
-// final half-second pause left out).
+// Reports the share of the protocol's byte time reached, the upload's final
+// half-second pause left out: byte_time_ratio counts the bytes both ways on
+// the line at 10 bits each; the pseudo-terminal paces only the recorder's
+// side, so paced_ratio counts the recorder's bytes alone (echoes, block
+// checksums and acknowledges, packets).
 void BM_PacedTransceiverUpload(benchmark::State &state)
 {
     UploadRig rig;
@@ -93,6 +95,10 @@ void BM_PacedTransceiverUpload(benchmark::State &state)
     for (std::int32_t k = 1; k <= plan.PacketCount; ++k)
         readBytes += plan.PacketLength(k) + 1;
     const double protocolSeconds = (uploadBytes + readBytes) * 10.0 / LineBaud;
+    double recorderBytes = 1.0 + Blocks * 3.0 + 1.0;
+    for (std::int32_t k = 1; k <= plan.PacketCount; ++k)
+        recorderBytes += plan.PacketLength(k);
+    const double pacedSeconds = recorderBytes * 10.0 / LineBaud;
     double seconds = 0;
     TPtQuorvan transceiver;
     for (auto _ : state) {
@@ -106,6 +112,7 @@ void BM_PacedTransceiverUpload(benchmark::State &state)
     const double perRun = seconds / static_cast<double>(state.iterations());
     state.counters["protocol_s"] = protocolSeconds;
     state.counters["byte_time_ratio"] = protocolSeconds / perRun;
+    state.counters["paced_ratio"] = pacedSeconds / perRun;
 }
 BENCHMARK(BM_PacedTransceiverUpload)->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
 

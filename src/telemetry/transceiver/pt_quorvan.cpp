@@ -423,7 +423,10 @@ bool TPtQuorvan::WriteAndVerifyArticProgramHeader(const std::vector<std::uint8_t
     if (!WriteArticProgramHeaderToLogger(bytes, high))
         return false;
     std::array<std::uint8_t, 6> back{};
-    ReadArticProgramHeaderFromLogger(back);
+    // The write left the header in the receive buffer: a read-back that
+    // failed would otherwise compare the header with itself.
+    if (!ReadArticProgramHeaderFromLogger(back))
+        return false;
     const std::size_t length = std::size_t(high) + 1;
     if (length != back.size())
         return false;

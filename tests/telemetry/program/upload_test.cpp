@@ -138,6 +138,19 @@ TEST_F(UploadTest, HeaderAndProgramAreWrittenAndReadBack)
     EXPECT_EQ(recorder->ArticProgram(), image);
 }
 
+TEST_F(UploadTest, AHeaderThatCannotBeReadBackIsNotVerified)
+{
+    const Bytes header{0xE8, 0x03, 0xC8, 0x00, 0x64, 0x00};
+    recorder->InjectFault(sim::TSimFault::NoAnswer, 0x66);
+    EXPECT_FALSE(transceiver.WriteAndVerifyArticProgramHeader(header, 5));
+    recorder->SetArticProgram({}, {0xE8, 0x03, 0xC8, 0x00, 0x64, 0x01});
+    std::array<std::uint8_t, 6> back{};
+    ASSERT_TRUE(transceiver.ReadArticProgramHeaderFromLogger(back));
+    // A header that comes back different.
+    recorder->InjectFault(sim::TSimFault::CorruptByte, 0x66, 6);
+    EXPECT_FALSE(transceiver.WriteAndVerifyArticProgramHeader(header, 5));
+}
+
 TEST_F(UploadTest, AReadBackThatDiffersFails)
 {
     const Bytes image = Image(512);
