@@ -10,6 +10,7 @@
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSpinBox>
 
 #include <gtest/gtest.h>
 
@@ -111,6 +112,15 @@ TEST_F(ArgosControllerFrameTest, ChipStartShowsLinesStatusAndFilterMode)
     frame->Button("SetTransparentMode")->click();
     frame->Button("Size of PXY")->click(); // replaces the state before it ran, or runs after it
     ASSERT_TRUE(Until([&] { return Memo("Memo1").count("********Done********") >= 3; }));
+}
+
+TEST_F(ArgosControllerFrameTest, TheReceiveDelayComesFromTheSpinEdit)
+{
+    EXPECT_EQ(frame->Worker().ReceiveDelay(), 60);
+    frame->findChild<QSpinBox *>("SpinEdit1")->setValue(10);
+    EXPECT_EQ(frame->Worker().ReceiveDelay(), 60); // only the button takes it
+    frame->Button("Change Receive Delay")->click();
+    EXPECT_EQ(frame->Worker().ReceiveDelay(), 10);
 }
 
 TEST_F(ArgosControllerFrameTest, CloseGivesTheRecorderMenuBack)
