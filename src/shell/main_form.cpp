@@ -36,6 +36,7 @@
 #include "core/widgets/progress_window.h"
 #include "shell/type_change/new_rec_form.h"
 #include "shell/type_change/select_recorder_type.h"
+#include "telemetry/widgets/argos_controller_frame.h"
 #include <QFileInfo>
 #include <QGuiApplication>
 
@@ -685,6 +686,16 @@ void TMainForm::ConnectAndGetId()
     shell.OnlineRunning = false;
 }
 
+void TMainForm::OpenTestController()
+{
+    if (Core().CurrentLogger.GetLoggerType() == PTQuorvanNr) {
+        CreateArgosControllerFrame(this, Menu(QStringLiteral("Recorder1")));
+        return;
+    }
+    // The acoustic controllers are not built yet.
+    LogNotAvailable("TestController", {QString::number(int(Core().CurrentLogger.GetLoggerType()))});
+}
+
 void TMainForm::ConnectFrameCommands()
 {
     const auto on = [this](const char *name, auto handler) {
@@ -697,6 +708,7 @@ void TMainForm::ConnectFrameCommands()
     on("WindowCloseAll1", [this] { CloseAllChildren(); });
     on("WindowClose1", [this] { mdiArea_->closeActiveSubWindow(); });
     on("RecorderConnectAndGetID", [this] { ConnectAndGetId(); });
+    on("TestControler", [this] { OpenTestController(); });
     ConnectReconversionCommands(*this);
     if (QMenu *dataTrend = Menu(QStringLiteral("DataTrend1")))
         connect(dataTrend, &QMenu::aboutToShow, this, &TMainForm::DataTrend1Click);

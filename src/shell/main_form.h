@@ -104,6 +104,8 @@ private:
     void ConnectFrameCommands();
     // "Connect and get Recorder ID" with the current port and type.
     void ConnectAndGetId();
+    // The test controller of the current recorder type, docked at the left.
+    void OpenTestController();
 
     MainFrameState state_;
     QMdiArea *mdiArea_ = nullptr;

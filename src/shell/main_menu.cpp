@@ -159,7 +159,7 @@ const std::vector<TMenuRow> &Rows()
         {"Recorder1", "OnlineMeasurementTransmitandEcho1", "Online Measurement Transmit and Echo"},
         {"Recorder1", "Command11", "Command 1"},
         {"Recorder1", "Command21", "Command 2"},
-        {"Recorder1", "TestControler", "Test Controller"},
+        {"Recorder1", "TestControler", "Test Controller", {}, Frame},
         {"Recorder1", "RetrieveMESData1", "Retrieve MES Data"},
         {"Recorder1", "RecorderSep2", Sep, {}, Separator},
         {"Recorder1", "BrowseRBD", "Restore Recorder Backup (RBD)"},

@@ -18,6 +18,7 @@
 #include "sequences/sequence_definition.h"
 #include "shell/edition.h"
 #include "shell/shell_state.h"
+#include "telemetry/program/artic_files.h"
 
 #include <QDir>
 #include <QFile>
@@ -441,6 +442,9 @@ void ReadProgramSettings(const IniFile &ini, TLoggerType type, QStringList *reje
         shell.UserDataDirIdentity = identity;
     shell.UserPathIndex =
         in.Clamped(PathSection, QStringLiteral("UserPathIndex"), 0, 0, std::numeric_limits<int>::max());
+    // The chip maker's transceiver files; empty: the Artic folder in the data folder.
+    Telemetry().ArticFolder = in.String(PathSection, QString::fromLatin1(ArticFolderSetting), QString());
+    Telemetry().ArticImageFile = in.String(PathSection, QString::fromLatin1(ArticImageSetting), QString());
 
     core.CurrentLogger.SetUserDirectory(in.Bool(DefSection, QStringLiteral("UserDef"), false));
     core.UserSubDir = in.Bool(DefSection, QStringLiteral("UserSubDir"), true);
@@ -509,6 +513,10 @@ void WriteProgramSettings(IniFile &ini, TLoggerType type)
     ini.WriteString(PathSection, QStringLiteral("UserDataDirectory"), shell.UserDataDir);
     ini.WriteString(PathSection, QStringLiteral("UserDataDirIndentity"), shell.UserDataDirIdentity);
     ini.WriteInteger(PathSection, QStringLiteral("UserPathIndex"), shell.UserPathIndex);
+    if (!Telemetry().ArticFolder.isEmpty())
+        ini.WriteString(PathSection, QString::fromLatin1(ArticFolderSetting), Telemetry().ArticFolder);
+    if (!Telemetry().ArticImageFile.isEmpty())
+        ini.WriteString(PathSection, QString::fromLatin1(ArticImageSetting), Telemetry().ArticImageFile);
 
     ini.WriteBool(DefSection, QStringLiteral("UserDef"), core.CurrentLogger.UserDirectory);
     ini.WriteBool(DefSection, QStringLiteral("UserSubDir"), core.UserSubDir);

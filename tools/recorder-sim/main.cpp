@@ -3,6 +3,7 @@
 //   recorder-sim --type N --serial S [--firmware V] [--baud B] [--pace]
 //                [--memory-fill BYTES | --memory-profile realistic [--measurements N]
 //                 [--expected FILE]] [--fault NAME[@WHERE]]...
+//                [--satellite SCENARIO] [--upload-fault bad-crc:N|no-ack:N]   (type 32)
 #include "recorder-sim/fault_option.h"
 #include "recorder-sim/memory_generator.h"
 #include "recorder-sim/pty_server.h"
@@ -94,7 +95,25 @@ QString Description()
         "    and 21 (pressure) and a temperature spike at 30; for it interval 1 loses its\n"
         "    per-interval option, the Vostrels get an inner-temperature calibration and the\n"
         "    Vostrel CTD and TD no pressure compensation; --expected writes what each\n"
-        "    measurement's counts stand for.");
+        "    measurement's counts stand for.\n\n"
+        "The pop-up recorder (type 32) and its satellite transceiver:\n"
+        "  - it answers the transceiver commands; the chip's status bytes, its 27-byte version\n"
+        "    text, the 39-byte Tx package, the filter mode, the measurements and the contents of\n"
+        "    the five buffers (sized by RAM registers 100-123, else 1000, 600, 300, 200, 100\n"
+        "    bytes) are invented; erasing flash block 0 or 1 erases the stored program;\n"
+        "  - the program upload (0x31) answers each 256-byte block with its CRC-16, low byte\n"
+        "    first; it ends after the blocks the stored header counts, else after a silence;\n"
+        "  - the loader image (0x5F) is taken in one write of all 103680 bytes;\n"
+        "  - the chip's interrupt lines follow the reads of them, not time: a reset, a\n"
+        "    transmission or a detected satellite raise line 1 at once, and while it listens\n"
+        "    a message comes after 3 reads of the lines (--satellite):\n"
+        "      quiet          no message comes (the default)\n"
+        "      downlink       Id 0x0D1F0A35, kind 2 (the session-request test)\n"
+        "      round-trip     Id 0x0D1F0A35, kind 1 (the round-trip test)\n"
+        "      no-satellite   satellite detection ends with interrupt line 2\n"
+        "  - --upload-fault bad-crc:N gives the next N upload blocks a wrong CRC, no-ack:N\n"
+        "    leaves out the U after N accepted blocks; --fault no-answer@0x5B keeps the echo\n"
+        "    of the chip-program load back.");
     return text;
 }
 
@@ -136,8 +155,14 @@ int main(int argc, char *argv[])
         QStringLiteral("FILE"));
     const QCommandLineOption faultOption(QStringLiteral("fault"), QStringLiteral("A fault to make (see above)."),
                                          QStringLiteral("NAME[@WHERE]"));
+    const QCommandLineOption satelliteOption(QStringLiteral("satellite"),
+                                             QStringLiteral("Satellite traffic of type 32 (see above)."),
+                                             QStringLiteral("SCENARIO"));
+    const QCommandLineOption uploadFaultOption(QStringLiteral("upload-fault"),
+                                               QStringLiteral("A fault of type 32's program upload (see above)."),
+                                               QStringLiteral("bad-crc:N|no-ack:N"));
     parser.addOptions({typeOption, serialOption, firmwareOption, baudOption, paceOption, memoryFillOption, profileOption,
-                       measurementsOption, expectedOption, faultOption});
+                       measurementsOption, expectedOption, faultOption, satelliteOption, uploadFaultOption});
     parser.process(app);
 
     const QString types = QString::fromStdString(pelagon::sim::SimTypeList());
@@ -202,6 +227,36 @@ int main(int argc, char *argv[])
     }
     for (const pelagon::sim::TFaultOption &fault : faults)
         pelagon::sim::Inject(recorder, fault);
+    if (parser.isSet(satelliteOption) || parser.isSet(uploadFaultOption)) {
+        using TScenario = pelagon::sim::TSimArtic::TScenario;
+        if (recorder.Type() != 32)
+            return Fail(QStringLiteral("--satellite and --upload-fault need the pop-up recorder, type 32"));
+        if (parser.isSet(satelliteOption)) {
+            const QString scenario = parser.value(satelliteOption);
+            if (scenario == QStringLiteral("quiet"))
+                recorder.SetArticScenario(TScenario::Quiet);
+            else if (scenario == QStringLiteral("downlink"))
+                recorder.SetArticScenario(TScenario::Downlink, 0x0D1F0A35, 2);
+            else if (scenario == QStringLiteral("round-trip"))
+                recorder.SetArticScenario(TScenario::Downlink, 0x0D1F0A35, 1);
+            else if (scenario == QStringLiteral("no-satellite"))
+                recorder.SetArticScenario(TScenario::NoSatellite);
+            else
+                return Fail(QStringLiteral("--satellite knows quiet, downlink, round-trip and no-satellite"));
+        }
+        for (const QString &text : parser.values(uploadFaultOption)) {
+            const QStringList parts = text.split(QLatin1Char(':'));
+            long long times = 0;
+            if (parts.size() != 2 || !ParseNumber(parts[1], 1, 1000, times))
+                return Fail(QStringLiteral("--upload-fault needs bad-crc:N or no-ack:N, N from 1 to 1000"));
+            if (parts[0] == QStringLiteral("bad-crc"))
+                recorder.FailUploadBlockCrc(static_cast<int>(times));
+            else if (parts[0] == QStringLiteral("no-ack"))
+                recorder.SkipUploadAcknowledge(static_cast<int>(times));
+            else
+                return Fail(QStringLiteral("--upload-fault needs bad-crc:N or no-ack:N, N from 1 to 1000"));
+        }
+    }
 
     pelagon::sim::TPtyRecorderServer server(recorder, parser.isSet(paceOption) ? static_cast<int>(baud) : 0,
                                             pelagon::sim::AbandonAfterMs(static_cast<int>(baud)));

@@ -2,6 +2,8 @@
 
 #include "recorder-sim/sim_images.h"
 
+#include "core/images/checksums.h"
+
 #include <algorithm>
 #include <array>
 #include <ctime>
@@ -45,6 +47,32 @@ constexpr std::uint8_t Refused = 0x33;
 constexpr std::uint8_t SendAgain = 0x33;
 constexpr std::uint8_t Stop = 0xCC;
 constexpr std::uint8_t Online = 2;
+
+// The pop-up recorder with the satellite transceiver.
+constexpr int PopUpType = 32;
+constexpr std::uint8_t EraseFlash = 0x12;
+constexpr std::uint8_t UploadProgram = 0x31;
+constexpr std::uint8_t ReadProgram = 0x32;
+constexpr std::uint8_t LoaderDone = 0x56;
+constexpr std::uint8_t LoadChip = 0x5B;
+constexpr std::uint8_t LoaderImage = 0x5F;
+constexpr std::uint8_t WriteTxPackage = 0x62;
+constexpr std::uint8_t WriteProgramHeader = 0x65;
+constexpr std::uint8_t ReadProgramHeader = 0x66;
+constexpr std::size_t UploadBlockLength = 256;
+constexpr std::size_t ProgramHeaderLength = 6;
+constexpr std::size_t TxPackageLength = 39;
+// Registers 100 to 123 of the RAM: six 32-bit sizes, little-endian; the
+// buffer commands read values 2 to 6. A size of 0 there takes the size
+// given here (invented).
+constexpr RegisterImage::Register BufferSizesRegister = 100;
+struct TBufferCommand {
+    std::uint8_t Command;
+    int Value;
+    std::uint32_t DefaultSize;
+};
+constexpr std::array<TBufferCommand, 5> BufferCommands{{
+    {0x34, 2, 1000}, {0x38, 3, 600}, {0x35, 4, 300}, {0x36, 5, 200}, {0x37, 6, 100}}};
 
 std::vector<std::uint8_t> Bytes(const RegisterImage &image)
 {
@@ -121,6 +149,8 @@ TRecorderSim::TRecorderSim(int type, std::uint16_t serial, std::optional<std::ui
     const TSimRecorderFacts facts{type_, serial_, firmware_};
     rid_ = BuildInformationImage(facts);
     ram_ = BuildRamImage(facts);
+    if (type_->Number == PopUpType)
+        artic_.emplace();
 }
 
 void TRecorderSim::UpdateAddresses()
@@ -323,6 +353,12 @@ TSimOutput TRecorderSim::Receive(std::uint8_t byte)
     case TPhase::Download:
         out = DownloadReply(byte);
         break;
+    case TPhase::Upload:
+        out = UploadByte(byte);
+        break;
+    case TPhase::UploadReply:
+        out = UploadReply(byte);
+        break;
     }
     if (Has(TSimFault::LateAnswer) && !out.Bytes.empty())
         out.DelayMs = LateAnswerDelayMs;
@@ -376,6 +412,9 @@ TSimOutput TRecorderSim::Start(std::uint8_t command)
 
     TSimOutput out;
     phase_ = TPhase::Idle;
+    downloadSource_.reset();
+    if (artic_ && StartTransceiver(command, out))
+        return out;
     const std::uint8_t typeCode = type_->TypeCode;
     auto readData = [&](std::vector<std::uint8_t> data, bool afterAccept) {
         Emit(out, command);
@@ -482,6 +521,11 @@ TSimOutput TRecorderSim::AfterAccept()
         phase_ = TPhase::Download;
         out = SendPacket();
         break;
+    case TKind::Upload:
+        uploadBlock_.clear();
+        uploaded_.clear();
+        phase_ = TPhase::Upload;
+        break;
     case TKind::ReadData:
     case TKind::Status:
         break;
@@ -522,6 +566,25 @@ TSimOutput TRecorderSim::DataByte(std::uint8_t byte)
 void TRecorderSim::FinishWrite()
 {
     const std::vector<std::uint8_t> &written = exchange_.Written;
+    if (artic_) {
+        switch (exchange_.Command) {
+        case EraseFlash:
+            // Blocks 0 and 1 hold the transceiver program and its header
+            // (invented: which blocks hold what).
+            if (written[0] <= 1) {
+                articProgram_.clear();
+                articHeader_.clear();
+            }
+            return;
+        case WriteProgramHeader: articHeader_ = written; return;
+        case WriteTxPackage: artic_->SetTxPackage(written); return;
+        case LoaderImage:
+            loaderImage_ = written;
+            loaderInstalled_ = false;
+            return;
+        default: break;
+        }
+    }
     // Taken as it comes: how a recorder treats an image with a wrong CRC is
     // not known here.
     if (exchange_.Command == WriteRid) {
@@ -544,6 +607,12 @@ void TRecorderSim::FinishWrite()
 TSimOutput TRecorderSim::Reply(std::uint8_t byte)
 {
     TSimOutput out;
+    if (byte == Stop && exchange_.StopConfirms && exchange_.Written.size() == exchange_.WriteLength) {
+        Emit(out, exchange_.Written.back());
+        FinishWrite();
+        phase_ = TPhase::Idle;
+        return out;
+    }
     if (byte != Accept) {
         // A stop byte, or anything else, abandons the block unwritten.
         phase_ = TPhase::Idle;
@@ -579,13 +648,14 @@ TSimOutput TRecorderSim::DownloadReply(std::uint8_t byte)
 TSimOutput TRecorderSim::SendPacket()
 {
     TSimOutput out;
-    if (plan_.Start(packet_) >= memory_.Capacity())
+    const TSimMemory &source = downloadSource_ ? *downloadSource_ : memory_;
+    if (plan_.Start(packet_) >= source.Capacity())
         return out;
     sentPackets_.push_back(packet_);
     // Silence for the whole exchange; a late answer for it comes from Receive.
     if (Has(TSimFault::NoAnswer))
         return out;
-    std::vector<std::uint8_t> bytes = BuildPacket(plan_, memory_, packet_);
+    std::vector<std::uint8_t> bytes = BuildPacket(plan_, source, packet_);
 
     std::vector<TSimFault> faults;
     std::vector<int> dropped;
@@ -623,6 +693,235 @@ TSimOutput TRecorderSim::SendPacket()
     if (hit(TSimFault::LateAnswer))
         out.DelayMs = LateAnswerDelayMs;
     out.Bytes = std::move(bytes);
+    return out;
+}
+
+TSimArtic &TRecorderSim::Artic()
+{
+    if (!artic_)
+        throw std::logic_error("Only the pop-up recorder (type 32) has a satellite transceiver");
+    return *artic_;
+}
+
+const TSimArtic &TRecorderSim::Artic() const
+{
+    if (!artic_)
+        throw std::logic_error("Only the pop-up recorder (type 32) has a satellite transceiver");
+    return *artic_;
+}
+
+void TRecorderSim::SetArticScenario(TSimArtic::TScenario scenario, std::uint32_t messageId, std::uint8_t messageKind,
+                                    int afterPolls)
+{
+    std::lock_guard guard(lock_);
+    TSimArtic &artic = Artic();
+    artic.Scenario = scenario;
+    artic.MessageId = messageId;
+    artic.MessageKind = messageKind;
+    artic.MessageAfterPolls = afterPolls;
+}
+
+void TRecorderSim::SetArticIntReg(std::array<std::uint8_t, 3> intReg)
+{
+    std::lock_guard guard(lock_);
+    Artic().SetIntReg(intReg);
+}
+
+std::uint8_t TRecorderSim::ArticInterruptLines() const
+{
+    std::lock_guard guard(lock_);
+    return Artic().InterruptLines();
+}
+
+bool TRecorderSim::BurnWireOn() const
+{
+    std::lock_guard guard(lock_);
+    return Artic().BurnWireOn();
+}
+
+std::vector<std::uint8_t> TRecorderSim::ArticProgram() const
+{
+    std::lock_guard guard(lock_);
+    return articProgram_;
+}
+
+std::vector<std::uint8_t> TRecorderSim::ArticHeader() const
+{
+    std::lock_guard guard(lock_);
+    return articHeader_;
+}
+
+void TRecorderSim::SetArticProgram(std::vector<std::uint8_t> program, std::vector<std::uint8_t> header)
+{
+    std::lock_guard guard(lock_);
+    Artic();
+    articProgram_ = std::move(program);
+    articHeader_ = std::move(header);
+}
+
+std::vector<std::uint8_t> TRecorderSim::ArticLoaderImage() const
+{
+    std::lock_guard guard(lock_);
+    return loaderImage_;
+}
+
+bool TRecorderSim::ArticLoaderInstalled() const
+{
+    std::lock_guard guard(lock_);
+    return loaderInstalled_;
+}
+
+void TRecorderSim::FailUploadBlockCrc(int times)
+{
+    std::lock_guard guard(lock_);
+    badBlockCrc_ = std::max(times, 0);
+}
+
+void TRecorderSim::SkipUploadAcknowledge(int times)
+{
+    std::lock_guard guard(lock_);
+    noBlockAcknowledge_ = std::max(times, 0);
+}
+
+bool TRecorderSim::StartTransceiver(std::uint8_t command, TSimOutput &out)
+{
+    switch (command) {
+    case EraseFlash:
+        // One block number, confirmed after the PC's stop byte.
+        StartWrite(out, 1);
+        exchange_.StopConfirms = true;
+        return true;
+    case WriteProgramHeader:
+        StartWrite(out, ProgramHeaderLength);
+        exchange_.Confirm = false;
+        return true;
+    case WriteTxPackage:
+        StartWrite(out, TxPackageLength);
+        exchange_.Confirm = false;
+        return true;
+    case LoaderImage:
+        // The whole image in one write; a count cut to 16 bits would leave
+        // the recorder waiting for bytes that never come.
+        StartWrite(out, ArticLoaderLength);
+        exchange_.Confirm = false;
+        return true;
+    case LoaderDone:
+        Emit(out, command);
+        exchange_.Kind = TKind::Acknowledge;
+        phase_ = TPhase::AwaitAccept;
+        loaderInstalled_ = loaderImage_.size() == ArticLoaderLength;
+        return true;
+    case LoadChip:
+        Emit(out, command);
+        exchange_.Kind = TKind::AckReadData;
+        exchange_.Data = artic_->LoadProgram();
+        phase_ = TPhase::AwaitAccept;
+        return true;
+    case UploadProgram:
+        Emit(out, command);
+        exchange_.Kind = TKind::Upload;
+        phase_ = TPhase::AwaitAccept;
+        return true;
+    case ReadProgram:
+        StartBufferDownload(out, articProgram_);
+        return true;
+    case ReadProgramHeader: {
+        std::vector<std::uint8_t> header = articHeader_;
+        header.resize(ProgramHeaderLength, 0xFF);
+        Emit(out, command);
+        exchange_.Kind = TKind::AckReadData;
+        exchange_.Data = std::move(header);
+        phase_ = TPhase::AwaitAccept;
+        return true;
+    }
+    default: break;
+    }
+    for (const TBufferCommand &buffer : BufferCommands) {
+        if (buffer.Command != command)
+            continue;
+        std::uint32_t size = 0;
+        const auto at = static_cast<RegisterImage::Register>(BufferSizesRegister + (buffer.Value - 1) * 4);
+        if (ram_.size() >= static_cast<std::size_t>(at + 3))
+            for (int i = 3; i >= 0; --i)
+                size = size << 8 | ram_[at + i];
+        if (size == 0 || size > 1000000)
+            size = buffer.DefaultSize;
+        std::vector<std::uint8_t> bytes(size);
+        // Invented contents: a pattern of the command and the position.
+        for (std::size_t i = 0; i < bytes.size(); ++i)
+            bytes[i] = static_cast<std::uint8_t>(command + i * 7);
+        StartBufferDownload(out, std::move(bytes));
+        return true;
+    }
+    std::optional<std::vector<std::uint8_t>> answer = artic_->Answer(command);
+    if (!answer)
+        return false;
+    Emit(out, command);
+    exchange_.Kind = TKind::AckReadData;
+    exchange_.Data = std::move(*answer);
+    phase_ = TPhase::AwaitAccept;
+    return true;
+}
+
+void TRecorderSim::StartBufferDownload(TSimOutput &out, std::vector<std::uint8_t> bytes)
+{
+    // Room for the packet plan's first short packet and the last one's filler.
+    TSimMemory source(bytes.size() + 2 * UploadBlockLength);
+    source.Set(std::move(bytes));
+    Emit(out, exchange_.Command);
+    sentPackets_.clear();
+    exchange_.Kind = TKind::Download;
+    phase_ = TPhase::AwaitAccept;
+    downloadSource_ = std::move(source);
+}
+
+TSimOutput TRecorderSim::UploadByte(std::uint8_t byte)
+{
+    TSimOutput out;
+    uploadBlock_.push_back(byte);
+    if (uploadBlock_.size() < UploadBlockLength)
+        return out;
+    std::uint16_t crc = Crc16(uploadBlock_, static_cast<std::uint16_t>(UploadBlockLength), 0);
+    if (badBlockCrc_ > 0) {
+        --badBlockCrc_;
+        crc ^= 0xFFFF;
+    }
+    // Low byte first, unlike the packet checksums.
+    Emit(out, static_cast<std::uint8_t>(crc & 0xFF));
+    Emit(out, static_cast<std::uint8_t>(crc >> 8));
+    phase_ = TPhase::UploadReply;
+    return out;
+}
+
+TSimOutput TRecorderSim::UploadReply(std::uint8_t byte)
+{
+    TSimOutput out;
+    if (byte == SendAgain) {
+        uploadBlock_.clear();
+        phase_ = TPhase::Upload;
+        return out;
+    }
+    if (byte != Accept) {
+        phase_ = TPhase::Idle;
+        return Start(byte);
+    }
+    uploaded_.insert(uploaded_.end(), uploadBlock_.begin(), uploadBlock_.end());
+    uploadBlock_.clear();
+    // What came so far is in the flash, also when the PC gives up.
+    articProgram_ = uploaded_;
+    if (noBlockAcknowledge_ > 0)
+        --noBlockAcknowledge_;
+    else
+        Emit(out, Accept);
+    // The header written before tells how many blocks come; without one the
+    // upload ends when the PC falls silent.
+    std::size_t expected = 0;
+    if (articHeader_.size() == ProgramHeaderLength) {
+        for (std::size_t i = 0; i < ProgramHeaderLength; i += 2)
+            expected += articHeader_[i] | articHeader_[i + 1] << 8;
+        expected = (expected + UploadBlockLength - 1) / UploadBlockLength * UploadBlockLength;
+    }
+    phase_ = expected != 0 && uploaded_.size() >= expected ? TPhase::Idle : TPhase::Upload;
     return out;
 }
 

@@ -3,6 +3,7 @@
 #include "platform/register_image.h"
 #include "recorder-sim/memory_generator.h"
 #include "recorder-sim/sim_memory.h"
+#include "recorder-sim/sim_transceiver.h"
 #include "recorder-sim/sim_types.h"
 
 #include <array>
@@ -161,9 +162,33 @@ public:
 
     int LateAnswerDelayMs = 5000;
 
+    // The pop-up recorder (type 32) and its transceiver; std::logic_error
+    // for any other type.
+    //
+    // The satellite traffic the transceiver sees.
+    void SetArticScenario(TSimArtic::TScenario scenario, std::uint32_t messageId = 0x0D1F0A35,
+                          std::uint8_t messageKind = 2, int afterPolls = 3);
+    void SetArticIntReg(std::array<std::uint8_t, 3> intReg);
+    std::uint8_t ArticInterruptLines() const;
+    bool BurnWireOn() const;
+    // The transceiver program in the recorder's flash (0x31, read with 0x32)
+    // and its 6-byte header (0x65, read with 0x66).
+    std::vector<std::uint8_t> ArticProgram() const;
+    std::vector<std::uint8_t> ArticHeader() const;
+    void SetArticProgram(std::vector<std::uint8_t> program, std::vector<std::uint8_t> header);
+    // The loader image of command 0x5F, and whether 0x56 followed it.
+    std::vector<std::uint8_t> ArticLoaderImage() const;
+    bool ArticLoaderInstalled() const;
+    // Faults of the program upload: the next `times` blocks get a wrong
+    // checksum, or no "U" after their checksum was accepted.
+    void FailUploadBlockCrc(int times);
+    void SkipUploadAcknowledge(int times);
+    // The loader image is this long; 0x5F takes it in one write.
+    static constexpr std::size_t ArticLoaderLength = 103680;
+
 private:
-    enum class TKind { ReadData, AckReadData, Status, Acknowledge, AckWrite, EchoWrite, Download };
-    enum class TPhase { Idle, AwaitAccept, AwaitData, AwaitReply, Download };
+    enum class TKind { ReadData, AckReadData, Status, Acknowledge, AckWrite, EchoWrite, Download, Upload };
+    enum class TPhase { Idle, AwaitAccept, AwaitData, AwaitReply, Download, Upload, UploadReply };
 
     struct TPendingFault {
         TSimFault Fault;
@@ -179,6 +204,7 @@ private:
         std::vector<std::uint8_t> Data; // sent after the echo (or after U)
         std::size_t WriteLength = 0;
         bool Confirm = true; // an acknowledged write confirms each byte after the U
+        bool StopConfirms = false; // the last byte is confirmed after a stop byte instead of a U
         int Echoes = 1;      // an echoed write echoes each byte this often
         std::vector<std::uint8_t> Written;
         int Sent = 0; // bytes sent so far in this exchange
@@ -191,6 +217,12 @@ private:
     TSimOutput Reply(std::uint8_t byte);
     TSimOutput DownloadReply(std::uint8_t byte);
     TSimOutput SendPacket();
+    bool StartTransceiver(std::uint8_t command, TSimOutput &out);
+    void StartBufferDownload(TSimOutput &out, std::vector<std::uint8_t> bytes);
+    TSimOutput UploadByte(std::uint8_t byte);
+    TSimOutput UploadReply(std::uint8_t byte);
+    TSimArtic &Artic();
+    const TSimArtic &Artic() const;
     void StartWrite(TSimOutput &out, std::size_t length);
     void FinishWrite();
     TSimClock ClockNow() const;
@@ -217,6 +249,17 @@ private:
     std::array<std::uint8_t, 2> clockControl_;
     TPhase phase_ = TPhase::Idle;
     TExchange exchange_;
+
+    std::optional<TSimArtic> artic_;
+    std::optional<TSimMemory> downloadSource_; // a buffer download in place of the memory
+    std::vector<std::uint8_t> articProgram_;
+    std::vector<std::uint8_t> articHeader_;
+    std::vector<std::uint8_t> loaderImage_;
+    bool loaderInstalled_ = false;
+    std::vector<std::uint8_t> uploadBlock_;
+    std::vector<std::uint8_t> uploaded_;
+    int badBlockCrc_ = 0;
+    int noBlockAcknowledge_ = 0;
 };
 
 // Silence after which the recorder takes an exchange as abandoned: the longer

@@ -31,7 +31,7 @@ constexpr std::array<TSimType, 17> Types{{
     {29, "Tessel sarvo-HRT",   "TslMHL", 4800, 231, 114, 65535,   30, 0x41, 0x41, 5,  0x04, 1,   1,   1,   1,  2,  131070, 148, 0x0F, 0x12, HeartRate},
     {25, "Vostrel CTD",        "VoCTD",  38400, 1156, 456, 33554432, 30, 0x38, 0x38, 6, 0x04, 1,   1,   1,   1,  255, 65536000, 117, 0x0F, 0x29, VostrelCtd},
     {31, "Vostrel TD",         "VostrelD", 38400, 1156, 456, 33554432, 30, 0x3A, 0x3A, 3, 0x04, 1,  1,   1,   1,  255, 65536000, 117, 0x0F, 0x29, VostrelCtd},
-    {32, "PT Quorvan",         "Quorvan",  38400, 1024, 456, 33554432, 30, 0x0A, 0x0A, 1, 0x04, 1,  1,   1,   1,  255, 65536000, 306, 0x0F, 0x12, Quorvan},
+    {32, "PT Quorvan",         "Quorvan",  38400, 1024, 456, 33554432, 30, 0x0A, 0x0A, 1, 0x04, 1,  1,   1,   1,  255, 65536000, 306, 0x0F, 0x00, Quorvan},
     {33, "Tarnel Tx",          "TarnelTx", 38400, 352, 114, 43689,  30, 0x2E, 0x2E, 2,  0x04, 1,   1,   1,   1,  255, 131070, 145, 0x0F, 0x12, HeartRate},
 }};
 

@@ -1,0 +1,145 @@
+#include "transceiver_fixture.h"
+
+#include "core/gui_application.h"
+#include "telemetry/widgets/argos_controller_frame.h"
+
+#include <QCoreApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSpinBox>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+namespace pelagon {
+namespace {
+
+class ArgosControllerFrameTest : public TransceiverTest {
+protected:
+    void SetUp() override
+    {
+        EnsureGuiApplication();
+        TransceiverTest::SetUp();
+        windowHolder = std::make_unique<QMainWindow>();
+        recorderMenu = window().menuBar()->addMenu(QStringLiteral("&Recorder"));
+        frame = CreateArgosControllerFrame(&window(), recorderMenu);
+        window().show();
+        // The worker has gone idle once before any button is pressed.
+        ASSERT_TRUE(Until([&] { return Memo("Memo1").contains("********Done********"); }));
+    }
+
+    void TearDown() override
+    {
+        delete frame.data();
+        windowHolder.reset();
+        TransceiverTest::TearDown();
+    }
+
+    // Lets the queued calls of the worker arrive until condition holds.
+    template <typename TCondition>
+    static bool Until(TCondition condition)
+    {
+        for (int i = 0; i < 6000; ++i) {
+            QCoreApplication::processEvents();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            if (condition())
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return false;
+    }
+
+    QString Memo(const char *name) const { return frame->findChild<QPlainTextEdit *>(name)->toPlainText(); }
+    bool Lit(const QString &name) const { return frame->findChild<QLabel *>(name)->property("lit").toBool(); }
+
+    QMainWindow &window() { return *windowHolder; }
+
+    std::unique_ptr<QMainWindow> windowHolder;
+    QMenu *recorderMenu = nullptr;
+    QPointer<TArgosControllerFrame> frame;
+};
+
+TEST_F(ArgosControllerFrameTest, DocksAtTheLeftWithEveryButtonAndTakesTheRecorderMenu)
+{
+    EXPECT_EQ(window().dockWidgetArea(frame), Qt::LeftDockWidgetArea);
+    EXPECT_FALSE(recorderMenu->isEnabled());
+    for (const char *caption :
+         {"Burn ON", "Burn OFF", "Burn Status", "Artic program to PtQuorvan", "Receive Data From Argos",
+          "Transmit Data To Argos 2", "Transmit Data To Argos 3", "Work Around", "Artic Chip Power On",
+          "Artic Chip Power Off", "Ansem", "Stop", "Close", "Change Receive Delay", "Calc light", "Calc stat",
+          "Calc 2min", "Convert data", "Test surface", "Test Nr 4", "Test Nr 5", "Test Nr 4,5",
+          "ClearArticInterruptLines", "SetTransparentMode", "ReadRxBuffer", "Sleep", "ReadInterruptLines",
+          "Set1MesRx", "ReadINTReg", "ArgosRxMode", "Artic version", "Size of PXY", "SWReset", "PowerOn",
+          "Argos3TxMode", "Argos2TxMode", "ReadTxBuffer", "Tx > Artic Tx", "Artic Tx Transmit and Sleep"})
+        EXPECT_NE(frame->Button(QString::fromLatin1(caption)), nullptr) << caption;
+    EXPECT_EQ(frame->findChild<QLineEdit *>("Edit1")->text(), "0");
+    ASSERT_TRUE(Until([&] { return Memo("Memo1").contains("********Done********"); }));
+}
+
+TEST_F(ArgosControllerFrameTest, BurnStatusShowsInBothLogsAndTheReportFile)
+{
+    frame->Button("Burn Status")->click();
+    ASSERT_TRUE(Until([&] { return Memo("Memo2").contains("BurnStatus = 00:00"); }));
+    ASSERT_TRUE(Until([&] { return Memo("Memo1").count("********Done********") == 2; }));
+    EXPECT_TRUE(Memo("Memo1").contains("BurnStatus\nTrue\n"));
+    QFile file(TelemetryWorkFile("Test buffer.txt"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), "BurnStatus = 00:00\n");
+}
+
+TEST_F(ArgosControllerFrameTest, TheIntRegisterLightsItsSetBitsOnly)
+{
+    recorder->SetArticIntReg({0x01, 0x00, 0x80});
+    frame->Button("ReadINTReg")->click();
+    ASSERT_TRUE(Until([&] { return Lit("RegInt_23"); }));
+    for (int n = 0; n < 24; ++n)
+        EXPECT_EQ(Lit(QStringLiteral("RegInt_%1").arg(n, 2, 10, QLatin1Char('0'))), n == 0 || n == 23) << n;
+}
+
+TEST_F(ArgosControllerFrameTest, ChipStartShowsLinesStatusAndFilterMode)
+{
+    frame->Button("Artic Chip Power On")->click();
+    ASSERT_TRUE(Until([&] { return Memo("Memo1").count("********Done********") == 2; }));
+    EXPECT_TRUE(Lit("InterruptLine1"));
+    EXPECT_FALSE(Lit("InterruptLine2"));
+    EXPECT_TRUE(Lit("Register1")); // status byte 0 is 0
+    frame->Button("SetTransparentMode")->click();
+    frame->Button("Size of PXY")->click(); // replaces the state before it ran, or runs after it
+    ASSERT_TRUE(Until([&] { return Memo("Memo1").count("********Done********") >= 3; }));
+}
+
+TEST_F(ArgosControllerFrameTest, TheReceiveDelayComesFromTheSpinEdit)
+{
+    EXPECT_EQ(frame->Worker().ReceiveDelay(), 60);
+    frame->findChild<QSpinBox *>("SpinEdit1")->setValue(10);
+    EXPECT_EQ(frame->Worker().ReceiveDelay(), 60); // only the button takes it
+    frame->Button("Change Receive Delay")->click();
+    EXPECT_EQ(frame->Worker().ReceiveDelay(), 10);
+}
+
+TEST_F(ArgosControllerFrameTest, CloseGivesTheRecorderMenuBack)
+{
+    frame->Button("Close")->click();
+    ASSERT_TRUE(Until([&] { return frame.isNull(); }));
+    EXPECT_TRUE(recorderMenu->isEnabled());
+}
+
+TEST_F(ArgosControllerFrameTest, StopSaysWhatHappensAndLeavesTheFrameOpen)
+{
+    frame->Button("Ansem")->click();
+    frame->StopClicked();
+    ASSERT_TRUE(Until([&] { return frame->Worker().State() == 0; }));
+    ASSERT_FALSE(Boxes().empty());
+    EXPECT_EQ(Boxes().back().Text,
+              "You pressed Stop\rPlease wait for the last command to finish\rThis window will not close itself");
+    EXPECT_TRUE(frame->isVisible());
+}
+
+} // namespace
+} // namespace pelagon
