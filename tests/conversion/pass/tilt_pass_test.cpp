@@ -221,15 +221,68 @@ TEST_F(TiltPassTest, TiltRecordsInTheirThreeForms)
     }
 }
 
-// Each tilt type gets its files with their headers; the geomagnetic
-// recorder always has the .BMD and, with the switch on, the .BAD.
-TEST_F(TiltPassTest, GeomagneticRecorderWritesEveryFamilyFile)
+// A record cut off by the end of the download is abandoned; the complete
+// ones stand and the conversion completes.
+TEST_F(TiltPassTest, RecordCutOffByTheEndKeepsTheCompleteOnes)
 {
-    UseTiltRecorder(TesselGeoMagNr, 5);
-    WriteDad(Join({Triple(2000, 1000), Sextet(30000, 30000, 40000), Sextet(0, 0, 0)}));
+    UseTiltRecorder(TesselTiltNr, 1);
+    const Values full = Join({Triple(2000, 1000), Sextet(30000, 30000, 40000)});
+    WriteDad(Join({full, Triple(2000, 1000), {48, 117, 48}}));
+    ASSERT_TRUE(Convert());
+    EXPECT_EQ(Rows("DAT").size(), 1u);
+    EXPECT_EQ(Rows("A90").size(), 1u);
+    EXPECT_EQ(Conversion().Totals.Measurements, 1);
+}
+
+// From firmware 5 an interval with the burst flag makes each angle record
+// the first of five samples in its second; the four after it carry their
+// place in the second in the time.
+TEST_F(TiltPassTest, BurstAddsFourSubSecondSamplesAfterTheRecord)
+{
+    UseTiltRecorder(TesselTiltNr, 5, SecondaryInterval | 0x40);
+    const Values sample = Sextet(30000, 30000, 40000);
+    WriteDad(Join({Triple(2000, 1000), sample, sample, sample, sample, sample, sample}));
     ASSERT_TRUE(Convert()) << (Messages.empty() ? "" : Messages.back().Text.toStdString());
-    for (const char *ext : {"DAT", "DAB", "TNR", "ACC", "MNR", "MHN", "MAG", "BMD", "BAD", "A90"})
-        EXPECT_EQ(Rows(ext).size(), 1u) << ext;
+    const Lines dat = Rows("DAT");
+    ASSERT_EQ(dat.size(), 6u);
+    for (std::size_t i = 2; i < 6; ++i) {
+        const std::string suffix = "." + std::to_string((i - 1) * 200) + "\t____\t____\t0.00\t0.00\t90.00";
+        EXPECT_TRUE(Contains(dat[i], suffix)) << dat[i];
+    }
+    EXPECT_EQ(Rows("TNR").size(), 6u);
+    EXPECT_EQ(Rows("A90").size(), 6u);
+}
+
+struct TFamilyFilesCase {
+    TLoggerType Type;
+    Values Field; // the record's magnetic words
+    std::vector<const char *> Written;
+    std::vector<const char *> Missing;
+};
+
+// Each tilt type gets its files with their headers and one row per record
+// in each: the compass tilt recorder reads two field words, the magnetic
+// ones three; the geomagnetic recorder always has the .BMD and, with its
+// switch on, the .BAD.
+TEST_F(TiltPassTest, EachMagneticTypeWritesItsFamilyFiles)
+{
+    const TFamilyFilesCase cases[] = {
+        {TesselCompTiltNr, {0, 0, 0, 0}, {"TNR", "ACC", "MNR", "MHN", "MAG", "A90"}, {"BMD", "BAD"}},
+        {TesselMagneticNr, Sextet(0, 0, 0), {"TNR", "ACC", "MNR", "MHN", "MAG", "A90"}, {"BMD", "BAD"}},
+        {TesselGeoMagNr, Sextet(0, 0, 0), {"TNR", "ACC", "MNR", "MHN", "MAG", "BMD", "BAD", "A90"}, {}},
+    };
+    for (const TFamilyFilesCase &c : cases) {
+        UseTiltRecorder(c.Type, 5);
+        for (const char *ext : c.Missing)
+            QFile::remove(Path(ext));
+        WriteDad(Join({Triple(2000, 1000), Sextet(30000, 30000, 40000), c.Field}));
+        ASSERT_TRUE(Convert()) << int(c.Type) << (Messages.empty() ? "" : Messages.back().Text.toStdString());
+        EXPECT_EQ(Rows("DAT").size(), 1u) << int(c.Type);
+        for (const char *ext : c.Written)
+            EXPECT_EQ(Rows(ext).size(), 1u) << int(c.Type) << ext;
+        for (const char *ext : c.Missing)
+            EXPECT_EQ(Text(ext), "<missing>") << int(c.Type) << ext;
+    }
     EXPECT_TRUE(Text("TNR").starts_with("#B\t")) << Text("TNR");
     EXPECT_TRUE(Contains(Text("BMD"), "#30\tTrend Type Number:\t22")) << Text("BMD");
     EXPECT_TRUE(Contains(Text("MAG"), "#30\tTrend Type Number:\t9")) << Text("MAG");
