@@ -56,6 +56,16 @@ bool TChannelFile::SaveToFile(TDateTime created, const TFormatSettings &settings
         errorText_ = file.errorText();
         return false;
     }
+    WriteTo(file, created, settings);
+    if (!file.commit()) {
+        errorText_ = file.errorText();
+        return false;
+    }
+    return true;
+}
+
+void TChannelFile::WriteTo(FileWriter &file, TDateTime created, const TFormatSettings &settings) const
+{
     std::string line;
     const auto writeLine = [&] {
         file.appendLine(line);
@@ -109,11 +119,6 @@ bool TChannelFile::SaveToFile(TDateTime created, const TFormatSettings &settings
         }
         writeLine();
     }
-    if (!file.commit()) {
-        errorText_ = file.errorText();
-        return false;
-    }
-    return true;
 }
 
 TA90File::TA90File(const QString &recorderText, const QString &fileName) : TChannelFile(recorderText, fileName)

@@ -11,6 +11,8 @@
 
 namespace pelagon {
 
+class FileWriter;
+
 // How one channel of a channel file is described in its header.
 struct TChannelDescription {
     QString Caption;
@@ -48,6 +50,8 @@ public:
     // created stamps the "#0" line.
     bool SaveToFile(TDateTime created, const TFormatSettings &settings = DefaultFormatSettings());
     bool SaveToFile() { return SaveToFile(Now()); }
+    // The whole file into an open writer, which the caller commits.
+    void WriteTo(FileWriter &file, TDateTime created, const TFormatSettings &settings = DefaultFormatSettings()) const;
 
     const QString &FileName() const { return fileName_; }
     const QString &ErrorText() const { return errorText_; }

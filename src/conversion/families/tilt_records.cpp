@@ -41,7 +41,8 @@ const std::array<const char *, 3> AngleLabels{"X-angle", "Y-angle", "Z-angle"};
 TMeasurementStamp ClockStamp()
 {
     const TMeasurementClock &clock = Conversion().Clock;
-    return {2000 + static_cast<int>(clock.Year), static_cast<int>(clock.Month), static_cast<int>(clock.Day),
+    const int yy = static_cast<int>(clock.Year);
+    return {yy < 92 ? 2000 + yy : 1900 + yy, static_cast<int>(clock.Month), static_cast<int>(clock.Day),
             static_cast<int>(clock.Hour),        static_cast<int>(clock.Minute), static_cast<int>(clock.Second)};
 }
 
@@ -70,7 +71,7 @@ void NextMeasurement(TRecordPass &pass)
 {
     ++pass.MeasNr;
     ++pass.RecordCount;
-    StepMeasurementTime(pass.MeasNr);
+    StepPassTime(pass, pass.MeasNr);
 }
 
 TData *Table(const TRecordOutputs &out, std::size_t kind)
@@ -314,6 +315,63 @@ void WriteMagneticRows(const TRecordPass &pass, const TRecordOutputs &out, const
 
 // ---- Set-up ----
 
+namespace {
+
+TChannelName Channel(const char *longName, const char *shortName)
+{
+    return {QString::fromLatin1(longName), QString::fromLatin1(shortName)};
+}
+
+// The channel names follow the columns the row writers put in each file.
+void WriteTiltFileHeader(FileWriter &file, const QString &ext)
+{
+    if (ext == u"TNR")
+        WriteTnrFileHeader(file, {Channel("|g|(mg)", "|g|"), Channel("|c|(bin)", "|c|"), Channel("gX(mg)", "gX"),
+                                  Channel("gY(mg)", "gY"), Channel("gZ(mg)", "gZ"), Channel("cX(bin)", "cX"),
+                                  Channel("cY(bin)", "cY"), Channel("cZ(bin)", "cZ")});
+    else if (ext == u"MNR")
+        WriteTnrFileHeader(file, {Channel("|n|(m)", "|n|"), Channel("|c|(bin)", "|c|"), Channel("nU(m)", "nU"),
+                                  Channel("nV(m)", "nV"), Channel("nW(m)", "nW"), Channel("cU(bin)", "cU"),
+                                  Channel("cV(bin)", "cV"), Channel("cW(bin)", "cW")});
+    else if (ext == u"MHN")
+        WriteMhnFileHeader(file, {Channel("nUh(m)", "nUh"), Channel("nVh(m)", "nVh"), Channel("H(m)", "H")});
+    else if (ext == u"ACC")
+        WriteAccMagFileHeader(file, false,
+                              {Channel("Acc(m/s\xb2)", "A"), Channel("Acc.X(m/s\xb2)", "Ax"),
+                               Channel("Acc.Y(m/s\xb2)", "Ay"), Channel("Acc.Z(m/s\xb2)", "Az")});
+    else if (ext == u"MAG")
+        WriteAccMagFileHeader(file, true,
+                              {Channel("Mag.vec(nT)", "F(nT)"), Channel("Mag.U(nT)", "U(nT)"),
+                               Channel("Mag.V(nT)", "V(nT)"), Channel("Mag.W(nT)", "W(nT)")});
+    else if (ext == u"BMD")
+        WriteBmdFileHeader(file);
+    else if (ext == u"BAD")
+        WriteBadFileHeader(file);
+}
+
+} // namespace
+
+bool CreateTiltFiles(TConversionFiles &files, const QString &fileName)
+{
+    const CoreState &core = Core();
+    TFamilyFileOptions options;
+    options.Type = core.CurrentLogger.GetLoggerType();
+    options.Firmware = core.CurrentLogger.FirmwareVersion;
+    // One flag is both what the recorder can write and the user's switch.
+    options.SupportsBmd = core.BmdOutputEnabled;
+    options.SupportsBad = core.BadOutputEnabled;
+    if (!TiltTypes[options.Type])
+        return true;
+    for (const QString &ext : FamilyFileExtensions(options)) {
+        if (ext == u"BTD" || ext == u"BCD")
+            continue;
+        if (!files.CreateResultFile(fileName, ext))
+            return false;
+        WriteTiltFileHeader(*files.File(ext), ext);
+    }
+    return true;
+}
+
 void BeginTiltPass(TTiltState &tilt, const TConversionFiles &files, const QString &fileName)
 {
     const CoreState &core = Core();
@@ -339,6 +397,14 @@ void BeginTiltPass(TTiltState &tilt, const TConversionFiles &files, const QStrin
     tilt.Format = CurrentRowFormat();
     tilt.A90FileName = ResultFileName(fileName, QStringLiteral("A90"));
     tilt.RecorderText = QString::number(core.CurrentLogger.SeqNumber) + core.CurrentLogger.RecorderID;
+}
+
+void FinishTiltPass(TTiltState &tilt, TConversionFiles &files)
+{
+    if (!tilt.A90)
+        return;
+    tilt.A90->WriteTo(files.AddWholeFile(tilt.A90->FileName()), Now());
+    tilt.A90.reset();
 }
 
 bool FinishTiltPass(TTiltState &tilt)

@@ -119,6 +119,11 @@ struct TTiltState {
     bool Burst = false;
 };
 
+// Creates the tilt family's result files of the current recorder, each with
+// its header, after the pass's data files; false (message shown, every file
+// closed) at the first that cannot be created.
+bool CreateTiltFiles(TConversionFiles &files, const QString &fileName);
+
 // Sets the state up for a pass of the current recorder: type, calibration
 // ranges of the decoded information image, the tilt family's open files of
 // files, the .A90 name beside fileName.
@@ -126,6 +131,9 @@ void BeginTiltPass(TTiltState &tilt, const TConversionFiles &files, const QStrin
 // Saves the .A90 when the pass made one and frees it; false when it could
 // not be written (the pass goes on to fail).
 bool FinishTiltPass(TTiltState &tilt);
+// The same for a pass of a conversion: the .A90 joins the result files of
+// files, so it replaces an older one only when the conversion completes.
+void FinishTiltPass(TTiltState &tilt, TConversionFiles &files);
 
 // The routines of one sample; each reads the pass's settings and writes its
 // results into tilt.

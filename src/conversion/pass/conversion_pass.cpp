@@ -4,7 +4,9 @@
 #include "conversion/families/ctd_records.h"
 #include "conversion/families/sound_recordings.h"
 #include "conversion/families/temperature_pressure_records.h"
+#include "conversion/families/tilt_records.h"
 #include "conversion/intervals/measurement_intervals.h"
+#include "conversion/intervals/reference_temperatures.h"
 #include "conversion/intervals/time_stepping.h"
 #include "conversion/output/oor_lines.h"
 #include "conversion/pass/record_kinds.h"
@@ -18,8 +20,8 @@
 #include "core/model/type_tables.h"
 #include "core/results/channel_statistics.h"
 #include "core/results/data_table.h"
-#include "core/services/event_log.h"
 #include "core/services/main_window_services.h"
+#include "core/services/message_box.h"
 #include "core/state/core_state.h"
 #include "core/state/link_state.h"
 #include "platform/file_writer.h"
@@ -75,6 +77,11 @@ struct TPassContext {
     TIntervalSwitchPair lightSecondary;
     // The heart-rate family's switch: two temperature samples per record.
     bool heartSwitch = false;
+    // The tilt family: what its routines keep through the pass, and its
+    // interval switches (temperature-and-pressure-only records, angle-only
+    // records).
+    TTiltState tilt;
+    TIntervalSwitchPair tiltSwitches;
 };
 
 const TIntervalFlagRow &CurrentIntervalRow()
@@ -157,18 +164,30 @@ void WriteTemperatureOnlyRow(TPassContext &ctx, int index, const std::vector<QSt
 
 // ---- Kinds 5, 6, 7 and 9: the tilt family ----
 
-// The tilt, pitch-and-roll, compass and magnetometer records are converted
-// by the tilt family's routines. They get the pass, its outputs, the reader
-// just after the pre-read triple (nothing pre-read while the family's
-// interval switch asks for an angle-only record) and that triple's words;
-// they convert the record's temperature themselves, read the rest of the
-// record and answer false when the download ends inside it. This build of
-// the pass has none of them, so such a download ends as failed.
-bool ConvertTiltFamilyRecord(TRecordPass &, const TRecordOutputs &, TDownloadReader &, TConversionKind,
-                             const TTripleWords &)
+TTiltRecordForm TiltForm(const TPassContext &ctx)
 {
-    EventLog::Add(QStringLiteral("Conversion of this recorder type is not available in this version"));
-    return false;
+    return TiltRecordForm(ctx.tiltSwitches);
+}
+
+// The tilt family's angle-only records begin with their angle words: the
+// pass pre-reads nothing for them.
+bool TiltRecordSkipsPreRead(const TPassContext &ctx)
+{
+    return ctx.kind == TConversionKind::TiltCompass && TiltForm(ctx) == TTiltRecordForm::AngleOnly;
+}
+
+// The record in hand after the pre-read: its temperature, where it carries
+// one (an angle-only record of kinds 6, 7 and 9 does not; the pitch-and-roll
+// logger writes every record whole), then the family routine. False when
+// the download ends inside the record.
+bool ConvertTiltFamilyRecord(TPassContext &ctx)
+{
+    const bool angleOnly = ctx.kind != TConversionKind::ThreeAxisTilt && ctx.type != TesselLogicPRNr
+                           && TiltForm(ctx) == TTiltRecordForm::AngleOnly;
+    if (!angleOnly)
+        ConvertRecordTemperature(ctx.pass, 0, ctx.words.A);
+    return ConvertTiltKindRecord(static_cast<int>(ctx.kind), ctx.pass, ctx.out, ctx.tilt, ctx.reader, ctx.words.A,
+                                 ctx.words.B, TiltForm(ctx));
 }
 
 // ---- Kind 2: "-P" variants ----
@@ -560,7 +579,7 @@ bool ConvertRecord(TPassContext &ctx)
     case K::PitchRoll:
     case K::Compass2D:
     case K::TiltCompass:
-        return ConvertTiltFamilyRecord(ctx.pass, ctx.out, ctx.reader, ctx.kind, ctx.words);
+        return ConvertTiltFamilyRecord(ctx);
     case K::Sound:
         return ConvertSoundKind(ctx);
     case K::Light:
@@ -601,7 +620,9 @@ void RunIntervalSwitches(TPassContext &ctx)
         SetIntervalSwitchPairs(ctx.lightPrimary, ctx.lightSecondary, row, pass.IntervalRecordCount, pass.MeasNr);
     } else if (HeartRateTypes[ctx.type]) {
         ctx.heartSwitch = IntervalSwitch(row, pass.IntervalRecordCount, pass.MeasNr);
-    } else if (!IsTiltFamilyKind(ctx.kind)) {
+    } else if (IsTiltFamilyKind(ctx.kind)) {
+        SetIntervalSwitches(ctx.tiltSwitches, row, pass.IntervalRecordCount);
+    } else {
         SetIntervalSwitches(pass.Switches, row, pass.IntervalRecordCount);
     }
 }
@@ -611,7 +632,8 @@ void RunIntervalSwitches(TPassContext &ctx)
 bool PreRead(TPassContext &ctx)
 {
     TDownloadReader &reader = ctx.reader;
-    if (ReadsOwnRecords(ctx.type, ctx.firmware) || (SoundTypes[ctx.type] && ctx.soundSwitch))
+    if (ReadsOwnRecords(ctx.type, ctx.firmware) || (SoundTypes[ctx.type] && ctx.soundSwitch)
+        || TiltRecordSkipsPreRead(ctx))
         return true;
     if (ctx.kind == TConversionKind::OrviWord) {
         if (!reader.ReadDadPair())
@@ -739,7 +761,9 @@ const RegisterImage &CalibrationImage(QString &name)
     }
 }
 
-void LoadPassCalibration(TLoggerType type, std::uint8_t firmware)
+// False (message shown) when the magnetic recorders' regulation constants
+// do not read: their field values cannot be formed.
+bool LoadPassCalibration(TLoggerType type, std::uint8_t firmware)
 {
     QString name;
     const RegisterImage &image = CalibrationImage(name);
@@ -749,6 +773,15 @@ void LoadPassCalibration(TLoggerType type, std::uint8_t firmware)
         LoadLoadCellCalibration(image, name);
     else
         LoadCalibrationConstants();
+    const CoreState &core = Core();
+    if (type == TesselGeoMagNr || (type == TesselMagneticNr && core.BmdOutputEnabled)) {
+        if (!LoadMagneticRegulationConstants(core.CalibrationSource)) {
+            ShowKelvaraMessage(QStringLiteral("The calibration constants in the sequence file\rare erronous."),
+                               QStringLiteral("Conversion Error"), MB_OK | MB_ICONERROR);
+            return false;
+        }
+    }
+    return true;
 }
 
 TDatHeaderOptions DatHeaderOptions(const TConvertDataRequest &request)
@@ -777,7 +810,7 @@ bool CreateFamilyFiles(TConversionFiles &files, const QString &fileName, TLogger
     if (ConductivityReportTypes[type])
         if (!files.CreateBcdFile(fileName))
             return false;
-    return true;
+    return CreateTiltFiles(files, fileName);
 }
 
 } // namespace
@@ -813,7 +846,8 @@ bool ConvertDADRecords(const TConvertDataRequest &request, std::vector<std::uint
     conversion.RecycledMemory = false;
     LoadMeasurementStart();
 
-    LoadPassCalibration(type, firmware);
+    if (!LoadPassCalibration(type, firmware))
+        return false;
     BuildDataFileFormatSettings();
 
     // A -T variant measures no pressure, a "-P" variant no temperature.
@@ -880,11 +914,12 @@ bool ConvertDADRecords(const TConvertDataRequest &request, std::vector<std::uint
     ctx.out.Format = CurrentRowFormat();
     ctx.out.Window = CurrentConversionWindow(reconversion);
     ctx.kind = ChooseConversionKind(type, firmware, suffix, tVariant);
+    if (IsTiltFamilyKind(ctx.kind))
+        BeginTiltPass(ctx.tilt, files, request.FileName);
 
     const bool rangeLimited = reconversion && !conversion.ReconAllData;
     const bool skipBankCheck = type == VostrelLCnr;
     TDadSource &source = files.Source();
-    bool completed = true;
     while (!ctx.stop && !ctx.reader.EndOfData && !source.AtEnd()) {
         ctx.reader.ErasedRecord = true;
         if (SecondaryIntervalTypes[type] && pass.MeasNr > 0)
@@ -892,11 +927,8 @@ bool ConvertDADRecords(const TConvertDataRequest &request, std::vector<std::uint
         if (!PreRead(ctx))
             break;
         CommonTemperatureStep(ctx);
-        if (!ConvertRecord(ctx)) {
-            if (IsTiltFamilyKind(ctx.kind))
-                completed = false;
+        if (!ConvertRecord(ctx))
             break;
-        }
         if (!WritesOwnDacLines(type) && ctx.kind != TConversionKind::VostrelCTD && ctx.kind != TConversionKind::Heart
             && ctx.kind != TConversionKind::HeartOld)
             ctx.reader.WriteDacLine(pass.MeasNr);
@@ -907,9 +939,6 @@ bool ConvertDADRecords(const TConvertDataRequest &request, std::vector<std::uint
         if (progress && pass.MeasNr >= ProgressStep && pass.MeasNr % ProgressStep == 0)
             progress->ShowMeasurementCount(pass.MeasNr);
     }
-    if (!completed)
-        return false;
-
     // The measurement in progress when the recorder was read.
     if (!rangeLimited || pass.MeasNr < conversion.ReconLastNr)
         AppendExtraMeasurement(ctx);
@@ -923,6 +952,9 @@ bool ConvertDADRecords(const TConvertDataRequest &request, std::vector<std::uint
                                                    core.DataFilePrefs.DateOrderPref == 1);
         totals.NextMeasurement = TDateTime(totals.LastMeasurement.value + static_cast<double>(clock.Interval) / SecsPerDay);
     }
+    // The tilt routines keep their angles' out-of-range records themselves.
+    if (IsTiltFamilyKind(ctx.kind))
+        pass.AngleOOR = ctx.tilt.AngleOOR;
     WriteOorSummary(ctx, *oor);
 
     oors.Temperature = pass.TemperatureOOR;
@@ -940,6 +972,7 @@ bool ConvertDADRecords(const TConvertDataRequest &request, std::vector<std::uint
                             + pass.ConductivityOOR.UV.Detected + pass.AngleOOR[0].UV.Detected
                             + pass.AngleOOR[1].UV.Detected + pass.AngleOOR[2].UV.Detected;
     FinishChannelStatistics();
+    FinishTiltPass(ctx.tilt, files);
     return true;
 }
 

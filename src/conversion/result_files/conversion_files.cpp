@@ -186,6 +186,15 @@ void TConversionFiles::SaveTable(const TData &table, const QString &separator, c
     tables_.push_back(std::move(writer));
 }
 
+FileWriter &TConversionFiles::AddWholeFile(const QString &path)
+{
+    auto writer = std::make_unique<FileWriter>();
+    if (!writer->open(path))
+        throw EKelvaraError(writer->errorText());
+    tables_.push_back(std::move(writer));
+    return *tables_.back();
+}
+
 bool TConversionFiles::Finish(bool completed)
 {
     if (completed)

@@ -85,6 +85,12 @@ public:
     void SaveTable(const TData &table, const QString &separator, const TFormatSettings &settings,
                    TDateTime created);
 
+    // A file of the conversion that its owner writes as a whole at the end of
+    // a pass (the .A90): opened under a temporary name at path, written by the
+    // caller and moved into place or dropped with the result files. Throws
+    // EKelvaraError naming the file when it cannot be created.
+    FileWriter &AddWholeFile(const QString &path);
+
     // The end of a conversion: a completed one moves every result file and
     // table into place (Commit), a failed one drops them (CloseAll), so the
     // older files of those names stay. False when a file of a completed
@@ -103,6 +109,7 @@ private:
 
     TDadSource source_;
     std::map<QString, std::unique_ptr<FileWriter>> files_;
+    // Tables and other files written as a whole.
     std::vector<std::unique_ptr<FileWriter>> tables_;
     QString errorText_;
 };

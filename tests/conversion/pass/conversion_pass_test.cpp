@@ -209,16 +209,6 @@ TEST_F(ConversionPassTest, VostrelCTDReportsConductivityOutOfRangeTotals)
     EXPECT_TRUE(Contains(Text("OOR"), "\tConductivity OORS")) << Text("OOR");
 }
 
-TEST_F(ConversionPassTest, TiltKindsEndTheConversionAsFailed)
-{
-    for (const TLoggerType type : {Vostrel3DNr, TesselPRNr, TesselCompassNr, TesselTiltNr}) {
-        UseRecorder(type, 1);
-        WriteDad(Triples(2, 1, 2, 3));
-        EXPECT_FALSE(Convert()) << int(type);
-        EXPECT_EQ(Text("DAT"), "<missing>") << int(type);
-    }
-}
-
 TEST_F(ConversionPassTest, ErrorInsideTheConversionIsReportedAsAFailure)
 {
     Core().MidImage = RegisterImage(20);
