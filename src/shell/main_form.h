@@ -96,6 +96,7 @@ private:
     void ConnectFrameCommands();
     // "Connect and get Recorder ID" with the current port and type.
     void ConnectAndGetId();
+    void RetrieveAndConvertData();
 
     MainFrameState state_;
     QMdiArea *mdiArea_ = nullptr;
