@@ -33,6 +33,7 @@
 #include <functional>
 #include <future>
 #include <mutex>
+#include <stdexcept>
 #include <thread>
 
 namespace pelagon {
@@ -541,6 +542,38 @@ TEST_F(SimRetrieveTest, WithoutAConversionInstalledTheConversionIsAFaultNeverASu
 
     EXPECT_TRUE(log.Lines().contains(QStringLiteral("Converting the data..\tFault")));
     EXPECT_TRUE(log.Lines().contains(QStringLiteral("Making the CIT file..\tFault")));
+}
+
+TEST_F(SimRetrieveTest, AnErrorInTheDownloadIsAFaultThatKeepsAndConvertsWhatCame)
+{
+    TRecorderSim recorder(TesselZervaNr, 57);
+    recorder.FillMemory(19, 6000);
+    ServedRecorder served(recorder);
+    Connect(recorder, served.Path());
+    RetrieveLog log;
+    log.OnProgress = [](int position) {
+        if (position >= 2000)
+            throw std::runtime_error("disk went away");
+    };
+
+    EXPECT_EQ(Retrieve(log), ModalResultOk);
+
+    const QStringList lines = log.Lines();
+    ASSERT_GE(lines.size(), 5);
+    EXPECT_EQ(lines[2], QStringLiteral("Retrieving data..\t\tFault")) << lines.join(u'|').toStdString();
+    EXPECT_EQ(lines[3], QStringLiteral("disk went away"));
+    EXPECT_EQ(lines[4], QStringLiteral("Making the MIT file..\tOK"));
+    const std::int32_t received = params_.BytesReceived;
+    EXPECT_GE(received, 2000);
+    EXPECT_LT(received, Link().MemoryUsedBytes);
+    EXPECT_EQ(Read(Base() + QStringLiteral(".DAD")), DadText(Kept(recorder, received)));
+    EXPECT_EQ(converted_.size(), 1);
+    const std::vector<Box> boxes = Boxes();
+    ASSERT_GE(boxes.size(), 2u);
+    EXPECT_EQ(boxes[0].Caption, QStringLiteral("Partial Data Retrieved"));
+    EXPECT_TRUE(boxes[1].Text.contains(QStringLiteral("Number of Data Retrieved: ")));
+    EXPECT_FALSE(lines.contains(QStringLiteral("Updating settings to recorder  \tOK")));
+    EXPECT_EQ(recorder.Rid()[45], 3);
 }
 
 } // namespace
