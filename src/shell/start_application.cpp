@@ -11,6 +11,7 @@
 #include "platform/app_paths.h"
 #include "sequences/sequence_services.h"
 #include "shell/about_form.h"
+#include "shell/conversion_services.h"
 #include "shell/edition.h"
 #include "shell/main_form.h"
 #include "shell/main_frame_state.h"
@@ -87,6 +88,7 @@ int RunMainBlock(QApplication &app)
     // What the lower layers ask of the sequence programming is answered from
     // here on, before anything can ask.
     InstallSequenceServices();
+    InstallConversionServices();
     std::unique_ptr<TMainForm> mainForm;
     try {
         mainForm = StartApplication(EditionAllowedTypes(), BuildEdition);

@@ -17,6 +17,14 @@ namespace pelagon {
 
 namespace {
 
+// A calendar field of the clock (a whole number) as an int, through double:
+// the direct conversion from long double switches the FPU's rounding mode
+// each time and showed up as the most expensive step per measurement.
+int ClockField(long double value)
+{
+    return static_cast<int>(static_cast<double>(value));
+}
+
 // The firmware from which a type's option byte carries the blink bit.
 int BlinkOptionVersion(TLoggerType type)
 {
@@ -47,17 +55,9 @@ std::uint16_t Word(std::span<const std::uint8_t> bytes, std::size_t i)
 TMeasurementStamp ClockStamp()
 {
     const TMeasurementClock &c = Conversion().Clock;
-    const auto yy = static_cast<int>(c.Year);
-    return {yy < 92 ? 2000 + yy : 1900 + yy, static_cast<int>(c.Month), static_cast<int>(c.Day),
-            static_cast<int>(c.Hour), static_cast<int>(c.Minute), static_cast<int>(c.Second)};
-}
-
-void StepTime(TCTDPass &pass, std::int32_t measNr)
-{
-    if (pass.StepTime)
-        pass.StepTime(measNr);
-    else
-        StepMeasurementTime(measNr);
+    const auto yy = ClockField(c.Year);
+    return {yy < 92 ? 2000 + yy : 1900 + yy, ClockField(c.Month), ClockField(c.Day),
+            ClockField(c.Hour), ClockField(c.Minute), ClockField(c.Second)};
 }
 
 TDateTime RowTime(const QString &dateText, const QString &timeText)
@@ -73,7 +73,12 @@ void AppendInteger(std::string &out, char separator, std::int64_t value)
 }
 
 // Conductivity and salinity of one sample, with the statistics of channel 3.
-TConductivitySample ConvertCTDConductivity(const TCTDPass &pass, std::int32_t measNr, std::uint16_t raw,
+TData *Table(const TRecordOutputs &out, std::size_t kind)
+{
+    return out.Tables ? (*out.Tables)[kind].get() : nullptr;
+}
+
+TConductivitySample ConvertCTDConductivity(TRecordPass &pass, std::int32_t measNr, std::uint16_t raw,
                                            long double t, const TPressureSample &p, bool temperatureOutOfRange)
 {
     const CoreState &core = Core();
@@ -85,7 +90,7 @@ TConductivitySample ConvertCTDConductivity(const TCTDPass &pass, std::int32_t me
     const bool skip = state.Formulas.NoConductivityTemperatureCorrection ||
                       (temperatureOutOfRange && core.NoTempCorrOTCR);
     TConductivitySample c = TUtilConv::ConvertConductivitySample(
-        false, pointA, *pass.ConductivityOOR, pass.ConductivityOffset, p.SalinityPressure, measNr,
+        false, pointA, pass.ConductivityOOR, pass.ConductivityOffset, p.SalinityPressure, measNr,
         pass.ConductivityDegree, state.OutOfRange.DvOorMethod, skip, pointB, t, raw, state.References.Conductivity);
     AddChannelStatistics(2, raw, core.SalinityUnits.Unit == 1 ? c.Conductivity : c.Salinity);
     return c;
@@ -108,74 +113,74 @@ void ZeroConductivityAtTopOfRange(TConductivitySample &c, std::uint16_t raw)
     }
 }
 
-void WriteCTDSample(TCTDPass &pass, const TCTDSample &s, std::uint16_t rawP, std::uint16_t rawC,
+void WriteCTDSample(const TRecordPass &pass, const TRecordOutputs &out, const TCTDSample &s, std::uint16_t rawP, std::uint16_t rawC,
                     const QString &dateText, const QString &timeText)
 {
     const CoreState &core = Core();
     const bool conductivityUnit = core.SalinityUnits.Unit == 1;
-    if (pass.Oor) {
+    if (out.Oor) {
         const TOorLinePlace place{s.MeasNr, dateText.toStdString(), timeText.toStdString()};
-        WriteOORLinesT(*pass.Oor, place, s.Temperature.DvResult, s.Temperature.UvResult, *pass.TemperatureOOR,
+        WriteOORLinesT(*out.Oor, place, s.Temperature.DvResult, s.Temperature.UvResult, pass.TemperatureOOR,
                        s.Temperature.RawUsed, s.Temperature.Value);
-        WriteOORLinesP(*pass.Oor, place, s.Pressure.DvResult, s.Pressure.UvResult, *pass.PressureOOR,
+        WriteOORLinesP(*out.Oor, place, s.Pressure.DvResult, s.Pressure.UvResult, pass.PressureOOR,
                        s.Pressure.CompensatedCount, s.Pressure.Value);
         if (conductivityUnit)
-            WriteOORLinesC(*pass.Oor, place, s.Conductivity.DvResult, s.Conductivity.ConductivityUvResult,
-                           *pass.ConductivityOOR, rawC, s.Conductivity.Conductivity);
+            WriteOORLinesC(*out.Oor, place, s.Conductivity.DvResult, s.Conductivity.ConductivityUvResult,
+                           pass.ConductivityOOR, rawC, s.Conductivity.Conductivity);
         else
-            WriteOORLinesS(*pass.Oor, place, s.Conductivity.DvResult, s.Conductivity.SalinityUvResult,
-                           *pass.ConductivityOOR, rawC, s.Conductivity.Salinity);
+            WriteOORLinesS(*out.Oor, place, s.Conductivity.DvResult, s.Conductivity.SalinityUvResult,
+                           pass.ConductivityOOR, rawC, s.Conductivity.Salinity);
     }
     TConductivitySample c = s.Conductivity;
     ZeroConductivityAtTopOfRange(c, rawC);
 
     const QByteArray rowTime = JoinDateTime(dateText, timeText).toLatin1();
     const std::string_view dateTime(rowTime.constData(), static_cast<std::size_t>(rowTime.size()));
-    if (pass.BpdTable)
-        pass.BpdTable->AddRow(static_cast<std::uint32_t>(s.MeasNr), RowTime(dateText, timeText),
+    if (TData *bpd = Table(out, 0))
+        bpd->AddRow(static_cast<std::uint32_t>(s.MeasNr), RowTime(dateText, timeText),
                               {static_cast<double>(s.Pressure.CompensatedCount),
                                static_cast<double>(s.Pressure.CompensationCounts)});
-    if (pass.Dab) {
+    if (out.Dab) {
         const std::array<std::uint16_t, 3> counts{s.Temperature.RawUsed, rawP, rawC};
-        WriteDabRow(*pass.Dab, pass.Format, s.MeasNr, dateTime, counts);
+        WriteDabRow(*out.Dab, out.Format, s.MeasNr, dateTime, counts);
     }
-    if (pass.Dat) {
+    if (out.Dat) {
         const std::array<TRowValue, 3> values{
             TRowValue{s.Temperature.Value, core.TemperatureUnits.Decimals},
             TRowValue{s.Pressure.Value, core.PressureUnits.Decimals},
             TRowValue{conductivityUnit ? c.Conductivity : c.Salinity, core.SalinityUnits.Decimals}};
-        WriteDatRow(*pass.Dat, pass.Format, s.MeasNr, dateTime, values);
+        WriteDatRow(*out.Dat, out.Format, s.MeasNr, dateTime, values);
     }
-    if (pass.Bcd) {
+    if (out.Bcd) {
         std::string row = std::to_string(s.MeasNr);
-        row.push_back(pass.Format.Separator);
+        row.push_back(out.Format.Separator);
         row.append(dateTime);
-        AppendInteger(row, pass.Format.Separator, c.CompensatedCount);
-        AppendInteger(row, pass.Format.Separator, c.CompensationCounts);
-        pass.Bcd->appendLine(row);
+        AppendInteger(row, out.Format.Separator, c.CompensatedCount);
+        AppendInteger(row, out.Format.Separator, c.CompensationCounts);
+        out.Bcd->appendLine(row);
     }
 }
 
 // Pressure, conductivity, OOR lines, rows and statistics of one sample whose
 // temperature is converted and whose number and time are set.
-TCTDSample ConvertCTDSample(TCTDPass &pass, const TTemperatureSample &t, bool pressureOutOfRangeCase,
+TCTDSample ConvertCTDSample(TRecordPass &pass, const TRecordOutputs &out, const TTemperatureSample &t, bool pressureOutOfRangeCase,
                             bool temperatureOutOfRange, std::uint16_t rawP, std::uint16_t rawC,
                             const QString &dateText, const QString &timeText, const TMeasurementStamp &stamp)
 {
     const CoreState &core = Core();
     ConversionState &state = Conversion();
     TCTDSample s;
-    s.MeasNr = pass.Numbering.MeasNr;
+    s.MeasNr = pass.MeasNr;
     s.Temperature = t;
     const long double tc =
         TUtilConv::CorrectionTemperature(state.Formulas.FreezeDef.UseFreeze, s.MeasNr, t.CorrectionTemperature);
     s.Pressure = TUtilConv::ConvertPressureSample(pressureOutOfRangeCase, core.Calibration.PressureReference,
                                                   core.Calibration.Pressure, pass.PressureReference, pass.Gravity, tc,
-                                                  state.References.Pressure, rawP, *pass.PressureOOR);
+                                                  state.References.Pressure, rawP, pass.PressureOOR);
     s.Conductivity = ConvertCTDConductivity(pass, s.MeasNr, rawC, tc, s.Pressure, temperatureOutOfRange);
-    s.Written = IsInConversionWindow(pass.Window, s.MeasNr, stamp);
+    s.Written = IsInConversionWindow(out.Window, s.MeasNr, stamp);
     if (s.Written)
-        WriteCTDSample(pass, s, rawP, rawC, dateText, timeText);
+        WriteCTDSample(pass, out, s, rawP, rawC, dateText, timeText);
     AddChannelStatistics(0, t.RawUsed, t.Value);
     AddChannelStatistics(1, rawP, s.Pressure.Value);
     return s;
@@ -276,55 +281,172 @@ void BeginSecondCTDSample(TCTDNumbering &n, TLoggerType type)
     ++n.RecordCount;
 }
 
-std::array<TCTDSample, 2> ConvertCTDRecord(TCTDPass &pass, TLoggerType type, const TCTDRecord &record)
+std::array<TCTDSample, 2> ConvertCTDRecord(TRecordPass &pass, const TRecordOutputs &out, TLoggerType type,
+                                          const TCTDRecord &record)
 {
     const TMeasurementClock &clock = Conversion().Clock;
-    TCTDNumbering &n = pass.Numbering;
+    TCTDNumbering &n = pass.Ctd;
+    n.MeasNr = pass.MeasNr;
+    n.RecordCount = pass.RecordCount;
     std::array<TCTDSample, 2> samples;
 
     if (BeginCTDRecord(n, type, record.Phase)) {
-        StepTime(pass, n.MeasNr);
+        StepPassTime(pass, n.MeasNr);
         if (type == TesselLogicCTDNr) {
             pass.PhaseOneDateText = clock.DateText;
             pass.PhaseOneTimeText = clock.TimeText;
             pass.PhaseOneStamp = ClockStamp();
         }
     }
+    pass.MeasNr = n.MeasNr;
     const bool reuse = n.ReusesPhaseOneTime;
     const TTemperatureSample &first = record.FirstTemperature;
-    samples[0] = ConvertCTDSample(pass, first, first.DvOutOfRange, first.DvOutOfRange, record.Pressure[0],
+    samples[0] = ConvertCTDSample(pass, out, first, first.DvOutOfRange, first.DvOutOfRange, record.Pressure[0],
                                   record.Conductivity[0], reuse ? pass.PhaseOneDateText : clock.DateText,
                                   reuse ? pass.PhaseOneTimeText : clock.TimeText,
                                   reuse ? pass.PhaseOneStamp : ClockStamp());
 
     BeginSecondCTDSample(n, type);
-    StepTime(pass, n.MeasNr);
+    pass.MeasNr = n.MeasNr;
+    pass.RecordCount = n.RecordCount;
+    StepPassTime(pass, n.MeasNr);
     const TTemperatureSample second =
-        ConvertTemperatureSample(pass.Collect, pass.RawList, n.MeasNr, pass.LinearEstimation,
-                                 pass.TemperatureReference, *pass.TemperatureOOR, pass.FixedReference,
+        ConvertTemperatureSample(pass.FirstPass, pass.RawList, n.MeasNr, pass.LinearEstimation,
+                                 pass.TemperatureReference, pass.TemperatureOOR, FixedReferenceApplies(pass),
                                  record.SecondTemperature);
     // The conductivity keeps the first word's out-of-range case; the pressure
     // takes the second's.
-    samples[1] = ConvertCTDSample(pass, second, second.DvOutOfRange, first.DvOutOfRange, record.Pressure[1],
+    samples[1] = ConvertCTDSample(pass, out, second, second.DvOutOfRange, first.DvOutOfRange, record.Pressure[1],
                                   record.Conductivity[1], clock.DateText, clock.TimeText, ClockStamp());
     return samples;
 }
 
-bool ConvertEightWordRecord(TCTDPass &pass, TDownloadReader &reader)
+bool ConvertEightWordRecord(TRecordPass &pass, const TRecordOutputs &out, TDownloadReader &reader)
 {
-    TCTDNumbering &n = pass.Numbering;
-    ++n.MeasNr;
-    ++n.RecordCount;
-    StepTime(pass, n.MeasNr);
+    ++pass.MeasNr;
+    ++pass.RecordCount;
+    StepPassTime(pass, pass.MeasNr);
     std::array<std::uint16_t, 8> words{};
     if (!ReadEightWordRecord(reader, words))
         return false;
-    if (!IsInConversionWindow(pass.Window, n.MeasNr, ClockStamp()))
+    if (!IsInConversionWindow(out.Window, pass.MeasNr, ClockStamp()))
         return true;
     const TMeasurementClock &clock = Conversion().Clock;
-    AddEightWordRows(words, static_cast<std::uint32_t>(n.MeasNr), RowTime(clock.DateText, clock.TimeText),
-                     pass.DabTable, pass.DatTable);
+    AddEightWordRows(words, static_cast<std::uint32_t>(pass.MeasNr), RowTime(clock.DateText, clock.TimeText),
+                     Table(out, 4), Table(out, 3));
     return true;
+}
+
+void ConvertTemperatureConductivityRecord(TRecordPass &pass, const TRecordOutputs &out, std::uint16_t rawC)
+{
+    const CoreState &core = Core();
+    const TTemperatureSample &t = pass.Samples.Temperature[0];
+    const long double tc =
+        TUtilConv::CorrectionTemperature(Conversion().Formulas.FreezeDef.UseFreeze, pass.MeasNr, t.Celsius);
+    TConductivitySample c = ConvertCTDConductivity(pass, pass.MeasNr, rawC, tc, TPressureSample{}, t.DvOutOfRange);
+    AddChannelStatistics(0, t.RawUsed, t.Value);
+    if (!IsInConversionWindow(out.Window, pass.MeasNr, ClockStamp()))
+        return;
+    const TMeasurementClock &clock = Conversion().Clock;
+    const bool conductivityUnit = core.SalinityUnits.Unit == 1;
+    if (out.Oor) {
+        const TOorLinePlace place{pass.MeasNr, clock.DateText.toStdString(), clock.TimeText.toStdString()};
+        WriteOORLinesT(*out.Oor, place, t.DvResult, t.UvResult, pass.TemperatureOOR, t.RawUsed, t.Value);
+        if (conductivityUnit)
+            WriteOORLinesC(*out.Oor, place, c.DvResult, c.ConductivityUvResult, pass.ConductivityOOR, rawC,
+                           c.Conductivity);
+        else
+            WriteOORLinesS(*out.Oor, place, c.DvResult, c.SalinityUvResult, pass.ConductivityOOR, rawC, c.Salinity);
+    }
+    ZeroConductivityAtTopOfRange(c, rawC);
+    const QByteArray rowTime = JoinDateTime(clock.DateText, clock.TimeText).toLatin1();
+    const std::string_view dateTime(rowTime.constData(), static_cast<std::size_t>(rowTime.size()));
+    if (out.Dab) {
+        const std::array<std::uint16_t, 2> counts{t.RawUsed, rawC};
+        WriteDabRow(*out.Dab, out.Format, pass.MeasNr, dateTime, counts);
+    }
+    if (out.Dat) {
+        const std::array<TRowValue, 2> values{
+            TRowValue{t.Value, core.TemperatureUnits.Decimals},
+            TRowValue{conductivityUnit ? c.Conductivity : c.Salinity, core.SalinityUnits.Decimals}};
+        WriteDatRow(*out.Dat, out.Format, pass.MeasNr, dateTime, values);
+    }
+    if (out.Bcd) {
+        std::string row = std::to_string(pass.MeasNr);
+        row.push_back(out.Format.Separator);
+        row.append(dateTime);
+        AppendInteger(row, out.Format.Separator, c.CompensatedCount);
+        AppendInteger(row, out.Format.Separator, c.CompensationCounts);
+        out.Bcd->appendLine(row);
+    }
+}
+
+void ConvertVostrelCTDRecord(TRecordPass &pass, const TRecordOutputs &out, const std::array<std::uint16_t, 5> &w,
+                             bool tVariant)
+{
+    const CoreState &core = Core();
+    // Temperature, pressure and inner temperature convert as the TD's do;
+    // the first channel is the inner temperature.
+    ConvertTDRecordSample(pass, w[1], tVariant ? 0 : w[4], w[0]);
+    ++pass.MeasNr;
+    ++pass.RecordCount;
+    StepPassTime(pass, pass.MeasNr);
+    const TTDSample &td = pass.Samples.TD;
+    const long double tc = TUtilConv::CorrectionTemperature(Conversion().Formulas.FreezeDef.UseFreeze, pass.MeasNr,
+                                                            td.Temperature.Celsius);
+    TConductivitySample c =
+        ConvertCTDConductivity(pass, pass.MeasNr, w[2], tc, td.Pressure, td.Temperature.DvOutOfRange);
+    AddChannelStatistics(0, td.Temperature.RawUsed, td.Temperature.Value);
+    if (!tVariant)
+        AddChannelStatistics(1, w[4], td.Pressure.Value);
+    if (!IsInConversionWindow(out.Window, pass.MeasNr, ClockStamp()))
+        return;
+    const TMeasurementClock &clock = Conversion().Clock;
+    const bool conductivityUnit = core.SalinityUnits.Unit == 1;
+    if (out.Oor) {
+        const TOorLinePlace place{pass.MeasNr, clock.DateText.toStdString(), clock.TimeText.toStdString()};
+        WriteOORLinesT(*out.Oor, place, td.Temperature.DvResult, td.Temperature.UvResult, pass.TemperatureOOR, w[1],
+                       td.Temperature.Value);
+        if (!tVariant)
+            WriteOORLinesP(*out.Oor, place, td.Pressure.DvResult, td.Pressure.UvResult, pass.PressureOOR, w[4],
+                           td.Pressure.Value);
+        WriteOORLinesTi(*out.Oor, place, td.InnerDvResult, td.InnerUvResult, pass.InnerTemperatureOOR, w[0],
+                        td.InnerTemperature);
+        if (conductivityUnit)
+            WriteOORLinesC(*out.Oor, place, c.DvResult, c.ConductivityUvResult, pass.ConductivityOOR, w[2],
+                           c.Conductivity);
+        else
+            WriteOORLinesS(*out.Oor, place, c.DvResult, c.SalinityUvResult, pass.ConductivityOOR, w[2], c.Salinity);
+    }
+    ZeroConductivityAtTopOfRange(c, w[2]);
+    const QByteArray rowTime = JoinDateTime(clock.DateText, clock.TimeText).toLatin1();
+    const std::string_view dateTime(rowTime.constData(), static_cast<std::size_t>(rowTime.size()));
+    const long double cValue = conductivityUnit ? c.Conductivity : c.Salinity;
+    if (out.Dab) {
+        std::vector<std::uint16_t> counts{w[1]};
+        if (!tVariant)
+            counts.push_back(w[4]);
+        counts.push_back(w[0]);
+        counts.push_back(w[2]);
+        WriteDabRow(*out.Dab, out.Format, pass.MeasNr, dateTime, counts);
+    }
+    if (out.Dat) {
+        std::vector<TRowValue> values{TRowValue{td.Temperature.Value, core.TemperatureUnits.Decimals}};
+        if (!tVariant)
+            values.push_back(TRowValue{td.Pressure.Value, core.PressureUnits.Decimals});
+        values.push_back(TRowValue{td.InnerTemperature, core.InnerTemperatureUnits.Decimals});
+        values.push_back(TRowValue{cValue, core.SalinityUnits.Decimals});
+        WriteDatRow(*out.Dat, out.Format, pass.MeasNr, dateTime, values);
+    }
+    if (out.Bcd) {
+        const auto [a, b] = SplitConductivityWords(w[2], w[3]);
+        std::string row = std::to_string(pass.MeasNr);
+        row.push_back(out.Format.Separator);
+        row.append(dateTime);
+        AppendInteger(row, out.Format.Separator, a);
+        AppendInteger(row, out.Format.Separator, b);
+        out.Bcd->appendLine(row);
+    }
 }
 
 bool ReadEightWordRecord(TDownloadReader &reader, std::array<std::uint16_t, 8> &words)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "conversion/families/temperature_pressure_records.h"
 #include "conversion/formulas/util_conv.h"
 #include "conversion/output/conversion_window.h"
 #include "conversion/output/record_rows.h"
@@ -48,64 +49,6 @@ std::array<std::uint16_t, 5> AssembleCTDWords(std::span<const std::uint8_t> byte
 // The two conductivity counts of the Vostrel CTD as its .BCD row shows them.
 std::pair<std::int64_t, std::int64_t> SplitConductivityWords(long double a, long double c);
 
-// Numbers the two samples of a CTD record by its phase: the logic CTD's
-// phase 3 record gives its first sample the number of phase 1 again and
-// then carries on from where it was.
-struct TCTDNumbering {
-    std::int32_t MeasNr = 0;
-    std::int32_t RecordCount = 0;
-    int Cycle = 0;                 // 0..8
-    std::int32_t PhaseOneNr = 0;   // taken in phase 1
-    std::int32_t ReachedNr = 0;    // before phase 3 went back
-    bool ReusesPhaseOneTime = false; // the first sample reuses phase 1's date and time
-};
-// Before the first sample; stepsTime: the clock moves on for it.
-bool BeginCTDRecord(TCTDNumbering &n, TLoggerType type, std::uint8_t phase);
-// Before the second sample (the clock always moves on).
-void BeginSecondCTDSample(TCTDNumbering &n, TLoggerType type);
-
-// What a CTD record (and the eight-word record) needs of the running pass:
-// its counters, the window, the open files and tables, the out-of-range
-// records and the flags of the temperature and pressure conversions. A file
-// or table pointer left null is not written.
-struct TCTDPass {
-    TCTDNumbering Numbering;
-    TConversionWindow Window;
-    TRowFormat Format;
-    FileWriter *Dab = nullptr;
-    FileWriter *Dat = nullptr;
-    FileWriter *Bcd = nullptr;
-    FileWriter *Oor = nullptr;
-    TData *BpdTable = nullptr;
-    TData *DabTable = nullptr;
-    TData *DatTable = nullptr;
-    TOOR *TemperatureOOR = nullptr;
-    TOOR *PressureOOR = nullptr;
-    TOOR *ConductivityOOR = nullptr;
-
-    int ConductivityDegree = 5;
-    // The second temperature word is converted here, as the engine converts
-    // the first one.
-    bool Collect = false;
-    std::vector<std::uint16_t> *RawList = nullptr;
-    bool LinearEstimation = false;
-    bool TemperatureReference = false;
-    bool FixedReference = false;
-    bool PressureReference = false;
-    bool Gravity = false;
-    bool ConductivityOffset = false;
-
-    // Moves the clock to the given measurement; the pass's time stepping
-    // unless replaced.
-    std::function<void(std::int32_t)> StepTime;
-
-    // Phase 1's date and time texts and stamp, which the logic CTD's phase 3
-    // record reuses.
-    QString PhaseOneDateText;
-    QString PhaseOneTimeText;
-    TMeasurementStamp PhaseOneStamp;
-};
-
 // One CTD record's words: the first temperature sample as the engine
 // converted it, and the raw words of the rest.
 struct TCTDRecord {
@@ -127,12 +70,24 @@ struct TCTDSample {
 
 // The two samples of a record of TesselCTDNr or TesselLogicCTDNr: numbers,
 // time, conversions, OOR lines, rows and statistics.
-std::array<TCTDSample, 2> ConvertCTDRecord(TCTDPass &pass, TLoggerType type, const TCTDRecord &record);
+std::array<TCTDSample, 2> ConvertCTDRecord(TRecordPass &pass, const TRecordOutputs &out, TLoggerType type,
+                                          const TCTDRecord &record);
+
+// The Tessel CTD's -T variant: the conductivity word of a record whose
+// temperature the pass has converted into the first sample and whose
+// measurement it has numbered; OOR lines, rows and statistics.
+void ConvertTemperatureConductivityRecord(TRecordPass &pass, const TRecordOutputs &out, std::uint16_t rawC);
+
+// The Vostrel CTD's record from its assembled words (first channel,
+// temperature, two conductivity counts, pressure): the next measurement, its
+// conversions, OOR lines, rows and statistics. tVariant: no pressure.
+void ConvertVostrelCTDRecord(TRecordPass &pass, const TRecordOutputs &out, const std::array<std::uint16_t, 5> &words,
+                             bool tVariant);
 
 // The satellite pop-up recorder's record: next number and time, its 16 bytes,
 // and in the window its "DAB" and "DAT" table rows. False at the end of the
 // download.
-bool ConvertEightWordRecord(TCTDPass &pass, TDownloadReader &reader);
+bool ConvertEightWordRecord(TRecordPass &pass, const TRecordOutputs &out, TDownloadReader &reader);
 
 // The record of the satellite pop-up recorder: eight 16-bit words, low byte
 // first. False when fewer than 16 bytes are left.

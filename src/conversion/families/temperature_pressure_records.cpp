@@ -17,6 +17,14 @@ namespace pelagon {
 
 namespace {
 
+// A calendar field of the clock (a whole number) as an int, through double:
+// the direct conversion from long double switches the FPU's rounding mode
+// each time and showed up as the most expensive step per measurement.
+int ClockField(long double value)
+{
+    return static_cast<int>(static_cast<double>(value));
+}
+
 constexpr std::size_t BpdTable = 0;
 constexpr std::size_t VohTable = 1;
 constexpr std::size_t BpiTable = 2;
@@ -33,17 +41,17 @@ TDateTime ClockDateTime(int milliseconds)
 {
     const TMeasurementClock &clock = Conversion().Clock;
     TDateTime stamp;
-    TryEncodeDateTime(2000 + static_cast<int>(clock.Year), static_cast<int>(clock.Month),
-                      static_cast<int>(clock.Day), static_cast<int>(clock.Hour), static_cast<int>(clock.Minute),
-                      static_cast<int>(clock.Second), milliseconds, stamp);
+    TryEncodeDateTime(2000 + ClockField(clock.Year), ClockField(clock.Month),
+                      ClockField(clock.Day), ClockField(clock.Hour), ClockField(clock.Minute),
+                      ClockField(clock.Second), milliseconds, stamp);
     return stamp;
 }
 
 TMeasurementStamp ClockStamp()
 {
     const TMeasurementClock &clock = Conversion().Clock;
-    return {2000 + static_cast<int>(clock.Year), static_cast<int>(clock.Month), static_cast<int>(clock.Day),
-            static_cast<int>(clock.Hour),        static_cast<int>(clock.Minute), static_cast<int>(clock.Second)};
+    return {2000 + ClockField(clock.Year), ClockField(clock.Month), ClockField(clock.Day),
+            ClockField(clock.Hour),        ClockField(clock.Minute), ClockField(clock.Second)};
 }
 
 TOorLinePlace Place(const TRecordPass &pass)
@@ -64,7 +72,7 @@ void NextMeasurement(TRecordPass &pass)
 {
     ++pass.MeasNr;
     ++pass.RecordCount;
-    StepMeasurementTime(pass.MeasNr);
+    StepPassTime(pass, pass.MeasNr);
 }
 
 long double PressureCorrectionTemperature(const TRecordPass &pass, long double t)
@@ -94,6 +102,8 @@ void WriteTemperatureOor(const TRecordPass &pass, const TRecordOutputs &out, int
     if (!out.Oor)
         return;
     const TTemperatureSample &t = pass.Samples.Temperature[static_cast<std::size_t>(index)];
+    if (t.DvResult == OorInside && t.UvResult == OorInside)
+        return;
     WriteOORLinesT(*out.Oor, Place(pass), t.DvResult, t.UvResult, pass.TemperatureOOR,
                    pass.Samples.RawTemperature[static_cast<std::size_t>(index)], t.Value);
 }
@@ -103,6 +113,8 @@ void WritePressureOor(const TRecordPass &pass, const TRecordOutputs &out, int in
     if (!out.Oor)
         return;
     const TPressureSample &p = pass.Samples.Pressure[static_cast<std::size_t>(index)];
+    if (p.DvResult == OorInside && p.UvResult == OorInside)
+        return;
     WriteOORLinesP(*out.Oor, Place(pass), p.DvResult, p.UvResult, pass.PressureOOR,
                    pass.Samples.RawPressure[static_cast<std::size_t>(index)], p.Value);
 }
@@ -191,15 +203,13 @@ TSubSecondRate TDRate()
 // The TD's own flags for its sample conversions, from the pass.
 TSampleFlags SampleFlags(const TRecordPass &pass)
 {
-    const CoreState &core = Core();
     TSampleFlags flags;
     flags.LinearEstimation = pass.LinearEstimation;
     flags.TemperatureReference = pass.TemperatureReference;
     flags.InnerTemperatureReference = pass.InnerTemperatureReference;
     flags.PressureReference = pass.PressureReference;
     flags.Gravity = pass.Gravity;
-    flags.FixedReference =
-        pass.Reconversion && PressureTypes[core.CurrentLogger.Model] && core.FixedTemperatureReference;
+    flags.FixedReference = FixedReferenceApplies(pass);
     flags.Collect = pass.FirstPass;
     return flags;
 }
@@ -239,6 +249,20 @@ void WriteThreeChannelRows(const TRecordPass &pass, const TRecordOutputs &out, s
 }
 
 } // namespace
+
+void StepPassTime(const TRecordPass &pass, std::int32_t nr)
+{
+    if (pass.StepTime)
+        pass.StepTime(nr);
+    else
+        StepMeasurementTime(nr);
+}
+
+bool FixedReferenceApplies(const TRecordPass &pass)
+{
+    const CoreState &core = Core();
+    return pass.Reconversion && PressureTypes[core.CurrentLogger.Model] && core.FixedTemperatureReference;
+}
 
 void ConvertRecordTemperature(TRecordPass &pass, int index, std::uint16_t raw)
 {
@@ -425,7 +449,9 @@ void WriteTDRecord(TRecordPass &pass, const TRecordOutputs &out, bool output, bo
     const std::uint16_t rawT = s.RawTemperature[0];
     const std::uint16_t rawP = s.RawPressure[0];
     const std::uint16_t rawTi = s.RawInnerTemperature[0];
-    if (oorLines && out.Oor) {
+    const bool anyOutside = td.Temperature.DvResult || td.Temperature.UvResult || td.InnerDvResult
+                            || td.InnerUvResult || td.Pressure.DvResult || td.Pressure.UvResult;
+    if (oorLines && out.Oor && anyOutside) {
         const TOorLinePlace place = Place(pass);
         WriteOORLinesT(*out.Oor, place, td.Temperature.DvResult, td.Temperature.UvResult, pass.TemperatureOOR, rawT,
                        td.Temperature.Value);

@@ -4,11 +4,13 @@
 #include "conversion/output/conversion_window.h"
 #include "conversion/output/record_rows.h"
 #include "conversion/values/data_tables.h"
+#include "conversion/families/ctd_numbering.h"
 
 #include <QString>
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 namespace pelagon {
@@ -22,6 +24,7 @@ struct TRecordOutputs {
     FileWriter *Dat = nullptr;
     FileWriter *Oor = nullptr;
     FileWriter *Btd = nullptr;
+    FileWriter *Bcd = nullptr;
     TDataTables *Tables = nullptr;
     TRowFormat Format;
     TConversionWindow Window;
@@ -47,7 +50,8 @@ struct TRecordSamples {
     QString PuText;
 };
 
-// The counters and switches of a running pass that the routines advance.
+// The counters, switches and out-of-range records of a running pass that the
+// record routines of every family advance. One pass owns one of these.
 struct TRecordPass {
     bool FirstPass = true;
     bool Reconversion = false;
@@ -80,9 +84,32 @@ struct TRecordPass {
     TOOR InnerTemperatureOOR;
     TOOR PressureOOR;
     TOOR LightOOR;
+    TOOR ConductivityOOR;
+    std::array<TOOR, 3> AngleOOR{}; // X, Y, Z
 
     TRecordSamples Samples;
+
+    // The CTD records' phase bookkeeping; their measurement numbers are
+    // MeasNr and RecordCount above.
+    TCTDNumbering Ctd;
+    // Phase 1's date and time texts and stamp, which the logic CTD's phase 3
+    // record reuses.
+    QString PhaseOneDateText;
+    QString PhaseOneTimeText;
+    TMeasurementStamp PhaseOneStamp;
+    int ConductivityDegree = 5;
+    bool ConductivityOffset = false;
+
+    // Moves the clock to the given measurement; the conversion's time
+    // stepping unless replaced (tests).
+    std::function<void(std::int32_t)> StepTime;
 };
+
+// Moves the pass's clock to measurement nr.
+void StepPassTime(const TRecordPass &pass, std::int32_t nr);
+// The fixed correction temperature applies: a reconversion of a pressure
+// recorder with that option on.
+bool FixedReferenceApplies(const TRecordPass &pass);
 
 // Converts the temperature word of sample index (0 or 1) into the pass's samples.
 void ConvertRecordTemperature(TRecordPass &pass, int index, std::uint16_t raw);

@@ -1,9 +1,16 @@
 #pragma once
 
+#include "platform/date_time.h"
+
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 namespace pelagon {
+
+// Raw limits per axis as the settings file and the range dialogs keep them,
+// each min then max (X, Y, Z or U, V, W).
+using TAxisLimits = std::array<std::int16_t, 6>;
 
 // The user's range of one raw axis: its centre is taken as the zero count.
 struct TAxisRange {
@@ -12,6 +19,37 @@ struct TAxisRange {
 
     std::int32_t Zero() const { return (Min + Max) >> 1; }
     std::int32_t Span() const { return Max > Min ? Max - Min : Min - Max; }
+};
+
+inline std::array<TAxisRange, 3> AxisRanges(const TAxisLimits &limits)
+{
+    return {TAxisRange{limits[0], limits[1]}, TAxisRange{limits[2], limits[3]}, TAxisRange{limits[4], limits[5]}};
+}
+
+inline TAxisLimits AxisLimits(const std::array<TAxisRange, 3> &ranges)
+{
+    TAxisLimits limits{};
+    for (std::size_t axis = 0; axis < 3; ++axis) {
+        limits[2 * axis] = static_cast<std::int16_t>(ranges[axis].Min);
+        limits[2 * axis + 1] = static_cast<std::int16_t>(ranges[axis].Max);
+    }
+    return limits;
+}
+
+// What the magnetic field definition dialog was given: when and where the
+// recorder was deployed and retrieved, and the field vector at each end.
+struct TDeploymentSites {
+    TDateTime DeploymentDate{0.0};
+    int DeploymentHour = 0, DeploymentMinute = 0;
+    TDateTime RetrievalDate{0.0};
+    int RetrievalHour = 0, RetrievalMinute = 0;
+    // Degrees, minutes and seconds of latitude and longitude at each end.
+    std::array<int, 3> DeploymentLatitude{}, DeploymentLongitude{};
+    std::array<int, 3> RetrievalLatitude{}, RetrievalLongitude{};
+    std::int32_t DeploymentField = 0; // nT
+    std::int32_t RetrievalField = 0;
+
+    bool operator==(const TDeploymentSites &) const = default;
 };
 
 // Where the magnetic field definition puts the recorder: local gravity and
@@ -29,7 +67,8 @@ struct TPositionCorrection {
 };
 
 // The reconversion settings of the tilt, pitch-and-roll, 3D, compass and
-// magnetic recorders that their conversion reads.
+// magnetic recorders: the angle and magnetic dialogs edit them, their
+// conversion and the .CIT report read them.
 struct TAngleSettings {
     // Offsets in degrees (negative: subtracted): X, Y, Z, and the magnetic
     // heading offset.
@@ -65,10 +104,11 @@ struct TAngleSettings {
     int CompassPitch = 0;
     int CompassRoll = 0;
 
+    TDeploymentSites Sites;
     TPositionCorrection Position;
     bool MagneticTemperatureCorrection = false;
     bool UseNewFieldReference = false;
-    std::uint16_t NewFieldReference = 52379;
+    std::int32_t NewFieldReference = 52379; // nT
 
     // The Vostrel 3D's angles without temperature correction.
     bool RawAngles = false;

@@ -106,15 +106,6 @@ TDateTime DateTimeOf(const TGpsCalendar &c)
     return result;
 }
 
-std::uint8_t ChooseDvMethod(bool reconversion)
-{
-    const CoreState &core = Core();
-    std::uint8_t &method = Conversion().OutOfRange.DvOorMethod;
-    if (!reconversion)
-        method = core.CalibrationRangesFoundInBackup ? 1 : core.CalibrationRangesFoundInRid ? 2 : 0;
-    return method;
-}
-
 } // namespace
 
 QStringList GpsDatHeaderLines(bool reconversion, bool temperatureOffset, bool pressureOffset,
@@ -246,7 +237,7 @@ bool ConvertGPSData(bool reconversion, bool temperatureOffset, bool pressureOffs
     const QString dadName =
         fileName.isEmpty() ? ResultFileName(MainWindow().DataFileName(), QStringLiteral("DAD")) : fileName;
 
-    ChooseDvMethod(reconversion);
+    ChooseDvLimitSet(reconversion);
     const std::uint8_t firmware = core.CurrentLogger.FirmwareVersion;
 
     // The start: the image's, or in a reconversion the sequence settings'.

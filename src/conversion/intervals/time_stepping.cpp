@@ -134,9 +134,23 @@ void UpdateCounters(ConversionState &conversion, std::int64_t n)
     core.ConvertedMeasurementTime = TimeFromSeconds(total - conversion.Clock.RangeFirstSeconds);
 }
 
+// Through double, which holds every field exactly and rounds the same way
+// without the slow long double call.
 int Whole(long double field)
 {
-    return static_cast<int>(std::lrintl(field));
+    return static_cast<int>(std::lrint(static_cast<double>(field)));
+}
+
+// As TwoDigitTimeText, appended in place: the texts are rebuilt for every
+// measurement of a download, and building them from temporaries dominated.
+void AppendTwoDigits(QString &text, int n)
+{
+    if (n >= 0 && n <= 9) {
+        text.append(u'0');
+        text.append(QChar(u'0' + n));
+    } else {
+        text.append(QString::number(n));
+    }
 }
 
 void UpdateTexts(TMeasurementClock &clock)
@@ -144,15 +158,19 @@ void UpdateTexts(TMeasurementClock &clock)
     const CoreState &core = Core();
     const QChar ds = core.DataFormat.DataDateSeparator;
     const QChar ts = core.DataFormat.DataTimeSeparator;
-    const QString year = TwoDigitTimeText(Whole(clock.Year));
-    const QString month = TwoDigitTimeText(Whole(clock.Month));
-    const QString day = TwoDigitTimeText(Whole(clock.Day));
-    if (core.DataFilePrefs.DateOrderPref == 1)
-        clock.DateText = month + ds + day + ds + year;
-    else
-        clock.DateText = day + ds + month + ds + year;
-    clock.TimeText = TwoDigitTimeText(Whole(clock.Hour)) + ts + TwoDigitTimeText(Whole(clock.Minute)) + ts
-                     + TwoDigitTimeText(Whole(clock.Second));
+    const bool monthFirst = core.DataFilePrefs.DateOrderPref == 1;
+    clock.DateText.clear();
+    AppendTwoDigits(clock.DateText, Whole(monthFirst ? clock.Month : clock.Day));
+    clock.DateText.append(ds);
+    AppendTwoDigits(clock.DateText, Whole(monthFirst ? clock.Day : clock.Month));
+    clock.DateText.append(ds);
+    AppendTwoDigits(clock.DateText, Whole(clock.Year));
+    clock.TimeText.clear();
+    AppendTwoDigits(clock.TimeText, Whole(clock.Hour));
+    clock.TimeText.append(ts);
+    AppendTwoDigits(clock.TimeText, Whole(clock.Minute));
+    clock.TimeText.append(ts);
+    AppendTwoDigits(clock.TimeText, Whole(clock.Second));
 }
 
 } // namespace

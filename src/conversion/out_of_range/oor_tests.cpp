@@ -1,6 +1,7 @@
 #include "conversion/out_of_range/oor_tests.h"
 
 #include "conversion/state/conversion_state.h"
+#include "core/state/core_state.h"
 #include "link/decoding/rid_ranges.h"
 
 namespace pelagon {
@@ -211,6 +212,15 @@ std::uint8_t TestUnitValueAux(long double &value, TOOR &record)
 std::uint8_t TestUnitValueAngle(long double &value, TOOR &record, int axis)
 {
     return TestUv(value, record, Settings().AngleUV[Axis(axis)]);
+}
+
+std::uint8_t ChooseDvLimitSet(bool reconversion)
+{
+    const CoreState &core = Core();
+    std::uint8_t &method = Conversion().OutOfRange.DvOorMethod;
+    if (!reconversion)
+        method = core.CalibrationRangesFoundInBackup ? 1 : core.CalibrationRangesFoundInRid ? 2 : 0;
+    return method;
 }
 
 } // namespace pelagon

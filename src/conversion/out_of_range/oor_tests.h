@@ -81,6 +81,10 @@ struct TOutOfRangeSettings {
 // found in that image this decoding; a column whose image gave no valid
 // range keeps what it held.
 void SetDvLimitsFromCalibrationRanges();
+// The DV limit set a conversion tests against: a reconversion keeps the
+// stored one; a retrieval takes the backup image's ranges, else the
+// information image's, else full scale, and stores that choice.
+std::uint8_t ChooseDvLimitSet(bool reconversion);
 
 // Results of a test.
 inline constexpr std::uint8_t OorInside = 0;

@@ -15,7 +15,9 @@ TConversionWindow CurrentConversionWindow(bool reconversion)
     window.AllData = state.ReconAllData;
     window.From = state.ReconFirstNr;
     window.To = state.ReconLastNr;
-    window.CutAtConnection = Core().RemoveFutureTimestamps;
+    // Without a connection time (no clock record read or loaded) there is
+    // nothing to cut at; cutting at time zero would drop every measurement.
+    window.CutAtConnection = Core().RemoveFutureTimestamps && Link().CurrentClockRecord.PCTime != TDateTime();
     window.ConnectionTime = Link().CurrentClockRecord.PCTime;
     return window;
 }
@@ -34,6 +36,10 @@ bool IsInConversionWindow(const TConversionWindow &window, std::int32_t measNr, 
             return false;
         if (!(stamp < window.ConnectionTime))
             return false;
+    }
+    if (measNr != window.LastInside) {
+        window.LastInside = measNr;
+        ++window.Inside;
     }
     return true;
 }

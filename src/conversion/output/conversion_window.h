@@ -19,6 +19,10 @@ struct TConversionWindow {
     std::int32_t To = 1;
     bool CutAtConnection = false;
     TDateTime ConnectionTime;
+    // The measurements found inside so far, each counted once however many
+    // routines ask about it: the report's "Converted measurements".
+    mutable std::int32_t LastInside = 0;
+    mutable std::int32_t Inside = 0;
 };
 // The window of the current settings for a pass.
 TConversionWindow CurrentConversionWindow(bool reconversion);

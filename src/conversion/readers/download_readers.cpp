@@ -127,6 +127,8 @@ TBankCheck BankCheckFor(TLoggerType type, std::uint8_t firmware)
     case TesselHeartRFnr:
     case TesselSarvoHRTnr:
     case VostrelTDNr:
+    // The USB recorders' memory has no bank starts: every value is data.
+    case PTQuorvanNr:
         return TBankCheck::None;
     case TesselIrvaNr:
         if (large)

@@ -47,13 +47,27 @@ TAxisLimits Clamped(const TAxisLimits &limits, int most)
     return clamped;
 }
 
-// Keeps the axes the dialog does not show as they were.
-TAxisLimits Merged(const TAxisLimits &shown, const TAxisLimits &stored, std::size_t axes)
+// An offset's switch and its flag; true when the offset is on, so the
+// entered values are stored. Switched off, the values stay for next time.
+bool StoreOffsetSwitch(bool noOffset, bool atRetrieve, bool &on, bool &onAtRetrieve)
 {
-    TAxisLimits merged = stored;
-    for (std::size_t i = 0; i < 2 * axes; ++i)
-        merged[i] = shown[i];
-    return merged;
+    on = !noOffset;
+    onAtRetrieve = on && atRetrieve;
+    return on;
+}
+
+// A new range switched on takes the shown axes and keeps the others as they
+// were; switched off, its flag goes off too.
+void StoreRange(bool noRange, bool atRetrieve, const TAxisLimits &shown, std::size_t axes, bool &on,
+                std::array<TAxisRange, 3> &ranges, bool &onAtRetrieve)
+{
+    on = !noRange;
+    onAtRetrieve = !noRange && atRetrieve;
+    if (noRange)
+        return;
+    const std::array<TAxisRange, 3> entered = AxisRanges(shown);
+    for (std::size_t i = 0; i < axes; ++i)
+        ranges[i] = entered[i];
 }
 
 } // namespace
@@ -72,49 +86,43 @@ long double TAngleOffsetState::Degrees(long double scale) const
 
 void TD3DRFormState::Load()
 {
-    const TReconversionSettings &r = Conversion().Recon;
+    const TAngleSettings &a = Conversion().Angles;
     NoTemperatureCorrectionShown = Core().DebugMode;
     if (NoTemperatureCorrectionShown)
-        NoTemperatureCorrection = r.NoAngleTemperatureCorrection;
-    NoOffset = !r.TiltOffsetOn;
-    Offsets[0].Load(r.XAdjust, 1000);
-    Offsets[1].Load(r.YAdjust, 1000);
-    Offsets[2].Load(r.ZAdjust, 1000);
-    AtRetrieve = r.TiltOffsetAtRetrieve;
+        NoTemperatureCorrection = a.RawAngles;
+    NoOffset = !a.AngleOffsetOn;
+    for (std::size_t i = 0; i < 3; ++i)
+        Offsets[i].Load(a.Offset[i], 1000);
+    AtRetrieve = Conversion().Recon.TiltOffsetAtRetrieve;
 }
 
 void TD3DRFormState::Store()
 {
-    TReconversionSettings &r = Conversion().Recon;
+    ConversionState &conversion = Conversion();
+    TAngleSettings &a = conversion.Angles;
     if (NoTemperatureCorrectionShown)
-        r.NoAngleTemperatureCorrection = NoTemperatureCorrection;
-    if (NoOffset) {
-        r.TiltOffsetOn = false;
-        r.TiltOffsetAtRetrieve = false;
-        return;
-    }
-    r.TiltOffsetOn = true;
-    r.TiltOffsetAtRetrieve = AtRetrieve;
-    r.XAdjust = Offsets[0].Degrees(1000);
-    r.YAdjust = Offsets[1].Degrees(1000);
-    r.ZAdjust = Offsets[2].Degrees(1000);
+        a.RawAngles = NoTemperatureCorrection;
+    if (StoreOffsetSwitch(NoOffset, AtRetrieve, a.AngleOffsetOn, conversion.Recon.TiltOffsetAtRetrieve))
+        for (std::size_t i = 0; i < 3; ++i)
+            a.Offset[i] = Offsets[i].Degrees(1000);
 }
 
 void TD2DRFormState::Load()
 {
-    const TReconversionSettings &r = Conversion().Recon;
+    const ConversionState &conversion = Conversion();
+    const TAngleSettings &a = conversion.Angles;
     PitchRoll = PitchRollTypes[CurrentType()];
     Caption = PitchRoll ? QStringLiteral("Pitch & Roll Reconvert Definition")
                         : QStringLiteral("Compass Reconvert Definition");
     FirstGroupCaption = PitchRoll ? QStringLiteral("Pitch") : QStringLiteral("Compass heading angle");
     SecondGroupShown = PitchRoll;
-    NoOffset = !r.CompassOffsetOn;
-    Offsets[0].Load(r.XAdjust, 1000);
-    Offsets[1].Load(r.YAdjust, 1000);
-    OffsetAtRetrieve = r.CompassOffsetAtRetrieve;
-    NoRange = !r.TiltRangeOn;
-    RangeAtRetrieve = r.TiltRangeAtRetrieve;
-    if (r.TiltRangeOn)
+    NoOffset = !a.CompassOffsetOn;
+    Offsets[0].Load(a.Offset[0], 1000);
+    Offsets[1].Load(a.Offset[1], 1000);
+    OffsetAtRetrieve = conversion.Recon.CompassOffsetAtRetrieve;
+    NoRange = !a.TiltNewOrigin;
+    RangeAtRetrieve = conversion.Recon.TiltRangeAtRetrieve;
+    if (a.TiltNewOrigin)
         LastDefinedValues();
     else
         CalibrationValues();
@@ -122,7 +130,7 @@ void TD2DRFormState::Load()
 
 void TD2DRFormState::LastDefinedValues()
 {
-    Range.Fill(Clamped(Conversion().Recon.TiltRange, MaxRange));
+    Range.Fill(Clamped(AxisLimits(Conversion().Angles.TiltRange), MaxRange));
 }
 
 void TD2DRFormState::CalibrationValues()
@@ -137,48 +145,37 @@ void TD2DRFormState::LastStatisticValues()
 
 void TD2DRFormState::Store()
 {
-    TReconversionSettings &r = Conversion().Recon;
-    if (NoOffset) {
-        r.CompassOffsetOn = false;
-        r.CompassOffsetAtRetrieve = false;
-    } else {
-        r.CompassOffsetOn = true;
-        r.CompassOffsetAtRetrieve = OffsetAtRetrieve;
-        r.XAdjust = Offsets[0].Degrees(1000);
-        r.YAdjust = Offsets[1].Degrees(1000);
+    ConversionState &conversion = Conversion();
+    TAngleSettings &a = conversion.Angles;
+    if (StoreOffsetSwitch(NoOffset, OffsetAtRetrieve, a.CompassOffsetOn, conversion.Recon.CompassOffsetAtRetrieve)) {
+        a.Offset[0] = Offsets[0].Degrees(1000);
+        a.Offset[1] = Offsets[1].Degrees(1000);
     }
-    if (NoRange) {
-        r.TiltRangeOn = false;
-        r.TiltRangeAtRetrieve = false;
-    } else {
-        r.TiltRangeOn = true;
-        r.TiltRangeAtRetrieve = RangeAtRetrieve;
-        r.TiltRange = Merged(Range.Limits, r.TiltRange, 2);
-        r.TiltCentres = AxisCentres(r.TiltRange);
-    }
+    StoreRange(NoRange, RangeAtRetrieve, Range.Limits, 2, a.TiltNewOrigin, a.TiltRange,
+               conversion.Recon.TiltRangeAtRetrieve);
 }
 
 void TTiltFormState::Load()
 {
-    const TReconversionSettings &r = Conversion().Recon;
-    BoundaryRoundOff = std::clamp<int>(r.TiltBoundaryRoundOff, 0, 45);
-    NoOffset = !r.TiltOffsetOn;
-    Offsets[0].Load(r.XAdjust, 1000);
-    Offsets[1].Load(r.YAdjust, 1000);
-    Offsets[2].Load(r.ZAdjust, 1000);
-    OffsetAtRetrieve = r.TiltOffsetAtRetrieve;
-    NoRange = !r.TiltRangeOn;
-    RangeAtRetrieve = r.TiltRangeAtRetrieve;
-    if (r.TiltRangeOn)
+    const ConversionState &conversion = Conversion();
+    const TAngleSettings &a = conversion.Angles;
+    BoundaryRoundOff = std::clamp(a.TiltBoundary, 0, 45);
+    NoOffset = !a.AngleOffsetOn;
+    for (std::size_t i = 0; i < 3; ++i)
+        Offsets[i].Load(a.Offset[i], 1000);
+    OffsetAtRetrieve = conversion.Recon.TiltOffsetAtRetrieve;
+    NoRange = !a.TiltNewOrigin;
+    RangeAtRetrieve = conversion.Recon.TiltRangeAtRetrieve;
+    if (a.TiltNewOrigin)
         LastDefinedValues();
     else
         CalibrationValues();
-    Use90SumCorrection = r.Use90SumCorrection;
+    Use90SumCorrection = a.SumCorrection;
 }
 
 void TTiltFormState::LastDefinedValues()
 {
-    Range.Fill(Clamped(Conversion().Recon.TiltRange, MaxRange));
+    Range.Fill(Clamped(AxisLimits(Conversion().Angles.TiltRange), MaxRange));
 }
 
 void TTiltFormState::CalibrationValues()
@@ -193,62 +190,50 @@ void TTiltFormState::LastStatisticValues()
 
 void TTiltFormState::Store()
 {
-    TReconversionSettings &r = Conversion().Recon;
-    r.TiltBoundaryRoundOff = std::uint16_t(std::clamp(BoundaryRoundOff, 0, 45));
-    if (NoOffset) {
-        r.TiltOffsetOn = false;
-        r.TiltOffsetAtRetrieve = false;
-    } else {
-        r.TiltOffsetOn = true;
-        r.TiltOffsetAtRetrieve = OffsetAtRetrieve;
-        r.XAdjust = Offsets[0].Degrees(1000);
-        r.YAdjust = Offsets[1].Degrees(1000);
-        r.ZAdjust = Offsets[2].Degrees(1000);
-    }
-    if (NoRange) {
-        r.TiltRangeOn = false;
-        r.TiltRangeAtRetrieve = false;
-    } else {
-        r.TiltRangeOn = true;
-        r.TiltRangeAtRetrieve = RangeAtRetrieve;
-        r.TiltRange = Range.Limits;
-        r.TiltCentres = AxisCentres(r.TiltRange);
-    }
-    r.Use90SumCorrection = Use90SumCorrection;
+    ConversionState &conversion = Conversion();
+    TAngleSettings &a = conversion.Angles;
+    a.TiltBoundary = std::clamp(BoundaryRoundOff, 0, 45);
+    if (StoreOffsetSwitch(NoOffset, OffsetAtRetrieve, a.AngleOffsetOn, conversion.Recon.TiltOffsetAtRetrieve))
+        for (std::size_t i = 0; i < 3; ++i)
+            a.Offset[i] = Offsets[i].Degrees(1000);
+    StoreRange(NoRange, RangeAtRetrieve, Range.Limits, 3, a.TiltNewOrigin, a.TiltRange,
+               conversion.Recon.TiltRangeAtRetrieve);
+    a.SumCorrection = Use90SumCorrection;
 }
 
 void TDCompassFormState::Load()
 {
-    const TReconversionSettings &r = Conversion().Recon;
+    const ConversionState &conversion = Conversion();
+    const TAngleSettings &a = conversion.Angles;
     const CoreState &core = Core();
     const TLoggerType type = CurrentType();
-    BoundaryRoundOff = std::clamp<int>(r.CompassBoundaryRoundOff, 0, 45);
+    BoundaryRoundOff = std::clamp(a.CompassBoundary, 0, 45);
     TiltFamily = TiltTypes[type];
     MaxRange = TiltFamily ? 32767 : 4095;
     ULabel = TiltFamily ? QStringLiteral("U: (1-32767)") : QStringLiteral("X: (1-4095)");
     VLabel = TiltFamily ? QStringLiteral("V: (1-32767)") : QStringLiteral("Y: (1-4095)");
-    UseTiltForCompass = r.UseTiltForCompass;
-    LastHeadingOnSteepTilt = r.LastHeadingOnSteepTilt;
-    LastHeadingOnAcceleration = r.LastHeadingOnAcceleration;
-    NoOffset = !r.CompassOffsetOn;
-    Heading.Load(TiltFamily ? r.MagneticAdjust : r.XAdjust, 1);
-    OffsetAtRetrieve = r.CompassOffsetAtRetrieve;
-    NoRange = !r.CompassRangeOn;
-    RangeAtRetrieve = r.CompassRangeAtRetrieve;
+    UseTiltForCompass = a.TiltCompensation;
+    LastHeadingOnSteepTilt = a.LastHeadingAbove45;
+    LastHeadingOnAcceleration = a.LastHeadingOutsideG;
+    NoOffset = !a.CompassOffsetOn;
+    Heading.Load(TiltFamily ? a.HeadingOffset : a.Offset[0], 1);
+    OffsetAtRetrieve = conversion.Recon.CompassOffsetAtRetrieve;
+    NoRange = !a.CompassNewOrigin;
+    RangeAtRetrieve = conversion.Recon.CompassRangeAtRetrieve;
     WShown = MagneticTypes[type];
-    if (r.CompassRangeOn)
+    if (a.CompassNewOrigin)
         LastDefinedValues();
     else
         CalibrationValues();
     PositionShown = type == TesselCompassNr && core.CurrentLogger.FirmwareVersion >= 2;
-    PositionCorrectionOn = r.PositionCorrectionOn;
-    PositionPitch = std::clamp<int>(r.PositionPitch, -90, 90);
-    PositionRoll = std::clamp<int>(r.PositionRoll, -90, 90);
+    PositionCorrectionOn = a.CompassPositionOn;
+    PositionPitch = std::clamp(a.CompassPitch, -90, 90);
+    PositionRoll = std::clamp(a.CompassRoll, -90, 90);
 }
 
 void TDCompassFormState::LastDefinedValues()
 {
-    Range.Fill(Clamped(Conversion().Recon.CompassRange, MaxRange));
+    Range.Fill(Clamped(AxisLimits(Conversion().Angles.CompassRange), MaxRange));
 }
 
 void TDCompassFormState::CalibrationValues()
@@ -263,36 +248,24 @@ void TDCompassFormState::LastStatisticValues()
 
 void TDCompassFormState::Store()
 {
-    TReconversionSettings &r = Conversion().Recon;
-    r.CompassBoundaryRoundOff = std::uint16_t(std::clamp(BoundaryRoundOff, 0, 45));
-    if (NoOffset) {
-        r.CompassOffsetOn = false;
-        r.CompassOffsetAtRetrieve = false;
-    } else {
-        r.CompassOffsetOn = true;
-        r.CompassOffsetAtRetrieve = OffsetAtRetrieve;
-        // The tilt family shows the magnetic heading offset; what is entered
-        // goes back to the offset that was shown.
-        (TiltFamily ? r.MagneticAdjust : r.XAdjust) = Heading.Degrees(1);
-    }
-    if (NoRange) {
-        r.CompassRangeOn = false;
-        r.CompassRangeAtRetrieve = false;
-    } else {
-        r.CompassRangeOn = true;
-        r.CompassRangeAtRetrieve = RangeAtRetrieve;
-        r.CompassRange = Merged(Range.Limits, r.CompassRange, WShown ? 3 : 2);
-        r.CompassCentres = AxisCentres(r.CompassRange);
-    }
+    ConversionState &conversion = Conversion();
+    TAngleSettings &a = conversion.Angles;
+    a.CompassBoundary = std::clamp(BoundaryRoundOff, 0, 45);
+    // The tilt family shows the magnetic heading offset; what is entered
+    // goes back to the offset that was shown.
+    if (StoreOffsetSwitch(NoOffset, OffsetAtRetrieve, a.CompassOffsetOn, conversion.Recon.CompassOffsetAtRetrieve))
+        (TiltFamily ? a.HeadingOffset : a.Offset[0]) = Heading.Degrees(1);
+    StoreRange(NoRange, RangeAtRetrieve, Range.Limits, WShown ? 3 : 2, a.CompassNewOrigin, a.CompassRange,
+               conversion.Recon.CompassRangeAtRetrieve);
     if (TiltFamily) {
-        r.UseTiltForCompass = UseTiltForCompass;
-        r.LastHeadingOnSteepTilt = LastHeadingOnSteepTilt;
-        r.LastHeadingOnAcceleration = LastHeadingOnAcceleration;
+        a.TiltCompensation = UseTiltForCompass;
+        a.LastHeadingAbove45 = LastHeadingOnSteepTilt;
+        a.LastHeadingOutsideG = LastHeadingOnAcceleration;
     }
     if (PositionShown) {
-        r.PositionCorrectionOn = PositionCorrectionOn;
-        r.PositionPitch = std::int16_t(std::clamp(PositionPitch, -90, 90));
-        r.PositionRoll = std::int16_t(std::clamp(PositionRoll, -90, 90));
+        a.CompassPositionOn = PositionCorrectionOn;
+        a.CompassPitch = std::clamp(PositionPitch, -90, 90);
+        a.CompassRoll = std::clamp(PositionRoll, -90, 90);
     }
 }
 
@@ -313,7 +286,12 @@ void TPosFormState::Load()
 {
     const CoreState &core = Core();
     const TLoggerType type = CurrentType();
-    Position = Conversion().Recon.Magnetic;
+    const TAngleSettings &a = Conversion().Angles;
+    Sites = a.Sites;
+    UsePosition = a.Position.On;
+    TemperatureCorrection = a.MagneticTemperatureCorrection;
+    UserReferenceOn = a.UseNewFieldReference;
+    UserReference = a.NewFieldReference;
     LocationShown = type != TesselGeoMagNr;
     MagneticShown = type == TesselMagneticNr;
     PositionCaption = type == TesselCompTiltNr
@@ -341,28 +319,29 @@ long double Seconds(TDateTime date, int hour, int minute)
 
 void TPosFormState::Store()
 {
-    TMagneticPosition &stored = Conversion().Recon.Magnetic;
-    TMagneticPosition p = Position;
+    TAngleSettings &a = Conversion().Angles;
+    const TDeploymentSites &p = Sites;
     const long double start = Seconds(p.DeploymentDate, p.DeploymentHour, p.DeploymentMinute);
     const long double end = Seconds(p.RetrievalDate, p.RetrievalHour, p.RetrievalMinute);
     const long double elapsed = end - start;
     const long double gStart = NormalGravity(Latitude(p.DeploymentLatitude));
     const long double gEnd = NormalGravity(Latitude(p.RetrievalLatitude));
-    p.Gravity = gStart;
-    p.GravityRate = elapsed == 0 ? 0 : (gEnd - gStart) / elapsed;
-    p.RateStart = start;
+    a.Sites = p;
+    TPositionCorrection &c = a.Position;
+    c.Gravity = gStart;
+    c.GravityRate = elapsed == 0 ? 0 : (gEnd - gStart) / elapsed;
+    c.GravityStart = start;
     if (CurrentType() != TesselTiltNr) {
-        p.Field = p.DeploymentField;
-        p.FieldRate = elapsed == 0 ? 0 : (p.RetrievalField - p.DeploymentField) / elapsed;
-    } else {
-        p.Field = stored.Field;
-        p.FieldRate = stored.FieldRate;
+        c.FieldStart = start;
+        c.Field = p.DeploymentField;
+        c.FieldRate = elapsed == 0 ? 0 : (p.RetrievalField - p.DeploymentField) / elapsed;
     }
-    if (!TemperatureCorrectionShown)
-        p.TemperatureCorrection = stored.TemperatureCorrection;
-    if (!p.UserReferenceOn)
-        p.UserReference = stored.UserReference;
-    stored = p;
+    c.On = UsePosition;
+    if (TemperatureCorrectionShown)
+        a.MagneticTemperatureCorrection = TemperatureCorrection;
+    a.UseNewFieldReference = UserReferenceOn;
+    if (UserReferenceOn)
+        a.NewFieldReference = UserReference;
 }
 
 } // namespace pelagon

@@ -132,7 +132,11 @@ public:
     bool MagneticShown = true;
     bool TemperatureCorrectionShown = false;
     QString RecorderReferenceText;
-    TMagneticPosition Position;
+    TDeploymentSites Sites;
+    bool UsePosition = false;
+    bool TemperatureCorrection = false;
+    bool UserReferenceOn = false;
+    std::int32_t UserReference = DefaultReference; // nT
 };
 
 } // namespace pelagon

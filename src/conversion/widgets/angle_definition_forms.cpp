@@ -555,7 +555,7 @@ TPosForm::TPosForm(QWidget *parent) : TMasterForm(parent)
 void TPosForm::LoadSettings()
 {
     state_.Load();
-    const TMagneticPosition &p = state_.Position;
+    const TDeploymentSites &p = state_.Sites;
     LocationGroup->setVisible(state_.LocationShown);
     UsePosition->setVisible(state_.LocationShown);
     MagneticGroup->setVisible(state_.MagneticShown || state_.TemperatureCorrectionShown);
@@ -575,21 +575,21 @@ void TPosForm::LoadSettings()
          p.DeploymentLongitude, p.DeploymentField);
     show(Retrieval, p.RetrievalDate, p.RetrievalHour, p.RetrievalMinute, p.RetrievalLatitude, p.RetrievalLongitude,
          p.RetrievalField);
-    UsePosition->setChecked(p.UsePosition);
+    UsePosition->setChecked(state_.UsePosition);
     TemperatureCorrection->setVisible(state_.TemperatureCorrectionShown);
-    TemperatureCorrection->setChecked(p.TemperatureCorrection);
+    TemperatureCorrection->setChecked(state_.TemperatureCorrection);
     for (QWidget *widget : {static_cast<QWidget *>(UserReference), static_cast<QWidget *>(Reference),
                             static_cast<QWidget *>(RecorderReference)})
         widget->setVisible(state_.MagneticShown);
-    UserReference->setChecked(p.UserReferenceOn);
-    Reference->setValue(p.UserReference);
+    UserReference->setChecked(state_.UserReferenceOn);
+    Reference->setValue(state_.UserReference);
     RecorderReference->setText(state_.RecorderReferenceText);
     adjustSize();
 }
 
 void TPosForm::StoreSettings()
 {
-    TMagneticPosition &p = state_.Position;
+    TDeploymentSites &p = state_.Sites;
     const auto read = [](const TEnd &end, TDateTime &date, int &hour, int &minute, std::array<int, 3> &latitude,
                          std::array<int, 3> &longitude, std::int32_t &field) {
         date = FromDate(end.Date->date());
@@ -605,10 +605,10 @@ void TPosForm::StoreSettings()
          p.DeploymentLongitude, p.DeploymentField);
     read(Retrieval, p.RetrievalDate, p.RetrievalHour, p.RetrievalMinute, p.RetrievalLatitude, p.RetrievalLongitude,
          p.RetrievalField);
-    p.UsePosition = UsePosition->isChecked();
-    p.TemperatureCorrection = TemperatureCorrection->isChecked();
-    p.UserReferenceOn = UserReference->isChecked();
-    p.UserReference = Reference->value();
+    state_.UsePosition = UsePosition->isChecked();
+    state_.TemperatureCorrection = TemperatureCorrection->isChecked();
+    state_.UserReferenceOn = UserReference->isChecked();
+    state_.UserReference = Reference->value();
     state_.Store();
 }
 

@@ -74,9 +74,8 @@ TUserOorLimits GatherUserLimits(const TOutOfRangeSettings &oor)
     return u;
 }
 
-// The reconversion dialogs' settings: the file keeps one flag under two
-// keys for some families; the type decides which one is read.
-void ApplyReconversionSettings(const TRecorderSettings &s, TLoggerType type, TReconversionSettings &r)
+// The reconversion dialogs' settings but the angle ones.
+void ApplyReconversionSettings(const TRecorderSettings &s, TReconversionSettings &r)
 {
     r.ReconAllDataSaved = true;
     r.ReconFirstNrSaved = s.StartNr;
@@ -92,19 +91,6 @@ void ApplyReconversionSettings(const TRecorderSettings &s, TLoggerType type, TRe
     r.LightEstimationAtRetrieve = s.LightLinCalcAtRetrieve;
     r.SalinityOffsetOn = s.SalinityOffset.On;
     r.SalinityOffsetAtRetrieve = s.SalinityOffset.AtRetrieve;
-    r.XAdjust = s.XAdjust;
-    r.YAdjust = s.YAdjust;
-    r.ZAdjust = s.ZAdjust;
-    r.MagneticAdjust = s.MagneticAdjust;
-    r.TiltOffsetAtRetrieve = type == Vostrel3DNr ? s.Adjust3DAtRetrieve : s.TiltAdjustAtRetrieve;
-    r.CompassOffsetAtRetrieve = s.AdjustAtRetrieve;
-    r.TiltRangeAtRetrieve = s.TiltNewOrigoRetrieve;
-    r.TiltRange = s.NorthLimits;
-    r.TiltCentres = AxisCentres(r.TiltRange);
-    r.CompassRangeAtRetrieve =
-        (type == TesselCompassNr || HeadingTiltTypes[type]) ? s.MagneticNOrigoAtRetrieve : s.NOrigoAtRetrieve;
-    r.CompassRange = s.MagneticLimits;
-    r.CompassCentres = AxisCentres(r.CompassRange);
     r.StatisticsXYZ = s.StatisticsXYZ;
     r.StatisticsUVW = s.StatisticsUVW;
     r.TempCorPonly = s.TempCorPonly;
@@ -127,18 +113,6 @@ void GatherReconversionSettings(const TReconversionSettings &r, TRecorderSetting
     s.LightLinCalcAtRetrieve = r.LightEstimationAtRetrieve;
     s.SalinityOffset.On = r.SalinityOffsetOn;
     s.SalinityOffset.AtRetrieve = r.SalinityOffsetAtRetrieve;
-    s.XAdjust = double(r.XAdjust);
-    s.YAdjust = double(r.YAdjust);
-    s.ZAdjust = double(r.ZAdjust);
-    s.MagneticAdjust = double(r.MagneticAdjust);
-    s.Adjust3DAtRetrieve = r.TiltOffsetAtRetrieve;
-    s.TiltAdjustAtRetrieve = r.TiltOffsetAtRetrieve;
-    s.AdjustAtRetrieve = r.CompassOffsetAtRetrieve;
-    s.TiltNewOrigoRetrieve = r.TiltRangeAtRetrieve;
-    s.NorthLimits = r.TiltRange;
-    s.NOrigoAtRetrieve = r.CompassRangeAtRetrieve;
-    s.MagneticNOrigoAtRetrieve = r.CompassRangeAtRetrieve;
-    s.MagneticLimits = r.CompassRange;
     s.StatisticsXYZ = r.StatisticsXYZ;
     s.StatisticsUVW = r.StatisticsUVW;
     s.TempCorPonly = r.TempCorPonly;
@@ -165,39 +139,58 @@ bool Store(IniFile &ini, QString *errorText)
     return false;
 }
 
-TAxisRange Range(const TAxisLimits &limits, std::size_t axis)
+// The flag of a new tilt range: the tilt family has a key of its own, the
+// pitch-and-roll recorders use the two-axis key.
+template <class S>
+auto &TiltRangeFlag(S &s, TLoggerType type)
 {
-    return {limits[2 * axis], limits[2 * axis + 1]};
+    return TiltTypes[type] ? s.TiltNewOrigoRetrieve : s.NOrigoAtRetrieve;
+}
+
+// The flag of a new compass range: the compass and the heading recorders
+// keep it under the magnetic key.
+template <class S>
+auto &CompassRangeFlag(S &s, TLoggerType type)
+{
+    return (type == TesselCompassNr || HeadingTiltTypes[type]) ? s.MagneticNOrigoAtRetrieve : s.NOrigoAtRetrieve;
 }
 
 // The angle offsets and new ranges; a recorder's switches start as its
 // "use at next data retrieval" flags left them.
-void ApplyAngleSettings(const TRecorderSettings &settings, TLoggerType type, TAngleSettings &angles)
+void ApplyAngleSettings(const TRecorderSettings &settings, TLoggerType type, TAngleSettings &angles,
+                        TReconversionSettings &recon)
 {
     angles.Offset = {settings.XAdjust, settings.YAdjust, settings.ZAdjust};
     angles.HeadingOffset = settings.MagneticAdjust;
-    angles.AngleOffsetOn = type == Vostrel3DNr ? settings.Adjust3DAtRetrieve : settings.TiltAdjustAtRetrieve;
-    angles.CompassOffsetOn = settings.AdjustAtRetrieve;
-    angles.TiltNewOrigin = settings.NOrigoAtRetrieve || settings.TiltNewOrigoRetrieve;
-    angles.CompassNewOrigin = settings.MagneticNOrigoAtRetrieve;
-    for (std::size_t i = 0; i < 3; ++i) {
-        angles.TiltRange[i] = Range(settings.NorthLimits, i);
-        angles.CompassRange[i] = Range(settings.MagneticLimits, i);
-    }
+    recon.TiltOffsetAtRetrieve = type == Vostrel3DNr ? settings.Adjust3DAtRetrieve : settings.TiltAdjustAtRetrieve;
+    recon.CompassOffsetAtRetrieve = settings.AdjustAtRetrieve;
+    recon.TiltRangeAtRetrieve = TiltRangeFlag(settings, type);
+    recon.CompassRangeAtRetrieve = CompassRangeFlag(settings, type);
+    angles.AngleOffsetOn = recon.TiltOffsetAtRetrieve;
+    angles.CompassOffsetOn = recon.CompassOffsetAtRetrieve;
+    angles.TiltNewOrigin = recon.TiltRangeAtRetrieve;
+    angles.CompassNewOrigin = recon.CompassRangeAtRetrieve;
+    angles.TiltRange = AxisRanges(settings.NorthLimits);
+    angles.CompassRange = AxisRanges(settings.MagneticLimits);
 }
 
-void GatherAngleSettings(const TAngleSettings &angles, TRecorderSettings &settings)
+void GatherAngleSettings(const TAngleSettings &angles, const TReconversionSettings &recon, TLoggerType type,
+                         TRecorderSettings &settings)
 {
     settings.XAdjust = double(angles.Offset[0]);
     settings.YAdjust = double(angles.Offset[1]);
     settings.ZAdjust = double(angles.Offset[2]);
     settings.MagneticAdjust = double(angles.HeadingOffset);
-    for (std::size_t i = 0; i < 3; ++i) {
-        settings.NorthLimits[2 * i] = static_cast<std::int16_t>(angles.TiltRange[i].Min);
-        settings.NorthLimits[2 * i + 1] = static_cast<std::int16_t>(angles.TiltRange[i].Max);
-        settings.MagneticLimits[2 * i] = static_cast<std::int16_t>(angles.CompassRange[i].Min);
-        settings.MagneticLimits[2 * i + 1] = static_cast<std::int16_t>(angles.CompassRange[i].Max);
-    }
+    settings.Adjust3DAtRetrieve = recon.TiltOffsetAtRetrieve;
+    settings.TiltAdjustAtRetrieve = recon.TiltOffsetAtRetrieve;
+    settings.AdjustAtRetrieve = recon.CompassOffsetAtRetrieve;
+    // The two-axis key follows the compass unless it is the pitch-and-roll
+    // range's own: then the tilt flag, written last, wins.
+    settings.NOrigoAtRetrieve = recon.CompassRangeAtRetrieve;
+    CompassRangeFlag(settings, type) = recon.CompassRangeAtRetrieve;
+    TiltRangeFlag(settings, type) = recon.TiltRangeAtRetrieve;
+    settings.NorthLimits = AxisLimits(angles.TiltRange);
+    settings.MagneticLimits = AxisLimits(angles.CompassRange);
 }
 
 // The settings that have a home elsewhere, into the record and back.
@@ -216,19 +209,18 @@ void ApplyToProgram(const TRecorderSettings &settings, TLoggerType type)
     conversion.Formulas.CTPref = settings.CTPref;
     conversion.Formulas.FreezeDef = {settings.UseFreeze, settings.FreezeFrom, settings.FreezeTo,
                                      static_cast<long double>(settings.FreezeTemp)};
-    ApplyAngleSettings(settings, type, conversion.Angles);
     // A fresh reconversion covers all the data of the .DAD file.
     conversion.ReconAllData = true;
-    ApplyReconversionSettings(settings, type, conversion.Recon);
+    ApplyReconversionSettings(settings, conversion.Recon);
+    ApplyAngleSettings(settings, type, conversion.Angles, conversion.Recon);
     SequenceSettings().SnmsDuration = StartAllowanceFromMeasured(settings.NmsMeasDD, type);
 }
 
-TRecorderSettings GatherFromProgram()
+TRecorderSettings GatherFromProgram(TLoggerType type)
 {
     TRecorderSettings settings = Shell().RecorderSettings;
     const ConversionState &conversion = Conversion();
     settings.History = Shell().RecentMeasurements;
-    GatherAngleSettings(conversion.Angles, settings);
     settings.UOR = conversion.OutOfRange.DvOorMethod;
     settings.UserLimits = GatherUserLimits(conversion.OutOfRange);
     settings.SalinityOffset.Value = double(conversion.Formulas.ConductivityOffset);
@@ -240,6 +232,7 @@ TRecorderSettings GatherFromProgram()
     settings.FreezeTo = conversion.Formulas.FreezeDef.To;
     settings.FreezeTemp = double(conversion.Formulas.FreezeDef.Temp);
     GatherReconversionSettings(conversion.Recon, settings);
+    GatherAngleSettings(conversion.Angles, conversion.Recon, type, settings);
     settings.NmsMeasDD = SequenceSettings().SnmsMeasuredDuration;
     settings.LastUplSeqNr = Core().CurrentLogger.SeqNumber;
     return settings;
@@ -280,7 +273,8 @@ bool SaveRecorderSettings(QString *errorText)
     IniFile ini;
     if (!OpenSettings(ini, errorText))
         return false;
-    WriteRecorderSettings(ini, GatherFromProgram(), CurrentRecorderContext());
+    const TRecorderSettingsContext context = CurrentRecorderContext();
+    WriteRecorderSettings(ini, GatherFromProgram(context.Type), context);
     return Store(ini, errorText);
 }
 

@@ -23,17 +23,15 @@ protected:
         FreshConversion::SetUp();
         for (const char *ext : {"DAB", "DAT", "BCD", "OOR"})
             ASSERT_TRUE(files[ext].open(dir.filePath(QStringLiteral("x.") + ext)));
-        pass.Dab = &files["DAB"];
-        pass.Dat = &files["DAT"];
-        pass.Bcd = &files["BCD"];
-        pass.Oor = &files["OOR"];
-        pass.BpdTable = &bpd;
-        bpd.SetColumnCount(2);
-        pass.TemperatureOOR = &temperatureOOR;
-        pass.PressureOOR = &pressureOOR;
-        pass.ConductivityOOR = &conductivityOOR;
+        out.Dab = &files["DAB"];
+        out.Dat = &files["DAT"];
+        out.Bcd = &files["BCD"];
+        out.Oor = &files["OOR"];
+        tables[0] = std::make_unique<TData>();
+        tables[0]->SetColumnCount(2);
+        out.Tables = &tables;
         Core().DataFilePrefs.DecimalPointPref = 1;
-        pass.Format = CurrentRowFormat();
+        out.Format = CurrentRowFormat();
         pass.StepTime = [](std::int32_t nr) {
             TMeasurementClock &clock = Conversion().Clock;
             clock.Year = 24;
@@ -79,14 +77,14 @@ protected:
 
     QTemporaryDir dir;
     std::map<std::string, FileWriter> files;
-    TData bpd;
-    TOOR temperatureOOR, pressureOOR, conductivityOOR;
-    TCTDPass pass;
+    TDataTables tables;
+    TRecordOutputs out;
+    TRecordPass pass;
 };
 
 TEST_F(CTDRecordTest, RecordWritesBothSamplesThroughTheirCoefficients)
 {
-    pass.Numbering.MeasNr = 4;
+    pass.MeasNr = 4;
     TCTDRecord record;
     record.Phase = 3;
     record.FirstTemperature = Temperature(2000);
@@ -94,10 +92,10 @@ TEST_F(CTDRecordTest, RecordWritesBothSamplesThroughTheirCoefficients)
     record.Pressure = {1000, 500};
     record.Conductivity = {3000, 2000};
 
-    const auto samples = ConvertCTDRecord(pass, TesselCTDNr, record);
+    const auto samples = ConvertCTDRecord(pass, out, TesselCTDNr, record);
     EXPECT_EQ(samples[0].MeasNr, 5);
     EXPECT_EQ(samples[1].MeasNr, 6);
-    EXPECT_EQ(pass.Numbering.RecordCount, 2);
+    EXPECT_EQ(pass.RecordCount, 2);
 
     EXPECT_EQ(Text("DAB"), "5\t01.02.24 10:00:05\t2000\t1000\t3000\r\n"
                            "6\t01.02.24 10:00:06\t1500\t500\t2000\r\n");
@@ -107,10 +105,10 @@ TEST_F(CTDRecordTest, RecordWritesBothSamplesThroughTheirCoefficients)
                            "6\t01.02.24 10:00:06\t1990\t-10\r\n");
     EXPECT_EQ(Text("OOR"), "");
 
-    ASSERT_EQ(bpd.RowCount(), 2);
-    EXPECT_EQ(bpd.GetColumnValues(0)[0], 1000);
-    EXPECT_EQ(bpd.GetColumnValues(0)[1], 500);
-    EXPECT_EQ(bpd.GetColumnValues(1)[1], 0);
+    ASSERT_EQ(tables[0]->RowCount(), 2);
+    EXPECT_EQ(tables[0]->GetColumnValues(0)[0], 1000);
+    EXPECT_EQ(tables[0]->GetColumnValues(0)[1], 500);
+    EXPECT_EQ(tables[0]->GetColumnValues(1)[1], 0);
 
     const auto &stats = Core().ChannelStatistics.Channels;
     EXPECT_EQ(stats[0].Count, 2u);
@@ -135,7 +133,7 @@ TEST_F(CTDRecordTest, SalinityUnitWritesSalinityAndItsOwnOorLines)
     record.SecondTemperature = 1500;
     record.Conductivity = {2000, 2000};
 
-    ConvertCTDRecord(pass, TesselCTDNr, record);
+    ConvertCTDRecord(pass, out, TesselCTDNr, record);
     EXPECT_EQ(Text("DAT"), "1\t01.02.24 10:00:01\t15.000\t0.00\t35.000\r\n"
                            "2\t01.02.24 10:00:02\t15.000\t0.00\t35.000\r\n");
     EXPECT_EQ(Text("OOR"), "\t1\t01.02.24 10:00:01\tSalinty\t35.000\tUV-max  \t\r\n"
@@ -172,7 +170,7 @@ TEST_F(CTDRecordTest, ConductivityAtTheTopOfItsRangeIsWrittenAsZeroOnRequest)
         record.FirstTemperature = Temperature(2000);
         record.SecondTemperature = 2000;
         record.Conductivity = {c.Raw, c.Raw};
-        ConvertCTDRecord(pass, TesselCTDNr, record);
+        ConvertCTDRecord(pass, out, TesselCTDNr, record);
         for (int i = 0; i < 2; ++i) {
             ++nr;
             const std::string head = std::to_string(nr) + "\t01.02.24 10:00:0" + std::to_string(nr) + "\t";
@@ -192,10 +190,10 @@ TEST_F(CTDRecordTest, ConductivityOutOfRangeLinesFollowTemperatureAndPressure)
     record.Phase = 3;
     record.FirstTemperature = Temperature(2000);
     record.FirstTemperature.UvResult = OorAbove;
-    temperatureOOR.UV.Tested = 60;
+    pass.TemperatureOOR.UV.Tested = 60;
     record.SecondTemperature = 2000;
     record.Conductivity = {4095, 100};
-    ConvertCTDRecord(pass, TesselCTDNr, record);
+    ConvertCTDRecord(pass, out, TesselCTDNr, record);
     EXPECT_EQ(Text("OOR"), "\t1\t01.02.24 10:00:01\tTemp\t60.000\tUV-max  \t\r\n"
                            "\t1\t01.02.24 10:00:01\tConduc\t4095\tDV-max  \t\r\n");
 }
@@ -208,29 +206,29 @@ TEST_F(CTDRecordTest, LogicCTDPhaseThreeReusesPhaseOnesNumberAndTime)
         record.Phase = phase;
         record.FirstTemperature = Temperature(2000);
         record.SecondTemperature = 2000;
-        ConvertCTDRecord(pass, TesselLogicCTDNr, record);
+        ConvertCTDRecord(pass, out, TesselLogicCTDNr, record);
     }
     std::string expected;
     for (const char *head : {"1\t01.02.24 10:00:01", "2\t01.02.24 10:00:02", "2\t01.02.24 10:00:02",
                              "3\t01.02.24 10:00:03", "1\t01.02.24 10:00:01", "4\t01.02.24 10:00:04"})
         expected += std::string(head) + "\t2000\t0\t0\r\n";
     EXPECT_EQ(Text("DAB"), expected);
-    EXPECT_EQ(pass.Numbering.MeasNr, 4);
+    EXPECT_EQ(pass.MeasNr, 4);
 }
 
 TEST_F(CTDRecordTest, OutsideTheWindowOnlyStatisticsAreKept)
 {
-    pass.Window = {true, false, 2, 2, false, TDateTime()};
+    out.Window = {true, false, 2, 2, false, TDateTime()};
     TCTDRecord record;
     record.Phase = 3;
     record.FirstTemperature = Temperature(2000);
     record.SecondTemperature = 1500;
     record.Conductivity = {3000, 2000};
-    const auto samples = ConvertCTDRecord(pass, TesselCTDNr, record);
+    const auto samples = ConvertCTDRecord(pass, out, TesselCTDNr, record);
     EXPECT_FALSE(samples[0].Written);
     EXPECT_TRUE(samples[1].Written);
     EXPECT_EQ(Text("DAB"), "2\t01.02.24 10:00:02\t1500\t0\t2000\r\n");
-    EXPECT_EQ(bpd.RowCount(), 1);
+    EXPECT_EQ(tables[0]->RowCount(), 1);
     for (int channel = 0; channel < 3; ++channel)
         EXPECT_EQ(Core().ChannelStatistics.Channels[channel].Count, 2u) << channel;
 }
@@ -245,24 +243,25 @@ std::string DadLines(int count, int first)
 
 TEST_F(CTDRecordTest, EightWordRecordsNumberThemselvesAndStopAtTheEnd)
 {
-    TData dab, dat;
+    tables[4] = std::make_unique<TData>();
+    tables[3] = std::make_unique<TData>();
+    TData &dab = *tables[4];
+    TData &dat = *tables[3];
     dab.SetColumnCount(8);
     dat.SetColumnCount(8);
-    pass.DabTable = &dab;
-    pass.DatTable = &dat;
-    pass.Window = {true, false, 2, 2, false, TDateTime()};
+    out.Window = {true, false, 2, 2, false, TDateTime()};
     TDadSource source;
     source.OpenBytes(DadLines(16, 1) + DadLines(16, 1) + DadLines(10, 1));
     TDownloadReader reader(source, nullptr, PTQuorvanNr, 1);
 
-    EXPECT_TRUE(ConvertEightWordRecord(pass, reader)); // outside the window
+    EXPECT_TRUE(ConvertEightWordRecord(pass, out, reader)); // outside the window
     EXPECT_EQ(dab.RowCount(), 0);
-    EXPECT_TRUE(ConvertEightWordRecord(pass, reader));
+    EXPECT_TRUE(ConvertEightWordRecord(pass, out, reader));
     ASSERT_EQ(dab.RowCount(), 1);
     EXPECT_EQ(dab.GetColumnValues(2)[0], 0x0201);
     EXPECT_EQ(dat.GetColumnValues(7)[0], 8);
-    EXPECT_FALSE(ConvertEightWordRecord(pass, reader)); // ten bytes left
-    EXPECT_EQ(pass.Numbering.MeasNr, 3);
+    EXPECT_FALSE(ConvertEightWordRecord(pass, out, reader)); // ten bytes left
+    EXPECT_EQ(pass.MeasNr, 3);
     EXPECT_EQ(dab.RowCount(), 1);
 }
 

@@ -33,10 +33,11 @@ TEST_F(AngleDefinitionStates, AnOffsetInThousandthsWithSubtractIsStoredNegativeI
     state.Offsets[1] = {250, false};
     state.AtRetrieve = true;
     state.Store();
+    const TAngleSettings &a = Conversion().Angles;
     const TReconversionSettings &r = Conversion().Recon;
-    EXPECT_EQ(r.XAdjust, -1.5L);
-    EXPECT_EQ(r.YAdjust, 0.25L);
-    EXPECT_TRUE(r.TiltOffsetOn);
+    EXPECT_EQ(a.Offset[0], -1.5L);
+    EXPECT_EQ(a.Offset[1], 0.25L);
+    EXPECT_TRUE(a.AngleOffsetOn);
     EXPECT_TRUE(r.TiltOffsetAtRetrieve);
 
     state.Load();
@@ -46,9 +47,9 @@ TEST_F(AngleDefinitionStates, AnOffsetInThousandthsWithSubtractIsStoredNegativeI
 
     state.NoOffset = true;
     state.Store();
-    EXPECT_FALSE(r.TiltOffsetOn);
+    EXPECT_FALSE(a.AngleOffsetOn);
     EXPECT_FALSE(r.TiltOffsetAtRetrieve);
-    EXPECT_EQ(r.XAdjust, -1.5L); // the values stay for the next time
+    EXPECT_EQ(a.Offset[0], -1.5L); // the values stay for the next time
 }
 
 TEST_F(AngleDefinitionStates, TheTemperatureSwitchOfTheAnglesIsEditedOnlyInDebugMode)
@@ -58,20 +59,19 @@ TEST_F(AngleDefinitionStates, TheTemperatureSwitchOfTheAnglesIsEditedOnlyInDebug
     EXPECT_FALSE(state.NoTemperatureCorrectionShown);
     state.NoTemperatureCorrection = true;
     state.Store();
-    EXPECT_FALSE(Conversion().Recon.NoAngleTemperatureCorrection);
+    EXPECT_FALSE(Conversion().Angles.RawAngles);
     Core().DebugMode = true;
     state.Load();
     state.NoTemperatureCorrection = true;
     state.Store();
-    EXPECT_TRUE(Conversion().Recon.NoAngleTemperatureCorrection);
+    EXPECT_TRUE(Conversion().Angles.RawAngles);
 }
 
 TEST_F(AngleDefinitionStates, ANewRangeStoresItsCentresAndSpans)
 {
     const struct {
         std::int16_t Min, Max;
-        TAxisCentre Centre;
-    } cases[] = {{1000, 2500, {1750, 1500}}, {2500, 1000, {1750, 1500}}};
+    } cases[] = {{1000, 2500}, {2500, 1000}};
     for (const auto &c : cases) {
         Core().CurrentLogger.Model = TesselPRNr;
         TD2DRFormState state;
@@ -80,8 +80,9 @@ TEST_F(AngleDefinitionStates, ANewRangeStoresItsCentresAndSpans)
         state.Range.Limits[0] = c.Min;
         state.Range.Limits[1] = c.Max;
         state.Store();
-        EXPECT_TRUE(Conversion().Recon.TiltRangeOn);
-        EXPECT_EQ(Conversion().Recon.TiltCentres[0], c.Centre) << c.Min;
+        EXPECT_TRUE(Conversion().Angles.TiltNewOrigin);
+        EXPECT_EQ(Conversion().Angles.TiltRange[0].Zero(), 1750) << c.Min;
+        EXPECT_EQ(Conversion().Angles.TiltRange[0].Span(), 1500) << c.Min;
     }
 }
 
@@ -115,8 +116,8 @@ TEST_F(AngleDefinitionStates, TheRangeSpinsShowTheStoredRangeOrTheRecorderCalibr
     state.LastDefinedValues();
     EXPECT_EQ(state.Range.Limits, (TAxisLimits{1500, 2500, 1500, 2500, 1500, 2500}));
 
-    Conversion().Recon.TiltRangeOn = true;
-    Conversion().Recon.TiltRange = {1, 2, 3, 4, 5, 6};
+    Conversion().Angles.TiltNewOrigin = true;
+    Conversion().Angles.TiltRange = AxisRanges({1, 2, 3, 4, 5, 6});
     state.Load();
     EXPECT_FALSE(state.NoRange);
     EXPECT_EQ(state.Range.Limits, (TAxisLimits{1, 2, 3, 4, 5, 6}));
@@ -125,8 +126,8 @@ TEST_F(AngleDefinitionStates, TheRangeSpinsShowTheStoredRangeOrTheRecorderCalibr
 TEST_F(AngleDefinitionStates, TheTiltFamilyCompassEditsTheMagneticHeadingOffset)
 {
     Core().CurrentLogger.Model = TesselMagneticNr;
-    Conversion().Recon.MagneticAdjust = -12;
-    Conversion().Recon.XAdjust = 3;
+    Conversion().Angles.HeadingOffset = -12;
+    Conversion().Angles.Offset[0] = 3;
     TDCompassFormState state;
     state.Load();
     EXPECT_TRUE(state.TiltFamily);
@@ -139,9 +140,10 @@ TEST_F(AngleDefinitionStates, TheTiltFamilyCompassEditsTheMagneticHeadingOffset)
     state.NoRange = false;
     state.Range.Limits = {1000, 3000, 2000, 2200, 100, 300};
     state.Store();
-    EXPECT_EQ(Conversion().Recon.MagneticAdjust, 20.0L);
-    EXPECT_EQ(Conversion().Recon.XAdjust, 3.0L);
-    EXPECT_EQ(Conversion().Recon.CompassCentres[2], (TAxisCentre{200, 200}));
+    EXPECT_EQ(Conversion().Angles.HeadingOffset, 20.0L);
+    EXPECT_EQ(Conversion().Angles.Offset[0], 3.0L);
+    EXPECT_EQ(Conversion().Angles.CompassRange[2].Zero(), 200);
+    EXPECT_EQ(Conversion().Angles.CompassRange[2].Span(), 200);
 
     Core().CurrentLogger.Model = TesselCompassNr;
     state.Load();
@@ -165,14 +167,14 @@ TEST_F(AngleDefinitionStates, DeploymentAndRetrievalAtOneTimeGiveNoRates)
     TPosFormState state;
     ASSERT_TRUE(TPosFormState::Applies());
     state.Load();
-    state.Position.DeploymentDate = state.Position.RetrievalDate = TDateTime(45000);
-    state.Position.DeploymentHour = state.Position.RetrievalHour = 6;
-    state.Position.DeploymentLatitude = {60, 30, 0};
-    state.Position.RetrievalLatitude = {61, 0, 0};
-    state.Position.DeploymentField = 50000;
-    state.Position.RetrievalField = 51000;
+    state.Sites.DeploymentDate = state.Sites.RetrievalDate = TDateTime(45000);
+    state.Sites.DeploymentHour = state.Sites.RetrievalHour = 6;
+    state.Sites.DeploymentLatitude = {60, 30, 0};
+    state.Sites.RetrievalLatitude = {61, 0, 0};
+    state.Sites.DeploymentField = 50000;
+    state.Sites.RetrievalField = 51000;
     state.Store();
-    const TMagneticPosition &p = Conversion().Recon.Magnetic;
+    const TPositionCorrection &p = Conversion().Angles.Position;
     EXPECT_EQ(p.GravityRate, 0);
     EXPECT_EQ(p.FieldRate, 0);
     EXPECT_EQ(p.Gravity, NormalGravity(60.5L));
@@ -184,20 +186,21 @@ TEST_F(AngleDefinitionStates, RatesRunFromTheDeployment)
     Core().CurrentLogger.Model = TesselMagneticNr;
     TPosFormState state;
     state.Load();
-    state.Position.DeploymentDate = TDateTime(45000);
-    state.Position.RetrievalDate = TDateTime(45001);
-    state.Position.DeploymentLatitude = {0, 0, 0};
-    state.Position.RetrievalLatitude = {90, 0, 0};
-    state.Position.DeploymentField = 50000;
-    state.Position.RetrievalField = 50000 + 86400;
-    state.Position.UserReferenceOn = false;
-    state.Position.UserReference = 1;
+    state.Sites.DeploymentDate = TDateTime(45000);
+    state.Sites.RetrievalDate = TDateTime(45001);
+    state.Sites.DeploymentLatitude = {0, 0, 0};
+    state.Sites.RetrievalLatitude = {90, 0, 0};
+    state.Sites.DeploymentField = 50000;
+    state.Sites.RetrievalField = 50000 + 86400;
+    state.UserReferenceOn = false;
+    state.UserReference = 1;
     state.Store();
-    const TMagneticPosition &p = Conversion().Recon.Magnetic;
+    const TPositionCorrection &p = Conversion().Angles.Position;
     EXPECT_NEAR(double(p.GravityRate), (9.83218636854687 - 9.7803267714) / 86400, 1e-15);
     EXPECT_NEAR(double(p.FieldRate), 1.0, 1e-12);
-    EXPECT_EQ(p.RateStart, 45000.0L * 86400);
-    EXPECT_EQ(p.UserReference, 52379); // only stored with its switch on
+    EXPECT_EQ(p.GravityStart, 45000.0L * 86400);
+    EXPECT_EQ(p.FieldStart, 45000.0L * 86400);
+    EXPECT_EQ(Conversion().Angles.NewFieldReference, 52379); // only stored with its switch on
 }
 
 TEST_F(AngleDefinitionStates, ThePositionDialogIsLaidOutByModel)

@@ -204,15 +204,15 @@ TEST_F(ReconversionForms, HeartRateDialogStoresItsFilter)
 TEST_F(ReconversionForms, ThreeAxisDialogStoresTheOffsets)
 {
     Core().CurrentLogger.Model = Vostrel3DNr;
-    Conversion().Recon.TiltOffsetOn = true;
-    Conversion().Recon.YAdjust = 0.25L;
+    Conversion().Angles.AngleOffsetOn = true;
+    Conversion().Angles.Offset[1] = 0.25L;
     EXPECT_TRUE(Run<TD3DRForm>(ExecuteD3DRForm, [](TD3DRForm &form) {
         EXPECT_FALSE(form.NoOffset->isChecked());
         EXPECT_EQ(form.Offsets[1]->Value->value(), 250);
         form.Offsets[0]->Value->setValue(1500);
         form.Offsets[0]->Subtract->setChecked(true);
     }));
-    EXPECT_EQ(Conversion().Recon.XAdjust, -1.5L);
+    EXPECT_EQ(Conversion().Angles.Offset[0], -1.5L);
 }
 
 TEST_F(ReconversionForms, TwoAxisDialogStoresTheNewRange)
@@ -226,22 +226,23 @@ TEST_F(ReconversionForms, TwoAxisDialogStoresTheNewRange)
         EXPECT_EQ(form.Range->Spins[0]->value(), 1500);
         form.Range->Spins[0]->setValue(1000);
     }));
-    EXPECT_TRUE(Conversion().Recon.TiltRangeOn);
-    EXPECT_EQ(Conversion().Recon.TiltCentres[0], (TAxisCentre{1750, 1500}));
+    EXPECT_TRUE(Conversion().Angles.TiltNewOrigin);
+    EXPECT_EQ(Conversion().Angles.TiltRange[0].Zero(), 1750);
+    EXPECT_EQ(Conversion().Angles.TiltRange[0].Span(), 1500);
 }
 
 TEST_F(ReconversionForms, TiltDialogStoresItsBoundaryAndSumCorrection)
 {
     Core().CurrentLogger.Model = TesselTiltNr;
-    Conversion().Recon.TiltBoundaryRoundOff = 7;
+    Conversion().Angles.TiltBoundary = 7;
     EXPECT_TRUE(Run<TTiltForm>(ExecuteTiltForm, [](TTiltForm &form) {
         EXPECT_EQ(form.Boundary->value(), 7);
         EXPECT_EQ(form.Spike->State().Entry(), TSingleSpikeCorrection::Find(QStringLiteral("Tilt-X")));
         form.Boundary->setValue(12);
         form.Use90Sum->setChecked(true);
     }));
-    EXPECT_EQ(Conversion().Recon.TiltBoundaryRoundOff, 12);
-    EXPECT_TRUE(Conversion().Recon.Use90SumCorrection);
+    EXPECT_EQ(Conversion().Angles.TiltBoundary, 12);
+    EXPECT_TRUE(Conversion().Angles.SumCorrection);
 }
 
 TEST_F(ReconversionForms, CompassDialogShowsTheRangeLabelsOfTheRecorder)
@@ -256,8 +257,8 @@ TEST_F(ReconversionForms, CompassDialogShowsTheRangeLabelsOfTheRecorder)
         EXPECT_TRUE(form.Heading->isVisibleTo(&form));
         form.Heading->Value->setValue(20);
     }));
-    EXPECT_TRUE(Conversion().Recon.UseTiltForCompass);
-    EXPECT_EQ(Conversion().Recon.MagneticAdjust, 20.0L);
+    EXPECT_TRUE(Conversion().Angles.TiltCompensation);
+    EXPECT_EQ(Conversion().Angles.HeadingOffset, 20.0L);
 }
 
 TEST_F(ReconversionForms, PositionDialogStoresTheDeploymentGravity)
@@ -269,8 +270,8 @@ TEST_F(ReconversionForms, PositionDialogStoresTheDeploymentGravity)
         form.Deployment.Latitude[0]->setValue(90);
         form.UsePosition->setChecked(true);
     }));
-    EXPECT_NEAR(double(Conversion().Recon.Magnetic.Gravity), 9.83218636854687, 1e-12);
-    EXPECT_TRUE(Conversion().Recon.Magnetic.UsePosition);
+    EXPECT_NEAR(double(Conversion().Angles.Position.Gravity), 9.83218636854687, 1e-12);
+    EXPECT_TRUE(Conversion().Angles.Position.On);
 
     Core().CurrentLogger.Model = TesselTiltNr;
     EXPECT_FALSE(ExecutePosForm());

@@ -50,7 +50,8 @@ TEST(RecorderSettingsFile, StatisticsAreWrittenOnlyByTheirOwnRoutine)
     EXPECT_FALSE(ini.ValueExists("Measurments", "StatW_max"));
     WriteConversionStatistics(ini, settings);
     EXPECT_EQ(ini.ReadInteger("Measurments", "StatW_max", 0), 17000);
-    EXPECT_EQ(AxisCentres(settings.MagneticLimits)[0], (TAxisCentre{20000, 10000}));
+    EXPECT_EQ(AxisRanges(settings.MagneticLimits)[0].Zero(), 20000);
+    EXPECT_EQ(AxisRanges(settings.MagneticLimits)[0].Span(), 10000);
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "conversion/state/conversion_state.h"
 #include "shell_fixture.h"
 
+#include <QFile>
 #include <QTemporaryDir>
 
 namespace pelagon::test {
@@ -184,6 +185,41 @@ TEST_F(RecorderSettingsTest, AngleOffsetsAndRangesOfATiltRecorderLoadIntoTheConv
     EXPECT_EQ(ini.ReadFloat("Measurments", "Tilt-YAdjust", 0), -0.5);
     EXPECT_EQ(ini.ReadInteger("Measurments", "Umin", 0), 100);
     EXPECT_EQ(ini.ReadInteger("Measurments", "Umax", 0), 200);
+}
+
+// Each new range keeps its "use at next data retrieval" flag under its
+// family's key, and a reload switches on that range and no other.
+TEST_F(RecorderSettingsTest, ANewRangeFlagSurvivesASaveUnderItsFamilysKey)
+{
+    const struct {
+        TLoggerType Type;
+        bool Tilt, Compass;
+        const char *Key;
+    } cases[] = {
+        {TesselPRNr, true, false, "NOrigoAtRetrieve"},
+        {TesselMagneticNr, true, false, "TiltNewOrigoRetrieve"},
+        {TesselMagneticNr, false, true, "MagneticNOrigoAtRetrieve"},
+        {TesselCompassNr, false, true, "MagneticNOrigoAtRetrieve"},
+    };
+    for (const auto &c : cases) {
+        QFile::remove(Core().CurrentLogger.GetIniFileName());
+        ResetConversionState();
+        UseType(c.Type);
+        ASSERT_TRUE(LoadRecorderSettings());
+        Conversion().Recon.TiltRangeAtRetrieve = c.Tilt;
+        Conversion().Recon.CompassRangeAtRetrieve = c.Compass;
+        ASSERT_TRUE(SaveRecorderSettings());
+        EXPECT_TRUE(File().ReadBool("Measurments", c.Key, false)) << c.Key;
+
+        ResetConversionState();
+        ASSERT_TRUE(LoadRecorderSettings());
+        EXPECT_EQ(Conversion().Angles.TiltNewOrigin, c.Tilt) << c.Key;
+        EXPECT_EQ(Conversion().Recon.TiltRangeAtRetrieve, c.Tilt) << c.Key;
+        if (c.Type != TesselPRNr) {
+            EXPECT_EQ(Conversion().Angles.CompassNewOrigin, c.Compass) << c.Key;
+            EXPECT_EQ(Conversion().Recon.CompassRangeAtRetrieve, c.Compass) << c.Key;
+        }
+    }
 }
 
 } // namespace

@@ -1,0 +1,151 @@
+// A whole conversion of a full 32 MiB Vostrel TD download (every result file
+// and table) against a bare parse of the same .DAD in the same run, with one
+// pass and with the dive response shift's second pass.
+#include "conversion/pass/conversion_driver.h"
+#include "conversion/readers/dad_source.h"
+#include "conversion/state/conversion_state.h"
+#include "core/model/model_table.h"
+#include "core/model/type_tables.h"
+#include "core/state/core_state.h"
+#include "core/state/link_state.h"
+#include "platform/extended_codec.h"
+
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace pelagon;
+
+// The memory of the largest recorders, one download value per line.
+constexpr std::size_t MemoryBytes = 33554432;
+
+struct TBenchDownload {
+    QTemporaryDir dir;
+    QString dataFile;
+    QString dad;
+};
+
+// Sextets of three 16-bit words, low byte first: temperature about 20 °C,
+// pressure about 10 bar, inner temperature about 20 °C, moving a little.
+const TBenchDownload &Download()
+{
+    static const std::unique_ptr<TBenchDownload> download = [] {
+        auto d = std::make_unique<TBenchDownload>();
+        d->dataFile = d->dir.filePath("TD.DAT");
+        d->dad = d->dir.filePath("TD.DAD");
+        std::FILE *out = std::fopen(d->dad.toLocal8Bit().constData(), "wb");
+        std::string block;
+        std::uint32_t seed = 7;
+        const auto put = [&](unsigned word) {
+            block += std::to_string(word & 255);
+            block += "\r\n";
+            block += std::to_string(word >> 8);
+            block += "\r\n";
+        };
+        for (std::size_t i = 0; i + 6 <= MemoryBytes; i += 6) {
+            seed = seed * 1664525U + 1013904223U;
+            const unsigned wobble = seed >> 28;
+            put(2000 + wobble);
+            put(1000 + wobble);
+            put(2000 + wobble);
+            if (block.size() > (1 << 20)) {
+                std::fwrite(block.data(), 1, block.size(), out);
+                block.clear();
+            }
+        }
+        block += "255\r\n255\r\n"; // the memory's last two bytes, erased
+        std::fwrite(block.data(), 1, block.size(), out);
+        std::fclose(out);
+        return d;
+    }();
+    return *download;
+}
+
+void Put(RegisterImage &image, RegisterImage::Register at, const std::vector<long double> &values)
+{
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        const auto bytes = EncodeExtended(values[i]);
+        for (std::size_t k = 0; k < ExtendedSize; ++k)
+            image[at + static_cast<RegisterImage::Register>(i * ExtendedSize + k)] = bytes[k];
+    }
+}
+
+// A Vostrel TD measuring every second, temperature and pressure 0.01 x count.
+void SetUpRecorder(bool secondPass)
+{
+    ResetCoreState();
+    ResetConversionState();
+    ResetLinkState();
+    CoreState &core = Core();
+    core.CurrentLogger.Model = VostrelTDNr;
+    core.CurrentLogger.FirmwareVersion = 1;
+    core.CurrentLogger.SeqNumber = 1;
+    core.CurrentLogger.RecorderID = QStringLiteral("TD");
+    RegisterImage mid(2400);
+    mid[18] = 1;
+    mid[19] = 2;
+    mid[20] = 24;
+    mid[23] = 10;
+    if (1 >= IntervalFlagsVersion[VostrelTDNr])
+        mid.SetWord(67, 1);
+    else
+        mid[70] = 1;
+    mid.SetWord(71, 60000);
+    for (RegisterImage::Register r = 115; r <= 128; ++r)
+        mid[r] = 1;
+    const TRec &row = RecorderTypes[VostrelTDNr];
+    Put(mid, row.CalibOffset1, {0, 0.01L, 0, 0, 0, 0});
+    Put(mid, row.CalibOffset2, {0, 0.01L, 0, 0, 0, 0});
+    Put(mid, row.CalibOffset3, {0, 0, 0, 0, 0, 0});
+    core.MidImage = mid;
+    core.DiveResponseShiftEnabled = secondPass;
+    Conversion().Formulas.DiveShiftStart = 0;
+    Conversion().Formulas.DiveShiftEnd = 1000;
+    Conversion().Formulas.DiveShift = 2;
+}
+
+void BM_BareParseMaxDownload(benchmark::State &state)
+{
+    const TBenchDownload &d = Download();
+    for (auto _ : state) {
+        TDadSource source;
+        source.Open(d.dad);
+        std::uint64_t sum = 0;
+        std::int32_t value = 0;
+        while (source.Next(value) != TDadLine::End)
+            sum += static_cast<std::uint32_t>(value);
+        benchmark::DoNotOptimize(sum);
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(MemoryBytes));
+}
+BENCHMARK(BM_BareParseMaxDownload)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// range(0): 1 one pass, 2 with the dive response shift's second pass.
+void BM_ConvertMaxDownload(benchmark::State &state)
+{
+    const TBenchDownload &d = Download();
+    const bool secondPass = state.range(0) == 2;
+    bool ok = true;
+    for (auto _ : state) {
+        SetUpRecorder(secondPass);
+        TConvertDataRequest request;
+        request.FileName = d.dataFile;
+        request.SourceFileName = d.dad;
+        TConversionOORs oors;
+        ok = ConvertData(request, oors) && ok;
+    }
+    if (!ok)
+        state.SkipWithError("the conversion failed");
+    state.counters["measurements"] = static_cast<double>(Conversion().Totals.Measurements);
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(MemoryBytes));
+}
+BENCHMARK(BM_ConvertMaxDownload)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+} // namespace

@@ -1,0 +1,68 @@
+#pragma once
+
+#include "conversion/out_of_range/oor_tests.h"
+#include "conversion/values/data_tables.h"
+
+#include <QString>
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+namespace pelagon {
+
+class TConversionFiles;
+
+// The switches a caller passes for its situation: a reconversion passes
+// the recorder settings' reconversion switches, a retrieval their
+// at-retrieval twins.
+struct TConversionSwitches {
+    bool TemperatureOffsetOn = false;
+    bool PressureOffsetOn = false;
+    bool InnerTemperatureOffsetOn = false;
+    bool LightOffsetOn = false;
+    bool ConductivityOffsetOn = false;
+    bool TemperatureLinearEstimationOn = false;
+    bool PressureLinearEstimationOn = false;
+};
+
+// One conversion as its caller asks for it.
+struct TConvertDataRequest {
+    // Every result file is this name with its extension replaced.
+    QString FileName;
+    bool Reconversion = false;
+    TConversionSwitches Switches;
+    // The download to read; empty: FileName with ".DAD" (".DAR" for a
+    // wrapped ring memory).
+    QString SourceFileName;
+};
+
+// The out-of-range records a conversion fills for its caller.
+struct TConversionOORs {
+    TOOR Temperature;
+    TOOR Pressure;
+    TOOR InnerTemperature;
+    TOOR Conductivity;
+    TOOR Light;
+    std::array<TOOR, 3> Angle; // X, Y, Z
+};
+
+// Where a conversion shows how far it has come. The driver closes it at the
+// end of every conversion, failed or not.
+class IConversionProgress {
+public:
+    virtual ~IConversionProgress() = default;
+    virtual void ShowMeasurementCount(std::int32_t measNr) = 0;
+    virtual void Close() = 0;
+};
+
+// One pass over a download into the result files of files and the tables.
+// rawList collects the raw temperature words in the first pass and feeds the
+// dive response shift in the second. True when the records were converted
+// to the end of the download (or of the reconversion range); false after
+// the message of a missing, locked or empty file. Input/output errors raise.
+bool ConvertDADRecords(const TConvertDataRequest &request, std::vector<std::uint16_t> &rawList, bool firstPass,
+                       TConversionFiles &files, TDataTables &tables, TConversionOORs &oors,
+                       IConversionProgress *progress);
+
+} // namespace pelagon
