@@ -18,7 +18,6 @@
 #include "shell/main_menu.h"
 #include "shell/registry_values.h"
 #include "shell/usb_select_dialog.h"
-#include "shell/retrieval/retrieval_conversion.h"
 
 #include <QAction>
 #include <QApplication>
@@ -48,7 +47,6 @@ std::unique_ptr<TMainForm> StartApplication(const RArrayOfLoggerType &allowedTyp
     // reach it: its creation on first use is not safe from two threads.
     ComForm();
     InstallUsbDevicePicker();
-    InstallRetrievalConversion();
 
     // The edition first, so that the registry key is named after its program.
     ApplyEdition(edition);

@@ -7,11 +7,11 @@
 #include "core/model/model_table.h"
 #include "core/model/type_families.h"
 #include "core/model/type_tables.h"
+#include "core/services/conversion_services.h"
 #include "core/services/event_log.h"
 #include "core/services/gui_posting.h"
 #include "core/services/main_window_services.h"
 #include "core/services/message_box.h"
-#include "core/services/not_available.h"
 #include "core/services/sequence_services.h"
 #include "core/state/core_state.h"
 #include "core/state/link_state.h"
@@ -22,7 +22,6 @@
 #include "link/download/memory_used.h"
 #include "link/exchange/command_exchange.h"
 #include "link/reports/measurement_report.h"
-#include "link/retrieve/retrieval_services.h"
 
 #include <QDir>
 #include <QFile>
@@ -42,14 +41,6 @@ constexpr std::uint8_t StateRetrieved = 2;
 constexpr std::int32_t LinkPanel = 2;
 constexpr std::int32_t TestRetrievalBytes = 200;
 constexpr int RenameSlots = 100;
-
-std::mutex servicesLock;
-
-TRetrievalConversion &ServicesStore()
-{
-    static TRetrievalConversion services;
-    return services;
-}
 
 TLoggerType CurrentType()
 {
@@ -187,26 +178,15 @@ bool RetrieveJob::MakeMit(const QString &text, int kind)
 
 bool RetrieveJob::Convert(const QString &dadPath)
 {
-    const TRetrievalConversion services = RetrievalConversion();
     const TCurrentLogger &logger = Core().CurrentLogger;
     const TLoggerType type = logger.GetLoggerType();
-    if (services.ShowConverting)
-        services.ShowConverting(QStringLiteral("Converting data(DAD->DAT)"));
     if (type == VostrelOrviNr && logger.FirmwareVersion < 11)
         CloseRecorderPort();
-    bool converted = false;
-    const bool gps = type == TesselGPSNr && logger.FirmwareVersion >= 10;
-    const auto &convert = gps ? services.ConvertGps : services.Convert;
-    if (convert)
-        converted = convert(dadPath);
-    else
-        LogNotAvailable(gps ? "ConvertGPSData" : "ConvertData", {dadPath});
+    const bool converted = ConversionServices().ConvertRetrievedData(dadPath);
     MainWindow().WithSequenceGroupMember(logger.SeqNumber, logger.Serial, type, -1,
                                          [](TLoggerGroup &, TGroupMember &member) {
                                              MainWindow().CopyRetrievedDabToGroup(member);
                                          });
-    if (services.CloseConverting)
-        services.CloseConverting();
     return converted;
 }
 
@@ -400,13 +380,7 @@ TRetrieveOutcome RetrieveJob::Run()
 
     const QString citText = QStringLiteral("Making the CIT file");
     view_.AddLine(citText);
-    const TRetrievalConversion services = RetrievalConversion();
-    bool citWritten = false;
-    if (services.WriteConversionReport)
-        citWritten = services.WriteConversionReport(dadPath);
-    else
-        LogNotAvailable("WriteConversionReport", {dadPath});
-    Step(citText, citWritten);
+    Step(citText, ConversionServices().WriteRetrievalConversionReport(dadPath));
 
     if (fault_)
         return FaultEndOfJob();
@@ -429,18 +403,6 @@ TRetrieveOutcome RetrieveJob::Run()
 }
 
 } // namespace
-
-TRetrievalConversion RetrievalConversion()
-{
-    const std::lock_guard guard(servicesLock);
-    return ServicesStore();
-}
-
-void SetRetrievalConversion(TRetrievalConversion services)
-{
-    const std::lock_guard guard(servicesLock);
-    ServicesStore() = std::move(services);
-}
 
 bool RenameEarlierDownload(const QString &dadPath)
 {

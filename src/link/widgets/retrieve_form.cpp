@@ -1,8 +1,8 @@
 #include "link/widgets/retrieve_form.h"
 
+#include "core/services/conversion_services.h"
 #include "core/services/event_log.h"
 #include "link/device/link_object.h"
-#include "link/retrieve/retrieval_services.h"
 #include "link/retrieve/retrieve_job.h"
 
 #include <QGridLayout>
@@ -189,8 +189,7 @@ std::int32_t RetrieveDataWithProgress(std::uint8_t userByteCount, std::uint8_t t
     });
     form.exec();
     worker.join();
-    if (const auto summary = RetrievalConversion().ShowOutOfRangeSummary)
-        summary();
+    ConversionServices().ShowRetrievalOutOfRangeSummary();
     ComForm().Delay().ResetEvent();
     if (params.BytesReceived <= 0)
         EventLog::Add(QStringLiteral("Failed to retrieve recorder data"));

@@ -5,6 +5,7 @@
 // here: the link only hands the download over.
 #include "core/model/current_logger.h"
 #include "core/model/model_table.h"
+#include "core/services/conversion_services.h"
 #include "core/services/gui_posting.h"
 #include "core/services/message_box.h"
 #include "core/state/core_state.h"
@@ -14,7 +15,6 @@
 #include "link/device/link_object.h"
 #include "link/download/dad_file.h"
 #include "link/download/memory_download.h"
-#include "link/retrieve/retrieval_services.h"
 #include "link/retrieve/retrieve_job.h"
 #include "recorder-sim/pty_server.h"
 #include "recorder-sim/recorder_sim.h"
@@ -150,6 +150,21 @@ struct Box {
     QString Caption;
 };
 
+class SimRetrieveTest;
+
+// The conversion as the retrieval sees it: a .DAT that copies the download
+// stands in for the result; every call is kept.
+class FakeConversion : public IConversionServices {
+public:
+    explicit FakeConversion(SimRetrieveTest &test) : test_(test) {}
+    bool ConvertRetrievedData(const QString &dataFileName) override;
+    bool WriteRetrievalConversionReport(const QString &dataFileName) override;
+    void ShowRetrievalOutOfRangeSummary() override {}
+
+private:
+    SimRetrieveTest &test_;
+};
+
 class SimRetrieveTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -169,23 +184,7 @@ protected:
         });
         ASSERT_TRUE(dir_.isValid());
         Core().DataDirectory = dir_.path();
-        TRetrievalConversion conversion;
-        conversion.Convert = [this](const QString &fileName) {
-            converted_.append(fileName);
-            // A .DAT of one row per line of the download stands in for the result.
-            QFile dad(fileName);
-            QFile dat(QFileInfo(fileName).path() + u'/' + QFileInfo(fileName).completeBaseName() +
-                      QStringLiteral(".DAT"));
-            if (!dad.open(QIODevice::ReadOnly) || !dat.open(QIODevice::WriteOnly))
-                return false;
-            dat.write(dad.readAll());
-            return convertAnswer_;
-        };
-        conversion.WriteConversionReport = [this](const QString &dataFileName) {
-            reports_.append(dataFileName);
-            return true;
-        };
-        SetRetrievalConversion(conversion);
+        SetConversionServices(std::make_unique<FakeConversion>(*this));
     }
 
     void TearDown() override
@@ -193,7 +192,7 @@ protected:
         CloseRecorderPort();
         InstallComForm(nullptr);
         SetMessageSink(previousSink_);
-        SetRetrievalConversion({});
+        SetConversionServices(nullptr);
         ResetCoreState();
         ResetLinkState();
         ResetConnectState();
@@ -272,6 +271,7 @@ protected:
         ComForm().ApplyCommandTimeout();
     }
 
+public:
     IdServices *ids_ = nullptr;
     TRetrieveParams params_;
     QStringList converted_;
@@ -285,6 +285,23 @@ private:
     std::vector<Box> boxes_;
     TMessageSink previousSink_;
 };
+
+bool FakeConversion::ConvertRetrievedData(const QString &fileName)
+{
+    test_.converted_.append(fileName);
+    QFile dad(fileName);
+    QFile dat(QFileInfo(fileName).path() + u'/' + QFileInfo(fileName).completeBaseName() + QStringLiteral(".DAT"));
+    if (!dad.open(QIODevice::ReadOnly) || !dat.open(QIODevice::WriteOnly))
+        return false;
+    dat.write(dad.readAll());
+    return test_.convertAnswer_;
+}
+
+bool FakeConversion::WriteRetrievalConversionReport(const QString &dataFileName)
+{
+    test_.reports_.append(dataFileName);
+    return true;
+}
 
 constexpr std::size_t UsedBytes = 1500;
 
@@ -535,13 +552,14 @@ TEST_F(SimRetrieveTest, WithoutAConversionInstalledTheConversionIsAFaultNeverASu
     recorder.FillMemory(17, UsedBytes);
     ServedRecorder served(recorder);
     Connect(recorder, served.Path());
-    SetRetrievalConversion({});
+    SetConversionServices(nullptr);
     RetrieveLog log;
 
     EXPECT_EQ(Retrieve(log), ModalResultOk);
 
     EXPECT_TRUE(log.Lines().contains(QStringLiteral("Converting the data..\tFault")));
     EXPECT_TRUE(log.Lines().contains(QStringLiteral("Making the CIT file..\tFault")));
+    EXPECT_FALSE(QFileInfo::exists(Base() + QStringLiteral(".DAT")));
 }
 
 TEST_F(SimRetrieveTest, AnErrorInTheDownloadIsAFaultThatKeepsAndConvertsWhatCame)

@@ -12,12 +12,11 @@
 #include "core/test_application.h"
 #include "link/connect/connect_sequence.h"
 #include "link/device/link_object.h"
-#include "link/retrieve/retrieval_services.h"
 #include "link/widgets/connect_form.h"
 #include "recorder-sim/pty_server.h"
 #include "recorder-sim/recorder_sim.h"
 #include "sequences/sequence_services.h"
-#include "shell/retrieval/retrieval_conversion.h"
+#include "shell/conversion_services.h"
 #include "shell/retrieval/retrieve_command.h"
 #include "shell_test_support.h"
 #include "support/recorder_setup.h"
@@ -46,7 +45,7 @@ protected:
     void TearDown() override
     {
         CloseRecorderPort();
-        SetRetrievalConversion({});
+        SetConversionServices(nullptr);
         ResetConnectState();
         ShellTest::TearDown();
     }
@@ -113,7 +112,7 @@ TEST_F(RetrieveFormTest, ARetrievalFromTheWindowDownloadsAndLogsWhatCame)
 {
     RemoveFakeLink();
     InstallComForm(std::make_unique<TForm2>(TForm2::TParts{{}, {}, {}, std::make_shared<TVirtualClock>()}));
-    InstallRetrievalConversion();
+    InstallConversionServices();
     InstallSequenceServices();
     sim::TRecorderSim recorder(TesselZervaNr, 57);
     recorder.FillMemory(21, 1200);
@@ -132,10 +131,8 @@ TEST_F(RetrieveFormTest, ARetrievalFromTheWindowDownloadsAndLogsWhatCame)
 
     EXPECT_TRUE(EventLogText().contains(QStringLiteral("]Recorder data retrieved: ") + QString::number(used) +
                                         QStringLiteral(" of ") + QString::number(used) + QStringLiteral(" bytes\r\n")));
-    // The general conversion is not joined in this build: logged, never done.
-    EXPECT_TRUE(EventLogText().contains(QStringLiteral("ConvertData")));
-    EXPECT_FALSE(QFileInfo::exists(Link().MeasurementBaseName + QStringLiteral(".DAT")));
-    EXPECT_TRUE(QFileInfo::exists(Link().MeasurementBaseName + QStringLiteral(".MIT")));
+    for (const char *extension : {".DAD", ".MIT", ".DAT", ".CIT"})
+        EXPECT_TRUE(QFileInfo::exists(Link().MeasurementBaseName + QLatin1String(extension))) << extension;
     CloseRecorderPort();
     server.Stop();
     served.get();

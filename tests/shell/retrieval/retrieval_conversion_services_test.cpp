@@ -1,11 +1,10 @@
-// What the program gives the retrieval for its conversion: the GPS
-// recorder's own conversion and the .CIT; the general driver is not joined.
-#include "shell/retrieval/retrieval_conversion.h"
+// The conversion the program gives the retrieval, for the GPS recorder:
+// its own conversion, then the .CIT with what that conversion found.
+#include "shell/conversion_services.h"
 
 #include "conversion/state/conversion_state.h"
 #include "core/model/model_table.h"
 #include "core/state/core_state.h"
-#include "link/retrieve/retrieval_services.h"
 #include "platform/extended_codec.h"
 #include "shell_test_support.h"
 
@@ -21,11 +20,11 @@ protected:
     {
         ShellTest::SetUp();
         ResetConversionState();
-        InstallRetrievalConversion();
+        InstallConversionServices();
     }
     void TearDown() override
     {
-        SetRetrievalConversion({});
+        SetConversionServices(nullptr);
         ResetConversionState();
         ShellTest::TearDown();
     }
@@ -53,7 +52,7 @@ protected:
     }
 };
 
-TEST_F(RetrievalConversionTest, AGpsDownloadIsConvertedAndReportedAndTheGeneralDriverIsLeftToItsHook)
+TEST_F(RetrievalConversionTest, AGpsDownloadIsConvertedByItsOwnConversionAndReported)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
@@ -70,12 +69,10 @@ TEST_F(RetrievalConversionTest, AGpsDownloadIsConvertedAndReportedAndTheGeneralD
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write("10\r\n20\r\n17\r\n11\r\n21\r\n17\r\n");
     file.close();
-    const TRetrievalConversion services = RetrievalConversion();
+    IConversionServices &services = ConversionServices();
 
-    EXPECT_FALSE(services.Convert);
-    ASSERT_TRUE(services.ConvertGps);
-    ASSERT_TRUE(services.ConvertGps(dad));
-    ASSERT_TRUE(services.WriteConversionReport(dad));
+    ASSERT_TRUE(services.ConvertRetrievedData(dad));
+    ASSERT_TRUE(services.WriteRetrievalConversionReport(dad));
 
     QFile dat(dir.filePath(QStringLiteral("3G1234.DAT")));
     ASSERT_TRUE(dat.open(QIODevice::ReadOnly));
@@ -87,7 +84,7 @@ TEST_F(RetrievalConversionTest, AGpsDownloadIsConvertedAndReportedAndTheGeneralD
     ASSERT_TRUE(cit.open(QIODevice::ReadOnly));
     EXPECT_TRUE(cit.readAll().startsWith("\tFilename: " + cit.fileName().toUtf8() + "\r\n"));
     // No value fell outside a range: the summary shows nothing.
-    services.ShowOutOfRangeSummary();
+    services.ShowRetrievalOutOfRangeSummary();
     EXPECT_TRUE(boxes.empty());
 }
 
