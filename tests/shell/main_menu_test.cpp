@@ -87,6 +87,7 @@ TEST(MainMenuTable, OnlyTheBuiltCommandsWork)
                                                    "FileExit1",
                                                    "FileNewRecorderType",
                                                    "RecorderConnectAndGetID",
+                                                   "RecorderRetrieveAndConvertData",
                                                    "SettingsMessageBar",
                                                    "WindowClose1",
                                                    "WindowCloseAll1",

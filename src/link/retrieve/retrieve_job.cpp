@@ -411,17 +411,16 @@ bool RenameEarlierDownload(const QString &dadPath)
         return true;
     const QFileInfo mit(dad.path() + u'/' + dad.completeBaseName() + QStringLiteral(".MIT"));
     for (int k = 1; k <= RenameSlots; ++k) {
+        // A number is free only when neither file has it, so no older report
+        // is ever overwritten.
         const QString target = MovedName(dad, k);
-        if (QFileInfo::exists(target))
+        const QString mitTarget = MovedName(mit, k);
+        if (QFileInfo::exists(target) || QFileInfo::exists(mitTarget))
             continue;
         if (!QFile::rename(dadPath, target))
             return false;
-        if (mit.exists()) {
-            const QString mitTarget = MovedName(mit, k);
-            // An older report under the new name belongs to nothing any more.
-            QFile::remove(mitTarget);
+        if (mit.exists())
             QFile::rename(mit.filePath(), mitTarget);
-        }
         return true;
     }
     return false;

@@ -125,11 +125,10 @@ bool RetrieveAndConvert(TMainForm &form, bool showReports, int mode)
         const int answer =
             ShowKelvaraMessage(QStringLiteral("There are no measurements to retrieve\rDo you want to retrieve older data?"),
                                RetrieveCaption, MB_YESNOCANCEL | MB_ICONQUESTION);
-        EventLog::Add(QStringLiteral("No measurements to retrieve"));
-        if (answer == IDNO)
-            return true;
-        if (answer != IDYES)
-            return false;
+        if (answer != IDYES) {
+            EventLog::Add(QStringLiteral("No measurements to retrieve"));
+            return answer == IDNO;
+        }
         // The "Retrieve Data Options" dialog that sets a byte count of the
         // user's is not in this build.
         LogNotAvailable("RetrieveDataOptions");
