@@ -2,6 +2,7 @@
 // software recorder: ID, download, reports, the program's own conversion
 // and the state written back, timed step by step from the window's lines.
 #include "core/services/conversion_services.h"
+#include "core/services/gui_posting.h"
 #include "core/services/main_window_services.h"
 #include "core/services/message_box.h"
 #include "core/services/sequence_services.h"
