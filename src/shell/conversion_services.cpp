@@ -6,7 +6,9 @@
 #include "conversion/result_files/conversion_files.h"
 #include "conversion/state/conversion_state.h"
 #include "conversion/widgets/conversion_progress_view.h"
+#include "core/results/conversion_helpers.h"
 #include "core/state/core_state.h"
+#include "core/widgets/progress_window.h"
 #include "shell/shell_state.h"
 
 namespace pelagon {
@@ -32,37 +34,55 @@ bool TConversionServices::ConvertRetrievedData(const QString &dataFileName)
 {
     const TLoggerType type = Core().CurrentLogger.Model;
     const TConversionSwitches switches = RetrievalSwitches();
-    TConversionReportRecords records;
-    TConversionRunFacts facts;
+    records_ = {};
+    flags_ = {};
+    flags_.TemperatureOffsetApplied = switches.TemperatureOffsetOn;
+    flags_.TemperatureEstimationOn = switches.TemperatureLinearEstimationOn;
+    flags_.PressureOffsetApplied = switches.PressureOffsetOn;
+    flags_.ConductivityOffsetApplied = switches.ConductivityOffsetOn;
+    gps_ = type == TesselGPSNr && Core().CurrentLogger.FirmwareVersion > 9;
+    converted_ = true;
+    if (TMF *window = MF())
+        window->ShowConverting(QStringLiteral("Converting data(DAD->DAT)"));
     bool converted = false;
-    if (type == TesselGPSNr && Core().CurrentLogger.FirmwareVersion > 9) {
+    if (gps_) {
         TOutOfRangeSettings &settings = Conversion().OutOfRange;
         settings.DvCorrectionMethod = 0;
         settings.UvCorrectionMethod = 0;
         converted = ConvertGPSData(false, switches.TemperatureOffsetOn, switches.PressureOffsetOn,
                                    ResultFileName(dataFileName, QStringLiteral("DAD")));
         const TConversionTotals &totals = Conversion().GpsTotals;
-        records.Temperature = totals.Temperature;
-        records.Pressure = totals.Pressure;
+        records_.Temperature = totals.Temperature;
+        records_.Pressure = totals.Pressure;
+        if (TMF *window = MF())
+            window->CloseWindow();
     } else {
         TConversionOORs oors;
         TConversionProgressView progress;
         converted = pelagon::ConvertRetrievedData(dataFileName, switches, oors, &progress);
-        records.Temperature = oors.Temperature;
-        records.Pressure = oors.Pressure;
-        records.Conductivity = oors.Conductivity;
-        records.Angle = oors.Angle;
+        records_.Temperature = oors.Temperature;
+        records_.Pressure = oors.Pressure;
+        records_.Conductivity = oors.Conductivity;
+        records_.Angle = oors.Angle;
     }
-    if (!converted)
-        return false;
+    return converted;
+}
+
+bool TConversionServices::WriteRetrievalConversionReport(const QString &dataFileName)
+{
+    TConversionRunFacts facts;
     facts.Now = Now();
-    TConversionReportFlags flags;
-    flags.TemperatureOffsetApplied = switches.TemperatureOffsetOn;
-    flags.TemperatureEstimationOn = switches.TemperatureLinearEstimationOn;
-    flags.PressureOffsetApplied = switches.PressureOffsetOn;
-    flags.ConductivityOffsetApplied = switches.ConductivityOffsetOn;
-    WriteConversionReport(dataFileName, flags, records, facts);
-    return true;
+    return WriteConversionReport(dataFileName, flags_, records_, facts);
+}
+
+void TConversionServices::ShowRetrievalOutOfRangeSummary()
+{
+    if (!converted_)
+        return;
+    converted_ = false;
+    const ConversionState &conversion = Conversion();
+    const TConversionTotals &totals = gps_ ? conversion.GpsTotals : conversion.Totals;
+    ShowOutOfRangeSummary(totals.DvOorsDetected, totals.UvOorsDetected);
 }
 
 void InstallConversionServices()

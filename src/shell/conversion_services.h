@@ -1,15 +1,26 @@
 #pragma once
 
+#include "conversion/report/conversion_report.h"
 #include "core/services/conversion_services.h"
 
 namespace pelagon {
 
 // The conversion at the end of a retrieval as the running program does it:
 // the recorder settings' at-retrieval switches, the "Please Wait !" window,
-// the GPS recorder's own conversion, then the conversion report (.CIT).
+// the GPS recorder's own conversion; then the conversion report (.CIT) with
+// the out-of-range records that conversion filled. One retrieval at a time
+// uses it, on its worker; the summary comes after, on the GUI thread.
 class TConversionServices : public IConversionServices {
 public:
     bool ConvertRetrievedData(const QString &dataFileName) override;
+    bool WriteRetrievalConversionReport(const QString &dataFileName) override;
+    void ShowRetrievalOutOfRangeSummary() override;
+
+private:
+    TConversionReportRecords records_;
+    TConversionReportFlags flags_;
+    bool gps_ = false;
+    bool converted_ = false; // a conversion ran since the last summary
 };
 
 void InstallConversionServices();

@@ -25,6 +25,7 @@
 #include "link/widgets/connect_form.h"
 #include "core/services/not_available.h"
 #include "shell/recent_files/recent_lists.h"
+#include "shell/retrieval/retrieve_command.h"
 #include "shell/recorder_settings/recorder_settings.h"
 #include "shell/reconversion/reconversion_commands.h"
 #include "shell/recorder_settings/register_files.h"
@@ -696,6 +697,14 @@ void TMainForm::OpenTestController()
     LogNotAvailable("TestController", {QString::number(int(Core().CurrentLogger.GetLoggerType()))});
 }
 
+void TMainForm::RetrieveAndConvertData()
+{
+    // Refused while the port's power-on or another operation holds the link.
+    if (Shell().OnlineRunning)
+        return;
+    RetrieveAndConvert(*this, true, 0);
+}
+
 void TMainForm::ConnectFrameCommands()
 {
     const auto on = [this](const char *name, auto handler) {
@@ -709,6 +718,12 @@ void TMainForm::ConnectFrameCommands()
     on("WindowClose1", [this] { mdiArea_->closeActiveSubWindow(); });
     on("RecorderConnectAndGetID", [this] { ConnectAndGetId(); });
     on("TestControler", [this] { OpenTestController(); });
+    on("RecorderRetrieveAndConvertData", [this] { RetrieveAndConvertData(); });
+    if (QMenu *recorder = Menu(QStringLiteral("Recorder1")))
+        connect(recorder, &QMenu::aboutToShow, this, [this] {
+            if (QAction *retrieve = MenuAction(QStringLiteral("RecorderRetrieveAndConvertData")))
+                retrieve->setEnabled(Core().RecorderOnLine);
+        });
     ConnectReconversionCommands(*this);
     if (QMenu *dataTrend = Menu(QStringLiteral("DataTrend1")))
         connect(dataTrend, &QMenu::aboutToShow, this, &TMainForm::DataTrend1Click);

@@ -106,6 +106,7 @@ private:
     void ConnectAndGetId();
     // The test controller of the current recorder type, docked at the left.
     void OpenTestController();
+    void RetrieveAndConvertData();
 
     MainFrameState state_;
     QMdiArea *mdiArea_ = nullptr;

@@ -148,7 +148,7 @@ const std::vector<TMenuRow> &Rows()
         {"View1", "Screenshots1", "Screenshots"},
 
         {"Recorder1", "RecorderConnectAndGetID", "&Connect", "F10", Frame, Always, "&Connect and get Recorder ID"},
-        {"Recorder1", "RecorderRetrieveAndConvertData", "&Retrieve Data", {}, Later, Always,
+        {"Recorder1", "RecorderRetrieveAndConvertData", "&Retrieve Data", {}, Frame, Always,
          "&Retrieve and Convert Data"},
         {"Recorder1", "RecorderStartNewMeasSeq", "Start New Measurement Sequence", {}, Later, Always,
          "&Start New Measurement Sequence"},

@@ -88,6 +88,7 @@ TEST(MainMenuTable, OnlyTheBuiltCommandsWork)
                                                    "FileNewRecorderType",
                                                    "RecorderConnectAndGetID",
                                                    "TestControler",
+                                                   "RecorderRetrieveAndConvertData",
                                                    "SettingsMessageBar",
                                                    "WindowClose1",
                                                    "WindowCloseAll1",

@@ -22,6 +22,17 @@ bool TDefaultConversionServices::ConvertRetrievedData(const QString &dataFileNam
     return false;
 }
 
+bool TDefaultConversionServices::WriteRetrievalConversionReport(const QString &dataFileName)
+{
+    LogNotAvailable("WriteRetrievalConversionReport", {dataFileName});
+    return false;
+}
+
+void TDefaultConversionServices::ShowRetrievalOutOfRangeSummary()
+{
+    // Nothing was converted, so nothing fell outside a range.
+}
+
 IConversionServices &ConversionServices()
 {
     return *Installed();

@@ -6,23 +6,32 @@
 
 namespace pelagon {
 
-// What the link asks of the conversion: the conversion of a download at the
-// end of a retrieval, with the recorder settings' at-retrieval switches,
-// the progress window and the conversion report. The running program
-// installs the real one at start-up; until then TDefaultConversionServices
-// answers.
+// What the link asks of the conversion at the end of a retrieval: the
+// conversion of the download with the recorder settings' at-retrieval
+// switches and the progress window, then its report, then the out-of-range
+// summary. The running program installs the real one at start-up; until
+// then TDefaultConversionServices answers.
 class IConversionServices {
 public:
     virtual ~IConversionServices() = default;
-    // dataFileName: the measurement file; its .DAD is converted. True when
-    // the conversion completed.
+    // dataFileName: the measurement file; its .DAD is converted (the GPS
+    // recorder's own conversion where it has one). True when the conversion
+    // completed. The out-of-range records are kept for the report.
     virtual bool ConvertRetrievedData(const QString &dataFileName) = 0;
+    // The conversion report (.CIT) of the last conversion, beside the data
+    // file; true when written.
+    virtual bool WriteRetrievalConversionReport(const QString &dataFileName) = 0;
+    // The numbers of values outside the ranges after the last conversion,
+    // once; nothing when none ran since.
+    virtual void ShowRetrievalOutOfRangeSummary() = 0;
 };
 
-// Logs the request as not available and answers failure.
+// Logs each request as not available and answers failure.
 class TDefaultConversionServices : public IConversionServices {
 public:
     bool ConvertRetrievedData(const QString &dataFileName) override;
+    bool WriteRetrievalConversionReport(const QString &dataFileName) override;
+    void ShowRetrievalOutOfRangeSummary() override;
 };
 
 IConversionServices &ConversionServices();

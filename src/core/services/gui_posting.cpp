@@ -99,6 +99,16 @@ void TGuiReceivers::Attach(QObject *owner, INMSFormReceiver *receiver)
     AttachReceiver(owner, receiver);
 }
 
+void TGuiReceivers::Attach(QObject *owner, IRDFormReceiver *receiver)
+{
+    AttachReceiver(owner, receiver);
+}
+
+void TGuiReceivers::Detach(IRDFormReceiver *receiver)
+{
+    DetachReceiver(receiver);
+}
+
 void TGuiReceivers::Detach(IMainFormStatusReceiver *receiver)
 {
     DetachReceiver(receiver);
@@ -172,6 +182,44 @@ void TNMS_GuiUpdate::EnableClose(bool flag)
 void TData2PC_GuiUpdate::SetStatusText(const QString &text, std::int32_t panel)
 {
     PostStatusText(text, panel);
+}
+
+void TData2PC_GuiUpdate::AddLine(const QString &text)
+{
+    Post<IRDFormReceiver>([record = std::make_unique<RDForm_Text>(RDForm_Text{text})](
+                              IRDFormReceiver &receiver) mutable { receiver.AddLine(std::move(record)); });
+}
+
+void TData2PC_GuiUpdate::ReplaceLastLine(const QString &text)
+{
+    Post<IRDFormReceiver>([record = std::make_unique<RDForm_Text>(RDForm_Text{text})](
+                              IRDFormReceiver &receiver) mutable { receiver.ReplaceLastLine(std::move(record)); });
+}
+
+void TData2PC_GuiUpdate::EnableStatistics(bool on)
+{
+    Post<IRDFormReceiver>([on](IRDFormReceiver &receiver) { receiver.EnableStatistics(on); });
+}
+
+void TData2PC_GuiUpdate::SetModalResult(int result)
+{
+    Post<IRDFormReceiver>([result](IRDFormReceiver &receiver) { receiver.SetModalResult(result); });
+}
+
+void TData2PC_GuiUpdate::SetLabel(TRDLabel label, const QString &text)
+{
+    Post<IRDFormReceiver>([label, record = std::make_unique<RDForm_Text>(RDForm_Text{text})](
+                              IRDFormReceiver &receiver) mutable { receiver.SetLabel(label, std::move(record)); });
+}
+
+void TData2PC_GuiUpdate::SetProgressPosition(int position)
+{
+    Post<IRDFormReceiver>([position](IRDFormReceiver &receiver) { receiver.SetProgressPosition(position); });
+}
+
+void TData2PC_GuiUpdate::SetProgressMax(int maximum)
+{
+    Post<IRDFormReceiver>([maximum](IRDFormReceiver &receiver) { receiver.SetProgressMax(maximum); });
 }
 
 } // namespace pelagon

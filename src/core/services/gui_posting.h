@@ -19,6 +19,10 @@ struct RNMSForm_Text {
     QString Text;
 };
 
+struct RDForm_Text {
+    QString Text;
+};
+
 struct RMainForm_StatusBar {
     QString Text;
     // Status-bar panel; panel 3 asks the main window to refresh its link indicator.
@@ -48,6 +52,32 @@ public:
     virtual void SetModalResult(int result) = 0;
 };
 
+// The retrieve window. Its value labels, by what they show.
+enum class TRDLabel {
+    RequestedBytes, // TByteTxt
+    ReceivedBytes,  // RByteTxt
+    RequestedPacks, // TpacksTxt
+    ReceivedPacks,  // RPacksTxt
+    ResentPacks,    // ResentPacksTxt
+    Errors,         // RErrorsTxt
+    TotalTime,      // TTimetxt
+    RetrievalTime,  // RTimeTxt
+};
+
+class IRDFormReceiver {
+public:
+    virtual ~IRDFormReceiver() = default;
+    virtual void AddLine(std::unique_ptr<RDForm_Text> record) = 0;
+    // Replaces the last line; adds one when there is none.
+    virtual void ReplaceLastLine(std::unique_ptr<RDForm_Text> record) = 0;
+    // The packet statistics texts on or off.
+    virtual void EnableStatistics(bool on) = 0;
+    virtual void SetModalResult(int result) = 0;
+    virtual void SetLabel(TRDLabel label, std::unique_ptr<RDForm_Text> record) = 0;
+    virtual void SetProgressPosition(int position) = 0;
+    virtual void SetProgressMax(int maximum) = 0;
+};
+
 // The start-sequence window.
 class INMSFormReceiver {
 public:
@@ -68,10 +98,12 @@ public:
     static void Attach(QObject *owner, IMainFormStatusReceiver *receiver);
     static void Attach(QObject *owner, IF10FormReceiver *receiver);
     static void Attach(QObject *owner, INMSFormReceiver *receiver);
+    static void Attach(QObject *owner, IRDFormReceiver *receiver);
     // Only while it is the one attached.
     static void Detach(IMainFormStatusReceiver *receiver);
     static void Detach(IF10FormReceiver *receiver);
     static void Detach(INMSFormReceiver *receiver);
+    static void Detach(IRDFormReceiver *receiver);
 };
 
 // The posters: callable from any thread, they only queue the call to the GUI
@@ -97,6 +129,13 @@ public:
 class TData2PC_GuiUpdate {
 public:
     static void SetStatusText(const QString &text, std::int32_t panel);
+    static void AddLine(const QString &text);
+    static void ReplaceLastLine(const QString &text);
+    static void EnableStatistics(bool on);
+    static void SetModalResult(int result);
+    static void SetLabel(TRDLabel label, const QString &text);
+    static void SetProgressPosition(int position);
+    static void SetProgressMax(int maximum);
 };
 
 } // namespace pelagon

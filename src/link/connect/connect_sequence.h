@@ -48,6 +48,7 @@ struct TConnectState {
     // The retrieve question's user byte count choice; cleared where the
     // recorder's state makes it stale.
     bool UserByteCountChosen = false;
+    std::int32_t UserByteCount = 0;
     bool Connected = false;
 };
 

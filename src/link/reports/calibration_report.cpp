@@ -269,36 +269,12 @@ void PressureRange(TBuilder &b)
 
 void LogicLimit(TBuilder &b)
 {
-    const CoreState &core = Core();
-    const TLoggerType type = core.CurrentLogger.Model;
-    RegisterImage::Register factoryAt = 0;
-    if (type == TesselLogicNr)
-        factoryAt = 324;
-    else if (type == TesselLogicCTDNr)
-        factoryAt = 654;
-    else if (type == TesselLogicPRNr)
-        factoryAt = 334;
-    else
+    const QStringList lines = PressureLogicLimitLines(Core().RidImage);
+    if (lines.isEmpty())
         return;
-    const TCalibrationRange &range = RidDecoding().Pressure;
-    const int span = RawSpan(range);
-    const std::int64_t p = span == 0 ? 0 : RoundInt(std::fabs(range.EngAtHigh - range.EngAtLow) * 1000 / span);
-    const std::int64_t m = RoundInt(p * MetresPerBar);
-    auto decimetres = [&](std::uint16_t value) {
-        // The true distance from the calibrated low count: a wrapped 16-bit
-        // difference would turn a limit just below it into a depth of
-        // kilometres, and one far above it into a small one.
-        const std::int64_t magnitude = std::abs(std::int64_t(value) - std::int64_t(range.RawLow));
-        return magnitude * m / 100 + RoundInt(range.DepthAtLow * 10.0L);
-    };
-    const std::uint16_t used = static_cast<std::uint16_t>(core.RidImage[59] * 256 + core.RidImage[60]);
-    const std::uint16_t factory = static_cast<std::uint16_t>(core.RidImage[factoryAt] * 256 + core.RidImage[factoryAt + 1]);
     b.Empty();
-    b.Tab(QStringLiteral("Pressure logic limit:   (bin) / (dm)"));
-    b.Tab(QStringLiteral("                Used:     ") + QString::number(used) + QStringLiteral(" / ") +
-          QString::number(decimetres(used)));
-    b.Tab(QStringLiteral("             Factory:     ") + QString::number(factory) + QStringLiteral(" / ") +
-          QString::number(decimetres(factory)));
+    for (const QString &line : lines)
+        b.Tab(line);
 }
 
 void PressureSection(TBuilder &b)
@@ -814,6 +790,39 @@ TCalibrationReport BuildCalibrationReportLoadCell(const QString &rciFileName, TD
 bool WriteCalibrationReportLoadCell(const QString &rciFileName)
 {
     return WriteReportPair(rciFileName, BuildCalibrationReportLoadCell(rciFileName, Now()));
+}
+
+QStringList PressureLogicLimitLines(const RegisterImage &image)
+{
+    const CoreState &core = Core();
+    const TLoggerType type = core.CurrentLogger.Model;
+    RegisterImage::Register factoryAt = 0;
+    if (type == TesselLogicNr)
+        factoryAt = 324;
+    else if (type == TesselLogicCTDNr)
+        factoryAt = 654;
+    else if (type == TesselLogicPRNr)
+        factoryAt = 334;
+    else
+        return {};
+    const TCalibrationRange &range = RidDecoding().Pressure;
+    const int span = RawSpan(range);
+    const std::int64_t p = span == 0 ? 0 : RoundInt(std::fabs(range.EngAtHigh - range.EngAtLow) * 1000 / span);
+    const std::int64_t m = RoundInt(p * MetresPerBar);
+    auto decimetres = [&](std::uint16_t value) {
+        // The true distance from the calibrated low count: a wrapped 16-bit
+        // difference would turn a limit just below it into a depth of
+        // kilometres, and one far above it into a small one.
+        const std::int64_t magnitude = std::abs(std::int64_t(value) - std::int64_t(range.RawLow));
+        return magnitude * m / 100 + RoundInt(range.DepthAtLow * 10.0L);
+    };
+    const std::uint16_t used = static_cast<std::uint16_t>(image[59] * 256 + image[60]);
+    const std::uint16_t factory = static_cast<std::uint16_t>(image[factoryAt] * 256 + image[factoryAt + 1]);
+    return {QStringLiteral("Pressure logic limit:   (bin) / (dm)"),
+            QStringLiteral("                Used:     ") + QString::number(used) + QStringLiteral(" / ") +
+                QString::number(decimetres(used)),
+            QStringLiteral("             Factory:     ") + QString::number(factory) + QStringLiteral(" / ") +
+                QString::number(decimetres(factory))};
 }
 
 } // namespace pelagon

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "link/reports/report_text.h"
+#include "platform/register_image.h"
 
 #include <QString>
 #include <QStringList>
@@ -30,5 +31,10 @@ bool WriteCalibrationReportTiPaine(const QString &rciFileName);
 // The load-cell recorder; its constants come from the load-cell loader.
 TCalibrationReport BuildCalibrationReportLoadCell(const QString &rciFileName, TDateTime now);
 bool WriteCalibrationReportLoadCell(const QString &rciFileName);
+
+// The logic recorders' pressure limit lines, without their tabs: the
+// image's limit and the factory one, in counts and decimetres; nothing for
+// other types.
+QStringList PressureLogicLimitLines(const RegisterImage &image);
 
 } // namespace pelagon

@@ -26,6 +26,8 @@ TRitGroupLookup &GroupLookupStore()
     return lookup;
 }
 
+} // namespace
+
 std::optional<TRitGroupMember> FindGroupMember(std::int32_t seqNumber, std::int32_t serial, TLoggerType type)
 {
     TRitGroupLookup lookup;
@@ -39,6 +41,8 @@ std::optional<TRitGroupMember> FindGroupMember(std::int32_t seqNumber, std::int3
                     {QString::number(seqNumber), QString::number(serial), QString::number(TypeNumber(type))});
     return std::nullopt;
 }
+
+namespace {
 
 QString DateTimeText(TDateTime time)
 {

@@ -52,6 +52,9 @@ using TRitGroupLookup =
 // available and finds none.
 void SetRitGroupLookup(TRitGroupLookup lookup);
 
+// The member through the installed lookup; nothing when the sequence has no
+// group or no lookup is installed (that is logged).
+std::optional<TRitGroupMember> FindGroupMember(std::int32_t seqNumber, std::int32_t serial, TLoggerType type);
 // The group lines: an empty line, then the group, the member with its alias,
 // the radio interval and the shift lines, each tab-led.
 void AppendRitGroupBlock(TReportText &report, const TRitGroupMember &member);

@@ -1,0 +1,544 @@
+#include "link/retrieve/retrieve_job.h"
+
+#include "core/groups/group_member.h"
+#include "core/images/image_timing.h"
+#include "core/images/register_image_crc.h"
+#include "core/model/current_logger.h"
+#include "core/model/model_table.h"
+#include "core/model/type_families.h"
+#include "core/model/type_tables.h"
+#include "core/services/conversion_services.h"
+#include "core/services/event_log.h"
+#include "core/services/gui_posting.h"
+#include "core/services/main_window_services.h"
+#include "core/services/message_box.h"
+#include "core/services/sequence_services.h"
+#include "core/state/core_state.h"
+#include "core/state/link_state.h"
+#include "link/connect/connect_sequence.h"
+#include "link/device/link_errors.h"
+#include "link/device/link_object.h"
+#include "link/download/memory_download.h"
+#include "link/download/memory_used.h"
+#include "link/exchange/command_exchange.h"
+#include "link/reports/measurement_report.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <cmath>
+#include <exception>
+#include <stdexcept>
+
+namespace pelagon {
+
+namespace {
+
+constexpr std::uint8_t SettingsBytesCommand = 0x0E;
+constexpr RegisterImage::Register StateRegister = 45;
+constexpr std::uint8_t StateRetrieved = 2;
+constexpr std::int32_t LinkPanel = 2;
+constexpr std::int32_t TestRetrievalBytes = 200;
+constexpr int RenameSlots = 100;
+
+TLoggerType CurrentType()
+{
+    return Core().CurrentLogger.GetLoggerType();
+}
+
+// Type 0 recorders up to serial 549 stream their memory without packets.
+bool OldOrvi()
+{
+    const TCurrentLogger &logger = Core().CurrentLogger;
+    return logger.GetLoggerType() == VostrelOrviNr && logger.Serial <= 549;
+}
+
+// Type 0 before firmware 11 (and the stream recorders) drop the link when
+// the port closes for the conversion and must be woken again after it.
+bool ReconnectsAfterConversion()
+{
+    const TCurrentLogger &logger = Core().CurrentLogger;
+    return logger.GetLoggerType() == VostrelOrviNr && (logger.FirmwareVersion < 11 || logger.Serial <= 549);
+}
+
+QString MovedName(const QFileInfo &file, int k)
+{
+    return file.path() + u'/' + QString::number(k) + u'#' + file.fileName();
+}
+
+class RetrieveJob {
+public:
+    RetrieveJob(TRetrieveParams &params, IRetrieveView &view) : params_(params), view_(view) {}
+
+    TRetrieveOutcome Run();
+
+private:
+    void Step(const QString &text, bool ok) { view_.ReplaceLastLine(text + (ok ? OkEnd() : FaultEnd())); }
+    static QString OkEnd() { return QStringLiteral("..\tOK"); }
+    static QString FaultEnd() { return QStringLiteral("..\tFault"); }
+
+    TRetrieveOutcome FaultEndOfJob();
+    bool Download(std::int32_t n, const QString &dadPath);
+    void SetReportCounts(bool withExtra);
+    void MakeMidWhenMissing();
+    bool MakeMit(const QString &text, int kind);
+    bool Convert(const QString &dadPath);
+    bool Reconnect();
+    void UpdateSettings();
+
+    TRetrieveParams &params_;
+    IRetrieveView &view_;
+    QString context_;
+    std::int32_t requested_ = 0;
+    std::int32_t measurementsRetrieved_ = 0;
+    bool fault_ = false;
+    bool crcFault_ = false;
+    bool stopped_ = false;
+};
+
+TRetrieveOutcome RetrieveJob::FaultEndOfJob()
+{
+    const TLoggerType type = CurrentType();
+    EndRecorderConnection(type);
+    view_.SetStatusText(TesselLineTypes[type] ? QStringLiteral("PowOn") : QString(), LinkPanel);
+    ComForm().ShowCommError(context_);
+    return TRetrieveOutcome::Faulted;
+}
+
+// True when every byte asked for came. A download that ends any other way
+// keeps what it received in the file; the flags say how it ended.
+bool RetrieveJob::Download(std::int32_t n, const QString &dadPath)
+{
+    LinkState &link = Link();
+    if (OldOrvi()) {
+        view_.EnableStatistics(false);
+        for (auto set : {&IDataStats::SetRetrievalTime, &IDataStats::SetTotalTime, &IDataStats::SetReceivedPacks,
+                         &IDataStats::SetResentPacks, &IDataStats::SetRequestedPacks, &IDataStats::SetErrors})
+            (view_.*set)(QString());
+        const TStreamDumpResult result = DumpMemoryToTextFile(n, dadPath, view_);
+        DownloadStats().ReceivedBytes = result.Bytes;
+        if (result.Outcome == TStreamDumpResult::TOutcome::Stopped) {
+            link.LinkErrorCode = LinkStopped;
+            return false;
+        }
+        return result.Outcome == TStreamDumpResult::TOutcome::Complete;
+    }
+    view_.EnableStatistics(true);
+    view_.SetRetrievalTime(QStringLiteral("0"));
+    view_.SetTotalTime(QStringLiteral("1"));
+    view_.SetReceivedPacks(QStringLiteral("0"));
+    view_.SetResentPacks(QStringLiteral("0"));
+    view_.SetRequestedPacks(QString());
+    view_.SetErrors(QStringLiteral("0"));
+    return RetrieveMemoryPackets(n, dadPath, CurrentType(), ReadMemoryCommand, view_);
+}
+
+void RetrieveJob::SetReportCounts(bool withExtra)
+{
+    const CoreState &core = Core();
+    const TLoggerType type = CurrentType();
+    const float perMeasurement = BytesPerMeasurement[type];
+    std::int32_t count = perMeasurement > 0
+                             ? static_cast<std::int32_t>(std::trunc(DownloadStats().ReceivedBytes / perMeasurement))
+                             : 0;
+    if (HasTVariant[type] && core.CurrentLogger.IsTVariant() && core.Edition != 3)
+        count *= 2;
+    if (withExtra && ExtraMeasurementTaken())
+        ++count;
+    measurementsRetrieved_ = count;
+}
+
+void RetrieveJob::MakeMidWhenMissing()
+{
+    if (QFileInfo::exists(Link().MeasurementBaseName + QStringLiteral(".MID")))
+        return;
+    CopyRidImageToMid();
+    WriteMidFile();
+}
+
+bool RetrieveJob::MakeMit(const QString &text, int kind)
+{
+    view_.AddLine(text);
+    const TConnectState &state = ConnectState();
+    TMitFacts facts;
+    facts.Kind = kind;
+    facts.UserDefinition = params_.UserByteCount && state.UserByteCountChosen && !params_.TestRetrieval;
+    facts.RequestedBytes = requested_;
+    facts.ConnectionTimeText = state.ConnectionTimeText;
+    facts.RecycleCount = Core().MidImage.size() >= 32 ? Core().MidImage[32] : 0;
+    facts.MemoryUsedBytes = Link().MemoryUsedBytes;
+    facts.StoredMeasurementCount = Link().MeasurementCount;
+    facts.PowerDownInRam = Link().PowerDownInRam;
+    facts.CrcTestEnabled = Link().RidCrcTest;
+    const bool ok = MakeMitFile(facts);
+    Step(text, ok);
+    return ok;
+}
+
+bool RetrieveJob::Convert(const QString &dadPath)
+{
+    const TCurrentLogger &logger = Core().CurrentLogger;
+    const TLoggerType type = logger.GetLoggerType();
+    if (type == VostrelOrviNr && logger.FirmwareVersion < 11)
+        CloseRecorderPort();
+    const bool converted = ConversionServices().ConvertRetrievedData(dadPath);
+    MainWindow().WithSequenceGroupMember(logger.SeqNumber, logger.Serial, type, -1,
+                                         [](TLoggerGroup &, TGroupMember &member) {
+                                             MainWindow().CopyRetrievedDabToGroup(member);
+                                         });
+    return converted;
+}
+
+bool RetrieveJob::Reconnect()
+{
+    const QString text = QStringLiteral("Reconnecting to the recorder");
+    view_.AddLine(text);
+    bool online = false;
+    for (int attempt = 1; attempt <= 5 && !online; ++attempt) {
+        online = ConnectAndCheckOnline(CurrentType());
+        if (!online && attempt == 2) {
+            CloseRecorderPort();
+            ComForm().Delay().Wait(4000);
+        }
+    }
+    Step(text, online);
+    return online;
+}
+
+void RetrieveJob::UpdateSettings()
+{
+    CoreState &core = Core();
+    LinkState &link = Link();
+    const TLoggerType type = CurrentType();
+    const std::uint8_t state = core.RidImage[StateRegister];
+    if (OldOrvi() || (state != 0 && state != 3))
+        return;
+    const QString text = QStringLiteral("Updating settings to recorder");
+    view_.AddLine(text);
+    ComForm().Delay().Wait(1000);
+    const std::uint8_t version = core.CurrentLogger.FirmwareVersion;
+    const bool stateOnly = type == VostrelCTDnr || type == TesselHeartRFnr || type == TesselSarvoHRTnr ||
+                           type == VostrelTDNr || type == TarnelTxNr || (type == TesselHeartNr && !core.OldImageHeart);
+    bool ok = false;
+    if (stateOnly) {
+        link.ReceiveBuffer[1] = StateRetrieved;
+        ok = SendCommandWriteAcknowledged(SettingsBytesCommand, 1, 1);
+    } else {
+        const std::size_t length = RecorderTypes[type].RIDLength;
+        RegisterImage &image = core.NewSettingsImage;
+        if (image.size() < length)
+            image.resize(length);
+        for (std::size_t i = 1; i <= length && i <= core.RidImage.size(); ++i)
+            image[static_cast<RegisterImage::Register>(i)] = core.RidImage[static_cast<RegisterImage::Register>(i)];
+        image[StateRegister] = StateRetrieved;
+        image[57] = 0;
+        image[58] = 0;
+        image[39] = 0;
+        const std::uint16_t crc = StoreRegisterImageCRC(image, type);
+        const TRec &row = RecorderTypes[type];
+        const RegisterImage::Register first = type == PTQuorvanNr ? 15 : 16;
+        const std::size_t writeLength = type == TesselHeartNr ? 117 : row.WriteLength;
+        for (std::size_t i = 0; i < writeLength; ++i) {
+            const auto from = first + static_cast<RegisterImage::Register>(i);
+            link.ReceiveBuffer[static_cast<RegisterImage::Register>(i + 1)] =
+                from <= static_cast<RegisterImage::Register>(image.size()) ? image[from] : 0;
+        }
+        if (type == TesselSarvoNr && core.TesselSarvoFirstSeries) {
+            ok = SendCommandWriteEchoed(row.SettingsWriteCommand, row.WriteLength, 2, true);
+        } else if (type == TesselHeartNr) {
+            ok = SendCommandWriteAcknowledged(row.SettingsWriteCommand, writeLength, 2);
+        } else if (version >= NewFirmwareVersion[type] || (type == TesselTiltNr && version > 4)) {
+            link.ReceiveBuffer[1] = static_cast<std::uint8_t>(crc & 0xFF);
+            link.ReceiveBuffer[2] = static_cast<std::uint8_t>(crc >> 8);
+            link.ReceiveBuffer[3] = StateRetrieved;
+            ok = SendCommandWriteAcknowledged(SettingsBytesCommand, 3, 2);
+        } else {
+            ok = SendCommandWriteAcknowledged(row.SettingsWriteCommand, row.WriteLength, 2);
+        }
+    }
+    view_.ReplaceLastLine(text + (ok ? QStringLiteral("  \tOK") : QStringLiteral("  \tFault")));
+    if (ok) {
+        core.RidImage[StateRegister] = StateRetrieved;
+        ConnectState().DataRetrieved = true;
+    } else {
+        ComForm().ShowCommError(QStringLiteral("Writing settings to recorder failed"));
+    }
+}
+
+TRetrieveOutcome RetrieveJob::Run()
+{
+    CoreState &core = Core();
+    LinkState &link = Link();
+    const TLoggerType type = CurrentType();
+    ComForm().Delay().ResetEvent();
+    ResetDownloadStats();
+
+    const QString idText = QStringLiteral("Retrieving recorder ID");
+    view_.AddLine(idText);
+    const bool idRead = IdAcknowledgeTypes[type] && !OldOrvi() ? SendCommandAckReadData(RecorderIdCommand, 4)
+                                                               : SendCommandReadData(RecorderIdCommand, 4);
+    if (!idRead) {
+        Step(idText, false);
+        context_ = QStringLiteral("Fault retrieving recorder ID");
+        return FaultEndOfJob();
+    }
+    Step(idText, true);
+    view_.AddLine(QStringLiteral("Testing ID"));
+    if (!SequenceServices().TestRecorderId()) {
+        view_.ReplaceLastLine(QStringLiteral("Testing ID..\t\tFault"));
+        view_.SetStatusText(QString(), LinkPanel);
+        const int answer = ShowKelvaraMessage(QStringLiteral("The ID does not match!\rContinue anyway?"),
+                                              QStringLiteral("Recorder ID error"), MB_YESNO | MB_ICONERROR);
+        if (answer != IDYES) {
+            EndRecorderConnection(type);
+            return TRetrieveOutcome::Declined;
+        }
+    }
+    view_.ReplaceLastLine(QStringLiteral("Testing ID..\t\tOK"));
+
+    const QString dadPath = link.MeasurementBaseName + QStringLiteral(".DAD");
+    MainWindow().SetDataFileName(dadPath);
+    if (!RenameEarlierDownload(dadPath))
+        throw std::runtime_error(
+            (QStringLiteral("The earlier download ") + QFileInfo(dadPath).fileName() +
+             QStringLiteral(" could not be renamed; nothing was downloaded"))
+                .toStdString());
+
+    std::int32_t n = link.MemoryUsedBytes;
+    if (params_.TestRetrieval)
+        n = TestRetrievalBytes;
+    else if (params_.UserByteCount && ConnectState().UserByteCountChosen)
+        n = ConnectState().UserByteCount;
+    requested_ = n;
+    view_.SetProgressMax(n);
+    view_.SetProgressPosition(0);
+    const QString dataText = QStringLiteral("Retrieving data");
+    view_.AddLine(dataText);
+    view_.SetReceivedBytes(QStringLiteral("0"));
+    view_.SetRequestedBytes(QString::number(n));
+
+    bool complete = false;
+    QString exceptionText;
+    try {
+        complete = Download(n, dadPath);
+    } catch (const std::exception &error) {
+        // The bytes that came are in the file; the download is a fault.
+        exceptionText = QString::fromLocal8Bit(error.what());
+        if (link.LinkErrorCode == LinkOK)
+            link.LinkErrorCode = LinkReceiveError;
+    }
+    const std::int32_t received = DownloadStats().ReceivedBytes;
+    if (complete) {
+        view_.ReplaceLastLine(dataText + QStringLiteral("..\t\tOK"));
+    } else if (link.LinkErrorCode == LinkStopped && exceptionText.isEmpty()) {
+        view_.ReplaceLastLine(dataText + QStringLiteral("..\t\tStopped by user"));
+        stopped_ = true;
+        EventLog::Add(QStringLiteral("Data retrieval stopped by user: ") + QString::number(received) +
+                      QStringLiteral(" of ") + QString::number(n) + QStringLiteral(" bytes received"));
+    } else {
+        view_.ReplaceLastLine(dataText + QStringLiteral("..\t\tFault"));
+        if (!exceptionText.isEmpty()) {
+            view_.AddLine(exceptionText);
+            EventLog::Add(QStringLiteral("Data retrieval fault: ") + exceptionText + QStringLiteral(", ") +
+                          QString::number(received) + QStringLiteral(" of ") + QString::number(n) +
+                          QStringLiteral(" bytes received"));
+        }
+        SetReportCounts(false);
+        MakeMit(QStringLiteral("Making the MIT file"), 0);
+        context_ = QStringLiteral("Number of Data Retrieved: ") + QString::number(measurementsRetrieved_);
+        if (link.LinkErrorCode == LinkCrcErrors)
+            crcFault_ = true;
+        else
+            fault_ = true;
+        MakeMidWhenMissing();
+    }
+    if (params_.TestRetrieval)
+        return fault_ || crcFault_ ? TRetrieveOutcome::Faulted : TRetrieveOutcome::Ended;
+
+    SetReportCounts(true);
+    MakeMidWhenMissing();
+    MakeMit(QStringLiteral("Making the 1. MIT file"), 0);
+
+    const QString convertText = QStringLiteral("Converting the data");
+    view_.AddLine(convertText);
+    if (Convert(dadPath)) {
+        Step(convertText, true);
+        if (stopped_)
+            ShowKelvaraMessage(QStringLiteral("Retrieved data converted to DAT-file"),
+                               QStringLiteral("Data retrieval canceled"), MB_OK | MB_ICONWARNING);
+        else if (fault_ || crcFault_)
+            ShowKelvaraMessage(QStringLiteral("Data converted to DAT-file"), QStringLiteral("Partial Data Retrieved"),
+                               MB_OK | MB_ICONWARNING);
+        MakeMit(QStringLiteral("Making the MIT file"), 1);
+        MainWindow().SaveConversionStatistics();
+    } else {
+        Step(convertText, false);
+        view_.AddLine(QStringLiteral("Data Retrieved OK."));
+        view_.AddLine(QStringLiteral("But an error occured in the data-conversion!"));
+    }
+
+    const QString citText = QStringLiteral("Making the CIT file");
+    view_.AddLine(citText);
+    Step(citText, ConversionServices().WriteRetrievalConversionReport(dadPath));
+
+    if (fault_)
+        return FaultEndOfJob();
+    if (crcFault_) {
+        ComForm().ShowCommError(context_);
+        return TRetrieveOutcome::Faulted;
+    }
+    if (stopped_)
+        return TRetrieveOutcome::Stopped;
+
+    if (ReconnectsAfterConversion() && !Reconnect()) {
+        context_.clear();
+        return FaultEndOfJob();
+    }
+    UpdateSettings();
+    DecodeMidTiming();
+    MainWindow().CalcMidStartDateTime();
+    (void)core;
+    return TRetrieveOutcome::Ended;
+}
+
+} // namespace
+
+bool RenameEarlierDownload(const QString &dadPath)
+{
+    const QFileInfo dad(dadPath);
+    if (!dad.exists())
+        return true;
+    const QFileInfo mit(dad.path() + u'/' + dad.completeBaseName() + QStringLiteral(".MIT"));
+    for (int k = 1; k <= RenameSlots; ++k) {
+        // A number is free only when neither file has it, so no older report
+        // is ever overwritten.
+        const QString target = MovedName(dad, k);
+        const QString mitTarget = MovedName(mit, k);
+        if (QFileInfo::exists(target) || QFileInfo::exists(mitTarget))
+            continue;
+        if (!QFile::rename(dadPath, target))
+            return false;
+        if (mit.exists())
+            QFile::rename(mit.filePath(), mitTarget);
+        return true;
+    }
+    return false;
+}
+
+TRetrieveOutcome RunRetrieveJob(TRetrieveParams &params, IRetrieveView &view)
+{
+    RetrieveJob job(params, view);
+    return job.Run();
+}
+
+int RetrieveThreadBody(TRetrieveParams &params, IRetrieveView &view)
+{
+    TDelay &delay = ComForm().Delay();
+    delay.ClearStopped();
+    ResetDownloadStats();
+    try {
+        RunRetrieveJob(params, view);
+    } catch (const std::exception &error) {
+        // Nothing may end a retrieval unseen.
+        const QString text = QString::fromLocal8Bit(error.what());
+        view.AddLine(text);
+        EventLog::Add(QStringLiteral("Data retrieval ended: ") + text);
+    }
+    delay.ClearStopped();
+    params.BytesReceived = DownloadStats().ReceivedBytes;
+    params.BytesRequested = view.GetProgressMax();
+    return params.BytesReceived > 0 ? ModalResultOk : ModalResultFault;
+}
+
+void TPostingRetrieveView::AddLine(const QString &text)
+{
+    TData2PC_GuiUpdate::AddLine(text);
+}
+
+void TPostingRetrieveView::ReplaceLastLine(const QString &text)
+{
+    TData2PC_GuiUpdate::ReplaceLastLine(text);
+}
+
+void TPostingRetrieveView::EnableStatistics(bool on)
+{
+    TData2PC_GuiUpdate::EnableStatistics(on);
+}
+
+void TPostingRetrieveView::SetStatusText(const QString &text, std::int32_t panel)
+{
+    TData2PC_GuiUpdate::SetStatusText(text, panel);
+}
+
+void TPostingRetrieveView::SetRequestedBytes(const QString &text)
+{
+    TData2PC_GuiUpdate::SetLabel(TRDLabel::RequestedBytes, text);
+}
+
+void TPostingRetrieveView::SetReceivedBytes(const QString &text)
+{
+    TData2PC_GuiUpdate::SetLabel(TRDLabel::ReceivedBytes, text);
+}
+
+void TPostingRetrieveView::SetRequestedPacks(const QString &text)
+{
+    TData2PC_GuiUpdate::SetLabel(TRDLabel::RequestedPacks, text);
+}
+
+void TPostingRetrieveView::SetErrors(const QString &text)
+{
+    TData2PC_GuiUpdate::SetLabel(TRDLabel::Errors, text);
+}
+
+void TPostingRetrieveView::SetResentPacks(const QString &text)
+{
+    TData2PC_GuiUpdate::SetLabel(TRDLabel::ResentPacks, text);
+}
+
+void TPostingRetrieveView::SetReceivedPacks(const QString &text)
+{
+    TData2PC_GuiUpdate::SetLabel(TRDLabel::ReceivedPacks, text);
+}
+
+void TPostingRetrieveView::SetRetrievalTime(const QString &text)
+{
+    TData2PC_GuiUpdate::SetLabel(TRDLabel::RetrievalTime, text);
+}
+
+void TPostingRetrieveView::SetTotalTime(const QString &text)
+{
+    TData2PC_GuiUpdate::SetLabel(TRDLabel::TotalTime, text);
+}
+
+int TPostingRetrieveView::GetProgressMax()
+{
+    const std::lock_guard guard(lock_);
+    return max_;
+}
+
+void TPostingRetrieveView::SetProgressMax(int value)
+{
+    {
+        const std::lock_guard guard(lock_);
+        max_ = value;
+    }
+    TData2PC_GuiUpdate::SetProgressMax(value);
+}
+
+void TPostingRetrieveView::SetProgressPosition(int value)
+{
+    {
+        const std::lock_guard guard(lock_);
+        position_ = value;
+    }
+    TData2PC_GuiUpdate::SetProgressPosition(value);
+}
+
+int TPostingRetrieveView::GetProgressPosition()
+{
+    const std::lock_guard guard(lock_);
+    return position_;
+}
+
+} // namespace pelagon

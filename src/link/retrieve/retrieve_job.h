@@ -1,0 +1,88 @@
+#pragma once
+
+#include "link/download/data_stats.h"
+
+#include <QString>
+
+#include <cstdint>
+#include <mutex>
+
+namespace pelagon {
+
+// Where the retrieval reports: the retrieve window's log, counters and
+// progress bar, and the main window's status bar. The running program posts
+// to the windows; tests record.
+class IRetrieveView : public IDataStats {
+public:
+    virtual void AddLine(const QString &text) = 0;
+    // Replaces the last line; adds one when the log is empty.
+    virtual void ReplaceLastLine(const QString &text) = 0;
+    // The packet statistics texts on or off.
+    virtual void EnableStatistics(bool on) = 0;
+    virtual void SetStatusText(const QString &text, std::int32_t panel) = 0;
+};
+
+// Posts to the retrieve window (TData2PC_GuiUpdate) and remembers the
+// progress it set, so that reading it back needs no trip to the window.
+class TPostingRetrieveView final : public IRetrieveView {
+public:
+    void AddLine(const QString &text) override;
+    void ReplaceLastLine(const QString &text) override;
+    void EnableStatistics(bool on) override;
+    void SetStatusText(const QString &text, std::int32_t panel) override;
+
+    void SetRequestedBytes(const QString &text) override;
+    void SetReceivedBytes(const QString &text) override;
+    void SetRequestedPacks(const QString &text) override;
+    void SetErrors(const QString &text) override;
+    void SetResentPacks(const QString &text) override;
+    void SetReceivedPacks(const QString &text) override;
+    void SetRetrievalTime(const QString &text) override;
+    void SetTotalTime(const QString &text) override;
+    int GetProgressMax() override;
+    void SetProgressMax(int value) override;
+    void SetProgressPosition(int value) override;
+    int GetProgressPosition() override;
+
+private:
+    std::mutex lock_;
+    int max_ = 0;
+    int position_ = 0;
+};
+
+// The parameter block of one retrieval.
+struct TRetrieveParams {
+    bool TestRetrieval = false; // 200 bytes, ending after the report
+    bool UserByteCount = false; // the user's own byte count, when the retrieve question chose one
+    std::int32_t BytesReceived = 0;
+    std::int32_t BytesRequested = 0;
+};
+
+// How the job ended.
+enum class TRetrieveOutcome {
+    Ended,      // the road ran to its end (or to the test retrieval's end)
+    Declined,   // the ID did not match and the user said No
+    Stopped,    // the user stopped the download
+    Faulted,    // a link fault; the fault end ran
+    NotStarted, // the earlier download could not be kept: nothing downloaded
+};
+
+// The retrieval job, on the calling thread: checks the recorder's ID, keeps
+// an earlier download, downloads into <seq><ID>.DAD, writes the .MIT,
+// converts, writes the .CIT, marks the data retrieved in the recorder.
+// Throws what escapes it; RetrieveThreadBody catches.
+TRetrieveOutcome RunRetrieveJob(TRetrieveParams &params, IRetrieveView &view);
+
+// The worker thread's body: the job with the stop flag cleared before and
+// after, an escaping error written to the event log and the window; fills
+// the block's byte counts and returns the modal result the window is closed
+// with (ModalResultOk when bytes came, else ModalResultFault).
+int RetrieveThreadBody(TRetrieveParams &params, IRetrieveView &view);
+
+// Moves an earlier download at dadPath and its .MIT aside, in the same
+// folder, to "k#" + its name with the smallest free k from 1 to 100. True
+// when nothing is left under dadPath; false when the file could not be moved
+// (all names taken, or the move refused), and it is then left as it was.
+bool RenameEarlierDownload(const QString &dadPath);
+
+} // namespace pelagon

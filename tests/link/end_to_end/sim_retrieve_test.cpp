@@ -1,0 +1,598 @@
+// "Retrieve and Convert Data" against the software recorder over a
+// pseudo-terminal: the ten recorders of the edition from connection to the
+// state written back, the ID question, Cancel, a cut link, the test
+// retrieval and the earlier downloads kept. The conversion is a stand-in
+// here: the link only hands the download over.
+#include "core/model/current_logger.h"
+#include "core/model/model_table.h"
+#include "core/services/conversion_services.h"
+#include "core/services/gui_posting.h"
+#include "core/services/message_box.h"
+#include "core/state/core_state.h"
+#include "core/state/link_state.h"
+#include "link/connect/connect_sequence.h"
+#include "link/device/link_errors.h"
+#include "link/device/link_object.h"
+#include "link/download/dad_file.h"
+#include "link/download/memory_download.h"
+#include "link/retrieve/retrieve_job.h"
+#include "recorder-sim/pty_server.h"
+#include "recorder-sim/recorder_sim.h"
+#include "support/recorder_setup.h"
+#include "support/recording_services.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <functional>
+#include <future>
+#include <mutex>
+#include <stdexcept>
+#include <thread>
+
+namespace pelagon {
+namespace {
+
+using sim::TRecorderSim;
+using sim::TSimFault;
+
+class ServedRecorder {
+public:
+    explicit ServedRecorder(TRecorderSim &recorder) : server_(recorder)
+    {
+        if (server_.Open())
+            served_ = std::async(std::launch::async, [this] { return server_.Serve(); });
+    }
+    ~ServedRecorder() { Stop(); }
+    void Stop()
+    {
+        server_.Stop();
+        if (served_.valid())
+            served_.get();
+    }
+    QString Path() const { return QString::fromStdString(server_.SlavePath()); }
+
+private:
+    sim::TPtyRecorderServer server_;
+    std::future<bool> served_;
+};
+
+// The retrieve window as lines and labels; OnProgress sees every position.
+class RetrieveLog : public IRetrieveView, public IConnectView {
+public:
+    void AddLine(const QString &text) override
+    {
+        std::lock_guard guard(lock_);
+        lines_.append(text);
+    }
+    void ReplaceLastLine(const QString &text) override
+    {
+        std::lock_guard guard(lock_);
+        if (lines_.isEmpty())
+            lines_.append(text);
+        else
+            lines_.back() = text;
+    }
+    void EnableCancel(bool) override {}
+    void EnableStatistics(bool) override {}
+    void SetStatusText(const QString &text, std::int32_t panel) override
+    {
+        std::lock_guard guard(lock_);
+        status_.append(QString::number(panel) + u':' + text);
+    }
+    void SetRequestedBytes(const QString &text) override { requested_ = text; }
+    void SetReceivedBytes(const QString &) override {}
+    void SetRequestedPacks(const QString &) override {}
+    void SetErrors(const QString &) override {}
+    void SetResentPacks(const QString &) override {}
+    void SetReceivedPacks(const QString &) override {}
+    void SetRetrievalTime(const QString &) override {}
+    void SetTotalTime(const QString &) override {}
+    int GetProgressMax() override { return max_; }
+    void SetProgressMax(int value) override { max_ = value; }
+    void SetProgressPosition(int value) override
+    {
+        position_ = value;
+        if (OnProgress)
+            OnProgress(value);
+    }
+    int GetProgressPosition() override { return position_; }
+
+    QStringList Lines() const
+    {
+        std::lock_guard guard(lock_);
+        return lines_;
+    }
+    QStringList Status() const
+    {
+        std::lock_guard guard(lock_);
+        return status_;
+    }
+    void Clear()
+    {
+        std::lock_guard guard(lock_);
+        lines_.clear();
+        status_.clear();
+    }
+
+    std::function<void(int)> OnProgress;
+    QString requested_;
+
+private:
+    mutable std::mutex lock_;
+    QStringList lines_;
+    QStringList status_;
+    std::atomic<int> max_ = 0;
+    std::atomic<int> position_ = 0;
+};
+
+// The ID test of the sequence programming, reduced to the serial number
+// the recorder answers with; a test can make it fail.
+class IdServices : public TRecordingSequenceServices {
+public:
+    bool TestRecorderId() override
+    {
+        Record(QStringLiteral("TestRecorderId()"));
+        const RegisterImage &reply = Link().ReceiveBuffer;
+        return !Mismatch && reply[3] + 256 * reply[4] == Core().CurrentLogger.Serial;
+    }
+    bool Mismatch = false;
+};
+
+struct Box {
+    QString Text;
+    QString Caption;
+};
+
+class SimRetrieveTest;
+
+// The conversion as the retrieval sees it: a .DAT that copies the download
+// stands in for the result; every call is kept.
+class FakeConversion : public IConversionServices {
+public:
+    explicit FakeConversion(SimRetrieveTest &test) : test_(test) {}
+    bool ConvertRetrievedData(const QString &dataFileName) override;
+    bool WriteRetrievalConversionReport(const QString &dataFileName) override;
+    void ShowRetrievalOutOfRangeSummary() override {}
+
+private:
+    SimRetrieveTest &test_;
+};
+
+class SimRetrieveTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ResetCoreState();
+        ResetLinkState();
+        ResetConnectState();
+        InstallRecordingMainWindow();
+        auto services = std::make_unique<IdServices>();
+        ids_ = services.get();
+        SetSequenceServices(std::move(services));
+        InstallComForm(std::make_unique<TForm2>(TForm2::TParts{{}, {}, {}, std::make_shared<TVirtualClock>()}));
+        previousSink_ = SetMessageSink([this](const QString &text, const QString &caption, int) {
+            std::lock_guard guard(boxLock_);
+            boxes_.push_back({text, caption});
+            return answer_;
+        });
+        ASSERT_TRUE(dir_.isValid());
+        Core().DataDirectory = dir_.path();
+        SetConversionServices(std::make_unique<FakeConversion>(*this));
+    }
+
+    void TearDown() override
+    {
+        CloseRecorderPort();
+        InstallComForm(nullptr);
+        SetMessageSink(previousSink_);
+        SetConversionServices(nullptr);
+        ResetCoreState();
+        ResetLinkState();
+        ResetConnectState();
+        InstallRecordingMainWindow();
+        InstallRecordingSequenceServices();
+    }
+
+    // Connects the program to the recorder as the user would.
+    void Connect(TRecorderSim &recorder, const QString &port)
+    {
+        const auto type = static_cast<TLoggerType>(recorder.Type());
+        test::UseRecorder(type, 1);
+        Core().CurrentLogger.NotConnected = true;
+        Link().LinkBaudRate = static_cast<std::int32_t>(RecorderTypes[type].BaudRate);
+        Link().ComPortNumber = port;
+        RetrieveLog connectLog;
+        ASSERT_EQ(ConnectThreadBody(false, connectLog), ModalResultOk) << connectLog.Lines().join(u'|').toStdString();
+        ASSERT_TRUE(Core().RecorderOnLine);
+        // The connection's own boxes (the recorder's state) are not the retrieval's.
+        std::lock_guard guard(boxLock_);
+        boxes_.clear();
+    }
+
+    int Retrieve(RetrieveLog &log, bool test = false)
+    {
+        params_ = {};
+        params_.TestRetrieval = test;
+        return RetrieveThreadBody(params_, log);
+    }
+
+    std::vector<Box> Boxes() const
+    {
+        std::lock_guard guard(boxLock_);
+        return boxes_;
+    }
+
+    static QString Base() { return Link().MeasurementBaseName; }
+    static QByteArray Read(const QString &path)
+    {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+    // The .DAD text of memory bytes.
+    static QByteArray DadText(const std::vector<std::uint8_t> &bytes)
+    {
+        QByteArray text;
+        for (const std::uint8_t byte : bytes) {
+            const std::string_view line = DadLine(byte);
+            text.append(line.data(), static_cast<qsizetype>(line.size()));
+        }
+        return text;
+    }
+    // The first n bytes of the memory as the .DAD keeps them: the
+    // heart-rate recorders' leading bytes are not data.
+    static std::vector<std::uint8_t> Kept(const TRecorderSim &recorder, std::int32_t n)
+    {
+        const std::vector<std::size_t> leading = sim::LeadingByteOffsets(recorder.Plan(), recorder.MemoryCapacity());
+        const std::vector<std::uint8_t> memory = recorder.Memory(0, static_cast<std::size_t>(n));
+        std::vector<std::uint8_t> kept;
+        for (std::size_t i = 0; i < memory.size(); ++i)
+            if (!std::binary_search(leading.begin(), leading.end(), i))
+                kept.push_back(memory[i]);
+        return kept;
+    }
+    // The state register once the recorder has taken the last byte sent:
+    // an unconfirmed write ends with a byte the program does not wait on.
+    static int SettledState(const TRecorderSim &recorder, int expected)
+    {
+        for (int i = 0; i < 200 && recorder.Rid()[45] != expected; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        return recorder.Rid()[45];
+    }
+    static void ShortTimeouts()
+    {
+        Link().CommandTout = 100;
+        ComForm().ApplyCommandTimeout();
+    }
+
+public:
+    IdServices *ids_ = nullptr;
+    TRetrieveParams params_;
+    QStringList converted_;
+    QStringList reports_;
+    bool convertAnswer_ = true;
+    int answer_ = IDOK;
+    QTemporaryDir dir_;
+
+private:
+    mutable std::mutex boxLock_;
+    std::vector<Box> boxes_;
+    TMessageSink previousSink_;
+};
+
+bool FakeConversion::ConvertRetrievedData(const QString &fileName)
+{
+    test_.converted_.append(fileName);
+    QFile dad(fileName);
+    QFile dat(QFileInfo(fileName).path() + u'/' + QFileInfo(fileName).completeBaseName() + QStringLiteral(".DAT"));
+    if (!dad.open(QIODevice::ReadOnly) || !dat.open(QIODevice::WriteOnly))
+        return false;
+    dat.write(dad.readAll());
+    return test_.convertAnswer_;
+}
+
+bool FakeConversion::WriteRetrievalConversionReport(const QString &dataFileName)
+{
+    test_.reports_.append(dataFileName);
+    return true;
+}
+
+constexpr std::size_t UsedBytes = 1500;
+
+TEST_F(SimRetrieveTest, EachRecorderOfTheEditionIsRetrievedAndMarkedRetrieved)
+{
+    for (const TLoggerType type : Edition3AllowedTypes) {
+        SCOPED_TRACE(TypeNumber(type));
+        ResetConnectState();
+        converted_.clear();
+        TRecorderSim recorder(type, 57);
+        recorder.FillMemory(static_cast<std::uint32_t>(TypeNumber(type)) + 1, UsedBytes);
+        ServedRecorder served(recorder);
+        ASSERT_FALSE(served.Path().isEmpty());
+        Connect(recorder, served.Path());
+        const std::int32_t used = Link().MemoryUsedBytes;
+        ASSERT_GT(used, 0);
+        RetrieveLog log;
+
+        EXPECT_EQ(Retrieve(log), ModalResultOk);
+
+        const QStringList lines = log.Lines();
+        EXPECT_EQ(lines.mid(0, 4), (QStringList{QStringLiteral("Retrieving recorder ID..\tOK"),
+                                                QStringLiteral("Testing ID..\t\tOK"),
+                                                QStringLiteral("Retrieving data..\t\tOK"),
+                                                QStringLiteral("Making the 1. MIT file..\tOK")}))
+            << lines.join(u'|').toStdString();
+        EXPECT_TRUE(lines.contains(QStringLiteral("Converting the data..\tOK")));
+        EXPECT_TRUE(lines.contains(QStringLiteral("Making the MIT file..\tOK")));
+        EXPECT_TRUE(lines.contains(QStringLiteral("Making the CIT file..\tOK")));
+        EXPECT_TRUE(lines.contains(QStringLiteral("Updating settings to recorder  \tOK")))
+            << lines.join(u'|').toStdString();
+        EXPECT_EQ(params_.BytesReceived, used);
+        EXPECT_EQ(params_.BytesRequested, used);
+
+        const QString dad = Base() + QStringLiteral(".DAD");
+        EXPECT_EQ(Read(dad), DadText(Kept(recorder, used)));
+        EXPECT_EQ(converted_, QStringList{dad});
+        EXPECT_EQ(reports_.back(), dad);
+        const QByteArray mit = Read(Base() + QStringLiteral(".MIT"));
+        EXPECT_TRUE(mit.startsWith("\tFilename: " + (Base() + QStringLiteral(".MIT")).toUtf8() + "\r\n"));
+        EXPECT_TRUE(mit.contains("\r\n\tRecorder number           : " + Core().CurrentLogger.RecorderID.toUtf8() +
+                                 "\r\n"));
+        EXPECT_TRUE(mit.contains("\r\n\tRetrieved according to    : Recorder definition\r\n"));
+        EXPECT_TRUE(mit.contains("\r\n\t\tRequested bytes  : " + QByteArray::number(used) + "\r\n"));
+        EXPECT_TRUE(mit.contains("\r\n\t\tReceived bytes   : " + QByteArray::number(used) + "\r\n"));
+        EXPECT_TRUE(mit.contains("\r\n\t    Statistical Data\r\n"));
+        EXPECT_FALSE(mit.contains("Error message"));
+        // The recorder now says its data is retrieved, under a fresh CRC.
+        EXPECT_EQ(SettledState(recorder, 2), 2) << lines.join(u'|').toStdString();
+        EXPECT_EQ(Core().RidImage[45], 2);
+        EXPECT_TRUE(ConnectState().DataRetrieved);
+        EXPECT_TRUE(Boxes().empty()) << Boxes().front().Text.toStdString();
+        served.Stop();
+        CloseRecorderPort();
+    }
+}
+
+TEST_F(SimRetrieveTest, AnIdThatDoesNotMatchEndsOnNoAndGoesOnOnYes)
+{
+    TRecorderSim recorder(TesselZervaNr, 57);
+    recorder.FillMemory(3, UsedBytes);
+    ServedRecorder served(recorder);
+    Connect(recorder, served.Path());
+    ids_->Mismatch = true;
+    {
+        SCOPED_TRACE("No");
+        answer_ = IDNO;
+        RetrieveLog log;
+        EXPECT_EQ(Retrieve(log), ModalResultFault);
+        EXPECT_EQ(log.Lines(), (QStringList{QStringLiteral("Retrieving recorder ID..\tOK"),
+                                            QStringLiteral("Testing ID..\t\tFault")}));
+        EXPECT_TRUE(log.Status().contains(QStringLiteral("2:")));
+        ASSERT_EQ(Boxes().size(), 1u);
+        EXPECT_EQ(Boxes()[0].Text, QStringLiteral("The ID does not match!\rContinue anyway?"));
+        EXPECT_EQ(Boxes()[0].Caption, QStringLiteral("Recorder ID error"));
+        EXPECT_FALSE(QFileInfo::exists(Base() + QStringLiteral(".DAD")));
+        EXPECT_TRUE(converted_.isEmpty());
+        EXPECT_EQ(recorder.Rid()[45], 3);
+    }
+    {
+        SCOPED_TRACE("Yes");
+        served.Stop();
+        ServedRecorder again(recorder);
+        Connect(recorder, again.Path());
+        answer_ = IDYES;
+        RetrieveLog log;
+        EXPECT_EQ(Retrieve(log), ModalResultOk);
+        EXPECT_EQ(log.Lines().mid(0, 3), (QStringList{QStringLiteral("Retrieving recorder ID..\tOK"),
+                                                      QStringLiteral("Testing ID..\t\tOK"),
+                                                      QStringLiteral("Retrieving data..\t\tOK")}));
+        EXPECT_EQ(params_.BytesReceived, Link().MemoryUsedBytes);
+        EXPECT_EQ(SettledState(recorder, 2), 2);
+    }
+}
+
+TEST_F(SimRetrieveTest, CancelDuringTheDownloadKeepsAndConvertsWhatCameAndWritesNoState)
+{
+    TRecorderSim recorder(TesselSarvoFNr, 57);
+    recorder.FillMemory(5, 20000);
+    ServedRecorder served(recorder);
+    Connect(recorder, served.Path());
+    RetrieveLog log;
+    log.OnProgress = [](int position) {
+        if (position >= 3000)
+            ComForm().Delay().Stop();
+    };
+
+    EXPECT_EQ(Retrieve(log), ModalResultOk);
+
+    const QStringList lines = log.Lines();
+    EXPECT_EQ(lines[2], QStringLiteral("Retrieving data..\t\tStopped by user")) << lines.join(u'|').toStdString();
+    EXPECT_TRUE(lines.contains(QStringLiteral("Converting the data..\tOK")));
+    EXPECT_FALSE(lines.contains(QStringLiteral("Updating settings to recorder  \tOK")));
+    const std::int32_t received = params_.BytesReceived;
+    EXPECT_GE(received, 3000);
+    EXPECT_LT(received, Link().MemoryUsedBytes);
+    EXPECT_EQ(Read(Base() + QStringLiteral(".DAD")),
+              DadText(recorder.Memory(0, static_cast<std::size_t>(received))));
+    EXPECT_EQ(converted_.size(), 1);
+    ASSERT_FALSE(Boxes().empty());
+    EXPECT_EQ(Boxes()[0].Text, QStringLiteral("Retrieved data converted to DAT-file"));
+    EXPECT_EQ(Boxes()[0].Caption, QStringLiteral("Data retrieval canceled"));
+    EXPECT_TRUE(Read(Base() + QStringLiteral(".MIT")).contains("\r\n\t\tRetrieval of data stopped by user\r\n"));
+    EXPECT_EQ(recorder.Rid()[45], 3);
+}
+
+TEST_F(SimRetrieveTest, ALinkCutMidDownloadKeepsThePartAndEndsAtTheFaultEnd)
+{
+    TRecorderSim recorder(TesselZervaNr, 57);
+    recorder.FillMemory(7, 6000);
+    ServedRecorder served(recorder);
+    Connect(recorder, served.Path());
+    ShortTimeouts();
+    recorder.InjectPacketFault(TSimFault::NoAnswer, 4, 1000);
+
+    EXPECT_EQ(Retrieve(*std::make_unique<RetrieveLog>()), ModalResultOk);
+
+    const std::int32_t received = params_.BytesReceived;
+    ASSERT_GT(received, 0);
+    EXPECT_LT(received, Link().MemoryUsedBytes);
+    EXPECT_EQ(Read(Base() + QStringLiteral(".DAD")),
+              DadText(recorder.Memory(0, static_cast<std::size_t>(received))));
+    const QByteArray mit = Read(Base() + QStringLiteral(".MIT"));
+    EXPECT_TRUE(mit.contains("\r\n\t\tError message    : ")) << mit.toStdString();
+    EXPECT_EQ(converted_.size(), 1);
+    const std::vector<Box> boxes = Boxes();
+    ASSERT_GE(boxes.size(), 2u);
+    EXPECT_EQ(boxes[0].Text, QStringLiteral("Data converted to DAT-file"));
+    EXPECT_EQ(boxes[0].Caption, QStringLiteral("Partial Data Retrieved"));
+    EXPECT_TRUE(boxes[1].Text.contains(QStringLiteral("Number of Data Retrieved: ")))
+        << boxes[1].Text.toStdString();
+    EXPECT_EQ(recorder.Rid()[45], 3);
+}
+
+TEST_F(SimRetrieveTest, ATestRetrievalDownloads200BytesAndEndsThere)
+{
+    TRecorderSim recorder(TesselHulmaNr, 57);
+    recorder.FillMemory(9, UsedBytes);
+    ServedRecorder served(recorder);
+    Connect(recorder, served.Path());
+    RetrieveLog log;
+
+    EXPECT_EQ(Retrieve(log, true), ModalResultOk);
+
+    EXPECT_EQ(log.Lines(), (QStringList{QStringLiteral("Retrieving recorder ID..\tOK"),
+                                        QStringLiteral("Testing ID..\t\tOK"),
+                                        QStringLiteral("Retrieving data..\t\tOK")}));
+    EXPECT_EQ(params_.BytesReceived, 200);
+    EXPECT_EQ(Read(Base() + QStringLiteral(".DAD")), DadText(recorder.Memory(0, 200)));
+    EXPECT_TRUE(converted_.isEmpty());
+    EXPECT_EQ(recorder.Rid()[45], 3);
+}
+
+TEST_F(SimRetrieveTest, AnEarlierDownloadOfTheSequenceIsKeptUnderItsNumber)
+{
+    TRecorderSim recorder(TesselIrvaNr, 57);
+    recorder.FillMemory(11, UsedBytes);
+    ServedRecorder served(recorder);
+    Connect(recorder, served.Path());
+    RetrieveLog log;
+    ASSERT_EQ(Retrieve(log), ModalResultOk);
+    const QString dad = Base() + QStringLiteral(".DAD");
+    const QString mit = Base() + QStringLiteral(".MIT");
+    const QByteArray first = Read(dad);
+    const QByteArray firstMit = Read(mit);
+    const QString folder = QFileInfo(dad).path() + u'/';
+
+    ASSERT_EQ(Retrieve(log), ModalResultOk);
+    EXPECT_EQ(Read(folder + QStringLiteral("1#") + QFileInfo(dad).fileName()), first);
+    EXPECT_EQ(Read(folder + QStringLiteral("1#") + QFileInfo(mit).fileName()), firstMit);
+    EXPECT_EQ(Read(dad), first);
+
+    ASSERT_EQ(Retrieve(log), ModalResultOk);
+    EXPECT_TRUE(QFileInfo::exists(folder + QStringLiteral("2#") + QFileInfo(dad).fileName()));
+    EXPECT_TRUE(QFileInfo::exists(folder + QStringLiteral("2#") + QFileInfo(mit).fileName()));
+}
+
+TEST_F(SimRetrieveTest, WithEveryNumberTakenTheEarlierDownloadStaysAndNothingIsDownloaded)
+{
+    TRecorderSim recorder(TesselIrvaNr, 57);
+    recorder.FillMemory(13, UsedBytes);
+    ServedRecorder served(recorder);
+    Connect(recorder, served.Path());
+    const QString dad = Base() + QStringLiteral(".DAD");
+    const QFileInfo info(dad);
+    for (int k = 1; k <= 100; ++k) {
+        QFile taken(info.path() + u'/' + QString::number(k) + u'#' + info.fileName());
+        ASSERT_TRUE(taken.open(QIODevice::WriteOnly));
+    }
+    QFile earlier(dad);
+    ASSERT_TRUE(earlier.open(QIODevice::WriteOnly));
+    earlier.write("17\r\n");
+    earlier.close();
+    RetrieveLog log;
+
+    EXPECT_EQ(Retrieve(log), ModalResultFault);
+
+    EXPECT_EQ(Read(dad), QByteArray("17\r\n"));
+    ASSERT_FALSE(log.Lines().isEmpty());
+    EXPECT_EQ(log.Lines().back(),
+              QStringLiteral("The earlier download ") + info.fileName() +
+                  QStringLiteral(" could not be renamed; nothing was downloaded"));
+    EXPECT_TRUE(converted_.isEmpty());
+    EXPECT_EQ(recorder.Rid()[45], 3);
+}
+
+TEST_F(SimRetrieveTest, AConversionThatFailsIsShownAsAFault)
+{
+    TRecorderSim recorder(TesselZervaNr, 57);
+    recorder.FillMemory(15, UsedBytes);
+    ServedRecorder served(recorder);
+    Connect(recorder, served.Path());
+    convertAnswer_ = false;
+    RetrieveLog log;
+
+    EXPECT_EQ(Retrieve(log), ModalResultOk);
+
+    const QStringList lines = log.Lines();
+    const qsizetype at = lines.indexOf(QStringLiteral("Converting the data..\tFault"));
+    ASSERT_GE(at, 0) << lines.join(u'|').toStdString();
+    EXPECT_EQ(lines[at + 1], QStringLiteral("Data Retrieved OK."));
+    EXPECT_EQ(lines[at + 2], QStringLiteral("But an error occured in the data-conversion!"));
+}
+
+TEST_F(SimRetrieveTest, WithoutAConversionInstalledTheConversionIsAFaultNeverASuccess)
+{
+    TRecorderSim recorder(TesselZervaNr, 57);
+    recorder.FillMemory(17, UsedBytes);
+    ServedRecorder served(recorder);
+    Connect(recorder, served.Path());
+    SetConversionServices(nullptr);
+    RetrieveLog log;
+
+    EXPECT_EQ(Retrieve(log), ModalResultOk);
+
+    EXPECT_TRUE(log.Lines().contains(QStringLiteral("Converting the data..\tFault")));
+    EXPECT_TRUE(log.Lines().contains(QStringLiteral("Making the CIT file..\tFault")));
+    EXPECT_FALSE(QFileInfo::exists(Base() + QStringLiteral(".DAT")));
+}
+
+TEST_F(SimRetrieveTest, AnErrorInTheDownloadIsAFaultThatKeepsAndConvertsWhatCame)
+{
+    TRecorderSim recorder(TesselZervaNr, 57);
+    recorder.FillMemory(19, 6000);
+    ServedRecorder served(recorder);
+    Connect(recorder, served.Path());
+    RetrieveLog log;
+    log.OnProgress = [](int position) {
+        if (position >= 2000)
+            throw std::runtime_error("disk went away");
+    };
+
+    EXPECT_EQ(Retrieve(log), ModalResultOk);
+
+    const QStringList lines = log.Lines();
+    ASSERT_GE(lines.size(), 5);
+    EXPECT_EQ(lines[2], QStringLiteral("Retrieving data..\t\tFault")) << lines.join(u'|').toStdString();
+    EXPECT_EQ(lines[3], QStringLiteral("disk went away"));
+    EXPECT_EQ(lines[4], QStringLiteral("Making the MIT file..\tOK"));
+    const std::int32_t received = params_.BytesReceived;
+    EXPECT_GE(received, 2000);
+    EXPECT_LT(received, Link().MemoryUsedBytes);
+    EXPECT_EQ(Read(Base() + QStringLiteral(".DAD")), DadText(Kept(recorder, received)));
+    EXPECT_EQ(converted_.size(), 1);
+    const std::vector<Box> boxes = Boxes();
+    ASSERT_GE(boxes.size(), 2u);
+    EXPECT_EQ(boxes[0].Caption, QStringLiteral("Partial Data Retrieved"));
+    EXPECT_TRUE(boxes[1].Text.contains(QStringLiteral("Number of Data Retrieved: ")));
+    EXPECT_FALSE(lines.contains(QStringLiteral("Updating settings to recorder  \tOK")));
+    EXPECT_EQ(recorder.Rid()[45], 3);
+}
+
+} // namespace
+} // namespace pelagon

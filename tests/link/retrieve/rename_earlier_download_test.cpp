@@ -1,0 +1,67 @@
+// Keeping an earlier download of a sequence under the first free number.
+#include "link/retrieve/retrieve_job.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace pelagon {
+namespace {
+
+class RenameEarlierDownloadTest : public ::testing::Test {
+protected:
+    void Write(const QString &name, const QByteArray &bytes)
+    {
+        QFile file(dir_.filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    }
+    QByteArray Read(const QString &name) const
+    {
+        QFile file(dir_.filePath(name));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+    }
+    QString Dad() const { return dir_.filePath(QStringLiteral("12C0057.DAD")); }
+
+    QTemporaryDir dir_;
+};
+
+TEST_F(RenameEarlierDownloadTest, NothingToKeepIsNoFault)
+{
+    EXPECT_TRUE(RenameEarlierDownload(Dad()));
+    EXPECT_TRUE(QDir(dir_.path()).isEmpty());
+}
+
+TEST_F(RenameEarlierDownloadTest, TheDownloadAndItsReportTakeTheFirstNumberBothLeaveFree)
+{
+    Write("12C0057.DAD", "1\r\n");
+    Write("12C0057.MIT", "report 1");
+    Write("1#12C0057.DAD", "older");
+    // A report left alone under number 2 is not overwritten either.
+    Write("2#12C0057.MIT", "older report");
+
+    EXPECT_TRUE(RenameEarlierDownload(Dad()));
+
+    EXPECT_EQ(Read("3#12C0057.DAD"), "1\r\n");
+    EXPECT_EQ(Read("3#12C0057.MIT"), "report 1");
+    EXPECT_EQ(Read("1#12C0057.DAD"), "older");
+    EXPECT_EQ(Read("2#12C0057.MIT"), "older report");
+    EXPECT_FALSE(QFile::exists(Dad()));
+}
+
+TEST_F(RenameEarlierDownloadTest, WithEveryNumberTakenTheDownloadStaysWhereItIs)
+{
+    Write("12C0057.DAD", "1\r\n");
+    for (int k = 1; k <= 100; ++k)
+        Write(QString::number(k) + QStringLiteral("#12C0057.DAD"), "older");
+
+    EXPECT_FALSE(RenameEarlierDownload(Dad()));
+
+    EXPECT_EQ(Read("12C0057.DAD"), "1\r\n");
+    EXPECT_FALSE(QFile::exists(dir_.filePath(QStringLiteral("101#12C0057.DAD"))));
+}
+
+} // namespace
+} // namespace pelagon

@@ -1,0 +1,208 @@
+// The whole road against the software recorder with its realistic memory:
+// connect, retrieve, convert with the program's own conversion, and compare
+// the .DAT with what the recorder says its measurements stand for.
+#include "core/model/current_logger.h"
+#include "core/model/model_table.h"
+#include "core/services/conversion_services.h"
+#include "core/services/gui_posting.h"
+#include "core/state/core_state.h"
+#include "core/state/link_state.h"
+#include "link/connect/connect_sequence.h"
+#include "link/device/link_object.h"
+#include "link/retrieve/retrieve_job.h"
+#include "recorder-sim/memory_generator.h"
+#include "recorder-sim/pty_server.h"
+#include "recorder-sim/recorder_sim.h"
+#include "sequences/sequence_services.h"
+#include "shell/conversion_services.h"
+#include "shell_test_support.h"
+#include "support/recorder_setup.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <cmath>
+#include <future>
+#include <mutex>
+#include <optional>
+#include <thread>
+
+namespace pelagon::test {
+namespace {
+
+// The window's log, as lines.
+class Log : public IRetrieveView, public IConnectView {
+public:
+    void AddLine(const QString &text) override
+    {
+        std::lock_guard guard(lock_);
+        lines_.append(text);
+    }
+    void ReplaceLastLine(const QString &text) override
+    {
+        std::lock_guard guard(lock_);
+        if (lines_.isEmpty())
+            lines_.append(text);
+        else
+            lines_.back() = text;
+    }
+    void EnableCancel(bool) override {}
+    void EnableStatistics(bool) override {}
+    void SetStatusText(const QString &, std::int32_t) override {}
+    void SetRequestedBytes(const QString &) override {}
+    void SetReceivedBytes(const QString &) override {}
+    void SetRequestedPacks(const QString &) override {}
+    void SetErrors(const QString &) override {}
+    void SetResentPacks(const QString &) override {}
+    void SetReceivedPacks(const QString &) override {}
+    void SetRetrievalTime(const QString &) override {}
+    void SetTotalTime(const QString &) override {}
+    int GetProgressMax() override { return max_; }
+    void SetProgressMax(int value) override { max_ = value; }
+    void SetProgressPosition(int value) override { position_ = value; }
+    int GetProgressPosition() override { return position_; }
+    QString Text() const
+    {
+        std::lock_guard guard(lock_);
+        return lines_.join(u'|');
+    }
+    QStringList Lines() const
+    {
+        std::lock_guard guard(lock_);
+        return lines_;
+    }
+
+private:
+    mutable std::mutex lock_;
+    QStringList lines_;
+    std::atomic<int> max_ = 0;
+    std::atomic<int> position_ = 0;
+};
+
+class SimRetrieveConvertTest : public ShellTest {
+protected:
+    void SetUp() override
+    {
+        ShellTest::SetUp();
+        ResetConnectState();
+        answerBox = [](const QString &) { return IDOK; };
+        RemoveFakeLink();
+        InstallComForm(std::make_unique<TForm2>(TForm2::TParts{{}, {}, {}, std::make_shared<TVirtualClock>()}));
+        InstallSequenceServices();
+        InstallConversionServices();
+        ASSERT_TRUE(dir_.isValid());
+    }
+    void TearDown() override
+    {
+        CloseRecorderPort();
+        SetConversionServices(nullptr);
+        InstallRecordingSequenceServices();
+        ResetConnectState();
+        ShellTest::TearDown();
+    }
+
+    // The data rows of a result file, split into fields.
+    static std::vector<QStringList> Rows(const QString &path, int &channels, QStringList &captions)
+    {
+        QFile file(path);
+        std::vector<QStringList> rows;
+        if (!file.open(QIODevice::ReadOnly))
+            return rows;
+        for (const QByteArray &raw : file.readAll().split('\n')) {
+            const QString line = QString::fromLatin1(raw).trimmed();
+            if (line.isEmpty())
+                continue;
+            if (line.startsWith(u'#')) {
+                const QStringList fields = line.split(u'\t');
+                if (fields.size() > 2 && fields[1] == QStringLiteral("Channels:"))
+                    channels = fields[2].toInt();
+                if (fields.size() > 2 && fields[1].startsWith(QStringLiteral("Channel ")))
+                    captions.append(fields[2]);
+                continue;
+            }
+            if (line.at(0).isDigit())
+                rows.push_back(line.split(u'\t'));
+        }
+        return rows;
+    }
+
+    QTemporaryDir dir_;
+};
+
+// The value of the temperature channel of a row, when the file has one.
+std::optional<double> Temperature(const QStringList &row, int channels, const QStringList &captions)
+{
+    for (int k = 0; k < captions.size() && k < channels; ++k)
+        if (captions[k].startsWith(QStringLiteral("Temperature"))) {
+            const qsizetype at = row.size() - channels + k;
+            if (at < 0 || at >= row.size())
+                return std::nullopt;
+            return QString(row[at]).replace(u',', u'.').toDouble();
+        }
+    return std::nullopt;
+}
+
+TEST_F(SimRetrieveConvertTest, EachRecorderOfTheEditionIsRetrievedAndConvertedToItsMeasurements)
+{
+    constexpr int Measurements = 60;
+    int temperaturesCompared = 0;
+    for (const TLoggerType type : Edition3AllowedTypes) {
+        SCOPED_TRACE(TypeNumber(type));
+        ResetConnectState();
+        Core().DataDirectory = dir_.filePath(QString::number(TypeNumber(type)));
+        // From firmware 17 the program reads a hulma as its -T variant,
+        // temperature only, while the recorder's realistic memory keeps the
+        // pressure too; the hulma here is one from before that change.
+        const std::optional<std::uint8_t> firmware =
+            type == TesselHulmaNr ? std::optional<std::uint8_t>(16) : std::nullopt;
+        sim::TRecorderSim recorder(type, 57, firmware);
+        const sim::TSimRecording recording = recorder.UseRealisticMemory(sim::RealisticProfile(Measurements));
+        sim::TPtyRecorderServer server(recorder);
+        ASSERT_TRUE(server.Open());
+        auto served = std::async(std::launch::async, [&server] { return server.Serve(); });
+        test::UseRecorder(type, 1);
+        Core().CurrentLogger.NotConnected = true;
+        Link().LinkBaudRate = static_cast<std::int32_t>(RecorderTypes[type].BaudRate);
+        Link().ComPortNumber = QString::fromStdString(server.SlavePath());
+        Log log;
+        ASSERT_EQ(ConnectThreadBody(false, log), ModalResultOk) << log.Text().toStdString();
+        TRetrieveParams params;
+
+        EXPECT_EQ(RetrieveThreadBody(params, log), ModalResultOk);
+
+        EXPECT_TRUE(log.Lines().contains(QStringLiteral("Converting the data..\tOK"))) << log.Text().toStdString();
+        EXPECT_TRUE(log.Lines().contains(QStringLiteral("Making the CIT file..\tOK")));
+        const QString base = Link().MeasurementBaseName;
+        int channels = 0;
+        QStringList captions;
+        const std::vector<QStringList> rows = Rows(base + QStringLiteral(".DAT"), channels, captions);
+        ASSERT_FALSE(rows.empty());
+        EXPECT_EQ(static_cast<int>(rows.size()), recording.MeasurementCount);
+        EXPECT_EQ(rows.front().front(), QStringLiteral("1"));
+        EXPECT_EQ(rows.back().front(), QString::number(rows.size()));
+        const auto expected = [&](std::size_t i) { return recording.Measurements[i].Temperature; };
+        if (expected(0) && Temperature(rows.front(), channels, captions)) {
+            ++temperaturesCompared;
+            EXPECT_NEAR(*Temperature(rows.front(), channels, captions), static_cast<double>(*expected(0)), 0.002);
+            const std::size_t last = rows.size() - 1;
+            if (last < recording.Measurements.size() && expected(last)) {
+                EXPECT_NEAR(*Temperature(rows.back(), channels, captions), static_cast<double>(*expected(last)),
+                            0.002);
+            }
+        }
+        QFile cit(base + QStringLiteral(".CIT"));
+        ASSERT_TRUE(cit.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(cit.readAll().startsWith("\tFilename: "));
+        for (int i = 0; i < 200 && recorder.Rid()[45] != 2; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        EXPECT_EQ(recorder.Rid()[45], 2);
+        CloseRecorderPort();
+        server.Stop();
+        served.get();
+    }
+    // Every recorder of the edition measures temperature.
+    EXPECT_EQ(temperaturesCompared, static_cast<int>(Edition3AllowedTypes.size()));
+}
+
+} // namespace
+} // namespace pelagon::test
