@@ -176,8 +176,7 @@ bool RetrieveAndConvert(TMainForm &form, bool showReports, int mode)
                 MainWindow().ShowTextFile(base + QStringLiteral(".GPS"), false);
                 MainWindow().ShowTextFile(base + QStringLiteral(".POS"), false);
             }
-            // The chart window comes with the charts.
-            LogNotAvailable("ViewDataFile", {base + QStringLiteral(".DAT")});
+            form.ViewDataFile(base + QStringLiteral(".DAT"), 1);
         }
         retrieved = true;
     } else if (!core.RecorderOnLine) {
