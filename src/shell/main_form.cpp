@@ -27,6 +27,7 @@
 #include "shell/recent_files/recent_lists.h"
 #include "shell/recorder_settings/recorder_settings.h"
 #include "shell/reconversion/reconversion_commands.h"
+#include "shell/recorder_commands/recorder_commands.h"
 #include "shell/recorder_settings/register_files.h"
 #include "shell/text_viewer/table_child.h"
 #include "shell/type_change/new_rec_form.h"
@@ -625,6 +626,7 @@ void TMainForm::ConnectFrameCommands()
     on("WindowClose1", [this] { mdiArea_->closeActiveSubWindow(); });
     on("RecorderConnectAndGetID", [this] { ConnectAndGetId(); });
     ConnectReconversionCommands(*this);
+    ConnectRecorderCommands(*this);
 
     if (QAction *messageBar = MenuAction(QStringLiteral("SettingsMessageBar"))) {
         messageBar->setCheckable(true);

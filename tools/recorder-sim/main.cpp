@@ -76,6 +76,8 @@ QString Description()
         "  - clearing the memory, initiating, reading the RAM from the indicator and the\n"
         "    closing command (0x12, or 0x29 for the Vostrel CTD and TD) are acknowledged and\n"
         "    change nothing;\n"
+        "  - the sarvo-F (type 15) takes 0x0E and 0x12 with one byte as the erase of that page\n"
+        "    or sector of its flash; a sector erase empties its recorded memory;\n"
         "  - command 0x27 answers with the firmware version and stores it in register 9, with\n"
         "    the image CRC made again;\n"
         "  - the clock reads the host's local time in 24-hour form (control registers 0x00 and\n"

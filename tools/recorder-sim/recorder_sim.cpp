@@ -22,6 +22,9 @@ constexpr std::uint8_t ReadId = 0x0A;
 constexpr std::uint8_t OnlineCheck = 0x0C;
 constexpr std::uint8_t ClearMemory = 0x0D;
 constexpr std::uint8_t WriteSettingsBytes = 0x0E;
+// The flash recorder's erase commands, each with the page or sector number.
+constexpr std::uint8_t ErasePage = 0x0E;
+constexpr std::uint8_t EraseSector = 0x12;
 constexpr std::uint8_t ReadClock = 0x17;
 constexpr std::uint8_t ReadClockControl = 0x19;
 constexpr std::uint8_t ReadClockTrim = 0x1B;
@@ -155,6 +158,23 @@ bool TRecorderSim::FirstSeries() const
 {
     std::lock_guard guard(lock_);
     return IsFirstSeries();
+}
+
+bool TRecorderSim::IsFlashRecorder() const
+{
+    return type_->Number == 15;
+}
+
+std::vector<std::uint8_t> TRecorderSim::ErasedPages() const
+{
+    std::lock_guard guard(lock_);
+    return erasedPages_;
+}
+
+std::vector<std::uint8_t> TRecorderSim::ErasedSectors() const
+{
+    std::lock_guard guard(lock_);
+    return erasedSectors_;
 }
 
 bool TRecorderSim::IsFirstSeries() const
@@ -402,6 +422,10 @@ TSimOutput TRecorderSim::Start(std::uint8_t command)
         StartWrite(out, rid_.size());
     } else if (command == type_->SettingsWriteCommand) {
         StartWrite(out, static_cast<std::size_t>(type_->WriteLength));
+    } else if (IsFlashRecorder() && (command == ErasePage || command == EraseSector)) {
+        // Its settings go by the settings-write command and it gets no
+        // closing command, so both bytes mean an erase here.
+        StartWrite(out, 1);
     } else if (command == WriteSettingsBytes) {
         // The newer layouts take the state byte alone; the older ones the
         // image CRC with it, since the settings changed.
@@ -503,6 +527,18 @@ TSimOutput TRecorderSim::DataByte(std::uint8_t byte)
 void TRecorderSim::FinishWrite()
 {
     const std::vector<std::uint8_t> &written = exchange_.Written;
+    if (IsFlashRecorder() && exchange_.Command == ErasePage) {
+        erasedPages_.push_back(written.back());
+        return;
+    }
+    if (IsFlashRecorder() && exchange_.Command == EraseSector) {
+        // What an erased sector held is not known here: any sector erase
+        // leaves the recorder with nothing recorded.
+        erasedSectors_.push_back(written.back());
+        memory_.Set({});
+        UpdateAddresses();
+        return;
+    }
     // Taken as it comes: how a recorder treats an image with a wrong CRC is
     // not known here.
     if (exchange_.Command == WriteRid) {

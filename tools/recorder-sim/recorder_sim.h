@@ -128,6 +128,12 @@ public:
     bool FirstSeries() const;
     // Command bytes received, in order (wake bytes included).
     std::vector<std::uint8_t> Commands() const;
+    // The flash recorder (type 15) erases its flash page by page (0x0E) and
+    // sector by sector (0x12), each number written as one acknowledged and
+    // confirmed byte: the numbers it was asked to erase, in order. A sector
+    // erase empties the recorded memory.
+    std::vector<std::uint8_t> ErasedPages() const;
+    std::vector<std::uint8_t> ErasedSectors() const;
 
     // The memory, from the first byte after the information image, as the
     // download sends it: packet 1 holds Plan().Length(1) bytes from offset 0,
@@ -188,6 +194,7 @@ private:
     void FinishWrite();
     TSimClock ClockNow() const;
     bool IsFirstSeries() const;
+    bool IsFlashRecorder() const;
     void Emit(TSimOutput &out, std::uint8_t byte);
     bool Has(TSimFault fault) const;
     std::uint8_t StatusByte() const;
@@ -206,6 +213,8 @@ private:
     std::vector<int> sentPackets_;
     int packet_ = 0; // the packet of the running download
     std::vector<std::uint8_t> commands_;
+    std::vector<std::uint8_t> erasedPages_;
+    std::vector<std::uint8_t> erasedSectors_;
     std::optional<TSimClock> clock_;
     TPhase phase_ = TPhase::Idle;
     TExchange exchange_;

@@ -202,6 +202,25 @@ TEST(RecorderSim, TheClockIsReadInBcdDayFirst)
     EXPECT_EQ(Exchange(recorder, {0x17, U}), (Bytes{0x17, 0x31, 0x12, 0x31, 0x09, 0x59, 0x23}));
 }
 
+TEST(RecorderSim, TheFlashRecorderErasesItsFlashPageByPageAndSectorBySector)
+{
+    TRecorderSim flash(TesselSarvoFNr, 1, 14);
+    flash.FillMemory(5, 3000);
+    // Command, echo, U; the number, its echo, U and its confirmation.
+    EXPECT_EQ(Exchange(flash, {0x0E, U, 7, U}), (Bytes{0x0E, 7, 7}));
+    EXPECT_EQ(Exchange(flash, {0x0E, U, 8, U}), (Bytes{0x0E, 8, 8}));
+    EXPECT_EQ(flash.ErasedPages(), (Bytes{7, 8}));
+    EXPECT_EQ(flash.MemoryUsed(), 3000u) << "pages alone leave the recording";
+    EXPECT_EQ(Exchange(flash, {0x12, U, 1, U}), (Bytes{0x12, 1, 1}));
+    EXPECT_EQ(flash.ErasedSectors(), Bytes{1});
+    EXPECT_EQ(flash.MemoryUsed(), 0u);
+
+    // Elsewhere 0x0E still carries the settings bytes.
+    TRecorderSim zerva(TesselZervaNr, 1, 14);
+    EXPECT_EQ(Exchange(zerva, {0x0E, U, 1, U, 2, U, 3, U}), (Bytes{0x0E, 1, 1, 2, 2, 3, 3}));
+    EXPECT_TRUE(zerva.ErasedPages().empty());
+}
+
 TEST(RecorderSim, TheClosingCommandIsAcknowledged)
 {
     TRecorderSim hulma(TesselHulmaNr, 1, 19);
