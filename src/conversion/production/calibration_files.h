@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/calibration/calibration_sets.h"
+#include "core/util/kelvara_utils.h"
 
 #include <QByteArray>
 #include <QString>
