@@ -25,6 +25,7 @@ constexpr std::uint8_t WriteSettingsBytes = 0x0E;
 // The flash recorder's erase commands, each with the page or sector number.
 constexpr std::uint8_t ErasePage = 0x0E;
 constexpr std::uint8_t EraseSector = 0x12;
+constexpr std::uint8_t WriteClock = 0x16;
 constexpr std::uint8_t ReadClock = 0x17;
 constexpr std::uint8_t ReadClockControl = 0x19;
 constexpr std::uint8_t ReadClockTrim = 0x1B;
@@ -158,6 +159,17 @@ bool TRecorderSim::FirstSeries() const
 {
     std::lock_guard guard(lock_);
     return IsFirstSeries();
+}
+
+bool TRecorderSim::HasOldCommandForms() const
+{
+    return type_->Number == 0 && serial_ <= 549;
+}
+
+bool TRecorderSim::Asleep() const
+{
+    std::lock_guard guard(lock_);
+    return asleep_;
 }
 
 bool TRecorderSim::IsFlashRecorder() const
@@ -313,6 +325,11 @@ TSimOutput TRecorderSim::Receive(std::uint8_t byte)
 {
     std::lock_guard guard(lock_);
     TSimOutput out;
+    if (asleep_) {
+        if (byte != Wake)
+            return out;
+        asleep_ = false;
+    }
     switch (phase_) {
     case TPhase::Idle:
         out = Start(byte);
@@ -405,14 +422,22 @@ TSimOutput TRecorderSim::Start(std::uint8_t command)
     } else if (command == OnlineCheck) {
         readData({Online}, false);
     } else if (command == ReadId) {
+        // The orvi sends its identity straight after the echo.
         readData({typeCode, firmware_, static_cast<std::uint8_t>(serial_ & 0xFF), static_cast<std::uint8_t>(serial_ >> 8)},
-                 true);
+                 type_->Number != 0);
     } else if (command == type_->ConfirmCommand) {
         readData({typeCode, firmware_}, true);
     } else if (command == ReadRid) {
-        readData(Bytes(rid_), true);
+        readData(Bytes(rid_), !HasOldCommandForms());
     } else if (command == ReadRam) {
-        readData(Bytes(ram_), true);
+        readData(Bytes(ram_), !HasOldCommandForms());
+    } else if (HasOldCommandForms() && (command == WriteRid || command == WriteClock)) {
+        // The oldest orvis take a block without "U", echoing the image twice.
+        Emit(out, command);
+        exchange_.Kind = TKind::EchoWrite;
+        exchange_.WriteLength = command == WriteRid ? rid_.size() : 6;
+        exchange_.Echoes = command == WriteRid ? 2 : 1;
+        phase_ = TPhase::AwaitData;
     } else if (command == ReadMemory) {
         Emit(out, command);
         sentPackets_.clear();
@@ -452,6 +477,11 @@ TSimOutput TRecorderSim::Start(std::uint8_t command)
             StoreSimImageCRC(rid_, *type_);
         }
         readData({firmware_}, true);
+    } else if (command == Initiate && HasOldCommandForms()) {
+        // The oldest orvis go to sleep on it: silent until woken.
+        Emit(out, command);
+        Emit(out, StatusByte());
+        asleep_ = true;
     } else if (command == RamFromIndicator || command == ClearMemory || command == Initiate) {
         // The status comes with the echo; a "U" that follows it needs no answer.
         // What these do inside a recorder is not known here: they change nothing.
@@ -541,6 +571,13 @@ void TRecorderSim::FinishWrite()
     }
     // Taken as it comes: how a recorder treats an image with a wrong CRC is
     // not known here.
+    if (exchange_.Command == WriteClock) {
+        // Taken in the order the recorder reads it out.
+        auto decimal = [](std::uint8_t bcd) { return (bcd >> 4) * 10 + (bcd & 0x0F); };
+        clock_ = TSimClock{2000 + decimal(written[2]), decimal(written[1]), decimal(written[0]),
+                           decimal(written[5]), decimal(written[4]), decimal(written[3])};
+        return;
+    }
     if (exchange_.Command == WriteRid) {
         rid_ = RegisterImage(written);
     } else if (exchange_.Command == WriteSettingsBytes) {

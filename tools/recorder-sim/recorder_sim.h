@@ -134,6 +134,12 @@ public:
     // erase empties the recorded memory.
     std::vector<std::uint8_t> ErasedPages() const;
     std::vector<std::uint8_t> ErasedSectors() const;
+    // The oldest orvis (type 0, serial 549 or below) read and write without
+    // the PC's "U": the identity and the images follow the echo at once, the
+    // information image is written with two echoes of each byte and the
+    // clock (0x16) with one; 0x1C puts them to sleep, after which they hear
+    // nothing but the wake byte.
+    bool Asleep() const;
 
     // The memory, from the first byte after the information image, as the
     // download sends it: packet 1 holds Plan().Length(1) bytes from offset 0,
@@ -195,6 +201,7 @@ private:
     TSimClock ClockNow() const;
     bool IsFirstSeries() const;
     bool IsFlashRecorder() const;
+    bool HasOldCommandForms() const;
     void Emit(TSimOutput &out, std::uint8_t byte);
     bool Has(TSimFault fault) const;
     std::uint8_t StatusByte() const;
@@ -215,6 +222,7 @@ private:
     std::vector<std::uint8_t> commands_;
     std::vector<std::uint8_t> erasedPages_;
     std::vector<std::uint8_t> erasedSectors_;
+    bool asleep_ = false;
     std::optional<TSimClock> clock_;
     TPhase phase_ = TPhase::Idle;
     TExchange exchange_;

@@ -15,7 +15,8 @@ namespace {
 // closing commands, the line; for a type with an older image, the firmware
 // it ends at, its length and the memory size then.
 using enum TSimLine;
-constexpr std::array<TSimType, 17> Types{{
+constexpr std::array<TSimType, 18> Types{{
+    {0,  "Vostrel orvi",       "VostrelT", 19200, 209, 349, 130859, 88, 0x33, 0x32, 23, 0x1E, 255, 255, 255, 255, 255, 0, 74, 0x12, 0x00, Classic},
     {1,  "Vostrel QV",         "VostrelP", 38400, 475, 349, 523797, 88, 0x34, 0x34, 3, 0x1E, 255, 255, 255, 255, 255, 0, 74, 0x12, 0x00, Classic, 2, 397, 523875},
     {2,  "Tessel sarvo",       "TslM",   4800, 319, 349, 65214,   30, 0x3D, 0x3D, 20, 0x04, 255, 255, 255, 16, 16, 130751, 117, 0x0F, 0x12, Tessel},
     {4,  "Tessel hulma",       "TslU",   4800, 319, 349, 65215,   30, 0x47, 0x46, 19, 0x04, 11,  17,  255, 11, 19, 130751, 117, 0x0F, 0x12, Tessel},

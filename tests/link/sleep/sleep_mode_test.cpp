@@ -3,6 +3,7 @@
 #include "core/images/register_image_crc.h"
 #include "core/model/model_table.h"
 #include "link_fixture.h"
+#include "recorder-sim/recorder_sim.h"
 
 namespace pelagon {
 namespace {
@@ -250,6 +251,43 @@ TEST_F(SleepModeTest, FailedComparisonLeavesTheRecorderInCommunicationMode)
                                           QStringLiteral("Comparison Error"), ErrorBox}}));
     EXPECT_TRUE(port->IsOpen());
     EXPECT_EQ(recorder_.commands_, (Bytes{0x0A, 0x0D, 0x08, 0x16, 0x06})) << "never told to sleep";
+}
+
+// The same sequence against the software recorder's oldest orvi.
+class SleepModeSimTest : public SleepModeTest {
+protected:
+    void SetUp() override
+    {
+        SleepModeTest::SetUp();
+        Core().CurrentLogger.Serial = orvi_.Serial();
+        Core().CurrentLogger.FirmwareVersion = orvi_.FirmwareVersion();
+        Core().RidImage = orvi_.Rid();
+        ConnectSim(orvi_);
+    }
+
+    sim::TRecorderSim orvi_{VostrelOrviNr, 412};
+};
+
+TEST_F(SleepModeSimTest, TheSoftwareRecorderSleepsWithTheNewSettings)
+{
+    ASSERT_TRUE(RunSleepModeSequence(view_)) << view_.lines.join(u'|').toStdString();
+    EXPECT_TRUE(orvi_.Asleep());
+    const RegisterImage rid = orvi_.Rid();
+    EXPECT_EQ(rid[45], 1);
+    EXPECT_EQ(rid[60], 3);
+    EXPECT_EQ(rid[62], 170);
+    EXPECT_EQ(rid.Word(88), CalcRegisterImageCRC(rid, VostrelOrviNr));
+    EXPECT_EQ(orvi_.Clock(), (sim::TSimClock{2013, 12, 11, 16, 15, 14})) << "the clock bytes the double puts";
+    EXPECT_FALSE(port->IsOpen());
+}
+
+TEST_F(SleepModeSimTest, ARecorderThatStopsAnsweringAfterTheSettingsClosesTheLink)
+{
+    orvi_.InjectFault(sim::TSimFault::NoAnswer, 0x16);
+    EXPECT_FALSE(RunSleepModeSequence(view_));
+    EXPECT_EQ(view_.lines.back(), QStringLiteral("PC-clock settings to recorder..\tFault"));
+    EXPECT_FALSE(orvi_.Asleep());
+    EXPECT_FALSE(port->IsOpen());
 }
 
 TEST(SleepRegisters, FollowTheRecorderType)
