@@ -24,6 +24,9 @@ namespace {
 
 // No step of the fitted curve spans more raw counts than this.
 constexpr long double MaxCountStep = 50;
+// Far more than the 12-bit counts of a bath need; counts from a damaged file
+// could otherwise ask for millions of points.
+constexpr long double MaxCurvePoints = 100000;
 
 void WriteWhole(const QString &fileName, const QByteArray &bytes)
 {
@@ -101,6 +104,11 @@ TOptimizationItem ConvertItem(const QDir &folder, const QString &name, int itemN
             ConductivityFromSalinity(15, bath.BathTemperature, SalinityFrom2Rt(bath.ReadingTemperature, reading)));
     WriteWhole(path(".SCO"), TableFileText({conductivity, points.Counts}));
 
+    long double steps = 0;
+    for (std::size_t i = 1; i < points.Counts.size(); ++i)
+        steps += std::ceil(std::fabs(points.Counts[i] - points.Counts[i - 1]) / MaxCountStep);
+    if (steps > MaxCurvePoints)
+        throw EKelvaraError(path(".SCD") + QStringLiteral(": the raw counts lie too far apart"));
     const TCurve curve = DensifyCurve({points.Counts, conductivity}, MaxCountStep);
     WriteWhole(path(".SCI"), TableFileText({curve.Y, curve.X}));
 

@@ -140,6 +140,19 @@ TEST_F(CalibrationRun, SingularFitEndsWithAnErrorAndNoConstants)
     EXPECT_EQ(Read(QStringLiteral("S0000101.SCK")), "missing");
 }
 
+TEST_F(CalibrationRun, CountsTooFarApartAreRefusedBeforeTheCurveIsBuilt)
+{
+    Write(QStringLiteral("S0000101.SCD"), "1 2\r\n1 1 2.0 0\r\n1 2 1.9 2000000000\r\n");
+    Write(QStringLiteral("S0000101.SCS"), BathText());
+    try {
+        ConductivityTestConversion(Run(), 7, true, sink_);
+        ADD_FAILURE() << "no error";
+    } catch (const EKelvaraError &error) {
+        EXPECT_EQ(error.Message(), dir_.filePath(QStringLiteral("S0000101.SCD")) +
+                                       QStringLiteral(": the raw counts lie too far apart"));
+    }
+}
+
 TEST_F(CalibrationRun, NewBackupImagesGetTheConstantsAtRegister530)
 {
     QDir(dir_.path()).mkpath(QStringLiteral("RBD"));
