@@ -1,5 +1,6 @@
 #include "sequences/sequence_services.h"
 
+#include "core/state/link_state.h"
 #include "sequences/battery_estimate.h"
 #include "sequences/recorder_checks.h"
 #include "sequences/sequence_definition.h"
@@ -80,6 +81,11 @@ bool TSequenceServices::TestRecorderId()
 void TSequenceServices::SetStartDateTimeToNow()
 {
     pelagon::SetStartDateTimeToNow();
+}
+
+void TSequenceServices::ResetFlashEraseState()
+{
+    Link().FlashErase = TFlashEraseState{};
 }
 
 void TSequenceServices::CopyRidImageToNewImage()

@@ -28,6 +28,7 @@ public:
     void CopyRidImageToNewImage() override;
     void CopyRecorderImageToNewImage() override;
     void ClearRunStatusRegisters() override;
+    void ResetFlashEraseState() override;
 
     TSequenceTimingSettings SequenceTimingSettings() const override;
     TGpsSequenceSettings GpsSequenceSettings() const override;

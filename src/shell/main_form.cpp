@@ -28,6 +28,7 @@
 #include "shell/retrieval/retrieve_command.h"
 #include "shell/recorder_settings/recorder_settings.h"
 #include "shell/reconversion/reconversion_commands.h"
+#include "shell/recorder_commands/recorder_commands.h"
 #include "shell/recorder_settings/register_files.h"
 #include "shell/text_viewer/table_child.h"
 #include "shell/data_files/view_data_file.h"
@@ -738,6 +739,7 @@ void TMainForm::ConnectFrameCommands()
             connect(current, &QAction::triggered, this, [this, kind] { ViewDataTrendAndTableExecute(kind); });
         }
     }
+    ConnectRecorderCommands(*this);
 
     if (QAction *messageBar = MenuAction(QStringLiteral("SettingsMessageBar"))) {
         messageBar->setCheckable(true);

@@ -70,6 +70,20 @@ TEST(MainMenuTable, CaptionsAndShortcutsOfTheParts)
     }
 }
 
+TEST(MainMenuTable, SleepAndTheProductionToolsAreCommandsOfTheirOwn)
+{
+    EXPECT_EQ(FindMenuRow("RecorderDisconnect1")->Command, TMenuCommand::Frame);
+    for (const char *name : {"TestConversion1", "ConductivityOptimization1", "ARC1", "NewRBD1"}) {
+        const TMenuRow *row = FindMenuRow(name);
+        ASSERT_NE(row, nullptr) << name;
+        EXPECT_FALSE(IsMenuRowShown(*row, 3, false)) << name;
+        EXPECT_TRUE(IsMenuRowShown(*row, 3, true)) << name;
+        if (std::string_view(name) != "ARC1") {
+            EXPECT_EQ(row->Command, TMenuCommand::Frame) << name;
+        }
+    }
+}
+
 TEST(MainMenuTable, RecorderCommandsKeepTheirLongTextsAsTips)
 {
     EXPECT_EQ(FindMenuRow("RecorderConnectAndGetID")->Tip, "&Connect and get Recorder ID");
@@ -103,7 +117,11 @@ TEST(MainMenuTable, OnlyTheBuiltCommandsWork)
                                                    "Position",
                                                    "ReconHeartDef",
                                                    "SettingsOOR",
-                                                   "SettingsOORCorrection"}));
+                                                   "SettingsOORCorrection",
+                                                   "RecorderDisconnect1",
+                                                   "TestConversion1",
+                                                   "ConductivityOptimization1",
+                                                   "NewRBD1"}));
 }
 
 TEST(MainMenuTable, EditionAndProductionDecideWhatIsShown)

@@ -24,6 +24,10 @@ constexpr std::uint8_t ReadId = 0x0A;
 constexpr std::uint8_t OnlineCheck = 0x0C;
 constexpr std::uint8_t ClearMemory = 0x0D;
 constexpr std::uint8_t WriteSettingsBytes = 0x0E;
+// The flash recorder's erase commands, each with the page or sector number.
+constexpr std::uint8_t ErasePage = 0x0E;
+constexpr std::uint8_t EraseSector = 0x12;
+constexpr std::uint8_t WriteClock = 0x16;
 constexpr std::uint8_t ReadClock = 0x17;
 constexpr std::uint8_t WriteClockControl = 0x18;
 constexpr std::uint8_t ReadClockControl = 0x19;
@@ -196,6 +200,34 @@ bool TRecorderSim::FirstSeries() const
     return IsFirstSeries();
 }
 
+bool TRecorderSim::HasOldCommandForms() const
+{
+    return type_->Number == 0 && serial_ <= 549;
+}
+
+bool TRecorderSim::Asleep() const
+{
+    std::lock_guard guard(lock_);
+    return asleep_;
+}
+
+bool TRecorderSim::IsFlashRecorder() const
+{
+    return type_->Number == 15;
+}
+
+std::vector<std::uint8_t> TRecorderSim::ErasedPages() const
+{
+    std::lock_guard guard(lock_);
+    return erasedPages_;
+}
+
+std::vector<std::uint8_t> TRecorderSim::ErasedSectors() const
+{
+    std::lock_guard guard(lock_);
+    return erasedSectors_;
+}
+
 bool TRecorderSim::IsFirstSeries() const
 {
     return type_->Number == 2 && serial_ < 1000 && firmware_ < 8;
@@ -332,6 +364,11 @@ TSimOutput TRecorderSim::Receive(std::uint8_t byte)
 {
     std::lock_guard guard(lock_);
     TSimOutput out;
+    if (asleep_) {
+        if (byte != Wake)
+            return out;
+        asleep_ = false;
+    }
     switch (phase_) {
     case TPhase::Idle:
         out = Start(byte);
@@ -433,14 +470,22 @@ TSimOutput TRecorderSim::Start(std::uint8_t command)
     } else if (command == OnlineCheck) {
         readData({Online}, false);
     } else if (command == ReadId) {
+        // The orvi sends its identity straight after the echo.
         readData({typeCode, firmware_, static_cast<std::uint8_t>(serial_ & 0xFF), static_cast<std::uint8_t>(serial_ >> 8)},
-                 true);
+                 type_->Number != 0);
     } else if (command == type_->ConfirmCommand) {
         readData({typeCode, firmware_}, true);
     } else if (command == ReadRid) {
-        readData(Bytes(rid_), true);
+        readData(Bytes(rid_), !HasOldCommandForms());
     } else if (command == ReadRam) {
-        readData(Bytes(ram_), true);
+        readData(Bytes(ram_), !HasOldCommandForms());
+    } else if (HasOldCommandForms() && (command == WriteRid || command == WriteClock)) {
+        // The oldest orvis take a block without "U", echoing the image twice.
+        Emit(out, command);
+        exchange_.Kind = TKind::EchoWrite;
+        exchange_.WriteLength = command == WriteRid ? rid_.size() : 6;
+        exchange_.Echoes = command == WriteRid ? 2 : 1;
+        phase_ = TPhase::AwaitData;
     } else if (command == ReadMemory) {
         Emit(out, command);
         sentPackets_.clear();
@@ -450,6 +495,10 @@ TSimOutput TRecorderSim::Start(std::uint8_t command)
         StartWrite(out, rid_.size());
     } else if (command == type_->SettingsWriteCommand) {
         StartWrite(out, static_cast<std::size_t>(type_->WriteLength));
+    } else if (IsFlashRecorder() && (command == ErasePage || command == EraseSector)) {
+        // Its settings go by the settings-write command and it gets no
+        // closing command, so both bytes mean an erase here.
+        StartWrite(out, 1);
     } else if (command == WriteSettingsBytes) {
         // The newer layouts take the state byte alone; the older ones the
         // image CRC with it, since the settings changed.
@@ -486,6 +535,11 @@ TSimOutput TRecorderSim::Start(std::uint8_t command)
             StoreSimImageCRC(rid_, *type_);
         }
         readData({firmware_}, true);
+    } else if (command == Initiate && HasOldCommandForms()) {
+        // The oldest orvis go to sleep on it: silent until woken.
+        Emit(out, command);
+        Emit(out, StatusByte());
+        asleep_ = true;
     } else if (command == RamFromIndicator || command == ClearMemory || command == Initiate) {
         // The status comes with the echo; a "U" that follows it needs no answer.
         // What these do inside a recorder is not known here: they change nothing.
@@ -585,8 +639,27 @@ void TRecorderSim::FinishWrite()
         default: break;
         }
     }
+    if (IsFlashRecorder() && exchange_.Command == ErasePage) {
+        erasedPages_.push_back(written.back());
+        return;
+    }
+    if (IsFlashRecorder() && exchange_.Command == EraseSector) {
+        // What an erased sector held is not known here: any sector erase
+        // leaves the recorder with nothing recorded.
+        erasedSectors_.push_back(written.back());
+        memory_.Set({});
+        UpdateAddresses();
+        return;
+    }
     // Taken as it comes: how a recorder treats an image with a wrong CRC is
     // not known here.
+    if (exchange_.Command == WriteClock) {
+        // Taken in the order the recorder reads it out.
+        auto decimal = [](std::uint8_t bcd) { return (bcd >> 4) * 10 + (bcd & 0x0F); };
+        clock_ = TSimClock{2000 + decimal(written[2]), decimal(written[1]), decimal(written[0]),
+                           decimal(written[5]), decimal(written[4]), decimal(written[3])};
+        return;
+    }
     if (exchange_.Command == WriteRid) {
         rid_ = RegisterImage(written);
     } else if (exchange_.Command == WriteClockControl) {

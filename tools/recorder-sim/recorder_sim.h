@@ -136,6 +136,18 @@ public:
     bool FirstSeries() const;
     // Command bytes received, in order (wake bytes included).
     std::vector<std::uint8_t> Commands() const;
+    // The flash recorder (type 15) erases its flash page by page (0x0E) and
+    // sector by sector (0x12), each number written as one acknowledged and
+    // confirmed byte: the numbers it was asked to erase, in order. A sector
+    // erase empties the recorded memory.
+    std::vector<std::uint8_t> ErasedPages() const;
+    std::vector<std::uint8_t> ErasedSectors() const;
+    // The oldest orvis (type 0, serial 549 or below) read and write without
+    // the PC's "U": the identity and the images follow the echo at once, the
+    // information image is written with two echoes of each byte and the
+    // clock (0x16) with one; 0x1C puts them to sleep, after which they hear
+    // nothing but the wake byte.
+    bool Asleep() const;
 
     // The memory, from the first byte after the information image, as the
     // download sends it: packet 1 holds Plan().Length(1) bytes from offset 0,
@@ -227,6 +239,8 @@ private:
     void FinishWrite();
     TSimClock ClockNow() const;
     bool IsFirstSeries() const;
+    bool IsFlashRecorder() const;
+    bool HasOldCommandForms() const;
     void Emit(TSimOutput &out, std::uint8_t byte);
     bool Has(TSimFault fault) const;
     std::uint8_t StatusByte() const;
@@ -245,6 +259,9 @@ private:
     std::vector<int> sentPackets_;
     int packet_ = 0; // the packet of the running download
     std::vector<std::uint8_t> commands_;
+    std::vector<std::uint8_t> erasedPages_;
+    std::vector<std::uint8_t> erasedSectors_;
+    bool asleep_ = false;
     std::optional<TSimClock> clock_;
     std::array<std::uint8_t, 2> clockControl_;
     TPhase phase_ = TPhase::Idle;

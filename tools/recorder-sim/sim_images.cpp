@@ -370,6 +370,9 @@ TSetStarts SetStarts(const TSimType &type)
 {
     if (IsTarnel(type))
         return {170, 230, 300};
+    // The orvi measures temperature alone.
+    if (type.Number == 0)
+        return {90, 0, 0};
     // The older Vostrel recorders keep their sets from register 90.
     if (IsClassic(type))
         return {90, 150, 0};
@@ -456,7 +459,7 @@ TSimCalibrationRegisters CalibrationRegisters(const TSimType &type)
     TSimCalibrationRegisters registers{starts.Temperature, starts.Pressure,
                                        starts.Correction == 0 ? 0 : starts.Correction - 10, 0};
     // Only the Vostrels measure their inner temperature; it has a set of its own.
-    if (IsClassic(type))
+    if (IsClassic(type) && type.Number != 0)
         registers.InnerTemperature = 270;
     else if (IsVostrelCtd(type))
         registers.InnerTemperature = 770;
@@ -473,7 +476,9 @@ std::vector<TSimRegisterValue> InformationRegisters(const TSimRecorderFacts &fac
     Put(values, StartDelayHoursRows, facts);
     if (IsClassic(type)) {
         Put(values, ClassicIntervalRows, facts);
-        Put(values, ClassicRangeRows, facts);
+        // The orvi keeps no sensor ranges in its image.
+        if (type.Number != 0)
+            Put(values, ClassicRangeRows, facts);
         return values;
     }
     Put(values, IntervalHoursRows, facts);
@@ -568,6 +573,9 @@ std::vector<TSimCrcRange> ImageCrcRanges(const TSimType &type, int imageLength)
     // Identity, the settings up to the interval sequence, then the type's
     // calibration block to the end of the image. The older Vostrel layout
     // adds its trim registers and ends its settings with the two intervals.
+    // The orvi guards its one temperature set.
+    if (type.Number == 0)
+        return {{1, 15}, {54, 56}, {61, 80}, {90, 149}};
     if (IsClassic(type))
         return {{1, 15}, {54, 56}, {61, 80}, {90, imageLength}};
     const int settingsEnd = IsHeartRate(type) ? 128 : IsVostrelCtd(type) ? 139 : 132;

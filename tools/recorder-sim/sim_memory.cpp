@@ -38,6 +38,7 @@ using enum TPlanKind;
 // Type, kind, first packet with 32 KB banks, with 64 KB banks, behind the
 // older image.
 constexpr TPlanRow PlanRows[] = {
+    {0, Banked, {46, 1}, {}},
     {1, Banked, {36, 2}, {}, {114, 2}},
     {2, Banked, {192, 2}, {192, 1}},
     {4, Banked, {192, 2}, {192, 2}},

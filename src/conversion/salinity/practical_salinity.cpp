@@ -46,10 +46,19 @@ long double PracticalSalinity(bool withPressure, long double p, long double t15,
     long double rp = 1 + pressure * (E[0] + E[1] * pressure + E[2] * pressure * pressure) / rpDivisor;
     if (rp == 0)
         rp = 0.0001L;
-    long double rT = C[0] + C[1] * t + C[2] * t * t + C[3] * t * t * t + C[4] * t * t * t * t;
-    if (rT == 0)
-        rT = 0.0001L;
+    const long double rT = RatioTemperatureFactor(t);
     const long double rt = withPressure ? r / (rp * rT) : r / rT;
+    return SalinityFromRt(t15, t, rt);
+}
+
+long double RatioTemperatureFactor(long double t)
+{
+    const long double rT = C[0] + C[1] * t + C[2] * t * t + C[3] * t * t * t + C[4] * t * t * t * t;
+    return rT == 0 ? 0.0001L : rT;
+}
+
+long double SalinityFromRt(long double t15, long double t, long double rt)
+{
     if (!(rt >= 0) || !std::isfinite(rt))
         return 0;
     const long double dt = t - t15;
@@ -64,6 +73,22 @@ long double PracticalSalinity(bool withPressure, long double p, long double t15,
     }
     const long double s = sumA + dt / (1 + K * dt) * sumB;
     return std::isfinite(s) ? s : 0;
+}
+
+long double SalinityDerivative(long double t15, long double t, long double rt)
+{
+    if (!(rt > 0) || !std::isfinite(rt))
+        return 0;
+    const long double dt = t - t15;
+    if (1 + K * dt == 0)
+        return 0;
+    const long double f = dt / (1 + K * dt);
+    long double sum = 0;
+    for (int i = 1; i < 6; ++i) {
+        const auto k = static_cast<std::size_t>(i);
+        sum += static_cast<long double>(i) / 2 * (A[k] + f * B[k]) * std::exp((static_cast<long double>(i) / 2 - 1) * std::log(rt));
+    }
+    return std::isfinite(sum) ? sum : 0;
 }
 
 } // namespace pelagon

@@ -104,7 +104,17 @@ void TGuiReceivers::Attach(QObject *owner, IRDFormReceiver *receiver)
     AttachReceiver(owner, receiver);
 }
 
+void TGuiReceivers::Attach(QObject *owner, IF9FormReceiver *receiver)
+{
+    AttachReceiver(owner, receiver);
+}
+
 void TGuiReceivers::Detach(IRDFormReceiver *receiver)
+{
+    DetachReceiver(receiver);
+}
+
+void TGuiReceivers::Detach(IF9FormReceiver *receiver)
 {
     DetachReceiver(receiver);
 }
@@ -220,6 +230,28 @@ void TData2PC_GuiUpdate::SetProgressPosition(int position)
 void TData2PC_GuiUpdate::SetProgressMax(int maximum)
 {
     Post<IRDFormReceiver>([maximum](IRDFormReceiver &receiver) { receiver.SetProgressMax(maximum); });
+}
+
+void TF9GuiUpdate::AddLine(const QString &text)
+{
+    Post<IF9FormReceiver>([record = std::make_unique<TF9Form_Text>(TF9Form_Text{text})](
+                              IF9FormReceiver &receiver) mutable { receiver.AddLine(std::move(record)); });
+}
+
+void TF9GuiUpdate::ReplaceLastLine(const QString &text)
+{
+    Post<IF9FormReceiver>([record = std::make_unique<TF9Form_Text>(TF9Form_Text{text})](
+                              IF9FormReceiver &receiver) mutable { receiver.ReplaceLastLine(std::move(record)); });
+}
+
+void TF9GuiUpdate::SetResult(int result)
+{
+    Post<IF9FormReceiver>([result](IF9FormReceiver &receiver) { receiver.SetResult(result); });
+}
+
+void TF9GuiUpdate::SetStatusText(const QString &text, std::int32_t panel)
+{
+    PostStatusText(text, panel);
 }
 
 } // namespace pelagon

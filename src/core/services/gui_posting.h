@@ -23,6 +23,11 @@ struct RDForm_Text {
     QString Text;
 };
 
+// A line for the flash-erase window.
+struct TF9Form_Text {
+    QString Text;
+};
+
 struct RMainForm_StatusBar {
     QString Text;
     // Status-bar panel; panel 3 asks the main window to refresh its link indicator.
@@ -88,6 +93,18 @@ public:
     virtual void EnableClose(bool flag) = 0;
 };
 
+// The flash-erase window.
+class IF9FormReceiver {
+public:
+    virtual ~IF9FormReceiver() = default;
+    virtual void AddLine(std::unique_ptr<TF9Form_Text> record) = 0;
+    // Replaces the last line; adds one when there is none.
+    virtual void ReplaceLastLine(std::unique_ptr<TF9Form_Text> record) = 0;
+    // The erase's result: 0 lets the user close the window, any other
+    // closes it with that result.
+    virtual void SetResult(int result) = 0;
+};
+
 // Which object receives each kind of post: at most one at a time, the last
 // one attached. Attach and Detach on the GUI thread only. The receiver must
 // live as long as its owner (usually the window is both). Once the owner is
@@ -99,11 +116,13 @@ public:
     static void Attach(QObject *owner, IF10FormReceiver *receiver);
     static void Attach(QObject *owner, INMSFormReceiver *receiver);
     static void Attach(QObject *owner, IRDFormReceiver *receiver);
+    static void Attach(QObject *owner, IF9FormReceiver *receiver);
     // Only while it is the one attached.
     static void Detach(IMainFormStatusReceiver *receiver);
     static void Detach(IF10FormReceiver *receiver);
     static void Detach(INMSFormReceiver *receiver);
     static void Detach(IRDFormReceiver *receiver);
+    static void Detach(IF9FormReceiver *receiver);
 };
 
 // The posters: callable from any thread, they only queue the call to the GUI
@@ -124,6 +143,14 @@ public:
     static void AddLine(const QString &text);
     static void ReplaceLastLine(const QString &text);
     static void EnableClose(bool flag);
+};
+
+class TF9GuiUpdate {
+public:
+    static void AddLine(const QString &text);
+    static void ReplaceLastLine(const QString &text);
+    static void SetResult(int result);
+    static void SetStatusText(const QString &text, std::int32_t panel);
 };
 
 class TData2PC_GuiUpdate {

@@ -35,6 +35,19 @@ struct TClockRecord {
     bool operator==(const TClockRecord &) const = default;
 };
 
+// Progress of the total flash erase of the flash recorder: pages 2..PageCount,
+// then sectors 1..SectorCount.
+struct TFlashEraseState {
+    std::uint8_t PageCount = 255;
+    std::uint8_t Page = 0;
+    bool PagesDone = false;
+    std::uint8_t SectorCount = 15;
+    std::uint8_t Sector = 0;
+    bool SectorsDone = false;
+
+    bool operator==(const TFlashEraseState &) const = default;
+};
+
 // What the link to a recorder shares with the rest of the program. Whether the
 // recorder is on line is CoreState::RecorderOnLine. Only one recorder operation
 // runs at a time, so none of this is locked.
@@ -119,6 +132,11 @@ struct LinkState {
     // Tarnel transmitter: MES packages stored, and their bytes (6 each).
     std::uint16_t MesPackageCount = 0;
     std::int32_t MesByteCount = 0;
+    // The last settings comparison after a write failed: the recorder stays
+    // in communication mode.
+    bool TestFailedFlag = false;
+    // Where a total flash erase has come to; its caller reports the counts.
+    TFlashEraseState FlashErase;
 };
 
 LinkState &Link();

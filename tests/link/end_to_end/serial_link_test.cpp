@@ -155,6 +155,15 @@ TEST_F(SerialLinkTest, TheRestOfTheConnectSequenceAgreesWithTheRecorder)
             // would be thrown away unsent. Let it reach the recorder first.
             while (served.Recorder().MidExchange())
                 std::this_thread::yield();
+        } else if (type == TesselSarvoFNr) {
+            // The flash recorder takes 0x0E as a page erase: its state goes
+            // with the settings block, as the program writes it.
+            const RegisterImage rid = served.Recorder().Rid();
+            for (int i = 0; i < row.WriteLength; ++i)
+                Link().ReceiveBuffer[i + 1] = rid[static_cast<RegisterImage::Register>(16 + i)];
+            Link().ReceiveBuffer[45 - 16 + 1] = 3;
+            ASSERT_TRUE(SendCommandWriteAcknowledged(row.SettingsWriteCommand, static_cast<std::size_t>(row.WriteLength), 2))
+                << int(Link().LinkErrorCode);
         } else {
             const RegisterImage rid = served.Recorder().Rid();
             Link().ReceiveBuffer[1] = rid[static_cast<RegisterImage::Register>(row.CrcPosition)];

@@ -174,6 +174,11 @@ TEST_F(SimAgreement, TheProgramReadsTheRangesTheRecorderKeeps)
         // and it reads the Quorvan's two 16-bit temperature words as a packed
         // 12-bit pair.
         const bool heartRate = type.RamLength == 114 && type.Number != TypeNumber(TarnelTxNr);
+        // The orvi keeps no ranges, and the program looks for none.
+        if (type.Number == TypeNumber(VostrelOrviNr)) {
+            EXPECT_FALSE(RidDecoding().Temperature.FoundInRid);
+            continue;
+        }
         if (!heartRate && type.Number != TypeNumber(PTQuorvanNr)) {
             const TCalibrationRange &temperature = RidDecoding().Temperature;
             EXPECT_TRUE(temperature.FoundInRid);

@@ -78,10 +78,12 @@ TEST(RecorderSim, ImagesAreSizedByTheModelTableAndCarryTheIdentity)
 
 TEST(RecorderSim, ItCanBeOnlyTheTypesItKnows)
 {
-    for (const int type : {0, 8, 28, 34, 35, 36, -1})
+    for (const int type : {8, 28, 34, 35, 36, -1})
         EXPECT_THROW(TRecorderSim(type, 1), std::invalid_argument) << type;
     for (const TLoggerType type : Edition3AllowedTypes)
         EXPECT_EQ(TRecorderSim(type, 1).Type(), static_cast<int>(type));
+    // The orvi, for its sleep sequence.
+    EXPECT_EQ(TRecorderSim(VostrelOrviNr, 1).Type(), 0);
 }
 
 TEST(RecorderSim, TheDefaultFirmwareIsTheTypesDefault)
@@ -213,6 +215,62 @@ TEST(RecorderSim, ClockControlBytesAreWrittenAndReadBack)
     recorder.InjectFault(TSimFault::ClockMismatch, 0x19);
     EXPECT_EQ(Exchange(recorder, {0x19, U}), (Bytes{0x19, 0x07, 0x20}));
     EXPECT_EQ(Exchange(recorder, {0x19, U}), (Bytes{0x19, 0x06, 0x20})) << "once only";
+}
+
+TEST(RecorderSim, TheFlashRecorderErasesItsFlashPageByPageAndSectorBySector)
+{
+    TRecorderSim flash(TesselSarvoFNr, 1, 14);
+    flash.FillMemory(5, 3000);
+    // Command, echo, U; the number, its echo, U and its confirmation.
+    EXPECT_EQ(Exchange(flash, {0x0E, U, 7, U}), (Bytes{0x0E, 7, 7}));
+    EXPECT_EQ(Exchange(flash, {0x0E, U, 8, U}), (Bytes{0x0E, 8, 8}));
+    EXPECT_EQ(flash.ErasedPages(), (Bytes{7, 8}));
+    EXPECT_EQ(flash.MemoryUsed(), 3000u) << "pages alone leave the recording";
+    EXPECT_EQ(Exchange(flash, {0x12, U, 1, U}), (Bytes{0x12, 1, 1}));
+    EXPECT_EQ(flash.ErasedSectors(), Bytes{1});
+    EXPECT_EQ(flash.MemoryUsed(), 0u);
+
+    // Elsewhere 0x0E still carries the settings bytes.
+    TRecorderSim zerva(TesselZervaNr, 1, 14);
+    EXPECT_EQ(Exchange(zerva, {0x0E, U, 1, U, 2, U, 3, U}), (Bytes{0x0E, 1, 1, 2, 2, 3, 3}));
+    EXPECT_TRUE(zerva.ErasedPages().empty());
+}
+
+TEST(RecorderSim, TheOldestOrviTakesItsImagesWithoutUAndSleepsOn0x1C)
+{
+    TRecorderSim orvi(VostrelOrviNr, 300);
+    EXPECT_EQ(Exchange(orvi, {0x0A}), (Bytes{0x0A, 0x33, 23, 300 & 0xFF, 300 >> 8}));
+    const RegisterImage rid = orvi.Rid();
+    ASSERT_EQ(rid.size(), 209u);
+    const Bytes read = Exchange(orvi, {0x06});
+    ASSERT_EQ(read.size(), 210u);
+    EXPECT_EQ(Bytes(read.begin() + 1, read.end()), Bytes(rid.data(), rid.data() + rid.size()));
+
+    // Each written byte comes back twice; the image is taken as written.
+    Bytes image(209, 0x44);
+    Bytes sent{0x08};
+    sent.insert(sent.end(), image.begin(), image.end());
+    const Bytes echoed = Exchange(orvi, sent);
+    ASSERT_EQ(echoed.size(), 1u + 2 * 209);
+    EXPECT_EQ(echoed[0], 0x08);
+    EXPECT_EQ(echoed[1], 0x44);
+    EXPECT_EQ(orvi.Rid()[100], 0x44);
+
+    // The clock in BCD: day, month, year, second, minute, hour.
+    EXPECT_EQ(Exchange(orvi, {0x16, 0x24, 0x12, 0x26, 0x05, 0x30, 0x21}),
+              (Bytes{0x16, 0x24, 0x12, 0x26, 0x05, 0x30, 0x21}));
+    EXPECT_EQ(orvi.Clock(), (sim::TSimClock{2026, 12, 24, 21, 30, 5}));
+
+    EXPECT_EQ(Exchange(orvi, {0x1C}), (Bytes{0x1C, U}));
+    EXPECT_TRUE(orvi.Asleep());
+    EXPECT_EQ(Exchange(orvi, {0x0C, 0x0A}), Bytes{}) << "asleep it hears nothing";
+    EXPECT_EQ(Exchange(orvi, {0x00}), Bytes{0x00});
+    EXPECT_FALSE(orvi.Asleep());
+
+    // A later orvi waits for "U" before its image, though not before its identity.
+    TRecorderSim later(VostrelOrviNr, 600);
+    EXPECT_EQ(Exchange(later, {0x0A}).size(), 5u);
+    EXPECT_EQ(Exchange(later, {0x06}), Bytes{0x06});
 }
 
 TEST(RecorderSim, TheClosingCommandIsAcknowledged)

@@ -105,6 +105,7 @@ TEST_F(SettingsFileTest, TheProgramsSettingsFileForEachType)
         const char *File;
     };
     const Case cases[] = {
+        {0, "/home/tester/.cfg/Kelvara/Pelagon/VostrelT.ini"},
         {2, "/home/tester/.cfg/Kelvara/Pelagon/TslM.ini"},   {4, "/home/tester/.cfg/Kelvara/Pelagon/TslU.ini"},
         {5, "/home/tester/.cfg/Kelvara/Pelagon/TslC.ini"},   {15, "/home/tester/.cfg/Kelvara/Pelagon/TslB.ini"},
         {16, "/home/tester/.cfg/Kelvara/Pelagon/TslN.ini"},  {23, "/home/tester/.cfg/Kelvara/Pelagon/TslV.ini"},

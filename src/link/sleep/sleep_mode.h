@@ -1,0 +1,40 @@
+#pragma once
+
+#include "platform/register_image.h"
+
+#include <QString>
+
+#include <cstdint>
+
+namespace pelagon {
+
+// The "Sleep Mode" window as the sleep sequence sees it: a log whose lines
+// are added and overwritten by index, and the main window's status bar.
+class ISleepModeView {
+public:
+    virtual ~ISleepModeView() = default;
+    virtual void Show() = 0;
+    virtual void ClearLog() = 0;
+    // Returns the new line's index.
+    virtual int AddLine(const QString &text) = 0;
+    virtual void ReplaceLine(int index, const QString &text) = 0;
+    virtual void Close() = 0;
+    virtual void SetStatusText(const QString &text, std::int32_t panel) = 0;
+};
+
+// Whether the recorder is one of the oldest, which this sequence puts to
+// sleep (all others are put to sleep by the sequence programming).
+bool UsesOldSleepSequence();
+
+// The registers of a sleeping recorder, set in image for the current type.
+void SetSleepRegisters(RegisterImage &image);
+
+// Puts the oldest recorders into their power-saving sleep: the settings
+// image with the sleep registers and the PC clock are written and read back
+// for comparison, then the recorder is told to sleep. True on success; the
+// port is closed then, and after every failure except a wrong echo of the
+// settings and a failed comparison, which leave the recorder in
+// communication mode (the comparison sets Link().TestFailedFlag).
+bool RunSleepModeSequence(ISleepModeView &view);
+
+} // namespace pelagon

@@ -1,0 +1,118 @@
+#include "shell/recorder_commands/put_to_sleep.h"
+
+#include "core/model/type_families.h"
+#include "core/services/message_box.h"
+#include "core/services/not_available.h"
+#include "core/state/core_state.h"
+#include "core/state/link_state.h"
+#include "link/connect/connect_sequence.h"
+#include "link/device/link_object.h"
+#include "link/sleep/sleep_mode.h"
+#include "link/widgets/sleep_mode_form.h"
+#include "shell/shell_state.h"
+
+namespace pelagon {
+namespace {
+
+constexpr int AnswerFlags = MB_SETFOREGROUND;
+// Values of the state register the other recorders' sleep leaves.
+constexpr int NothingToKeepState = 2;
+constexpr int UnretrievedState = 3;
+
+bool HasUnretrievedData()
+{
+    const TConnectState &connection = ConnectState();
+    return connection.HasData && !connection.NothingToRetrieve;
+}
+
+} // namespace
+
+bool PutRecorderToSleep(const TSleepActions &actions)
+{
+    const QString sleepCaption = QStringLiteral("Sleep Mode Activation");
+    const QString noRetrievalCaption = QStringLiteral("No data-retrieval");
+    if (!Core().RecorderOnLine) {
+        ShowKelvaraMessage(QStringLiteral("The recorder is not on-line!\rStart by connecting to the recorder"),
+                           sleepCaption, MB_OK | MB_ICONINFORMATION | AnswerFlags);
+        return false;
+    }
+    ShellState &shell = Shell();
+    if (UsesOldSleepSequence()) {
+        if (HasUnretrievedData()) {
+            ShowKelvaraMessage(QStringLiteral("The data in the recorder has not been retrieved\rRetrieve the data "
+                                              "before putting the recorder to sleep"),
+                               noRetrievalCaption, MB_OK | MB_ICONWARNING | AnswerFlags);
+            return false;
+        }
+        shell.OnlineRunning = true;
+        if (actions.RunOldSleepSequence()) {
+            actions.SetLinkPanel(QStringLiteral("PowOn"));
+            actions.LinkClosed();
+            return true;
+        }
+        if (Link().LinkErrorCode == 4 || Link().TestFailedFlag) {
+            actions.SetLinkPanel(QStringLiteral("On-line"));
+        } else {
+            actions.SetLinkPanel(QString());
+            actions.LinkClosed();
+        }
+        return false;
+    }
+
+    const TConnectState &connection = ConnectState();
+    bool asleep = false;
+    if (!connection.HasData || (connection.NothingToRetrieve && connection.DataRetrieved)) {
+        if (connection.HasData || !connection.Measuring) {
+            actions.AnnounceOffline(sleepCaption);
+            return true;
+        }
+        shell.OnlineRunning = true;
+        asleep = actions.ActivateSleepMode(NothingToKeepState);
+    } else {
+        const int answer = ShowKelvaraMessage(
+            QStringLiteral("The data in the recorder has not been retrieved\rWant to continue anyway?"),
+            noRetrievalCaption, MB_OKCANCEL | MB_ICONWARNING | AnswerFlags);
+        if (answer != IDOK)
+            return false;
+        if (Core().RidImage.size() >= 45 && Core().RidImage[45] == 3) {
+            actions.AnnounceOffline(noRetrievalCaption);
+            return true;
+        }
+        shell.OnlineRunning = true;
+        asleep = actions.ActivateSleepMode(UnretrievedState);
+    }
+    actions.LinkClosed();
+    actions.SetLinkPanel(QStringLiteral("PowOn"));
+    return asleep;
+}
+
+TSleepActions MainWindowSleepActions(QWidget *parent, std::function<void(const QString &)> setLinkPanel)
+{
+    TSleepActions actions;
+    actions.RunOldSleepSequence = [parent] { return RunSleepModeSequence(parent); };
+    actions.ActivateSleepMode = [](int stateValue) {
+        LogNotAvailable("ActivateSleepMode", {QString::number(stateValue)});
+        return false;
+    };
+    actions.SetLinkPanel = setLinkPanel;
+    actions.LinkClosed = [] { TLogger::LinkClosed(); };
+    actions.AnnounceOffline = [setLinkPanel](const QString &caption) {
+        TLogger::LinkClosed();
+        const bool cable = CableTypes[Core().CurrentLogger.GetLoggerType()];
+        QString ending = QStringLiteral("it is disconnected");
+        if (!cable) {
+            ending = QStringLiteral("it is removed from the communication box");
+            setLinkPanel(caption == QStringLiteral("No data-retrieval") ? QStringLiteral("PowOFF")
+                                                                        : QStringLiteral("PowOff"));
+            CloseRecorderPort();
+            ComForm().Delay().Wait(1000);
+        }
+        ShowKelvaraMessage(QStringLiteral("The recorder is now off-line!\rIt will go into sleep mode when\r") + ending,
+                           caption, MB_OK | MB_ICONINFORMATION | MB_SETFOREGROUND);
+        setLinkPanel(QStringLiteral("PowOn"));
+        DisconnectKeepPower();
+    };
+    return actions;
+}
+
+} // namespace pelagon

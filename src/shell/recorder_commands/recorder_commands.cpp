@@ -1,0 +1,99 @@
+#include "shell/recorder_commands/recorder_commands.h"
+
+#include "conversion/production/conductivity_test_conversion.h"
+#include "core/results/data_table.h"
+#include "core/services/event_log.h"
+#include "core/services/gui_posting.h"
+#include "core/services/message_box.h"
+#include "core/services/not_available.h"
+#include "core/state/core_state.h"
+#include "core/state/link_state.h"
+#include "core/util/kelvara_utils.h"
+#include "shell/main_form.h"
+#include "shell/recorder_commands/put_to_sleep.h"
+#include "shell/shell_state.h"
+
+#include <QAction>
+#include <QFileDialog>
+
+namespace pelagon {
+namespace {
+
+constexpr int TestDegree = 7;
+constexpr std::int32_t LinkStatePanel = 2;
+
+// The chart window comes with the charts; until then the table stays in its .DAT.
+void ShowComparisonChart(std::unique_ptr<TData>)
+{
+    LogNotAvailable("TDataChart.Create");
+}
+
+void PutRecorderToSleepCommand(TMainForm &form)
+{
+    ShellState &shell = Shell();
+    if (shell.OnlineRunning)
+        return;
+    Link().ComErrorReporting = true;
+    const TSleepActions actions = MainWindowSleepActions(
+        &form, [](const QString &text) { TF10GuiUpdate::SetStatusText(text, LinkStatePanel); });
+    if (PutRecorderToSleep(actions))
+        EventLog::Add(QStringLiteral("Disconnected recorder (") + Core().CurrentLogger.RecorderID + u')');
+    Link().ComErrorReporting = false;
+    shell.OnlineRunning = false;
+}
+
+} // namespace
+
+QStringList SelectArcFiles(QWidget *parent, const QString &folder)
+{
+    return QFileDialog::getOpenFileNames(parent, QStringLiteral("Select ARC file"), folder,
+                                         QStringLiteral("(*.SSM) (*.SSM)"));
+}
+
+void RunConductivityTestConversions(const QStringList &runFiles)
+{
+    if (!Core().ProductionMode)
+        return;
+    for (const QString &runFile : runFiles) {
+        try {
+            ConductivityTestConversion(runFile, TestDegree, true, ShowComparisonChart);
+            ConductivityTestConversion(runFile, TestDegree, false, ShowComparisonChart);
+        } catch (const EKelvaraError &error) {
+            EventLog::Add(error.Message());
+            ShowKelvaraMessage(error.Message(), QStringLiteral("Test conversion"), MB_OK | MB_ICONERROR);
+        }
+    }
+}
+
+void RunNewRbd(const QStringList &runFiles)
+{
+    if (!Core().ProductionMode)
+        return;
+    for (const QString &runFile : runFiles) {
+        try {
+            ArcToRbd(runFile);
+        } catch (const EKelvaraError &error) {
+            EventLog::Add(error.Message());
+            ShowKelvaraMessage(error.Message(), QStringLiteral("New RBD"), MB_OK | MB_ICONERROR);
+        }
+    }
+    ShowKelvaraMessage(QStringLiteral("OK"), QStringLiteral("New RBD"), MB_OK | MB_ICONINFORMATION);
+}
+
+void ConnectRecorderCommands(TMainForm &form)
+{
+    const auto on = [&form](const char *name, auto handler) {
+        if (QAction *action = form.MenuAction(QString::fromLatin1(name)))
+            QObject::connect(action, &QAction::triggered, &form, handler);
+    };
+    on("RecorderDisconnect1", [&form] { PutRecorderToSleepCommand(form); });
+    // Both items run the same tools.
+    const auto testConversion = [&form] {
+        RunConductivityTestConversions(SelectArcFiles(&form, form.State().ArcDir));
+    };
+    on("TestConversion1", testConversion);
+    on("ConductivityOptimization1", testConversion);
+    on("NewRBD1", [&form] { RunNewRbd(SelectArcFiles(&form, form.State().ArcDir)); });
+}
+
+} // namespace pelagon

@@ -1,0 +1,151 @@
+#include "shell/recorder_commands/put_to_sleep.h"
+
+#include "core/services/message_box.h"
+#include "core/state/core_state.h"
+#include "core/state/link_state.h"
+#include "link/connect/connect_sequence.h"
+#include "shell/recorder_commands/recorder_commands.h"
+#include "shell/shell_state.h"
+#include "shell_fixture.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+
+namespace pelagon {
+namespace {
+
+class PutToSleep : public test::ShellFixture {
+protected:
+    void SetUp() override
+    {
+        ShellFixture::SetUp();
+        ResetConnectState();
+        previous_ = SetMessageSink([this](const QString &text, const QString &caption, int) {
+            boxes.append(caption + u'|' + text);
+            return answer;
+        });
+        Core().RecorderOnLine = true;
+        actions.RunOldSleepSequence = [this] {
+            calls.append(QStringLiteral("old"));
+            return oldResult;
+        };
+        actions.ActivateSleepMode = [this](int state) {
+            calls.append(QStringLiteral("activate %1").arg(state));
+            return true;
+        };
+        actions.AnnounceOffline = [this](const QString &caption) { calls.append(QStringLiteral("offline ") + caption); };
+        actions.SetLinkPanel = [this](const QString &text) { calls.append(QStringLiteral("panel ") + text); };
+        actions.LinkClosed = [this] { calls.append(QStringLiteral("closed")); };
+    }
+    void TearDown() override
+    {
+        SetMessageSink(previous_);
+        ResetConnectState();
+        ShellFixture::TearDown();
+    }
+
+    static void OldRecorder()
+    {
+        Core().CurrentLogger.Model = VostrelOrviNr;
+        Core().CurrentLogger.Serial = 300;
+    }
+
+    TSleepActions actions;
+    QStringList calls;
+    QStringList boxes;
+    int answer = IDOK;
+    bool oldResult = true;
+
+private:
+    TMessageSink previous_;
+};
+
+TEST_F(PutToSleep, RecorderNotOnLineIsRefused)
+{
+    Core().RecorderOnLine = false;
+    EXPECT_FALSE(PutRecorderToSleep(actions));
+    EXPECT_EQ(boxes, QStringList{QStringLiteral(
+                         "Sleep Mode Activation|The recorder is not on-line!\rStart by connecting to the recorder")});
+    EXPECT_TRUE(calls.isEmpty());
+}
+
+TEST_F(PutToSleep, OldRecorderRunsItsOwnSequence)
+{
+    OldRecorder();
+    EXPECT_TRUE(PutRecorderToSleep(actions));
+    EXPECT_EQ(calls, (QStringList{QStringLiteral("old"), QStringLiteral("panel PowOn"), QStringLiteral("closed")}));
+    EXPECT_TRUE(Shell().OnlineRunning);
+}
+
+TEST_F(PutToSleep, OldRecorderWithUnretrievedDataIsRefused)
+{
+    OldRecorder();
+    ConnectState().HasData = true;
+    ConnectState().NothingToRetrieve = false;
+    EXPECT_FALSE(PutRecorderToSleep(actions));
+    EXPECT_EQ(boxes, QStringList{QStringLiteral("No data-retrieval|The data in the recorder has not been retrieved\r"
+                                                "Retrieve the data before putting the recorder to sleep")});
+    EXPECT_TRUE(calls.isEmpty());
+}
+
+TEST_F(PutToSleep, FailedOldSequenceLeavesTheRecorderOnLineOnlyWhenItStillListens)
+{
+    OldRecorder();
+    oldResult = false;
+    Link().LinkErrorCode = 4;
+    EXPECT_FALSE(PutRecorderToSleep(actions));
+    EXPECT_EQ(calls, (QStringList{QStringLiteral("old"), QStringLiteral("panel On-line")}));
+
+    calls.clear();
+    Link().LinkErrorCode = 2;
+    EXPECT_FALSE(PutRecorderToSleep(actions));
+    EXPECT_EQ(calls, (QStringList{QStringLiteral("old"), QStringLiteral("panel "), QStringLiteral("closed")}));
+}
+
+TEST_F(PutToSleep, OtherRecordersAreAnnouncedOffLineOrPutToSleep)
+{
+    Core().CurrentLogger.Model = TesselZervaNr;
+    // Nothing recorded and not measuring: nothing to keep.
+    EXPECT_TRUE(PutRecorderToSleep(actions));
+    EXPECT_EQ(calls, QStringList{QStringLiteral("offline Sleep Mode Activation")});
+
+    calls.clear();
+    ConnectState().Measuring = true;
+    EXPECT_TRUE(PutRecorderToSleep(actions));
+    EXPECT_EQ(calls, (QStringList{QStringLiteral("activate 2"), QStringLiteral("closed"), QStringLiteral("panel PowOn")}));
+}
+
+TEST_F(PutToSleep, UnretrievedDataIsKeptOnlyWhenTheUserGoesOn)
+{
+    Core().CurrentLogger.Model = TesselZervaNr;
+    ConnectState().HasData = true;
+    ConnectState().NothingToRetrieve = false;
+    answer = IDCANCEL;
+    EXPECT_FALSE(PutRecorderToSleep(actions));
+    EXPECT_EQ(boxes, QStringList{QStringLiteral(
+                         "No data-retrieval|The data in the recorder has not been retrieved\rWant to continue anyway?")});
+    EXPECT_TRUE(calls.isEmpty());
+
+    answer = IDOK;
+    EXPECT_TRUE(PutRecorderToSleep(actions));
+    EXPECT_EQ(calls, (QStringList{QStringLiteral("activate 3"), QStringLiteral("closed"), QStringLiteral("panel PowOn")}));
+}
+
+TEST_F(PutToSleep, ProductionToolsRunOnlyInProductionMode)
+{
+    QTemporaryDir dir;
+    const QString run = dir.filePath(QStringLiteral("RUN.SSM"));
+    Core().ProductionMode = false;
+    RunConductivityTestConversions({run});
+    RunNewRbd({run});
+    EXPECT_TRUE(boxes.isEmpty());
+    EXPECT_FALSE(QDir(dir.path()).exists(QStringLiteral("RBD_New")));
+
+    Core().ProductionMode = true;
+    RunConductivityTestConversions({run});
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_EQ(boxes[0], QStringLiteral("Test conversion|") + run + QStringLiteral(" could not be read"));
+}
+
+} // namespace
+} // namespace pelagon
