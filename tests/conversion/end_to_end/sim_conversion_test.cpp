@@ -23,7 +23,6 @@
 #include "support/recording_services.h"
 
 #include <QFile>
-#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -218,6 +217,33 @@ protected:
 
     QString Path(const char *ext) const { return dir_.filePath(QStringLiteral("E.") + QLatin1String(ext)); }
 
+    // A recorder of type with the realistic memory of measurements (at
+    // least), connected and downloaded to E.DAD; the program set up for the
+    // conversion as a retrieval leaves it.
+    void Download(TLoggerType type, int measurements, sim::TSimRecording &recording)
+    {
+        Reset();
+        SetMainWindowServices(std::make_unique<FileWindow>());
+        Core().DataDirectory = dir_.path();
+        TRecorderSim recorder(type, 57);
+        recording = recorder.UseRealisticMemory(sim::RealisticProfile(measurements));
+        ASSERT_GE(recording.Measurements.size(), static_cast<std::size_t>(measurements));
+        ServedRecorder served(recorder);
+        ASSERT_FALSE(served.Path().isEmpty());
+        LogView view;
+        ASSERT_TRUE(Connect(type, served.Path(), view)) << view.Text() << " | " << Boxes();
+        const std::int32_t bytes = Link().MemoryUsedBytes;
+        EXPECT_EQ(bytes, static_cast<std::int32_t>(recording.Memory.size()));
+        CloseRecorderPort();
+        ASSERT_TRUE(OpenRecorderPort(type));
+        TIgnoreDataStats stats;
+        ASSERT_TRUE(RetrieveMemoryPackets(bytes, Path("DAD"), type, ReadMemoryCommand, stats))
+            << int(Link().LinkErrorCode);
+        CloseRecorderPort();
+        Core().DataFilePrefs.DecimalPointPref = 1;
+        Core().DataFilePrefs.SeparateDateTimePref = 1;
+    }
+
     std::string Boxes() const
     {
         std::lock_guard guard(boxLock_);
@@ -276,29 +302,10 @@ TEST_F(SimConversionTest, EachTypeOfTheEditionConvertsItsDownloadIntoTheValuesIt
     constexpr int Measurements = 300;
     for (const TEditionCase &c : cases) {
         SCOPED_TRACE(testing::Message() << "type " << TypeNumber(c.Type));
-        Reset();
-        SetMainWindowServices(std::make_unique<FileWindow>());
-        Core().DataDirectory = QFileInfo(Path("DAT")).path();
-        TRecorderSim recorder(c.Type, 57);
-        const sim::TSimRecording recording = recorder.UseRealisticMemory(sim::RealisticProfile(Measurements));
-        ASSERT_GE(recording.Measurements.size(), static_cast<std::size_t>(Measurements));
-        ServedRecorder served(recorder);
-        ASSERT_FALSE(served.Path().isEmpty());
-        LogView view;
-        ASSERT_TRUE(Connect(c.Type, served.Path(), view)) << view.Text() << " | " << Boxes();
-        const std::int32_t bytes = Link().MemoryUsedBytes;
-        EXPECT_EQ(bytes, static_cast<std::int32_t>(recording.Memory.size()));
-
-        CloseRecorderPort();
-        ASSERT_TRUE(OpenRecorderPort(c.Type));
-        TIgnoreDataStats stats;
-        ASSERT_TRUE(RetrieveMemoryPackets(bytes, Path("DAD"), c.Type, ReadMemoryCommand, stats))
-            << int(Link().LinkErrorCode);
-        CloseRecorderPort();
-
-        // The program's own values, as a retrieval leaves them for the conversion.
-        Core().DataFilePrefs.DecimalPointPref = 1;
-        Core().DataFilePrefs.SeparateDateTimePref = 1;
+        sim::TSimRecording recording;
+        Download(c.Type, Measurements, recording);
+        if (HasFatalFailure())
+            return;
         TConversionOORs oors;
         ASSERT_TRUE(ConvertRetrievedData(Path("DAT"), {}, oors)) << Boxes();
 
@@ -368,6 +375,47 @@ TEST_F(SimConversionTest, EachTypeOfTheEditionConvertsItsDownloadIntoTheValuesIt
             shown += faults[i] + "\n";
         EXPECT_TRUE(faults.empty()) << faults.size() << " disagreements, the first:\n" << shown;
     }
+}
+
+// Corrected with the last good count, the out-of-range temperatures of a
+// zerva take the value of the measurement before, and the .OOR names the
+// count put in their place.
+TEST_F(SimConversionTest, OutOfRangeTemperaturesCorrectedWithTheLastGoodCountRepeatTheMeasurementBefore)
+{
+    sim::TSimRecording recording;
+    Download(TesselZervaNr, 40, recording);
+    if (HasFatalFailure())
+        return;
+    Conversion().OutOfRange.DvCorrectionMethod = 1;
+    Conversion().OutOfRange.UvCorrectionMethod = 0;
+    TConvertDataRequest request;
+    request.FileName = Path("DAT");
+    TConversionOORs oors;
+    ASSERT_TRUE(ConvertData(request, oors)) << Boxes();
+
+    const std::vector<Fields> rows = DataRows(Path("DAT"));
+    ASSERT_EQ(rows.size(), recording.Measurements.size());
+    const std::string oor = ReadText(Path("OOR"));
+    int corrected = 0;
+    for (const TSimExpected &e : recording.Measurements) {
+        const bool outside = e.Oddity == TSimOddity::AboveRange || e.Oddity == TSimOddity::BelowRange;
+        if (!outside || e.OddChannel != sim::TSimChannel::Temperature)
+            continue;
+        SCOPED_TRACE(testing::Message() << "measurement " << e.Number);
+        ++corrected;
+        // The recorder's out-of-range measurements are never two in a row.
+        const TSimExpected &before = recording.Measurements[static_cast<std::size_t>(e.Number - 2)];
+        ASSERT_EQ(before.Oddity, TSimOddity::None);
+        const Fields &row = rows[static_cast<std::size_t>(e.Number - 1)];
+        ASSERT_GE(row.size(), 4u);
+        EXPECT_TRUE(Written(row[3], *before.Temperature, Core().TemperatureUnits.Decimals));
+        std::string line = DvLine(e);
+        line.insert(line.size() - 2, std::to_string(*before.TemperatureCount));
+        EXPECT_NE(oor.find(line), std::string::npos) << line << " in\n" << oor;
+    }
+    EXPECT_EQ(corrected, 2);
+    EXPECT_EQ(oors.Temperature.DV.Detected, 2);
+    EXPECT_EQ(oors.Temperature.DV.Corrected, 2);
 }
 
 } // namespace

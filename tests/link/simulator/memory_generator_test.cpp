@@ -348,7 +348,7 @@ TEST(MemoryGenerator, TypesWithoutALayoutAreRefused)
 
 TEST(MemoryGenerator, TheExpectedValuesText)
 {
-    sim::TRecorderSim hulma(4, 57);
+    sim::TRecorderSim hulma(4, 57, 16);
     const TSimRecording recording = hulma.UseRealisticMemory(Steady(1, {.Temperature = 20, .Pressure = 30}));
     EXPECT_EQ(sim::ExpectedValuesText(hulma.TypeRow(), recording),
               "# Tessel hulma (type 4): the values of the stored counts, temperatures in degrees Celsius, "
