@@ -5,7 +5,6 @@
 #include "conversion/state/conversion_state.h"
 #include "core/model/current_logger.h"
 #include "core/model/model_table.h"
-#include "core/model/type_families.h"
 #include "core/services/gui_posting.h"
 #include "core/services/main_window_services.h"
 #include "core/services/message_box.h"
@@ -174,7 +173,6 @@ protected:
     void SetUp() override
     {
         Reset();
-        SetMainWindowServices(std::make_unique<FileWindow>());
         InstallComForm(std::make_unique<TForm2>(TForm2::TParts{{}, {}, {}, std::make_shared<TVirtualClock>()}));
         previousSink_ = SetMessageSink([this](const QString &text, const QString &caption, int) {
             std::lock_guard guard(boxLock_);
@@ -182,7 +180,6 @@ protected:
             return IDOK;
         });
         ASSERT_TRUE(dir_.isValid());
-        Core().DataDirectory = dir_.path();
     }
 
     void TearDown() override
@@ -218,8 +215,8 @@ protected:
     QString Path(const char *ext) const { return dir_.filePath(QStringLiteral("E.") + QLatin1String(ext)); }
 
     // A recorder of type with the realistic memory of measurements (at
-    // least), connected and downloaded to E.DAD; the program set up for the
-    // conversion as a retrieval leaves it.
+    // least), connected and downloaded to E.DAD; the data file is to have a
+    // decimal point and date and time in columns of their own.
     void Download(TLoggerType type, int measurements, sim::TSimRecording &recording)
     {
         Reset();
