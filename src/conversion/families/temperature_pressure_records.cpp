@@ -83,7 +83,9 @@ long double PressureCorrectionTemperature(const TRecordPass &pass, long double t
 TPressureSample ConvertPressure(TRecordPass &pass, std::uint16_t raw, long double temperatureCelsius)
 {
     const TCalibrationSets &sets = Core().Calibration;
-    return TUtilConv::ConvertPressureSample(pass.Samples.TemperatureDvOut, sets.PressureCountCompensation,
+    // The pressure-reference set regulates the count for the water's
+    // temperature about its reference; Ptic belongs to the Vostrel TD alone.
+    return TUtilConv::ConvertPressureSample(pass.Samples.TemperatureDvOut, sets.PressureReference,
                                             sets.Pressure, pass.PressureReference, pass.Gravity,
                                             PressureCorrectionTemperature(pass, temperatureCelsius),
                                             Conversion().References.Pressure, raw,

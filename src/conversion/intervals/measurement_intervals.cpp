@@ -7,6 +7,7 @@
 #include "core/model/type_tables.h"
 #include "core/services/sequence_services.h"
 #include "core/state/core_state.h"
+#include "platform/date_time.h"
 
 namespace pelagon {
 
@@ -118,8 +119,22 @@ int DecodeMeasurementIntervals(bool newDefinition)
 
 void RestoreSequenceStart(bool newDefinition)
 {
-    if (newDefinition && !Conversion().ReconIntervalsFromMid)
-        SetStartFromSequenceSettings();
+    if (newDefinition) {
+        if (!Conversion().ReconIntervalsFromMid)
+            SetStartFromSequenceSettings();
+        return;
+    }
+    // A recorder that keeps its start date starts there, with no delay after
+    // the initiation: the clock must not run from the initiation.
+    CoreState &core = Core();
+    if (!core.CurrentLogger.HasStartDate())
+        return;
+    int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0, msec = 0;
+    DecodeDateTime(GetImageStartDateTime(2, false), year, month, day, hour, minute, second, msec);
+    core.Timing.InitiationDate = TDateRecord{static_cast<std::uint16_t>(year % 100), static_cast<std::uint16_t>(month),
+                                             static_cast<std::uint16_t>(day),        static_cast<std::uint16_t>(hour),
+                                             static_cast<std::uint16_t>(minute),     static_cast<std::uint16_t>(second)};
+    core.Timing.StartDelay = 0;
 }
 
 } // namespace pelagon

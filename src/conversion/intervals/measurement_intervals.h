@@ -36,7 +36,8 @@ int ValidIntervalRow(std::uint8_t entry);
 int DecodeMeasurementIntervals(bool newDefinition);
 
 // A reconversion that takes its intervals from the sequence definition also
-// starts at the definition's start date and time.
+// starts at the definition's start date and time; a retrieval from a recorder
+// that keeps its start date starts at that date.
 void RestoreSequenceStart(bool newDefinition);
 
 } // namespace pelagon

@@ -719,7 +719,7 @@ void AppendExtraMeasurement(TPassContext &ctx)
     if (extra[1].Valid) {
         const long double tc = TUtilConv::CorrectionTemperature(Conversion().Formulas.FreezeDef.UseFreeze,
                                                                 pass.MeasNr, pass.Samples.Temperature[0].Celsius);
-        p = TUtilConv::ConvertPressureSample(pass.Samples.TemperatureDvOut, core.Calibration.PressureCountCompensation,
+        p = TUtilConv::ConvertPressureSample(pass.Samples.TemperatureDvOut, core.Calibration.PressureReference,
                                              core.Calibration.Pressure, pass.PressureReference, pass.Gravity, tc,
                                              Conversion().References.Pressure, extra[1].Value, pass.PressureOOR);
     }

@@ -83,7 +83,7 @@ TEST(MemoryGenerator, ReadsThePolynomialFromTheImage)
 // stores 620.
 TEST(MemoryGenerator, StoresTemperatureAndPressureCountsOfATesselRecorder)
 {
-    sim::TRecorderSim hulma(4, 57);
+    sim::TRecorderSim hulma(4, 57, 16);
     const TSimRecording recording = hulma.UseRealisticMemory(Steady(2, {.Temperature = 20, .Pressure = 30}));
     ASSERT_EQ(recording.Measurements.size(), 2u);
     const TSimExpected &m = recording.Measurements[0];
@@ -142,6 +142,18 @@ TEST(MemoryGenerator, ATemperatureOnlyTripleHoldsTwoMeasurementsAFirst)
     ASSERT_EQ(recording.Memory.size(), 6u);
     EXPECT_EQ(Words(recording.Memory, 0), std::make_pair(2000, 1200));
     EXPECT_EQ(recording.Measurements[1].Number, 2);
+    EXPECT_FALSE(recording.Measurements[0].Pressure);
+}
+
+// From firmware 17 a hulma measures temperature only, two measurements a triple.
+TEST(MemoryGenerator, AHulmaFromFirmware17StoresTemperaturePairs)
+{
+    TSimProfile profile = Steady(2, {.Temperature = 20, .Pressure = 30});
+    profile.Values[1].Temperature = 10; // count 1200
+    const TSimRecording recording = sim::TRecorderSim(4, 57, 17).UseRealisticMemory(profile);
+    ASSERT_EQ(recording.Measurements.size(), 2u);
+    ASSERT_EQ(recording.Memory.size(), 3u);
+    EXPECT_EQ(Words(recording.Memory, 0), std::make_pair(2000, 1200));
     EXPECT_FALSE(recording.Measurements[0].Pressure);
 }
 
@@ -336,7 +348,7 @@ TEST(MemoryGenerator, TypesWithoutALayoutAreRefused)
 
 TEST(MemoryGenerator, TheExpectedValuesText)
 {
-    sim::TRecorderSim hulma(4, 57);
+    sim::TRecorderSim hulma(4, 57, 16);
     const TSimRecording recording = hulma.UseRealisticMemory(Steady(1, {.Temperature = 20, .Pressure = 30}));
     EXPECT_EQ(sim::ExpectedValuesText(hulma.TypeRow(), recording),
               "# Tessel hulma (type 4): the values of the stored counts, temperatures in degrees Celsius, "

@@ -1,0 +1,419 @@
+// A recorder of each type the edition offers, served by the software recorder
+// over a pseudo-terminal: connect, download its realistic memory, convert,
+// and hold every .DAT row against the values the recorder measured.
+#include "conversion/pass/conversion_driver.h"
+#include "conversion/state/conversion_state.h"
+#include "core/model/current_logger.h"
+#include "core/model/model_table.h"
+#include "core/services/gui_posting.h"
+#include "core/services/main_window_services.h"
+#include "core/services/message_box.h"
+#include "core/state/core_state.h"
+#include "core/state/link_state.h"
+#include "link/connect/connect_sequence.h"
+#include "link/device/link_clock.h"
+#include "link/device/link_object.h"
+#include "link/download/data_stats.h"
+#include "link/download/memory_download.h"
+#include "recorder-sim/memory_generator.h"
+#include "recorder-sim/pty_server.h"
+#include "recorder-sim/recorder_sim.h"
+#include "support/recorder_setup.h"
+#include "support/recording_services.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <future>
+#include <iterator>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace pelagon {
+namespace {
+
+using sim::TRecorderSim;
+using sim::TSimExpected;
+using sim::TSimOddity;
+
+class ServedRecorder {
+public:
+    explicit ServedRecorder(TRecorderSim &recorder) : server_(recorder)
+    {
+        if (server_.Open())
+            served_ = std::async(std::launch::async, [this] { return server_.Serve(); });
+    }
+    ~ServedRecorder()
+    {
+        server_.Stop();
+        if (served_.valid())
+            served_.get();
+    }
+    QString Path() const { return QString::fromStdString(server_.SlavePath()); }
+
+private:
+    sim::TPtyRecorderServer server_;
+    std::future<bool> served_;
+};
+
+// The connect window's log, kept for a failure message.
+class LogView : public IConnectView {
+public:
+    void AddLine(const QString &text) override
+    {
+        std::lock_guard guard(lock_);
+        lines_.append(text);
+    }
+    void ReplaceLastLine(const QString &text) override
+    {
+        std::lock_guard guard(lock_);
+        if (lines_.isEmpty())
+            lines_.append(text);
+        else
+            lines_.back() = text;
+    }
+    void EnableCancel(bool) override {}
+    void SetStatusText(const QString &, std::int32_t) override {}
+    std::string Text() const
+    {
+        std::lock_guard guard(lock_);
+        return lines_.join(u'|').toStdString();
+    }
+
+private:
+    mutable std::mutex lock_;
+    QStringList lines_;
+};
+
+// Loads the register files the connection reads back, as the main window does.
+class FileWindow : public TRecordingMainWindow {
+public:
+    bool LoadListingImage(const QString &fileName) override { return Load(fileName, Core().ListingImage); }
+    bool LoadMrdFile(const QString &fileName) override { return Load(fileName, Link().ReceiveBuffer); }
+
+private:
+    static bool Load(const QString &fileName, RegisterImage &image)
+    {
+        QFile file(fileName);
+        if (!file.open(QIODevice::ReadOnly))
+            return false;
+        const QByteArray bytes = file.read(static_cast<qint64>(image.size()));
+        std::copy(bytes.begin(), bytes.end(), image.data());
+        return true;
+    }
+};
+
+using Fields = std::vector<std::string>;
+
+std::vector<Fields> DataRows(const QString &path)
+{
+    std::vector<Fields> rows;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return rows;
+    for (QByteArray line : file.readAll().split('\n')) {
+        if (line.endsWith('\r'))
+            line.chop(1);
+        if (line.isEmpty() || line.startsWith('#'))
+            continue;
+        Fields fields;
+        for (const QByteArray &field : line.split('\t'))
+            fields.push_back(field.toStdString());
+        rows.push_back(fields);
+    }
+    return rows;
+}
+
+// Date and time texts of measurement n: every ten minutes from 12:00 on 1 May 2024.
+std::pair<std::string, std::string> MeasurementTime(int n)
+{
+    const int minutes = 12 * 60 + (n - 1) * 10;
+    const int day = 1 + minutes / (24 * 60);
+    const int minuteOfDay = minutes % (24 * 60);
+    char date[16];
+    char time[16];
+    std::snprintf(date, sizeof date, "%02d.05.24", day);
+    std::snprintf(time, sizeof time, "%02d:%02d:00", minuteOfDay / 60, minuteOfDay % 60);
+    return {date, time};
+}
+
+// A value written with decimals stands for the expected one when it lies
+// within half its last digit (and a hair for the arithmetic).
+::testing::AssertionResult Written(const std::string &text, long double expected, int decimals)
+{
+    char *end = nullptr;
+    const long double value = std::strtold(text.c_str(), &end);
+    if (text.empty() || *end != '\0')
+        return ::testing::AssertionFailure() << "\"" << text << "\" is not a number";
+    const auto dot = text.find('.');
+    const int written = dot == std::string::npos ? 0 : static_cast<int>(text.size() - dot - 1);
+    if (written != decimals)
+        return ::testing::AssertionFailure() << "\"" << text << "\" has " << written << " decimals, not " << decimals;
+    const long double half = 0.5L * std::pow(10.0L, -decimals) + 1e-9L;
+    if (std::fabs(value - expected) > half)
+        return ::testing::AssertionFailure()
+               << "\"" << text << "\" is not " << static_cast<double>(expected) << " to " << decimals << " decimals";
+    return ::testing::AssertionSuccess();
+}
+
+std::string ReadText(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll().toStdString() : std::string("<missing>");
+}
+
+class SimConversionTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        Reset();
+        InstallComForm(std::make_unique<TForm2>(TForm2::TParts{{}, {}, {}, std::make_shared<TVirtualClock>()}));
+        previousSink_ = SetMessageSink([this](const QString &text, const QString &caption, int) {
+            std::lock_guard guard(boxLock_);
+            boxes_.push_back(caption + u':' + text);
+            return IDOK;
+        });
+        ASSERT_TRUE(dir_.isValid());
+    }
+
+    void TearDown() override
+    {
+        CloseRecorderPort();
+        InstallComForm(nullptr);
+        SetMessageSink(previousSink_);
+        Reset();
+    }
+
+    static void Reset()
+    {
+        ResetCoreState();
+        ResetLinkState();
+        ResetConnectState();
+        ResetConversionState();
+        ResetDownloadStats();
+        InstallRecordingMainWindow();
+        InstallRecordingSequenceServices();
+    }
+
+    // Connects the program to the served recorder as the user would, with
+    // the type chosen and the port set.
+    static bool Connect(TLoggerType type, const QString &port, LogView &view)
+    {
+        test::UseRecorder(type, 1);
+        Core().CurrentLogger.NotConnected = true;
+        Link().LinkBaudRate = static_cast<std::int32_t>(RecorderTypes[type].BaudRate);
+        Link().ComPortNumber = port;
+        return ConnectThreadBody(false, view) == ModalResultOk;
+    }
+
+    QString Path(const char *ext) const { return dir_.filePath(QStringLiteral("E.") + QLatin1String(ext)); }
+
+    // A recorder of type with the realistic memory of measurements (at
+    // least), connected and downloaded to E.DAD; the data file is to have a
+    // decimal point and date and time in columns of their own.
+    void Download(TLoggerType type, int measurements, sim::TSimRecording &recording)
+    {
+        Reset();
+        SetMainWindowServices(std::make_unique<FileWindow>());
+        Core().DataDirectory = dir_.path();
+        TRecorderSim recorder(type, 57);
+        recording = recorder.UseRealisticMemory(sim::RealisticProfile(measurements));
+        ASSERT_GE(recording.Measurements.size(), static_cast<std::size_t>(measurements));
+        ServedRecorder served(recorder);
+        ASSERT_FALSE(served.Path().isEmpty());
+        LogView view;
+        ASSERT_TRUE(Connect(type, served.Path(), view)) << view.Text() << " | " << Boxes();
+        const std::int32_t bytes = Link().MemoryUsedBytes;
+        EXPECT_EQ(bytes, static_cast<std::int32_t>(recording.Memory.size()));
+        CloseRecorderPort();
+        ASSERT_TRUE(OpenRecorderPort(type));
+        TIgnoreDataStats stats;
+        ASSERT_TRUE(RetrieveMemoryPackets(bytes, Path("DAD"), type, ReadMemoryCommand, stats))
+            << int(Link().LinkErrorCode);
+        CloseRecorderPort();
+        Core().DataFilePrefs.DecimalPointPref = 1;
+        Core().DataFilePrefs.SeparateDateTimePref = 1;
+    }
+
+    std::string Boxes() const
+    {
+        std::lock_guard guard(boxLock_);
+        return boxes_.join(u'|').toStdString();
+    }
+
+private:
+    QTemporaryDir dir_;
+    mutable std::mutex boxLock_;
+    QStringList boxes_;
+    TMessageSink previousSink_;
+};
+
+enum class TColumns {
+    TemperaturePressure, // T, P
+    Temperature,         // T
+    TemperatureHeart,    // T, heart rate, quality index
+};
+
+struct TEditionCase {
+    TLoggerType Type;
+    TColumns Columns;
+    // The program tests the counts against the calibration range of the
+    // information image; the other types are held to full scale (0..4095),
+    // inside which the recorder's out-of-range counts 100 and 4000 lie.
+    bool RangeLimits;
+};
+
+// The DV line of the .OOR for a count outside the calibration range.
+std::string DvLine(const TSimExpected &e)
+{
+    const auto [date, time] = MeasurementTime(e.Number);
+    const bool pressure = e.OddChannel == sim::TSimChannel::Pressure;
+    const int count = pressure ? *e.PressureCount : *e.TemperatureCount;
+    return "\t" + std::to_string(e.Number) + "\t" + date + " " + time + "\t" + (pressure ? "Press" : "Temp") + "\t" +
+           std::to_string(count) + "\tDV-" + (e.Oddity == TSimOddity::AboveRange ? "max  " : "min  ") + "\t\r\n";
+}
+
+TEST_F(SimConversionTest, EachTypeOfTheEditionConvertsItsDownloadIntoTheValuesItMeasured)
+{
+    // Each at the software recorder's default firmware; the hulma's (19)
+    // makes it the temperature-only recorder.
+    const TEditionCase cases[] = {
+        {TesselZervaNr, TColumns::TemperaturePressure, true},
+        {TesselHeartNr, TColumns::TemperatureHeart, false},
+        {TesselHeartRFnr, TColumns::TemperatureHeart, false},
+        {TesselHulmaNr, TColumns::Temperature, true},
+        {TesselHulmaRFNr, TColumns::Temperature, false},
+        {TesselSarvoFNr, TColumns::TemperaturePressure, true},
+        {TesselSarvoHRTnr, TColumns::TemperatureHeart, false},
+        {TesselSarvoNr, TColumns::TemperaturePressure, true},
+        {TesselIrvaNr, TColumns::TemperaturePressure, true},
+        {TesselIrvaRFnr, TColumns::Temperature, false},
+    };
+    static_assert(std::size(cases) == Edition3AllowedTypes.size());
+    constexpr int Measurements = 300;
+    for (const TEditionCase &c : cases) {
+        SCOPED_TRACE(testing::Message() << "type " << TypeNumber(c.Type));
+        sim::TSimRecording recording;
+        Download(c.Type, Measurements, recording);
+        if (HasFatalFailure())
+            return;
+        TConversionOORs oors;
+        ASSERT_TRUE(ConvertRetrievedData(Path("DAT"), {}, oors)) << Boxes();
+
+        const std::vector<Fields> rows = DataRows(Path("DAT"));
+        const std::size_t columns = c.Columns == TColumns::Temperature ? 4 : c.Columns == TColumns::TemperatureHeart ? 6 : 5;
+        const int temperatureDecimals = Core().TemperatureUnits.Decimals;
+        const int pressureDecimals = Core().PressureUnits.Decimals;
+        ASSERT_EQ(Core().PressureUnits.Unit, 0); // bar
+        EXPECT_EQ(rows.size(), recording.Measurements.size());
+        const std::string oor = ReadText(Path("OOR"));
+        // One line per disagreement, so a fault shows once per type and not
+        // once per row.
+        std::vector<std::string> faults;
+        auto check = [&faults](int number, const char *what, const ::testing::AssertionResult &result) {
+            if (!result)
+                faults.push_back(std::to_string(number) + " " + what + ": " + result.message());
+        };
+        auto same = [](const std::string &text, const std::string &expected) {
+            return text == expected ? ::testing::AssertionSuccess()
+                                    : ::testing::AssertionFailure() << "\"" << text << "\" not \"" << expected << "\"";
+        };
+        for (std::size_t k = 0; k < std::min(rows.size(), recording.Measurements.size()); ++k) {
+            const Fields &row = rows[k];
+            const TSimExpected &e = recording.Measurements[k];
+            if (row.size() < columns) {
+                faults.push_back(std::to_string(e.Number) + ": " + std::to_string(row.size()) + " columns");
+                continue;
+            }
+            check(e.Number, "number", same(row[0], std::to_string(e.Number)));
+            const auto [date, time] = MeasurementTime(e.Number);
+            check(e.Number, "date", same(row[1], date));
+            check(e.Number, "time", same(row[2], time));
+            // A retrieval keeps out-of-range counts as they are: their rows
+            // carry the polynomial's value of the count.
+            check(e.Number, "temperature", Written(row[3], *e.Temperature, temperatureDecimals));
+            const bool oddTemperature = e.Oddity != TSimOddity::None && e.Oddity != TSimOddity::Spike &&
+                                        e.OddChannel == sim::TSimChannel::Temperature;
+            switch (c.Columns) {
+            case TColumns::TemperaturePressure:
+                // With the temperature outside its calibration range the
+                // program corrects the pressure with the range's end (or
+                // not at all), as its settings say: no prediction there.
+                if (!oddTemperature)
+                    check(e.Number, "pressure", Written(row[4], *e.Pressure, pressureDecimals));
+                break;
+            case TColumns::TemperatureHeart:
+                check(e.Number, "heart rate", same(row[4], std::to_string(*e.HeartRate)));
+                check(e.Number, "quality", same(row[5], std::to_string(*e.Quality)));
+                break;
+            case TColumns::Temperature: break;
+            }
+            const bool outside = e.Oddity == TSimOddity::AboveRange || e.Oddity == TSimOddity::BelowRange;
+            if (outside && c.RangeLimits)
+                check(e.Number, "OOR line",
+                      oor.find(DvLine(e)) != std::string::npos ? ::testing::AssertionSuccess()
+                                                               : ::testing::AssertionFailure() << "no " << DvLine(e));
+            // Nothing else is out of range: no line at all.
+            if (!outside || !c.RangeLimits) {
+                const std::string lead = "\t" + std::to_string(e.Number) + "\t" + date + " " + time + "\t";
+                check(e.Number, "no OOR line",
+                      oor.find(lead) == std::string::npos ? ::testing::AssertionSuccess()
+                                                          : ::testing::AssertionFailure() << "a line in\n" << oor);
+            }
+        }
+        std::string shown;
+        for (std::size_t i = 0; i < std::min<std::size_t>(faults.size(), 8); ++i)
+            shown += faults[i] + "\n";
+        EXPECT_TRUE(faults.empty()) << faults.size() << " disagreements, the first:\n" << shown;
+    }
+}
+
+// Corrected with the last good count, the out-of-range temperatures of a
+// zerva take the value of the measurement before, and the .OOR names the
+// count put in their place.
+TEST_F(SimConversionTest, OutOfRangeTemperaturesCorrectedWithTheLastGoodCountRepeatTheMeasurementBefore)
+{
+    sim::TSimRecording recording;
+    Download(TesselZervaNr, 40, recording);
+    if (HasFatalFailure())
+        return;
+    Conversion().OutOfRange.DvCorrectionMethod = 1;
+    Conversion().OutOfRange.UvCorrectionMethod = 0;
+    TConvertDataRequest request;
+    request.FileName = Path("DAT");
+    TConversionOORs oors;
+    ASSERT_TRUE(ConvertData(request, oors)) << Boxes();
+
+    const std::vector<Fields> rows = DataRows(Path("DAT"));
+    ASSERT_EQ(rows.size(), recording.Measurements.size());
+    const std::string oor = ReadText(Path("OOR"));
+    int corrected = 0;
+    for (const TSimExpected &e : recording.Measurements) {
+        const bool outside = e.Oddity == TSimOddity::AboveRange || e.Oddity == TSimOddity::BelowRange;
+        if (!outside || e.OddChannel != sim::TSimChannel::Temperature)
+            continue;
+        SCOPED_TRACE(testing::Message() << "measurement " << e.Number);
+        ++corrected;
+        // The recorder's out-of-range measurements are never two in a row.
+        const TSimExpected &before = recording.Measurements[static_cast<std::size_t>(e.Number - 2)];
+        ASSERT_EQ(before.Oddity, TSimOddity::None);
+        const Fields &row = rows[static_cast<std::size_t>(e.Number - 1)];
+        ASSERT_GE(row.size(), 4u);
+        EXPECT_TRUE(Written(row[3], *before.Temperature, Core().TemperatureUnits.Decimals));
+        std::string line = DvLine(e);
+        line.insert(line.size() - 2, std::to_string(*before.TemperatureCount));
+        EXPECT_NE(oor.find(line), std::string::npos) << line << " in\n" << oor;
+    }
+    EXPECT_EQ(corrected, 2);
+    EXPECT_EQ(oors.Temperature.DV.Detected, 2);
+    EXPECT_EQ(oors.Temperature.DV.Corrected, 2);
+}
+
+} // namespace
+} // namespace pelagon
