@@ -3,6 +3,7 @@
 #include "core/calibration/power_series.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -61,12 +62,14 @@ long double Evaluate(const Set &c, int degree, long double x)
 long double CachedSumOfPowers(const std::array<long double, 12> &c, int last, long double sum, long double x)
 {
     static_assert(sizeof(long double) >= ExtendedBytes);
-    constexpr std::size_t Entries = 256;
+    constexpr std::size_t Entries = 1024;
     thread_local std::array<TPowerSumEntry, Entries> entries;
     last = std::clamp(last, 0, static_cast<int>(CoefficientCount) - 1);
-    const std::uint64_t key = (Mantissa(x) * 0x9E3779B97F4A7C15ULL) ^ (Mantissa(sum) * 0xC2B2AE3D27D4EB4FULL)
-                              ^ (reinterpret_cast<std::uintptr_t>(&c) >> 4);
-    TPowerSumEntry &e = entries[(key ^ (key >> 29) ^ (key >> 47)) % Entries];
+    // Counts leave the low bits of the significand zero: mix every bit in.
+    std::uint64_t key = Mantissa(x) ^ std::rotl(Mantissa(sum), 32) ^ reinterpret_cast<std::uintptr_t>(&c);
+    key = (key ^ (key >> 30)) * 0xBF58476D1CE4E5B9ULL;
+    key = (key ^ (key >> 27)) * 0x94D049BB133111EBULL;
+    TPowerSumEntry &e = entries[(key ^ (key >> 31)) % Entries];
     bool same = e.last == last && SameBits(e.x, x) && SameBits(e.sum, sum);
     for (int i = 1; same && i <= last; ++i)
         same = SameBits(e.c[static_cast<std::size_t>(i)], c[static_cast<std::size_t>(i)]);
