@@ -9,6 +9,7 @@
 #include "core/state/core_state.h"
 #include "platform/file_writer.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -60,7 +61,12 @@ TOorLinePlace Place(const TRecordPass &pass)
     return {pass.MeasNr, clock.DateText.toStdString(), clock.TimeText.toStdString()};
 }
 
-std::string RowDateTime() { return JoinCurrentDateTime().toStdString(); }
+std::string RowDateTime()
+{
+    std::string text;
+    AppendCurrentDateTime(text);
+    return text;
+}
 
 bool InWindow(const TRecordPass &pass, const TRecordOutputs &out)
 {
@@ -219,11 +225,17 @@ TSampleFlags SampleFlags(const TRecordPass &pass)
 // A row of signed integers (the .BTD): number, date-time, the values.
 void WriteIntegerRow(FileWriter &file, const TRowFormat &format, std::int32_t measNr, std::int64_t a, std::int64_t b)
 {
-    std::string row;
-    AppendDabRow(row, format, measNr, RowDateTime(), {});
+    // Kept between rows: one of these is written for every measurement.
+    thread_local std::string dateTime;
+    thread_local std::string row;
+    dateTime.clear();
+    AppendCurrentDateTime(dateTime);
+    row.clear();
+    AppendDabRow(row, format, measNr, dateTime, {});
     for (const std::int64_t v : {a, b}) {
         row.push_back(format.Separator);
-        row.append(std::to_string(v));
+        char digits[24];
+        row.append(digits, std::to_chars(digits, digits + sizeof digits, v).ptr);
     }
     file.appendLine(row);
 }
@@ -234,8 +246,12 @@ void WriteThreeChannelRows(const TRecordPass &pass, const TRecordOutputs &out, s
                            long double t, long double p, long double ti)
 {
     const CoreState &core = Core();
-    const std::string dateTime = RowDateTime();
-    std::string row;
+    // Kept between rows: these are written for every measurement.
+    thread_local std::string dateTime;
+    thread_local std::string row;
+    dateTime.clear();
+    AppendCurrentDateTime(dateTime);
+    row.clear();
     if (out.Dab) {
         AppendDabRow(row, out.Format, pass.MeasNr, dateTime, raws);
         out.Dab->appendLine(row);

@@ -1,6 +1,7 @@
 #include "conversion/formulas/util_conv.h"
 
 #include "conversion/state/conversion_state.h"
+#include "core/calibration/power_series.h"
 #include "core/results/conversion_helpers.h"
 #include "core/state/core_state.h"
 
@@ -9,10 +10,7 @@ namespace pelagon {
 long double TUtilConv::PolyValue(const TCoefficientSet &c, int n, long double b, long double x)
 {
     const int last = n < 0 ? 0 : (n > 11 ? 11 : n);
-    long double sum = b;
-    for (int i = 1; i <= last; ++i)
-        sum += c[static_cast<std::size_t>(i)] * IntPower(x, i);
-    return sum;
+    return CachedSumOfPowers(c, last, b, x);
 }
 
 long double TUtilConv::PolyDifference(const TCoefficientSet &c, int n, long double a, long double xa,

@@ -153,24 +153,40 @@ void AppendTwoDigits(QString &text, int n)
     }
 }
 
+// Three fields of two digits joined by separator. The usual case, a text
+// of that shape already there and every field below 100, is rewritten in
+// place: no allocation for each measurement of a download.
+void SetThreeFields(QString &text, int a, int b, int c, QChar separator)
+{
+    const auto twoDigits = [](int n) { return n >= 0 && n <= 99; };
+    if (text.size() == 8 && twoDigits(a) && twoDigits(b) && twoDigits(c)) {
+        QChar *d = text.data();
+        const int fields[3]{a, b, c};
+        for (int k = 0; k < 3; ++k) {
+            d[3 * k] = QChar(u'0' + fields[k] / 10);
+            d[3 * k + 1] = QChar(u'0' + fields[k] % 10);
+        }
+        d[2] = separator;
+        d[5] = separator;
+        return;
+    }
+    text.clear();
+    AppendTwoDigits(text, a);
+    text.append(separator);
+    AppendTwoDigits(text, b);
+    text.append(separator);
+    AppendTwoDigits(text, c);
+}
+
 void UpdateTexts(TMeasurementClock &clock)
 {
     const CoreState &core = Core();
     const QChar ds = core.DataFormat.DataDateSeparator;
     const QChar ts = core.DataFormat.DataTimeSeparator;
     const bool monthFirst = core.DataFilePrefs.DateOrderPref == 1;
-    clock.DateText.clear();
-    AppendTwoDigits(clock.DateText, Whole(monthFirst ? clock.Month : clock.Day));
-    clock.DateText.append(ds);
-    AppendTwoDigits(clock.DateText, Whole(monthFirst ? clock.Day : clock.Month));
-    clock.DateText.append(ds);
-    AppendTwoDigits(clock.DateText, Whole(clock.Year));
-    clock.TimeText.clear();
-    AppendTwoDigits(clock.TimeText, Whole(clock.Hour));
-    clock.TimeText.append(ts);
-    AppendTwoDigits(clock.TimeText, Whole(clock.Minute));
-    clock.TimeText.append(ts);
-    AppendTwoDigits(clock.TimeText, Whole(clock.Second));
+    SetThreeFields(clock.DateText, Whole(monthFirst ? clock.Month : clock.Day),
+                   Whole(monthFirst ? clock.Day : clock.Month), Whole(clock.Year), ds);
+    SetThreeFields(clock.TimeText, Whole(clock.Hour), Whole(clock.Minute), Whole(clock.Second), ts);
 }
 
 } // namespace
@@ -186,12 +202,22 @@ int DaysInMonth(int month, int twoDigitYear)
 
 void AdvanceCalendar(TMeasurementClock &clock, long double seconds)
 {
-    const long double days = std::trunc(seconds / 86400);
-    long double rest = seconds - days * 86400;
-    const long double hours = std::trunc(rest / 3600);
-    rest -= hours * 3600;
-    const long double minutes = std::trunc(rest / 60);
-    rest -= minutes * 60;
+    long double days = 0;
+    long double hours = 0;
+    long double minutes = 0;
+    long double rest = seconds;
+    // For a short step (the usual one) the divisions below give zero whole
+    // days, hours and minutes and leave the seconds as they are; well under
+    // a minute so that no quotient can round up to one.
+    const bool shortStep = seconds >= 0 && seconds < 30 && !std::signbit(seconds);
+    if (!shortStep) {
+        days = std::trunc(seconds / 86400);
+        rest = seconds - days * 86400;
+        hours = std::trunc(rest / 3600);
+        rest -= hours * 3600;
+        minutes = std::trunc(rest / 60);
+        rest -= minutes * 60;
+    }
 
     clock.Second += rest;
     clock.Minute += minutes + Carry(clock.Second, 60);
@@ -248,6 +274,27 @@ QString JoinCurrentDateTime()
 {
     const TMeasurementClock &clock = Conversion().Clock;
     return JoinDateTime(clock.DateText, clock.TimeText);
+}
+
+void AppendCurrentDateTime(std::string &out)
+{
+    const TMeasurementClock &clock = Conversion().Clock;
+    const TDataFileFormatSettings &format = Core().DataFormat;
+    const QChar separator = format.JoinedDateTime ? QChar(u' ') : format.DataColumnSeparator;
+    const std::size_t start = out.size();
+    bool ascii = separator.unicode() < 0x80;
+    for (const QString *text : {&clock.DateText, &clock.TimeText}) {
+        for (const QChar c : *text) {
+            ascii = ascii && c.unicode() < 0x80;
+            out.push_back(static_cast<char>(c.unicode()));
+        }
+        if (text == &clock.DateText)
+            out.push_back(static_cast<char>(separator.unicode()));
+    }
+    if (!ascii) {
+        out.resize(start);
+        out.append(JoinCurrentDateTime().toStdString());
+    }
 }
 
 } // namespace pelagon

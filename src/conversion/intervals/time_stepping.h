@@ -3,6 +3,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <string>
 
 namespace pelagon {
 
@@ -56,5 +57,7 @@ void StepMeasurementTime(std::int64_t n);
 
 // The date and time texts of the clock joined for a result row.
 QString JoinCurrentDateTime();
+// The same text, UTF-8, appended to out without building a QString.
+void AppendCurrentDateTime(std::string &out);
 
 } // namespace pelagon

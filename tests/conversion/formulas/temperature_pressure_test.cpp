@@ -45,6 +45,35 @@ TEST(CalcPolynomial, PowersAreExactForSmallWholeNumbers)
     EXPECT_EQ(IntPower(5, 0), 1);
 }
 
+// The polynomials are evaluated with shared powers and a memo of recent
+// results; both must give the bits of the plain term-by-term sum, and a set
+// changed in place must not be answered from the memo.
+TEST(CalcPolynomial, SameBitsAsTheTermByTermSumAndNoStaleMemo)
+{
+    TCoefficientSet c{-3.1L, 0.013L, -2.7e-7L, 4.4e-11L, -1.9e-15L, 3.3e-20L, 1e-24L, -7e-29L, 2e-33L, 1e-37L, -3e-42L,
+                      5e-47L};
+    const auto termByTerm = [&](int degree, long double start, long double x) {
+        long double sum = start;
+        for (int i = 1; i <= degree; ++i)
+            sum += c[static_cast<std::size_t>(i)] * IntPower(x, i);
+        return sum;
+    };
+    for (const long double x : {0.0L, 1.0L, 2047.0L, 32768.5L, 65535.0L, -0.37L, 12.345678901234L}) {
+        for (int degree = 0; degree <= 11; ++degree) {
+            SCOPED_TRACE(static_cast<double>(x));
+            SCOPED_TRACE(degree);
+            for (int round = 0; round < 2; ++round) { // the second round answers from the memo
+                EXPECT_EQ(CalcPolynomial(c, degree, x), termByTerm(degree, c[0], x));
+                EXPECT_EQ(TUtilConv::PolyValue(c, degree, 0.25L, x), termByTerm(degree, 0.25L, x));
+            }
+        }
+    }
+    const long double before = CalcPolynomial(c, 5, 1234);
+    c[3] = 5e-11L;
+    EXPECT_NE(CalcPolynomial(c, 5, 1234), before);
+    EXPECT_EQ(CalcPolynomial(c, 5, 1234), termByTerm(5, c[0], 1234));
+}
+
 TEST(UtilConv, CompensationAddsTheDifferenceOfThePolynomialBetweenTheTemperatures)
 {
     const TCoefficientSet c{99, 2, 1};
