@@ -37,13 +37,16 @@ enum class TForm {
     ClassicTriples,      // three triples, two measurements: temperatures, pressures, inner temperatures (B first)
 };
 
-std::optional<TForm> FormOf(int type)
+// The Tessel hulma measures temperature only from this firmware on.
+constexpr std::uint8_t HulmaTemperatureOnlyFirmware = 17;
+
+std::optional<TForm> FormOf(int type, std::uint8_t firmware)
 {
     switch (type) {
     case 24:
     case 27: return TForm::TemperaturePair;
+    case 4: return firmware >= HulmaTemperatureOnlyFirmware ? TForm::TemperaturePair : TForm::TemperaturePressure;
     case 2:
-    case 4:
     case 5:
     case 15:
     case 16: return TForm::TemperaturePressure;
@@ -214,7 +217,7 @@ class TGenerator {
 public:
     TGenerator(const TSimType &type, std::uint8_t firmware, const RegisterImage &rid, const TSimProfile &profile)
         : profile_(profile),
-          form_(*FormOf(type.Number)),
+          form_(*FormOf(type.Number, firmware)),
           calibration_(ReadCalibration(type, rid)),
           maker_(calibration_, MaxCount),
           plan_(PacketPlan(type, firmware)),
@@ -587,7 +590,7 @@ TSimProfile RealisticProfile(int measurements)
 bool HasRealisticMemory(int type, std::uint8_t firmware)
 {
     // The Vostrel CTD below firmware 6 stores signed counts read against a zero.
-    return FormOf(type).has_value() && (type != 1 || firmware < 2) && (type != 25 || firmware > 5);
+    return FormOf(type, firmware).has_value() && (type != 1 || firmware < 2) && (type != 25 || firmware > 5);
 }
 
 void PrepareRealisticImages(const TSimType &type, std::uint8_t firmware, RegisterImage &rid, RegisterImage &ram)

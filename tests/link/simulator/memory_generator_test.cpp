@@ -83,7 +83,7 @@ TEST(MemoryGenerator, ReadsThePolynomialFromTheImage)
 // stores 620.
 TEST(MemoryGenerator, StoresTemperatureAndPressureCountsOfATesselRecorder)
 {
-    sim::TRecorderSim hulma(4, 57);
+    sim::TRecorderSim hulma(4, 57, 16);
     const TSimRecording recording = hulma.UseRealisticMemory(Steady(2, {.Temperature = 20, .Pressure = 30}));
     ASSERT_EQ(recording.Measurements.size(), 2u);
     const TSimExpected &m = recording.Measurements[0];
@@ -143,6 +143,22 @@ TEST(MemoryGenerator, ATemperatureOnlyTripleHoldsTwoMeasurementsAFirst)
     EXPECT_EQ(Words(recording.Memory, 0), std::make_pair(2000, 1200));
     EXPECT_EQ(recording.Measurements[1].Number, 2);
     EXPECT_FALSE(recording.Measurements[0].Pressure);
+}
+
+TEST(MemoryGenerator, TheHulmaMeasuresTemperatureOnlyFromFirmware17)
+{
+    TSimProfile profile = Steady(2, {.Temperature = 20, .Pressure = 30});
+    profile.Values[1].Temperature = 10; // count 1200
+    for (const std::uint8_t firmware : {17, 19}) {
+        SCOPED_TRACE(int(firmware));
+        const TSimRecording recording = sim::TRecorderSim(4, 57, firmware).UseRealisticMemory(profile);
+        ASSERT_EQ(recording.Measurements.size(), 2u);
+        // Both measurements in one triple, no pressure.
+        ASSERT_EQ(recording.Memory.size(), 3u);
+        EXPECT_EQ(Words(recording.Memory, 0), std::make_pair(2000, 1200));
+        EXPECT_FALSE(recording.Measurements[0].Pressure);
+        EXPECT_FALSE(recording.Measurements[1].PressureCount);
+    }
 }
 
 TEST(MemoryGenerator, AHeartRateRecordHoldsTheRateAndItsQualityIndex)
@@ -336,7 +352,7 @@ TEST(MemoryGenerator, TypesWithoutALayoutAreRefused)
 
 TEST(MemoryGenerator, TheExpectedValuesText)
 {
-    sim::TRecorderSim hulma(4, 57);
+    sim::TRecorderSim hulma(4, 57, 16);
     const TSimRecording recording = hulma.UseRealisticMemory(Steady(1, {.Temperature = 20, .Pressure = 30}));
     EXPECT_EQ(sim::ExpectedValuesText(hulma.TypeRow(), recording),
               "# Tessel hulma (type 4): the values of the stored counts, temperatures in degrees Celsius, "
