@@ -130,6 +130,8 @@ void PrepareBatteryCalcSetup(std::uint8_t source)
             if (HasSecondaryInterval() && setup.HasSecondary == 1)
                 setup.CalcMode = 2;
         }
+        // The .RIT and .MIT list as many measurement kinds as the estimate counts.
+        core.CDSet.ChannelMode = setup.CalcMode;
     });
 }
 

@@ -2,6 +2,7 @@
 
 #include "conversion/gps/gps_driver.h"
 #include "conversion/pass/conversion_driver.h"
+#include "conversion/reconversion/last_conversion_statistics.h"
 #include "conversion/report/conversion_report.h"
 #include "conversion/result_files/conversion_files.h"
 #include "conversion/state/conversion_state.h"
@@ -65,6 +66,8 @@ bool TConversionServices::ConvertRetrievedData(const QString &dataFileName)
         records_.Conductivity = oors.Conductivity;
         records_.Angle = oors.Angle;
     }
+    if (converted)
+        KeepLastConversionStatistics(type);
     return converted;
 }
 

@@ -91,6 +91,8 @@ TEST_F(BatteryFromImages, ASarvoRidWorkedOutByHand)
     EXPECT_NEAR(setup.StartTime.value, start.value, 1e-9);
     EXPECT_EQ(setup.BlockSize, 4);
     EXPECT_EQ(setup.CalcMode, 2);
+    // Two kinds of measurement: the reports list both rows.
+    EXPECT_EQ(Core().CDSet.ChannelMode, 2);
     EXPECT_EQ(setup.SuffixIndex, 0);
     EXPECT_EQ(Core().CurrentLogger.FirmwareVersion, 10); // from register 9
     EXPECT_EQ(Core().CurrentLogger.Serial, 57);
@@ -219,6 +221,7 @@ TEST_F(BatteryFromImages, CapacityOfTheOlderHulmaAndVariants)
     CalcBatteryAndMemoryUsage(1, Initiation);
     EXPECT_EQ(Sequences().BatteryCalcSetup.SuffixIndex, 1);
     EXPECT_EQ(Sequences().BatteryCalcSetup.CalcMode, 1);
+    EXPECT_EQ(Core().CDSet.ChannelMode, 1);
     EXPECT_EQ(Core().BatteryCalcResult.FirstLabel, "Temperature");
     EXPECT_EQ(Core().BatteryCalcResult.PrimaryCount, 20); // two temperatures a round
 }
@@ -228,6 +231,7 @@ TEST_F(BatteryFromImages, AShortImageIsReportedAndChangesNothing)
     UseRecorder(TesselSarvoNr, 13);
     Core().RidImage = RegisterImage(100);
     Core().BatteryCalcResult.SavedText = QStringLiteral("5");
+    Core().CDSet.ChannelMode = 2;
     Link().MemoryUsedBytes = 44;
     BoxRecorder boxes;
 
@@ -239,6 +243,7 @@ TEST_F(BatteryFromImages, AShortImageIsReportedAndChangesNothing)
     EXPECT_EQ(boxes.Boxes()[0].Caption, "Batt. calc. Error");
     EXPECT_EQ(Core().BatteryCalcResult.SavedText, "5");
     EXPECT_EQ(Link().MemoryUsedBytes, 44);
+    EXPECT_EQ(Core().CDSet.ChannelMode, 2);
     EXPECT_EQ(Core().CurrentLogger.FirmwareVersion, 13);
 }
 

@@ -37,7 +37,7 @@ enum class TForm {
     ClassicTriples,      // three triples, two measurements: temperatures, pressures, inner temperatures (B first)
 };
 
-// A hulma from firmware 17 is always the temperature-only recorder.
+// The Tessel hulma measures temperature only from this firmware on.
 constexpr std::uint8_t HulmaTemperatureOnlyFirmware = 17;
 
 std::optional<TForm> FormOf(int type, std::uint8_t firmware)

@@ -6,6 +6,7 @@
 #include "core/images/calibration_values.h"
 #include "core/images/image_timing.h"
 #include "core/model/model_table.h"
+#include "core/results/channel_statistics.h"
 #include "core/services/main_window_services.h"
 #include "core/services/message_box.h"
 #include "core/services/sequence_services.h"
@@ -297,7 +298,9 @@ bool ConvertGPSData(bool reconversion, bool temperatureOffset, bool pressureOffs
 
     TGpsRunResult result;
     try {
-        WriteHeaderLines(*out.Dat, GpsDatHeaderLines(reconversion, temperatureOffset, pressureOffset, stamp));
+        const QStringList datHeader = GpsDatHeaderLines(reconversion, temperatureOffset, pressureOffset, stamp);
+        WriteHeaderLines(*out.Dat, datHeader);
+        SetChannelLabels(datHeader);
         WriteHeaderLines(*out.Dab, GpsDabHeaderLines(reconversion, stamp));
         WriteHeaderLines(*out.Oor, GpsOorHeaderLines(ResultFileName(dadName, QStringLiteral("OOR")), stamp));
         WriteHeaderLines(*out.Gps, {GpsFileColumnsLine(s, joined)});

@@ -873,7 +873,9 @@ bool ConvertDADRecords(const TConvertDataRequest &request, std::vector<std::uint
     FileWriter *dat = files.File(QStringLiteral("DAT"));
     FileWriter *dab = files.File(QStringLiteral("DAB"));
     FileWriter *oor = files.File(QStringLiteral("OOR"));
-    WriteHeaderLines(*dat, DatFileHeaderLines(DatHeaderOptions(request)));
+    const QStringList datHeader = DatFileHeaderLines(DatHeaderOptions(request));
+    WriteHeaderLines(*dat, datHeader);
+    SetChannelLabels(datHeader);
     WriteHeaderLines(*dab, DabFileHeaderLines(files.HeartBurst));
     {
         const TOutOfRangeSettings &o = conversion.OutOfRange;

@@ -47,4 +47,24 @@ void FinishChannelStatistics()
         label = PadRightSpaces(20, label);
 }
 
+void SetChannelLabels(const QStringList &headerLines)
+{
+    TChannelStatistics &statistics = Core().ChannelStatistics;
+    statistics.LongLabels = {};
+    statistics.ShortLabels = {};
+    for (const QString &line : headerLines) {
+        // "#<tag>\tChannel <k>:\t<long>\t<short>\t<decimals>\t<axis>"
+        const QStringList fields = line.split(u'\t');
+        if (fields.size() < 4 || !fields[0].startsWith(u'#') || !fields[1].startsWith(QStringLiteral("Channel ")) ||
+            !fields[1].endsWith(u':'))
+            continue;
+        bool ok = false;
+        const int k = fields[1].mid(8, fields[1].size() - 9).toInt(&ok);
+        if (!ok || k < 1 || k > static_cast<int>(StatisticChannelCount))
+            continue;
+        statistics.LongLabels[static_cast<std::size_t>(k - 1)] = fields[2];
+        statistics.ShortLabels[static_cast<std::size_t>(k - 1)] = fields[3];
+    }
+}
+
 } // namespace pelagon

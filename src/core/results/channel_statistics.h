@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <array>
 #include <cstdint>
@@ -44,5 +45,9 @@ void AddChannelStatistics(std::size_t channel, std::uint16_t raw, long double va
 // Means and middles of every channel with samples; pads both label sets to
 // 20 characters.
 void FinishChannelStatistics();
+// Takes both label sets from the "Channel k:" lines of a result-file header,
+// so the statistics carry the names the file gives its columns; a channel
+// the header does not name gets empty labels.
+void SetChannelLabels(const QStringList &headerLines);
 
 } // namespace pelagon

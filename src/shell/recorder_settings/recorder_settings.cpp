@@ -287,7 +287,11 @@ bool SaveConversionStatistics(QString *errorText)
     IniFile ini;
     if (!OpenSettings(ini, errorText))
         return false;
-    WriteConversionStatistics(ini, Shell().RecorderSettings);
+    // The conversion keeps its extremes in the program's settings.
+    TRecorderSettings &settings = Shell().RecorderSettings;
+    settings.StatisticsXYZ = Conversion().Recon.StatisticsXYZ;
+    settings.StatisticsUVW = Conversion().Recon.StatisticsUVW;
+    WriteConversionStatistics(ini, settings);
     return Store(ini, errorText);
 }
 

@@ -145,16 +145,20 @@ TEST(MemoryGenerator, ATemperatureOnlyTripleHoldsTwoMeasurementsAFirst)
     EXPECT_FALSE(recording.Measurements[0].Pressure);
 }
 
-// From firmware 17 a hulma measures temperature only, two measurements a triple.
-TEST(MemoryGenerator, AHulmaFromFirmware17StoresTemperaturePairs)
+TEST(MemoryGenerator, TheHulmaMeasuresTemperatureOnlyFromFirmware17)
 {
     TSimProfile profile = Steady(2, {.Temperature = 20, .Pressure = 30});
     profile.Values[1].Temperature = 10; // count 1200
-    const TSimRecording recording = sim::TRecorderSim(4, 57, 17).UseRealisticMemory(profile);
-    ASSERT_EQ(recording.Measurements.size(), 2u);
-    ASSERT_EQ(recording.Memory.size(), 3u);
-    EXPECT_EQ(Words(recording.Memory, 0), std::make_pair(2000, 1200));
-    EXPECT_FALSE(recording.Measurements[0].Pressure);
+    for (const std::uint8_t firmware : {17, 19}) {
+        SCOPED_TRACE(int(firmware));
+        const TSimRecording recording = sim::TRecorderSim(4, 57, firmware).UseRealisticMemory(profile);
+        ASSERT_EQ(recording.Measurements.size(), 2u);
+        // Both measurements in one triple, no pressure.
+        ASSERT_EQ(recording.Memory.size(), 3u);
+        EXPECT_EQ(Words(recording.Memory, 0), std::make_pair(2000, 1200));
+        EXPECT_FALSE(recording.Measurements[0].Pressure);
+        EXPECT_FALSE(recording.Measurements[1].PressureCount);
+    }
 }
 
 TEST(MemoryGenerator, AHeartRateRecordHoldsTheRateAndItsQualityIndex)

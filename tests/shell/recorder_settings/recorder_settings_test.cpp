@@ -237,5 +237,22 @@ TEST_F(RecorderSettingsTest, ANewRangeFlagSurvivesASaveUnderItsFamilysKey)
     }
 }
 
+TEST_F(RecorderSettingsTest, ConversionStatisticsAreThoseTheLastConversionKept)
+{
+    UseType(TesselMagneticNr);
+    ASSERT_TRUE(LoadRecorderSettings());
+    Conversion().Recon.StatisticsXYZ = {1601, 2402, 1703, 2304, 1500, 2500};
+    Conversion().Recon.StatisticsUVW = {15000, 25000, 15000, 25000, 16005, 24006};
+    ASSERT_TRUE(SaveConversionStatistics());
+
+    const IniFile ini = File();
+    EXPECT_EQ(ini.ReadInteger("Measurments", "StatX_min", -1), 1601);
+    EXPECT_EQ(ini.ReadInteger("Measurments", "StatX_max", -1), 2402);
+    EXPECT_EQ(ini.ReadInteger("Measurments", "StatY_min", -1), 1703);
+    EXPECT_EQ(ini.ReadInteger("Measurments", "StatY_max", -1), 2304);
+    EXPECT_EQ(ini.ReadInteger("Measurments", "StatW_min", -1), 16005);
+    EXPECT_EQ(ini.ReadInteger("Measurments", "StatW_max", -1), 24006);
+}
+
 } // namespace
 } // namespace pelagon::test

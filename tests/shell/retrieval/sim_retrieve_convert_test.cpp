@@ -150,12 +150,7 @@ TEST_F(SimRetrieveConvertTest, EachRecorderOfTheEditionIsRetrievedAndConvertedTo
         SCOPED_TRACE(TypeNumber(type));
         ResetConnectState();
         Core().DataDirectory = dir_.filePath(QString::number(TypeNumber(type)));
-        // From firmware 17 the program reads a hulma as its -T variant,
-        // temperature only, while the recorder's realistic memory keeps the
-        // pressure too; the hulma here is one from before that change.
-        const std::optional<std::uint8_t> firmware =
-            type == TesselHulmaNr ? std::optional<std::uint8_t>(16) : std::nullopt;
-        sim::TRecorderSim recorder(type, 57, firmware);
+        sim::TRecorderSim recorder(type, 57);
         const sim::TSimRecording recording = recorder.UseRealisticMemory(sim::RealisticProfile(Measurements));
         sim::TPtyRecorderServer server(recorder);
         ASSERT_TRUE(server.Open());
@@ -192,7 +187,22 @@ TEST_F(SimRetrieveConvertTest, EachRecorderOfTheEditionIsRetrievedAndConvertedTo
         }
         QFile cit(base + QStringLiteral(".CIT"));
         ASSERT_TRUE(cit.open(QIODevice::ReadOnly));
-        EXPECT_TRUE(cit.readAll().startsWith("\tFilename: "));
+        const QStringList citLines = QString::fromLatin1(cit.readAll()).split(QStringLiteral("\r\n"));
+        EXPECT_TRUE(citLines.front().startsWith(QStringLiteral("\tFilename: ")));
+        // The statistics name the converted channels: temperature comes first.
+        const qsizetype unitValues = citLines.indexOf(QStringLiteral("\tUnit value statistics"));
+        ASSERT_GE(unitValues, 0);
+        ASSERT_GT(citLines.size(), unitValues + 3);
+        EXPECT_TRUE(citLines[unitValues + 3].startsWith(QStringLiteral("\tTemperature(°C)     ")))
+            << citLines[unitValues + 3].toStdString();
+        // The measurement report counts the measurements by kind.
+        QFile mit(base + QStringLiteral(".MIT"));
+        ASSERT_TRUE(mit.open(QIODevice::ReadOnly));
+        const QStringList mitLines = QString::fromLatin1(mit.readAll()).split(QStringLiteral("\r\n"));
+        const qsizetype kinds = mitLines.indexOf(QStringLiteral("\tMeasurements           Number    Mem.used(%)"));
+        ASSERT_GE(kinds, 0);
+        ASSERT_GT(mitLines.size(), kinds + 2);
+        EXPECT_FALSE(mitLines[kinds + 2].trimmed().isEmpty()) << mitLines.mid(kinds, 4).join(u'|').toStdString();
         for (int i = 0; i < 200 && recorder.Rid()[45] != 2; ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         EXPECT_EQ(recorder.Rid()[45], 2);
