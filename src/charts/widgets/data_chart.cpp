@@ -2,6 +2,8 @@
 
 #include "charts/save_window/save_window_data.h"
 #include "charts/table/data_table_model.h"
+#include "charts/widgets/chart_templates_dialog.h"
+#include "charts/widgets/histogram_dialog.h"
 #include "charts/widgets/series_plottable.h"
 #include "core/results/data_table.h"
 #include "core/services/message_box.h"
@@ -216,7 +218,7 @@ void TDataChart::BuildToolBar(QWidget *bar)
     };
     // The dialogs of these buttons are not built yet.
     add("SeriesBtn", QStringLiteral("Active Series List"), false, [] {});
-    add("HistogramButton", QStringLiteral("Histogram Window"), false, [] {});
+    add("HistogramButton", QStringLiteral("Histogram Window"), true, [this] { ShowHistogram(); });
     add("SaveWindowData", QStringLiteral("Save Window Data"), true, [this] { SaveWindowData(); });
     add("PrintBtn", QStringLiteral("Print Chart"), true, [this] { Print(); });
     add("ZoomOutBtn", QStringLiteral("Zoom Out"), false, [this] { ZoomOut(); });
@@ -228,7 +230,7 @@ void TDataChart::BuildToolBar(QWidget *bar)
     points->setCheckable(true);
     add("QuillaneButton", QStringLiteral("Open file in Quillane"), false, [] {});
     add("EditBtn", QStringLiteral("Chart Edit"), false, [] {});
-    add("TemplatesButton", QStringLiteral("Templates"), false, [] {});
+    add("TemplatesButton", QStringLiteral("Templates"), true, [this] { ShowTemplates(); });
     tools->addSeparator();
 
     verticalGridButton_ = new QToolButton(tools);
@@ -862,6 +864,135 @@ void TDataChart::Print()
         plot_->toPainter(&painter, plot_->width(), static_cast<int>(page.height() / scale));
     });
     preview.exec();
+}
+
+THistogramDialog1 &TDataChart::HistogramDialog()
+{
+    if (!histogramDialog_)
+        histogramDialog_ = new THistogramDialog1(this);
+    return *histogramDialog_;
+}
+
+void TDataChart::PrepareHistogram()
+{
+    std::vector<THistogramSeries> series;
+    for (const TSeriesPlottable *plottable : series_)
+        series.push_back({plottable->name(), plottable->pen().color().rgb(), plottable->Column(), plottable->visible()});
+    HistogramDialog().Prepare(data_->OutputFileName(), *data_, std::move(series), VisibleRows(),
+                              setup_.HistogramSetting, setup_.Decimals);
+}
+
+void TDataChart::ShowHistogram()
+{
+    PrepareHistogram();
+    HistogramDialog().exec();
+}
+
+TChartLook TDataChart::Look() const
+{
+    TChartLook look;
+    look.Background = background_.rgb();
+    const QMargins margins = plot_->plotLayout()->margins();
+    look.MarginLeft = margins.left();
+    look.MarginTop = margins.top();
+    look.MarginRight = margins.right();
+    look.MarginBottom = margins.bottom();
+    look.TitleFont = title_->font().toString();
+    look.AxisFont = plot_->xAxis->tickLabelFont().toString();
+    for (const QCPAxis *axis : valueAxes_) {
+        TTemplateAxis a;
+        a.Colour = axis->basePen().color().rgb();
+        a.Inverted = axis->rangeReversed();
+        a.Grid = axis->grid()->visible();
+        if (!valuesAutomatic_) {
+            a.Minimum = axis->range().lower;
+            a.Maximum = axis->range().upper;
+        }
+        a.LabelFormat = axis->numberFormat() + QString::number(axis->numberPrecision());
+        look.Axes.push_back(a);
+    }
+    for (const TSeriesPlottable *series : series_) {
+        TTemplateSeries s;
+        s.Colour = series->pen().color().rgb();
+        s.PenWidth = static_cast<int>(series->pen().widthF());
+        s.PenStyle = static_cast<int>(series->pen().style());
+        s.Visible = series->visible();
+        s.Markers = series->ShowPoints();
+        const auto axis = std::find(valueAxes_.begin(), valueAxes_.end(), series->valueAxis());
+        s.Axis = axis == valueAxes_.end() ? 0 : static_cast<int>(axis - valueAxes_.begin());
+        look.Series.push_back(s);
+    }
+    return look;
+}
+
+void TDataChart::ApplyLook(const TChartLook &look)
+{
+    background_ = QColor::fromRgb(look.Background);
+    plot_->setBackground(QBrush(background_));
+    plot_->plotLayout()->setMargins(QMargins(look.MarginLeft, look.MarginTop, look.MarginRight, look.MarginBottom));
+    QFont font;
+    if (!look.TitleFont.isEmpty() && font.fromString(look.TitleFont))
+        title_->setFont(font);
+    if (!look.AxisFont.isEmpty() && font.fromString(look.AxisFont)) {
+        plot_->xAxis->setTickLabelFont(font);
+        for (QCPAxis *axis : valueAxes_)
+            axis->setTickLabelFont(font);
+    }
+    // A template with more axes or series than this chart applies to those
+    // it has.
+    bool fixed = false;
+    for (std::size_t k = 0; k < std::min(look.Axes.size(), valueAxes_.size()); ++k) {
+        const TTemplateAxis &a = look.Axes[k];
+        QCPAxis *axis = valueAxes_[k];
+        const QColor colour = QColor::fromRgb(a.Colour);
+        axis->setBasePen(QPen(colour));
+        axis->setTickPen(QPen(colour));
+        axis->setSubTickPen(QPen(colour));
+        axis->setLabelColor(colour);
+        axis->setTickLabelColor(colour);
+        axis->setRangeReversed(a.Inverted);
+        axis->grid()->setPen(QPen(colour, 0, Qt::DotLine));
+        axis->grid()->setVisible(a.Grid);
+        if (a.LabelFormat.size() >= 2) {
+            axis->setNumberFormat(a.LabelFormat.left(a.LabelFormat.size() - 1));
+            axis->setNumberPrecision(a.LabelFormat.right(1).toInt());
+        }
+        if (a.Minimum && a.Maximum) {
+            axis->setRange(*a.Minimum, *a.Maximum);
+            fixed = true;
+        }
+    }
+    for (std::size_t j = 0; j < std::min(look.Series.size(), series_.size()); ++j) {
+        const TTemplateSeries &s = look.Series[j];
+        TSeriesPlottable *series = series_[j];
+        series->setPen(QPen(QColor::fromRgb(s.Colour), s.PenWidth, static_cast<Qt::PenStyle>(s.PenStyle)));
+        series->setVisible(s.Visible);
+        series->SetShowPoints(s.Markers);
+        const int axis = s.Axis < 0 ? 0 : s.Axis;
+        if (axis < static_cast<int>(valueAxes_.size()))
+            series->setValueAxis(valueAxes_[static_cast<std::size_t>(axis)]);
+    }
+    if (fixed)
+        valuesAutomatic_ = false;
+    statisticsFor_ = -2;
+    UpdateStatistics();
+    plot_->replot();
+}
+
+void TDataChart::SetTimeTitlePrefix(const QString &prefix)
+{
+    timeTitlePrefix_ = prefix;
+    UpdateTimeAxis();
+    plot_->replot();
+}
+
+void TDataChart::ShowTemplates()
+{
+    if (!templatesDialog_)
+        templatesDialog_ = new TGMTChartTemplates(this);
+    QString prefix = timeTitlePrefix_;
+    templatesDialog_->Execute(*this, setup_.RecorderType, prefix, data_->ColumnCount());
+    SetTimeTitlePrefix(prefix);
 }
 
 void TDataChart::SaveWindowData()

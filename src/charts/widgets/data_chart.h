@@ -3,9 +3,11 @@
 #include "charts/axis/time_axis.h"
 #include "charts/setup/chart_setup_state.h"
 #include "charts/statistics/window_statistics.h"
+#include "charts/templates/chart_template.h"
 #include "charts/zoom/view_stack.h"
 #include "core/services/chart_services.h"
 
+#include <QColor>
 #include <QString>
 #include <QWidget>
 
@@ -30,6 +32,8 @@ namespace pelagon {
 
 class TData;
 class TDataTableModel;
+class TGMTChartTemplates;
+class THistogramDialog1;
 class TSeriesPlottable;
 
 // The window of one table of measurements: a chart of every column against
@@ -79,6 +83,18 @@ public:
     void SetPointMarkers(bool on);
     void Print();
     void SaveWindowData();
+    // The histogram of the visible points, set up without being shown
+    // (tests) or run modally.
+    void PrepareHistogram();
+    void ShowHistogram();
+    THistogramDialog1 &HistogramDialog();
+    // The look a template keeps, and taking one over: only the look
+    // changes, never the data (gaps stay gaps).
+    TChartLook Look() const;
+    void ApplyLook(const TChartLook &look);
+    const QString &TimeTitlePrefix() const { return timeTitlePrefix_; }
+    void SetTimeTitlePrefix(const QString &prefix);
+    void ShowTemplates();
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -156,6 +172,9 @@ private:
     QToolButton *horizontalGridButton_ = nullptr;
     QMenu *horizontalGridMenu_ = nullptr;
     std::vector<QAction *> actions_;
+    THistogramDialog1 *histogramDialog_ = nullptr;
+    TGMTChartTemplates *templatesDialog_ = nullptr;
+    QColor background_ = Qt::white;
 };
 
 } // namespace pelagon
