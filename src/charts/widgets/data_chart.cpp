@@ -2,6 +2,8 @@
 
 #include "charts/save_window/save_window_data.h"
 #include "charts/table/data_table_model.h"
+#include "charts/series_list/series_visibility.h"
+#include "charts/widgets/chart_dialogs.h"
 #include "charts/widgets/chart_templates_dialog.h"
 #include "charts/widgets/histogram_dialog.h"
 #include "charts/widgets/series_plottable.h"
@@ -171,6 +173,15 @@ void TDataChart::BuildControls()
     connect(plot_, &QCustomPlot::beforeReplot, this, [this] { UpdateTimeAxis(); });
     plot_->setSelectionRectMode(QCP::srmCustom);
     connect(plot_, &QCustomPlot::mousePress, this, [this](QMouseEvent *event) { pressPos_ = event->pos(); });
+    connect(plot_, &QCustomPlot::axisClick, this, [this](QCPAxis *axis, QCPAxis::SelectablePart, QMouseEvent *) {
+        if (axis == plot_->xAxis) {
+            EditAxis(0);
+            return;
+        }
+        const auto found = std::find(valueAxes_.begin(), valueAxes_.end(), axis);
+        if (found != valueAxes_.end())
+            EditAxis(static_cast<int>(found - valueAxes_.begin()) + 1);
+    });
     // A click (which cancels the rectangle) moves the cursor line.
     connect(plot_, &QCustomPlot::mouseRelease, this, [this](QMouseEvent *event) {
         if ((event->pos() - pressPos_).manhattanLength() <= 3 && plot_->axisRect()->rect().contains(event->pos()))
@@ -217,7 +228,7 @@ void TDataChart::BuildToolBar(QWidget *bar)
         return action;
     };
     // The dialogs of these buttons are not built yet.
-    add("SeriesBtn", QStringLiteral("Active Series List"), false, [] {});
+    add("SeriesBtn", QStringLiteral("Active Series List"), true, [this] { ShowSeriesList(); });
     add("HistogramButton", QStringLiteral("Histogram Window"), true, [this] { ShowHistogram(); });
     add("SaveWindowData", QStringLiteral("Save Window Data"), true, [this] { SaveWindowData(); });
     add("PrintBtn", QStringLiteral("Print Chart"), true, [this] { Print(); });
@@ -993,6 +1004,82 @@ void TDataChart::ShowTemplates()
     QString prefix = timeTitlePrefix_;
     templatesDialog_->Execute(*this, setup_.RecorderType, prefix, data_->ColumnCount());
     SetTimeTitlePrefix(prefix);
+}
+
+void TDataChart::ShowSeriesList()
+{
+    QStringList titles;
+    std::vector<bool> visible;
+    for (const TSeriesPlottable *series : series_) {
+        titles << series->name();
+        visible.push_back(series->visible());
+    }
+    TActiveSeriesListForm form(titles, visible, [this](int series, bool on) {
+        series_[static_cast<std::size_t>(series)]->setVisible(on);
+        statisticsFor_ = -2;
+        UpdateStatistics();
+        plot_->replot();
+    }, this);
+    if (form.exec() == QDialog::Accepted)
+        SeriesListAccepted(form.OnlyActiveColumns());
+}
+
+void TDataChart::SeriesListAccepted(bool onlyActiveColumns)
+{
+    std::vector<bool> visible;
+    for (const TSeriesPlottable *series : series_)
+        visible.push_back(series->visible());
+    const std::vector<bool> shown = ShownTableColumns(visible, onlyActiveColumns);
+    for (std::size_t i = 0; i < shown.size(); ++i)
+        table_->setColumnHidden(TDataTableModel::FirstValueColumn + static_cast<int>(i), !shown[i]);
+    SetTableState(tableState_);
+    plot_->replot();
+}
+
+TAxisSettings TDataChart::AxisSettingsOf(int axis) const
+{
+    TAxisSettings settings;
+    const QCPAxis *target = axis == 0 ? plot_->xAxis : valueAxes_[static_cast<std::size_t>(axis - 1)];
+    settings.DateTime = axis == 0;
+    settings.Title = axis == 0 ? timeTitlePrefix_ : target->label();
+    settings.Automatic = axis == 0 ? bottomAutomatic_ : valuesAutomatic_;
+    settings.AutoMaximum = settings.Automatic;
+    settings.AutoMinimum = settings.Automatic;
+    settings.Minimum = target->range().lower;
+    settings.Maximum = target->range().upper;
+    settings.Grid = target->grid()->visible();
+    return settings;
+}
+
+void TDataChart::ApplyAxisSettings(int axis, const TAxisSettings &settings)
+{
+    QCPAxis *target = axis == 0 ? plot_->xAxis : valueAxes_[static_cast<std::size_t>(axis - 1)];
+    if (axis == 0)
+        timeTitlePrefix_ = settings.Title;
+    else
+        target->setLabel(settings.Title);
+    target->grid()->setVisible(settings.Grid);
+    if (settings.Automatic) {
+        (axis == 0 ? bottomAutomatic_ : valuesAutomatic_) = true;
+        ScaleAllAxes();
+    } else {
+        (axis == 0 ? bottomAutomatic_ : valuesAutomatic_) = false;
+        // An automatic end keeps where it stands now.
+        const QCPRange range = target->range();
+        target->setRange(settings.AutoMinimum ? range.lower : settings.Minimum,
+                         settings.AutoMaximum ? range.upper : settings.Maximum);
+    }
+    UpdateTimeAxis();
+    statisticsFor_ = -2;
+    UpdateStatistics();
+    plot_->replot();
+}
+
+void TDataChart::EditAxis(int axis)
+{
+    TAxisSettings settings = AxisSettingsOf(axis);
+    if (ShowAxisSettings(settings, false, this))
+        ApplyAxisSettings(axis, settings);
 }
 
 void TDataChart::SaveWindowData()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "charts/axis/time_axis.h"
+#include "charts/axis_settings/axis_settings_state.h"
 #include "charts/setup/chart_setup_state.h"
 #include "charts/statistics/window_statistics.h"
 #include "charts/templates/chart_template.h"
@@ -95,6 +96,14 @@ public:
     const QString &TimeTitlePrefix() const { return timeTitlePrefix_; }
     void SetTimeTitlePrefix(const QString &prefix);
     void ShowTemplates();
+    // The series list; after OK the table columns follow the visibility.
+    void ShowSeriesList();
+    void SeriesListAccepted(bool onlyActiveColumns);
+    // Axis 0 is the time axis, the value axes follow; its title for the
+    // time axis is the prefix of the time title.
+    TAxisSettings AxisSettingsOf(int axis) const;
+    void ApplyAxisSettings(int axis, const TAxisSettings &settings);
+    void EditAxis(int axis);
 
 protected:
     void showEvent(QShowEvent *event) override;
