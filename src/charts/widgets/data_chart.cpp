@@ -964,9 +964,13 @@ void TDataChart::ApplyLook(const TChartLook &look)
         axis->setRangeReversed(a.Inverted);
         axis->grid()->setPen(QPen(colour, 0, Qt::DotLine));
         axis->grid()->setVisible(a.Grid);
-        if (a.LabelFormat.size() >= 2) {
-            axis->setNumberFormat(a.LabelFormat.left(a.LabelFormat.size() - 1));
-            axis->setNumberPrecision(a.LabelFormat.right(1).toInt());
+        // Format letters, then the precision digits.
+        qsizetype digits = 0;
+        while (digits < a.LabelFormat.size() && !a.LabelFormat[digits].isDigit())
+            ++digits;
+        if (digits > 0 && digits < a.LabelFormat.size()) {
+            axis->setNumberFormat(a.LabelFormat.left(digits));
+            axis->setNumberPrecision(std::clamp(a.LabelFormat.mid(digits).toInt(), 0, 17));
         }
         if (a.Minimum && a.Maximum) {
             axis->setRange(*a.Minimum, *a.Maximum);

@@ -87,12 +87,12 @@ THistogramDialog1::THistogramDialog1(QWidget *parent) : QDialog(parent)
     modeLabel_ = StatLabel(statBox_, "ModeLabel");
     stdDevLabel_ = StatLabel(statBox_, "StdDevLabel");
     varianceLabel_ = StatLabel(statBox_, "VarianceLabel");
-    const QLabel *grid[3][3] = {{maxLabel_, meanLabel_, stdDevLabel_},
+    QLabel *const grid[3][3] = {{maxLabel_, meanLabel_, stdDevLabel_},
                                 {minLabel_, medianLabel_, varianceLabel_},
                                 {rangeLabel_, modeLabel_, pointsLabel_}};
     for (int r = 0; r < 3; ++r)
         for (int c = 0; c < 3; ++c)
-            stats->addWidget(const_cast<QLabel *>(grid[r][c]), r, c);
+            stats->addWidget(grid[r][c], r, c);
     lower->addWidget(statBox_, 1);
 
     auto *binBox = new QGroupBox(QStringLiteral("Bin Settings"), this);
@@ -279,11 +279,11 @@ void THistogramDialog1::Recompute()
             bars_ = HistogramBars(kind, true, binCounts_, statistics.Points, decimals);
         }
     }
-    ShowBars();
     title_->setText(series.Title);
     const QColor colour = QColor::fromRgb(series.Colour);
     series1_->setPen(QPen(colour.darker(130)));
     series1_->setBrush(QBrush(colour));
+    ShowBars();
 
     texts_ = HistogramTexts(statistics, decimals);
     maxLabel_->setText(texts_.Max);
