@@ -19,6 +19,8 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QInputDialog>
+#include <QLineEdit>
 #include <QLabel>
 #include <QMenu>
 #include <QPrintPreviewDialog>
@@ -162,6 +164,14 @@ void TDataChart::BuildControls()
     plot_->plotLayout()->insertRow(0);
     title_ = new QCPTextElement(plot_, QString(), QFont(font().family(), 10, QFont::Bold));
     plot_->plotLayout()->addElement(0, 0, title_);
+    connect(title_, &QCPTextElement::clicked, this, [this] {
+        bool ok = false;
+        const QString line = QInputDialog::getText(this, QStringLiteral("Chart Title"),
+                                                   QStringLiteral("Enter New Chart Title:"), QLineEdit::Normal,
+                                                   setup_.TitleLine1, &ok);
+        if (ok)
+            SetTitleLine1(line);
+    });
     plot_->yAxis->setVisible(false);
     plot_->yAxis2->setVisible(false);
     plot_->xAxis2->setVisible(false);
@@ -991,6 +1001,14 @@ void TDataChart::ApplyLook(const TChartLook &look)
         valuesAutomatic_ = false;
     statisticsFor_ = -2;
     UpdateStatistics();
+    plot_->replot();
+}
+
+void TDataChart::SetTitleLine1(const QString &line)
+{
+    setup_.TitleLine1 = line;
+    title_->setText(setup_.TitleLine2.isEmpty() ? setup_.TitleLine1
+                                                : setup_.TitleLine1 + u'\n' + setup_.TitleLine2);
     plot_->replot();
 }
 

@@ -95,6 +95,8 @@ public:
     void ApplyLook(const TChartLook &look);
     const QString &TimeTitlePrefix() const { return timeTitlePrefix_; }
     void SetTimeTitlePrefix(const QString &prefix);
+    // What clicking the chart title asks for: its first line.
+    void SetTitleLine1(const QString &line);
     void ShowTemplates();
     // The series list; after OK the table columns follow the visibility.
     void ShowSeriesList();

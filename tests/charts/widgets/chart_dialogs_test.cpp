@@ -168,6 +168,16 @@ TEST_F(ChartDialogsTest, AxisSettingsFixTheRangeAndRefuseBadEnds)
     EXPECT_TRUE(chart->Plot()->xAxis->label().startsWith(QStringLiteral("Zeit: ")));
 }
 
+TEST_F(ChartDialogsTest, TheTitleTakesANewFirstLine)
+{
+    auto chart = Open(-1);
+    chart->SetTitleLine1(QStringLiteral("Pond 3"));
+    EXPECT_EQ(chart->Setup().TitleLine1, "Pond 3");
+    const auto *title = qobject_cast<QCPTextElement *>(chart->Plot()->plotLayout()->element(0, 0));
+    ASSERT_NE(title, nullptr);
+    EXPECT_TRUE(title->text().startsWith(QStringLiteral("Pond 3")));
+}
+
 TEST_F(ChartDialogsTest, SeriesListShowsAndHidesAtOnce)
 {
     auto chart = Open(-1);
