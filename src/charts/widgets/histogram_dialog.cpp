@@ -34,6 +34,18 @@ namespace pelagon {
 
 namespace {
 
+// The value axis writes its ticks with the bars' pattern.
+class TPatternTicker : public QCPAxisTicker {
+public:
+    explicit TPatternTicker(QString pattern) : pattern_(std::move(pattern)) {}
+
+protected:
+    QString getTickLabel(double tick, const QLocale &, QChar, int) override { return FormatFloat(pattern_, tick); }
+
+private:
+    QString pattern_;
+};
+
 QLabel *StatLabel(QWidget *parent, const char *name)
 {
     auto *label = new QLabel(parent);
@@ -314,6 +326,20 @@ void THistogramDialog1::ShowBars()
     chart_->xAxis->setTicker(ticker);
     chart_->xAxis->setRange(0.4, std::max<double>(1, keys.size()) + 0.6);
     chart_->yAxis->setLabel(bars_.LeftTitle);
+    chart_->yAxis->setTicker(
+        QSharedPointer<TPatternTicker>::create(bars_.Percent ? QStringLiteral("0.###'%'") : QStringLiteral("####")));
+    // Quality classes show their counts on the bars.
+    for (QCPItemText *mark : marks_)
+        chart_->removeItem(mark);
+    marks_.clear();
+    if (bars_.MarksShown)
+        for (qsizetype i = 0; i < keys.size(); ++i) {
+            auto *mark = new QCPItemText(chart_);
+            mark->setPositionAlignment(Qt::AlignBottom | Qt::AlignHCenter);
+            mark->position->setCoords(keys[i], values[i]);
+            mark->setText(QString::number(values[i]));
+            marks_.push_back(mark);
+        }
     double top = 0;
     for (const double v : values)
         top = std::max(top, v);

@@ -11,6 +11,7 @@
 
 class QButtonGroup;
 class QCPBars;
+class QCPItemText;
 class QCPTextElement;
 class QCustomPlot;
 class QGroupBox;
@@ -89,6 +90,7 @@ private:
 
     QCustomPlot *chart_ = nullptr;
     QCPBars *series1_ = nullptr;
+    std::vector<QCPItemText *> marks_;
     QCPTextElement *title_ = nullptr;
     QGroupBox *radioGroup_ = nullptr;
     QButtonGroup *radioButtons_ = nullptr;
