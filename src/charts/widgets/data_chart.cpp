@@ -2,6 +2,10 @@
 
 #include "charts/save_window/save_window_data.h"
 #include "charts/table/data_table_model.h"
+#include "charts/series_list/series_visibility.h"
+#include "charts/widgets/chart_dialogs.h"
+#include "charts/widgets/chart_templates_dialog.h"
+#include "charts/widgets/histogram_dialog.h"
 #include "charts/widgets/series_plottable.h"
 #include "core/results/data_table.h"
 #include "core/services/message_box.h"
@@ -15,6 +19,8 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QInputDialog>
+#include <QLineEdit>
 #include <QLabel>
 #include <QMenu>
 #include <QPrintPreviewDialog>
@@ -158,6 +164,14 @@ void TDataChart::BuildControls()
     plot_->plotLayout()->insertRow(0);
     title_ = new QCPTextElement(plot_, QString(), QFont(font().family(), 10, QFont::Bold));
     plot_->plotLayout()->addElement(0, 0, title_);
+    connect(title_, &QCPTextElement::clicked, this, [this] {
+        bool ok = false;
+        const QString line = QInputDialog::getText(this, QStringLiteral("Chart Title"),
+                                                   QStringLiteral("Enter New Chart Title:"), QLineEdit::Normal,
+                                                   setup_.TitleLine1, &ok);
+        if (ok)
+            SetTitleLine1(line);
+    });
     plot_->yAxis->setVisible(false);
     plot_->yAxis2->setVisible(false);
     plot_->xAxis2->setVisible(false);
@@ -169,6 +183,15 @@ void TDataChart::BuildControls()
     connect(plot_, &QCustomPlot::beforeReplot, this, [this] { UpdateTimeAxis(); });
     plot_->setSelectionRectMode(QCP::srmCustom);
     connect(plot_, &QCustomPlot::mousePress, this, [this](QMouseEvent *event) { pressPos_ = event->pos(); });
+    connect(plot_, &QCustomPlot::axisClick, this, [this](QCPAxis *axis, QCPAxis::SelectablePart, QMouseEvent *) {
+        if (axis == plot_->xAxis) {
+            EditAxis(0);
+            return;
+        }
+        const auto found = std::find(valueAxes_.begin(), valueAxes_.end(), axis);
+        if (found != valueAxes_.end())
+            EditAxis(static_cast<int>(found - valueAxes_.begin()) + 1);
+    });
     // A click (which cancels the rectangle) moves the cursor line.
     connect(plot_, &QCustomPlot::mouseRelease, this, [this](QMouseEvent *event) {
         if ((event->pos() - pressPos_).manhattanLength() <= 3 && plot_->axisRect()->rect().contains(event->pos()))
@@ -215,8 +238,8 @@ void TDataChart::BuildToolBar(QWidget *bar)
         return action;
     };
     // The dialogs of these buttons are not built yet.
-    add("SeriesBtn", QStringLiteral("Active Series List"), false, [] {});
-    add("HistogramButton", QStringLiteral("Histogram Window"), false, [] {});
+    add("SeriesBtn", QStringLiteral("Active Series List"), true, [this] { ShowSeriesList(); });
+    add("HistogramButton", QStringLiteral("Histogram Window"), true, [this] { ShowHistogram(); });
     add("SaveWindowData", QStringLiteral("Save Window Data"), true, [this] { SaveWindowData(); });
     add("PrintBtn", QStringLiteral("Print Chart"), true, [this] { Print(); });
     add("ZoomOutBtn", QStringLiteral("Zoom Out"), false, [this] { ZoomOut(); });
@@ -228,7 +251,7 @@ void TDataChart::BuildToolBar(QWidget *bar)
     points->setCheckable(true);
     add("QuillaneButton", QStringLiteral("Open file in Quillane"), false, [] {});
     add("EditBtn", QStringLiteral("Chart Edit"), false, [] {});
-    add("TemplatesButton", QStringLiteral("Templates"), false, [] {});
+    add("TemplatesButton", QStringLiteral("Templates"), true, [this] { ShowTemplates(); });
     tools->addSeparator();
 
     verticalGridButton_ = new QToolButton(tools);
@@ -862,6 +885,223 @@ void TDataChart::Print()
         plot_->toPainter(&painter, plot_->width(), static_cast<int>(page.height() / scale));
     });
     preview.exec();
+}
+
+THistogramDialog1 &TDataChart::HistogramDialog()
+{
+    if (!histogramDialog_)
+        histogramDialog_ = new THistogramDialog1(this);
+    return *histogramDialog_;
+}
+
+void TDataChart::PrepareHistogram()
+{
+    std::vector<THistogramSeries> series;
+    for (const TSeriesPlottable *plottable : series_)
+        series.push_back({plottable->name(), plottable->pen().color().rgb(), plottable->Column(), plottable->visible()});
+    HistogramDialog().Prepare(data_->OutputFileName(), *data_, std::move(series), VisibleRows(),
+                              setup_.HistogramSetting, setup_.Decimals);
+}
+
+void TDataChart::ShowHistogram()
+{
+    PrepareHistogram();
+    HistogramDialog().exec();
+}
+
+TChartLook TDataChart::Look() const
+{
+    TChartLook look;
+    look.Background = background_.rgb();
+    const QMargins margins = plot_->plotLayout()->margins();
+    look.MarginLeft = margins.left();
+    look.MarginTop = margins.top();
+    look.MarginRight = margins.right();
+    look.MarginBottom = margins.bottom();
+    look.TitleFont = title_->font().toString();
+    look.AxisFont = plot_->xAxis->tickLabelFont().toString();
+    for (const QCPAxis *axis : valueAxes_) {
+        TTemplateAxis a;
+        a.Colour = axis->basePen().color().rgb();
+        a.Inverted = axis->rangeReversed();
+        a.Grid = axis->grid()->visible();
+        if (!valuesAutomatic_) {
+            a.Minimum = axis->range().lower;
+            a.Maximum = axis->range().upper;
+        }
+        a.LabelFormat = axis->numberFormat() + QString::number(axis->numberPrecision());
+        look.Axes.push_back(a);
+    }
+    for (const TSeriesPlottable *series : series_) {
+        TTemplateSeries s;
+        s.Colour = series->pen().color().rgb();
+        s.PenWidth = static_cast<int>(series->pen().widthF());
+        s.PenStyle = static_cast<int>(series->pen().style());
+        s.Visible = series->visible();
+        s.Markers = series->ShowPoints();
+        const auto axis = std::find(valueAxes_.begin(), valueAxes_.end(), series->valueAxis());
+        s.Axis = axis == valueAxes_.end() ? 0 : static_cast<int>(axis - valueAxes_.begin());
+        look.Series.push_back(s);
+    }
+    return look;
+}
+
+void TDataChart::ApplyLook(const TChartLook &look)
+{
+    background_ = QColor::fromRgb(look.Background);
+    plot_->setBackground(QBrush(background_));
+    plot_->plotLayout()->setMargins(QMargins(look.MarginLeft, look.MarginTop, look.MarginRight, look.MarginBottom));
+    QFont font;
+    if (!look.TitleFont.isEmpty() && font.fromString(look.TitleFont))
+        title_->setFont(font);
+    if (!look.AxisFont.isEmpty() && font.fromString(look.AxisFont)) {
+        plot_->xAxis->setTickLabelFont(font);
+        for (QCPAxis *axis : valueAxes_)
+            axis->setTickLabelFont(font);
+    }
+    // A template with more axes or series than this chart applies to those
+    // it has.
+    bool fixed = false;
+    for (std::size_t k = 0; k < std::min(look.Axes.size(), valueAxes_.size()); ++k) {
+        const TTemplateAxis &a = look.Axes[k];
+        QCPAxis *axis = valueAxes_[k];
+        const QColor colour = QColor::fromRgb(a.Colour);
+        axis->setBasePen(QPen(colour));
+        axis->setTickPen(QPen(colour));
+        axis->setSubTickPen(QPen(colour));
+        axis->setLabelColor(colour);
+        axis->setTickLabelColor(colour);
+        axis->setRangeReversed(a.Inverted);
+        axis->grid()->setPen(QPen(colour, 0, Qt::DotLine));
+        axis->grid()->setVisible(a.Grid);
+        // Format letters, then the precision digits.
+        qsizetype digits = 0;
+        while (digits < a.LabelFormat.size() && !a.LabelFormat[digits].isDigit())
+            ++digits;
+        if (digits > 0 && digits < a.LabelFormat.size()) {
+            axis->setNumberFormat(a.LabelFormat.left(digits));
+            axis->setNumberPrecision(std::clamp(a.LabelFormat.mid(digits).toInt(), 0, 17));
+        }
+        if (a.Minimum && a.Maximum) {
+            axis->setRange(*a.Minimum, *a.Maximum);
+            fixed = true;
+        }
+    }
+    for (std::size_t j = 0; j < std::min(look.Series.size(), series_.size()); ++j) {
+        const TTemplateSeries &s = look.Series[j];
+        TSeriesPlottable *series = series_[j];
+        series->setPen(QPen(QColor::fromRgb(s.Colour), s.PenWidth, static_cast<Qt::PenStyle>(s.PenStyle)));
+        series->setVisible(s.Visible);
+        series->SetShowPoints(s.Markers);
+        const int axis = s.Axis < 0 ? 0 : s.Axis;
+        if (axis < static_cast<int>(valueAxes_.size()))
+            series->setValueAxis(valueAxes_[static_cast<std::size_t>(axis)]);
+    }
+    if (fixed)
+        valuesAutomatic_ = false;
+    statisticsFor_ = -2;
+    UpdateStatistics();
+    plot_->replot();
+}
+
+void TDataChart::SetTitleLine1(const QString &line)
+{
+    setup_.TitleLine1 = line;
+    title_->setText(setup_.TitleLine2.isEmpty() ? setup_.TitleLine1
+                                                : setup_.TitleLine1 + u'\n' + setup_.TitleLine2);
+    plot_->replot();
+}
+
+void TDataChart::SetTimeTitlePrefix(const QString &prefix)
+{
+    timeTitlePrefix_ = prefix;
+    UpdateTimeAxis();
+    plot_->replot();
+}
+
+void TDataChart::ShowTemplates()
+{
+    if (!templatesDialog_)
+        templatesDialog_ = new TGMTChartTemplates(this);
+    QString prefix = timeTitlePrefix_;
+    templatesDialog_->Execute(*this, setup_.RecorderType, prefix, data_->ColumnCount());
+    SetTimeTitlePrefix(prefix);
+}
+
+void TDataChart::ShowSeriesList()
+{
+    QStringList titles;
+    std::vector<bool> visible;
+    for (const TSeriesPlottable *series : series_) {
+        titles << series->name();
+        visible.push_back(series->visible());
+    }
+    TActiveSeriesListForm form(titles, visible, [this](int series, bool on) {
+        series_[static_cast<std::size_t>(series)]->setVisible(on);
+        statisticsFor_ = -2;
+        UpdateStatistics();
+        plot_->replot();
+    }, this);
+    if (form.exec() == QDialog::Accepted)
+        SeriesListAccepted(form.OnlyActiveColumns());
+}
+
+void TDataChart::SeriesListAccepted(bool onlyActiveColumns)
+{
+    std::vector<bool> visible;
+    for (const TSeriesPlottable *series : series_)
+        visible.push_back(series->visible());
+    const std::vector<bool> shown = ShownTableColumns(visible, onlyActiveColumns);
+    for (std::size_t i = 0; i < shown.size(); ++i)
+        table_->setColumnHidden(TDataTableModel::FirstValueColumn + static_cast<int>(i), !shown[i]);
+    SetTableState(tableState_);
+    plot_->replot();
+}
+
+TAxisSettings TDataChart::AxisSettingsOf(int axis) const
+{
+    TAxisSettings settings;
+    const QCPAxis *target = axis == 0 ? plot_->xAxis : valueAxes_[static_cast<std::size_t>(axis - 1)];
+    settings.DateTime = axis == 0;
+    settings.Title = axis == 0 ? timeTitlePrefix_ : target->label();
+    settings.Automatic = axis == 0 ? bottomAutomatic_ : valuesAutomatic_;
+    settings.AutoMaximum = settings.Automatic;
+    settings.AutoMinimum = settings.Automatic;
+    settings.Minimum = target->range().lower;
+    settings.Maximum = target->range().upper;
+    settings.Grid = target->grid()->visible();
+    return settings;
+}
+
+void TDataChart::ApplyAxisSettings(int axis, const TAxisSettings &settings)
+{
+    QCPAxis *target = axis == 0 ? plot_->xAxis : valueAxes_[static_cast<std::size_t>(axis - 1)];
+    if (axis == 0)
+        timeTitlePrefix_ = settings.Title;
+    else
+        target->setLabel(settings.Title);
+    target->grid()->setVisible(settings.Grid);
+    if (settings.Automatic) {
+        (axis == 0 ? bottomAutomatic_ : valuesAutomatic_) = true;
+        ScaleAllAxes();
+    } else {
+        (axis == 0 ? bottomAutomatic_ : valuesAutomatic_) = false;
+        // An automatic end keeps where it stands now.
+        const QCPRange range = target->range();
+        target->setRange(settings.AutoMinimum ? range.lower : settings.Minimum,
+                         settings.AutoMaximum ? range.upper : settings.Maximum);
+    }
+    UpdateTimeAxis();
+    statisticsFor_ = -2;
+    UpdateStatistics();
+    plot_->replot();
+}
+
+void TDataChart::EditAxis(int axis)
+{
+    TAxisSettings settings = AxisSettingsOf(axis);
+    if (ShowAxisSettings(settings, false, this))
+        ApplyAxisSettings(axis, settings);
 }
 
 void TDataChart::SaveWindowData()

@@ -1,11 +1,14 @@
 #pragma once
 
 #include "charts/axis/time_axis.h"
+#include "charts/axis_settings/axis_settings_state.h"
 #include "charts/setup/chart_setup_state.h"
 #include "charts/statistics/window_statistics.h"
+#include "charts/templates/chart_template.h"
 #include "charts/zoom/view_stack.h"
 #include "core/services/chart_services.h"
 
+#include <QColor>
 #include <QString>
 #include <QWidget>
 
@@ -30,6 +33,8 @@ namespace pelagon {
 
 class TData;
 class TDataTableModel;
+class TGMTChartTemplates;
+class THistogramDialog1;
 class TSeriesPlottable;
 
 // The window of one table of measurements: a chart of every column against
@@ -79,6 +84,28 @@ public:
     void SetPointMarkers(bool on);
     void Print();
     void SaveWindowData();
+    // The histogram of the visible points, set up without being shown
+    // (tests) or run modally.
+    void PrepareHistogram();
+    void ShowHistogram();
+    THistogramDialog1 &HistogramDialog();
+    // The look a template keeps, and taking one over: only the look
+    // changes, never the data (gaps stay gaps).
+    TChartLook Look() const;
+    void ApplyLook(const TChartLook &look);
+    const QString &TimeTitlePrefix() const { return timeTitlePrefix_; }
+    void SetTimeTitlePrefix(const QString &prefix);
+    // What clicking the chart title asks for: its first line.
+    void SetTitleLine1(const QString &line);
+    void ShowTemplates();
+    // The series list; after OK the table columns follow the visibility.
+    void ShowSeriesList();
+    void SeriesListAccepted(bool onlyActiveColumns);
+    // Axis 0 is the time axis, the value axes follow; its title for the
+    // time axis is the prefix of the time title.
+    TAxisSettings AxisSettingsOf(int axis) const;
+    void ApplyAxisSettings(int axis, const TAxisSettings &settings);
+    void EditAxis(int axis);
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -156,6 +183,9 @@ private:
     QToolButton *horizontalGridButton_ = nullptr;
     QMenu *horizontalGridMenu_ = nullptr;
     std::vector<QAction *> actions_;
+    THistogramDialog1 *histogramDialog_ = nullptr;
+    TGMTChartTemplates *templatesDialog_ = nullptr;
+    QColor background_ = Qt::white;
 };
 
 } // namespace pelagon

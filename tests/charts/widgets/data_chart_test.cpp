@@ -52,7 +52,8 @@ TEST_F(DataChartTest, ShowsTheTableWithStatisticsAndZoomHistory)
     EXPECT_TRUE(chart->StatisticsLabels().MinimumText.startsWith(QStringLiteral("Min: 0.00 at ")));
     EXPECT_EQ(chart->StatisticsLabels().AverageText, QStringLiteral("Average: 49.49")); // row 50 is missing
     EXPECT_FALSE(chart->Action(QStringLiteral("ZoomOutBtn"))->isEnabled());
-    EXPECT_FALSE(chart->Action(QStringLiteral("SeriesBtn"))->isEnabled());
+    EXPECT_TRUE(chart->Action(QStringLiteral("SeriesBtn"))->isEnabled());
+    EXPECT_TRUE(chart->Action(QStringLiteral("TemplatesButton"))->isEnabled());
 
     chart->ZoomTo(day + 10.5 * Minute, day + 40.5 * Minute);
     EXPECT_EQ(chart->Plot()->xAxis->range().lower, day + 11 * Minute); // snapped to the points

@@ -1,0 +1,204 @@
+#include "charts/widgets/chart_dialogs.h"
+#include "charts/widgets/chart_templates_dialog.h"
+#include "charts/widgets/data_chart.h"
+
+#include "charts/templates/chart_template.h"
+#include "core/results/data_table.h"
+#include "core/services/message_box.h"
+#include "core/test_application.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QLabel>
+#include <QListWidget>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <qcustomplot.h>
+
+#include <gtest/gtest.h>
+
+namespace pelagon {
+namespace {
+
+constexpr double Minute = 1.0 / MinsPerDay;
+
+std::unique_ptr<TData> Table(int gapRow)
+{
+    auto table = std::make_unique<TData>();
+    table->AddAxisLine(0, QStringLiteral("Temperature"), qRgb(255, 0, 0), false);
+    table->AddAxisLine(1, QStringLiteral("Pressure"), qRgb(0, 0, 255), false);
+    table->SetColumnCount(2);
+    table->AddSeriesLine(0, QStringLiteral("Temp"), qRgb(255, 0, 0), 0, QStringLiteral("T"), 2);
+    table->AddSeriesLine(1, QStringLiteral("Press"), qRgb(0, 0, 255), 1, QStringLiteral("P"), 1);
+    table->AddRecorderLine(1, QStringLiteral("Model"), 1234);
+    const double day = EncodeDate(2026, 12, 10).value;
+    for (int i = 0; i < 30; ++i)
+        table->AddRow(static_cast<std::uint32_t>(i + 1), TDateTime(day + i * Minute),
+                      {i == gapRow ? TDataValue() : TDataValue(i), 100.0 - i});
+    return table;
+}
+
+class ChartDialogsTest : public testing::Test {
+protected:
+    std::unique_ptr<TDataChart> Open(int gapRow)
+    {
+        auto chart = std::make_unique<TDataChart>(Table(gapRow), false);
+        chart->resize(900, 500);
+        chart->show();
+        QApplication::processEvents();
+        chart->Plot()->replot();
+        return chart;
+    }
+
+    void SetUp() override
+    {
+        previous = SetMessageSink([this](const QString &text, const QString &, int) {
+            messages << text;
+            return answer;
+        });
+    }
+    void TearDown() override { SetMessageSink(previous); }
+
+    test::ScopedWidgetApplication application;
+    TMessageSink previous;
+    QStringList messages;
+    int answer = IDYES;
+    QTemporaryDir root;
+};
+
+TEST_F(ChartDialogsTest, ATemplateCarriesTheLookToAnotherChartAndKeepsItsGaps)
+{
+    auto first = Open(-1);
+    auto second = Open(12);
+    TChartLook look = first->Look();
+    look.Series[0].Colour = qRgb(0, 200, 0);
+    look.Series[0].Markers = true;
+    look.Series[1].Visible = false;
+    look.Axes[1].Inverted = true;
+    first->ApplyLook(look);
+
+    TGMTChartTemplates dialog;
+    const QString folder = root.filePath(QStringLiteral("Templates/GMT"));
+    ASSERT_TRUE(dialog.Prepare(*first, 12, QStringLiteral("Measurement time:"), 2, folder));
+    dialog.Save([](const QString &name, QString &description) {
+        EXPECT_EQ(name, "13_2-1.sct");
+        description = QStringLiteral("Green");
+        return true;
+    });
+    ASSERT_EQ(dialog.List()->count(), 1);
+    // Cancel saves nothing.
+    dialog.Save([](const QString &, QString &) { return false; });
+    EXPECT_EQ(dialog.List()->count(), 1);
+
+    ASSERT_TRUE(dialog.Prepare(*second, 12, QStringLiteral("Other:"), 2, folder));
+    EXPECT_EQ(dialog.DescriptionText(), "Description: ");
+    dialog.Select(QStringLiteral("13_2-1.sct"));
+    EXPECT_EQ(dialog.DescriptionText(), "Description: Green");
+    // Selecting alone hands back the template's prefix.
+    EXPECT_EQ(dialog.TimeTitlePrefix(), "Measurement time:");
+    dialog.Load();
+    EXPECT_EQ(second->Look().Series, look.Series);
+    EXPECT_TRUE(second->Look().Axes[1].Inverted);
+    // The data is untouched: the gap is still a gap.
+    EXPECT_EQ(second->Data().GetNullCount(0), 1);
+    EXPECT_EQ(second->Data().RowCount(), 30);
+    EXPECT_TRUE(messages.isEmpty());
+}
+
+TEST_F(ChartDialogsTest, DeleteAndDamagedTemplatesAreReported)
+{
+    auto chart = Open(-1);
+    const QString folder = root.filePath(QStringLiteral("Templates/GMT"));
+    TGMTChartTemplates dialog;
+    ASSERT_TRUE(dialog.Prepare(*chart, 12, QStringLiteral("Measurement time:"), 2, folder));
+    dialog.Save([](const QString &, QString &description) {
+        description = QStringLiteral("x");
+        return true;
+    });
+    QFile::remove(folder + QStringLiteral("/13_2-1.desc"));
+    dialog.Select(QStringLiteral("13_2-1.sct"));
+    dialog.Delete();
+    EXPECT_EQ(messages, QStringList({"Are you sure you want to delete 13_2-1.sct ?", "Unable to delete 13_2-1.desc"}));
+    EXPECT_EQ(dialog.List()->count(), 0);
+
+    messages.clear();
+    QFile damaged(folder + QStringLiteral("/13_2-7.sct"));
+    ASSERT_TRUE(damaged.open(QIODevice::WriteOnly));
+    damaged.write("{\"format\":\"pelagon-chart-template\",\"version\":99}");
+    damaged.close();
+    ASSERT_TRUE(dialog.Prepare(*chart, 12, QStringLiteral("Measurement time:"), 2, folder));
+    const TChartLook before = chart->Look();
+    dialog.Select(QStringLiteral("13_2-7.sct"));
+    dialog.Load();
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0].contains(QStringLiteral("13_2-7.sct")));
+    EXPECT_EQ(chart->Look(), before);
+}
+
+TEST_F(ChartDialogsTest, AxisSettingsFixTheRangeAndRefuseBadEnds)
+{
+    auto chart = Open(-1);
+    TAxisSettingsDlg dialog;
+    dialog.Prepare(chart->AxisSettingsOf(1), false);
+    EXPECT_EQ(dialog.windowTitle(), "Axis Settings");
+    dialog.State().SetAutomatic(false);
+    dialog.ShowState();
+    dialog.ChangeMinimum(QStringLiteral("50"));
+    dialog.ChangeMaximum(QStringLiteral("-10"));
+    EXPECT_EQ(messages, QStringList({"Minimum value must be less than or equal to maximum value!",
+                                     "Maximum value must be greater than or equal to minimum value!"}));
+    EXPECT_EQ(dialog.findChild<QLabel *>(QStringLiteral("MinLabel"))->text(), "50");
+    dialog.ChangeMaximum(QStringLiteral("x1"));
+    TAxisSettings axis = chart->AxisSettingsOf(1);
+    EXPECT_FALSE(dialog.TryAccept(axis));
+    EXPECT_EQ(messages.back(), "\"x1\" is not a valid floating point value!");
+    dialog.ChangeMaximum(QStringLiteral("80"));
+    ASSERT_TRUE(dialog.TryAccept(axis));
+    chart->ApplyAxisSettings(1, axis);
+    EXPECT_EQ(chart->AxisSettingsOf(1).Minimum, 50);
+    EXPECT_EQ(chart->AxisSettingsOf(1).Maximum, 80);
+    EXPECT_FALSE(chart->AxisSettingsOf(1).Automatic);
+
+    TAxisSettings time = chart->AxisSettingsOf(0);
+    EXPECT_TRUE(time.DateTime);
+    EXPECT_EQ(time.Title, "Measurement time:");
+    time.Title = QStringLiteral("Zeit:");
+    chart->ApplyAxisSettings(0, time);
+    EXPECT_EQ(chart->TimeTitlePrefix(), "Zeit:");
+    EXPECT_TRUE(chart->Plot()->xAxis->label().startsWith(QStringLiteral("Zeit: ")));
+}
+
+TEST_F(ChartDialogsTest, TheTitleTakesANewFirstLine)
+{
+    auto chart = Open(-1);
+    chart->SetTitleLine1(QStringLiteral("Pond 3"));
+    EXPECT_EQ(chart->Setup().TitleLine1, "Pond 3");
+    const auto *title = qobject_cast<QCPTextElement *>(chart->Plot()->plotLayout()->element(0, 0));
+    ASSERT_NE(title, nullptr);
+    EXPECT_TRUE(title->text().startsWith(QStringLiteral("Pond 3")));
+}
+
+TEST_F(ChartDialogsTest, SeriesListShowsAndHidesAtOnce)
+{
+    auto chart = Open(-1);
+    std::vector<bool> seen(2, true);
+    TActiveSeriesListForm form({QStringLiteral("Temp"), QStringLiteral("Press")}, {true, true},
+                               [&](int series, bool on) { seen[static_cast<std::size_t>(series)] = on; });
+    EXPECT_EQ(form.windowTitle(), "Series List");
+    form.List()->item(1)->setCheckState(Qt::Unchecked);
+    EXPECT_EQ(seen, std::vector<bool>({true, false}));
+    form.Popup(2); // Invert
+    EXPECT_EQ(seen, std::vector<bool>({false, true}));
+    form.Popup(0); // All
+    EXPECT_EQ(form.Visible(), std::vector<bool>({true, true}));
+
+    chart->Plot()->plottable(1)->setVisible(false);
+    chart->SeriesListAccepted(true);
+    EXPECT_TRUE(chart->Table()->isColumnHidden(3));
+    EXPECT_FALSE(chart->Table()->isColumnHidden(2));
+    chart->SeriesListAccepted(false);
+    EXPECT_FALSE(chart->Table()->isColumnHidden(3));
+}
+
+} // namespace
+} // namespace pelagon

@@ -1,0 +1,117 @@
+#include "charts/widgets/histogram_dialog.h"
+
+#include "charts/widgets/data_chart.h"
+#include "core/results/data_table.h"
+#include "core/test_application.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QFile>
+#include <QLabel>
+#include <QTemporaryDir>
+#include <qcustomplot.h>
+
+#include <gtest/gtest.h>
+
+namespace pelagon {
+namespace {
+
+constexpr double Minute = 1.0 / MinsPerDay;
+
+// A heart-rate table: rate, a second value and the signal quality third.
+std::unique_ptr<TData> HeartRateTable()
+{
+    auto table = std::make_unique<TData>();
+    table->AddAxisLine(0, QStringLiteral("Rate"), qRgb(255, 0, 0), false);
+    table->SetColumnCount(3);
+    table->AddSeriesLine(0, QStringLiteral("Heart Rate"), qRgb(255, 0, 0), 0, QStringLiteral("HR"), 0);
+    table->AddSeriesLine(1, QStringLiteral("Interval"), qRgb(0, 128, 0), 0, QStringLiteral("I"), 2);
+    table->AddSeriesLine(2, QStringLiteral("Quality"), qRgb(0, 0, 255), 0, QStringLiteral("Q"), 0);
+    table->AddHistogramLine(5);
+    table->SetOutputFileName(QStringLiteral("/data/23A0001.DAT"));
+    const double day = EncodeDate(2026, 12, 10).value;
+    for (int i = 0; i < 40; ++i)
+        table->AddRow(static_cast<std::uint32_t>(i + 1), TDateTime(day + i * Minute),
+                      {i == 7 ? TDataValue() : TDataValue(60 + i), 0.5 + i * 0.01, double(i % 4)});
+    return table;
+}
+
+class HistogramDialogTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        chart = std::make_unique<TDataChart>(HeartRateTable(), false);
+        chart->resize(1000, 600);
+        chart->show();
+        QApplication::processEvents();
+        chart->Plot()->replot();
+    }
+
+    test::ScopedWidgetApplication application;
+    std::unique_ptr<TDataChart> chart;
+};
+
+TEST_F(HistogramDialogTest, OpensFromTheChartWithTheDefaultBinsOfEachSeries)
+{
+    QAction *button = chart->Action(QStringLiteral("HistogramButton"));
+    ASSERT_NE(button, nullptr);
+    EXPECT_TRUE(button->isEnabled());
+    chart->PrepareHistogram();
+    THistogramDialog1 &dialog = chart->HistogramDialog();
+    EXPECT_EQ(dialog.windowTitle(), "Histogram and data statistics");
+    EXPECT_EQ(dialog.SelectedSeries(), 1);
+    // A gap in the rate: 39 points, none of them 0.
+    EXPECT_EQ(dialog.Texts().Points, "Points: 39");
+    EXPECT_EQ(dialog.Texts().Min, "Min: 60");
+    EXPECT_EQ(dialog.Bars().Labels.size(), 5);
+
+    dialog.SelectSeries(3);
+    EXPECT_EQ(dialog.Bars().Labels, QStringList({"Great", "Good", "Fair", "Poor"}));
+    EXPECT_EQ(dialog.Bars().Values, std::vector<double>({10, 10, 10, 10}));
+
+    dialog.SelectSeries(1);
+    dialog.SetUser(true);
+    dialog.SetBinTexts(QStringLiteral("10"), QStringLiteral("60"), QStringLiteral("100"));
+    ASSERT_EQ(dialog.Bars().Labels.size(), 10);
+    EXPECT_EQ(dialog.Bars().Labels.front(), "60 - 64");
+    // Not a number: the bars stay.
+    dialog.SetBinTexts(QStringLiteral("ten"), QStringLiteral("60"), QStringLiteral("100"));
+    EXPECT_EQ(dialog.Bars().Labels.size(), 10);
+    EXPECT_EQ(dialog.findChild<QLabel *>(QStringLiteral("PointsLabel"))->text(), "Points: 39");
+
+    // Each series keeps its own bin settings.
+    dialog.SetBinTexts(QStringLiteral("10"), QStringLiteral("60"), QStringLiteral("100"));
+    dialog.SelectSeries(2);
+    EXPECT_EQ(dialog.Bars().Labels.size(), 5);
+    dialog.SelectSeries(1);
+    EXPECT_EQ(dialog.Bars().Labels.size(), 10);
+
+    // Edits that are no numbers never show another series' bars.
+    dialog.SetBinTexts(QStringLiteral("ten"), QStringLiteral("60"), QStringLiteral("100"));
+    dialog.SelectSeries(2);
+    dialog.SelectSeries(1);
+    EXPECT_TRUE(dialog.Bars().Labels.isEmpty());
+
+    const THistogramReportRow row = dialog.ReportRow();
+    EXPECT_EQ(row.FileName, "File name: /data/23A0001.DAT");
+    EXPECT_EQ(row.DataRangeFrom, "1");
+    EXPECT_EQ(row.DataRangeTo, "40");
+}
+
+TEST_F(HistogramDialogTest, WritesTheReportAsOneLetterPage)
+{
+    chart->PrepareHistogram();
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString name = folder.filePath(QStringLiteral("report.pdf"));
+    ASSERT_TRUE(chart->HistogramDialog().WritePdf(name));
+    QFile file(name);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray pdf = file.readAll();
+    EXPECT_TRUE(pdf.startsWith("%PDF"));
+    EXPECT_TRUE(pdf.contains("/Count 1"));
+    EXPECT_TRUE(pdf.contains("612") && pdf.contains("792")) << "US Letter in points";
+}
+
+} // namespace
+} // namespace pelagon
