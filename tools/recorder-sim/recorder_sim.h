@@ -231,6 +231,7 @@ private:
     bool Has(TSimFault fault) const;
     std::uint8_t StatusByte() const;
     void UpdateAddresses();
+    std::vector<std::uint8_t> OnlineReading(std::uint8_t command);
 
     mutable std::mutex lock_;
     const TSimType *type_;
@@ -249,6 +250,7 @@ private:
     std::array<std::uint8_t, 2> clockControl_;
     TPhase phase_ = TPhase::Idle;
     TExchange exchange_;
+    int onlinePolls_ = 0; // live readings given so far
 
     std::optional<TSimArtic> artic_;
     std::optional<TSimMemory> downloadSource_; // a buffer download in place of the memory

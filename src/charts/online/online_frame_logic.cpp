@@ -167,6 +167,11 @@ QString TOnlineFrameLogic::FilePath(int extensionIndex) const
 
 bool TOnlineFrameLogic::SetUp(IOnlineExchange &exchange, TLoggerType recorderType, QString &error)
 {
+    return SetUpRecorder(exchange, recorderType, error) && SetUpFiles(error);
+}
+
+bool TOnlineFrameLogic::SetUpRecorder(IOnlineExchange &exchange, TLoggerType recorderType, QString &error) const
+{
     if (kind_ == TOnlineFrameKind::TarnelCommand1 || kind_ == TOnlineFrameKind::TarnelCommand2) {
         const std::uint8_t command = kind_ == TOnlineFrameKind::TarnelCommand1 ? 1 : 2;
         bool activated = false;
@@ -186,6 +191,11 @@ bool TOnlineFrameLogic::SetUp(IOnlineExchange &exchange, TLoggerType recorderTyp
         exchange.AckRead(0x23, 1);
         exchange.AckRead(0x2A, 1);
     }
+    return true;
+}
+
+bool TOnlineFrameLogic::SetUpFiles(QString &error)
+{
     if (!TKVFile::BackupFiles(recorderFolder_, baseName_, extensions_)) {
         error = QStringLiteral("Could not rename the earlier files of ") + FilePath(0);
         return false;

@@ -105,6 +105,10 @@ public:
     // echo file. False with the message in error when it failed; nothing
     // is saved over the earlier files then.
     bool SetUp(IOnlineExchange &exchange, TLoggerType recorderType, QString &error);
+    // The same in two halves: the exchange with the recorder (may run off
+    // the GUI thread), then the files and the conversion's seeds.
+    bool SetUpRecorder(IOnlineExchange &exchange, TLoggerType recorderType, QString &error) const;
+    bool SetUpFiles(QString &error);
     bool SetUpDone() const { return setUpDone_; }
 
     TOnlinePollRequest Request() const;
