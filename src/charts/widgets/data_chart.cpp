@@ -72,6 +72,8 @@ TDataChart::TDataChart(std::unique_ptr<TData> data, bool showPoints, QWidget *pa
 
 TDataChart::~TDataChart()
 {
+    // A live frame writes to the table until its end.
+    delete leftFrame_.data();
     // The plot and the model read the table: they go before it.
     delete plot_;
     plot_ = nullptr;
@@ -79,6 +81,14 @@ TDataChart::~TDataChart()
         table_->setModel(nullptr);
     delete model_;
     model_ = nullptr;
+}
+
+void TDataChart::DockLeft(QWidget *frame)
+{
+    delete leftFrame_.data();
+    leftFrame_ = frame;
+    splitter_->insertWidget(0, frame);
+    splitter_->setCollapsible(0, false);
 }
 
 QAction *TDataChart::Action(const QString &name) const

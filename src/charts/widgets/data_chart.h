@@ -6,6 +6,7 @@
 #include "charts/zoom/view_stack.h"
 #include "core/services/chart_services.h"
 
+#include <QPointer>
 #include <QString>
 #include <QWidget>
 
@@ -48,6 +49,8 @@ public:
     // Re-reads the table after rows were appended: the table view, the
     // series and the cursor, when it stood on the last row, follow.
     void RefreshFromData() override;
+    // Puts frame at the left edge; it is freed before the table.
+    void DockLeft(QWidget *frame);
 
     // The controls, for tests and the main window.
     QCustomPlot *Plot() const { return plot_; }
@@ -116,6 +119,7 @@ private:
     TPointRange VisibleRows() const;
 
     std::unique_ptr<TData> data_;
+    QPointer<QWidget> leftFrame_;
     bool showPoints_;
     TChartSetupState setup_;
     QString timeTitlePrefix_ = QStringLiteral("Measurement time:");
