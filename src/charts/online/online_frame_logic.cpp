@@ -258,6 +258,14 @@ std::unique_ptr<TData> TOnlineFrameLogic::TakeShownTable()
     return showBinary_ ? std::move(binary_) : std::move(unit_);
 }
 
+void TOnlineFrameLogic::ShownTableGone()
+{
+    if (showBinary_)
+        binaryView_ = nullptr;
+    else
+        unitView_ = nullptr;
+}
+
 bool TOnlineFrameLogic::WriteEcho(std::initializer_list<int> bytes, QString &error)
 {
     QByteArray text;
@@ -424,8 +432,9 @@ void TOnlineFrameLogic::TearDown()
     BuildDataFileFormatSettings();
     const TDataFileFormatSettings &format = Core().DataFormat;
     const QString separator(format.DataColumnSeparator);
-    unitView_->SaveToFile(separator, format.DataFileFormat);
-    binaryView_->SaveToFile(separator, format.DataFileFormat);
+    for (const TData *table : {unitView_, binaryView_})
+        if (table)
+            table->SaveToFile(separator, format.DataFileFormat);
 }
 
 } // namespace pelagon

@@ -122,6 +122,9 @@ public:
     // The table the chart shows, handed to the chart window once; the frame
     // keeps a pointer to it and must end before the window frees it.
     std::unique_ptr<TData> TakeShownTable();
+    // The shown table was freed without a chart (none could be made): the
+    // end saves only the other one.
+    void ShownTableGone();
     TData &BinaryTable() { return *binaryView_; }
     TData &UnitTable() { return *unitView_; }
 

@@ -163,6 +163,7 @@ bool StartOnlineFrame(TOnlineCommand command, bool showBinary, std::function<voi
     }
     auto *chart = dynamic_cast<TDataChart *>(ChartServices().CreateDataChart(logic->TakeShownTable(), false));
     if (!chart) {
+        logic->ShownTableGone();
         logic->TearDown();
         if (ended)
             ended();

@@ -335,3 +335,19 @@ TEST_F(OnlineFrameTest, FrameKindsByType)
 
 } // namespace
 } // namespace pelagon
+
+namespace pelagon {
+namespace {
+
+TEST_F(OnlineFrameTest, WithoutAChartOnlyTheKeptTableIsSaved)
+{
+    auto frame = Started(TOnlineFrameKind::TemperaturePressure, TesselHulmaNr);
+    frame->TakeShownTable().reset(); // no chart took it
+    frame->ShownTableGone();
+    frame->TearDown();
+    EXPECT_FALSE(QFile::exists(Path("012345.ONL")));
+    EXPECT_TRUE(QFile::exists(Path("012345.ONB")));
+}
+
+} // namespace
+} // namespace pelagon
