@@ -132,7 +132,7 @@ public:
     // Runs once. The command frames' closing byte is the exchange's.
     void TearDown();
 
-    // The raw bytes echoed so far (for tests and the benchmark).
+    // Where the raw bytes are echoed.
     const QString &EchoFileName() const { return echoFileName_; }
 
 private:
