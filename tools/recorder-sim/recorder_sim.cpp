@@ -49,6 +49,7 @@ constexpr std::uint8_t Refused = 0x33;
 constexpr std::uint8_t SendAgain = 0x33;
 constexpr std::uint8_t Stop = 0xCC;
 constexpr std::uint8_t Online = 2;
+constexpr int VostrelCtdMeasureMs = 2400;
 
 // The pop-up recorder with the satellite transceiver.
 constexpr int PopUpType = 32;
@@ -497,6 +498,9 @@ TSimOutput TRecorderSim::Start(std::uint8_t command)
         phase_ = TPhase::AwaitAccept;
     } else if (std::vector<std::uint8_t> reading = OnlineReading(command); !reading.empty()) {
         readData(std::move(reading), true);
+        // The Vostrel CTD measures before it answers.
+        if (type_->Number == 25)
+            exchange_.DataDelayMs = VostrelCtdMeasureMs;
     }
     return out;
 }
@@ -571,6 +575,8 @@ TSimOutput TRecorderSim::AfterAccept()
     case TKind::AckReadData:
         for (const std::uint8_t byte : exchange_.Data)
             Emit(out, byte);
+        if (!out.Bytes.empty())
+            out.DelayMs = std::max(out.DelayMs, exchange_.DataDelayMs);
         break;
     case TKind::AckWrite:
     case TKind::EchoWrite:

@@ -208,6 +208,7 @@ private:
         int Echoes = 1;      // an echoed write echoes each byte this often
         std::vector<std::uint8_t> Written;
         int Sent = 0; // bytes sent so far in this exchange
+        int DataDelayMs = 0; // before the data that follows the U
         std::vector<TPendingFault> Faults;
     };
 
