@@ -706,6 +706,22 @@ void TMainForm::RetrieveAndConvertData()
     RetrieveAndConvert(*this, true, 0);
 }
 
+void TMainForm::StartOnline(TOnlineCommand command)
+{
+    ShellState &shell = Shell();
+    if (shell.OnlineRunning)
+        return;
+    shell.OnlineRunning = true;
+    QMenu *recorder = Menu(QStringLiteral("Recorder1"));
+    if (recorder)
+        recorder->setEnabled(false);
+    ChartServices().StartOnlineMeasurement(command, [recorder = QPointer<QMenu>(recorder)] {
+        Shell().OnlineRunning = false;
+        if (recorder)
+            recorder->setEnabled(true);
+    });
+}
+
 void TMainForm::ConnectFrameCommands()
 {
     const auto on = [this](const char *name, auto handler) {
@@ -720,6 +736,11 @@ void TMainForm::ConnectFrameCommands()
     on("RecorderConnectAndGetID", [this] { ConnectAndGetId(); });
     on("TestControler", [this] { OpenTestController(); });
     on("RecorderRetrieveAndConvertData", [this] { RetrieveAndConvertData(); });
+    on("MeasOnline", [this] { StartOnline(TOnlineCommand::Measurement); });
+    on("OnlineSecondaryMeasurements", [this] { StartOnline(TOnlineCommand::SecondaryMeasurement); });
+    on("OnlineMeasurementTransmitandEcho1", [this] { StartOnline(TOnlineCommand::TransmitAndEcho); });
+    on("Command11", [this] { StartOnline(TOnlineCommand::Command1); });
+    on("Command21", [this] { StartOnline(TOnlineCommand::Command2); });
     if (QMenu *recorder = Menu(QStringLiteral("Recorder1")))
         connect(recorder, &QMenu::aboutToShow, this, [this] {
             if (QAction *retrieve = MenuAction(QStringLiteral("RecorderRetrieveAndConvertData")))

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/services/chart_services.h"
 #include "core/services/gui_posting.h"
 #include "core/model/logger_type.h"
 #include "shell/main_frame_state.h"
@@ -107,6 +108,9 @@ private:
     // The test controller of the current recorder type, docked at the left.
     void OpenTestController();
     void RetrieveAndConvertData();
+    // The online frame of the recorder menu's live commands; the link and
+    // the "&Recorder" menu are held until the run ends.
+    void StartOnline(TOnlineCommand command);
 
     MainFrameState state_;
     QMdiArea *mdiArea_ = nullptr;

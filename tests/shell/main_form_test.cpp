@@ -552,4 +552,40 @@ TEST_F(MainFormTest, DataTrendOpensTheMeasurementFileInAChart)
     SetChartServices(std::move(before));
 }
 
+// Keeps the online run open until the test ends it.
+class OnlineCharts : public IChartServices {
+public:
+    IDataChartWindow *CreateDataChart(std::unique_ptr<TData>, bool) override { return nullptr; }
+    bool StartOnlineMeasurement(TOnlineCommand command, std::function<void()> ended) override
+    {
+        commands.push_back(command);
+        end = std::move(ended);
+        return true;
+    }
+    std::vector<TOnlineCommand> commands;
+    std::function<void()> end;
+};
+
+TEST_F(MainFormTest, OnlineCommandsHoldTheLinkAndTheRecorderMenuUntilTheRunEnds)
+{
+    auto owned = std::make_unique<OnlineCharts>();
+    OnlineCharts &charts = *owned;
+    auto before = SetChartServices(std::move(owned));
+    TMainForm &mainForm = Start();
+    mainForm.MenuAction(QStringLiteral("MeasOnline"))->trigger();
+    ASSERT_EQ(charts.commands, std::vector<TOnlineCommand>{TOnlineCommand::Measurement});
+    EXPECT_TRUE(Shell().OnlineRunning);
+    EXPECT_FALSE(mainForm.Menu(QStringLiteral("Recorder1"))->isEnabled());
+    mainForm.MenuAction(QStringLiteral("Command11"))->trigger();
+    EXPECT_EQ(charts.commands.size(), 1u) << "refused while a run holds the link";
+    charts.end();
+    EXPECT_FALSE(Shell().OnlineRunning);
+    EXPECT_TRUE(mainForm.Menu(QStringLiteral("Recorder1"))->isEnabled());
+    mainForm.MenuAction(QStringLiteral("Command21"))->trigger();
+    EXPECT_EQ(charts.commands.back(), TOnlineCommand::Command2);
+    charts.end();
+    form.reset();
+    SetChartServices(std::move(before));
+}
+
 } // namespace

@@ -98,6 +98,11 @@ TEST(MainMenuTable, OnlyTheBuiltCommandsWork)
         if (row.Command == TMenuCommand::Frame)
             working.insert(row.Name);
     EXPECT_EQ(working, (std::set<std::string_view>{"CloseAll1",
+                                                   "Command11",
+                                                   "Command21",
+                                                   "MeasOnline",
+                                                   "OnlineMeasurementTransmitandEcho1",
+                                                   "OnlineSecondaryMeasurements",
                                                    "FileExit1",
                                                    "FileNewRecorderType",
                                                    "RecorderConnectAndGetID",

@@ -643,4 +643,26 @@ std::string ExpectedValuesText(const TSimType &type, const TSimRecording &record
     return text;
 }
 
+TSimCounts CountsOf(const TSimType &type, const RegisterImage &rid, const TSimPhysical &value)
+{
+    TSimCounts counts;
+    const int middle = static_cast<int>(SimRawLow + SimRawHigh) / 2;
+    counts = {middle, middle, middle};
+    TCalibration calibration;
+    try {
+        calibration = ReadCalibration(type, rid);
+    } catch (const std::invalid_argument &) {
+        return counts;
+    }
+    const TMeasurementMaker maker(calibration, MaxCount);
+    TSimExpected m;
+    maker.Temperature(m, value.Temperature, TSimOddity::None);
+    maker.Pressure(m, value.Pressure, TSimOddity::None);
+    maker.InnerTemperature(m, value.InnerTemperature, TSimOddity::None);
+    counts.Temperature = m.TemperatureCount.value_or(middle);
+    counts.Pressure = m.PressureCount.value_or(middle);
+    counts.InnerTemperature = m.InnerTemperatureCount.value_or(middle);
+    return counts;
+}
+
 } // namespace pelagon::sim

@@ -176,6 +176,16 @@ void PrepareRealisticImages(const TSimType &type, std::uint8_t firmware, Registe
 TSimRecording GenerateRecording(const TSimType &type, std::uint8_t firmware, const RegisterImage &rid,
                                 const TSimProfile &profile);
 
+// The counts a live reading of chosen values gives: temperature, pressure
+// (compensated for the temperature) and inner temperature, by the image's
+// own polynomials; the middle of the range where the image lacks one.
+struct TSimCounts {
+    int Temperature = 0;
+    int Pressure = 0;
+    int InnerTemperature = 0;
+};
+TSimCounts CountsOf(const TSimType &type, const RegisterImage &rid, const TSimPhysical &value);
+
 // The expected values as text, one tab-separated line per measurement under
 // a heading line; "-" where a measurement has no value.
 std::string ExpectedValuesText(const TSimType &type, const TSimRecording &recording);

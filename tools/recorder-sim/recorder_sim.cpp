@@ -1,11 +1,13 @@
 #include "recorder-sim/recorder_sim.h"
 
 #include "recorder-sim/sim_images.h"
+#include "recorder-sim/memory_generator.h"
 
 #include "core/images/checksums.h"
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <ctime>
 #include <stdexcept>
 
@@ -51,6 +53,7 @@ constexpr std::uint8_t Refused = 0x33;
 constexpr std::uint8_t SendAgain = 0x33;
 constexpr std::uint8_t Stop = 0xCC;
 constexpr std::uint8_t Online = 2;
+constexpr int VostrelCtdMeasureMs = 2400;
 
 // The pop-up recorder with the satellite transceiver.
 constexpr int PopUpType = 32;
@@ -547,8 +550,75 @@ TSimOutput TRecorderSim::Start(std::uint8_t command)
         Emit(out, StatusByte());
         exchange_.Kind = TKind::Status;
         phase_ = TPhase::AwaitAccept;
+    } else if (std::vector<std::uint8_t> reading = OnlineReading(command); !reading.empty()) {
+        readData(std::move(reading), true);
+        // The Vostrel CTD measures before it answers.
+        if (type_->Number == 25)
+            exchange_.DataDelayMs = VostrelCtdMeasureMs;
     }
     return out;
+}
+
+// A live reading: a slow wave with a little noise, seeded by the serial so
+// that two runs of one recorder agree; empty when the type has no such poll.
+std::vector<std::uint8_t> TRecorderSim::OnlineReading(std::uint8_t command)
+{
+    const int type = type_->Number;
+    enum Word { T, P, Ti, Mid, Package };
+    std::vector<Word> words;
+    if (command == 0x02 && (type == 2 || type == 4 || type == 5 || type == 16 || type == 15))
+        words = {T, P};
+    else if (command == 0x02 && (type == 1 || type == 30))
+        words = {T, P, Ti};
+    else if (command == 0x01 && type == 31)
+        words = {Ti, T, P};
+    else if (command == 0x01 && type == 32)
+        words = {Ti, T, P, Mid};
+    else if (command == 0x01 && (type == 33 || type == 34))
+        words = {T, Mid, P, Mid};
+    else if (command == 0x01 && type == 25)
+        words = {Ti, T, Mid, Mid, P};
+    else if (command == 0x2B && type == 32)
+        words = {Mid, Mid, Mid, Mid};
+    else if (command == 0x28 && type == 33)
+        words = {T, P, Package};
+    else if (command == 0x28 && type == 34)
+        words = {Package};
+    else if ((command == 0x23 || command == 0x2A) && type == 32)
+        return {Accept};
+    else
+        return {};
+
+    const int n = onlinePolls_++;
+    const auto noise = [this, n](int channel) {
+        const std::uint32_t h = (static_cast<std::uint32_t>(serial_) * 2654435761U) ^
+                                (static_cast<std::uint32_t>(n) * 40503U + static_cast<std::uint32_t>(channel) * 97U);
+        return static_cast<long double>((h >> 7) % 1000) / 1000.0L - 0.5L;
+    };
+    constexpr long double Pi = 3.14159265358979323846L;
+    TSimPhysical value;
+    value.Temperature = 15 + 8 * std::sin(2 * Pi * n / 300.0L) + 0.2L * noise(0);
+    value.Pressure = 5 + 4 * std::sin(2 * Pi * n / 600.0L) + 0.05L * noise(1);
+    value.InnerTemperature = value.Temperature + 0.5L;
+    const TSimCounts counts = CountsOf(*type_, rid_, value);
+    std::vector<std::uint8_t> bytes;
+    const auto put = [&bytes](int word) {
+        bytes.push_back(static_cast<std::uint8_t>(word & 0xFF));
+        bytes.push_back(static_cast<std::uint8_t>((word >> 8) & 0xFF));
+    };
+    for (const Word w : words) {
+        switch (w) {
+        case T: put(counts.Temperature); break;
+        case P: put(counts.Pressure); break;
+        case Ti: put(counts.InnerTemperature); break;
+        case Mid: put(2048); break;
+        case Package:
+            for (int i = 0; i < 6; ++i)
+                bytes.push_back(static_cast<std::uint8_t>((n * 7 + i * 31) & 0xFF));
+            break;
+        }
+    }
+    return bytes;
 }
 
 TSimOutput TRecorderSim::AfterAccept()
@@ -559,6 +629,8 @@ TSimOutput TRecorderSim::AfterAccept()
     case TKind::AckReadData:
         for (const std::uint8_t byte : exchange_.Data)
             Emit(out, byte);
+        if (!out.Bytes.empty())
+            out.DelayMs = std::max(out.DelayMs, exchange_.DataDelayMs);
         break;
     case TKind::AckWrite:
     case TKind::EchoWrite:

@@ -220,6 +220,7 @@ private:
         int Echoes = 1;      // an echoed write echoes each byte this often
         std::vector<std::uint8_t> Written;
         int Sent = 0; // bytes sent so far in this exchange
+        int DataDelayMs = 0; // before the data that follows the U
         std::vector<TPendingFault> Faults;
     };
 
@@ -245,6 +246,7 @@ private:
     bool Has(TSimFault fault) const;
     std::uint8_t StatusByte() const;
     void UpdateAddresses();
+    std::vector<std::uint8_t> OnlineReading(std::uint8_t command);
 
     mutable std::mutex lock_;
     const TSimType *type_;
@@ -266,6 +268,7 @@ private:
     std::array<std::uint8_t, 2> clockControl_;
     TPhase phase_ = TPhase::Idle;
     TExchange exchange_;
+    int onlinePolls_ = 0; // live readings given so far
 
     std::optional<TSimArtic> artic_;
     std::optional<TSimMemory> downloadSource_; // a buffer download in place of the memory

@@ -106,10 +106,10 @@ TStatisticsTexts StatisticsTexts(const QString &seriesTitle, const std::optional
     return texts;
 }
 
-std::vector<std::optional<TAxisRange>> AutoScaleVisibleRange(const TData &data, std::span<const TScaledSeries> series,
+std::vector<std::optional<TViewRange>> AutoScaleVisibleRange(const TData &data, std::span<const TScaledSeries> series,
                                                              int axisCount, double minimum, double maximum)
 {
-    std::vector<std::optional<TAxisRange>> axes(static_cast<std::size_t>(std::max(axisCount, 0)));
+    std::vector<std::optional<TViewRange>> axes(static_cast<std::size_t>(std::max(axisCount, 0)));
     const TPointRange range = VisiblePointRange(data.GetTimes(), minimum, maximum);
     for (const TScaledSeries &s : series) {
         if (!s.Active || s.Axis < 0 || s.Axis >= axisCount || s.Column < 0 || s.Column >= data.ColumnCount())
@@ -117,9 +117,9 @@ std::vector<std::optional<TAxisRange>> AutoScaleVisibleRange(const TData &data, 
         const TWindowStatistics statistics = ComputeWindowStatistics(data, s.Column, range);
         if (statistics.Count == 0)
             continue;
-        std::optional<TAxisRange> &axis = axes[static_cast<std::size_t>(s.Axis)];
+        std::optional<TViewRange> &axis = axes[static_cast<std::size_t>(s.Axis)];
         if (!axis)
-            axis = TAxisRange{statistics.Minimum, statistics.Maximum};
+            axis = TViewRange{statistics.Minimum, statistics.Maximum};
         axis->Minimum = std::min(axis->Minimum, statistics.Minimum);
         axis->Maximum = std::max(axis->Maximum, statistics.Maximum);
     }

@@ -64,7 +64,7 @@ struct TScaledSeries {
 
 // Each value axis spans the present values of its active series inside
 // minimum..maximum of time; an axis without such values gets nothing.
-std::vector<std::optional<TAxisRange>> AutoScaleVisibleRange(const TData &data, std::span<const TScaledSeries> series,
+std::vector<std::optional<TViewRange>> AutoScaleVisibleRange(const TData &data, std::span<const TScaledSeries> series,
                                                              int axisCount, double minimum, double maximum);
 
 } // namespace pelagon

@@ -1,6 +1,7 @@
 #include "charts/widgets/chart_window_services.h"
 
 #include "charts/widgets/data_chart.h"
+#include "charts/widgets/online_frame.h"
 #include "core/results/data_table.h"
 
 #include <QApplication>
@@ -39,6 +40,11 @@ public:
             chart->show();
         }
         return chart;
+    }
+
+    bool StartOnlineMeasurement(TOnlineCommand command, std::function<void()> ended) override
+    {
+        return StartOnlineFrame(command, false, std::move(ended));
     }
 };
 

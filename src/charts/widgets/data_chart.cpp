@@ -52,7 +52,7 @@ QColor ColourOf(QRgb rgb)
 }
 
 // Room at both ends of an axis so that the extreme points are not on its edge.
-TAxisRange Padded(double minimum, double maximum, double fraction)
+TViewRange Padded(double minimum, double maximum, double fraction)
 {
     double pad = (maximum - minimum) * fraction;
     if (pad <= 0)
@@ -78,6 +78,8 @@ TDataChart::TDataChart(std::unique_ptr<TData> data, bool showPoints, QWidget *pa
 
 TDataChart::~TDataChart()
 {
+    // A live frame writes to the table until its end.
+    delete leftFrame_.data();
     // The plot and the model read the table: they go before it.
     delete plot_;
     plot_ = nullptr;
@@ -85,6 +87,14 @@ TDataChart::~TDataChart()
         table_->setModel(nullptr);
     delete model_;
     model_ = nullptr;
+}
+
+void TDataChart::DockLeft(QWidget *frame)
+{
+    delete leftFrame_.data();
+    leftFrame_ = frame;
+    splitter_->insertWidget(0, frame);
+    splitter_->setCollapsible(0, false);
 }
 
 QAction *TDataChart::Action(const QString &name) const
@@ -463,13 +473,13 @@ int TDataChart::AxisCount() const
     return 1 + static_cast<int>(valueAxes_.size());
 }
 
-TAxisRange TDataChart::AxisRange(int axis) const
+TViewRange TDataChart::AxisRange(int axis) const
 {
     const QCPAxis *a = axis == 0 ? plot_->xAxis : valueAxes_[static_cast<std::size_t>(axis - 1)];
     return {a->range().lower, a->range().upper};
 }
 
-void TDataChart::SetAxisRange(int axis, TAxisRange range)
+void TDataChart::SetAxisRange(int axis, TViewRange range)
 {
     QCPAxis *a = axis == 0 ? plot_->xAxis : valueAxes_[static_cast<std::size_t>(axis - 1)];
     a->setRange(range.Minimum, range.Maximum);
@@ -482,14 +492,14 @@ void TDataChart::ScaleAllAxes()
         double lo = times.front().value, hi = times.back().value;
         if (hi <= lo)
             hi = lo + Second;
-        const TAxisRange r = Padded(lo, hi, 0.01);
+        const TViewRange r = Padded(lo, hi, 0.01);
         plot_->xAxis->setRange(r.Minimum, r.Maximum);
     } else {
         const double now = std::floor(Now().value);
         plot_->xAxis->setRange(now, now + 1);
     }
     UpdateColumnRanges();
-    std::vector<std::optional<TAxisRange>> ranges(valueAxes_.size());
+    std::vector<std::optional<TViewRange>> ranges(valueAxes_.size());
     for (const TSeriesPlottable *series : series_) {
         const auto axis = static_cast<std::size_t>(
             std::find(valueAxes_.begin(), valueAxes_.end(), series->valueAxis()) - valueAxes_.begin());
@@ -502,7 +512,7 @@ void TDataChart::ScaleAllAxes()
         ranges[axis]->Maximum = std::max(ranges[axis]->Maximum, column->Maximum);
     }
     for (std::size_t i = 0; i < valueAxes_.size(); ++i) {
-        const TAxisRange r = ranges[i] ? Padded(ranges[i]->Minimum, ranges[i]->Maximum, 0.03) : TAxisRange{0, 1};
+        const TViewRange r = ranges[i] ? Padded(ranges[i]->Minimum, ranges[i]->Maximum, 0.03) : TViewRange{0, 1};
         valueAxes_[i]->setRange(r.Minimum, r.Maximum);
     }
 }
@@ -523,7 +533,7 @@ void TDataChart::UpdateColumnRanges()
             continue;
         auto &range = columnRanges_[static_cast<std::size_t>(column)];
         if (!range)
-            range = TAxisRange{added.Minimum, added.Maximum};
+            range = TViewRange{added.Minimum, added.Maximum};
         range->Minimum = std::min(range->Minimum, added.Minimum);
         range->Maximum = std::max(range->Maximum, added.Maximum);
     }
@@ -542,7 +552,7 @@ void TDataChart::AutoScaleVisible()
         AutoScaleVisibleRange(*data_, scaled, static_cast<int>(valueAxes_.size()), time.lower, time.upper);
     for (std::size_t i = 0; i < valueAxes_.size(); ++i)
         if (ranges[i]) {
-            const TAxisRange r = Padded(ranges[i]->Minimum, ranges[i]->Maximum, 0.03);
+            const TViewRange r = Padded(ranges[i]->Minimum, ranges[i]->Maximum, 0.03);
             valueAxes_[i]->setRange(r.Minimum, r.Maximum);
         }
     plot_->replot();
@@ -661,7 +671,7 @@ void TDataChart::UpdateStatistics()
         return;
     statisticsFor_ = index;
     statisticsRows_ = data_->RowCount();
-    statisticsRange_ = TAxisRange{range.lower, range.upper};
+    statisticsRange_ = TViewRange{range.lower, range.upper};
     TStatisticsTexts texts;
     if (index < 0) {
         texts = StatisticsTexts(QString(), std::nullopt, 0, QString(), DefaultFormatSettings());
@@ -702,16 +712,16 @@ void TDataChart::SelectionAccepted(const QRect &rect)
         UndoZoom();
         return;
     }
-    std::vector<std::optional<TAxisRange>> values;
+    std::vector<std::optional<TViewRange>> values;
     for (QCPAxis *axis : valueAxes_) {
         const double lower = axis->pixelToCoord(rect.bottom());
         const double upper = axis->pixelToCoord(rect.top());
-        values.push_back(TAxisRange{std::min(lower, upper), std::max(lower, upper)});
+        values.push_back(TViewRange{std::min(lower, upper), std::max(lower, upper)});
     }
     ZoomTo(plot_->xAxis->pixelToCoord(rect.left()), plot_->xAxis->pixelToCoord(rect.right()), values);
 }
 
-void TDataChart::ZoomTo(double minimum, double maximum, const std::vector<std::optional<TAxisRange>> &values)
+void TDataChart::ZoomTo(double minimum, double maximum, const std::vector<std::optional<TViewRange>> &values)
 {
     if (maximum < minimum)
         std::swap(minimum, maximum);

@@ -9,6 +9,7 @@
 #include "core/services/chart_services.h"
 
 #include <QColor>
+#include <QPointer>
 #include <QString>
 #include <QWidget>
 
@@ -53,6 +54,8 @@ public:
     // Re-reads the table after rows were appended: the table view, the
     // series and the cursor, when it stood on the last row, follow.
     void RefreshFromData() override;
+    // Puts frame at the left edge; it is freed before the table.
+    void DockLeft(QWidget *frame);
 
     // The controls, for tests and the main window.
     QCustomPlot *Plot() const { return plot_; }
@@ -70,7 +73,7 @@ public:
     // What the user does, callable from tests.
     // A zoom rectangle over minimum..maximum of time and, per value axis,
     // lower..upper (null: the axis keeps its range).
-    void ZoomTo(double minimum, double maximum, const std::vector<std::optional<TAxisRange>> &values = {});
+    void ZoomTo(double minimum, double maximum, const std::vector<std::optional<TViewRange>> &values = {});
     void ZoomOut();
     void ZoomIn();
     void UndoZoom();
@@ -112,8 +115,8 @@ protected:
 
     // IViewAxes: axis 0 is the time axis, the value axes follow.
     int AxisCount() const override;
-    TAxisRange AxisRange(int axis) const override;
-    void SetAxisRange(int axis, TAxisRange range) override;
+    TViewRange AxisRange(int axis) const override;
+    void SetAxisRange(int axis, TViewRange range) override;
 
 private:
 
@@ -143,6 +146,7 @@ private:
     TPointRange VisibleRows() const;
 
     std::unique_ptr<TData> data_;
+    QPointer<QWidget> leftFrame_;
     bool showPoints_;
     TChartSetupState setup_;
     QString timeTitlePrefix_ = QStringLiteral("Measurement time:");
@@ -150,7 +154,7 @@ private:
     TTimeAxisStep timeStep_;
     int statisticsSeries_ = 0;
     std::vector<int> columnWidths_;
-    std::vector<std::optional<TAxisRange>> columnRanges_;
+    std::vector<std::optional<TViewRange>> columnRanges_;
     int rangedRows_ = 0;
     std::unique_ptr<TViewStack> viewStack_;
     bool shown_ = false;
@@ -161,7 +165,7 @@ private:
     TTableState tableState_ = TTableState::Full;
     int partialWidth_ = 0;
     QPoint pressPos_;
-    std::optional<TAxisRange> statisticsRange_;
+    std::optional<TViewRange> statisticsRange_;
     int statisticsRows_ = -1;
     int statisticsFor_ = -2;
 

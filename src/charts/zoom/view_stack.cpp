@@ -18,7 +18,7 @@ void TViewStack::Reset()
 
 void TViewStack::Push()
 {
-    std::vector<TAxisRange> level(static_cast<std::size_t>(axes_.AxisCount()));
+    std::vector<TViewRange> level(static_cast<std::size_t>(axes_.AxisCount()));
     for (int i = 0; i < axes_.AxisCount(); ++i)
         level[static_cast<std::size_t>(i)] = axes_.AxisRange(i);
     levels_.resize(static_cast<std::size_t>(count_));
@@ -31,7 +31,7 @@ void TViewStack::Restore(int level)
 {
     if (level < 0 || level >= mark_)
         return;
-    const std::vector<TAxisRange> &stored = levels_[static_cast<std::size_t>(level)];
+    const std::vector<TViewRange> &stored = levels_[static_cast<std::size_t>(level)];
     // Axes added after the level was stored keep their range.
     for (int i = 0; i < axes_.AxisCount() && i < static_cast<int>(stored.size()); ++i)
         axes_.SetAxisRange(i, stored[static_cast<std::size_t>(i)]);

@@ -4,11 +4,12 @@
 
 namespace pelagon {
 
-struct TAxisRange {
+// The shown part of one chart axis.
+struct TViewRange {
     double Minimum = 0;
     double Maximum = 0;
 
-    bool operator==(const TAxisRange &) const = default;
+    bool operator==(const TViewRange &) const = default;
 };
 
 // The axes of a chart as the zoom history sees them: the bottom (time) axis
@@ -17,8 +18,8 @@ class IViewAxes {
 public:
     virtual ~IViewAxes() = default;
     virtual int AxisCount() const = 0;
-    virtual TAxisRange AxisRange(int axis) const = 0;
-    virtual void SetAxisRange(int axis, TAxisRange range) = 0;
+    virtual TViewRange AxisRange(int axis) const = 0;
+    virtual void SetAxisRange(int axis, TViewRange range) = 0;
 };
 
 // The zoom history of a chart: one level per view, the views above the
@@ -44,7 +45,7 @@ public:
 
 private:
     IViewAxes &axes_;
-    std::vector<std::vector<TAxisRange>> levels_;
+    std::vector<std::vector<TViewRange>> levels_;
     int count_ = 0;
     int mark_ = 0;
 };

@@ -17,6 +17,14 @@ std::unique_ptr<IChartServices> &Installed()
 
 } // namespace
 
+bool IChartServices::StartOnlineMeasurement(TOnlineCommand command, std::function<void()> ended)
+{
+    LogNotAvailable("TOnlTarnel2Frame.Create", {QString::number(static_cast<int>(command))});
+    if (ended)
+        ended();
+    return false;
+}
+
 IDataChartWindow *TDefaultChartServices::CreateDataChart(std::unique_ptr<TData> data, bool showPoints)
 {
     LogNotAvailable("TDataChart.Create", {data ? data->OutputFileName() : QString(),

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 
 namespace pelagon {
@@ -19,9 +20,18 @@ public:
 // What the lower subsystems and the shell ask of the charts: a chart window
 // over a table. The charts install their own at start-up; until then
 // TDefaultChartServices answers.
+// The recorder menu's online commands that open a chart with a live frame.
+enum class TOnlineCommand { Measurement, SecondaryMeasurement, TransmitAndEcho, Command1, Command2 };
+
 class IChartServices {
 public:
     virtual ~IChartServices() = default;
+    // A chart window with the online frame that fits the current recorder
+    // and command, polling it live. False when none started (no frame for
+    // the type, or its set-up failed, the reason shown). ended runs once the
+    // run is over, also after a failed start: the caller frees the link then.
+    // Charts that cannot do this log it as not available.
+    virtual bool StartOnlineMeasurement(TOnlineCommand command, std::function<void()> ended);
     // A chart window (a child of the main window) that takes the table and
     // frees it when it closes; showPoints presses its point-marker button.
     // The window stays valid until the user closes it; null when no window

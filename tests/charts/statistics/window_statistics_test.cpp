@@ -90,11 +90,11 @@ TEST_F(WindowStatisticsTest, AutoScaleMergesTheVisibleValuesPerAxis)
     const std::vector<TScaledSeries> series{{0, 0, true}, {1, 0, true}};
     auto axes = AutoScaleVisibleRange(table, series, 2, day, day + 2 * Minute);
     ASSERT_EQ(axes.size(), 2u);
-    EXPECT_EQ(axes[0], (TAxisRange{-2.0, 30.0}));
+    EXPECT_EQ(axes[0], (TViewRange{-2.0, 30.0}));
     EXPECT_FALSE(axes[1]);
     const std::vector<TScaledSeries> split{{0, 0, true}, {1, 1, false}};
     axes = AutoScaleVisibleRange(table, split, 2, day, day + 3 * Minute);
-    EXPECT_EQ(axes[0], (TAxisRange{-2.0, 100.0}));
+    EXPECT_EQ(axes[0], (TViewRange{-2.0, 100.0}));
     EXPECT_FALSE(axes[1]); // the inactive series counts for nothing
 }
 

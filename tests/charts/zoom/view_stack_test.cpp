@@ -10,10 +10,10 @@ namespace {
 class FakeAxes : public IViewAxes {
 public:
     int AxisCount() const override { return static_cast<int>(ranges.size()); }
-    TAxisRange AxisRange(int axis) const override { return ranges[static_cast<std::size_t>(axis)]; }
-    void SetAxisRange(int axis, TAxisRange range) override { ranges[static_cast<std::size_t>(axis)] = range; }
+    TViewRange AxisRange(int axis) const override { return ranges[static_cast<std::size_t>(axis)]; }
+    void SetAxisRange(int axis, TViewRange range) override { ranges[static_cast<std::size_t>(axis)] = range; }
 
-    std::vector<TAxisRange> ranges{{0, 100}, {-5, 5}};
+    std::vector<TViewRange> ranges{{0, 100}, {-5, 5}};
 };
 
 class ViewStackTest : public testing::Test {
@@ -39,19 +39,19 @@ TEST_F(ViewStackTest, OutThenInBringsTheSecondZoomBack)
     EXPECT_FALSE(stack.CanZoomIn());
 
     ZoomOut();
-    EXPECT_EQ(axes.ranges[0], (TAxisRange{10, 50}));
+    EXPECT_EQ(axes.ranges[0], (TViewRange{10, 50}));
     EXPECT_TRUE(stack.CanZoomIn());
     ZoomIn();
-    EXPECT_EQ(axes.ranges[0], (TAxisRange{20, 30}));
-    EXPECT_EQ(axes.ranges[1], (TAxisRange{2, 3}));
+    EXPECT_EQ(axes.ranges[0], (TViewRange{20, 30}));
+    EXPECT_EQ(axes.ranges[1], (TViewRange{2, 3}));
     EXPECT_FALSE(stack.CanZoomIn());
 
     ZoomOut();
     ZoomOut();
-    EXPECT_EQ(axes.ranges[0], (TAxisRange{0, 100}));
+    EXPECT_EQ(axes.ranges[0], (TViewRange{0, 100}));
     EXPECT_FALSE(stack.CanZoomOut());
     ZoomOut(); // nothing below the first view
-    EXPECT_EQ(axes.ranges[0], (TAxisRange{0, 100}));
+    EXPECT_EQ(axes.ranges[0], (TViewRange{0, 100}));
 }
 
 TEST_F(ViewStackTest, ANewZoomAfterOutDiscardsTheRedo)
@@ -63,9 +63,9 @@ TEST_F(ViewStackTest, ANewZoomAfterOutDiscardsTheRedo)
     Zoom(40, 45);
     EXPECT_FALSE(stack.CanZoomIn());
     ZoomIn();
-    EXPECT_EQ(axes.ranges[0], (TAxisRange{40, 45}));
+    EXPECT_EQ(axes.ranges[0], (TViewRange{40, 45}));
     ZoomOut();
-    EXPECT_EQ(axes.ranges[0], (TAxisRange{10, 50}));
+    EXPECT_EQ(axes.ranges[0], (TViewRange{10, 50}));
 }
 
 TEST_F(ViewStackTest, TheFirstViewIsPushedOnceAndOnlyWithData)
@@ -82,7 +82,7 @@ TEST_F(ViewStackTest, TheFirstViewIsPushedOnceAndOnlyWithData)
         Zoom(i, 100);
     EXPECT_EQ(stack.Count(), 20);
     stack.Restore(0);
-    EXPECT_EQ(axes.ranges[0], (TAxisRange{0, 100}));
+    EXPECT_EQ(axes.ranges[0], (TViewRange{0, 100}));
     EXPECT_TRUE(stack.CanZoomIn());
 }
 

@@ -379,6 +379,32 @@ TEST(RecorderSim, AFilledVostrelCtdCountsItsBytes)
     EXPECT_EQ(ctd.Plan().Length(1), 256);
 }
 
+TEST(RecorderSim, LiveReadingsByTypeChangePerPoll)
+{
+    const struct {
+        TLoggerType Type;
+        std::uint8_t Command;
+        std::size_t Length;
+    } cases[] = {
+        {TesselHulmaNr, 0x02, 4}, {TesselZervaNr, 0x02, 4}, {VostrelTDNr, 0x01, 6},
+        {PTQuorvanNr, 0x2B, 8},   {TarnelTxNr, 0x01, 8},    {TarnelTxNr, 0x28, 10}, {VostrelCTDnr, 0x01, 10},
+    };
+    for (const auto &c : cases) {
+        TRecorderSim recorder(c.Type, 321);
+        EXPECT_EQ(Exchange(recorder, {c.Command}), Bytes{c.Command}) << int(c.Type);
+        const TSimOutput first = recorder.Receive(0x55);
+        EXPECT_EQ(first.Bytes.size(), c.Length) << int(c.Type);
+        EXPECT_EQ(first.DelayMs, c.Type == VostrelCTDnr ? 2400 : 0) << int(c.Type);
+        Exchange(recorder, {c.Command});
+        const TSimOutput later = recorder.Receive(0x55);
+        if (c.Command != 0x2B) {
+            EXPECT_NE(first.Bytes, later.Bytes) << int(c.Type);
+        }
+    }
+    TRecorderSim hulma(TesselHulmaNr, 321);
+    EXPECT_EQ(Exchange(hulma, {0x28}), Bytes{}) << "no transmit-echo poll on a box recorder";
+}
+
 TEST(RecorderSim, UnknownCommandsGetNoAnswer)
 {
     TRecorderSim recorder(TesselZervaNr, 1);

@@ -1,0 +1,177 @@
+#include "charts/widgets/online_frame.h"
+
+#include "charts/widgets/data_chart.h"
+#include "core/services/chart_services.h"
+#include "core/services/main_window_services.h"
+#include "core/services/message_box.h"
+#include "core/state/core_state.h"
+#include "core/util/application_title.h"
+#include "link/connect/connect_sequence.h"
+
+#include <QEventLoop>
+#include <QGroupBox>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace pelagon {
+
+namespace {
+
+constexpr int FrameWidth = 123;
+constexpr int PollIntervalMs = 1000;
+
+void ShowError(const QString &text)
+{
+    ShowKelvaraMessage(text, ApplicationTitle(), MB_OK | MB_ICONERROR);
+}
+
+std::optional<TOnlineFrameKind> KindFor(TOnlineCommand command, TLoggerType type)
+{
+    const bool rx = type == TarnelRxNr;
+    switch (command) {
+    case TOnlineCommand::Measurement:
+        return OnlineFrameKindFor(static_cast<int>(TypeNumber(type)), Core().CurrentLogger.IsTVariant());
+    case TOnlineCommand::SecondaryMeasurement:
+        return type == PTQuorvanNr ? std::optional(TOnlineFrameKind::QuorvanSecondary) : std::nullopt;
+    case TOnlineCommand::TransmitAndEcho:
+        if (type == TarnelTxNr)
+            return TOnlineFrameKind::TarnelTransmitEcho;
+        return rx ? std::optional(TOnlineFrameKind::TarnelRxTransmitEcho) : std::nullopt;
+    case TOnlineCommand::Command1:
+        return rx ? std::optional(TOnlineFrameKind::TarnelCommand1) : std::nullopt;
+    case TOnlineCommand::Command2:
+        return rx ? std::optional(TOnlineFrameKind::TarnelCommand2) : std::nullopt;
+    }
+    return std::nullopt;
+}
+
+bool IsCommandFrame(TOnlineFrameKind kind)
+{
+    return kind == TOnlineFrameKind::TarnelCommand1 || kind == TOnlineFrameKind::TarnelCommand2;
+}
+
+} // namespace
+
+TOnlTarnel2Frame::TOnlTarnel2Frame(std::unique_ptr<TOnlineFrameLogic> logic, std::unique_ptr<IOnlineExchange> exchange,
+                                   TDataChart &chart, std::function<void()> ended)
+    : logic_(std::move(logic)), exchange_(std::move(exchange)), chart_(chart), ended_(std::move(ended))
+{
+    setFixedWidth(FrameWidth);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto *box = new QGroupBox(QStringLiteral("Online Measurement"), this);
+    layout->addWidget(box);
+    auto *boxLayout = new QVBoxLayout(box);
+    button1_ = new QPushButton(QStringLiteral("Pause"), box);
+    button1_->setObjectName(QStringLiteral("Button1"));
+    clbut_ = new QPushButton(QStringLiteral("Exit"), box);
+    clbut_->setObjectName(QStringLiteral("Clbut"));
+    clbut_->setDefault(true);
+    boxLayout->addWidget(button1_);
+    boxLayout->addWidget(clbut_);
+    boxLayout->addStretch(1);
+
+    timer1_ = new QTimer(this);
+    timer1_->setObjectName(QStringLiteral("Timer1"));
+    timer1_->setInterval(PollIntervalMs);
+    connect(timer1_, &QTimer::timeout, this, &TOnlTarnel2Frame::Tick);
+    connect(button1_, &QPushButton::clicked, this, &TOnlTarnel2Frame::TogglePause);
+    connect(clbut_, &QPushButton::clicked, this, &QObject::deleteLater);
+    timer1_->start();
+}
+
+TOnlTarnel2Frame::~TOnlTarnel2Frame()
+{
+    timer1_->stop();
+    // The running exchange finishes; its reply, queued to this frame, is dropped.
+    worker_.Stop();
+    if (IsCommandFrame(logic_->Kind()))
+        exchange_->WriteByte(0x00);
+    logic_->TearDown();
+    if (ended_)
+        ended_();
+}
+
+void TOnlTarnel2Frame::Tick()
+{
+    const TOnlinePollRequest request = logic_->Request();
+    IOnlineExchange *exchange = exchange_.get();
+    worker_.Post([this, exchange, request] {
+        TOnlineReply reply = request.Streamed ? exchange->ReadStreamed(request.Count)
+                                              : exchange->AckRead(request.Command, request.Count);
+        QMetaObject::invokeMethod(this, [this, reply = std::move(reply)] { ReplyArrived(reply); },
+                                  Qt::QueuedConnection);
+    });
+}
+
+void TOnlTarnel2Frame::ReplyArrived(const TOnlineReply &reply)
+{
+    QString error;
+    if (!logic_->Accept(reply, Now(), error)) {
+        timer1_->stop();
+        button1_->setText(QStringLiteral("Continue"));
+        ShowError(error);
+    }
+    if (logic_->RedrawsChart())
+        chart_.RefreshFromData();
+}
+
+void TOnlTarnel2Frame::TogglePause()
+{
+    if (timer1_->isActive()) {
+        timer1_->stop();
+        button1_->setText(QStringLiteral("Continue"));
+    } else {
+        timer1_->start();
+        button1_->setText(QStringLiteral("Pause"));
+    }
+}
+
+bool StartOnlineFrame(TOnlineCommand command, bool showBinary, std::function<void()> ended)
+{
+    const TLoggerType type = Core().CurrentLogger.GetLoggerType();
+    const std::optional<TOnlineFrameKind> kind = KindFor(command, type);
+    if (!kind) {
+        if (ended)
+            ended();
+        return false;
+    }
+    const QString recorderFile = RecorderFolderPath() + u'/' + Core().CurrentLogger.RecorderID + QStringLiteral(".RID");
+    auto logic = std::make_unique<TOnlineFrameLogic>(*kind, showBinary, recorderFile, MainWindow().DataFileName());
+    auto exchange = std::make_unique<TLinkOnlineExchange>();
+
+    // The recorder's part of the set-up runs off the GUI thread.
+    QString error;
+    bool ready = false;
+    {
+        TOnlineWorker worker;
+        QEventLoop wait;
+        worker.Post([&] {
+            ready = logic->SetUpRecorder(*exchange, type, error);
+            QMetaObject::invokeMethod(&wait, &QEventLoop::quit, Qt::QueuedConnection);
+        });
+        wait.exec();
+    }
+    if (ready)
+        ready = logic->SetUpFiles(error);
+    if (!ready) {
+        ShowError(error);
+        if (ended)
+            ended();
+        return false;
+    }
+    auto *chart = dynamic_cast<TDataChart *>(ChartServices().CreateDataChart(logic->TakeShownTable(), false));
+    if (!chart) {
+        logic->ShownTableGone();
+        logic->TearDown();
+        if (ended)
+            ended();
+        return false;
+    }
+    auto *frame = new TOnlTarnel2Frame(std::move(logic), std::move(exchange), *chart, std::move(ended));
+    chart->DockLeft(frame);
+    return true;
+}
+
+} // namespace pelagon

@@ -1,0 +1,353 @@
+#include "charts/online/online_frame_logic.h"
+
+#include "conversion/state/conversion_state.h"
+#include "core/state/core_state.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <deque>
+
+namespace pelagon {
+namespace {
+
+// A recorder that answers each poll with the next queued reply.
+class ScriptedExchange final : public IOnlineExchange {
+public:
+    bool SetUpAnswer = true;
+    int SetUpCalls = 0;
+    std::vector<std::uint8_t> Commands;
+    std::deque<TOnlineReply> Replies;
+    std::vector<std::uint8_t> Written;
+
+    bool SetUpCommand() override
+    {
+        ++SetUpCalls;
+        return SetUpAnswer;
+    }
+    TOnlineReply AckRead(std::uint8_t command, std::size_t) override
+    {
+        Commands.push_back(command);
+        return Next();
+    }
+    TOnlineReply ReadStreamed(std::size_t) override { return Next(); }
+    void WriteByte(std::uint8_t byte) override { Written.push_back(byte); }
+
+private:
+    TOnlineReply Next()
+    {
+        if (Replies.empty())
+            return {};
+        TOnlineReply r = Replies.front();
+        Replies.pop_front();
+        return r;
+    }
+};
+
+class OnlineFrameTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ResetCoreState();
+        ResetConversionState();
+        ASSERT_TRUE(dir.isValid());
+        recorderFile = dir.filePath(QStringLiteral("12345.RID"));
+        dataFile = dir.filePath(QStringLiteral("712345.DAT"));
+    }
+    void TearDown() override
+    {
+        ResetCoreState();
+        ResetConversionState();
+    }
+
+    static void UseModel(TLoggerType type) { Core().CurrentLogger.Model = type; }
+
+    std::unique_ptr<TOnlineFrameLogic> Started(TOnlineFrameKind kind, TLoggerType type, bool showBinary = false)
+    {
+        UseModel(type);
+        auto frame = std::make_unique<TOnlineFrameLogic>(kind, showBinary, recorderFile, dataFile);
+        QString error;
+        EXPECT_TRUE(frame->SetUp(exchange, type, error)) << error.toStdString();
+        return frame;
+    }
+
+    QString Path(const char *name) const { return dir.filePath(QString::fromLatin1(name)); }
+    static QStringList Lines(const QString &path)
+    {
+        QFile f(path);
+        if (!f.open(QIODevice::ReadOnly | QIODevice::Text))
+            return {};
+        return QString::fromLatin1(f.readAll()).split(u'\n', Qt::SkipEmptyParts);
+    }
+    static void Touch(const QString &path, const QByteArray &text = "old\n")
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(text);
+    }
+
+    void Accept(TOnlineFrameLogic &frame, const TOnlineReply &reply)
+    {
+        QString error;
+        ASSERT_TRUE(frame.Accept(reply, now, error)) << error.toStdString();
+    }
+
+    QTemporaryDir dir;
+    QString recorderFile;
+    QString dataFile;
+    ScriptedExchange exchange;
+    TDateTime now{46000.5};
+};
+
+// ---- the Tarnel conversion ----
+
+struct PressureCase {
+    int Unit;
+    bool Density;
+    long double Factor; // against bar
+};
+
+TEST_F(OnlineFrameTest, TarnelPressureByUnitAndDensity)
+{
+    TCalibrationSets &sets = Core().Calibration;
+    sets.Temperature = {};
+    sets.Temperature[1] = 0.01L; // 100 counts per degree
+    sets.Pressure = {};
+    sets.Pressure[1] = 0.001L; // bar per count
+    sets.PressureReference = {};
+    const PressureCase cases[] = {
+        {0, false, 1},
+        {0, true, 1},
+        {1, false, 10.197162129779283L},
+        {1, true, 10.197162129779283L * 1.026L},
+        {2, false, 10.197162129779283L / 1.8287999879299202L},
+        {2, true, 10.197162129779283L * 1.026L / 1.8287999879299202L},
+        {3, false, 14.5037744L},
+        {3, true, 14.5037744L},
+    };
+    for (const PressureCase &c : cases) {
+        Core().PressureUnits.Unit = static_cast<std::uint8_t>(c.Unit);
+        Conversion().Formulas.UseSWD = c.Density;
+        const TTarnelValues v = ConvertTarnelSample(2000, 3000);
+        EXPECT_DOUBLE_EQ(static_cast<double>(v.Pressure), static_cast<double>(3.0L * c.Factor))
+            << "unit " << c.Unit << " density " << c.Density;
+        EXPECT_DOUBLE_EQ(static_cast<double>(v.Temperature), 20.0);
+    }
+}
+
+TEST_F(OnlineFrameTest, TarnelFahrenheitLeavesThePressureAndClampsCompensation)
+{
+    TCalibrationSets &sets = Core().Calibration;
+    sets.Temperature[1] = 0.01L;
+    sets.Pressure[0] = -0.5L; // a pressure offset below zero
+    sets.Pressure[1] = 0.001L;
+    sets.PressureReference = {};
+    sets.PressureReference[0] = 1000; // reference 10 °C
+    sets.PressureReference[1] = 100;  // 100 counts per degree
+    const TTarnelValues celsius = ConvertTarnelSample(2000, 3000);
+    Core().TemperatureUnits.Unit = 1;
+    const TTarnelValues fahrenheit = ConvertTarnelSample(2000, 3000);
+    EXPECT_DOUBLE_EQ(static_cast<double>(fahrenheit.Pressure), static_cast<double>(celsius.Pressure));
+    EXPECT_DOUBLE_EQ(static_cast<double>(fahrenheit.Temperature), 68.0);
+    // 3000 + 100·(10 - 20) = 2000 counts.
+    EXPECT_DOUBLE_EQ(static_cast<double>(celsius.Pressure), 1.5);
+
+    // 500 + 100·(10 - 20) < 0: the pressure of count 0.
+    EXPECT_DOUBLE_EQ(static_cast<double>(ConvertTarnelSample(2000, 500).Pressure), -0.5);
+    Core().NoNegativePressure = true;
+    EXPECT_DOUBLE_EQ(static_cast<double>(ConvertTarnelSample(2000, 500).Pressure), 0.0);
+}
+
+// ---- set-up ----
+
+TEST_F(OnlineFrameTest, CommandNineOnlyForTheTypesThatNeedIt)
+{
+    const struct {
+        TLoggerType Type;
+        TOnlineFrameKind Kind;
+        int Calls;
+    } cases[] = {
+        {TesselSarvoNr, TOnlineFrameKind::TemperaturePressure, 1},
+        {TesselZervaNr, TOnlineFrameKind::TemperaturePressure, 1},
+        {TesselIrvaNr, TOnlineFrameKind::Temperature, 1},
+        {VostrelTDNr, TOnlineFrameKind::VostrelTD, 1},
+        {TesselHulmaNr, TOnlineFrameKind::TemperaturePressure, 0},
+        {TarnelTxNr, TOnlineFrameKind::TarnelBinaryTemperaturePressure, 0},
+        {TarnelRxNr, TOnlineFrameKind::TarnelBinaryTemperaturePressure, 0},
+    };
+    for (const auto &c : cases) {
+        exchange.SetUpCalls = 0;
+        auto frame = Started(c.Kind, c.Type);
+        EXPECT_EQ(exchange.SetUpCalls, c.Calls) << int(c.Type);
+    }
+}
+
+TEST_F(OnlineFrameTest, AFailedSetUpKeepsTheEarlierFiles)
+{
+    Touch(Path("012345.ONL"), "earlier run\n");
+    UseModel(TesselZervaNr);
+    exchange.SetUpAnswer = false;
+    {
+        TOnlineFrameLogic frame(TOnlineFrameKind::TemperaturePressure, false, recorderFile, dataFile);
+        QString error;
+        EXPECT_FALSE(frame.SetUp(exchange, TesselZervaNr, error));
+        EXPECT_EQ(error, QStringLiteral("Could not setup logger"));
+        frame.TearDown();
+    }
+    EXPECT_EQ(Lines(Path("012345.ONL")), QStringList{QStringLiteral("earlier run")});
+    EXPECT_FALSE(QFile::exists(Path("012345.ONB")));
+    EXPECT_FALSE(QFile::exists(Path("1-012345.ONL")));
+}
+
+TEST_F(OnlineFrameTest, CommandFramesTryThreeTimes)
+{
+    UseModel(TarnelRxNr);
+    for (auto kind : {TOnlineFrameKind::TarnelCommand1, TOnlineFrameKind::TarnelCommand2}) {
+        exchange.Commands.clear();
+        TOnlineFrameLogic frame(kind, false, recorderFile, dataFile);
+        QString error;
+        EXPECT_FALSE(frame.SetUp(exchange, TarnelRxNr, error));
+        EXPECT_EQ(error, QStringLiteral("Could not activate recorder"));
+        const std::uint8_t command = kind == TOnlineFrameKind::TarnelCommand1 ? 1 : 2;
+        EXPECT_EQ(exchange.Commands, (std::vector<std::uint8_t>(3, command)));
+    }
+    exchange.Commands.clear();
+    exchange.Replies = {{}, {0x55}};
+    TOnlineFrameLogic frame(TOnlineFrameKind::TarnelCommand1, false, recorderFile, dataFile);
+    QString error;
+    EXPECT_TRUE(frame.SetUp(exchange, TarnelRxNr, error));
+    EXPECT_EQ(exchange.Commands.size(), 2U);
+    EXPECT_TRUE(frame.Request().Streamed);
+    EXPECT_FALSE(frame.RedrawsChart());
+}
+
+TEST_F(OnlineFrameTest, BackupMovesTheWholeSetToTheNextNumber)
+{
+    Touch(Path("012345.DAD"));
+    Touch(Path("1-012345.DAD"));
+    auto frame = Started(TOnlineFrameKind::TemperaturePressure, TesselHulmaNr);
+    EXPECT_TRUE(QFile::exists(Path("2-012345.DAD")));
+    EXPECT_TRUE(QFile::exists(Path("1-012345.DAD")));
+    EXPECT_TRUE(QFile::exists(Path("012345.DAD"))) << "the new echo file";
+    EXPECT_TRUE(Lines(Path("012345.DAD")).isEmpty());
+}
+
+// ---- rows and echo ----
+
+TEST_F(OnlineFrameTest, TarnelBinaryRowsAndEcho)
+{
+    auto frame = Started(TOnlineFrameKind::TarnelBinaryTemperaturePressure, TarnelTxNr, true);
+    Accept(*frame, {0x34, 0x02, 9, 9, 0x78, 0x05, 9, 9});
+    EXPECT_EQ(frame->BinaryTable().RowCount(), 1);
+    EXPECT_EQ(frame->BinaryTable().GetColumnValues(0)[0], 0x234);
+    EXPECT_EQ(frame->BinaryTable().GetColumnValues(1)[0], 0x578);
+    EXPECT_EQ(frame->UnitTable().RowCount(), 1);
+    // r[1], r[5], ((r[6] shl 4) and 0xFF) or r[2]
+    EXPECT_EQ(Lines(Path("012345.DAD")), (QStringList{"52", "120", QString::number((0x50 & 0xFF) | 0x02)}));
+}
+
+TEST_F(OnlineFrameTest, ShortOrFailedRepliesAddNothing)
+{
+    auto frame = Started(TOnlineFrameKind::TemperaturePressure, TesselHulmaNr);
+    Accept(*frame, {});
+    Accept(*frame, {1, 2, 3});
+    EXPECT_EQ(frame->BinaryTable().RowCount(), 0);
+    EXPECT_TRUE(Lines(Path("012345.DAD")).isEmpty());
+}
+
+TEST_F(OnlineFrameTest, TemperatureFramePairsItsEcho)
+{
+    auto frame = Started(TOnlineFrameKind::Temperature, TesselIrvaNr);
+    Accept(*frame, {0x21, 0x01}); // R1 = 0x121
+    Accept(*frame, {0x43, 0x03}); // R2
+    Accept(*frame, {0x65, 0x05}); // R3
+    // (empty, R1): low R1, low 0, (0 shl 4) or high R1; (R2, R3) likewise.
+    EXPECT_EQ(Lines(Path("012345.DAD")),
+              (QStringList{"33", "0", "1", QString::number(0x65), QString::number(0x43), QString::number(0x35)}));
+    EXPECT_EQ(frame->BinaryTable().RowCount(), 3);
+    EXPECT_EQ(frame->BinaryTable().GetRecordNumber(2), 3U);
+}
+
+TEST_F(OnlineFrameTest, TemperaturePressureFrameEchoesEachReading)
+{
+    Core().Calibration.Temperature[1] = 0.01L;
+    Core().Calibration.Pressure[1] = 0.001L;
+    auto frame = Started(TOnlineFrameKind::TemperaturePressure, TesselHulmaNr);
+    Accept(*frame, {0xD0, 0x07, 0xB8, 0x0B}); // 2000, 3000
+    EXPECT_EQ(Lines(Path("012345.DAD")), (QStringList{"208", "184", QString::number(0xB7)}));
+    ASSERT_EQ(frame->UnitTable().RowCount(), 1);
+    EXPECT_DOUBLE_EQ(frame->UnitTable().GetColumnValues(0)[0], 20.0);
+    EXPECT_DOUBLE_EQ(frame->UnitTable().GetColumnValues(1)[0], 3.0);
+}
+
+TEST_F(OnlineFrameTest, QuorvanUnitsAreMissingNotZero)
+{
+    auto frame = Started(TOnlineFrameKind::QuorvanPrimary, PTQuorvanNr, true);
+    EXPECT_EQ(exchange.Commands, (std::vector<std::uint8_t>{0x23, 0x2A}));
+    Accept(*frame, {1, 0, 2, 0, 3, 0, 4, 0});
+    EXPECT_EQ(frame->UnitTable().RowCount(), 1);
+    EXPECT_EQ(frame->UnitTable().GetNullCount(0), 1);
+    EXPECT_EQ(frame->BinaryTable().GetColumnValues(0)[0], 2) << "temperature first";
+    EXPECT_EQ(Lines(Path("012345.DAD")).size(), 8);
+}
+
+TEST_F(OnlineFrameTest, TransmitEchoWritesTheTxdLine)
+{
+    auto frame = Started(TOnlineFrameKind::TarnelTransmitEcho, TarnelTxNr);
+    Accept(*frame, {0x34, 0x02, 0x78, 0x05, 0xAB, 0x01, 0x02, 0x03, 0x04, 0xFE});
+    const QStringList lines = Lines(Path("712345.TXD"));
+    ASSERT_EQ(lines.size(), 1);
+    EXPECT_TRUE(lines[0].endsWith(QStringLiteral("\tAB01020304FE"))) << lines[0].toStdString();
+    EXPECT_EQ(Lines(Path("012345.DAD")), (QStringList{"52", "120", QString::number(0x50 | 0x02)}));
+}
+
+TEST_F(OnlineFrameTest, TearDownSavesBothTablesAndRecordsContinue)
+{
+    {
+        auto frame = Started(TOnlineFrameKind::TemperaturePressure, TesselHulmaNr);
+        Accept(*frame, {1, 0, 2, 0});
+        Accept(*frame, {1, 0, 2, 0});
+        EXPECT_EQ(frame->UnitTable().GetRecordNumber(1), 2U);
+    }
+    EXPECT_TRUE(QFile::exists(Path("012345.ONL")));
+    EXPECT_TRUE(QFile::exists(Path("012345.ONB")));
+}
+
+TEST_F(OnlineFrameTest, AnEchoFileThatCannotBeWrittenStopsTheRun)
+{
+    auto frame = Started(TOnlineFrameKind::TemperaturePressure, TesselHulmaNr);
+    frame->TearDown(); // closes the echo file
+    QString error;
+    EXPECT_FALSE(frame->Accept({1, 0, 2, 0}, now, error));
+    EXPECT_TRUE(error.contains(QStringLiteral("012345.DAD"))) << error.toStdString();
+}
+
+TEST_F(OnlineFrameTest, FrameKindsByType)
+{
+    EXPECT_EQ(OnlineFrameKindFor(4, false), TOnlineFrameKind::TemperaturePressure);
+    EXPECT_EQ(OnlineFrameKindFor(16, true), TOnlineFrameKind::Temperature);
+    EXPECT_EQ(OnlineFrameKindFor(30, false), TOnlineFrameKind::VostrelQVJX);
+    EXPECT_EQ(OnlineFrameKindFor(15, false), std::nullopt);
+}
+
+} // namespace
+} // namespace pelagon
+
+namespace pelagon {
+namespace {
+
+TEST_F(OnlineFrameTest, WithoutAChartOnlyTheKeptTableIsSaved)
+{
+    auto frame = Started(TOnlineFrameKind::TemperaturePressure, TesselHulmaNr);
+    frame->TakeShownTable().reset(); // no chart took it
+    frame->ShownTableGone();
+    frame->TearDown();
+    EXPECT_FALSE(QFile::exists(Path("012345.ONL")));
+    EXPECT_TRUE(QFile::exists(Path("012345.ONB")));
+}
+
+} // namespace
+} // namespace pelagon

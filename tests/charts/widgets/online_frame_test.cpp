@@ -1,0 +1,117 @@
+#include "charts/widgets/online_frame.h"
+
+#include "charts/widgets/data_chart.h"
+#include "core/state/core_state.h"
+#include "core/test_application.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+
+namespace pelagon {
+namespace {
+
+// Answers every poll with the same temperature and pressure words.
+class SteadyRecorder final : public IOnlineExchange {
+public:
+    bool SetUpCommand() override { return true; }
+    TOnlineReply AckRead(std::uint8_t, std::size_t) override
+    {
+        ++Polls;
+        return {0xD0, 0x07, 0xB8, 0x0B};
+    }
+    TOnlineReply ReadStreamed(std::size_t) override { return {}; }
+    void WriteByte(std::uint8_t) override {}
+    std::atomic<int> Polls = 0;
+};
+
+class OnlineFrameWidgetTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ResetCoreState();
+        Core().CurrentLogger.Model = TesselHulmaNr;
+        auto logic = std::make_unique<TOnlineFrameLogic>(TOnlineFrameKind::TemperaturePressure, false,
+                                                         dir.filePath(QStringLiteral("55.RID")),
+                                                         dir.filePath(QStringLiteral("155.DAT")));
+        auto exchange = std::make_unique<SteadyRecorder>();
+        recorder = exchange.get();
+        QString error;
+        ASSERT_TRUE(logic->SetUp(*exchange, TesselHulmaNr, error));
+        chart = new TDataChart(logic->TakeShownTable(), false);
+        frame = new TOnlTarnel2Frame(std::move(logic), std::move(exchange), *chart, [this] { ++ended; });
+        chart->DockLeft(frame);
+    }
+    void TearDown() override
+    {
+        delete chart;
+        ResetCoreState();
+    }
+
+    // Lets the worker's reply come back to the GUI thread.
+    void PollOnce()
+    {
+        const int rows = chart->Data().RowCount();
+        frame->Tick();
+        while (chart->Data().RowCount() == rows)
+            QApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+
+    test::ScopedWidgetApplication application;
+    QTemporaryDir dir;
+    SteadyRecorder *recorder = nullptr;
+    TDataChart *chart = nullptr;
+    TOnlTarnel2Frame *frame = nullptr;
+    int ended = 0;
+};
+
+TEST_F(OnlineFrameWidgetTest, LayoutAndTimer)
+{
+    EXPECT_EQ(frame->width(), 123);
+    EXPECT_EQ(frame->PauseButton()->text(), QStringLiteral("Pause"));
+    EXPECT_EQ(frame->ExitButton()->text(), QStringLiteral("Exit"));
+    EXPECT_EQ(frame->Timer()->interval(), 1000);
+    EXPECT_TRUE(frame->Timer()->isActive());
+}
+
+TEST_F(OnlineFrameWidgetTest, PollsAppendToTheShownTableAndPauseKeepsIt)
+{
+    PollOnce();
+    PollOnce();
+    EXPECT_EQ(chart->Data().RowCount(), 2);
+    frame->PauseButton()->click();
+    EXPECT_FALSE(frame->Timer()->isActive());
+    EXPECT_EQ(frame->PauseButton()->text(), QStringLiteral("Continue"));
+    frame->PauseButton()->click();
+    EXPECT_EQ(frame->PauseButton()->text(), QStringLiteral("Pause"));
+    PollOnce();
+    EXPECT_EQ(chart->Data().GetRecordNumber(2), 3U);
+}
+
+TEST_F(OnlineFrameWidgetTest, ExitEndsTheRunAndTheChartStays)
+{
+    PollOnce();
+    frame->ExitButton()->click();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(ended, 1);
+    EXPECT_TRUE(QFile::exists(dir.filePath(QStringLiteral("055.ONL"))));
+    EXPECT_EQ(chart->Data().RowCount(), 1);
+}
+
+TEST_F(OnlineFrameWidgetTest, ClosingTheChartEndsTheFrameFirst)
+{
+    PollOnce();
+    delete chart;
+    chart = nullptr;
+    EXPECT_EQ(ended, 1);
+    EXPECT_TRUE(QFile::exists(dir.filePath(QStringLiteral("055.ONB"))));
+}
+
+} // namespace
+} // namespace pelagon
