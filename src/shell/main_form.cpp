@@ -10,6 +10,7 @@
 #include "core/model/type_families.h"
 #include "core/model/type_tables.h"
 #include "platform/utf8_text.h"
+#include "sequences/files/nms_definition_file.h"
 #include "shell/about_form.h"
 #include "shell/ask_remember.h"
 #include "shell/edition.h"
@@ -96,6 +97,8 @@ public:
         else
             TDefaultMainWindow::CalcMidStartDateTime();
     }
+    // Every present caller wants the replacements of bad fields kept quiet.
+    void SaveImageNmsDefinition(int kind) override { pelagon::SaveImageNmsDefinition(kind, false); }
     // Written on the GUI thread only, while no connection runs.
     QString UserDataDirectory() const override { return Shell().UserDataDir; }
     void LoadRecorderSettings() override { LogFailure(pelagon::LoadRecorderSettings); }
