@@ -29,6 +29,9 @@ public:
     void CopyRecorderImageToNewImage() override;
     void ClearRunStatusRegisters() override;
 
+    // The template dialog when the program installed its view, else the default.
+    int AskTemplateDescription() override;
+
     TSequenceTimingSettings SequenceTimingSettings() const override;
     TGpsSequenceSettings GpsSequenceSettings() const override;
     void SetGpsPosition(const TGpsOptionBlock &block) override;
