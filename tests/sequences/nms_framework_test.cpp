@@ -3,6 +3,8 @@
 #include "support/box_recorder.h"
 #include "support/recorder_setup.h"
 
+#include <QTemporaryDir>
+
 namespace pelagon {
 namespace {
 
@@ -99,6 +101,78 @@ TEST_F(NmsFramework, DialogClassByTypeAndMode)
         SCOPED_TRACE(c.Type * 10 + c.Multi);
         EXPECT_EQ(ChooseNmsFormClass(T(c.Type), c.Multi, c.Facts), c.Expected);
     }
+}
+
+} // namespace
+} // namespace pelagon
+
+namespace pelagon {
+namespace {
+
+class DefineNms : public NmsFramework {
+protected:
+    void TearDown() override
+    {
+        for (const TNmsFormClass c : {DefNMS, DefNMSTDPS, DefNMSQuorvan, DefDMN})
+            SetNmsDialogRunner(c, {});
+        NmsFramework::TearDown();
+    }
+};
+
+// Type 33 has no multi-interval dialog: nothing runs and the mode returns.
+TEST_F(DefineNms, NoDialogRestoresTheMode)
+{
+    UseRecorder(T(33), 1);
+    SequenceSettings().MultiIntervalMode = false;
+    EXPECT_FALSE(DefineNmsAndReport(1, true));
+    EXPECT_FALSE(SequenceSettings().MultiIntervalMode);
+}
+
+// The menu's single answer (1) passed as 1 - 1 keeps single-interval mode for
+// the single-only types and runs their single-interval dialog.
+TEST_F(DefineNms, SingleNeverTurnsMultiIntervalModeOn)
+{
+    for (const int type : {24, 27, 32}) {
+        SCOPED_TRACE(type);
+        UseRecorder(T(type), 1);
+        SequenceSettings().MultiIntervalMode = true;
+        bool multiWhenRun = true;
+        const TNmsDialogRunner runner = [&](bool, TDateTime) {
+            multiWhenRun = SequenceSettings().MultiIntervalMode;
+            return false;
+        };
+        SetNmsDialogRunner(DefNMSTDPS, runner);
+        SetNmsDialogRunner(DefNMSQuorvan, runner);
+        const int answer = AskIntervalMode(T(type), [] { return 2; });
+        DefineNmsAndReport(DefineModeFromAnswer(answer), true);
+        EXPECT_FALSE(multiWhenRun);
+    }
+}
+
+TEST_F(DefineNms, ADefinedSequenceSavesTheSettingsAndShowsTheReport)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    Sequences().NmsDirectory = dir.path();
+    TCurrentLogger &logger = UseRecorder(T(4), 17);
+    logger.RecorderID = QStringLiteral("TEST0042");
+    SetNmsDialogRunner(DefNMS, [](bool useDefaults, TDateTime) { return !useDefaults; });
+    TRecordingMainWindow &window = InstallRecordingMainWindow();
+    EXPECT_TRUE(DefineNmsAndReport(0, true));
+    const QString report = dir.filePath(QStringLiteral("TEST0042.NMS"));
+    EXPECT_EQ(window.Calls(), (QStringList{QStringLiteral("SaveProgramSettings()"),
+                                           QStringLiteral("ShowTextFile(") + report + QStringLiteral(", false)")}));
+}
+
+TEST_F(DefineNms, AskedModeAndTheExistingMultiDefinition)
+{
+    UseRecorder(T(4), 17);
+    SequenceSettings().NmsMultiMode = true;
+    int asked = 0;
+    EXPECT_TRUE(DefineNmsAndReport(-1, false, [&] { return ++asked; }));
+    EXPECT_EQ(asked, 0);
+    SequenceSettings().NmsMultiMode = false;
+    EXPECT_FALSE(DefineNmsAndReport(-1, false, [] { return 0; }));
 }
 
 } // namespace

@@ -2,12 +2,16 @@
 
 #include "core/images/interval_flags.h"
 #include "core/model/type_tables.h"
+#include "core/services/main_window_services.h"
 #include "core/services/message_box.h"
 #include "core/services/start_time_boxes.h"
 #include "core/state/core_state.h"
+#include "sequences/report/nms_battery_report.h"
 #include "sequences/sequence_state.h"
 
 #include <cmath>
+#include <map>
+#include <utility>
 
 namespace pelagon {
 
@@ -101,6 +105,59 @@ TNmsFormClass ChooseNmsFormClass()
     facts.IsTVariant = logger.IsTVariant();
     facts.RecorderOnLine = core.RecorderOnLine;
     return ChooseNmsFormClass(logger.Model, Sequences().Nms.Settings.MultiIntervalMode, facts);
+}
+
+namespace {
+
+std::map<TNmsFormClass, TNmsDialogRunner> &Runners()
+{
+    static std::map<TNmsFormClass, TNmsDialogRunner> runners;
+    return runners;
+}
+
+} // namespace
+
+void SetNmsDialogRunner(TNmsFormClass formClass, TNmsDialogRunner runner)
+{
+    if (runner)
+        Runners()[formClass] = std::move(runner);
+    else
+        Runners().erase(formClass);
+}
+
+bool DefineMeasurementSequence()
+{
+    const TNmsFormClass formClass = ChooseNmsFormClass();
+    const auto found = Runners().find(formClass);
+    if (formClass == None || found == Runners().end())
+        return false;
+    return found->second(false, Now());
+}
+
+bool DefineNmsAndReport(int mode, bool fromMenu, const TIntervalModeView &askMode)
+{
+    (void)fromMenu;
+    TSequenceSettings &settings = Sequences().Nms.Settings;
+    const bool previousMode = settings.MultiIntervalMode;
+    if (mode >= 0) {
+        settings.MultiIntervalMode = mode == 1;
+    } else {
+        if (settings.NmsMultiMode)
+            return true;
+        const int answer = AskIntervalMode(Core().CurrentLogger.Model, askMode);
+        if (answer == 0)
+            return false;
+        settings.MultiIntervalMode = answer == 2;
+    }
+    if (!DefineMeasurementSequence()) {
+        settings.MultiIntervalMode = previousMode;
+        return false;
+    }
+    MainWindow().SaveProgramSettings();
+    const QString report = WriteNmsBatteryReport();
+    if (!report.isEmpty())
+        MainWindow().ShowTextFile(report, false);
+    return true;
 }
 
 } // namespace pelagon

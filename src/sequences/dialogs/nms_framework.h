@@ -67,4 +67,17 @@ TNmsFormClass ChooseNmsFormClass(TLoggerType type, bool multi, const TNmsFormFac
 // For the current recorder and MultiIntervalMode.
 TNmsFormClass ChooseNmsFormClass();
 
+// A dialog's DefineSequence: useDefaults applies the current source without
+// showing the dialog; true when the user (or the defaults) defined a sequence.
+using TNmsDialogRunner = std::function<bool(bool useDefaults, TDateTime start)>;
+// The running program installs a runner per dialog class it has built.
+void SetNmsDialogRunner(TNmsFormClass formClass, TNmsDialogRunner runner);
+
+// The chosen class's dialog with the start now; false when there is none.
+bool DefineMeasurementSequence();
+// Mode 0 single, 1 multiple; -1 asks (the battery-life dialog), using
+// askMode. On success the program settings are saved and the .NMS report is
+// written and shown; on failure the interval mode is restored.
+bool DefineNmsAndReport(int mode, bool fromMenu, const TIntervalModeView &askMode = {});
+
 } // namespace pelagon
