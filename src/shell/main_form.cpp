@@ -29,6 +29,7 @@
 #include "shell/retrieval/retrieve_command.h"
 #include "shell/recorder_settings/recorder_settings.h"
 #include "shell/reconversion/reconversion_commands.h"
+#include "shell/sequence_definition/new_sequence_command.h"
 #include "shell/recorder_settings/register_files.h"
 #include "shell/text_viewer/table_child.h"
 #include "shell/data_files/view_data_file.h"
@@ -728,6 +729,7 @@ void TMainForm::ConnectFrameCommands()
                 retrieve->setEnabled(Core().RecorderOnLine);
         });
     ConnectReconversionCommands(*this);
+    ConnectNewSequenceCommand(*this);
     if (QMenu *dataTrend = Menu(QStringLiteral("DataTrend1")))
         connect(dataTrend, &QMenu::aboutToShow, this, &TMainForm::DataTrend1Click);
     if (QMenu *view = Menu(QStringLiteral("View1")))

@@ -4,6 +4,7 @@
 #include "core/model/type_tables.h"
 #include "core/services/main_window_services.h"
 #include "core/services/message_box.h"
+#include "core/services/not_available.h"
 #include "core/services/start_time_boxes.h"
 #include "core/state/core_state.h"
 #include "sequences/report/nms_battery_report.h"
@@ -129,8 +130,12 @@ bool DefineMeasurementSequence()
 {
     const TNmsFormClass formClass = ChooseNmsFormClass();
     const auto found = Runners().find(formClass);
-    if (formClass == None || found == Runners().end())
+    if (formClass == None)
         return false;
+    if (found == Runners().end()) {
+        LogNotAvailable("DefineMeasurementSequence");
+        return false;
+    }
     return found->second(false, Now());
 }
 
