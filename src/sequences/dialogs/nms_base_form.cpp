@@ -46,7 +46,11 @@ bool TNmsBaseForm::Execute(bool useDefaults, TDateTime start)
         FrameStart = WholeMinute(start);
         // Values from a file pass the same checks as typed ones: a run that
         // needed corrections shows the dialog with them.
-        ok = ValidateInput() || (SavePrevious(), ShowModal());
+        ok = ValidateInput();
+        if (!ok) {
+            SavePrevious();
+            ok = ShowModal();
+        }
     } else {
         SavePrevious();
         ok = ShowModal();
