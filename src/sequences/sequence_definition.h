@@ -165,8 +165,8 @@ struct TNmsFileGps {
 
 // What a definition file or template holds.
 struct TNmsFileRecord {
-    QString NmsTemplateName = QStringLiteral("MST121005M1430SI");
-    QString NmsFileDescription;
+    // The template name and description are the core's TemplateSettings
+    // (NmsTemplateName(), NmsFileDescription()).
     QString NmsFileModelName;
     std::int32_t NmsFileModelIndex = 0; // the TLoggerType it was made for
     std::int16_t NmsFileMultiInterval = 0;

@@ -5,6 +5,7 @@
 #include "sequences/recorder_checks.h"
 #include "sequences/sequence_definition.h"
 #include "sequences/sequence_state.h"
+#include "sequences/templates/template_dialogs.h"
 
 namespace pelagon {
 
@@ -121,6 +122,13 @@ void TSequenceServices::SetGpsPosition(const TGpsOptionBlock &block)
 void InstallSequenceServices()
 {
     SetSequenceServices(std::make_unique<TSequenceServices>());
+}
+
+int TSequenceServices::AskTemplateDescription()
+{
+    if (!TemplateDescriptionView())
+        return TDefaultSequenceServices::AskTemplateDescription();
+    return pelagon::AskTemplateDescription(TemplateDescriptionView());
 }
 
 } // namespace pelagon

@@ -30,6 +30,9 @@ public:
     void ClearRunStatusRegisters() override;
     void ResetFlashEraseState() override;
 
+    // The template dialog when the program installed its view, else the default.
+    int AskTemplateDescription() override;
+
     TSequenceTimingSettings SequenceTimingSettings() const override;
     TGpsSequenceSettings GpsSequenceSettings() const override;
     void SetGpsPosition(const TGpsOptionBlock &block) override;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "sequences/battery_estimate.h"
+#include "sequences/files/nms_definition_file.h"
 #include "sequences/image/image_inputs.h"
 #include "sequences/image/quorvan_settings.h"
 #include "sequences/report/nms_estimate.h"
@@ -61,6 +62,11 @@ struct SequenceState {
     long double WeeklyBatteryUsage = 0;
     // Where the .NMS reports go; empty: the folder NMS of the data folder.
     QString NmsDirectory;
+
+    // ---- Templates ----
+    TTemplateList Templates;
+    // Empty: "Templets.INI" in the data folder.
+    QString TemplateListFile;
 };
 
 // The one sequence state of the program.

@@ -10,6 +10,7 @@
 #include "core/model/type_families.h"
 #include "core/model/type_tables.h"
 #include "platform/utf8_text.h"
+#include "sequences/files/nms_definition_file.h"
 #include "shell/about_form.h"
 #include "shell/ask_remember.h"
 #include "shell/edition.h"
@@ -29,6 +30,7 @@
 #include "shell/recorder_settings/recorder_settings.h"
 #include "shell/reconversion/reconversion_commands.h"
 #include "shell/recorder_commands/recorder_commands.h"
+#include "shell/sequence_definition/new_sequence_command.h"
 #include "shell/recorder_settings/register_files.h"
 #include "shell/text_viewer/table_child.h"
 #include "shell/data_files/view_data_file.h"
@@ -97,6 +99,8 @@ public:
         else
             TDefaultMainWindow::CalcMidStartDateTime();
     }
+    // Every present caller wants the replacements of bad fields kept quiet.
+    void SaveImageNmsDefinition(int kind) override { pelagon::SaveImageNmsDefinition(kind, false); }
     // Written on the GUI thread only, while no connection runs.
     QString UserDataDirectory() const override { return Shell().UserDataDir; }
     void LoadRecorderSettings() override { LogFailure(pelagon::LoadRecorderSettings); }
@@ -747,6 +751,7 @@ void TMainForm::ConnectFrameCommands()
                 retrieve->setEnabled(Core().RecorderOnLine);
         });
     ConnectReconversionCommands(*this);
+    ConnectNewSequenceCommand(*this);
     if (QMenu *dataTrend = Menu(QStringLiteral("DataTrend1")))
         connect(dataTrend, &QMenu::aboutToShow, this, &TMainForm::DataTrend1Click);
     if (QMenu *view = Menu(QStringLiteral("View1")))

@@ -1,5 +1,6 @@
 #include "core/images/image_timing.h"
 #include "core/images/interval_flags.h"
+#include "sequences/files/nms_definition_file.h"
 #include "sequences/sequence_definition.h"
 #include "sequences_fixture.h"
 #include "support/recorder_setup.h"
@@ -44,7 +45,7 @@ TEST_F(SequenceDefinition, AFreshStartHoldsTheStartUpValues)
     EXPECT_EQ(nms.Options.HeartFilter, 10);
     EXPECT_EQ(nms.Options.EstimatedPeriodDays, 7);
 
-    EXPECT_EQ(nms.File.NmsTemplateName, "MST121005M1430SI");
+    EXPECT_EQ(NmsTemplateName(), "MST121005M1430SI");
     EXPECT_EQ(nms.File.NmsFileSequence, TIntervalSequence{});
     EXPECT_EQ(SingleIntervalCount, 65535);
 }

@@ -13,7 +13,8 @@ namespace pelagon {
 // The measurement-sequence template being saved: its generated name (slot 0)
 // and the user's description (slot 1), the sequence kind and the model.
 struct TTemplateSettings {
-    std::array<QString, 2> TemplateNames;
+    // The name a fresh start offers until one is made.
+    std::array<QString, 2> TemplateNames{QStringLiteral("MST121005M1430SI"), QString()};
     std::uint16_t MultiInterval = 0; // 1: multi-interval sequence, 0: single interval
     QString ModelName;
 
