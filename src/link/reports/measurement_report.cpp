@@ -13,6 +13,7 @@
 #include "link/download/memory_download.h"
 #include "link/reports/calibration_report.h"
 #include "link/reports/recorder_information_report.h"
+#include "link/reports/recorder_report_lines.h"
 
 #include <QFile>
 
@@ -35,43 +36,13 @@ QString DateTimeText(TDateTime time)
     return FormatDateTime(u"ddddd tt", time);
 }
 
-QString MeasuresText(const TCurrentLogger &logger, std::int32_t &measurements)
-{
-    if (!logger.IsTVariant())
-        return QString::fromUtf8(MeasuredQuantities[logger.Model].data(),
-                                 static_cast<qsizetype>(MeasuredQuantities[logger.Model].size()));
-    switch (Core().ModelNameSuffixIndex) {
-    case 3:
-    case 4:
-        // The conductivity variants fill their memory faster.
-        measurements = 65374;
-        return QStringLiteral("Temperature and Conductivity");
-    case 2:
-        return QStringLiteral("Pressure only");
-    default:
-        return QStringLiteral("Temperature only");
-    }
-}
-
 QString StatusLine(std::uint8_t status)
 {
-    static const char *const known[] = {
-        "Initiated without starting", "Started but no meas. taken", "Eeprom data memory full", nullptr,
-        nullptr, nullptr, nullptr, "Measuring OK", "Fatal address write error", "Initiation fault in SNMS",
-        "Restart fault: CLK error", "POR before start measuring",
-    };
+    const QString known = RecorderStatusText(status);
+    if (known.isEmpty())
+        return QStringLiteral("Status ") + Number(status) + QStringLiteral("               : Unknown");
     const QString head = QStringLiteral("Status (") + Number(status) + QLatin1Char(')');
-    if (status < std::size(known) && known[status])
-        return head.leftJustified(25) + QStringLiteral(": ") + QLatin1String(known[status]);
-    return QStringLiteral("Status ") + Number(status) + QStringLiteral("               : Unknown");
-}
-
-QString KindRow(const QString &name, std::int32_t count, std::optional<std::uint16_t> percent)
-{
-    QString row = name.leftJustified(23) + Padded(count, 7);
-    if (percent)
-        row += QString(8, u' ') + Padded(*percent, 7);
-    return row;
+    return head.leftJustified(25) + QStringLiteral(": ") + known;
 }
 
 void AppendTableHead(TReportText &report)
@@ -120,14 +91,8 @@ void AppendCounts(TReportText &report, const TMitFacts &facts)
     const RegisterImage &mid = core.MidImage;
     const TLoggerType type = core.CurrentLogger.Model;
     const TMBC_RES &battery = core.BatteryCalcResult;
-    const auto row1 = [&](bool percent) {
-        report.TabLine(KindRow(battery.FirstLabel, battery.PrimaryCount,
-                               percent ? std::optional(battery.PrimaryMemPercent) : std::nullopt));
-    };
-    const auto row2 = [&](bool percent) {
-        report.TabLine(KindRow(battery.SecondLabel, battery.SecondaryCount,
-                               percent ? std::optional(battery.SecondaryMemPercent) : std::nullopt));
-    };
+    const auto row1 = [&](bool percent) { report.TabLine(FirstKindRow(battery, percent)); };
+    const auto row2 = [&](bool percent) { report.TabLine(SecondKindRow(battery, percent)); };
     if (type == TesselSonicNr) {
         AppendTableHead(report);
         row1(true);
@@ -135,17 +100,12 @@ void AppendCounts(TReportText &report, const TMitFacts &facts)
         report.TabLine(QStringLiteral("Sonic Recordings       ") + Number(battery.ExtraCount) + QString(8, u' ') +
                        Number(battery.SecondaryMemPercent));
     } else if (type == TesselGPSNr) {
-        const std::int32_t tdCount = mid[191] | (mid[192] << 8) | (mid[193] << 16);
-        report.TabLine(QStringLiteral("Number of TD measurements     : ") + Number(tdCount));
-        report.TabLine(QStringLiteral("Number of GPS measurements    : ") + Number(mid.Word(161)));
-        report.TabLine(QStringLiteral("Number of GOOD GPS meas.      : ") + Number(mid.Word(163)));
+        AppendGpsCounts(report, mid);
         AppendTableHead(report);
         row1(true);
         row2(true);
     } else if (LogicTypes[type]) {
-        report.TabLine(QStringLiteral("Number of measurements taken  : ") + Number(battery.MeasurementsTaken));
-        report.TabLine(QStringLiteral("Number of measurements saved  : ") + Number(facts.StoredMeasurementCount));
-        report.TabLine(QStringLiteral("Pressure limit (decimal)      : ") + Number(mid[59] * 256 + mid[60]));
+        AppendLogicCounts(report, mid, battery.MeasurementsTaken, facts.StoredMeasurementCount);
     } else {
         AppendTableHead(report);
         report.DashLine(46);
@@ -155,8 +115,7 @@ void AppendCounts(TReportText &report, const TMitFacts &facts)
             row2(true);
     }
     if (type == TesselSarvoRNr) {
-        report.TabLine(QStringLiteral("Number of memory recycles     : ") + Number(facts.RecycleCount));
-        report.TabLine(QStringLiteral("Current no. / pos. of meas.   : ") + Number(facts.MemoryUsedBytes / 3));
+        AppendRecyclePosition(report, facts.RecycleCount, facts.MemoryUsedBytes / 3);
     }
 }
 
@@ -219,7 +178,7 @@ TReportText MeasurementInformationReport(const QString &fileName, TDateTime now,
         std::int32_t measurements = 0;
         std::int32_t bytes = 0;
         GetMemoryCapacity(measurements, bytes);
-        const QString measures = MeasuresText(logger, measurements);
+        const QString measures = MeasuresText(logger, measurements, true);
         TDateTime start;
         const TDateTime initiation = GetRecorderStartTimes(2, false, start);
 

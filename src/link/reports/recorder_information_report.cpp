@@ -11,6 +11,7 @@
 #include "core/services/not_available.h"
 #include "core/state/core_state.h"
 #include "core/state/link_state.h"
+#include "link/reports/recorder_report_lines.h"
 
 #include <mutex>
 
@@ -54,48 +55,13 @@ QString Number(std::int64_t value)
     return QString::number(value);
 }
 
-QString Padded(std::int64_t value, int width)
-{
-    return QStringLiteral("%1").arg(value, width);
-}
-
-QString MeasuresText(const TCurrentLogger &logger, std::int32_t &measurements)
-{
-    if (!logger.IsTVariant())
-        return QString::fromUtf8(MeasuredQuantities[logger.Model].data(),
-                                 static_cast<qsizetype>(MeasuredQuantities[logger.Model].size()));
-    switch (Core().ModelNameSuffixIndex) {
-    case 3:
-        measurements = 65374;
-        return QStringLiteral("Temperature and Conductivity");
-    case 2:
-        return QStringLiteral("Pressure only");
-    default:
-        return QStringLiteral("Temperature only");
-    }
-}
-
 QString StatusLine(std::uint8_t status)
 {
-    static const char *const known[] = {
-        "Initiated without starting", "Started but no meas. taken", "Eeprom data memory full", nullptr,
-        nullptr, nullptr, nullptr, "Measuring OK", "Fatal address write error", "Initiation fault in SNMS",
-        "Restart fault: CLK error", "POR before start measuring",
-    };
-    if (status < std::size(known) && known[status]) {
-        const QString head = QStringLiteral("Status (") + Number(status) + QLatin1Char(')');
-        return head.leftJustified(30) + QStringLiteral(": ") + QLatin1String(known[status]);
-    }
-    return QStringLiteral("Status (") + Number(status) + QStringLiteral(")          : Unknown");
-}
-
-// One row of the measurement table: name, count and, where given, the share of memory.
-QString KindRow(const QString &name, std::int32_t count, std::optional<std::uint16_t> percent)
-{
-    QString row = name.leftJustified(23) + Padded(count, 7);
-    if (percent)
-        row += QString(8, u' ') + Padded(*percent, 7);
-    return row;
+    const QString known = RecorderStatusText(status);
+    const QString head = QStringLiteral("Status (") + Number(status) + QLatin1Char(')');
+    if (known.isEmpty())
+        return head + QStringLiteral("          : Unknown");
+    return head.leftJustified(30) + QStringLiteral(": ") + known;
 }
 
 void AppendTableHead(TReportText &report)
@@ -112,14 +78,8 @@ void AppendMeasurementSummary(TReportText &report, const TRitConnectionFacts &fa
     const TLoggerType type = logger.Model;
     const std::uint8_t fw = logger.FirmwareVersion;
     const TMBC_RES &battery = core.BatteryCalcResult;
-    const auto row1 = [&](bool percent) {
-        report.TabLine(KindRow(battery.FirstLabel, battery.PrimaryCount,
-                               percent ? std::optional(battery.PrimaryMemPercent) : std::nullopt));
-    };
-    const auto row2 = [&](bool percent) {
-        report.TabLine(KindRow(battery.SecondLabel, battery.SecondaryCount,
-                               percent ? std::optional(battery.SecondaryMemPercent) : std::nullopt));
-    };
+    const auto row1 = [&](bool percent) { report.TabLine(FirstKindRow(battery, percent)); };
+    const auto row2 = [&](bool percent) { report.TabLine(SecondKindRow(battery, percent)); };
 
     report.TabLine(QStringLiteral("Measurement time (days:hours) : ") + Number(battery.Days) + QLatin1Char(':') +
                    Number(battery.Hours));
@@ -135,19 +95,15 @@ void AppendMeasurementSummary(TReportText &report, const TRitConnectionFacts &fa
         AppendTableHead(report);
         row1(true);
         row2(false);
-        report.TabLine(KindRow(QStringLiteral("Sonic Recordings"), battery.ExtraCount, battery.SecondaryMemPercent));
+        report.TabLine(
+            MeasurementKindRow(QStringLiteral("Sonic Recordings"), battery.ExtraCount, battery.SecondaryMemPercent));
     } else if (type == TesselGPSNr) {
-        const std::int32_t tdCount = rid[191] | (rid[192] << 8) | (rid[193] << 16);
-        report.TabLine(QStringLiteral("Number of TD measurements     : ") + Number(tdCount));
-        report.TabLine(QStringLiteral("Number of GPS measurements    : ") + Number(rid.Word(161)));
-        report.TabLine(QStringLiteral("Number of GOOD GPS meas.      : ") + Number(rid.Word(163)));
+        AppendGpsCounts(report, rid);
         AppendTableHead(report);
         row1(true);
         row2(true);
     } else if (LogicTypes[type]) {
-        report.TabLine(QStringLiteral("Number of measurements taken  : ") + Number(battery.MeasurementsTaken));
-        report.TabLine(QStringLiteral("Number of measurements saved  : ") + Number(facts.StoredMeasurementCount));
-        report.TabLine(QStringLiteral("Pressure limit (decimal)      : ") + Number(rid[59] * 256 + rid[60]));
+        AppendLogicCounts(report, rid, battery.MeasurementsTaken, facts.StoredMeasurementCount);
     } else {
         AppendTableHead(report);
         if (core.CDSet.ChannelMode == 1 || core.CDSet.ChannelMode == 2)
@@ -157,9 +113,7 @@ void AppendMeasurementSummary(TReportText &report, const TRitConnectionFacts &fa
     }
 
     if (type == TesselSarvoRNr) {
-        report.TabLine(QStringLiteral("Number of memory recycles     : ") + Number(facts.RecycleCount));
-        report.TabLine(QStringLiteral("Current no. / pos. of meas.   : ") +
-                       Number(facts.CurrentMeasurementPosition / 3));
+        AppendRecyclePosition(report, facts.RecycleCount, facts.CurrentMeasurementPosition / 3);
     }
 }
 
@@ -311,7 +265,7 @@ TReportText RecorderInformationReport(const QString &fileName, TDateTime now, bo
         std::int32_t measurements = 0;
         std::int32_t bytes = 0;
         GetMemoryCapacity(measurements, bytes);
-        const QString measures = MeasuresText(logger, measurements);
+        const QString measures = MeasuresText(logger, measurements, false);
         TDateTime start;
         const TDateTime initiation = GetRecorderStartTimes(1, false, start);
         const std::uint8_t state = rid[45];
