@@ -98,6 +98,9 @@ private:
 
     void Round(const TIntervalSummary &row, const TRowConstants &k);
     void Step(const TRowConstants &k, bool withSecondary);
+    // A primary measurement of the heart-rate and transmitter rounds; every
+    // second one adds E3 as well.
+    void PulsedPrimary(const TRowConstants &k);
     bool NthSecondary(const TIntervalSummary &row);
     bool SecondaryDue(const TIntervalSummary &row);
     void BlockCheck(std::uint64_t size, long double energy);
@@ -222,6 +225,16 @@ void TNmsSimulation::Step(const TRowConstants &k, bool withSecondary)
     if (withSecondary)
         ++secondary_;
     t_ = static_cast<double>(t_ + k.Step);
+}
+
+void TNmsSimulation::PulsedPrimary(const TRowConstants &k)
+{
+    Step(k, true);
+    ++primaryCount_;
+    m_ += b_[0];
+    en_ += k.S + e_[0];
+    if (primaryCount_ % 2 == 0)
+        en_ += e_[3];
 }
 
 bool TNmsSimulation::NthSecondary(const TIntervalSummary &row)
@@ -411,12 +424,7 @@ void TNmsSimulation::Round(const TIntervalSummary &row, const TRowConstants &k)
         break;
 
     case HeartRate:
-        Step(k, true);
-        ++primaryCount_;
-        m_ += b[0];
-        en_ += s + e[0];
-        if (primaryCount_ % 2 == 0)
-            en_ += e[3];
+        PulsedPrimary(k);
         if (SecondaryDue(row)) {
             ++secondaryCount_;
             secondary_ = 0;
@@ -433,12 +441,7 @@ void TNmsSimulation::Round(const TIntervalSummary &row, const TRowConstants &k)
         break;
 
     case RfTransmitter:
-        Step(k, true);
-        ++primaryCount_;
-        m_ += b[0];
-        en_ += s + e[0];
-        if (primaryCount_ % 2 == 0)
-            en_ += e[3];
+        PulsedPrimary(k);
         if (SecondaryDue(row)) {
             secondary_ = 0;
             en_ += e[2];
