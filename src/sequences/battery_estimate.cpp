@@ -21,6 +21,51 @@ const std::array<long double, 11> HeartFilterFactors{
     8.0L / 4.0L, 8.0L / 5.0L, 8.0L / 6.0L,  8.0L / 7.0L, 8.0L / 8.0L,
 };
 
+TBatteryConstants MakeBatteryConstants(TLoggerType type, bool oldMagneticImage, std::uint8_t heartFilter)
+{
+    TBatteryConstants c;
+    const TBatteryProfile &profile = BatteryProfiles[type];
+    for (std::size_t i = 0; i < c.E.size(); ++i)
+        c.E[i] = static_cast<long double>(profile[i]) / 1000;
+    const TBatteryFactors &factors = BatteryFactors[type];
+    for (std::size_t i = 0; i < c.B.size(); ++i)
+        c.B[i] = factors[i];
+    // The replacement constants come in the order E0, E1, E3, E6, E4.
+    if (type == TesselMagneticNr && oldMagneticImage)
+        SetMagneticBatteryFactors(c.E[0], c.E[1], c.E[3], c.E[6], c.E[4]);
+    if (HeartRateTypes[type]) {
+        const std::size_t filter = std::clamp<std::size_t>(heartFilter, 1, 10);
+        c.E[1] *= HeartFilterFactors[filter];
+    }
+    const TRec &row = RecorderTypes[type];
+    c.PerHour = static_cast<long double>(row.Battery1) + static_cast<long double>(row.Battery2);
+    c.PerIntervalSum = row.Battery3;
+    return c;
+}
+
+long double StepEnergy(const TBatteryConstants &c, const TIntervalSummary &row)
+{
+    return c.PerHour * row.IntervalSeconds / 3600 + c.PerIntervalSum * row.IntervalSum;
+}
+
+long double StepDays(const TIntervalSummary &row)
+{
+    return row.IntervalSeconds / 86400.0L;
+}
+
+bool NthSecondary(const TIntervalSummary &row, std::uint64_t &counter)
+{
+    if (row.SecondaryCount == 0 || counter != row.SecondaryCount)
+        return false;
+    counter = 0;
+    return true;
+}
+
+bool SecondaryDue(const TIntervalSummary &row, std::uint64_t &counter)
+{
+    return row.Primary == 0 || ((row.Primary == 1 || row.Primary == 2) && NthSecondary(row, counter));
+}
+
 namespace {
 
 // How one round of the replay spends energy and memory, per type.
@@ -111,8 +156,6 @@ public:
 private:
     void Round(const TIntervalSummary &row, long double s);
     void Step(const TIntervalSummary &row, bool withSecondary);
-    // The row's secondary measurement is due; the secondary counter restarts.
-    bool NthSecondary(const TIntervalSummary &row);
     bool SecondaryDue(const TIntervalSummary &row);
     void BlockCheck();
     void AddSonicRecording();
@@ -171,23 +214,12 @@ TBatteryReplay::TBatteryReplay(std::uint8_t source, TDateTime now)
       type_(core_.CurrentLogger.Model),
       kind_(RoundKinds[type_])
 {
-    const TBatteryProfile &profile = BatteryProfiles[type_];
-    for (std::size_t i = 0; i < e_.size(); ++i)
-        e_[i] = static_cast<long double>(profile[i]) / 1000;
-    const TBatteryFactors &factors = BatteryFactors[type_];
-    for (std::size_t i = 0; i < b_.size(); ++i)
-        b_[i] = factors[i];
-    // The replacement constants come in the order E0, E1, E3, E6, E4.
-    if (type_ == TesselMagneticNr && core_.OldImageMagnetic)
-        SetMagneticBatteryFactors(e_[0], e_[1], e_[3], e_[6], e_[4]);
-    if (HeartRateTypes[type_]) {
-        const std::size_t filter = std::clamp<std::size_t>(seq_.Nms.Options.HeartFilter, 1, 10);
-        e_[1] *= HeartFilterFactors[filter];
-    }
-
-    const TRec &row = RecorderTypes[type_];
-    sleepPerHour_ = static_cast<long double>(row.Battery1) + static_cast<long double>(row.Battery2);
-    perIntervalSum_ = row.Battery3;
+    const TBatteryConstants constants =
+        MakeBatteryConstants(type_, core_.OldImageMagnetic, seq_.Nms.Options.HeartFilter);
+    e_ = constants.E;
+    b_ = constants.B;
+    sleepPerHour_ = constants.PerHour;
+    perIntervalSum_ = constants.PerIntervalSum;
     startDelayEnergy_ =
         sleepPerHour_ * 24 * (static_cast<long double>(setup_.StartTime.value) - setup_.InitiationTime.value);
     if (LogicTypes[type_])
@@ -197,8 +229,8 @@ TBatteryReplay::TBatteryReplay(std::uint8_t source, TDateTime now)
 
     for (std::size_t k = 0; k < 7; ++k) {
         const TIntervalSummary &row = seq_.CalcIntervals[k];
-        stepEnergy_[k] = sleepPerHour_ * row.IntervalSeconds / 3600 + perIntervalSum_ * row.IntervalSum;
-        stepDays_[k] = row.IntervalSeconds / 86400.0L;
+        stepEnergy_[k] = StepEnergy(constants, row);
+        stepDays_[k] = StepDays(row);
     }
 
     t_ = setup_.StartTime.value;
@@ -217,17 +249,9 @@ void TBatteryReplay::Step(const TIntervalSummary &, bool withSecondary)
     t_ = static_cast<double>(t_ + stepDays_[r_ - 1]);
 }
 
-bool TBatteryReplay::NthSecondary(const TIntervalSummary &row)
-{
-    if (row.SecondaryCount == 0 || secondaryCounter_ != row.SecondaryCount)
-        return false;
-    secondaryCounter_ = 0;
-    return true;
-}
-
 bool TBatteryReplay::SecondaryDue(const TIntervalSummary &row)
 {
-    return row.Primary == 0 || ((row.Primary == 1 || row.Primary == 2) && NthSecondary(row));
+    return pelagon::SecondaryDue(row, secondaryCounter_);
 }
 
 void TBatteryReplay::BlockCheck()

@@ -98,6 +98,9 @@ private:
 
     void Round(const TIntervalSummary &row, const TRowConstants &k);
     void Step(const TRowConstants &k, bool withSecondary);
+    // A primary measurement of the heart-rate and transmitter rounds; every
+    // second one adds E3 as well.
+    void PulsedPrimary(const TRowConstants &k);
     bool NthSecondary(const TIntervalSummary &row);
     bool SecondaryDue(const TIntervalSummary &row);
     void BlockCheck(std::uint64_t size, long double energy);
@@ -172,26 +175,14 @@ TNmsSimulation::TNmsSimulation()
       kind_(NmsRounds[type_]),
       est_(out_.Estimate)
 {
-    const TBatteryProfile &profile = BatteryProfiles[type_];
-    for (std::size_t i = 0; i < e_.size(); ++i)
-        e_[i] = static_cast<long double>(profile[i]) / 1000;
-    const TBatteryFactors &factors = BatteryFactors[type_];
-    for (std::size_t i = 0; i < b_.size(); ++i)
-        b_[i] = factors[i];
-    if (type_ == TesselMagneticNr && core_.OldImageMagnetic)
-        SetMagneticBatteryFactors(e_[0], e_[1], e_[3], e_[6], e_[4]);
-    if (HeartRateTypes[type_]) {
-        const std::size_t filter = std::clamp<std::size_t>(seq_.Nms.Options.HeartFilter, 1, 10);
-        e_[1] *= HeartFilterFactors[filter];
-    }
-
-    const TRec &row = RecorderTypes[type_];
-    const long double perHour = static_cast<long double>(row.Battery1) + static_cast<long double>(row.Battery2);
-    const long double perSum = row.Battery3;
+    const TBatteryConstants constants =
+        MakeBatteryConstants(type_, core_.OldImageMagnetic, seq_.Nms.Options.HeartFilter);
+    e_ = constants.E;
+    b_ = constants.B;
     for (std::size_t k = 0; k < 7; ++k) {
         const TIntervalSummary &r = seq_.Nms.NmsReportRows[k];
-        rows_[k].S = perHour * r.IntervalSeconds / 3600 + perSum * r.IntervalSum;
-        rows_[k].Step = r.IntervalSeconds / 86400.0L;
+        rows_[k].S = StepEnergy(constants, r);
+        rows_[k].Step = StepDays(r);
     }
 
     capacity_ = NmsReportCapacity();
@@ -236,17 +227,24 @@ void TNmsSimulation::Step(const TRowConstants &k, bool withSecondary)
     t_ = static_cast<double>(t_ + k.Step);
 }
 
+void TNmsSimulation::PulsedPrimary(const TRowConstants &k)
+{
+    Step(k, true);
+    ++primaryCount_;
+    m_ += b_[0];
+    en_ += k.S + e_[0];
+    if (primaryCount_ % 2 == 0)
+        en_ += e_[3];
+}
+
 bool TNmsSimulation::NthSecondary(const TIntervalSummary &row)
 {
-    if (row.SecondaryCount == 0 || secondary_ != row.SecondaryCount)
-        return false;
-    secondary_ = 0;
-    return true;
+    return pelagon::NthSecondary(row, secondary_);
 }
 
 bool TNmsSimulation::SecondaryDue(const TIntervalSummary &row)
 {
-    return row.Primary == 0 || ((row.Primary == 1 || row.Primary == 2) && NthSecondary(row));
+    return pelagon::SecondaryDue(row, secondary_);
 }
 
 void TNmsSimulation::BlockCheck(std::uint64_t size, long double energy)
@@ -391,7 +389,7 @@ void TNmsSimulation::Round(const TIntervalSummary &row, const TRowConstants &k)
 
     case Secondary:
         Step(k, true);
-        if (row.Primary == 0 || ((row.Primary == 1 || row.Primary == 2) && NthSecondary(row))) {
+        if (SecondaryDue(row)) {
             secondary_ = 0;
             en_ += s + e[0] + e[1] + e[3] + e[4];
             m_ += b[0] + b[1];
@@ -426,12 +424,7 @@ void TNmsSimulation::Round(const TIntervalSummary &row, const TRowConstants &k)
         break;
 
     case HeartRate:
-        Step(k, true);
-        ++primaryCount_;
-        m_ += b[0];
-        en_ += s + e[0];
-        if (primaryCount_ % 2 == 0)
-            en_ += e[3];
+        PulsedPrimary(k);
         if (SecondaryDue(row)) {
             ++secondaryCount_;
             secondary_ = 0;
@@ -448,12 +441,7 @@ void TNmsSimulation::Round(const TIntervalSummary &row, const TRowConstants &k)
         break;
 
     case RfTransmitter:
-        Step(k, true);
-        ++primaryCount_;
-        m_ += b[0];
-        en_ += s + e[0];
-        if (primaryCount_ % 2 == 0)
-            en_ += e[3];
+        PulsedPrimary(k);
         if (SecondaryDue(row)) {
             secondary_ = 0;
             en_ += e[2];
