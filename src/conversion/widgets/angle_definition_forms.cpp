@@ -1,6 +1,7 @@
 #include "conversion/widgets/angle_definition_forms.h"
 
 #include "conversion/spikes/spike_table.h"
+#include "conversion/widgets/form_layout.h"
 #include "conversion/widgets/form_lifetime.h"
 #include "conversion/widgets/single_spike_correction_component.h"
 
@@ -39,23 +40,45 @@ TDateTime FromDate(const QDate &date)
     return date.isValid() ? EncodeDate(date.year(), date.month(), date.day()) : TDateTime(0.0);
 }
 
-template <class Form>
-bool RunForm()
-{
-    Form &form = FormInstance<Form>();
-    form.LoadSettings();
-    if (form.ShowModal() != QDialog::Accepted)
-        return false;
-    form.StoreSettings();
-    return true;
-}
-
 void SetShown(std::initializer_list<QWidget *> widgets, bool shown)
 {
     for (QWidget *widget : widgets) {
         widget->setVisible(shown);
         widget->setEnabled(shown);
     }
+}
+
+// The range box's three buttons fill it with the limits its state picks.
+template <class State>
+void ConnectRangeButtons(QWidget *form, TAxisRangeBox *range, State &state)
+{
+    const auto fillOn = [form, range, &state](QPushButton *button, void (State::*pick)()) {
+        QObject::connect(button, &QPushButton::clicked, form, [range, &state, pick] {
+            (state.*pick)();
+            range->Show(state.Range.Limits);
+        });
+    };
+    fillOn(range->LastDefined, &State::LastDefinedValues);
+    fillOn(range->Calibration, &State::CalibrationValues);
+    fillOn(range->Statistics, &State::LastStatisticValues);
+}
+
+template <class State>
+void ShowRange(TAxisRangeBox *range, const State &state)
+{
+    range->NoRange->setChecked(state.NoRange);
+    range->NewRange->setChecked(!state.NoRange);
+    range->AtRetrieve->setChecked(state.RangeAtRetrieve);
+    range->Show(state.Range.Limits);
+    range->OnClick();
+}
+
+template <class State>
+void ReadRange(const TAxisRangeBox &range, State &state)
+{
+    state.NoRange = range.NoRange->isChecked();
+    state.RangeAtRetrieve = range.AtRetrieve->isChecked();
+    range.Read(state.Range.Limits);
 }
 
 } // namespace
@@ -222,18 +245,7 @@ TD2DRForm::TD2DRForm(QWidget *parent) : TMasterForm(parent)
     layout->addWidget(Range);
     layout->addWidget(MakeOkCancel());
     connect(NoOffset, &QCheckBox::clicked, this, [this] { OffsetClick(); });
-    connect(Range->LastDefined, &QPushButton::clicked, this, [this] {
-        state_.LastDefinedValues();
-        Range->Show(state_.Range.Limits);
-    });
-    connect(Range->Calibration, &QPushButton::clicked, this, [this] {
-        state_.CalibrationValues();
-        Range->Show(state_.Range.Limits);
-    });
-    connect(Range->Statistics, &QPushButton::clicked, this, [this] {
-        state_.LastStatisticValues();
-        Range->Show(state_.Range.Limits);
-    });
+    ConnectRangeButtons(this, Range, state_);
 }
 
 void TD2DRForm::OffsetClick()
@@ -253,11 +265,7 @@ void TD2DRForm::LoadSettings()
     Offsets[1]->Show(state_.Offsets[1]);
     OffsetAtRetrieve->setChecked(state_.OffsetAtRetrieve);
     OffsetClick();
-    Range->NoRange->setChecked(state_.NoRange);
-    Range->NewRange->setChecked(!state_.NoRange);
-    Range->AtRetrieve->setChecked(state_.RangeAtRetrieve);
-    Range->Show(state_.Range.Limits);
-    Range->OnClick();
+    ShowRange(Range, state_);
 }
 
 void TD2DRForm::StoreSettings()
@@ -266,9 +274,7 @@ void TD2DRForm::StoreSettings()
     Offsets[0]->Read(state_.Offsets[0]);
     Offsets[1]->Read(state_.Offsets[1]);
     state_.OffsetAtRetrieve = OffsetAtRetrieve->isChecked();
-    state_.NoRange = Range->NoRange->isChecked();
-    state_.RangeAtRetrieve = Range->AtRetrieve->isChecked();
-    Range->Read(state_.Range.Limits);
+    ReadRange(*Range, state_);
     state_.Store();
 }
 
@@ -308,25 +314,9 @@ TTiltForm::TTiltForm(QWidget *parent) : TMasterForm(parent)
     left->addLayout(boundary);
     left->addWidget(offsetGroup);
     left->addStretch();
-    auto *columns = new QHBoxLayout;
-    columns->addLayout(left);
-    columns->addLayout(right);
-    auto *layout = new QVBoxLayout(this);
-    layout->addLayout(columns);
-    layout->addWidget(MakeOkCancel());
+    LayOutColumns(this, left, right, MakeOkCancel());
     connect(NoOffset, &QCheckBox::clicked, this, [this] { OffsetClick(); });
-    connect(Range->LastDefined, &QPushButton::clicked, this, [this] {
-        state_.LastDefinedValues();
-        Range->Show(state_.Range.Limits);
-    });
-    connect(Range->Calibration, &QPushButton::clicked, this, [this] {
-        state_.CalibrationValues();
-        Range->Show(state_.Range.Limits);
-    });
-    connect(Range->Statistics, &QPushButton::clicked, this, [this] {
-        state_.LastStatisticValues();
-        Range->Show(state_.Range.Limits);
-    });
+    ConnectRangeButtons(this, Range, state_);
 }
 
 void TTiltForm::OffsetClick()
@@ -343,11 +333,7 @@ void TTiltForm::LoadSettings()
         Offsets[i]->Show(state_.Offsets[i]);
     OffsetAtRetrieve->setChecked(state_.OffsetAtRetrieve);
     OffsetClick();
-    Range->NoRange->setChecked(state_.NoRange);
-    Range->NewRange->setChecked(!state_.NoRange);
-    Range->AtRetrieve->setChecked(state_.RangeAtRetrieve);
-    Range->Show(state_.Range.Limits);
-    Range->OnClick();
+    ShowRange(Range, state_);
     Use90Sum->setChecked(state_.Use90SumCorrection);
     Spike->SetSpikeRecord(TSingleSpikeCorrection::Find(QString::fromUtf8(TTiltFormState::SpikeEntryName)));
 }
@@ -359,9 +345,7 @@ void TTiltForm::StoreSettings()
     for (std::size_t i = 0; i < Offsets.size(); ++i)
         Offsets[i]->Read(state_.Offsets[i]);
     state_.OffsetAtRetrieve = OffsetAtRetrieve->isChecked();
-    state_.NoRange = Range->NoRange->isChecked();
-    state_.RangeAtRetrieve = Range->AtRetrieve->isChecked();
-    Range->Read(state_.Range.Limits);
+    ReadRange(*Range, state_);
     state_.Use90SumCorrection = Use90Sum->isChecked();
     state_.Store();
     Spike->StoreSettings();
@@ -414,25 +398,9 @@ TDCompassForm::TDCompassForm(QWidget *parent) : TMasterForm(parent)
     right->addWidget(Range);
     right->addWidget(Spike);
     right->addStretch();
-    auto *columns = new QHBoxLayout;
-    columns->addLayout(left);
-    columns->addLayout(right);
-    auto *layout = new QVBoxLayout(this);
-    layout->addLayout(columns);
-    layout->addWidget(MakeOkCancel());
+    LayOutColumns(this, left, right, MakeOkCancel());
     connect(NoOffset, &QCheckBox::clicked, this, [this] { OffsetClick(); });
-    connect(Range->LastDefined, &QPushButton::clicked, this, [this] {
-        state_.LastDefinedValues();
-        Range->Show(state_.Range.Limits);
-    });
-    connect(Range->Calibration, &QPushButton::clicked, this, [this] {
-        state_.CalibrationValues();
-        Range->Show(state_.Range.Limits);
-    });
-    connect(Range->Statistics, &QPushButton::clicked, this, [this] {
-        state_.LastStatisticValues();
-        Range->Show(state_.Range.Limits);
-    });
+    ConnectRangeButtons(this, Range, state_);
 }
 
 void TDCompassForm::OffsetClick()
@@ -458,11 +426,7 @@ void TDCompassForm::LoadSettings()
     Range->SetAxisShown(2, state_.WShown);
     for (std::size_t i = 0; i < 6; ++i)
         Range->Spins[i]->setMaximum(state_.MaxRange);
-    Range->NoRange->setChecked(state_.NoRange);
-    Range->NewRange->setChecked(!state_.NoRange);
-    Range->AtRetrieve->setChecked(state_.RangeAtRetrieve);
-    Range->Show(state_.Range.Limits);
-    Range->OnClick();
+    ShowRange(Range, state_);
     if (!state_.WShown)
         Range->SetAxisShown(2, false);
     PositionGroup->setVisible(state_.PositionShown);
@@ -481,9 +445,7 @@ void TDCompassForm::StoreSettings()
     state_.NoOffset = NoOffset->isChecked();
     Heading->Read(state_.Heading);
     state_.OffsetAtRetrieve = OffsetAtRetrieve->isChecked();
-    state_.NoRange = Range->NoRange->isChecked();
-    state_.RangeAtRetrieve = Range->AtRetrieve->isChecked();
-    Range->Read(state_.Range.Limits);
+    ReadRange(*Range, state_);
     state_.PositionCorrectionOn = PositionCorrection->isChecked();
     state_.PositionPitch = Pitch->value();
     state_.PositionRoll = Roll->value();
@@ -614,29 +576,29 @@ void TPosForm::StoreSettings()
 
 bool ExecuteD3DRForm()
 {
-    return RunForm<TD3DRForm>();
+    return RunSettingsForm<TD3DRForm>();
 }
 
 bool ExecuteD2DRForm()
 {
-    return RunForm<TD2DRForm>();
+    return RunSettingsForm<TD2DRForm>();
 }
 
 bool ExecuteTiltForm()
 {
-    return RunForm<TTiltForm>();
+    return RunSettingsForm<TTiltForm>();
 }
 
 bool ExecuteDCompassForm()
 {
-    return RunForm<TDCompassForm>();
+    return RunSettingsForm<TDCompassForm>();
 }
 
 bool ExecutePosForm()
 {
     if (!TPosFormState::Applies())
         return false;
-    return RunForm<TPosForm>();
+    return RunSettingsForm<TPosForm>();
 }
 
 } // namespace pelagon

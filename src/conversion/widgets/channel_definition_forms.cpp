@@ -2,6 +2,7 @@
 
 #include "conversion/spikes/spike_table.h"
 #include "conversion/state/conversion_state.h"
+#include "conversion/widgets/form_layout.h"
 #include "conversion/widgets/form_lifetime.h"
 #include "conversion/widgets/radio_group.h"
 #include "conversion/widgets/single_spike_correction_component.h"
@@ -36,17 +37,6 @@ void KeepNumber(QLineEdit *edit)
         if (corrected != text)
             edit->setText(corrected);
     });
-}
-
-template <class Form>
-bool RunForm()
-{
-    Form &form = FormInstance<Form>();
-    form.LoadSettings();
-    if (form.ShowModal() != QDialog::Accepted)
-        return false;
-    form.StoreSettings();
-    return true;
 }
 
 } // namespace
@@ -138,12 +128,7 @@ TDRTForm::TDRTForm(QWidget *parent) : TMasterForm(parent)
     right->addWidget(ShiftGroup);
     right->addWidget(NoInnerCorrection);
     right->addStretch();
-    auto *columns = new QHBoxLayout;
-    columns->addLayout(left);
-    columns->addLayout(right);
-    auto *layout = new QVBoxLayout(this);
-    layout->addLayout(columns);
-    layout->addWidget(MakeOkCancel());
+    LayOutColumns(this, left, right, MakeOkCancel());
     connect(ShiftEnabled, &QCheckBox::clicked, this, [this] { ShiftClick(); });
 }
 
@@ -196,7 +181,6 @@ TDRTiForm::TDRTiForm(QWidget *parent) : TMasterForm(parent)
     NoInnerCorrection =
         new QCheckBox(QStringLiteral("Disable inner temperature correction in temperature calculation"), this);
     Spike = new TSingleSpikeCorrectionComponent2(this);
-    auto *columns = new QHBoxLayout;
     auto *left = new QVBoxLayout;
     left->addWidget(Offset);
     left->addWidget(Spike);
@@ -204,11 +188,7 @@ TDRTiForm::TDRTiForm(QWidget *parent) : TMasterForm(parent)
     right->addWidget(Estimation);
     right->addWidget(NoInnerCorrection);
     right->addStretch();
-    columns->addLayout(left);
-    columns->addLayout(right);
-    auto *layout = new QVBoxLayout(this);
-    layout->addLayout(columns);
-    layout->addWidget(MakeOkCancel());
+    LayOutColumns(this, left, right, MakeOkCancel());
 }
 
 void TDRTiForm::LoadSettings()
@@ -305,12 +285,7 @@ TDRPForm::TDRPForm(QWidget *parent) : TMasterForm(parent)
     right->addWidget(NoInnerTemperatureCorrection);
     right->addWidget(Spike);
     right->addStretch();
-    auto *columns = new QHBoxLayout;
-    columns->addLayout(left);
-    columns->addLayout(right);
-    auto *layout = new QVBoxLayout(this);
-    layout->addLayout(columns);
-    layout->addWidget(MakeOkCancel());
+    LayOutColumns(this, left, right, MakeOkCancel());
 }
 
 void TDRPForm::ShowState()
@@ -425,12 +400,7 @@ TDRSForm::TDRSForm(QWidget *parent) : TMasterForm(parent)
     right->addWidget(load);
     right->addWidget(Spike);
     right->addStretch();
-    auto *columns = new QHBoxLayout;
-    columns->addLayout(left);
-    columns->addLayout(right);
-    auto *layout = new QVBoxLayout(this);
-    layout->addLayout(columns);
-    layout->addWidget(MakeOkCancel());
+    LayOutColumns(this, left, right, MakeOkCancel());
     connect(NoLoadCorrection, &QRadioButton::clicked, this, [this] { LoadCorrectionClick(); });
     connect(LoadCorrection, &QRadioButton::clicked, this, [this] { LoadCorrectionClick(); });
 }
@@ -506,12 +476,7 @@ TDRLForm::TDRLForm(QWidget *parent) : TMasterForm(parent)
     right->addWidget(Linear);
     right->addWidget(estimation);
     right->addStretch();
-    auto *columns = new QHBoxLayout;
-    columns->addLayout(left);
-    columns->addLayout(right);
-    auto *layout = new QVBoxLayout(this);
-    layout->addLayout(columns);
-    layout->addWidget(MakeOkCancel());
+    LayOutColumns(this, left, right, MakeOkCancel());
 }
 
 void TDRLForm::LoadSettings()
@@ -602,32 +567,32 @@ void TDRHForm::StoreSettings()
 
 bool ExecuteDRTForm()
 {
-    return RunForm<TDRTForm>();
+    return RunSettingsForm<TDRTForm>();
 }
 
 bool ExecuteDRTiForm()
 {
-    return RunForm<TDRTiForm>();
+    return RunSettingsForm<TDRTiForm>();
 }
 
 bool ExecuteDRPForm()
 {
-    return RunForm<TDRPForm>();
+    return RunSettingsForm<TDRPForm>();
 }
 
 bool ExecuteDRSForm()
 {
-    return RunForm<TDRSForm>();
+    return RunSettingsForm<TDRSForm>();
 }
 
 bool ExecuteDRLForm()
 {
-    return RunForm<TDRLForm>();
+    return RunSettingsForm<TDRLForm>();
 }
 
 bool ExecuteDRHForm()
 {
-    return RunForm<TDRHForm>();
+    return RunSettingsForm<TDRHForm>();
 }
 
 } // namespace pelagon

@@ -12,21 +12,6 @@
 
 namespace pelagon {
 
-namespace {
-
-template <class Form>
-bool RunForm()
-{
-    Form &form = FormInstance<Form>();
-    form.LoadSettings();
-    if (form.ShowModal() != QDialog::Accepted)
-        return false;
-    form.StoreSettings();
-    return true;
-}
-
-} // namespace
-
 TTSDForm::TTSDForm(QWidget *parent) : TMasterForm(parent)
 {
     setWindowTitle(QStringLiteral("Time Synchronous Data Settings"));
@@ -120,12 +105,12 @@ void TROCForm::StoreSettings()
 
 bool ExecuteTSDForm()
 {
-    return RunForm<TTSDForm>();
+    return RunSettingsForm<TTSDForm>();
 }
 
 bool ExecuteROCForm()
 {
-    return RunForm<TROCForm>();
+    return RunSettingsForm<TROCForm>();
 }
 
 } // namespace pelagon

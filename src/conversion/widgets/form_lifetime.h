@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QCoreApplication>
+#include <QDialog>
 #include <QPointer>
 
 namespace pelagon {
@@ -17,6 +18,19 @@ Form &FormInstance()
             QObject::connect(application, &QCoreApplication::aboutToQuit, form.data(), &QObject::deleteLater);
     }
     return *form;
+}
+
+// Runs a settings form: show the stored settings, and store what the user
+// set only when the form is left with OK.
+template <class Form>
+bool RunSettingsForm()
+{
+    Form &form = FormInstance<Form>();
+    form.LoadSettings();
+    if (form.ShowModal() != QDialog::Accepted)
+        return false;
+    form.StoreSettings();
+    return true;
 }
 
 } // namespace pelagon

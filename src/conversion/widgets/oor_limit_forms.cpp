@@ -295,12 +295,7 @@ bool ExecuteDef2DOORForm()
 
 bool ExecuteDEfOorCorrForm()
 {
-    TDEfOorCorrForm &form = FormInstance<TDEfOorCorrForm>();
-    form.LoadSettings();
-    if (form.ShowModal() != QDialog::Accepted)
-        return false;
-    form.StoreSettings();
-    return true;
+    return RunSettingsForm<TDEfOorCorrForm>();
 }
 
 } // namespace pelagon
