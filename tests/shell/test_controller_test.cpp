@@ -61,6 +61,18 @@ protected:
     }
 
     // Presses the button and lets the queued calls come until the worker is idle again.
+    bool WaitForDone(TArgosControllerFrame &frame, qsizetype count)
+    {
+        QPlainTextEdit *memo1 = frame.findChild<QPlainTextEdit *>("Memo1");
+        for (int i = 0; i < 12000; ++i) {
+            QCoreApplication::processEvents();
+            if (memo1->toPlainText().count("********Done********") >= count)
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return false;
+    }
+
     bool Press(TArgosControllerFrame &frame, const char *caption)
     {
         QPlainTextEdit *memo1 = frame.findChild<QPlainTextEdit *>("Memo1");
@@ -123,6 +135,9 @@ TEST_F(TestControllerTest, EveryPressedOperationRunsAgainstTheSoftwareRecorder)
     auto *frame = form->findChild<TArgosControllerFrame *>();
     ASSERT_NE(frame, nullptr);
     EXPECT_FALSE(form->Menu("Recorder1")->isEnabled());
+    // The worker says "Done" once when it starts idle; a press counted
+    // against that banner would run before the worker is ready for it.
+    ASSERT_TRUE(WaitForDone(*frame, 1));
 
     ASSERT_TRUE(Press(*frame, "Artic Chip Power On"));
     ASSERT_TRUE(Press(*frame, "Burn Status"));
