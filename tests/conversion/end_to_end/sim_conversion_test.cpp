@@ -18,6 +18,7 @@
 #include "recorder-sim/memory_generator.h"
 #include "recorder-sim/pty_server.h"
 #include "recorder-sim/recorder_sim.h"
+#include "support/served_recorder.h"
 #include "support/recorder_setup.h"
 #include "support/recording_services.h"
 
@@ -42,25 +43,7 @@ using sim::TRecorderSim;
 using sim::TSimExpected;
 using sim::TSimOddity;
 
-class ServedRecorder {
-public:
-    explicit ServedRecorder(TRecorderSim &recorder) : server_(recorder)
-    {
-        if (server_.Open())
-            served_ = std::async(std::launch::async, [this] { return server_.Serve(); });
-    }
-    ~ServedRecorder()
-    {
-        server_.Stop();
-        if (served_.valid())
-            served_.get();
-    }
-    QString Path() const { return QString::fromStdString(server_.SlavePath()); }
-
-private:
-    sim::TPtyRecorderServer server_;
-    std::future<bool> served_;
-};
+using testing::ServedRecorder;
 
 // The connect window's log, kept for a failure message.
 class LogView : public IConnectView {
@@ -298,7 +281,7 @@ TEST_F(SimConversionTest, EachTypeOfTheEditionConvertsItsDownloadIntoTheValuesIt
     static_assert(std::size(cases) == Edition3AllowedTypes.size());
     constexpr int Measurements = 300;
     for (const TEditionCase &c : cases) {
-        SCOPED_TRACE(testing::Message() << "type " << TypeNumber(c.Type));
+        SCOPED_TRACE(::testing::Message() << "type " << TypeNumber(c.Type));
         sim::TSimRecording recording;
         Download(c.Type, Measurements, recording);
         if (HasFatalFailure())
@@ -398,7 +381,7 @@ TEST_F(SimConversionTest, OutOfRangeTemperaturesCorrectedWithTheLastGoodCountRep
         const bool outside = e.Oddity == TSimOddity::AboveRange || e.Oddity == TSimOddity::BelowRange;
         if (!outside || e.OddChannel != sim::TSimChannel::Temperature)
             continue;
-        SCOPED_TRACE(testing::Message() << "measurement " << e.Number);
+        SCOPED_TRACE(::testing::Message() << "measurement " << e.Number);
         ++corrected;
         // The recorder's out-of-range measurements are never two in a row.
         const TSimExpected &before = recording.Measurements[static_cast<std::size_t>(e.Number - 2)];

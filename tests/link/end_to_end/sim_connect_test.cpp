@@ -14,6 +14,7 @@
 #include "link/device/link_object.h"
 #include "link/reports/recorder_information_report.h"
 #include "recorder-sim/pty_server.h"
+#include "support/served_recorder.h"
 #include "recorder-sim/recorder_sim.h"
 #include "support/recorder_setup.h"
 #include "support/recording_services.h"
@@ -35,26 +36,7 @@ namespace {
 using sim::TRecorderSim;
 using sim::TSimFault;
 
-class ServedRecorder {
-public:
-    explicit ServedRecorder(TRecorderSim &recorder) : server_(recorder)
-    {
-        if (server_.Open())
-            served_ = std::async(std::launch::async, [this] { return server_.Serve(); });
-    }
-    ~ServedRecorder() { Stop(); }
-    void Stop()
-    {
-        server_.Stop();
-        if (served_.valid())
-            served_.get();
-    }
-    QString Path() const { return QString::fromStdString(server_.SlavePath()); }
-
-private:
-    sim::TPtyRecorderServer server_;
-    std::future<bool> served_;
-};
+using testing::ServedRecorder;
 
 // The log window as lines.
 class LogView : public IConnectView {

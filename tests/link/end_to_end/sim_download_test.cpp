@@ -6,6 +6,7 @@
 #include "link/download/packet_plan.h"
 #include "download_fixture.h"
 #include "recorder-sim/pty_server.h"
+#include "support/served_recorder.h"
 #include "support/recorder_setup.h"
 #include "support/recording_services.h"
 
@@ -23,25 +24,7 @@ using sim::TRecorderSim;
 using sim::TSimFault;
 
 // A recorder served on a pseudo-terminal on its own thread while the object lives.
-class ServedRecorder {
-public:
-    explicit ServedRecorder(TRecorderSim &recorder) : server_(recorder)
-    {
-        if (server_.Open())
-            served_ = std::async(std::launch::async, [this] { return server_.Serve(); });
-    }
-    ~ServedRecorder()
-    {
-        server_.Stop();
-        if (served_.valid())
-            served_.get();
-    }
-    QString Path() const { return QString::fromStdString(server_.SlavePath()); }
-
-private:
-    TPtyRecorderServer server_;
-    std::future<bool> served_;
-};
+using testing::ServedRecorder;
 
 // The link on the real serial port; pauses on the virtual clock.
 class SimDownloadTest : public ::testing::Test {

@@ -17,6 +17,7 @@
 #include "link/download/memory_download.h"
 #include "link/retrieve/retrieve_job.h"
 #include "recorder-sim/pty_server.h"
+#include "support/served_recorder.h"
 #include "recorder-sim/recorder_sim.h"
 #include "support/recorder_setup.h"
 #include "support/recording_services.h"
@@ -42,26 +43,7 @@ namespace {
 using sim::TRecorderSim;
 using sim::TSimFault;
 
-class ServedRecorder {
-public:
-    explicit ServedRecorder(TRecorderSim &recorder) : server_(recorder)
-    {
-        if (server_.Open())
-            served_ = std::async(std::launch::async, [this] { return server_.Serve(); });
-    }
-    ~ServedRecorder() { Stop(); }
-    void Stop()
-    {
-        server_.Stop();
-        if (served_.valid())
-            served_.get();
-    }
-    QString Path() const { return QString::fromStdString(server_.SlavePath()); }
-
-private:
-    sim::TPtyRecorderServer server_;
-    std::future<bool> served_;
-};
+using testing::ServedRecorder;
 
 // The retrieve window as lines and labels; OnProgress sees every position.
 class RetrieveLog : public IRetrieveView, public IConnectView {
