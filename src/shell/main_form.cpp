@@ -27,9 +27,15 @@
 #include "core/services/not_available.h"
 #include "shell/recent_files/recent_lists.h"
 #include "shell/retrieval/retrieve_command.h"
+#include "shell/retrieval/retrieve_options.h"
 #include "shell/recorder_settings/recorder_settings.h"
 #include "shell/reconversion/reconversion_commands.h"
 #include "shell/recorder_commands/recorder_commands.h"
+#include "shell/recorder_commands/put_to_sleep.h"
+#include "shell/recorder_commands/recorder_operations.h"
+#include "link/widgets/flash_erase_form.h"
+#include "link/widgets/retrieve_form.h"
+#include "link/widgets/sleep_mode_form.h"
 #include "shell/sequence_definition/new_sequence_command.h"
 #include "shell/recorder_settings/register_files.h"
 #include "shell/text_viewer/table_child.h"
@@ -56,6 +62,7 @@
 #include <QStatusBar>
 #include <QStatusTipEvent>
 #include <QThread>
+#include <QEventLoop>
 #include <QTimer>
 
 namespace pelagon {
@@ -159,11 +166,64 @@ TMainFormServices *&InstalledServices()
     return services;
 }
 
+// The main window as the recorder operations see it: each worker behind its
+// own progress window, the status bar, the recent lists and the menus.
+class TMainFormOperationsHost : public IRecorderOperationsHost {
+public:
+    explicit TMainFormOperationsHost(TMainForm &form) : form_(form) {}
+
+    QWidget *Parent() override { return &form_; }
+    void RunInWorker(const std::function<void()> &work) override
+    {
+        QEventLoop loop;
+        QThread *thread = QThread::create(work);
+        QObject::connect(thread, &QThread::finished, &loop, &QEventLoop::quit);
+        thread->start();
+        // The window repaints meanwhile but takes no command.
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+        thread->wait();
+        delete thread;
+    }
+    bool ConnectAndRetrieveId(bool quiet) override { return RunConnectAndRetrieveId(quiet ? 1 : 0, &form_) == 1; }
+    std::int32_t RetrieveData(bool userByteCount, bool testRetrieval) override
+    {
+        return RetrieveDataWithProgress(userByteCount ? 1 : 0, testRetrieval ? 1 : 0, &form_);
+    }
+    bool EraseTotalFlash() override { return EraseTotalFlashWithProgress(&form_); }
+    bool RunOldSleepSequence() override { return RunSleepModeSequence(&form_); }
+    void SetPowerPanel(const QString &text) override { form_.State().SetPanelText(PowerPanel, text); }
+    void ShowLinkIndicator() override { form_.ShowLinkIndicator(); }
+    void SetCaption(const QString &caption) override { form_.setWindowTitle(caption); }
+    void AddRecentRecorder(const QString &fileName) override
+    {
+        form_.UpdateRecentList(Shell().RecentRecorders, fileName, false, QStringLiteral("LF"));
+    }
+    void AddRecentMeasurement(const QString &fileName) override
+    {
+        form_.UpdateRecentList(Shell().RecentMeasurements, fileName, false, QStringLiteral("LM"));
+    }
+    void RefreshRecentMeasurements() override
+    {
+        form_.UpdateRecentList(Shell().RecentMeasurements, QString(), true, QStringLiteral("LM"));
+    }
+    void EnableNewRecorderType(bool enabled) override
+    {
+        if (QAction *newType = form_.MenuAction(QStringLiteral("FileNewRecorderType")))
+            newType->setEnabled(enabled);
+    }
+    void ViewDataFile(const QString &fileName, int kind) override { form_.ViewDataFile(fileName, kind); }
+    void Repaint() override { form_.repaint(); }
+
+private:
+    TMainForm &form_;
+};
+
 } // namespace
 
 TMainForm::TMainForm(std::uint8_t edition, const QStringList &arguments)
 {
     setObjectName(QStringLiteral("MainForm"));
+    operationsHost_ = std::make_unique<TMainFormOperationsHost>(*this);
     mdiArea_ = new QMdiArea(this);
     setCentralWidget(mdiArea_);
     BuildMenus(edition, false);
@@ -681,25 +741,99 @@ void TMainForm::CloseAllChildren()
 
 void TMainForm::ConnectAndGetId()
 {
-    ShellState &shell = Shell();
     // Refused while the port's power-on or another operation holds the link.
-    if (shell.OnlineRunning)
+    if (Shell().OnlineRunning)
         return;
-    shell.OnlineRunning = true;
-    Link().ComErrorReporting = true;
-    RunConnectAndRetrieveId(0, this);
-    Link().ComErrorReporting = false;
-    shell.OnlineRunning = false;
+    Shell().SkipPortChoice = false;
+    ConnectRecorder(false, 0);
 }
 
-void TMainForm::OpenTestController()
+bool TMainForm::ConnectRecorder(bool skipPort, int mode)
 {
-    if (Core().CurrentLogger.GetLoggerType() == PTQuorvanNr) {
-        CreateArgosControllerFrame(this, Menu(QStringLiteral("Recorder1")));
+    return pelagon::ConnectRecorder(*operationsHost_, skipPort, mode);
+}
+
+bool TMainForm::RetrieveAndConvert(bool showReports, int mode)
+{
+    return pelagon::RetrieveAndConvert(*operationsHost_, showReports, mode);
+}
+
+bool TMainForm::StartNewMeasSeqCommand(int mode)
+{
+    return pelagon::StartNewMeasSeqCommand(*operationsHost_, mode);
+}
+
+bool TMainForm::RunSnms()
+{
+    return pelagon::RunSnms(*operationsHost_);
+}
+
+bool TMainForm::PutRecorderToSleep()
+{
+    return pelagon::PutRecorderToSleep(MainWindowSleepActions(*operationsHost_));
+}
+
+bool TMainForm::OpenPortOrRunComPortWizard()
+{
+    return pelagon::OpenPortOrRunComPortWizard(*operationsHost_);
+}
+
+void TMainForm::Recorder1Click()
+{
+    const CoreState &core = Core();
+    for (const TMenuItemState &item :
+         RecorderMenuStates(core.CurrentLogger.GetLoggerType(), core.RecorderOnLine, Shell().OnlineRunning)) {
+        if (QAction *action = MenuAction(Utf8ToQString(item.Name))) {
+            action->setVisible(item.Visible);
+            action->setEnabled(item.Enabled);
+        }
+    }
+}
+
+void TMainForm::MeasOnlineExecute()
+{
+    const CoreState &core = Core();
+    const TOnlineWindowChoice choice =
+        OnlineWindowFor(core.CurrentLogger.GetLoggerType(), core.CurrentLogger.IsTVariant(), core.Edition);
+    if (!OnlineWindowBuilt(choice)) {
+        LogNotAvailable(std::string(choice.ClassName).c_str());
         return;
     }
-    // The acoustic controllers are not built yet.
-    LogNotAvailable("TestController", {QString::number(int(Core().CurrentLogger.GetLoggerType()))});
+    StartOnline(TOnlineCommand::Measurement);
+}
+
+void TMainForm::TestControlerClick()
+{
+    const std::optional<std::string_view> controller = TestControllerFor(Core().CurrentLogger.GetLoggerType());
+    if (!controller)
+        return;
+    if (!TestControllerBuilt(*controller)) {
+        LogNotAvailable(std::string(*controller).c_str());
+        return;
+    }
+    // The frame enables the menu again when it closes.
+    CreateArgosControllerFrame(this, Menu(QStringLiteral("Recorder1")));
+}
+
+void TMainForm::ProductionTest(bool clearSequenceNumber)
+{
+    RunProductionTest(*operationsHost_, clearSequenceNumber);
+}
+
+void TMainForm::AddF9LogMenuItem()
+{
+    QMenu *logFiles = Menu(QString::fromLatin1(LogFilesMenuName));
+    if (!Core().DebugMode || !logFiles || MenuAction(QString::fromLatin1(F9LogItemName)))
+        return;
+    QAction *item = logFiles->addAction(QString::fromLatin1(F9LogFileCaption));
+    item->setObjectName(QString::fromLatin1(F9LogItemName));
+    actions_.insert(item->objectName(), item);
+    connect(item, &QAction::triggered, this, &TMainForm::ShowF9LogFile);
+}
+
+void TMainForm::ShowF9LogFile()
+{
+    ShowTextFile(ProductionTestLogFile(), false);
 }
 
 void TMainForm::RetrieveAndConvertData()
@@ -707,7 +841,7 @@ void TMainForm::RetrieveAndConvertData()
     // Refused while the port's power-on or another operation holds the link.
     if (Shell().OnlineRunning)
         return;
-    RetrieveAndConvert(*this, true, 0);
+    RetrieveAndConvert(true, 0);
 }
 
 void TMainForm::StartOnline(TOnlineCommand command)
@@ -738,18 +872,23 @@ void TMainForm::ConnectFrameCommands()
     on("WindowCloseAll1", [this] { CloseAllChildren(); });
     on("WindowClose1", [this] { mdiArea_->closeActiveSubWindow(); });
     on("RecorderConnectAndGetID", [this] { ConnectAndGetId(); });
-    on("TestControler", [this] { OpenTestController(); });
+    on("TestControler", [this] { TestControlerClick(); });
     on("RecorderRetrieveAndConvertData", [this] { RetrieveAndConvertData(); });
-    on("MeasOnline", [this] { StartOnline(TOnlineCommand::Measurement); });
+    on("RecorderStartNewMeasSeq", [this] {
+        if (!Shell().OnlineRunning)
+            StartNewMeasSeqCommand(0);
+    });
+    on("MeasOnline", [this] { MeasOnlineExecute(); });
     on("OnlineSecondaryMeasurements", [this] { StartOnline(TOnlineCommand::SecondaryMeasurement); });
     on("OnlineMeasurementTransmitandEcho1", [this] { StartOnline(TOnlineCommand::TransmitAndEcho); });
     on("Command11", [this] { StartOnline(TOnlineCommand::Command1); });
     on("Command21", [this] { StartOnline(TOnlineCommand::Command2); });
+    on("RetrieveMESData1", [] { LogNotAvailable("TRetrieveMESData"); });
+    on("RecorderF12Test", [this] { ProductionTest(true); });
+    on("RecorderF8", [this] { ProductionTest(false); });
+    on("SettingsUploadDefinition", [this] { ExecuteUplDefForm(this); });
     if (QMenu *recorder = Menu(QStringLiteral("Recorder1")))
-        connect(recorder, &QMenu::aboutToShow, this, [this] {
-            if (QAction *retrieve = MenuAction(QStringLiteral("RecorderRetrieveAndConvertData")))
-                retrieve->setEnabled(Core().RecorderOnLine);
-        });
+        connect(recorder, &QMenu::aboutToShow, this, &TMainForm::Recorder1Click);
     ConnectReconversionCommands(*this);
     ConnectNewSequenceCommand(*this);
     if (QMenu *dataTrend = Menu(QStringLiteral("DataTrend1")))

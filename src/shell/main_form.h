@@ -22,6 +22,8 @@ class QTimer;
 
 namespace pelagon {
 
+class IRecorderOperationsHost;
+
 // The program's MDI main window: the menus, the status bar and the child
 // windows. Its state and decisions live in MainFrameState; the window only
 // shows them. While it exists it is the program's IMainWindowServices and
@@ -85,6 +87,26 @@ public:
     // The same, once the splash screen has closed when it is still up.
     void MainWizardPromptAfterSplash();
 
+    // The recorder operations of the "&Recorder" menu and the wizards; mode -1
+    // is the wizards' mode. See recorder_operations.h.
+    bool ConnectRecorder(bool skipPort, int mode);
+    bool RetrieveAndConvert(bool showReports, int mode);
+    bool StartNewMeasSeqCommand(int mode);
+    bool RunSnms();
+    bool PutRecorderToSleep();
+    bool OpenPortOrRunComPortWizard();
+    IRecorderOperationsHost &OperationsHost() { return *operationsHost_; }
+    // Menu states when the "&Recorder" menu opens.
+    void Recorder1Click();
+    // "&Online Measurements" and "Test Controller" for the current type.
+    void MeasOnlineExecute();
+    void TestControlerClick();
+    // The production test of production mode: F9 clears the sequence number, F8 keeps it.
+    void ProductionTest(bool clearSequenceNumber);
+    // View > Log Files > "F9 Log File (LF9)", added at start-up in production mode only.
+    void AddF9LogMenuItem();
+    void ShowF9LogFile();
+
     // Status-bar posts of the workers. Panel 3 refreshes the link indicator.
     void SetStatusText(std::unique_ptr<RMainForm_StatusBar> record) override;
 
@@ -105,14 +127,13 @@ private:
     void ConnectFrameCommands();
     // "Connect and get Recorder ID" with the current port and type.
     void ConnectAndGetId();
-    // The test controller of the current recorder type, docked at the left.
-    void OpenTestController();
     void RetrieveAndConvertData();
     // The online frame of the recorder menu's live commands; the link and
     // the "&Recorder" menu are held until the run ends.
     void StartOnline(TOnlineCommand command);
 
     MainFrameState state_;
+    std::unique_ptr<IRecorderOperationsHost> operationsHost_;
     QMdiArea *mdiArea_ = nullptr;
     std::array<QLabel *, StatusPanelCount> panels_{};
     QTimer *BatteryRemainingTimer = nullptr;

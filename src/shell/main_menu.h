@@ -91,6 +91,7 @@ bool ShowsSonicFiles(TLoggerType type);
 // Name of the menu item that the production log item is added to.
 inline constexpr char LogFilesMenuName[] = "LogFiles1";
 inline constexpr char F9LogFileCaption[] = "F9 Log File (LF9)";
+inline constexpr char F9LogItemName[] = "F9LogFile1";
 inline constexpr char HelpMenuName[] = "Help1";
 inline constexpr char AboutCaption[] = "About...";
 inline constexpr char ConnectionWizardItemName[] = "SimpleWizard1";

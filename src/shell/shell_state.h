@@ -73,6 +73,9 @@ struct ShellState {
     // online measurement, production test, the port at start-up): no command
     // may start another exchange until it ends. GUI thread only.
     bool OnlineRunning = false;
+    // The connection wizard has already chosen the port or the USB device:
+    // the connect command leaves the choice alone.
+    bool SkipPortChoice = false;
     // The format of the data file read last (or checked last by the spike
     // filter), with the captions and corrections its header named.
     TDataFileReading DataFileReading;

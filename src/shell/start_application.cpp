@@ -71,13 +71,7 @@ std::unique_ptr<TMainForm> StartApplication(const RArrayOfLoggerType &allowedTyp
                                         !qEnvironmentVariableIsSet(NoSplashVariable));
     SetPelagonAboutForm(about);
 
-    if (core.DebugMode)
-        if (QMenu *logFiles = mainForm->Menu(QString::fromLatin1(LogFilesMenuName))) {
-            // Showing the production log comes with the text viewer.
-            QAction *f9Log = logFiles->addAction(QString::fromLatin1(F9LogFileCaption));
-            f9Log->setObjectName(QStringLiteral("F9LogFile1"));
-            f9Log->setEnabled(false);
-        }
+    mainForm->AddF9LogMenuItem();
     return mainForm;
 }
 

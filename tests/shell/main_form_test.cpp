@@ -275,10 +275,15 @@ TEST_F(MainFormTest, ProductionModeShowsTheProductionItems)
     TMainForm &mainForm = Start();
     EXPECT_TRUE(mainForm.MenuAction("ProductionMenu")->isVisible());
     EXPECT_TRUE(mainForm.MenuAction("RecorderF8")->isVisible());
-    EXPECT_FALSE(mainForm.MenuAction("RecorderF8")->isEnabled());
+    EXPECT_TRUE(mainForm.MenuAction("RecorderF8")->isEnabled());
     const QList<QAction *> logFiles = mainForm.Menu("LogFiles1")->actions();
     ASSERT_FALSE(logFiles.isEmpty());
     EXPECT_EQ(logFiles.last()->text(), "F9 Log File (LF9)");
+    // It opens the type's production log, or says that there is none yet.
+    boxes.clear();
+    logFiles.last()->trigger();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_TRUE(boxes[0].Text.endsWith(".LF9 does not exist."));
 }
 
 TEST_F(MainFormTest, AboutWindowCarriesNameAndVersion)

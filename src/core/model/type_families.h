@@ -64,4 +64,8 @@ inline constexpr TypeTable<bool> AngleReportTypes = TypeSet("8, 11, 12, 14");
 // Sarvo only from firmware 11).
 inline constexpr TypeTable<bool> PowerDownPositionTypes = TypeSet("2, 4-7, 9-24, 26, 27, 29, 33, 34");
 
+// Recorders that can be watched live from the "&Recorder" menu (and whose
+// live data can be kept as binary).
+inline constexpr TypeTable<bool> HasOnlineMeasurement = TypeSet("0, 1, 2, 4, 5, 6, 8, 15, 16, 22, 25, 30-35");
+
 } // namespace pelagon

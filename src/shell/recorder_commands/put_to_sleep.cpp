@@ -2,13 +2,12 @@
 
 #include "core/model/type_families.h"
 #include "core/services/message_box.h"
-#include "core/services/not_available.h"
 #include "core/state/core_state.h"
 #include "core/state/link_state.h"
 #include "link/connect/connect_sequence.h"
 #include "link/device/link_object.h"
 #include "link/sleep/sleep_mode.h"
-#include "link/widgets/sleep_mode_form.h"
+#include "shell/recorder_commands/recorder_operations.h"
 #include "shell/shell_state.h"
 
 namespace pelagon {
@@ -61,7 +60,9 @@ bool PutRecorderToSleep(const TSleepActions &actions)
 
     const TConnectState &connection = ConnectState();
     bool asleep = false;
-    if (!connection.HasData || (connection.NothingToRetrieve && connection.DataRetrieved)) {
+    // Data retrieved since the connection, or kept as retrieved by the
+    // recorder itself (register 45 = 1), is as safe as data marked retrieved.
+    if (!connection.HasData || connection.NothingToRetrieve) {
         if (connection.HasData || !connection.Measuring) {
             actions.AnnounceOffline(sleepCaption);
             return true;
@@ -86,30 +87,34 @@ bool PutRecorderToSleep(const TSleepActions &actions)
     return asleep;
 }
 
-TSleepActions MainWindowSleepActions(QWidget *parent, std::function<void(const QString &)> setLinkPanel)
+TSleepActions MainWindowSleepActions(IRecorderOperationsHost &host)
 {
     TSleepActions actions;
-    actions.RunOldSleepSequence = [parent] { return RunSleepModeSequence(parent); };
-    actions.ActivateSleepMode = [](int stateValue) {
-        LogNotAvailable("ActivateSleepMode", {QString::number(stateValue)});
-        return false;
+    actions.RunOldSleepSequence = [&host] { return host.RunOldSleepSequence(); };
+    actions.ActivateSleepMode = [&host](int stateValue) {
+        TSleepModeRequest request;
+        request.ClockTest = false;
+        request.KeepSequenceRegisters = true;
+        request.StateValue = stateValue;
+        request.UpdateBattery = false;
+        return RunSleepMode(host.Parent(), request);
     };
-    actions.SetLinkPanel = setLinkPanel;
+    actions.SetLinkPanel = [&host](const QString &text) { host.SetPowerPanel(text); };
     actions.LinkClosed = [] { TLogger::LinkClosed(); };
-    actions.AnnounceOffline = [setLinkPanel](const QString &caption) {
+    actions.AnnounceOffline = [&host](const QString &caption) {
         TLogger::LinkClosed();
         const bool cable = CableTypes[Core().CurrentLogger.GetLoggerType()];
         QString ending = QStringLiteral("it is disconnected");
         if (!cable) {
             ending = QStringLiteral("it is removed from the communication box");
-            setLinkPanel(caption == QStringLiteral("No data-retrieval") ? QStringLiteral("PowOFF")
-                                                                        : QStringLiteral("PowOff"));
+            host.SetPowerPanel(caption == QStringLiteral("No data-retrieval") ? QStringLiteral("PowOFF")
+                                                                             : QStringLiteral("PowOff"));
             CloseRecorderPort();
-            ComForm().Delay().Wait(1000);
+            host.RunInWorker([] { ComForm().Delay().Wait(1000); });
         }
         ShowKelvaraMessage(QStringLiteral("The recorder is now off-line!\rIt will go into sleep mode when\r") + ending,
                            caption, MB_OK | MB_ICONINFORMATION | MB_SETFOREGROUND);
-        setLinkPanel(QStringLiteral("PowOn"));
+        host.SetPowerPanel(QStringLiteral("PowOn"));
         DisconnectKeepPower();
     };
     return actions;

@@ -4,8 +4,6 @@
 
 #include <functional>
 
-class QWidget;
-
 namespace pelagon {
 
 // What putting the recorder to sleep does beyond deciding: the sleep
@@ -28,9 +26,10 @@ struct TSleepActions {
 // when it sleeps or has been told off line.
 bool PutRecorderToSleep(const TSleepActions &actions);
 
-// The main window's own actions: the sleep window, the link and the status
-// bar. The other recorders' sleep comes with the sequence programming and is
-// logged as not available here.
-TSleepActions MainWindowSleepActions(QWidget *parent, std::function<void(const QString &)> setLinkPanel);
+class IRecorderOperationsHost;
+
+// The main window's own actions: the sleep windows, the link and the status
+// bar. The current recorders' sleep goes through RunSleepMode (recorder_operations.h).
+TSleepActions MainWindowSleepActions(IRecorderOperationsHost &host);
 
 } // namespace pelagon

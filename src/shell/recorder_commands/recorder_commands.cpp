@@ -3,14 +3,12 @@
 #include "conversion/production/conductivity_test_conversion.h"
 #include "core/results/data_table.h"
 #include "core/services/event_log.h"
-#include "core/services/gui_posting.h"
 #include "core/services/message_box.h"
 #include "core/services/not_available.h"
 #include "core/state/core_state.h"
 #include "core/state/link_state.h"
 #include "core/util/kelvara_utils.h"
 #include "shell/main_form.h"
-#include "shell/recorder_commands/put_to_sleep.h"
 #include "shell/shell_state.h"
 
 #include <QAction>
@@ -20,7 +18,6 @@ namespace pelagon {
 namespace {
 
 constexpr int TestDegree = 7;
-constexpr std::int32_t LinkStatePanel = 2;
 
 // The chart window comes with the charts; until then the table stays in its .DAT.
 void ShowComparisonChart(std::unique_ptr<TData>)
@@ -34,12 +31,11 @@ void PutRecorderToSleepCommand(TMainForm &form)
     if (shell.OnlineRunning)
         return;
     Link().ComErrorReporting = true;
-    const TSleepActions actions = MainWindowSleepActions(
-        &form, [](const QString &text) { TF10GuiUpdate::SetStatusText(text, LinkStatePanel); });
-    if (PutRecorderToSleep(actions))
+    if (form.PutRecorderToSleep())
         EventLog::Add(QStringLiteral("Disconnected recorder (") + Core().CurrentLogger.RecorderID + u')');
     Link().ComErrorReporting = false;
     shell.OnlineRunning = false;
+    Link().RidCrcTest = true;
 }
 
 } // namespace

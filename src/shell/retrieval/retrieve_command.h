@@ -1,10 +1,10 @@
 #pragma once
 
+#include <QString>
+
 class QWidget;
 
 namespace pelagon {
-
-class TMainForm;
 
 // The retrieve question by the program setting "AutoDataRetrieve": 0 yes,
 // 1 no, otherwise asked with a "remember" box, whose tick stores the answer
@@ -17,10 +17,12 @@ bool AskRetrieveRecorderData(QWidget *parent = nullptr);
 // throws.
 void CopyResultFilesToSequenceFolder();
 
-// "Retrieve and Convert Data": checks that the recorder is on-line, asks how
-// much to retrieve, runs the retrieval and afterwards saves the recorder's
-// settings, copies the result files into the sequence folder and shows the
-// reports when showReports is set or mode is -1. True when data came.
-bool RetrieveAndConvert(TMainForm &form, bool showReports, int mode);
+// True when the folder exists or could be made with its parents; otherwise
+// the user is told which path failed.
+bool EnsurePath(const QString &path);
+
+// How the event log names the recorder's state: "sleep" while register 45
+// of the information image says so (1 to 3), else "measurement".
+QString RecorderStateText();
 
 } // namespace pelagon
