@@ -398,6 +398,9 @@ TRetrieveOutcome RetrieveJob::Run()
     UpdateSettings();
     DecodeMidTiming();
     MainWindow().CalcMidStartDateTime();
+    // Everything the recorder held is on the PC now: starting or sleeping
+    // loses nothing.
+    ConnectState().NothingToRetrieve = true;
     (void)core;
     return TRetrieveOutcome::Ended;
 }
