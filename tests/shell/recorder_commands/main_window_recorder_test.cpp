@@ -13,6 +13,7 @@
 #include "sequences/sequence_services.h"
 #include "shell/conversion_services.h"
 #include "shell/main_form.h"
+#include "shell/main_menu.h"
 #include "shell/recorder_commands/recorder_operations.h"
 #include "shell/start_application.h"
 #include "shell_test_support.h"
@@ -150,6 +151,46 @@ TEST_F(MainWindowRecorderTest, ARecorderThatDoesNotAnswerEndsWithTheLinkClosed)
     EXPECT_NE(mainForm.PanelText(PowerPanel), "On-line");
     EXPECT_TRUE(mainForm.MenuAction("FileNewRecorderType")->isEnabled());
     EXPECT_FALSE(port->Events().filter("open").isEmpty());
+}
+
+TEST_F(MainWindowRecorderTest, ProductionTestF9WritesItsLineToTheTypesLog)
+{
+    WriteRegistryFile("[Mode]\r\nM=38\r\n");
+    TMainForm &mainForm = Start();
+    ASSERT_TRUE(Core().DebugMode);
+    mainForm.SetRecorderType(TesselZervaNr);
+    Link().ComPortNumber = QString::fromLatin1(FakePortPath);
+    sim::TRecorderSim recorder(TesselZervaNr, 58);
+    recorder.UseRealisticMemory(sim::RealisticProfile(20));
+    port->SetFarEnd([&recorder](std::uint8_t byte) {
+        const sim::TSimOutput out = recorder.Receive(byte);
+        return TFakeRecorderPort::TReply{out.Bytes, out.DelayMs};
+    });
+    std::vector<TSleepModeRequest> requests;
+    SetSleepModeRunner([&requests](QWidget *, const TSleepModeRequest &request) {
+        requests.push_back(request);
+        return true;
+    });
+
+    mainForm.MenuAction("RecorderF12Test")->trigger();
+    QCoreApplication::processEvents();
+
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_FALSE(requests[0].KeepSequenceRegisters);
+    EXPECT_EQ(mainForm.PanelText(PowerPanel), "PowOn");
+    EXPECT_FALSE(Shell().OnlineRunning);
+    QFile log(ProductionTestLogFile());
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    const QStringList lines = QString::fromLatin1(log.readAll()).split("\r\n");
+    ASSERT_GE(lines.size(), 6);
+    EXPECT_TRUE(lines[4].startsWith("\t" + Core().CurrentLogger.RecorderID.rightJustified(8) + "     "))
+        << lines[4].toStdString();
+    EXPECT_TRUE(lines[4].endsWith("       OK"));
+    EXPECT_EQ(lines[5], "\f");
+
+    // The log is shown from View > Log Files.
+    mainForm.MenuAction(QString::fromLatin1(F9LogItemName))->trigger();
+    EXPECT_TRUE(mainForm.MdiArea()->subWindowList().last()->windowTitle() == ProductionTestLogFile());
 }
 
 } // namespace
