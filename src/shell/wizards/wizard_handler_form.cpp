@@ -1,5 +1,7 @@
 #include "shell/wizards/wizard_handler_form.h"
 
+#include "shell/wizards/wizard_pictures.h"
+
 #include <QDockWidget>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -65,7 +67,7 @@ TWizardHandlerForm::TWizardHandlerForm(QMainWindow *mainWindow) : QObject(mainWi
     WizardImg = new QLabel(TitlePnl);
     WizardImg->setObjectName(QStringLiteral("WizardImg"));
     WizardImg->setFixedSize(48, 48);
-    WizardImg->setPixmap(QPixmap(QStringLiteral(":/wizards/wizard.png")).scaled(48, 48));
+    WizardImg->setPixmap(WizardPicture(QStringLiteral("wizard.png")));
     titleRow->addWidget(TitleLbl, 1);
     titleRow->addWidget(WizardImg);
     column->addWidget(TitlePnl);

@@ -5,7 +5,9 @@
 #include "core/state/core_state.h"
 #include "link/device/link_object.h"
 #include "platform/serial_port.h"
+#include "sequences/dialogs/nms_base_form.h"
 #include "sequences/dialogs/nms_framework.h"
+#include "shell/wizards/start_time_dialog.h"
 #include "shell/groups/new_group_input.h"
 #include "shell/type_change/new_rec_form.h"
 
@@ -85,9 +87,20 @@ TWizardOperations Defaults()
             return false;
         return self.StartNewMeasSeqCommand(0);
     };
+    // The recorder's own sequence dialog, unshown, from a start six minutes
+    // ahead that the user may move.
     ops.RestartWithSameInterval = [] {
-        LogNotAvailable("RestartWithSameInterval");
-        return false;
+        TWizardOperations &self = WizardOperations();
+        const TNmsFormClass formClass = ChooseNmsFormClass();
+        if (formClass == TNmsFormClass::None)
+            return false;
+        TDateTime start(Now().value + 1.0 / 240);
+        if (!AskStartDateTime(start, self.AskStartDateTimeView) || !RunNmsDialog(formClass, true, start))
+            return false;
+        return self.StartNewMeasSeqCommand(0);
+    };
+    ops.AskStartDateTimeView = [](TDateTime &start) {
+        return AskRecorderStartDateTime(start, QApplication::activeWindow());
     };
     ops.ModalWindowOpen = [] { return QApplication::activeModalWidget() != nullptr; };
     ops.Post = [](std::function<void()> fn) {

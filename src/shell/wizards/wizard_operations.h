@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/model/logger_type.h"
+#include "platform/date_time.h"
 
 #include <QString>
 #include <QStringList>
@@ -64,6 +65,8 @@ struct TWizardOperations {
     std::function<bool()> ProgramAndStart;
     // "Interval Definition": 0 cancelled, 1 single, 2 multiple.
     std::function<int()> AskIntervalModeView;
+    // "Recorder Start Date & Time": edits start, true on OK.
+    std::function<bool(TDateTime &start)> AskStartDateTimeView;
     std::function<bool()> RestartWithSameInterval;
 
     // Whether a modal window is open (the companion's wizard request).

@@ -6,6 +6,7 @@
 #include "core/services/message_box.h"
 #include "link/device/link_object.h"
 #include "shell/wizards/wizard_operations.h"
+#include "shell/wizards/wizard_pictures.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -41,7 +42,7 @@ void Fill(QWidget *widget, const QColor &colour)
 QLabel *Picture(const QString &resource, const QString &hint, QWidget *parent)
 {
     auto *label = new QLabel(parent);
-    label->setPixmap(QPixmap(resource));
+    label->setPixmap(WizardPicture(resource));
     label->setToolTip(hint);
     return label;
 }
@@ -61,6 +62,9 @@ TWizSimpleDevice::TWizSimpleDevice(const QString &caption, QWidget *parent) : QF
     Panel1->setObjectName(QStringLiteral("Panel1"));
     Panel1->setMinimumHeight(50);
     Fill(Panel1, Maroon);
+    auto *inside = new QVBoxLayout(Panel1);
+    inside->setContentsMargins(2, 2, 2, 2);
+    inside->setAlignment(Qt::AlignCenter);
     Label1 = new QLabel(caption, this);
     Label1->setObjectName(QStringLiteral("Label1"));
     Label1->setAlignment(Qt::AlignCenter);
@@ -140,10 +144,10 @@ TForm1::TForm1(QWidget *parent, TConnectionWizardProviders providers)
     MemoryBar = new QProgressBar(info);
     MemoryLbl = new QLabel(info);
     auto *images = new QHBoxLayout;
-    RecorderMode_Measuring = Picture(QStringLiteral(":/wizards/measuring.png"), QString::fromLatin1(MeasuringHint), info);
-    RecorderMode_Slumber = Picture(QStringLiteral(":/wizards/slumber.png"), QString::fromLatin1(SlumberHint), info);
-    RecorderStatus_OK = Picture(QStringLiteral(":/wizards/status_ok.png"), QString(), info);
-    RecorderStatus_Error = Picture(QStringLiteral(":/wizards/status_error.png"), QString(), info);
+    RecorderMode_Measuring = Picture(QStringLiteral("measuring.png"), QString::fromLatin1(MeasuringHint), info);
+    RecorderMode_Slumber = Picture(QStringLiteral("slumber.png"), QString::fromLatin1(SlumberHint), info);
+    RecorderStatus_OK = Picture(QStringLiteral("status_ok.png"), QString(), info);
+    RecorderStatus_Error = Picture(QStringLiteral("status_error.png"), QString(), info);
     for (QLabel *image : {RecorderMode_Measuring, RecorderMode_Slumber, RecorderStatus_OK, RecorderStatus_Error})
         images->addWidget(image);
     LogMemo = new QPlainTextEdit(info);
@@ -155,14 +159,14 @@ TForm1::TForm1(QWidget *parent, TConnectionWizardProviders providers)
     infoColumn->addWidget(LogMemo, 1);
     actionsRow->addWidget(info, 1);
     auto *actions = new QVBoxLayout;
-    actions->addWidget(ActionPanel(QStringLiteral("Disconnect recorder"), QStringLiteral(":/wizards/disconnect.png"),
+    actions->addWidget(ActionPanel(QStringLiteral("Disconnect recorder"), QStringLiteral("disconnect.png"),
                                    &TForm1::DisconnectAction));
-    actions->addWidget(ActionPanel(QStringLiteral("Retrieve recorder data"), QStringLiteral(":/wizards/retrieve.png"),
+    actions->addWidget(ActionPanel(QStringLiteral("Retrieve recorder data"), QStringLiteral("retrieve.png"),
                                    &TForm1::RetrieveAction));
     actions->addWidget(ActionPanel(QStringLiteral("Program and start recorder"),
-                                   QStringLiteral(":/wizards/start.png"), &TForm1::ProgramAndStartAction));
+                                   QStringLiteral("start.png"), &TForm1::ProgramAndStartAction));
     RestartPnl = ActionPanel(QStringLiteral("Restart recorder with the same sampling interval"),
-                             QStringLiteral(":/wizards/restart.png"), &TForm1::RestartAction);
+                             QStringLiteral("restart.png"), &TForm1::RestartAction);
     actions->addWidget(RestartPnl);
     actions->addStretch(1);
     actionsRow->addLayout(actions);
@@ -293,6 +297,13 @@ void TForm1::RebuildTileLayout()
                 tile->SetReady(true);
                 auto *label2 = new QLabel(QStringLiteral("Vostrel TD"), tile->Panel1);
                 label2->setObjectName(QStringLiteral("Label2"));
+                label2->setStyleSheet(QStringLiteral("color: white;"));
+                tile->Panel1->layout()->addWidget(label2);
+            } else {
+                auto *image2 = new QLabel(tile->Panel1);
+                image2->setObjectName(QStringLiteral("Image2"));
+                image2->setPixmap(WizardPicture(QStringLiteral("port.png")));
+                tile->Panel1->layout()->addWidget(image2);
             }
             connect(tile, &TWizSimpleDevice::Clicked, this, [this, key, kind] { DeviceSelected({kind, key}); });
             connect(tile, &TWizSimpleDevice::DoubleClicked, this, [this, key, kind] {
