@@ -462,7 +462,7 @@ void RunConnectionWizard(QWidget *parent, TConnectionWizardProviders providers)
         throw;
     }
     Link().UsingKelvaraComCable = cable;
-    if (!ComForm().IsUsbActive() && !ComForm().RecorderPort().IsOpen())
+    if (!ComForm().RecorderPort().IsOpen())
         WizardOperations().OpenPortAndPowerOn();
 }
 
