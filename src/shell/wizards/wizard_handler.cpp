@@ -54,6 +54,16 @@ void TWizardHandler::Run() const
 
 void RunWizard(const TWizardHandler &wizard, IWizardView *view)
 {
+    // One wizard at a time: a second one (a menu item reached from a step's
+    // window, the companion's request) would tear the labels from under it.
+    static bool running = false;
+    if (running)
+        return;
+    running = true;
+    const struct Done {
+        ~Done() { running = false; }
+    } done;
+
     const int count = wizard.GetStepCount();
     QStringList captions;
     for (int i = 0; i < count; ++i)

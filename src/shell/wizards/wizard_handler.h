@@ -57,7 +57,8 @@ private:
     QString title_;
 };
 
-// Runs the steps in order on view (null: nothing shown). When a step throws,
+// Runs the steps in order on view (null: nothing shown); nothing while
+// another wizard runs. When a step throws,
 // the panel is hidden, FullBatterySwitch cleared and the error shown in a
 // box here, since nothing may leave a slot of the window that started it.
 void RunWizard(const TWizardHandler &wizard, IWizardView *view);

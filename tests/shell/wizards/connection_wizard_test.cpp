@@ -5,6 +5,7 @@
 #include "core/state/link_state.h"
 #include "core/test_application.h"
 #include "scan_port_fake.h"
+#include "sequences/dialogs/nms_framework.h"
 #include "support/fake_usb_devices.h"
 #include "wizard_fixture.h"
 
@@ -260,6 +261,37 @@ TEST_F(ConnectionWizardTest, NextUsesTheGreenPortAtItsRateAndShowsTheRecorderPag
     form.DisconnectAction();
     form.FollowLink();
     EXPECT_EQ(form.PageControl1->currentWidget(), form.ConnectSht);
+}
+
+TEST_F(ConnectionWizardTest, RestartProposesSixMinutesAheadAndStartsWithTheDialogsDefaults)
+{
+    ResetWizardOperations();
+    UseType(TLoggerType(5));
+    const TNmsFormClass formClass = ChooseNmsFormClass();
+    ASSERT_NE(formClass, TNmsFormClass::None);
+    TWizardOperations &ops = WizardOperations();
+    ops.StartNewMeasSeqCommand = [this](int mode) { return Record(QStringLiteral("Start %1").arg(mode), "Start"); };
+    TDateTime proposed;
+    bool answer = false;
+    ops.AskStartDateTimeView = [&](TDateTime &start) {
+        proposed = start;
+        return answer;
+    };
+    SetNmsDialogRunner(formClass, [this](bool useDefaults, TDateTime) {
+        calls.append(QStringLiteral("Define %1").arg(useDefaults));
+        return true;
+    });
+    const double before = Now().value;
+    EXPECT_FALSE(ops.RestartWithSameInterval());
+    EXPECT_TRUE(calls.isEmpty());
+    // Six minutes ahead, give or take the test's own run.
+    EXPECT_GE(proposed.value, before + 1.0 / 240 - 1.0 / 1440);
+    EXPECT_LE(proposed.value, Now().value + 1.0 / 240 + 1.0 / 1440);
+
+    answer = true;
+    EXPECT_TRUE(ops.RestartWithSameInterval());
+    EXPECT_EQ(calls, (QStringList{"Define 1", "Start 0"}));
+    SetNmsDialogRunner(formClass, {});
 }
 
 TEST_F(ConnectionWizardTest, ThirtyTwoScanningTilesStayMaroonUntilOneAnswers)

@@ -124,6 +124,25 @@ TEST_F(WizardHandlerTest, HandlerKeepsCaptionsAndTitleAndRenamesItsMenuItem)
     EXPECT_EQ(item.text(), QStringLiteral("Cable Connection"));
 }
 
+TEST_F(WizardHandlerTest, AWizardStartedFromAStepOfAnotherDoesNotRun)
+{
+    int innerCalls = 0;
+    TWizardHandler inner(nullptr, {Answers({1}, innerCalls)}, {QStringLiteral("X")}, QStringLiteral("Inner"));
+    RecordingView view;
+    TWizardHandler outer(nullptr,
+                         {[&](QString *, int) -> std::uint8_t {
+                             RunWizard(inner, &view);
+                             return 1;
+                         }},
+                         {QStringLiteral("A")}, QStringLiteral("Outer"));
+    RunWizard(outer, &view);
+    EXPECT_EQ(innerCalls, 0);
+    EXPECT_EQ(view.events, (QStringList{"show Outer:A", "step 0", "hide"}));
+    // Once it has ended the other one runs.
+    RunWizard(inner, &view);
+    EXPECT_EQ(innerCalls, 1);
+}
+
 TEST_F(WizardHandlerTest, ACaptionWithoutItsStepEndsTheWizardThere)
 {
     int calls = 0;

@@ -68,6 +68,7 @@ TWizSimpleDevice::TWizSimpleDevice(const QString &caption, QWidget *parent) : QF
     Label1 = new QLabel(caption, this);
     Label1->setObjectName(QStringLiteral("Label1"));
     Label1->setAlignment(Qt::AlignCenter);
+    Label1->setWordWrap(true);
     column->addWidget(Shape1);
     column->addWidget(Panel1, 1);
     column->addWidget(Label1);
