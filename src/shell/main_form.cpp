@@ -46,6 +46,7 @@
 #include "core/widgets/progress_window.h"
 #include "shell/type_change/new_rec_form.h"
 #include "shell/type_change/select_recorder_type.h"
+#include "shell/wizards/wizard_commands.h"
 #include "telemetry/widgets/argos_controller_frame.h"
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -275,6 +276,8 @@ TMainForm::TMainForm(std::uint8_t edition, const QStringList &arguments)
         QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
     };
 
+    ConnectWizardCommands(*this);
+
     BatteryRemainingTimer = new QTimer(this);
     BatteryRemainingTimer->setInterval(BatteryTimerInterval);
     connect(BatteryRemainingTimer, &QTimer::timeout, this, &TMainForm::BatteryRemainingTimerTimer);
@@ -283,6 +286,7 @@ TMainForm::TMainForm(std::uint8_t edition, const QStringList &arguments)
 
 TMainForm::~TMainForm()
 {
+    ReleaseWizardCommands();
     TGuiReceivers::Detach(static_cast<IMainFormStatusReceiver *>(this));
     if (InstalledServices() && &MainWindow() == InstalledServices()) {
         SetMainWindowServices(nullptr);

@@ -80,6 +80,8 @@ public:
     // Menu states when View > Data Trend and Table, and View, open.
     void DataTrend1Click();
     void View1Click();
+    // Item states and captions of the Wizards menu when it opens.
+    void Wizards1Click();
 
     // The first message after the loop has started: run the connection
     // wizard or open the port, as the registry says or the user answers.

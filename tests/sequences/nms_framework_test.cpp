@@ -119,6 +119,24 @@ protected:
     }
 };
 
+// A class's dialog run with its defaults and a given start; a class without
+// a dialog, or without one installed, defines nothing.
+TEST_F(DefineNms, RunNmsDialogHandsOverDefaultsAndStart)
+{
+    bool defaults = false;
+    TDateTime start{0.0};
+    SetNmsDialogRunner(DefNMS, [&](bool useDefaults, TDateTime at) {
+        defaults = useDefaults;
+        start = at;
+        return true;
+    });
+    EXPECT_TRUE(RunNmsDialog(DefNMS, true, TDateTime(45000.25)));
+    EXPECT_TRUE(defaults);
+    EXPECT_EQ(start, TDateTime(45000.25));
+    EXPECT_FALSE(RunNmsDialog(DefDMN, true, TDateTime(45000.25)));
+    EXPECT_FALSE(RunNmsDialog(None, true, TDateTime(45000.25)));
+}
+
 // Type 33 has no multi-interval dialog: nothing runs and the mode returns.
 TEST_F(DefineNms, NoDialogRestoresTheMode)
 {

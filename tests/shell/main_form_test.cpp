@@ -22,6 +22,10 @@
 #include <QAction>
 #include <QApplication>
 #include <QDir>
+#include "shell/wizards/wizard_handler_form.h"
+#include "shell/wizards/wizard_operations.h"
+#include "shell/wizards/wizard_pictures.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
@@ -591,6 +595,40 @@ TEST_F(MainFormTest, OnlineCommandsHoldTheLinkAndTheRecorderMenuUntilTheRunEnds)
     charts.end();
     form.reset();
     SetChartServices(std::move(before));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(MainFormTest, WizardsMenuRunsItsWizardsAndSetsItsItemsWhenItOpens)
+{
+    TMainForm &mainForm = Start();
+    for (const char *name : {"SimpleWizard1", "Wizard_StartRecorder", "Wizard_RetrieveandViewData",
+                             "Wizard_QuickRetrieveandRestartRecorder", "Wizard_ComBoxConnection", "WizardTelemetry"})
+        EXPECT_TRUE(mainForm.MenuAction(name)->isEnabled()) << name;
+    ASSERT_NE(mainForm.findChild<QWidget *>("WizardPnl"), nullptr);
+    EXPECT_EQ(WizardHandlerForm(), mainForm.findChild<TWizardHandlerForm *>());
+    EXPECT_FALSE(WizardPicture(QStringLiteral("start.png")).isNull());
+
+    Core().RecorderOnLine = true;
+    mainForm.Wizards1Click();
+    EXPECT_EQ(mainForm.MenuAction("SimpleWizard1")->text(), "Recorder Wizard");
+    EXPECT_EQ(mainForm.MenuAction("Wizard_ComBoxConnection")->text(), "ComBox Connection");
+    EXPECT_FALSE(mainForm.MenuAction("Wizard_ConvertAllFilesInDirectory")->isVisible());
+    Core().RecorderOnLine = false;
+    mainForm.Wizards1Click();
+    EXPECT_EQ(mainForm.MenuAction("SimpleWizard1")->text(), "Connection Wizard");
+
+    // A wizard run from its item shows its steps in the panel, and the
+    // not-yet-built connect ends it at its step.
+    answerBox = [](const QString &) { return IDOK; };
+    WizardOperations().SelectNewRecorderType = [](int) -> std::uint8_t { return 1; };
+    mainForm.MenuAction("Wizard_StartRecorder")->trigger();
+    auto *panel = mainForm.findChild<TWizardHandlerForm *>();
+    ASSERT_EQ(panel->StepLabels().size(), 6);
+    EXPECT_EQ(panel->TitleLbl->text(), "Start Recorder");
+    EXPECT_TRUE(EventLogText().contains("ConnectRecorder(-1) is not available in this version"));
 }
 
 } // namespace

@@ -130,7 +130,14 @@ TEST(MainMenuTable, OnlyTheBuiltCommandsWork)
                                                    "RecorderDisconnect1",
                                                    "TestConversion1",
                                                    "ConductivityOptimization1",
-                                                   "NewRBD1"}));
+                                                   "NewRBD1",
+                                                   "SimpleWizard1",
+                                                   "Wizard_StartRecorder",
+                                                   "Wizard_RetrieveandViewData",
+                                                   "Wizard_QuickRetrieveandRestartRecorder",
+                                                   "Wizard_ConvertAllFilesInDirectory",
+                                                   "Wizard_ComBoxConnection",
+                                                   "WizardTelemetry"}));
 }
 
 TEST(MainMenuTable, EditionAndProductionDecideWhatIsShown)

@@ -126,6 +126,18 @@ void SetNmsDialogRunner(TNmsFormClass formClass, TNmsDialogRunner runner)
         Runners().erase(formClass);
 }
 
+bool RunNmsDialog(TNmsFormClass formClass, bool useDefaults, TDateTime start)
+{
+    const auto found = Runners().find(formClass);
+    if (formClass == None)
+        return false;
+    if (found == Runners().end()) {
+        LogNotAvailable("DefineSequence");
+        return false;
+    }
+    return found->second(useDefaults, start);
+}
+
 bool DefineMeasurementSequence()
 {
     const TNmsFormClass formClass = ChooseNmsFormClass();

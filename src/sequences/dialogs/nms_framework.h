@@ -75,6 +75,8 @@ void SetNmsDialogRunner(TNmsFormClass formClass, TNmsDialogRunner runner);
 
 // The chosen class's dialog with the start now; false when there is none.
 bool DefineMeasurementSequence();
+// formClass's DefineSequence; false (logged) when no runner is installed.
+bool RunNmsDialog(TNmsFormClass formClass, bool useDefaults, TDateTime start);
 // Mode 0 single, 1 multiple; -1 asks (the battery-life dialog), using
 // askMode. On success the program settings are saved and the .NMS report is
 // written and shown; on failure the interval mode is restored.

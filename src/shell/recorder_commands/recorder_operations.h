@@ -2,6 +2,7 @@
 
 #include "core/model/logger_type.h"
 #include "platform/date_time.h"
+#include "shell/wizards/wizard_mode.h"
 
 #include <QString>
 
@@ -88,8 +89,6 @@ TComPortStepRunner SetComPortStepRunner(TComPortStepRunner runner);
 
 // ---- The operations ----
 
-// "Mode -1" is the wizards' mode: nothing is asked that the wizard settled.
-inline constexpr int WizardMode = -1;
 
 // Wakes and identifies the recorder and does the main window's share: the
 // caption, the event log, the recent lists and the recorder's settings, the

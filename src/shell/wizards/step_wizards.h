@@ -1,0 +1,84 @@
+#pragma once
+
+#include "core/model/logger_type.h"
+#include "shell/main_menu.h"
+#include "shell/wizards/wizard_handler.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class QAction;
+
+namespace pelagon {
+
+// The "Wizards" menu's step wizards, each made by its registration routine
+// with its menu item (the main window's creation calls them) and kept until
+// FreeStepWizards. Their steps call the main window through
+// WizardOperations().
+struct TStepWizards {
+    std::unique_ptr<TWizardHandler> StartRecorder;
+    std::unique_ptr<TWizardHandler> RetrieveAndView;
+    std::unique_ptr<TWizardHandler> QuickRetrieve;
+    std::unique_ptr<TWizardHandler> ConvertDirectory;
+    std::unique_ptr<TWizardHandler> ComPort;
+    std::unique_ptr<TWizardHandler> Rf;
+};
+TStepWizards &StepWizards();
+void FreeStepWizards();
+
+void RegisterStartRecorderWizard(QAction *menuItem);
+void RegisterRetrieveAndViewWizard(QAction *menuItem);
+void RegisterQuickRetrieveWizard(QAction *menuItem);
+void RegisterConvertDirectoryWizard(QAction *menuItem);
+// The titles depend on the recorder type at start-up: type 0 is cabled.
+void RegisterComPortWizard(QAction *menuItem, TLoggerType typeAtStartUp);
+void RegisterRfWizard(QAction *menuItem);
+
+// Steps of these wizards.
+inline constexpr char RepeatWizardCaption[] = "Repeat wizard";
+inline constexpr char RepeatWizardText[] = "Would you like to repeat this wizard for another logger?";
+// With onlyInMultiMode nothing happens unless NmsMultiMode is on; on Yes the
+// menu item runs again once this run has ended. Always 1.
+std::uint8_t RepeatStep(QAction *menuItem, bool onlyInMultiMode);
+// The sleep command; always 1.
+std::uint8_t DisconnectStep(QString *context, int mode);
+// Retrieve without reports, mode 0.
+std::uint8_t QuickRetrieveStep(QString *context, int mode);
+
+inline constexpr char ComPortWizardCaption[] = "Com Port Wizard";
+inline constexpr char YellowLightQuestion[] = "Did the yellow PC-com light turn on?";
+inline constexpr char CableQuestion[] = "Is the KelvaraCom cable connected to this port?";
+inline constexpr char NoOtherPortsText[] =
+    "There are no other ports available, make sure that the cable/box is connected to the computer, turned on and "
+    "not in use by any other program";
+// Walks the system's serial ports: each that opens is set as the link's port
+// and powered, and the user asked whether the light came on (or the cable is
+// there). Yes keeps it (1, settings saved); No goes on; Cancel, or no port
+// left, restores the port the settings had and closes it (0). The main
+// window's port-opening routine calls it for its port step.
+std::uint8_t ComPortSearchStep(QString *context, int mode);
+
+std::uint8_t RfRecorderTypeStep(QString *context, int mode);
+std::uint8_t RfCreateGroupStep(QString *context, int mode);
+// Insert, connect and start one recorder after another: 2 after each start,
+// 0 at the first failure or cancel.
+std::uint8_t RfStartStep(QString *context, int mode);
+
+// The companion's requests: 0x8000 answers 60 while a modal window is open,
+// else queues the RF wizard (0x8001) and answers 30; 0x8001 runs it and
+// answers 1.
+inline constexpr std::uint32_t RfWizardQueryMessage = 0x8000;
+inline constexpr std::uint32_t RunRfWizardMessage = 0x8001;
+inline constexpr std::uint32_t RfWizardBusyAnswer = 60;
+inline constexpr std::uint32_t RfWizardStartsAnswer = 30;
+quint32 HandleRfWizardQuery(const QByteArray &payload);
+quint32 HandleRunRfWizard(const QByteArray &payload);
+
+// The Wizards menu as it opens: items shown or hidden, captions set.
+std::vector<TPerTypeMenuItem> WizardMenuItems(TLoggerType type, bool recorderOnLine, bool productionMode);
+
+} // namespace pelagon

@@ -1,0 +1,122 @@
+#include "shell/wizards/wizard_commands.h"
+
+#include "core/state/core_state.h"
+#include "shell/main_form.h"
+#include "shell/recorder_commands/recorder_operations.h"
+#include "shell/shell_state.h"
+#include "shell/sequence_definition/new_sequence_command.h"
+#include "shell/wizards/connection/connection_wizard_form.h"
+#include "shell/wizards/step_wizards.h"
+#include "shell/wizards/wizard_handler_form.h"
+#include "shell/wizards/wizard_operations.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QPointer>
+
+namespace pelagon {
+
+namespace {
+
+void FillOperations(TMainForm &form)
+{
+    TWizardOperations &ops = WizardOperations();
+    QPointer<TMainForm> window(&form);
+    ops.SelectNewRecorderType = [window](int mode) -> std::uint8_t {
+        return window ? window->SelectNewRecorderType(mode) : 0;
+    };
+    ops.ConnectRecorder = [window](int mode) { return window && window->ConnectRecorder(false, mode); };
+    // The connection wizard has chosen the port or USB device already.
+    ops.ConnectWithoutPortChoice = [window](int mode) {
+        if (!window)
+            return false;
+        Shell().SkipPortChoice = true;
+        return window->ConnectRecorder(true, mode);
+    };
+    ops.StartNewMeasSeqCommand = [window](int mode) { return window && window->StartNewMeasSeqCommand(mode); };
+    ops.RetrieveAndConvert = [window](bool showReports, int mode) {
+        return window && window->RetrieveAndConvert(showReports, mode);
+    };
+    ops.PutRecorderToSleep = [window] {
+        if (QAction *sleep = window ? window->MenuAction(QStringLiteral("RecorderDisconnect1")) : nullptr)
+            sleep->trigger();
+    };
+    ops.ViewDataFile = [window](const QString &fileName, int kind) {
+        if (window)
+            window->ViewDataFile(fileName, kind);
+    };
+    ops.SetPowerPanel = [window](const QString &text) {
+        if (window)
+            window->State().SetPanelText(PowerPanel, text);
+    };
+    ops.ShowLinkIndicator = [window] {
+        if (window)
+            window->ShowLinkIndicator();
+    };
+    ops.OpenPortAndPowerOn = [window] {
+        if (window)
+            window->OpenPortAndPowerOn();
+    };
+    ops.AskIntervalModeView = [window] { return RunIntervalModeDialog(window.data()); };
+}
+
+} // namespace
+
+void TMainForm::Wizards1Click()
+{
+    const CoreState &core = Core();
+    for (const TPerTypeMenuItem &item :
+         WizardMenuItems(core.CurrentLogger.GetLoggerType(), core.RecorderOnLine, core.DebugMode)) {
+        QAction *action = MenuAction(QString::fromLatin1(item.Name.data(), qsizetype(item.Name.size())));
+        if (!action)
+            continue;
+        action->setVisible(item.Shown);
+        if (item.Caption)
+            action->setText(*item.Caption);
+    }
+}
+
+void ConnectWizardCommands(TMainForm &form)
+{
+    new TWizardHandlerForm(&form);
+    FillOperations(form);
+    SetComPortStepRunner([](QWidget *) { return int(ComPortSearchStep(nullptr, 0)); });
+
+    const auto item = [&form](const char *name) { return form.MenuAction(QString::fromLatin1(name)); };
+    RegisterStartRecorderWizard(item("Wizard_StartRecorder"));
+    RegisterRetrieveAndViewWizard(item("Wizard_RetrieveandViewData"));
+    RegisterQuickRetrieveWizard(item("Wizard_QuickRetrieveandRestartRecorder"));
+    RegisterConvertDirectoryWizard(item("Wizard_ConvertAllFilesInDirectory"));
+    RegisterComPortWizard(item("Wizard_ComBoxConnection"), Core().CurrentLogger.GetLoggerType());
+    RegisterRfWizard(item("WizardTelemetry"));
+
+    TStepWizards &wizards = StepWizards();
+    for (TWizardHandler *wizard : {wizards.StartRecorder.get(), wizards.RetrieveAndView.get(),
+                                   wizards.QuickRetrieve.get(), wizards.ConvertDirectory.get(), wizards.ComPort.get(),
+                                   wizards.Rf.get()}) {
+        if (QAction *action = wizard->MenuItem()) {
+            action->setEnabled(true);
+            QObject::connect(action, &QAction::triggered, &form, [wizard] { wizard->Run(); });
+        }
+    }
+    if (QAction *connection = item(ConnectionWizardItemName)) {
+        connection->setEnabled(true);
+        QObject::connect(connection, &QAction::triggered, &form, [&form] {
+            TConnectionWizardProviders providers;
+            const auto &allowed = Core().CurrentLogger.AllowedTypes();
+            providers.UsbAllowed = std::find(allowed.begin(), allowed.end(), TLoggerType(31)) != allowed.end();
+            RunConnectionWizard(&form, std::move(providers));
+        });
+    }
+    if (QMenu *menu = form.Menu(QStringLiteral("Wizards1")))
+        QObject::connect(menu, &QMenu::aboutToShow, &form, [&form] { form.Wizards1Click(); });
+}
+
+void ReleaseWizardCommands()
+{
+    FreeStepWizards();
+    ResetWizardOperations();
+    SetComPortStepRunner(nullptr);
+}
+
+} // namespace pelagon
