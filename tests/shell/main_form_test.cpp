@@ -620,15 +620,21 @@ TEST_F(MainFormTest, WizardsMenuRunsItsWizardsAndSetsItsItemsWhenItOpens)
     mainForm.Wizards1Click();
     EXPECT_EQ(mainForm.MenuAction("SimpleWizard1")->text(), "Connection Wizard");
 
-    // A wizard run from its item shows its steps in the panel, and the
-    // not-yet-built connect ends it at its step.
+    // A wizard run from its item shows its steps in the panel and connects
+    // in the wizards' mode; a failed connect ends it at its step.
     answerBox = [](const QString &) { return IDOK; };
     WizardOperations().SelectNewRecorderType = [](int) -> std::uint8_t { return 1; };
+    ASSERT_TRUE(WizardOperations().ConnectRecorder);
+    int connectMode = 0;
+    WizardOperations().ConnectRecorder = [&connectMode](int mode) {
+        connectMode = mode;
+        return false;
+    };
     mainForm.MenuAction("Wizard_StartRecorder")->trigger();
     auto *panel = mainForm.findChild<TWizardHandlerForm *>();
     ASSERT_EQ(panel->StepLabels().size(), 6);
     EXPECT_EQ(panel->TitleLbl->text(), "Start Recorder");
-    EXPECT_TRUE(EventLogText().contains("ConnectRecorder(-1) is not available in this version"));
+    EXPECT_EQ(connectMode, WizardMode);
 }
 
 } // namespace
