@@ -13,6 +13,7 @@
 #include <QEventLoop>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTextCursor>
@@ -218,12 +219,21 @@ TOnlCTDForm::TOnlCTDForm(QWidget *parent) : TOnLMeasForm(TOnlineWindowKind::CTD,
     setObjectName(QStringLiteral("OnlCTDForm"));
 }
 
+namespace {
+
+std::map<TOnlineWindowKind, QPointer<TOnLMeasForm>> &Forms()
+{
+    static std::map<TOnlineWindowKind, QPointer<TOnLMeasForm>> forms;
+    return forms;
+}
+
+} // namespace
+
 TOnLMeasForm &OnlineWindowForm(TOnlineWindowKind kind)
 {
-    // Made on first use and kept, like the other program-wide forms; the
-    // application's end frees them.
-    static std::map<TOnlineWindowKind, QPointer<TOnLMeasForm>> forms;
-    QPointer<TOnLMeasForm> &form = forms[kind];
+    // Made on first use and kept for the program's life, like the other
+    // program-wide forms.
+    QPointer<TOnLMeasForm> &form = Forms()[kind];
     if (!form) {
         switch (kind) {
         case TOnlineWindowKind::ThreeD: form = new TOnLMeas3DForm; break;
@@ -234,9 +244,16 @@ TOnLMeasForm &OnlineWindowForm(TOnlineWindowKind kind)
         default: form = new TOnLMeasForm(kind); break;
         }
         if (qApp)
-            QObject::connect(qApp, &QCoreApplication::aboutToQuit, form.get(), &QObject::deleteLater);
+            QObject::connect(qApp, &QCoreApplication::aboutToQuit, qApp, [] { FreeOnlineWindowForms(); });
     }
     return *form;
+}
+
+void FreeOnlineWindowForms()
+{
+    for (auto &[kind, form] : Forms())
+        delete form.get();
+    Forms().clear();
 }
 
 TOnlineWindowResult OnlineTemperatureMeasurement() { return OnlineWindowForm(TOnlineWindowKind::Temperature).Execute(); }

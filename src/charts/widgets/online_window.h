@@ -99,5 +99,8 @@ TOnlineWindowResult StartOnlineWindow(TLoggerType type);
 
 // The form of a window kind (made on first use).
 TOnLMeasForm &OnlineWindowForm(TOnlineWindowKind kind);
+// Frees the forms; the application's end does it, tests before their
+// application goes.
+void FreeOnlineWindowForms();
 
 } // namespace pelagon
