@@ -4,6 +4,7 @@
 #include "core/services/main_window_services.h"
 #include "core/services/message_box.h"
 #include "core/state/core_state.h"
+#include "core/state/link_state.h"
 #include "core/util/application_title.h"
 #include "link/connect/connect_sequence.h"
 #include "link/device/link_object.h"
@@ -45,6 +46,16 @@ void CentreOnMainWindow(QWidget &form)
             form.move(widget->geometry().center() - form.rect().center());
             return;
         }
+}
+
+// The current measurement's file; before the main window knows one, the
+// measurement the connection named.
+QString MeasurementFileName()
+{
+    const QString current = MainWindow().DataFileName();
+    if (!current.isEmpty() || Link().MeasurementBaseName.isEmpty())
+        return current;
+    return Link().MeasurementBaseName + QStringLiteral(".MID");
 }
 
 QString RecorderFileName()
@@ -154,7 +165,7 @@ void TOnLMeasForm::closeEvent(QCloseEvent *event)
 TOnlineWindowResult TOnLMeasForm::Execute()
 {
     TOnlineWindowResult result;
-    auto logic = std::make_unique<TOnlineWindowLogic>(kind_, RecorderFileName(), MainWindow().DataFileName());
+    auto logic = std::make_unique<TOnlineWindowLogic>(kind_, RecorderFileName(), MeasurementFileName());
     result.OnlineFile = logic->OnlineFileName();
 
     clbut_->setEnabled(false);
