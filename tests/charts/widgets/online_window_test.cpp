@@ -96,6 +96,26 @@ TEST_F(OnlineWindowFormTest, ATemperatureRunUntilQuitTellsItsFile)
     EXPECT_FALSE(form.isVisible());
 }
 
+TEST_F(OnlineWindowFormTest, BeforeTheMainWindowKnowsAMeasurementTheConnectionsOneIsUsed)
+{
+    TRecorderSim recorder(TesselSarvoFNr, 57);
+    ConnectSim(recorder);
+    Recorder(TesselSarvoFNr);
+    MainWindow().SetDataFileName(QString());
+    Link().MeasurementBaseName = RecorderFolderPath() + QStringLiteral("/5TslB57");
+    TOnLMeasForm &form = OnlineWindowForm(TOnlineWindowKind::Temperature);
+    QTimer quit;
+    QObject::connect(&quit, &QTimer::timeout, [&] {
+        if (form.Run())
+            form.CancelBtn()->click();
+    });
+    quit.start(1);
+    const TOnlineWindowResult result = StartOnlineWindow(TesselSarvoFNr);
+    EXPECT_TRUE(result.Succeeded) << "quit before the first poll: nothing failed";
+    EXPECT_EQ(result.OnlineFile, RecorderFolderPath() + QStringLiteral("/5TslB57.ONL"));
+    EXPECT_TRUE(QFile::exists(result.OnlineFile));
+}
+
 TEST_F(OnlineWindowFormTest, ATypeWithAFrameHasNoWindow)
 {
     EXPECT_FALSE(StartOnlineWindow(TesselHulmaNr).Started);
