@@ -9,7 +9,7 @@ namespace {
 
 constexpr std::uint8_t ReadLive = 0x02;
 // The recorders that read only their temperature on the live poll.
-constexpr std::array<int, 9> TemperatureOnlyTypes{0, 15, 20, 23, 24, 26, 27, 29, 3};
+constexpr std::array<int, 9> TemperatureOnlyTypes{0, 3, 15, 20, 23, 24, 26, 27, 29};
 
 } // namespace
 

@@ -21,7 +21,8 @@ class TOnlineWindowRun : public QObject {
     Q_OBJECT
 
 public:
-    // waitClock: the length of a pause before a poll (tests shorten it).
+    // usbActive: whether the link runs over USB, where an unforced pause is
+    // skipped.
     TOnlineWindowRun(std::unique_ptr<TOnlineWindowLogic> logic, std::unique_ptr<IOnlineWindowExchange> exchange,
                      std::function<bool()> usbActive);
     ~TOnlineWindowRun() override;
