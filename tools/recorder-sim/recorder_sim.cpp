@@ -2,6 +2,7 @@
 
 #include "recorder-sim/sim_images.h"
 #include "recorder-sim/memory_generator.h"
+#include "recorder-sim/online_windows.h"
 
 #include "core/images/checksums.h"
 
@@ -551,7 +552,8 @@ TSimOutput TRecorderSim::Start(std::uint8_t command)
         exchange_.Kind = TKind::Status;
         phase_ = TPhase::AwaitAccept;
     } else if (std::vector<std::uint8_t> reading = OnlineReading(command); !reading.empty()) {
-        readData(std::move(reading), true);
+        // The oldest orvis send their reading straight after the echo.
+        readData(std::move(reading), !(type_->Number == 0 && HasOldCommandForms()));
         // The Vostrel CTD measures before it answers.
         if (type_->Number == 25)
             exchange_.DataDelayMs = VostrelCtdMeasureMs;
@@ -564,30 +566,34 @@ TSimOutput TRecorderSim::Start(std::uint8_t command)
 std::vector<std::uint8_t> TRecorderSim::OnlineReading(std::uint8_t command)
 {
     const int type = type_->Number;
-    enum Word { T, P, Ti, Mid, Package };
-    std::vector<Word> words;
-    if (command == 0x02 && (type == 2 || type == 4 || type == 5 || type == 16 || type == 15))
-        words = {T, P};
-    else if (command == 0x02 && (type == 1 || type == 30))
-        words = {T, P, Ti};
-    else if (command == 0x01 && type == 31)
-        words = {Ti, T, P};
-    else if (command == 0x01 && type == 32)
-        words = {Ti, T, P, Mid};
-    else if (command == 0x01 && (type == 33 || type == 34))
-        words = {T, Mid, P, Mid};
-    else if (command == 0x01 && type == 25)
-        words = {Ti, T, Mid, Mid, P};
-    else if (command == 0x2B && type == 32)
-        words = {Mid, Mid, Mid, Mid};
-    else if (command == 0x28 && type == 33)
-        words = {T, P, Package};
-    else if (command == 0x28 && type == 34)
-        words = {Package};
-    else if ((command == 0x23 || command == 0x2A) && type == 32)
-        return {Accept};
-    else
-        return {};
+    using Word = TLiveWord;
+    constexpr Word T = Word::Temperature, P = Word::Pressure, Ti = Word::Inner, Mid = Word::Middle,
+                   Package = Word::Package;
+    std::vector<Word> words = OnlineWindowWords(type, command);
+    if (words.empty()) {
+        if (command == 0x02 && (type == 2 || type == 4 || type == 5 || type == 16))
+            words = {T, P};
+        else if (command == 0x02 && (type == 1 || type == 30))
+            words = {T, P, Ti};
+        else if (command == 0x01 && type == 31)
+            words = {Ti, T, P};
+        else if (command == 0x01 && type == 32)
+            words = {Ti, T, P, Mid};
+        else if (command == 0x01 && (type == 33 || type == 34))
+            words = {T, Mid, P, Mid};
+        else if (command == 0x01 && type == 25)
+            words = {Ti, T, Mid, Mid, P};
+        else if (command == 0x2B && type == 32)
+            words = {Mid, Mid, Mid, Mid};
+        else if (command == 0x28 && type == 33)
+            words = {T, P, Package};
+        else if (command == 0x28 && type == 34)
+            words = {Package};
+        else if ((command == 0x23 || command == 0x2A) && type == 32)
+            return {Accept};
+        else
+            return {};
+    }
 
     const int n = onlinePolls_++;
     const auto noise = [this, n](int channel) {
@@ -608,11 +614,12 @@ std::vector<std::uint8_t> TRecorderSim::OnlineReading(std::uint8_t command)
     };
     for (const Word w : words) {
         switch (w) {
-        case T: put(counts.Temperature); break;
-        case P: put(counts.Pressure); break;
-        case Ti: put(counts.InnerTemperature); break;
-        case Mid: put(2048); break;
-        case Package:
+        case Word::Temperature: put(counts.Temperature); break;
+        case Word::Pressure: put(counts.Pressure); break;
+        case Word::Inner: put(counts.InnerTemperature); break;
+        case Word::Middle: put(2048); break;
+        case Word::Conductivity: put(20000 + static_cast<int>(3000 * std::sin(2 * Pi * n / 120.0L))); break;
+        case Word::Package:
             for (int i = 0; i < 6; ++i)
                 bytes.push_back(static_cast<std::uint8_t>((n * 7 + i * 31) & 0xFF));
             break;

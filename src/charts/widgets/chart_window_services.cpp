@@ -2,6 +2,8 @@
 
 #include "charts/widgets/data_chart.h"
 #include "charts/widgets/online_frame.h"
+#include "charts/widgets/online_window.h"
+#include "core/state/core_state.h"
 #include "core/results/data_table.h"
 
 #include <QApplication>
@@ -44,8 +46,18 @@ public:
 
     bool StartOnlineMeasurement(TOnlineCommand command, std::function<void()> ended) override
     {
-        return StartOnlineFrame(command, false, std::move(ended));
+        // The types without a frame have a window of their own.
+        const TLoggerType type = Core().CurrentLogger.GetLoggerType();
+        if (command == TOnlineCommand::Measurement && OnlineWindowKindFor(type, Core().Edition)) {
+            const bool started = StartOnlineWindow(type).Started;
+            if (ended)
+                ended();
+            return started;
+        }
+        return StartOnlineFrame(command, Core().ViewOnlineAsBin, std::move(ended));
     }
+
+    TOnlineWindowResult StartOnlineWindow(TLoggerType type) override { return pelagon::StartOnlineWindow(type); }
 };
 
 } // namespace

@@ -44,6 +44,7 @@ void ChangeRecorderType(TLoggerType type, bool chosenByHand)
     core.NoTemperatureCorrection = false;
     core.FixedTemperatureReference = false;
     core.RemoveFutureTimestamps = true;
+    core.ViewOnlineAsBin = false;
 
     if (chosenByHand) {
         logger.NotConnected = true;

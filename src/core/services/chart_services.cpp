@@ -1,5 +1,6 @@
 #include "core/services/chart_services.h"
 
+#include "core/model/logger_type.h"
 #include "core/results/data_table.h"
 #include "core/services/not_available.h"
 
@@ -23,6 +24,12 @@ bool IChartServices::StartOnlineMeasurement(TOnlineCommand command, std::functio
     if (ended)
         ended();
     return false;
+}
+
+TOnlineWindowResult IChartServices::StartOnlineWindow(TLoggerType type)
+{
+    LogNotAvailable("OnlineMeasurementWindow", {QString::number(TypeNumber(type))});
+    return {};
 }
 
 IDataChartWindow *TDefaultChartServices::CreateDataChart(std::unique_ptr<TData> data, bool showPoints)

@@ -1,9 +1,14 @@
 #pragma once
 
+#include <QString>
+
+#include <cstdint>
 #include <functional>
 #include <memory>
 
 namespace pelagon {
+
+enum class TLoggerType : std::uint8_t;
 
 class TData;
 
@@ -23,9 +28,25 @@ public:
 // The recorder menu's online commands that open a chart with a live frame.
 enum class TOnlineCommand { Measurement, SecondaryMeasurement, TransmitAndEcho, Command1, Command2 };
 
+// How an online measurement window ended.
+struct TOnlineWindowResult {
+    // False when the type has no window (an online frame serves it) or none
+    // could be opened.
+    bool Started = false;
+    // The last exchange with the recorder succeeded (also when the run was
+    // ended before the first poll); false after a failed start-up command.
+    bool Succeeded = false;
+    // The .ONL the window wrote, to be shown as a chart.
+    QString OnlineFile;
+};
+
 class IChartServices {
 public:
     virtual ~IChartServices() = default;
+    // Runs the online measurement window of a recorder type that has no
+    // online frame, until the user quits it (the window stays open, not
+    // modal). Charts that cannot do this log it as not available.
+    virtual TOnlineWindowResult StartOnlineWindow(TLoggerType type);
     // A chart window with the online frame that fits the current recorder
     // and command, polling it live. False when none started (no frame for
     // the type, or its set-up failed, the reason shown). ended runs once the

@@ -203,6 +203,9 @@ struct CoreState {
     bool ViewTsdAfterReconversion = false;
     bool ViewRocAfterReconversion = false;
     bool ViewDatAfterSequenceSelection = true;
+    // Online runs show the raw readings; not saved, off at start-up and at
+    // every change of recorder type.
+    bool ViewOnlineAsBin = false;
     // Conversion: negative pressure or depth values become 0.
     bool NoNegativePressure = false;
     // Time-synchronous copy (.TSD) written after a reconversion.

@@ -1,0 +1,345 @@
+#include "charts/online/online_window_logic.h"
+
+#include "core/images/calibration_values.h"
+#include "core/model/type_tables.h"
+#include "core/state/core_state.h"
+#include "core/state/link_state.h"
+#include "core/util/kelvara_utils.h"
+#include "core/util/text_format.h"
+#include "link/decoding/rid_ranges.h"
+#include "link/device/link_object.h"
+#include "link/exchange/command_exchange.h"
+
+#include <QFileInfo>
+
+#include <cmath>
+
+namespace pelagon {
+
+namespace {
+
+constexpr std::uint8_t StartUpCommandByte = 0x09;
+constexpr int VostrelCtdMeasureMs = 2400;
+// The freeze variant linearises its raw temperature with three
+// coefficients kept here in the image.
+constexpr RegisterImage::Register FreezeCoefficientsOffset = 150;
+
+bool TwoFileWindow(TOnlineWindowKind kind)
+{
+    return kind == TOnlineWindowKind::TD || kind == TOnlineWindowKind::VostrelCTD || kind == TOnlineWindowKind::CTD;
+}
+
+QString RawText(std::uint16_t word) { return QString::number(word); }
+
+} // namespace
+
+bool TLinkOnlineWindowExchange::StartUpCommand(bool statusForm)
+{
+    return statusForm ? SendCommandGetStatus(StartUpCommandByte) : SendCommandAcknowledged(StartUpCommandByte);
+}
+
+TOnlineReply TLinkOnlineWindowExchange::Poll(const TOnlineWindowPoll &poll)
+{
+    const bool ok = poll.Acknowledged ? SendCommandAckReadData(poll.Command, poll.Count, poll.ForcedWaitMs)
+                                      : SendCommandReadData(poll.Command, poll.Count);
+    if (!ok)
+        return {};
+    const RegisterImage &buffer = Link().ReceiveBuffer;
+    TOnlineReply reply;
+    reply.reserve(poll.Count);
+    for (std::size_t i = 1; i <= poll.Count && i < buffer.size(); ++i)
+        reply.push_back(buffer[static_cast<RegisterImage::Register>(i)]);
+    if (reply.size() < poll.Count)
+        return {};
+    return reply;
+}
+
+TOnlineWindowLogic::TOnlineWindowLogic(TOnlineWindowKind kind, const QString &recorderFile, const QString &dataFile)
+    : kind_(kind), shownUnit_(Core().TemperatureUnits.Unit)
+{
+    if (TwoFileWindow(kind)) {
+        const QFileInfo info(recorderFile);
+        folder_ = TKVDirectory::SetTrailingBackslash(info.path(), true);
+        baseName_ = QStringLiteral("0") + info.fileName();
+        extensions_ = {QStringLiteral(".ONL"), QStringLiteral(".DAD")};
+        const QString stem = folder_ + QFileInfo(baseName_).completeBaseName();
+        onlineName_ = stem + extensions_[0];
+        echoName_ = stem + extensions_[1];
+    } else {
+        const QFileInfo info(dataFile);
+        folder_ = TKVDirectory::SetTrailingBackslash(info.path(), true);
+        baseName_ = info.fileName();
+        extensions_ = {QStringLiteral(".ONL")};
+        onlineName_ = folder_ + info.completeBaseName() + extensions_[0];
+    }
+}
+
+TOnlineWindowLogic::~TOnlineWindowLogic() { Close(); }
+
+bool TOnlineWindowLogic::Open(TDateTime now, QString &error)
+{
+    CoreState &core = Core();
+    const TCurrentLogger &recorder = core.CurrentLogger;
+    if (kind_ == TOnlineWindowKind::VostrelCTD) {
+        viewAsBinBefore_ = core.ViewOnlineAsBin;
+        core.ViewOnlineAsBin = true;
+    }
+    if (kind_ == TOnlineWindowKind::Temperature && recorder.Model == VostrelOrviNr && recorder.IsFreezeVariant()) {
+        TCoefficientSet freeze{};
+        ReadImageCoefficients(core.CalibrationSource, FreezeCoefficientsOffset, 2, std::span(freeze).first(3));
+        freeze_ = freeze;
+    }
+    if (kind_ == TOnlineWindowKind::ThreeD && recorder.FirmwareVersion >= 4)
+        ComputeTiltRangeMidpoints();
+
+    if (baseName_.isEmpty() || QFileInfo(baseName_).completeBaseName().isEmpty()) {
+        error = QStringLiteral("Cannot create ") + onlineName_ + QStringLiteral(": no measurement file is open");
+        return false;
+    }
+    if (!TKVFile::BackupFiles(folder_, baseName_, extensions_)) {
+        error = QStringLiteral("Could not rename the earlier files of ") + onlineName_;
+        return false;
+    }
+    BuildDataFileFormatSettings();
+    online_.setFileName(onlineName_);
+    if (!online_.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        error = QStringLiteral("Cannot create ") + onlineName_;
+        return false;
+    }
+    QByteArray header;
+    for (const QString &line : OnlineWindowHeaderLines(kind_, now))
+        header += line.toLatin1() + "\r\n";
+    if (online_.write(header) != header.size() || !online_.flush()) {
+        error = QStringLiteral("Cannot write ") + onlineName_;
+        return false;
+    }
+    if (!echoName_.isEmpty()) {
+        echo_.setFileName(echoName_);
+        if (!echo_.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+            error = QStringLiteral("Cannot create ") + echoName_;
+            return false;
+        }
+    }
+    return true;
+}
+
+bool TOnlineWindowLogic::NeedsStartUpCommand() const
+{
+    return TwoFileWindow(kind_) && OnlineSetupTypes[Core().CurrentLogger.Model];
+}
+
+bool TOnlineWindowLogic::StartUpWithStatus() const
+{
+    // The first sarvos answer command 9 with a status byte.
+    const TCurrentLogger &recorder = Core().CurrentLogger;
+    return kind_ != TOnlineWindowKind::VostrelCTD && recorder.Model == TesselSarvoNr && recorder.Serial < 1000 &&
+           recorder.FirmwareVersion < 8;
+}
+
+QStringList TOnlineWindowLogic::StartUpFailed()
+{
+    Close();
+    return {QStringLiteral("Error clearing RAM in recorder")};
+}
+
+TOnlineWindowPoll TOnlineWindowLogic::Poll() const
+{
+    switch (kind_) {
+    case TOnlineWindowKind::Temperature: {
+        const bool oldForm = Core().CurrentLogger.Model == VostrelOrviNr && Link().OldRecorderFlag;
+        return {0x02, 2, !oldForm, 0};
+    }
+    case TOnlineWindowKind::Load: return {0x01, 2, true, 0};
+    case TOnlineWindowKind::ThreeD: return {0x01, 8, true, 0};
+    case TOnlineWindowKind::TD:
+    case TOnlineWindowKind::Light: return {0x02, 4, true, 0};
+    case TOnlineWindowKind::VostrelCTD: return {0x01, 10, true, VostrelCtdMeasureMs};
+    case TOnlineWindowKind::CTD: return {0x02, 6, true, 0};
+    }
+    return {};
+}
+
+int TOnlineWindowLogic::WaitMs() const
+{
+    switch (kind_) {
+    case TOnlineWindowKind::Temperature:
+    case TOnlineWindowKind::Load: return 1000;
+    case TOnlineWindowKind::ThreeD: return 2000;
+    case TOnlineWindowKind::VostrelCTD: return 0;
+    default: return 995;
+    }
+}
+
+bool TOnlineWindowLogic::WaitForced() const { return kind_ == TOnlineWindowKind::CTD; }
+
+QStringList TOnlineWindowLogic::UnitChangeLines()
+{
+    const std::uint8_t unit = Core().TemperatureUnits.Unit;
+    if (unit == shownUnit_)
+        return {};
+    shownUnit_ = unit;
+    if (kind_ == TOnlineWindowKind::Temperature)
+        return {QStringLiteral("   ") + TemperatureCaption(), QStringLiteral("------------------------")};
+    if (kind_ == TOnlineWindowKind::ThreeD)
+        return {QStringLiteral("   ") + OnlineWindowLabels(kind_).front(), QString(47, u'-')};
+    return {};
+}
+
+bool TOnlineWindowLogic::WriteRow(const QStringList &values, TDateTime now, QString &error)
+{
+    const TFormatSettings &format = Core().DataFormat.DataFileFormat;
+    const QString line = PadLeftSpaces(5, QString::number(samples_)) + u'\t' + FormatDateTime(u"ddddd", now, format) +
+                         u' ' + FormatDateTime(u"tt", now, format) + u'\t' + values.join(u'\t') +
+                         QStringLiteral("\r\n");
+    const QByteArray bytes = line.toLatin1();
+    if (!online_.isOpen() || online_.write(bytes) != bytes.size() || !online_.flush()) {
+        error = QStringLiteral("Cannot write ") + onlineName_;
+        return false;
+    }
+    return true;
+}
+
+bool TOnlineWindowLogic::WriteEcho(std::initializer_list<int> bytes, QString &error)
+{
+    QByteArray text;
+    for (const int b : bytes)
+        text += QByteArray::number(b & 0xFF) + "\r\n";
+    if (!echo_.isOpen() || echo_.write(text) != text.size() || !echo_.flush()) {
+        error = QStringLiteral("Cannot write ") + echoName_;
+        return false;
+    }
+    return true;
+}
+
+bool TOnlineWindowLogic::Accept(const TOnlineReply &reply, TDateTime now, QStringList &memo, QString &error)
+{
+    ++exchanges_;
+    if (reply.empty() || reply.size() < Poll().Count) {
+        lastSucceeded_ = false;
+        ++faults_;
+        memo << QString::number(faults_) + QStringLiteral("\tCom. Fault.");
+        return true;
+    }
+    lastSucceeded_ = true;
+    ++samples_;
+    bool ok = true;
+    memo << Reading(reply, now, error, ok);
+    return ok;
+}
+
+QStringList TOnlineWindowLogic::Reading(const TOnlineReply &r, TDateTime now, QString &error, bool &ok)
+{
+    const CoreState &core = Core();
+    const bool bin = core.ViewOnlineAsBin;
+    const int tDecimals = core.TemperatureUnits.Decimals;
+    const QString counter = QString::number(samples_);
+    const QString time = FormatDateTime(u"tt", now, core.DataFormat.DataFileFormat);
+    const std::uint16_t w1 = ReplyWord(r, 1);
+    const auto temperatureText = [&](long double celsius) {
+        return Width7ValueText(tDecimals, TemperatureInUnit(celsius));
+    };
+
+    switch (kind_) {
+    case TOnlineWindowKind::Temperature: {
+        const QString value = bin ? RawText(w1) : temperatureText(OnlineCelsius(w1, freeze_));
+        ok = WriteRow({value}, now, error);
+        return {counter + QStringLiteral("\t\t") + value};
+    }
+    case TOnlineWindowKind::Load: {
+        const QString value = Width7ValueText(2, OnlineLoad(w1));
+        ok = WriteRow({value}, now, error);
+        return {counter + QStringLiteral("\t\t") + value};
+    }
+    case TOnlineWindowKind::ThreeD: {
+        const long double celsius = OnlineCelsius(w1);
+        const std::uint8_t firmware = core.CurrentLogger.FirmwareVersion;
+        const QString t = temperatureText(celsius);
+        // The reply holds Z, Y, X after the temperature.
+        const QString x = AngleValueText(OnlineAngle(0, ReplyWord(r, 7), celsius, firmware));
+        const QString y = AngleValueText(OnlineAngle(1, ReplyWord(r, 5), celsius, firmware));
+        const QString z = AngleValueText(OnlineAngle(2, ReplyWord(r, 3), celsius, firmware));
+        ok = WriteRow({t, x, y, z}, now, error);
+        return {counter + Spaces(10) + t + Spaces(9) + x + Spaces(7) + y + Spaces(6) + z};
+    }
+    case TOnlineWindowKind::TD:
+    case TOnlineWindowKind::Light: {
+        const std::uint16_t w2 = ReplyWord(r, 3);
+        QString t;
+        QString second;
+        if (bin) {
+            t = RawText(w1);
+            second = RawText(w2);
+        } else {
+            const long double celsius = OnlineCelsius(w1);
+            t = temperatureText(celsius);
+            second = kind_ == TOnlineWindowKind::TD
+                         ? PlainValueText(core.PressureUnits.Decimals, OnlinePressure(celsius, w2))
+                         : PlainValueText(core.LightUnits.Decimals, OnlineLight(celsius, w2));
+        }
+        ok = WriteRow({t, second}, now, error);
+        if (ok && kind_ == TOnlineWindowKind::TD) {
+            const auto echo = TDEchoBytes(r);
+            ok = WriteEcho({echo[0], echo[1], echo[2]}, error);
+        }
+        return {counter + QStringLiteral("\t\t") + time + u'\t' + t + u'\t' + second};
+    }
+    case TOnlineWindowKind::CTD: {
+        const std::uint16_t w2 = ReplyWord(r, 3);
+        const std::uint16_t w3 = ReplyWord(r, 5);
+        QString t;
+        QString p;
+        QString c;
+        if (bin) {
+            t = PadLeftSpaces(7, RawText(w1));
+            p = PadLeftSpaces(7, RawText(w2));
+            c = PadLeftSpaces(7, RawText(w3));
+        } else {
+            const long double celsius = OnlineCelsius(w1);
+            t = temperatureText(celsius);
+            p = PlainValueText(core.PressureUnits.Decimals, OnlinePressure(celsius, w2));
+            c = Width7ValueText(tDecimals, w3);
+        }
+        ok = WriteRow({t, p, c}, now, error);
+        if (ok) {
+            if (pairFirst_) {
+                const auto echo = CTDEchoBytes(*pairFirst_, r);
+                pairFirst_.reset();
+                ok = WriteEcho({echo[0], echo[1], echo[2], echo[3], echo[4], echo[5], echo[6], echo[7], echo[8]},
+                               error);
+            } else {
+                pairFirst_ = r;
+            }
+        }
+        return {counter + QStringLiteral("\t\t") + time + u'\t' + t + u'\t' + p + u'\t' + c};
+    }
+    case TOnlineWindowKind::VostrelCTD: {
+        const std::array<std::uint16_t, 5> words{w1, ReplyWord(r, 3), ReplyWord(r, 5), ReplyWord(r, 7),
+                                                 ReplyWord(r, 9)};
+        const std::array<long double, 5> v = VostrelCtdWords(words, core.CurrentLogger.FirmwareVersion);
+        const auto number = [&v](std::size_t i) { return QString::number(static_cast<long long>(std::llround(v[i]))); };
+        ok = WriteRow({number(1), number(4), number(2), number(0), number(3)}, now, error);
+        QString line = counter + Spaces(15) + time + Spaces(5) + PadLeftSpaces(4, number(0));
+        for (std::size_t i = 1; i < 5; ++i)
+            line += Spaces(3) + PadLeftSpaces(5, number(i));
+        return {line};
+    }
+    }
+    return {};
+}
+
+void TOnlineWindowLogic::Close()
+{
+    if (closed_)
+        return;
+    closed_ = true;
+    if (online_.isOpen())
+        online_.close();
+    if (echo_.isOpen())
+        echo_.close();
+    if (viewAsBinBefore_) {
+        Core().ViewOnlineAsBin = *viewAsBinBefore_;
+        viewAsBinBefore_.reset();
+    }
+}
+
+} // namespace pelagon

@@ -1,0 +1,132 @@
+#include "charts/online/online_window_run.h"
+
+#include <QPointer>
+
+namespace pelagon {
+
+TOnlineWindowRun::TOnlineWindowRun(std::unique_ptr<TOnlineWindowLogic> logic,
+                                   std::unique_ptr<IOnlineWindowExchange> exchange, std::function<bool()> usbActive)
+    : logic_(std::move(logic)), exchange_(std::move(exchange)), usbActive_(std::move(usbActive))
+{
+    wait_.setSingleShot(true);
+    connect(&wait_, &QTimer::timeout, this, &TOnlineWindowRun::RunPoll);
+}
+
+TOnlineWindowRun::~TOnlineWindowRun()
+{
+    wait_.stop();
+    // A running exchange finishes; its reply, queued to this object, is dropped.
+    worker_.Stop();
+    logic_->Close();
+}
+
+void TOnlineWindowRun::Start()
+{
+    running_ = true;
+    stopRequested_ = false;
+    if (!logic_->NeedsStartUpCommand()) {
+        StartUpDone(true);
+        return;
+    }
+    exchanging_ = true;
+    IOnlineWindowExchange *exchange = exchange_.get();
+    const bool statusForm = logic_->StartUpWithStatus();
+    QPointer<TOnlineWindowRun> self(this);
+    worker_.Post([self, exchange, statusForm] {
+        const bool ok = exchange->StartUpCommand(statusForm);
+        QMetaObject::invokeMethod(
+            self.get(),
+            [self, ok] {
+                if (self)
+                    self->StartUpDone(ok);
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void TOnlineWindowRun::Stop()
+{
+    if (!running_)
+        return;
+    stopRequested_ = true;
+    if (!exchanging_) {
+        wait_.stop();
+        Finish(logic_->AnyExchange() ? logic_->LastSucceeded() : true);
+    }
+}
+
+void TOnlineWindowRun::StartUpDone(bool ok)
+{
+    exchanging_ = false;
+    if (!ok) {
+        emit MemoLines(logic_->StartUpFailed());
+        Finish(false);
+        return;
+    }
+    if (stopRequested_) {
+        Finish(true);
+        return;
+    }
+    NextWait();
+}
+
+void TOnlineWindowRun::NextWait()
+{
+    int ms = logic_->WaitMs();
+    if (!logic_->WaitForced() && usbActive_ && usbActive_())
+        ms = 0;
+    wait_.start(static_cast<int>(ms * pauseScale_));
+}
+
+void TOnlineWindowRun::RunPoll()
+{
+    if (stopRequested_)
+        return;
+    exchanging_ = true;
+    IOnlineWindowExchange *exchange = exchange_.get();
+    const TOnlineWindowPoll poll = logic_->Poll();
+    QPointer<TOnlineWindowRun> self(this);
+    worker_.Post([self, exchange, poll] {
+        TOnlineReply reply = exchange->Poll(poll);
+        QMetaObject::invokeMethod(
+            self.get(),
+            [self, reply = std::move(reply)] {
+                if (self)
+                    self->ReplyArrived(reply);
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void TOnlineWindowRun::ReplyArrived(const TOnlineReply &reply)
+{
+    exchanging_ = false;
+    QStringList memo = logic_->UnitChangeLines();
+    if (!memo.isEmpty())
+        emit LabelsChanged();
+    QString error;
+    const bool written = logic_->Accept(reply, Now(), memo, error);
+    emit MemoLines(memo);
+    if (!written) {
+        emit FileFailed(error);
+        Finish(logic_->LastSucceeded());
+        return;
+    }
+    if (stopRequested_) {
+        Finish(logic_->LastSucceeded());
+        return;
+    }
+    NextWait();
+}
+
+void TOnlineWindowRun::Finish(bool result)
+{
+    if (!running_)
+        return;
+    running_ = false;
+    result_ = result;
+    logic_->Close();
+    emit Finished(result);
+}
+
+} // namespace pelagon

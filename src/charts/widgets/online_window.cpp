@@ -1,0 +1,295 @@
+#include "charts/widgets/online_window.h"
+
+#include "charts/online/online_window_run.h"
+#include "core/services/main_window_services.h"
+#include "core/services/message_box.h"
+#include "core/state/core_state.h"
+#include "core/state/link_state.h"
+#include "core/util/application_title.h"
+#include "link/connect/connect_sequence.h"
+#include "link/device/link_object.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QEventLoop>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextEdit>
+#include <QVBoxLayout>
+
+#include <map>
+#include <memory>
+
+namespace pelagon {
+
+namespace {
+
+// A week of readings at one a second stays well below this; older lines
+// leave the memo (the .ONL keeps every row).
+constexpr int MemoLineLimit = 200000;
+
+bool HasTimeLabel(TOnlineWindowKind kind)
+{
+    return kind == TOnlineWindowKind::TD || kind == TOnlineWindowKind::Light || kind == TOnlineWindowKind::CTD ||
+           kind == TOnlineWindowKind::VostrelCTD;
+}
+
+void CentreOnMainWindow(QWidget &form)
+{
+    for (QWidget *widget : QApplication::topLevelWidgets())
+        if (widget != &form && widget->inherits("QMainWindow") && widget->isVisible()) {
+            form.move(widget->geometry().center() - form.rect().center());
+            return;
+        }
+}
+
+// The current measurement's file; before the main window knows one, the
+// measurement the connection named.
+QString MeasurementFileName()
+{
+    const QString current = MainWindow().DataFileName();
+    if (!current.isEmpty() || Link().MeasurementBaseName.isEmpty())
+        return current;
+    return Link().MeasurementBaseName + QStringLiteral(".MID");
+}
+
+QString RecorderFileName()
+{
+    return RecorderFolderPath() + u'/' + Core().CurrentLogger.RecorderID + QStringLiteral(".RID");
+}
+
+} // namespace
+
+TOnLMeasForm::TOnLMeasForm(TOnlineWindowKind kind, QWidget *parent) : TMasterForm(parent), kind_(kind)
+{
+    setObjectName(QStringLiteral("OnLMeasForm"));
+    setWindowTitle(QStringLiteral("Online Measurements "));
+    setModal(false);
+    setWindowFlag(Qt::WindowStaysOnTopHint, true);
+    setAttribute(Qt::WA_DeleteOnClose, false);
+
+    auto *layout = new QVBoxLayout(this);
+    labelRow_ = new QHBoxLayout;
+    labelRow_->addWidget(new QLabel(QStringLiteral("Meas. Nr."), this));
+    if (HasTimeLabel(kind))
+        labelRow_->addWidget(new QLabel(QStringLiteral("Time"), this));
+    layout->addLayout(labelRow_);
+
+    m_ = new QTextEdit(this);
+    m_->setObjectName(QStringLiteral("M"));
+    m_->setReadOnly(true);
+    m_->setLineWrapMode(QTextEdit::NoWrap);
+    m_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    m_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    m_->document()->setMaximumBlockCount(MemoLineLimit);
+    QFont fixed(QStringLiteral("Monospace"));
+    fixed.setStyleHint(QFont::TypeWriter);
+    m_->setFont(fixed);
+    layout->addWidget(m_, 1);
+
+    auto *buttons = new QHBoxLayout;
+    cancelBtn_ = new QPushButton(QStringLiteral("Quit"), this);
+    cancelBtn_->setObjectName(QStringLiteral("CancelBtn"));
+    clbut_ = new QPushButton(QStringLiteral("Close"), this);
+    clbut_->setObjectName(QStringLiteral("Clbut"));
+    buttons->addStretch(1);
+    buttons->addWidget(cancelBtn_);
+    buttons->addWidget(clbut_);
+    layout->addLayout(buttons);
+    resize(520, 420);
+
+    connect(cancelBtn_, &QPushButton::clicked, this, [this] {
+        if (run_)
+            run_->Stop();
+    });
+    connect(clbut_, &QPushButton::clicked, this, [this] {
+        setResult(QDialog::Rejected);
+        hide();
+    });
+    UpdateLabels();
+}
+
+QStringList TOnLMeasForm::ValueLabels() const
+{
+    QStringList texts;
+    for (const QLabel *label : valueLabels_)
+        texts << label->text();
+    return texts;
+}
+
+void TOnLMeasForm::UpdateLabels()
+{
+    const QStringList texts = OnlineWindowLabels(kind_);
+    while (valueLabels_.size() < texts.size()) {
+        auto *label = new QLabel(this);
+        labelRow_->addWidget(label);
+        valueLabels_ << label;
+    }
+    for (qsizetype i = 0; i < valueLabels_.size(); ++i) {
+        valueLabels_[i]->setVisible(i < texts.size());
+        if (i < texts.size())
+            valueLabels_[i]->setText(texts[i]);
+    }
+}
+
+void TOnLMeasForm::AppendLines(const QStringList &lines)
+{
+    QTextDocument *document = m_->document();
+    QTextCursor cursor(document);
+    cursor.movePosition(QTextCursor::End);
+    for (const QString &line : lines) {
+        if (!document->isEmpty())
+            cursor.insertBlock();
+        cursor.insertText(line);
+    }
+    m_->verticalScrollBar()->setValue(m_->verticalScrollBar()->maximum());
+}
+
+void TOnLMeasForm::closeEvent(QCloseEvent *event)
+{
+    // Closing by the frame ends the run as "Quit" does; the window goes
+    // once the run is over.
+    if (run_ && run_->Running()) {
+        run_->Stop();
+        event->ignore();
+        return;
+    }
+    TMasterForm::closeEvent(event);
+}
+
+TOnlineWindowResult TOnLMeasForm::Execute()
+{
+    TOnlineWindowResult result;
+    auto logic = std::make_unique<TOnlineWindowLogic>(kind_, RecorderFileName(), MeasurementFileName());
+    result.OnlineFile = logic->OnlineFileName();
+
+    clbut_->setEnabled(false);
+    UpdateLabels();
+    show();
+    CentreOnMainWindow(*this);
+    raise();
+    m_->clear();
+
+    QString error;
+    if (!logic->Open(Now(), error)) {
+        logic->Close();
+        clbut_->setEnabled(true);
+        ShowKelvaraMessage(error, ApplicationTitle(), MB_OK | MB_ICONERROR);
+        result.Started = true;
+        return result;
+    }
+    result.Started = true;
+
+    TOnlineWindowRun run(std::move(logic), std::make_unique<TLinkOnlineWindowExchange>(),
+                         [] { return ComForm().IsUsbActive(); });
+    run_ = &run;
+    QEventLoop loop;
+    connect(&run, &TOnlineWindowRun::MemoLines, this, &TOnLMeasForm::AppendLines);
+    connect(&run, &TOnlineWindowRun::LabelsChanged, this, &TOnLMeasForm::UpdateLabels);
+    connect(&run, &TOnlineWindowRun::FileFailed, this,
+            [](const QString &message) { ShowKelvaraMessage(message, ApplicationTitle(), MB_OK | MB_ICONERROR); });
+    connect(&run, &TOnlineWindowRun::Finished, &loop, &QEventLoop::quit);
+    run.Start();
+    if (run.Running())
+        loop.exec();
+    run_ = nullptr;
+    UpdateLabels();
+    clbut_->setEnabled(true);
+    result.Succeeded = run.Result();
+    return result;
+}
+
+TOnLMeas3DForm::TOnLMeas3DForm(QWidget *parent) : TOnLMeasForm(TOnlineWindowKind::ThreeD, parent)
+{
+    setObjectName(QStringLiteral("OnLMeas3DForm"));
+    setWindowTitle(QStringLiteral("OnLMeas3DForm"));
+}
+
+TOnlCMeasForm::TOnlCMeasForm(QWidget *parent) : TOnLMeasForm(TOnlineWindowKind::TD, parent)
+{
+    setObjectName(QStringLiteral("OnlCMeasForm"));
+}
+
+TOnlWMeasForm::TOnlWMeasForm(QWidget *parent) : TOnLMeasForm(TOnlineWindowKind::Light, parent)
+{
+    setObjectName(QStringLiteral("OnlWMeasForm"));
+}
+
+TVostrelCTDonlineForm::TVostrelCTDonlineForm(QWidget *parent) : TOnLMeasForm(TOnlineWindowKind::VostrelCTD, parent)
+{
+    setObjectName(QStringLiteral("VostrelCTDonlineForm"));
+}
+
+TOnlCTDForm::TOnlCTDForm(QWidget *parent) : TOnLMeasForm(TOnlineWindowKind::CTD, parent)
+{
+    setObjectName(QStringLiteral("OnlCTDForm"));
+}
+
+namespace {
+
+std::map<TOnlineWindowKind, QPointer<TOnLMeasForm>> &Forms()
+{
+    static std::map<TOnlineWindowKind, QPointer<TOnLMeasForm>> forms;
+    return forms;
+}
+
+} // namespace
+
+TOnLMeasForm &OnlineWindowForm(TOnlineWindowKind kind)
+{
+    // Made on first use and kept for the program's life, like the other
+    // program-wide forms.
+    QPointer<TOnLMeasForm> &form = Forms()[kind];
+    if (!form) {
+        switch (kind) {
+        case TOnlineWindowKind::ThreeD: form = new TOnLMeas3DForm; break;
+        case TOnlineWindowKind::TD: form = new TOnlCMeasForm; break;
+        case TOnlineWindowKind::Light: form = new TOnlWMeasForm; break;
+        case TOnlineWindowKind::VostrelCTD: form = new TVostrelCTDonlineForm; break;
+        case TOnlineWindowKind::CTD: form = new TOnlCTDForm; break;
+        default: form = new TOnLMeasForm(kind); break;
+        }
+        if (qApp)
+            QObject::connect(qApp, &QCoreApplication::aboutToQuit, qApp, [] { FreeOnlineWindowForms(); });
+    }
+    return *form;
+}
+
+void FreeOnlineWindowForms()
+{
+    for (auto &[kind, form] : Forms())
+        delete form.get();
+    Forms().clear();
+}
+
+TOnlineWindowResult OnlineTemperatureMeasurement() { return OnlineWindowForm(TOnlineWindowKind::Temperature).Execute(); }
+TOnlineWindowResult OnlineLoadMeasurement() { return OnlineWindowForm(TOnlineWindowKind::Load).Execute(); }
+TOnlineWindowResult Online3DMeasurement() { return OnlineWindowForm(TOnlineWindowKind::ThreeD).Execute(); }
+TOnlineWindowResult OnlineTDMeasurement() { return OnlineWindowForm(TOnlineWindowKind::TD).Execute(); }
+TOnlineWindowResult OnlineTLMeasurement() { return OnlineWindowForm(TOnlineWindowKind::Light).Execute(); }
+TOnlineWindowResult OnlineVostrelCTDMeasurement() { return OnlineWindowForm(TOnlineWindowKind::VostrelCTD).Execute(); }
+TOnlineWindowResult OnlineCTDMeasurement() { return OnlineWindowForm(TOnlineWindowKind::CTD).Execute(); }
+
+TOnlineWindowResult StartOnlineWindow(TLoggerType type)
+{
+    const std::optional<TOnlineWindowKind> kind = OnlineWindowKindFor(type, Core().Edition);
+    if (!kind)
+        return {};
+    switch (*kind) {
+    case TOnlineWindowKind::Temperature: return OnlineTemperatureMeasurement();
+    case TOnlineWindowKind::Load: return OnlineLoadMeasurement();
+    case TOnlineWindowKind::ThreeD: return Online3DMeasurement();
+    case TOnlineWindowKind::TD: return OnlineTDMeasurement();
+    case TOnlineWindowKind::Light: return OnlineTLMeasurement();
+    case TOnlineWindowKind::VostrelCTD: return OnlineVostrelCTDMeasurement();
+    case TOnlineWindowKind::CTD: return OnlineCTDMeasurement();
+    }
+    return {};
+}
+
+} // namespace pelagon

@@ -1,0 +1,106 @@
+#pragma once
+
+#include "charts/online/online_window_values.h"
+#include "core/services/chart_services.h"
+#include "core/widgets/master_form.h"
+
+#include <QStringList>
+
+class QLabel;
+class QPushButton;
+class QTextEdit;
+class QHBoxLayout;
+
+namespace pelagon {
+
+class TOnlineWindowRun;
+
+// The online measurement window: not modal, on top, the readings as memo
+// lines in M. "Quit" (CancelBtn) ends the run, "Close" (Clbut) hides the
+// window once the run is over. One instance per class, kept for the
+// program's life and reused by every run.
+class TOnLMeasForm : public TMasterForm {
+    Q_OBJECT
+
+public:
+    explicit TOnLMeasForm(TOnlineWindowKind kind, QWidget *parent = nullptr);
+
+    TOnlineWindowKind Kind() const { return kind_; }
+    QTextEdit *M() const { return m_; }
+    QPushButton *CancelBtn() const { return cancelBtn_; }
+    QPushButton *Clbut() const { return clbut_; }
+    QStringList ValueLabels() const;
+
+    // Labels for the current units; the memo is kept.
+    void UpdateLabels();
+    void AppendLines(const QStringList &lines);
+    // Runs the window for the current recorder until "Quit" (or until the
+    // start-up command fails); the window stays open afterwards.
+    TOnlineWindowResult Execute();
+    // The run in progress, for tests; null when none.
+    TOnlineWindowRun *Run() const { return run_; }
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    TOnlineWindowKind kind_;
+    QTextEdit *m_ = nullptr;
+    QPushButton *cancelBtn_ = nullptr;
+    QPushButton *clbut_ = nullptr;
+    QHBoxLayout *labelRow_ = nullptr;
+    QList<QLabel *> valueLabels_;
+    TOnlineWindowRun *run_ = nullptr;
+};
+
+class TOnLMeas3DForm : public TOnLMeasForm {
+    Q_OBJECT
+public:
+    explicit TOnLMeas3DForm(QWidget *parent = nullptr);
+};
+
+class TOnlCMeasForm : public TOnLMeasForm {
+    Q_OBJECT
+public:
+    explicit TOnlCMeasForm(QWidget *parent = nullptr);
+};
+
+class TOnlWMeasForm : public TOnLMeasForm {
+    Q_OBJECT
+public:
+    explicit TOnlWMeasForm(QWidget *parent = nullptr);
+};
+
+class TVostrelCTDonlineForm : public TOnLMeasForm {
+    Q_OBJECT
+public:
+    explicit TVostrelCTDonlineForm(QWidget *parent = nullptr);
+};
+
+class TOnlCTDForm : public TOnLMeasForm {
+    Q_OBJECT
+public:
+    explicit TOnlCTDForm(QWidget *parent = nullptr);
+};
+
+// The entry routines: each runs its window for the current recorder and
+// tells whether the last exchange succeeded and which .ONL it wrote.
+TOnlineWindowResult OnlineTemperatureMeasurement();
+TOnlineWindowResult OnlineLoadMeasurement();
+TOnlineWindowResult Online3DMeasurement();
+TOnlineWindowResult OnlineTDMeasurement();
+TOnlineWindowResult OnlineTLMeasurement();
+TOnlineWindowResult OnlineVostrelCTDMeasurement();
+TOnlineWindowResult OnlineCTDMeasurement();
+
+// The window of the online command for a recorder type, run to its end;
+// Started false when the type has an online frame instead.
+TOnlineWindowResult StartOnlineWindow(TLoggerType type);
+
+// The form of a window kind (made on first use).
+TOnLMeasForm &OnlineWindowForm(TOnlineWindowKind kind);
+// Frees the forms; the application's end does it, tests before their
+// application goes.
+void FreeOnlineWindowForms();
+
+} // namespace pelagon

@@ -1,0 +1,125 @@
+#include "charts/widgets/online_window.h"
+
+#include "charts/online/online_window_run.h"
+#include "conversion/state/conversion_state.h"
+#include "core/test_application.h"
+#include "link/connect/connect_sequence.h"
+#include "link/link_fixture.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTextEdit>
+#include <QTimer>
+
+namespace pelagon {
+namespace {
+
+using sim::TRecorderSim;
+
+class OnlineWindowFormTest : public LinkTest {
+protected:
+    void SetUp() override
+    {
+        LinkTest::SetUp();
+        ResetConversionState();
+        ASSERT_TRUE(dir.isValid());
+    }
+    void TearDown() override
+    {
+        FreeOnlineWindowForms();
+        ResetConversionState();
+        LinkTest::TearDown();
+    }
+
+    // The recorder's folder and measurement file, as a connection leaves them.
+    void Recorder(TLoggerType type)
+    {
+        UseType(type);
+        OpenPort();
+        Core().DataDirectory = dir.path();
+        Core().CurrentLogger.RecorderID = QStringLiteral("TslB57");
+        QDir().mkpath(RecorderFolderPath());
+        MainWindow().SetDataFileName(RecorderFolderPath() + QStringLiteral("/1TslB57.MID"));
+    }
+
+    test::ScopedWidgetApplication application;
+    QTemporaryDir dir;
+};
+
+TEST_F(OnlineWindowFormTest, LayoutAndLabels)
+{
+    TOnLMeasForm &form = OnlineWindowForm(TOnlineWindowKind::CTD);
+    EXPECT_EQ(form.windowTitle(), QStringLiteral("Online Measurements "));
+    EXPECT_TRUE(form.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    EXPECT_FALSE(form.isModal());
+    EXPECT_EQ(form.M()->objectName(), QStringLiteral("M"));
+    EXPECT_EQ(form.CancelBtn()->text(), QStringLiteral("Quit"));
+    EXPECT_EQ(form.Clbut()->text(), QStringLiteral("Close"));
+    EXPECT_NE(form.findChild<QLabel *>(), nullptr);
+    Core().PressureUnits.Unit = 1;
+    form.UpdateLabels();
+    EXPECT_EQ(form.ValueLabels(),
+              (QStringList{QStringLiteral("Temp(°C)"), QStringLiteral("Depth(m)"), QStringLiteral("Cond(PSU)")}));
+    EXPECT_EQ(OnlineWindowForm(TOnlineWindowKind::ThreeD).windowTitle(), QStringLiteral("OnLMeas3DForm"));
+    EXPECT_NE(dynamic_cast<TOnLMeas3DForm *>(&OnlineWindowForm(TOnlineWindowKind::ThreeD)), nullptr);
+    EXPECT_NE(dynamic_cast<TVostrelCTDonlineForm *>(&OnlineWindowForm(TOnlineWindowKind::VostrelCTD)), nullptr);
+}
+
+TEST_F(OnlineWindowFormTest, ATemperatureRunUntilQuitTellsItsFile)
+{
+    TRecorderSim recorder(TesselSarvoFNr, 57);
+    ConnectSim(recorder);
+    Recorder(TesselSarvoFNr);
+    TOnLMeasForm &form = OnlineWindowForm(TOnlineWindowKind::Temperature);
+    bool closeWhileRunning = true;
+    QTimer quit;
+    QObject::connect(&quit, &QTimer::timeout, [&] {
+        if (!form.M()->toPlainText().isEmpty() && form.Run()) {
+            closeWhileRunning = form.Clbut()->isEnabled();
+            form.CancelBtn()->click();
+        }
+    });
+    quit.start(5);
+    const TOnlineWindowResult result = StartOnlineWindow(TesselSarvoFNr);
+    EXPECT_TRUE(result.Started);
+    EXPECT_TRUE(result.Succeeded);
+    EXPECT_EQ(result.OnlineFile, RecorderFolderPath() + QStringLiteral("/1TslB57.ONL"));
+    EXPECT_TRUE(QFile::exists(result.OnlineFile));
+    EXPECT_FALSE(closeWhileRunning) << "Close waits for the run's end";
+    EXPECT_TRUE(form.Clbut()->isEnabled());
+    EXPECT_TRUE(form.isVisible()) << "the window stays open after Quit";
+    form.Clbut()->click();
+    EXPECT_FALSE(form.isVisible());
+}
+
+TEST_F(OnlineWindowFormTest, BeforeTheMainWindowKnowsAMeasurementTheConnectionsOneIsUsed)
+{
+    TRecorderSim recorder(TesselSarvoFNr, 57);
+    ConnectSim(recorder);
+    Recorder(TesselSarvoFNr);
+    MainWindow().SetDataFileName(QString());
+    Link().MeasurementBaseName = RecorderFolderPath() + QStringLiteral("/5TslB57");
+    TOnLMeasForm &form = OnlineWindowForm(TOnlineWindowKind::Temperature);
+    QTimer quit;
+    QObject::connect(&quit, &QTimer::timeout, [&] {
+        if (form.Run())
+            form.CancelBtn()->click();
+    });
+    quit.start(1);
+    const TOnlineWindowResult result = StartOnlineWindow(TesselSarvoFNr);
+    EXPECT_TRUE(result.Succeeded) << "quit before the first poll: nothing failed";
+    EXPECT_EQ(result.OnlineFile, RecorderFolderPath() + QStringLiteral("/5TslB57.ONL"));
+    EXPECT_TRUE(QFile::exists(result.OnlineFile));
+}
+
+TEST_F(OnlineWindowFormTest, ATypeWithAFrameHasNoWindow)
+{
+    EXPECT_FALSE(StartOnlineWindow(TesselHulmaNr).Started);
+}
+
+} // namespace
+} // namespace pelagon
