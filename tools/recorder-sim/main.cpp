@@ -90,7 +90,8 @@ QString Description()
         "Serves a software recorder on a pseudo-terminal. It prints the terminal's path, then the\n"
         "program's settings file for the type and the line that points the program at it.\n\n"
         "Types: %1.\n\n"
-        "Faults (--fault NAME[@WHERE], repeatable; each hits one exchange or packet once):\n")
+        "Faults (--fault NAME[@WHERE][*TIMES][+SKIP][=MS], repeatable; each hits one exchange\n"
+        "or packet, TIMES times, after leaving SKIP exchanges of its command alone):\n")
                        .arg(QString::fromStdString(SimTypeList()));
     for (const TSimFaultName &fault : FaultNames())
         text += QStringLiteral("  %1  %2\n")
@@ -99,9 +100,11 @@ QString Description()
     text += QStringLiteral(
         "\nWHERE is a command byte (decimal or 0x hex; 0 is the wake byte), optionally followed by\n"
         ":POSITION, the byte of the answer to spoil (0 the echo, then in sending order); or pN\n"
-        "for download packet N (from 1), optionally with :POSITION. Without WHERE a fault hits\n"
-        "the next identity command (0x0A), clock-mismatch the next read of the clock control\n"
-        "bytes (0x19), and a packet fault packet 1.\n\n"
+        "for download packet N (from 1), optionally with :POSITION; \":POSITION\" alone keeps the\n"
+        "fault's own command. Without WHERE a fault hits the next identity command (0x0A),\n"
+        "clock-mismatch the next read of the clock control bytes (0x19), wrong-data-echo the\n"
+        "settings write 0x0F, erase-fails the page erase 0x0E, the progress faults 0x21,\n"
+        "read-back-differs 0x06, slow the initiation 0x1C, and a packet fault packet 1.\n\n"
         "Behaviour of its own, where a real recorder's is not known:\n"
         "  - an exchange the program leaves unfinished is dropped after a silence of 250 ms,\n"
         "    or of 64 characters at the line speed when that is longer, at most 500 ms;\n"
@@ -161,7 +164,9 @@ QString Description()
         "    below 1000, firmware below 8) echoes each byte twice;\n"
         "  - 0x16 sets the clock, which then runs on; the hour is read as 24-hour while bit 0x20\n"
         "    of the second clock control byte is set, else in the 12-hour form (12 midnight, 32\n"
-        "    noon, 21-31 for 13-23); 0x1A (trim types) stores the trim that 0x1B reads;\n"
+        "    noon, 21-31 for 13-23); type 24 before firmware 7 and type 4 at firmware 17 take no\n"
+        "    year in it (the third byte is not a year there) and keep their own; 0x1A (trim\n"
+        "    types) stores the trim that 0x1B reads;\n"
         "  - 0x0D empties the recorded memory; 0x1C sets register 45 := 0 (measuring) and 47 := 7\n"
         "    (running without error); 0x09 changes nothing; the image CRC is kept true;\n"
         "  - types 25 and 31 erase a block with 0x12 (chip 1) or 0x14 (chip 2), one byte each,\n"
@@ -217,7 +222,7 @@ int main(int argc, char *argv[])
         QStringLiteral("expected"), QStringLiteral("File to write the values of --memory-profile's measurements to."),
         QStringLiteral("FILE"));
     const QCommandLineOption faultOption(QStringLiteral("fault"), QStringLiteral("A fault to make (see above)."),
-                                         QStringLiteral("NAME[@WHERE]"));
+                                         QStringLiteral("NAME[@WHERE][*TIMES][+SKIP][=MS]"));
     const QCommandLineOption satelliteOption(QStringLiteral("satellite"),
                                              QStringLiteral("Satellite traffic of type 32 (see above)."),
                                              QStringLiteral("SCENARIO"));

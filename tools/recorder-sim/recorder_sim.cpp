@@ -1131,8 +1131,13 @@ void TRecorderSim::FinishWrite()
     if (exchange_.Command == WriteClock) {
         // Taken in the order the recorder reads it out; it runs on from there.
         auto decimal = [](std::uint8_t bcd) { return (bcd >> 4) * 10 + (bcd & 0x0F); };
-        const TSimClock clock{2000 + decimal(written[2]), decimal(written[1]), decimal(written[0]),
-                              HourFromByte(written[5]), decimal(written[4]), decimal(written[3])};
+        // Two firmwares with a start date get a 2 where the year would be:
+        // they keep the year they have.
+        const bool noYear = Reaches(firmware_, type_->StartDate) &&
+                            ((type_->Number == 24 && firmware_ < 7) || (type_->Number == 4 && firmware_ == 17));
+        const int year = noYear ? ClockNow().Year : 2000 + decimal(written[2]);
+        const TSimClock clock{year, decimal(written[1]), decimal(written[0]), HourFromByte(written[5]),
+                              decimal(written[4]), decimal(written[3])};
         clock_.reset();
         runningFrom_ = SecondsOf(clock);
         runningSince_ = std::chrono::steady_clock::now();

@@ -130,6 +130,21 @@ TEST(RecorderSimStart, TheWrittenClockRunsFromWhatWasWritten)
     }
 }
 
+TEST(RecorderSimStart, SomeFirmwaresKeepTheirYear)
+{
+    struct Case {
+        int Type;
+        std::uint8_t Firmware;
+        int Year;
+    };
+    for (const Case c : {Case{24, 6, 2031}, Case{24, 7, 2002}, Case{4, 17, 2031}, Case{4, 19, 2002}}) {
+        TRecorderSim recorder(c.Type, 42, c.Firmware);
+        recorder.SetClock(TSimClock{2031, 5, 6, 7, 8, 9});
+        Exchange(recorder, {0x16, U, 0x24, 0x12, 0x02, 0x05, 0x30, 0x21});
+        EXPECT_EQ(recorder.Clock().Year, c.Year) << c.Type << "/" << int(c.Firmware);
+    }
+}
+
 TEST(RecorderSimStart, TheTrimTypesTakeTheClockTrim)
 {
     TRecorderSim heart(23, 42, 15);
