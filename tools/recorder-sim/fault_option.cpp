@@ -39,6 +39,7 @@ std::uint8_t DefaultCommand(TSimFault fault)
     case TSimFault::ProgressStop: return 0x21;
     case TSimFault::ReadBackDiffers: return 0x06;
     case TSimFault::Slow: return 0x1C;
+    case TSimFault::SlowBytes: return 0x0F;
     default: return 0x0A;
     }
 }
@@ -105,12 +106,13 @@ std::optional<TFaultOption> ParseFaultOption(std::string_view text, std::string 
     option.Times = times;
     option.Skip = skip;
     option.DelayMs = delayMs;
-    if (*fault == TSimFault::Slow && delayMs == 0) {
-        error = "slow needs its delay: =MS";
+    const bool delays = *fault == TSimFault::Slow || *fault == TSimFault::SlowBytes;
+    if (delays && delayMs == 0) {
+        error = std::string(name) + " needs its delay: =MS";
         return std::nullopt;
     }
-    if (*fault != TSimFault::Slow && delayMs != 0) {
-        error = "only slow takes a delay";
+    if (!delays && delayMs != 0) {
+        error = "only slow and slow-bytes take a delay";
         return std::nullopt;
     }
     if (at == std::string_view::npos)

@@ -126,7 +126,7 @@ const TSimType &CheckedType(int type)
     return *row;
 }
 
-constexpr std::array<TSimFaultName, 20> Faults{{
+constexpr std::array<TSimFaultName, 21> Faults{{
     {"no-answer", TSimFault::NoAnswer, "says nothing in the exchange"},
     {"late-answer", TSimFault::LateAnswer, "answers 5 s late"},
     {"wrong-echo", TSimFault::WrongEcho, "sends another byte in place of one"},
@@ -147,6 +147,7 @@ constexpr std::array<TSimFaultName, 20> Faults{{
     {"wrong-type-code", TSimFault::WrongTypeCode, "names type code 0xEE in the identity or type confirmation"},
     {"wrong-serial", TSimFault::WrongSerial, "names the serial number plus one in the identity"},
     {"slow", TSimFault::Slow, "sends the first answer of the exchange =MS late"},
+    {"slow-bytes", TSimFault::SlowBytes, "sends every answer of the exchange =MS late"},
 }};
 
 std::string Hex(std::uint8_t byte)
@@ -661,6 +662,8 @@ TSimOutput TRecorderSim::Receive(std::uint8_t byte)
     const TPendingFault *slow = Fault(TSimFault::Slow);
     if (slow && !out.Bytes.empty() && out.Bytes.size() == static_cast<std::size_t>(exchange_.Sent))
         out.DelayMs = std::max(out.DelayMs, slow->DelayMs);
+    if (const TPendingFault *slowBytes = Fault(TSimFault::SlowBytes); slowBytes && !out.Bytes.empty())
+        out.DelayMs = std::max(out.DelayMs, slowBytes->DelayMs);
     return out;
 }
 
@@ -988,7 +991,7 @@ void TRecorderSim::Obey(std::uint8_t command)
     } else if (command == Initiate) {
         rid_[StateRegister] = MeasuringState;
         rid_[RunStatusRegister] = InitiatedRunStatus;
-        StoreSimImageCRC(rid_, *type_);
+        // Both lie outside the image CRC, which stays as the program wrote it.
         initiated_ = true;
         Log("initiated: register 45 := 0, register 47 := 7", true);
     }

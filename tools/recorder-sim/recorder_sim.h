@@ -49,6 +49,7 @@ enum class TSimFault {
     WrongTypeCode,   // the identity or type confirmation names a type code the type never has
     WrongSerial,     // the identity names another serial number (one higher)
     Slow,            // the first answer of the exchange comes DelayMs late
+    SlowBytes,       // every answer of the exchange comes DelayMs late
 };
 
 struct TSimFaultName {
@@ -136,7 +137,7 @@ public:
     bool MidExchange() const;
 
     // The fault with everything said: it leaves the first `skip` exchanges
-    // of the command alone; delayMs is Slow's delay. EraseFails and
+    // of the command alone; delayMs is the delay of Slow and SlowBytes. EraseFails and
     // ReadBackDiffers wait for their page or for a write, whatever the skip.
     void InjectFault(TSimFault fault, std::uint8_t command, int position, int times, int skip, int delayMs);
 

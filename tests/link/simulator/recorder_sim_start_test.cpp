@@ -287,6 +287,12 @@ TEST(RecorderSimStart, ASlowExchangeDelaysOnlyItsFirstAnswer)
     EXPECT_EQ(recorder.Receive(0x0F).DelayMs, 50000);
     EXPECT_EQ(recorder.Receive(U).DelayMs, 0);
     EXPECT_EQ(recorder.Receive(1).DelayMs, 0);
+
+    TRecorderSim heart(23, 42, 15);
+    heart.InjectFault(TSimFault::SlowBytes, 0x0F, 0, 1, 0, 340);
+    EXPECT_EQ(heart.Receive(0x0F).DelayMs, 340);
+    EXPECT_EQ(heart.Receive(U).DelayMs, 0) << "nothing answered";
+    EXPECT_EQ(heart.Receive(1), (TSimOutput{{1}, 340, {}}));
 }
 
 TEST(RecorderSimStart, TheNextRecordersComeInTurnAfterEachStart)

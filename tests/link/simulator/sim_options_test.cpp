@@ -93,6 +93,7 @@ TEST(SimFaultOption, CountsSkipsAndDelays)
         {"slow=700", {TSimFault::Slow, false, 0x1C, 1, 0, 1, 0, 700}},
         {"slow@0x0F*2+1=50000", {TSimFault::Slow, false, 0x0F, 1, 0, 2, 1, 50000}},
         {"bad-checksum@p3*4", {TSimFault::BadChecksum, true, 0x0A, 3, 0, 4, 0, 0}},
+        {"slow-bytes=340", {TSimFault::SlowBytes, false, 0x0F, 1, 0, 1, 0, 340}},
     };
     for (const Case &c : cases) {
         std::string error;
@@ -100,6 +101,7 @@ TEST(SimFaultOption, CountsSkipsAndDelays)
     }
     const Case wrong[] = {
         {"slow", {}},
+        {"slow-bytes@0x0F", {}},
         {"no-answer=5", {}},
         {"erase-fails*0", {}},
         {"slow=x", {}},
