@@ -150,7 +150,7 @@ const std::vector<TMenuRow> &Rows()
         {"Recorder1", "RecorderConnectAndGetID", "&Connect", "F10", Frame, Always, "&Connect and get Recorder ID"},
         {"Recorder1", "RecorderRetrieveAndConvertData", "&Retrieve Data", {}, Frame, Always,
          "&Retrieve and Convert Data"},
-        {"Recorder1", "RecorderStartNewMeasSeq", "Start New Measurement Sequence", {}, Later, Always,
+        {"Recorder1", "RecorderStartNewMeasSeq", "Start New Measurement Sequence", {}, Frame, Always,
          "&Start New Measurement Sequence"},
         {"Recorder1", "RecorderDisconnect1", "&Disconnect", {}, Frame, Always, "&Put Recorder in Sleep Mode"},
         {"Recorder1", "RecorderSep1", Sep, {}, Separator},

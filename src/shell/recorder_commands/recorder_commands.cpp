@@ -1,7 +1,9 @@
 #include "shell/recorder_commands/recorder_commands.h"
 
 #include "conversion/production/conductivity_test_conversion.h"
+#include "core/model/type_families.h"
 #include "core/results/data_table.h"
+#include "core/services/main_window_services.h"
 #include "core/services/event_log.h"
 #include "core/services/gui_posting.h"
 #include "core/services/message_box.h"
@@ -9,6 +11,10 @@
 #include "core/state/core_state.h"
 #include "core/state/link_state.h"
 #include "core/util/kelvara_utils.h"
+#include "link/device/link_object.h"
+#include "sequences/files/sequence_files.h"
+#include "sequences/sequence_state.h"
+#include "sequences/widgets/nms_form.h"
 #include "shell/main_form.h"
 #include "shell/recorder_commands/put_to_sleep.h"
 #include "shell/shell_state.h"
@@ -39,6 +45,44 @@ void PutRecorderToSleepCommand(TMainForm &form)
     if (PutRecorderToSleep(actions))
         EventLog::Add(QStringLiteral("Disconnected recorder (") + Core().CurrentLogger.RecorderID + u')');
     Link().ComErrorReporting = false;
+    shell.OnlineRunning = false;
+}
+
+// Until the main window's own start command comes: refuses a recorder that
+// is not on line, else starts it and shows the report of the attempt.
+void StartNewSequenceCommand(TMainForm &form)
+{
+    ShellState &shell = Shell();
+    if (shell.OnlineRunning)
+        return;
+    if (!Core().RecorderOnLine) {
+        ShowKelvaraMessage(QStringLiteral("The recorder is not on-line!\rStart by connecting to the recorder"),
+                           QStringLiteral("Start New Measurement Sequence Activation"),
+                           MB_OK | MB_ICONINFORMATION | MB_SETFOREGROUND);
+        return;
+    }
+    shell.OnlineRunning = true;
+    Link().ComErrorReporting = true;
+    const bool started = StartNewMeasurementSequence(&form) == 1;
+    Link().ComErrorReporting = false;
+    const bool boxType = TesselLineTypes[Core().CurrentLogger.GetLoggerType()];
+    const auto panel = [](const QString &text) { TF10GuiUpdate::SetStatusText(text, LinkStatePanel); };
+    // A recorder that refused or was stopped is still in communication mode.
+    const bool stillOnLine = !started && (Link().LinkErrorCode == 4 || Link().LinkErrorCode == 5 ||
+                                          Link().TestFailedFlag || Sequences().SnmsStartTimeError);
+    if (stillOnLine) {
+        panel(QStringLiteral("On-line"));
+    } else {
+        panel(boxType ? QStringLiteral("PowOn") : QString());
+        TLogger::LinkClosed();
+    }
+    if (started) {
+        MainWindow().ShowTextFile(RecorderFileBase() + QStringLiteral(".RDT"), false);
+        if (Sequences().Nms.Settings.SnmsMeasuredDuration > 0)
+            MainWindow().SaveProgramSettings();
+    } else if (!SequenceFileBase().isEmpty()) {
+        MainWindow().ShowTextFile(SequenceFileBase() + QStringLiteral(".MDT"), false);
+    }
     shell.OnlineRunning = false;
 }
 
@@ -87,6 +131,7 @@ void ConnectRecorderCommands(TMainForm &form)
             QObject::connect(action, &QAction::triggered, &form, handler);
     };
     on("RecorderDisconnect1", [&form] { PutRecorderToSleepCommand(form); });
+    on("RecorderStartNewMeasSeq", [&form] { StartNewSequenceCommand(form); });
     // Both items run the same tools.
     const auto testConversion = [&form] {
         RunConductivityTestConversions(SelectArcFiles(&form, form.State().ArcDir));
