@@ -101,7 +101,7 @@ std::uint8_t EraseFlashBeforeStart(ISnmsView &view)
     switch (Core().CurrentLogger.GetLoggerType()) {
     case TesselSarvoFNr: return EraseType15Flash(view);
     case VostrelCTDnr:
-    case VostrelJXnr: return EraseBlockFlashes(view);
+    case VostrelTDNr: return EraseBlockFlashes(view);
     case PTQuorvanNr: return EraseType32Flash(view);
     default: return 2;
     }

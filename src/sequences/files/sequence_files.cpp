@@ -298,7 +298,7 @@ QStringList SequenceReportLines(const QString &fileName, TDateTime now)
         if (type == TesselGPSNr)
             AppendGpsLines(lines, image, logger.Serial);
         const TFlashEraseState &erase = Link().FlashErase;
-        if (type == TesselSarvoFNr || type == VostrelJXnr) {
+        if (type == TesselSarvoFNr || type == VostrelTDNr) {
             lines << QStringLiteral("\tErased data memory in recorder:");
             if (type == TesselSarvoFNr)
                 lines << QStringLiteral("\t     Pages:   ") + QString::number(erase.Page);

@@ -148,7 +148,7 @@ TEST_F(MemoryErase, BlockCountsChooseBlocksOrTheWholeChip)
         int WholeCommands;
     };
     for (const Case &c : {Case{254, 0, 256, 0}, Case{255, 0, 0, 1}, Case{3, 1, 0, 1}, Case{0, 0, 2, 0}}) {
-        UseRecorder(VostrelJXnr, 5);
+        UseRecorder(VostrelTDNr, 5);
         recorder = std::make_unique<TScriptedRecorder>(*port);
         port->SetFarEnd(recorder->FarEnd());
         Blocks(c.R50, c.R51);
@@ -168,7 +168,7 @@ TEST_F(MemoryErase, BlockCountsChooseBlocksOrTheWholeChip)
 
 TEST_F(MemoryErase, BlockRetriesServeTheWholeRun)
 {
-    UseRecorder(VostrelJXnr, 5);
+    UseRecorder(VostrelTDNr, 5);
     Blocks(9, 0);
     PrepareBlockErase();
     recorder->Silent(0x12, 5);
@@ -190,7 +190,7 @@ TEST_F(MemoryErase, SecondChipOnlyOnTheExtendedVariantAfterTheFirst)
         bool Extended;
         int SecondChipBlocks;
     };
-    for (const Case &c : {Case{VostrelCTDnr, true, 9}, Case{VostrelCTDnr, false, 0}, Case{VostrelJXnr, true, 0}}) {
+    for (const Case &c : {Case{VostrelCTDnr, true, 9}, Case{VostrelCTDnr, false, 0}, Case{VostrelTDNr, true, 0}}) {
         UseRecorder(c.Type, 5);
         Core().ExtendedVostrelCTD = c.Extended;
         recorder = std::make_unique<TScriptedRecorder>(*port);

@@ -3,6 +3,7 @@
 #include "support/fake_recorder_port.h"
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <vector>
@@ -27,6 +28,8 @@ public:
     struct TShape {
         TKind Kind = TKind::Acknowledged;
         std::vector<std::uint8_t> Data; // what a read returns
+        // When set, what a read returns, asked when the read comes.
+        std::function<std::vector<std::uint8_t>()> Provide;
         std::size_t Length = 0;         // bytes a write takes
         int Mode = 1;
         int Echoes = 1;
@@ -123,6 +126,8 @@ private:
         }
         command_ = command;
         shape_ = found->second;
+        if (shape_.Provide)
+            shape_.Data = shape_.Provide();
         if (const auto source = readsBack_.find(command); source != readsBack_.end() && !writes_[source->second].empty())
             shape_.Data = writes_[source->second].back();
         written_.clear();
