@@ -229,9 +229,9 @@ void TSnmsRun::CommitGroupSchedule()
         FixGroupSchedule(*group, group_.Start, group_.MinuteShift, group_.Interval);
     if (group_.MemberPosition && *group_.MemberPosition >= 0 && *group_.MemberPosition < group->Count()) {
         TGroupMember &member = group->GetMember(*group_.MemberPosition);
+        // The start's own group step (start time, .MDD copy, events) follows
+        // in the caller and tells the listeners.
         ApplyMemberSchedule(*group, member, group_.Blink);
-        member.StartTime = now_();
-        group->NotifyMemberChanged(member, TMemberEvent::StartTimeSet);
     }
 }
 

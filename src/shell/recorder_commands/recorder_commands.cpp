@@ -3,9 +3,9 @@
 #include "conversion/production/conductivity_test_conversion.h"
 #include "core/model/type_families.h"
 #include "core/results/data_table.h"
-#include "core/services/main_window_services.h"
 #include "core/services/event_log.h"
 #include "core/services/gui_posting.h"
+#include "core/services/main_window_services.h"
 #include "core/services/message_box.h"
 #include "core/services/not_available.h"
 #include "core/state/core_state.h"
@@ -15,6 +15,7 @@
 #include "sequences/files/sequence_files.h"
 #include "sequences/sequence_state.h"
 #include "sequences/widgets/nms_form.h"
+#include "shell/groups/group_hook.h"
 #include "shell/main_form.h"
 #include "shell/recorder_commands/put_to_sleep.h"
 #include "shell/shell_state.h"
@@ -77,6 +78,16 @@ void StartNewSequenceCommand(TMainForm &form)
         TLogger::LinkClosed();
     }
     if (started) {
+        const TCurrentLogger &logger = Core().CurrentLogger;
+        const QString sequenceBase = SequenceFileBase();
+        try {
+            WithSequenceGroupMember(Sequences().NewSequenceNumber, logger.Serial, logger.Model, -1,
+                                    [&sequenceBase](TLoggerGroup &, TGroupMember &member) {
+                                        CopyStartedMddToGroup(member, sequenceBase);
+                                    });
+        } catch (const EKelvaraError &error) {
+            EventLog::Add(error.Message());
+        }
         MainWindow().ShowTextFile(RecorderFileBase() + QStringLiteral(".RDT"), false);
         if (Sequences().Nms.Settings.SnmsMeasuredDuration > 0)
             MainWindow().SaveProgramSettings();
