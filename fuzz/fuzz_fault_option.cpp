@@ -17,7 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             std::abort();
         return 0;
     }
-    if (fault->PacketNumber < 1 || fault->Position < 0)
+    if (fault->PacketNumber < 1 || fault->Position < 0 || fault->Times < 1 || fault->Skip < 0 || fault->DelayMs < 0)
         std::abort();
     pelagon::sim::TRecorderSim recorder(5, 1);
     pelagon::sim::Inject(recorder, *fault);

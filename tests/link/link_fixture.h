@@ -125,9 +125,18 @@ protected:
 
     void ConnectSim(sim::TRecorderSim &recorder)
     {
-        port->SetFarEnd([&recorder](std::uint8_t byte) {
+        // Queued here rather than returned, so that the unasked chunks that
+        // follow an answer (erase progress) come after it, each on its delay.
+        TFakeRecorderPort *far = port;
+        port->SetFarEnd([&recorder, far](std::uint8_t byte) {
             const sim::TSimOutput out = recorder.Receive(byte);
-            return TFakeRecorderPort::TReply{out.Bytes, out.DelayMs};
+            far->QueueInbound(out.Bytes, out.DelayMs);
+            int after = out.DelayMs;
+            for (const sim::TSimOutput::TLater &later : out.Later) {
+                after += later.DelayMs;
+                far->QueueInbound(later.Bytes, after);
+            }
+            return TFakeRecorderPort::TReply{};
         });
     }
 

@@ -14,7 +14,34 @@ bool IsPacketOnly(TSimFault fault)
 
 bool CanHitPacket(TSimFault fault)
 {
-    return fault != TSimFault::WrongEcho && fault != TSimFault::Refuse && fault != TSimFault::ClockMismatch;
+    switch (fault) {
+    case TSimFault::NoAnswer:
+    case TSimFault::LateAnswer:
+    case TSimFault::CorruptByte:
+    case TSimFault::DropByte:
+    case TSimFault::ShortPacket:
+    case TSimFault::EmptyPacket:
+    case TSimFault::BadChecksum:
+    case TSimFault::RepeatedSequence: return true;
+    default: return false;
+    }
+}
+
+// The command a fault hits when the command line names none.
+std::uint8_t DefaultCommand(TSimFault fault)
+{
+    switch (fault) {
+    case TSimFault::ClockMismatch: return 0x19;
+    case TSimFault::WrongDataEcho: return 0x0F;
+    case TSimFault::EraseFails: return 0x0E;
+    case TSimFault::ProgressSilence:
+    case TSimFault::ProgressRefuse:
+    case TSimFault::ProgressStop: return 0x21;
+    case TSimFault::ReadBackDiffers: return 0x06;
+    case TSimFault::Slow: return 0x1C;
+    case TSimFault::SlowBytes: return 0x0F;
+    default: return 0x0A;
+    }
 }
 
 std::optional<long> Number(std::string_view text, long low, long high)
@@ -35,6 +62,36 @@ std::optional<long> Number(std::string_view text, long low, long high)
 
 std::optional<TFaultOption> ParseFaultOption(std::string_view text, std::string &error)
 {
+    int delayMs = 0;
+    int skip = 0;
+    int times = 1;
+    if (const std::size_t equals = text.rfind('='); equals != std::string_view::npos) {
+        const std::optional<long> ms = Number(text.substr(equals + 1), 0, 600000);
+        if (!ms) {
+            error = "the delay after \"=\" must be a number of milliseconds from 0 to 600000";
+            return std::nullopt;
+        }
+        delayMs = static_cast<int>(*ms);
+        text = text.substr(0, equals);
+    }
+    if (const std::size_t plus = text.rfind('+'); plus != std::string_view::npos) {
+        const std::optional<long> count = Number(text.substr(plus + 1), 0, 1000000);
+        if (!count) {
+            error = "the count after \"+\" must be a number from 0";
+            return std::nullopt;
+        }
+        skip = static_cast<int>(*count);
+        text = text.substr(0, plus);
+    }
+    if (const std::size_t star = text.rfind('*'); star != std::string_view::npos) {
+        const std::optional<long> count = Number(text.substr(star + 1), 1, 1000000);
+        if (!count) {
+            error = "the count after \"*\" must be a number from 1";
+            return std::nullopt;
+        }
+        times = static_cast<int>(*count);
+        text = text.substr(0, star);
+    }
     const std::size_t at = text.find('@');
     const std::string_view name = text.substr(0, at);
     const std::optional<TSimFault> fault = FaultFromName(name);
@@ -45,9 +102,19 @@ std::optional<TFaultOption> ParseFaultOption(std::string_view text, std::string 
     TFaultOption option;
     option.Fault = *fault;
     option.Packet = IsPacketOnly(*fault);
-    // The read-back of the clock's control bytes is the one place it can hit.
-    if (*fault == TSimFault::ClockMismatch)
-        option.Command = 0x19;
+    option.Command = DefaultCommand(*fault);
+    option.Times = times;
+    option.Skip = skip;
+    option.DelayMs = delayMs;
+    const bool delays = *fault == TSimFault::Slow || *fault == TSimFault::SlowBytes;
+    if (delays && delayMs == 0) {
+        error = std::string(name) + " needs its delay: =MS";
+        return std::nullopt;
+    }
+    if (!delays && delayMs != 0) {
+        error = "only slow and slow-bytes take a delay";
+        return std::nullopt;
+    }
     if (at == std::string_view::npos)
         return option;
 
@@ -80,6 +147,8 @@ std::optional<TFaultOption> ParseFaultOption(std::string_view text, std::string 
         error = "this fault hits a download packet: give p and its number";
         return std::nullopt;
     }
+    if (where.empty() && colon != std::string_view::npos)
+        return option;
     const std::optional<long> command = Number(where, 0, 255);
     if (!command) {
         error = "the place must be a command byte from 0 to 255 (0x.. for hex) or p and a packet number";
@@ -92,9 +161,9 @@ std::optional<TFaultOption> ParseFaultOption(std::string_view text, std::string 
 void Inject(TRecorderSim &recorder, const TFaultOption &fault)
 {
     if (fault.Packet)
-        recorder.InjectPacketFault(fault.Fault, fault.PacketNumber, 1, fault.Position);
+        recorder.InjectPacketFault(fault.Fault, fault.PacketNumber, fault.Times, fault.Position);
     else
-        recorder.InjectFault(fault.Fault, fault.Command, fault.Position);
+        recorder.InjectFault(fault.Fault, fault.Command, fault.Position, fault.Times, fault.Skip, fault.DelayMs);
 }
 
 } // namespace pelagon::sim

@@ -9,15 +9,22 @@
 
 namespace pelagon::sim {
 
-// A fault as the command line names it: NAME[@WHERE], WHERE being a command
-// byte or "p" and a download packet number, either with ":" and a byte
-// position.
+// A fault as the command line names it:
+//   NAME[@WHERE][*TIMES][+SKIP][=MS]
+// WHERE being a command byte or "p" and a download packet number, either
+// with ":" and a position (a byte, a data byte, a page or a register, by the
+// fault); the command may be left out before ":" to keep the fault's own.
+// TIMES: exchanges it hits (default 1); SKIP: exchanges of the command it
+// leaves alone first; MS: the delay of "slow".
 struct TFaultOption {
     TSimFault Fault = TSimFault::NoAnswer;
     bool Packet = false;     // a download packet's fault
     std::uint8_t Command = 0x0A; // 0x19 for clock-mismatch
     int PacketNumber = 1;
     int Position = 0;
+    int Times = 1;
+    int Skip = 0;
+    int DelayMs = 0;
 
     bool operator==(const TFaultOption &) const = default;
 };

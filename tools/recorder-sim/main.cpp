@@ -4,6 +4,9 @@
 //                [--memory-fill BYTES | --memory-profile realistic [--measurements N]
 //                 [--expected FILE]] [--fault NAME[@WHERE]]...
 //                [--satellite SCENARIO] [--upload-fault bad-crc:N|no-ack:N]   (type 32)
+//                [--state N] [--sequence N] [--register N=V]... [--power-down]
+//                [--next TYPE:SERIAL[:FIRMWARE]]... [--erase-progress COUNT[:MS]]
+//                [--box-baud B] [--log FILE|-] [--dump-image FILE]
 #include "recorder-sim/fault_option.h"
 #include "recorder-sim/memory_generator.h"
 #include "recorder-sim/pty_server.h"
@@ -12,10 +15,13 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QDateTime>
+#include <QFile>
 #include <QSaveFile>
 
 #include <csignal>
 #include <cstdio>
+#include <memory>
 
 namespace {
 
@@ -45,6 +51,32 @@ std::string RealisticTypeList()
     return list;
 }
 
+// The registers of both images, one a line: "RID 45 = 3 (0x03)".
+QByteArray ImageText(const pelagon::RegisterImage &rid, const pelagon::RegisterImage &ram)
+{
+    QByteArray text;
+    const auto put = [&text](const char *name, const pelagon::RegisterImage &image) {
+        for (std::size_t n = 1; n <= image.size(); ++n) {
+            const std::uint8_t value = image[static_cast<pelagon::RegisterImage::Register>(n)];
+            text += QStringLiteral("%1 %2 = %3 (0x%4)\n")
+                        .arg(QLatin1String(name))
+                        .arg(n)
+                        .arg(value)
+                        .arg(value, 2, 16, QLatin1Char('0'))
+                        .toLatin1();
+        }
+    };
+    put("RID", rid);
+    put("RAM", ram);
+    return text;
+}
+
+bool WriteWhole(const QString &path, const QByteArray &text)
+{
+    QSaveFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(text) == text.size() && file.commit();
+}
+
 int Fail(const QString &message)
 {
     std::fprintf(stderr, "recorder-sim: %s\n", qPrintable(message));
@@ -58,7 +90,8 @@ QString Description()
         "Serves a software recorder on a pseudo-terminal. It prints the terminal's path, then the\n"
         "program's settings file for the type and the line that points the program at it.\n\n"
         "Types: %1.\n\n"
-        "Faults (--fault NAME[@WHERE], repeatable; each hits one exchange or packet once):\n")
+        "Faults (--fault NAME[@WHERE][*TIMES][+SKIP][=MS], repeatable; each hits one exchange\n"
+        "or packet, TIMES times, after leaving SKIP exchanges of its command alone):\n")
                        .arg(QString::fromStdString(SimTypeList()));
     for (const TSimFaultName &fault : FaultNames())
         text += QStringLiteral("  %1  %2\n")
@@ -67,9 +100,12 @@ QString Description()
     text += QStringLiteral(
         "\nWHERE is a command byte (decimal or 0x hex; 0 is the wake byte), optionally followed by\n"
         ":POSITION, the byte of the answer to spoil (0 the echo, then in sending order); or pN\n"
-        "for download packet N (from 1), optionally with :POSITION. Without WHERE a fault hits\n"
-        "the next identity command (0x0A), clock-mismatch the next read of the clock control\n"
-        "bytes (0x19), and a packet fault packet 1.\n\n"
+        "for download packet N (from 1), optionally with :POSITION; \":POSITION\" alone keeps the\n"
+        "fault's own command. Without WHERE a fault hits the next identity command (0x0A),\n"
+        "clock-mismatch the next read of the clock control bytes (0x19), wrong-data-echo the\n"
+        "settings write 0x0F, erase-fails the page erase 0x0E, the progress faults 0x21,\n"
+        "read-back-differs 0x06, slow the initiation 0x1C, slow-bytes the settings write 0x0F,\n"
+        "and a packet fault packet 1.\n\n"
         "Behaviour of its own, where a real recorder's is not known:\n"
         "  - an exchange the program leaves unfinished is dropped after a silence of 250 ms,\n"
         "    or of 64 characters at the line speed when that is longer, at most 500 ms;\n"
@@ -119,7 +155,37 @@ QString Description()
         "      no-satellite   satellite detection ends with interrupt line 2\n"
         "  - --upload-fault bad-crc:N gives the next N upload blocks a wrong CRC, no-ack:N\n"
         "    leaves out the U after N accepted blocks; --fault no-answer@0x5B keeps the echo\n"
-        "    of the chip-program load back.");
+        "    of the chip-program load back.\n\n"
+        "Starting, erasing, sleep and restore (rules of its own):\n"
+        "  - the settings write (0x0F, 0x12 for types 0 and 1) stores its block from register 16\n"
+        "    (15 on type 32); the heart-rate types 23 (firmware 7 on), 26 and 29 take 148 bytes\n"
+        "    into registers 16-132 and 201-231, type 23 before firmware 7 takes 117; the types\n"
+        "    with clock trim (23, 25, 26, 29, 31, 32, 33 from firmware 1) confirm no byte of it\n"
+        "    nor of 0x08 (write mode 1), the others confirm each; an early sarvo (type 2, serial\n"
+        "    below 1000, firmware below 8) echoes each byte twice;\n"
+        "  - 0x16 sets the clock, which then runs on; the hour is read as 24-hour while bit 0x20\n"
+        "    of the second clock control byte is set, else in the 12-hour form (12 midnight, 32\n"
+        "    noon, 21-31 for 13-23); type 24 before firmware 7 and type 4 at firmware 17 take no\n"
+        "    year in it (the third byte is not a year there) and keep their own; 0x1A (trim\n"
+        "    types) stores the trim that 0x1B reads;\n"
+        "  - 0x0D empties the recorded memory; 0x1C sets register 45 := 0 (measuring) and 47 := 7\n"
+        "    (running without error), both outside the image CRC; 0x09 changes nothing; --state,\n"
+        "    --sequence and --register make the image CRC again;\n"
+        "  - types 25 and 31 erase a block with 0x12 (chip 1) or 0x14 (chip 2), one byte each,\n"
+        "    the PC ending it with 0xCC; types 25, 31 and 32 erase a whole chip with 0x21 (0x22\n"
+        "    chip 2): after U they send --erase-progress COUNT progress bytes 0x01, MS apart\n"
+        "    (default 3:1000), then U; any erase empties the recorded memory;\n"
+        "  - the faults of these commands: wrong-data-echo@CMD:K (data byte K), erase-fails@CMD:N*M\n"
+        "    (page, sector or block N fails M times), progress-silence/-refuse/-stop@0x21:K (after\n"
+        "    K progress bytes), read-back-differs@:R (register R of the first image read after a\n"
+        "    write), wrong-type-code@0x0A or @0x04/0x1E (code 0xEE), wrong-serial (serial + 1),\n"
+        "    slow@CMD=MS (the exchange's first answer MS late, e.g. slow@0x1C=700 or =50000),\n"
+        "    slow-bytes@CMD=MS (every answer of it: slow-bytes@0x0F=340 stretches a 148-byte\n"
+        "    settings write of a trim type to 50 s);\n"
+        "    +SKIP leaves the first SKIP exchanges of the command alone (+1 spares the connect's);\n"
+        "  - --next: after 0x1C the next wake byte (0x00) finds the next recorder, in turn;\n"
+        "  - --box-baud: as a communication box it hears and answers only while the program has\n"
+        "    set that speed on the line.");
     return text;
 }
 
@@ -160,15 +226,44 @@ int main(int argc, char *argv[])
         QStringLiteral("expected"), QStringLiteral("File to write the values of --memory-profile's measurements to."),
         QStringLiteral("FILE"));
     const QCommandLineOption faultOption(QStringLiteral("fault"), QStringLiteral("A fault to make (see above)."),
-                                         QStringLiteral("NAME[@WHERE]"));
+                                         QStringLiteral("NAME[@WHERE][*TIMES][+SKIP][=MS]"));
     const QCommandLineOption satelliteOption(QStringLiteral("satellite"),
                                              QStringLiteral("Satellite traffic of type 32 (see above)."),
                                              QStringLiteral("SCENARIO"));
     const QCommandLineOption uploadFaultOption(QStringLiteral("upload-fault"),
                                                QStringLiteral("A fault of type 32's program upload (see above)."),
                                                QStringLiteral("bad-crc:N|no-ack:N"));
+    const QCommandLineOption stateOption(QStringLiteral("state"),
+                                         QStringLiteral("State register 45: 0 measuring, 1 to 3 asleep."),
+                                         QStringLiteral("N"));
+    const QCommandLineOption sequenceOption(QStringLiteral("sequence"),
+                                            QStringLiteral("Sequence number, registers 43-44 (0 to 65535)."),
+                                            QStringLiteral("N"));
+    const QCommandLineOption registerOption(
+        QStringLiteral("register"),
+        QStringLiteral("Sets register N of the information image to V (e.g. 47=9, 12-14, 16-17); repeatable."),
+        QStringLiteral("N=V"));
+    const QCommandLineOption powerDownOption(QStringLiteral("power-down"),
+                                             QStringLiteral("The RAM's power-down flag (register 57) set."));
+    const QCommandLineOption nextOption(
+        QStringLiteral("next"), QStringLiteral("The recorder found after this one was initiated (see above); repeatable."),
+        QStringLiteral("TYPE:SERIAL[:FIRMWARE]"));
+    const QCommandLineOption eraseProgressOption(
+        QStringLiteral("erase-progress"), QStringLiteral("Progress bytes of a whole-chip erase and their spacing."),
+        QStringLiteral("COUNT[:MS]"));
+    const QCommandLineOption boxBaudOption(QStringLiteral("box-baud"),
+                                           QStringLiteral("Act as a communication box heard only at this speed."),
+                                           QStringLiteral("B"));
+    const QCommandLineOption logOption(QStringLiteral("log"),
+                                       QStringLiteral("Timestamped log of commands and changes (\"-\": standard error)."),
+                                       QStringLiteral("FILE"));
+    const QCommandLineOption dumpOption(
+        QStringLiteral("dump-image"),
+        QStringLiteral("Writes both register images to FILE after each change and at exit."), QStringLiteral("FILE"));
     parser.addOptions({typeOption, serialOption, firmwareOption, baudOption, paceOption, memoryFillOption, profileOption,
-                       measurementsOption, expectedOption, faultOption, satelliteOption, uploadFaultOption});
+                       measurementsOption, expectedOption, faultOption, satelliteOption, uploadFaultOption, stateOption,
+                       sequenceOption, registerOption, powerDownOption, nextOption, eraseProgressOption, boxBaudOption,
+                       logOption, dumpOption});
     parser.process(app);
 
     const QString types = QString::fromStdString(pelagon::sim::SimTypeList());
@@ -264,11 +359,98 @@ int main(int argc, char *argv[])
         }
     }
 
+    if (parser.isSet(stateOption)) {
+        long long state = 0;
+        if (!ParseNumber(parser.value(stateOption), 0, 3, state))
+            return Fail(QStringLiteral("--state needs 0 (measuring) to 3"));
+        recorder.SetRidRegister(45, static_cast<std::uint8_t>(state));
+    }
+    if (parser.isSet(sequenceOption)) {
+        long long sequence = 0;
+        if (!ParseNumber(parser.value(sequenceOption), 0, 65535, sequence))
+            return Fail(QStringLiteral("--sequence needs a number from 0 to 65535"));
+        recorder.SetRidRegister(43, static_cast<std::uint8_t>(sequence & 0xFF));
+        recorder.SetRidRegister(44, static_cast<std::uint8_t>(sequence >> 8));
+    }
+    for (const QString &text : parser.values(registerOption)) {
+        const QStringList parts = text.split(QLatin1Char('='));
+        long long number = 0;
+        long long value = 0;
+        if (parts.size() != 2 || !ParseNumber(parts[0], 1, static_cast<long long>(recorder.Rid().size()), number) ||
+            !ParseNumber(parts[1], 0, 255, value))
+            return Fail(QStringLiteral("--register needs N=V, N from 1 to %1, V from 0 to 255").arg(recorder.Rid().size()));
+        recorder.SetRidRegister(static_cast<int>(number), static_cast<std::uint8_t>(value));
+    }
+    if (parser.isSet(powerDownOption))
+        recorder.SetPowerDown(true);
+    for (const QString &text : parser.values(nextOption)) {
+        const QStringList parts = text.split(QLatin1Char(':'));
+        long long nextType = 0;
+        long long nextSerial = 0;
+        long long nextFirmware = 0;
+        if (parts.size() < 2 || parts.size() > 3 || !ParseNumber(parts[0], 0, 255, nextType) ||
+            !pelagon::sim::FindSimType(static_cast<int>(nextType)) || !ParseNumber(parts[1], 0, 65535, nextSerial) ||
+            (parts.size() == 3 && !ParseNumber(parts[2], 0, 255, nextFirmware)))
+            return Fail(QStringLiteral("--next needs TYPE:SERIAL[:FIRMWARE], TYPE one of %1").arg(types));
+        recorder.QueueNextRecorder(static_cast<int>(nextType), static_cast<std::uint16_t>(nextSerial),
+                                   parts.size() == 3 ? std::optional<std::uint8_t>(static_cast<std::uint8_t>(nextFirmware))
+                                                     : std::nullopt);
+    }
+    if (parser.isSet(eraseProgressOption)) {
+        const QStringList parts = parser.value(eraseProgressOption).split(QLatin1Char(':'));
+        long long count = 0;
+        long long interval = 1000;
+        if (parts.size() > 2 || !ParseNumber(parts[0], 0, 100000, count) ||
+            (parts.size() == 2 && !ParseNumber(parts[1], 0, 600000, interval)))
+            return Fail(QStringLiteral("--erase-progress needs COUNT[:MS], COUNT up to 100000, MS up to 600000"));
+        recorder.SetEraseProgress(static_cast<int>(count), static_cast<int>(interval));
+    }
+    if (parser.isSet(boxBaudOption)) {
+        long long boxBaud = 0;
+        if (!ParseNumber(parser.value(boxBaudOption), 300, 460800, boxBaud))
+            return Fail(QStringLiteral("--box-baud needs a line speed from 300 to 460800"));
+        recorder.SetBoxBaudRate(static_cast<int>(boxBaud));
+    }
+    std::unique_ptr<QFile> logFile;
+    if (parser.isSet(logOption)) {
+        logFile = std::make_unique<QFile>();
+        const bool opened = parser.value(logOption) == QStringLiteral("-")
+                                ? logFile->open(stderr, QIODevice::WriteOnly)
+                                : (logFile->setFileName(parser.value(logOption)),
+                                   logFile->open(QIODevice::WriteOnly | QIODevice::Append));
+        if (!opened)
+            return Fail(QStringLiteral("--log: cannot write %1").arg(parser.value(logOption)));
+    }
+    const QString dumpPath = parser.value(dumpOption);
+    // The sink runs with the recorder locked, so the images it dumps are
+    // fetched after the command, by the flag it leaves.
+    bool imageChanged = false;
+    recorder.SetLogSink([&logFile, &imageChanged](const std::string &line, bool changed) {
+        imageChanged = imageChanged || changed;
+        if (!logFile)
+            return;
+        const QByteArray text = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss.zzz")).toLatin1() +
+                                "  " + QByteArray::fromStdString(line) + "\n";
+        logFile->write(text);
+        logFile->flush();
+    });
+    const auto dumpImages = [&]() {
+        if (!dumpPath.isEmpty() && !WriteWhole(dumpPath, ImageText(recorder.Rid(), recorder.Ram())))
+            std::fprintf(stderr, "recorder-sim: --dump-image: cannot write %s\n", qPrintable(dumpPath));
+    };
+    dumpImages();
+
     pelagon::sim::TPtyRecorderServer server(recorder, parser.isSet(paceOption) ? static_cast<int>(baud) : 0,
                                             pelagon::sim::AbandonAfterMs(static_cast<int>(baud)));
     if (!server.Open())
         return Fail(QString::fromStdString(server.ErrorText()));
 
+    server.SetAfterInput([&]() {
+        if (!imageChanged)
+            return;
+        imageChanged = false;
+        dumpImages();
+    });
     RunningServer = &server;
     std::signal(SIGINT, HandleStopSignal);
     std::signal(SIGTERM, HandleStopSignal);
@@ -281,6 +463,8 @@ int main(int argc, char *argv[])
 
     const bool served = server.Serve();
     RunningServer = nullptr;
+    recorder.SetLogSink({});
+    dumpImages();
     if (!served)
         return Fail(QString::fromStdString(server.ErrorText()));
     return 0;

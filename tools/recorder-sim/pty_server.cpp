@@ -116,6 +116,10 @@ bool TPtyRecorderServer::Serve()
             errorText_ = SystemError("read");
             return false;
         }
+        // A box hears only at its own speed: tell the recorder the speed the
+        // program has set on the line.
+        if (sim_.BoxBaudRate() > 0)
+            sim_.SetLineBaudRate(LineBaudRate());
         for (ssize_t i = 0; i < got; ++i) {
             const TSimOutput out = sim_.Receive(buffer[static_cast<std::size_t>(i)]);
             if (out.Bytes.empty())
@@ -124,8 +128,44 @@ bool TPtyRecorderServer::Serve()
                 return true;
             if (!WriteAll(out.Bytes))
                 return errorText_.empty();
+            for (const TSimOutput::TLater &later : out.Later) {
+                if (later.DelayMs > 0 && !Sleep(std::chrono::milliseconds(later.DelayMs)))
+                    return true;
+                if (!WriteAll(later.Bytes))
+                    return errorText_.empty();
+            }
         }
+        if (afterInput_)
+            afterInput_();
     }
+}
+
+int TPtyRecorderServer::LineBaudRate() const
+{
+    termios tio{};
+    if (slave_ < 0 || tcgetattr(slave_, &tio) != 0)
+        return 0;
+    struct TSpeed {
+        speed_t Code;
+        int Baud;
+    };
+    static constexpr std::array<TSpeed, 12> Speeds{{{B300, 300},
+                                                    {B600, 600},
+                                                    {B1200, 1200},
+                                                    {B2400, 2400},
+                                                    {B4800, 4800},
+                                                    {B9600, 9600},
+                                                    {B19200, 19200},
+                                                    {B38400, 38400},
+                                                    {B57600, 57600},
+                                                    {B115200, 115200},
+                                                    {B230400, 230400},
+                                                    {B460800, 460800}}};
+    const speed_t code = cfgetospeed(&tio);
+    for (const TSpeed &speed : Speeds)
+        if (speed.Code == code)
+            return speed.Baud;
+    return 0;
 }
 
 void TPtyRecorderServer::Stop()

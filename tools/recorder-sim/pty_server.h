@@ -3,6 +3,7 @@
 #include "recorder-sim/recorder_sim.h"
 
 #include <chrono>
+#include <functional>
 #include <string>
 
 namespace pelagon::sim {
@@ -30,6 +31,10 @@ public:
     bool Serve();
     // From any thread, or from a signal handler.
     void Stop();
+    // Called on the serving thread after each batch of bytes was answered.
+    void SetAfterInput(std::function<void()> hook) { afterInput_ = std::move(hook); }
+    // The speed the program last set on its side of the line; 0 when unknown.
+    int LineBaudRate() const;
 
 private:
     // Waits that long; false when stopped meanwhile.
@@ -37,6 +42,7 @@ private:
     bool WriteAll(const std::vector<std::uint8_t> &bytes);
 
     TRecorderSim &sim_;
+    std::function<void()> afterInput_;
     int paceBaudRate_;
     int abandonAfterMs_;
     int master_ = -1;

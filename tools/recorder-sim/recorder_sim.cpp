@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdio>
 #include <ctime>
 #include <stdexcept>
 
@@ -36,11 +37,30 @@ constexpr std::uint8_t ReadClockControl = 0x19;
 constexpr std::uint8_t ReadClockTrim = 0x1B;
 constexpr std::uint8_t Initiate = 0x1C;
 constexpr std::uint8_t StoreVersion = 0x27;
+constexpr std::uint8_t WriteClockTrim = 0x1A;
+// The block-erasing flash recorders (types 25 and 31): a block of chip 1 or
+// 2, each with its low block number; the whole chip 1 or 2, without data.
+constexpr std::uint8_t EraseBlockChip1 = 0x12;
+constexpr std::uint8_t EraseBlockChip2 = 0x14;
+constexpr std::uint8_t EraseChip1 = 0x21;
+constexpr std::uint8_t EraseChip2 = 0x22;
+constexpr std::uint8_t EraseProgress = 0x01;
 
 // The settings block of the settings-write command starts here.
 constexpr RegisterImage::Register SettingsBlockStart = 16;
 constexpr RegisterImage::Register StateRegister = 45;
 constexpr RegisterImage::Register VersionRegister = 9;
+constexpr RegisterImage::Register RunStatusRegister = 47;
+constexpr RegisterImage::Register PowerDownRegister = 57;
+// After initiation (invented): measuring, run status 7 (no error).
+constexpr std::uint8_t MeasuringState = 0;
+constexpr std::uint8_t InitiatedRunStatus = 7;
+// The heart-rate layouts take their settings in two parts: registers 16-132,
+// then 201 to the end of the image.
+constexpr std::size_t HeartFirstPart = 117;
+constexpr RegisterImage::Register HeartSecondPart = 201;
+// A type code no recorder type has, for the wrong-type-code fault.
+constexpr std::uint8_t ForeignTypeCode = 0xEE;
 
 // The clock's control registers: 0x20 in the second says the hours count to
 // 24. What else they and the trim hold is not known here.
@@ -106,7 +126,7 @@ const TSimType &CheckedType(int type)
     return *row;
 }
 
-constexpr std::array<TSimFaultName, 11> Faults{{
+constexpr std::array<TSimFaultName, 21> Faults{{
     {"no-answer", TSimFault::NoAnswer, "says nothing in the exchange"},
     {"late-answer", TSimFault::LateAnswer, "answers 5 s late"},
     {"wrong-echo", TSimFault::WrongEcho, "sends another byte in place of one"},
@@ -118,7 +138,73 @@ constexpr std::array<TSimFaultName, 11> Faults{{
     {"bad-checksum", TSimFault::BadChecksum, "inverts a download packet's last checksum byte"},
     {"repeated-sequence", TSimFault::RepeatedSequence, "gives a download packet the sequence byte of the one before"},
     {"clock-mismatch", TSimFault::ClockMismatch, "reads back other clock control bytes (0x19) than were written"},
+    {"wrong-data-echo", TSimFault::WrongDataEcho, "echoes written data byte POSITION (from 1) wrong"},
+    {"erase-fails", TSimFault::EraseFails, "fails the erase of page, sector or block POSITION (a wrong echo)"},
+    {"progress-silence", TSimFault::ProgressSilence, "whole-chip erase falls silent after POSITION progress bytes"},
+    {"progress-refuse", TSimFault::ProgressRefuse, "whole-chip erase sends \"3\" after POSITION progress bytes"},
+    {"progress-stop", TSimFault::ProgressStop, "whole-chip erase sends 0xCC after POSITION progress bytes"},
+    {"read-back-differs", TSimFault::ReadBackDiffers, "the first image read after a write differs at register POSITION"},
+    {"wrong-type-code", TSimFault::WrongTypeCode, "names type code 0xEE in the identity or type confirmation"},
+    {"wrong-serial", TSimFault::WrongSerial, "names the serial number plus one in the identity"},
+    {"slow", TSimFault::Slow, "sends the first answer of the exchange =MS late"},
+    {"slow-bytes", TSimFault::SlowBytes, "sends every answer of the exchange =MS late"},
 }};
+
+std::string Hex(std::uint8_t byte)
+{
+    static constexpr char Digits[] = "0123456789ABCDEF";
+    return std::string("0x") + Digits[byte >> 4] + Digits[byte & 0x0F];
+}
+
+std::string CommandName(std::uint8_t command)
+{
+    switch (command) {
+    case Wake: return "wake";
+    case 0x04: return "type confirmation";
+    case 0x1E: return "type confirmation";
+    case ReadRam: return "read RAM";
+    case ReadRid: return "read information image";
+    case ReadMemory: return "read memory";
+    case WriteRid: return "write information image";
+    case RamFromIndicator: return "indicator to RAM";
+    case ReadId: return "identity";
+    case OnlineCheck: return "on-line check";
+    case ClearMemory: return "clear memory";
+    case WriteClock: return "write clock";
+    case ReadClock: return "read clock";
+    case WriteClockControl: return "write clock control";
+    case ReadClockControl: return "read clock control";
+    case WriteClockTrim: return "write clock trim";
+    case ReadClockTrim: return "read clock trim";
+    case Initiate: return "initiate";
+    case StoreVersion: return "store version";
+    case EraseChip1: return "erase chip 1";
+    case EraseChip2: return "erase chip 2";
+    default: return "";
+    }
+}
+
+// Seconds since 1970 of a calendar moment taken as UTC, and back: the
+// written clock runs on in these, free of the host's time zone.
+std::int64_t SecondsOf(const TSimClock &clock)
+{
+    std::tm fields{};
+    fields.tm_year = clock.Year - 1900;
+    fields.tm_mon = clock.Month - 1;
+    fields.tm_mday = clock.Day;
+    fields.tm_hour = clock.Hour;
+    fields.tm_min = clock.Minute;
+    fields.tm_sec = clock.Second;
+    return static_cast<std::int64_t>(timegm(&fields));
+}
+
+TSimClock ClockOf(std::int64_t seconds)
+{
+    const auto time = static_cast<std::time_t>(seconds);
+    std::tm fields{};
+    gmtime_r(&time, &fields);
+    return {fields.tm_year + 1900, fields.tm_mon + 1, fields.tm_mday, fields.tm_hour, fields.tm_min, fields.tm_sec};
+}
 
 } // namespace
 
@@ -160,6 +246,149 @@ TRecorderSim::TRecorderSim(int type, std::uint16_t serial, std::optional<std::ui
         artic_.emplace();
 }
 
+void TRecorderSim::Become(const TSimType &type, std::uint16_t serial, std::uint8_t firmware)
+{
+    type_ = &type;
+    serial_ = serial;
+    firmware_ = firmware;
+    plan_ = PacketPlan(type, firmware);
+    memory_ = TSimMemory(sim::MemoryCapacity(type, firmware));
+    const TSimRecorderFacts facts{type_, serial_, firmware_};
+    rid_ = BuildInformationImage(facts);
+    ram_ = BuildRamImage(facts);
+    artic_.reset();
+    if (type.Number == PopUpType)
+        artic_.emplace();
+    erasedPages_.clear();
+    erasedSectors_.clear();
+    erasedBlocks_ = {};
+    erasedChips_.clear();
+    clockTrim_ = 0;
+    asleep_ = false;
+    initiated_ = false;
+    writtenSinceRead_ = false;
+    phase_ = TPhase::Idle;
+    exchange_ = TExchange{};
+    Log("now type " + std::to_string(type.Number) + ", serial " + std::to_string(serial) + ", firmware " +
+            std::to_string(firmware),
+        true);
+}
+
+void TRecorderSim::QueueNextRecorder(int type, std::uint16_t serial, std::optional<std::uint8_t> firmware)
+{
+    const TSimType &row = CheckedType(type);
+    std::lock_guard guard(lock_);
+    nextRecorders_.push_back({&row, serial, firmware.value_or(row.DefaultFirmware)});
+}
+
+void TRecorderSim::SetLogSink(TLogSink sink)
+{
+    std::lock_guard guard(lock_);
+    logSink_ = std::move(sink);
+}
+
+void TRecorderSim::Log(const std::string &line, bool imageChanged)
+{
+    if (logSink_)
+        logSink_(line, imageChanged);
+}
+
+void TRecorderSim::SetRidRegister(int number, std::uint8_t value)
+{
+    std::lock_guard guard(lock_);
+    if (number < 1 || static_cast<std::size_t>(number) > rid_.size())
+        throw std::out_of_range("The information image has no register " + std::to_string(number));
+    rid_[static_cast<RegisterImage::Register>(number)] = value;
+    StoreSimImageCRC(rid_, *type_);
+}
+
+void TRecorderSim::SetPowerDown(bool on)
+{
+    std::lock_guard guard(lock_);
+    ram_[PowerDownRegister] = on ? 1 : 0;
+}
+
+void TRecorderSim::SetBoxBaudRate(int baudRate)
+{
+    std::lock_guard guard(lock_);
+    boxBaudRate_ = std::max(baudRate, 0);
+}
+
+int TRecorderSim::BoxBaudRate() const
+{
+    std::lock_guard guard(lock_);
+    return boxBaudRate_;
+}
+
+void TRecorderSim::SetLineBaudRate(int baudRate)
+{
+    std::lock_guard guard(lock_);
+    lineBaudRate_ = baudRate;
+}
+
+void TRecorderSim::SetEraseProgress(int count, int intervalMs)
+{
+    std::lock_guard guard(lock_);
+    eraseProgressCount_ = std::max(count, 0);
+    eraseProgressMs_ = std::max(intervalMs, 0);
+}
+
+std::vector<std::uint8_t> TRecorderSim::ErasedBlocks(int chip) const
+{
+    if (chip != 1 && chip != 2)
+        throw std::invalid_argument("The flash chips are 1 and 2");
+    std::lock_guard guard(lock_);
+    return erasedBlocks_[static_cast<std::size_t>(chip - 1)];
+}
+
+std::vector<int> TRecorderSim::ErasedChips() const
+{
+    std::lock_guard guard(lock_);
+    return erasedChips_;
+}
+
+std::uint8_t TRecorderSim::ClockTrimValue() const
+{
+    std::lock_guard guard(lock_);
+    return clockTrim_;
+}
+
+bool TRecorderSim::IsTrimRecorder() const
+{
+    return Reaches(firmware_, type_->IntervalFlags);
+}
+
+bool TRecorderSim::IsBlockFlashRecorder() const
+{
+    return type_->Number == 25 || type_->Number == 31;
+}
+
+// The hour register counts to 24 while bit 0x20 of the second control byte
+// is set; otherwise 1 to 12 with 0x20 marking the afternoon (BCD 12 stands
+// for midnight, 32 for noon).
+std::uint8_t TRecorderSim::HourByte(int hour) const
+{
+    if (clockControl_[1] & 0x20)
+        return Bcd(hour);
+    if (hour == 0)
+        return Bcd(12);
+    if (hour == 12)
+        return Bcd(32);
+    return Bcd(hour > 12 ? hour - 12 + 20 : hour);
+}
+
+int TRecorderSim::HourFromByte(std::uint8_t byte) const
+{
+    const int value = (byte >> 4) * 10 + (byte & 0x0F);
+    if (clockControl_[1] & 0x20)
+        return value;
+    if (value == 12)
+        return 0;
+    if (value == 32)
+        return 12;
+    return value > 20 ? value - 20 + 12 : value;
+}
+
 void TRecorderSim::UpdateAddresses()
 {
     // The recorder moves its address registers as it records; the CRC does
@@ -173,6 +402,7 @@ void TRecorderSim::SetClock(std::optional<TSimClock> clock)
 {
     std::lock_guard guard(lock_);
     clock_ = clock;
+    runningFrom_.reset();
 }
 
 std::array<std::uint8_t, 2> TRecorderSim::ClockControl() const
@@ -191,6 +421,11 @@ TSimClock TRecorderSim::ClockNow() const
 {
     if (clock_)
         return *clock_;
+    if (runningFrom_) {
+        const auto elapsed =
+            std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - runningSince_);
+        return ClockOf(*runningFrom_ + elapsed.count());
+    }
     const std::time_t now = std::time(nullptr);
     std::tm local{};
     localtime_r(&now, &local);
@@ -251,9 +486,22 @@ bool TRecorderSim::MidExchange() const
 
 void TRecorderSim::InjectFault(TSimFault fault, std::uint8_t command, int position, int times)
 {
+    InjectFault(fault, command, position, times, 0, 0);
+}
+
+void TRecorderSim::InjectFault(TSimFault fault, std::uint8_t command, int position, int times, int skip, int delayMs)
+{
     std::lock_guard guard(lock_);
     if (times > 0)
-        faults_.push_back({fault, command, position, times});
+        faults_.push_back({fault, command, position, times, 0, std::max(skip, 0), std::max(delayMs, 0)});
+}
+
+const TRecorderSim::TPendingFault *TRecorderSim::Fault(TSimFault fault) const
+{
+    for (const TPendingFault &f : exchange_.Faults)
+        if (f.Fault == fault)
+            return &f;
+    return nullptr;
 }
 
 void TRecorderSim::InjectPacketFault(TSimFault fault, int packet, int times, int position)
@@ -367,6 +615,14 @@ TSimOutput TRecorderSim::Receive(std::uint8_t byte)
 {
     std::lock_guard guard(lock_);
     TSimOutput out;
+    // The box passes nothing at a speed other than its own.
+    if (boxBaudRate_ > 0 && lineBaudRate_ != boxBaudRate_)
+        return out;
+    if (byte == Wake && phase_ == TPhase::Idle && initiated_ && !nextRecorders_.empty()) {
+        const TNextRecorder next = nextRecorders_.front();
+        nextRecorders_.pop_front();
+        Become(*next.Type, next.Serial, next.Firmware);
+    }
     if (asleep_) {
         if (byte != Wake)
             return out;
@@ -402,6 +658,12 @@ TSimOutput TRecorderSim::Receive(std::uint8_t byte)
     }
     if (Has(TSimFault::LateAnswer) && !out.Bytes.empty())
         out.DelayMs = LateAnswerDelayMs;
+    // Only the exchange's first answer is late.
+    const TPendingFault *slow = Fault(TSimFault::Slow);
+    if (slow && !out.Bytes.empty() && out.Bytes.size() == static_cast<std::size_t>(exchange_.Sent))
+        out.DelayMs = std::max(out.DelayMs, slow->DelayMs);
+    if (const TPendingFault *slowBytes = Fault(TSimFault::SlowBytes); slowBytes && !out.Bytes.empty())
+        out.DelayMs = std::max(out.DelayMs, slowBytes->DelayMs);
     return out;
 }
 
@@ -439,8 +701,14 @@ TSimOutput TRecorderSim::Start(std::uint8_t command)
     commands_.push_back(command);
     exchange_ = TExchange{};
     exchange_.Command = command;
+    const std::string name = CommandName(command);
+    Log(Hex(command) + (name.empty() ? "" : " " + name));
     for (auto it = faults_.begin(); it != faults_.end();) {
-        if (it->Command == command) {
+        // These two wait for their page or block, or for a write.
+        const bool waits = it->Fault == TSimFault::EraseFails || it->Fault == TSimFault::ReadBackDiffers;
+        if (it->Command == command && !waits && it->Skip > 0) {
+            --it->Skip;
+        } else if (it->Command == command && !waits) {
             exchange_.Faults.push_back(*it);
             if (--it->Times == 0) {
                 it = faults_.erase(it);
@@ -455,7 +723,7 @@ TSimOutput TRecorderSim::Start(std::uint8_t command)
     downloadSource_.reset();
     if (artic_ && StartTransceiver(command, out))
         return out;
-    const std::uint8_t typeCode = type_->TypeCode;
+    const std::uint8_t reportedTypeCode = Has(TSimFault::WrongTypeCode) ? ForeignTypeCode : type_->TypeCode;
     auto readData = [&](std::vector<std::uint8_t> data, bool afterAccept) {
         Emit(out, command);
         if (afterAccept) {
@@ -474,34 +742,75 @@ TSimOutput TRecorderSim::Start(std::uint8_t command)
         readData({Online}, false);
     } else if (command == ReadId) {
         // The orvi sends its identity straight after the echo.
-        readData({typeCode, firmware_, static_cast<std::uint8_t>(serial_ & 0xFF), static_cast<std::uint8_t>(serial_ >> 8)},
+        const std::uint16_t serial = Has(TSimFault::WrongSerial) ? static_cast<std::uint16_t>(serial_ + 1) : serial_;
+        readData({reportedTypeCode, firmware_, static_cast<std::uint8_t>(serial & 0xFF), static_cast<std::uint8_t>(serial >> 8)},
                  type_->Number != 0);
     } else if (command == type_->ConfirmCommand) {
-        readData({typeCode, firmware_}, true);
+        readData({reportedTypeCode, firmware_}, true);
     } else if (command == ReadRid) {
-        readData(Bytes(rid_), !HasOldCommandForms());
+        RegisterImage image = rid_;
+        if (writtenSinceRead_) {
+            for (auto it = faults_.begin(); it != faults_.end(); ++it) {
+                if (it->Fault != TSimFault::ReadBackDiffers || it->Command != command)
+                    continue;
+                if (it->Position >= 1 && static_cast<std::size_t>(it->Position) <= image.size()) {
+                    const auto at = static_cast<RegisterImage::Register>(it->Position);
+                    image[at] = static_cast<std::uint8_t>(image[at] ^ 0xFF);
+                    Log("read back with register " + std::to_string(it->Position) + " spoiled");
+                }
+                if (--it->Times == 0)
+                    faults_.erase(it);
+                break;
+            }
+        }
+        writtenSinceRead_ = false;
+        readData(Bytes(image), !HasOldCommandForms());
     } else if (command == ReadRam) {
         readData(Bytes(ram_), !HasOldCommandForms());
-    } else if (HasOldCommandForms() && (command == WriteRid || command == WriteClock)) {
+    } else if (HasOldCommandForms() && command == WriteRid) {
         // The oldest orvis take a block without "U", echoing the image twice.
         Emit(out, command);
         exchange_.Kind = TKind::EchoWrite;
-        exchange_.WriteLength = command == WriteRid ? rid_.size() : 6;
-        exchange_.Echoes = command == WriteRid ? 2 : 1;
+        exchange_.WriteLength = rid_.size();
+        exchange_.Echoes = 2;
         phase_ = TPhase::AwaitData;
+    } else if (command == WriteClock || command == WriteClockControl || (command == WriteClockTrim && IsTrimRecorder())) {
+        // Each byte echoed once, after the PC's "U" (the oldest orvis want none).
+        Emit(out, command);
+        exchange_.Kind = TKind::EchoWrite;
+        exchange_.WriteLength = command == WriteClock ? 6 : command == WriteClockControl ? clockControl_.size() : 1;
+        exchange_.Echoes = 1;
+        phase_ = HasOldCommandForms() ? TPhase::AwaitData : TPhase::AwaitAccept;
     } else if (command == ReadMemory) {
         Emit(out, command);
         sentPackets_.clear();
         exchange_.Kind = TKind::Download;
         phase_ = TPhase::AwaitAccept;
     } else if (command == WriteRid) {
+        // The trim recorders confirm nothing (write mode 1); the others
+        // confirm each byte after the PC's "U".
         StartWrite(out, rid_.size());
+        exchange_.Confirm = !IsTrimRecorder();
     } else if (command == type_->SettingsWriteCommand) {
-        StartWrite(out, static_cast<std::size_t>(type_->WriteLength));
+        // The hulma-HRT before firmware 7 takes only the first part of the
+        // heart-rate block.
+        const bool shortBlock = type_->Number == 23 && firmware_ < 7;
+        StartWrite(out, shortBlock ? HeartFirstPart : static_cast<std::size_t>(type_->WriteLength));
+        exchange_.Confirm = !IsTrimRecorder();
     } else if (IsFlashRecorder() && (command == ErasePage || command == EraseSector)) {
         // Its settings go by the settings-write command and it gets no
         // closing command, so both bytes mean an erase here.
         StartWrite(out, 1);
+    } else if (IsBlockFlashRecorder() && (command == EraseBlockChip1 || command == EraseBlockChip2)) {
+        // One block number in write mode 1; the PC ends it with 0xCC.
+        StartWrite(out, 1);
+        exchange_.Confirm = false;
+        exchange_.StopEnds = true;
+    } else if ((IsBlockFlashRecorder() && (command == EraseChip1 || command == EraseChip2)) ||
+               (type_->Number == PopUpType && command == EraseChip1)) {
+        Emit(out, command);
+        exchange_.Kind = TKind::WholeErase;
+        phase_ = TPhase::AwaitAccept;
     } else if (command == WriteSettingsBytes) {
         // The newer layouts take the state byte alone; the older ones the
         // image CRC with it, since the settings changed.
@@ -514,22 +823,16 @@ TSimOutput TRecorderSim::Start(std::uint8_t command)
         phase_ = TPhase::AwaitAccept;
     } else if (command == ReadClock) {
         const TSimClock clock = ClockNow();
-        readData({Bcd(clock.Day), Bcd(clock.Month), Bcd(clock.Year), Bcd(clock.Second), Bcd(clock.Minute), Bcd(clock.Hour)},
-                 true);
-    } else if (command == WriteClockControl) {
-        // After the PC's "U" each written byte is echoed once.
-        Emit(out, command);
-        exchange_.WriteLength = clockControl_.size();
-        exchange_.Kind = TKind::EchoWrite;
-        exchange_.Echoes = 1;
-        phase_ = TPhase::AwaitAccept;
+        readData({Bcd(clock.Day), Bcd(clock.Month), Bcd(clock.Year), Bcd(clock.Second), Bcd(clock.Minute),
+                  HourByte(clock.Hour)},
+                 !HasOldCommandForms());
     } else if (command == ReadClockControl) {
         std::array<std::uint8_t, 2> control = clockControl_;
         if (Has(TSimFault::ClockMismatch))
             control[0] ^= 0x01;
-        readData({control[0], control[1]}, true);
+        readData({control[0], control[1]}, !HasOldCommandForms());
     } else if (command == ReadClockTrim) {
-        readData({ClockTrim}, true);
+        readData({clockTrim_}, !HasOldCommandForms());
     } else if (command == StoreVersion) {
         // The recorder puts its own version into its image, CRC and all, and
         // answers with it; the answer's meaning is not known here.
@@ -543,13 +846,15 @@ TSimOutput TRecorderSim::Start(std::uint8_t command)
         Emit(out, command);
         Emit(out, StatusByte());
         asleep_ = true;
+        initiated_ = !Has(TSimFault::Refuse);
     } else if (command == RamFromIndicator || command == ClearMemory || command == Initiate) {
         // The status comes with the echo; a "U" that follows it needs no answer.
-        // What these do inside a recorder is not known here: they change nothing.
         Emit(out, command);
         Emit(out, StatusByte());
         exchange_.Kind = TKind::Status;
         phase_ = TPhase::AwaitAccept;
+        if (!Has(TSimFault::Refuse) && !Has(TSimFault::NoAnswer))
+            Obey(command);
     } else if (std::vector<std::uint8_t> reading = OnlineReading(command); !reading.empty()) {
         readData(std::move(reading), true);
         // The Vostrel CTD measures before it answers.
@@ -642,6 +947,9 @@ TSimOutput TRecorderSim::AfterAccept()
         // it acknowledges and changes nothing.
         Emit(out, StatusByte());
         break;
+    case TKind::WholeErase:
+        out = WholeChipProgress();
+        break;
     case TKind::Download:
         packet_ = 1;
         phase_ = TPhase::Download;
@@ -671,10 +979,94 @@ void TRecorderSim::StartWrite(TSimOutput &out, std::size_t length)
     phase_ = TPhase::AwaitAccept;
 }
 
+// What the status commands do inside the recorder is not known; these are
+// this recorder's own rules.
+void TRecorderSim::Obey(std::uint8_t command)
+{
+    if (command == ClearMemory) {
+        // A new sequence records from the start of the memory.
+        memory_.Set({});
+        UpdateAddresses();
+        Log("memory cleared", true);
+    } else if (command == Initiate) {
+        rid_[StateRegister] = MeasuringState;
+        rid_[RunStatusRegister] = InitiatedRunStatus;
+        // Both lie outside the image CRC, which stays as the program wrote it.
+        initiated_ = true;
+        Log("initiated: register 45 := 0, register 47 := 7", true);
+    }
+}
+
+TSimOutput TRecorderSim::WholeChipProgress()
+{
+    TSimOutput out;
+    const int chip = exchange_.Command == EraseChip2 ? 2 : 1;
+    const TPendingFault *silence = Fault(TSimFault::ProgressSilence);
+    const TPendingFault *refuse = Fault(TSimFault::ProgressRefuse);
+    const TPendingFault *stop = Fault(TSimFault::ProgressStop);
+    std::vector<std::uint8_t> sequence;
+    for (int i = 0;; ++i) {
+        if (silence && silence->Position == i)
+            break;
+        if (refuse && refuse->Position == i) {
+            sequence.push_back(Refused);
+            break;
+        }
+        if (stop && stop->Position == i) {
+            sequence.push_back(Stop);
+            break;
+        }
+        if (i == eraseProgressCount_) {
+            sequence.push_back(Accept);
+            break;
+        }
+        sequence.push_back(EraseProgress);
+    }
+    if (Has(TSimFault::NoAnswer))
+        sequence.clear();
+    if (!sequence.empty() && sequence.back() == Accept) {
+        erasedChips_.push_back(chip);
+        memory_.Set({});
+        UpdateAddresses();
+        Log("chip " + std::to_string(chip) + " erased", true);
+    } else {
+        Log("chip " + std::to_string(chip) + " not erased (fault)");
+    }
+    for (std::size_t i = 0; i < sequence.size(); ++i) {
+        if (i == 0) {
+            out.Bytes = {sequence[0]};
+            out.DelayMs = eraseProgressMs_;
+        } else {
+            out.Later.push_back({eraseProgressMs_, {sequence[i]}});
+        }
+    }
+    return out;
+}
+
 TSimOutput TRecorderSim::DataByte(std::uint8_t byte)
 {
     TSimOutput out;
     exchange_.Written.push_back(byte);
+    if (const TPendingFault *fault = Fault(TSimFault::WrongDataEcho);
+        fault && static_cast<std::size_t>(fault->Position) == exchange_.Written.size()) {
+        Log("data byte " + std::to_string(fault->Position) + " echoed wrong");
+        byte ^= 0x5A;
+        exchange_.EchoSpoiled = true;
+    }
+    const bool erase = (IsFlashRecorder() && (exchange_.Command == ErasePage || exchange_.Command == EraseSector)) ||
+                       (IsBlockFlashRecorder() && (exchange_.Command == EraseBlockChip1 || exchange_.Command == EraseBlockChip2));
+    if (erase) {
+        for (auto it = faults_.begin(); it != faults_.end(); ++it) {
+            if (it->Fault != TSimFault::EraseFails || it->Command != exchange_.Command || it->Position != byte)
+                continue;
+            Log("erase of " + std::to_string(byte) + " fails");
+            byte ^= 0x5A;
+            exchange_.EchoSpoiled = true;
+            if (--it->Times == 0)
+                faults_.erase(it);
+            break;
+        }
+    }
     if (exchange_.Kind == TKind::EchoWrite) {
         for (int i = 0; i < exchange_.Echoes; ++i)
             Emit(out, byte);
@@ -723,19 +1115,49 @@ void TRecorderSim::FinishWrite()
         UpdateAddresses();
         return;
     }
+    if (IsBlockFlashRecorder() && (exchange_.Command == EraseBlockChip1 || exchange_.Command == EraseBlockChip2)) {
+        // Likewise any block erase.
+        const int chip = exchange_.Command == EraseBlockChip2 ? 2 : 1;
+        erasedBlocks_[static_cast<std::size_t>(chip - 1)].push_back(written.back());
+        memory_.Set({});
+        UpdateAddresses();
+        Log("chip " + std::to_string(chip) + " block " + std::to_string(written.back()) + " erased");
+        return;
+    }
+    if (exchange_.Command == WriteClockTrim) {
+        clockTrim_ = written.back();
+        Log("clock trim := " + std::to_string(clockTrim_));
+        return;
+    }
     // Taken as it comes: how a recorder treats an image with a wrong CRC is
     // not known here.
     if (exchange_.Command == WriteClock) {
-        // Taken in the order the recorder reads it out.
+        // Taken in the order the recorder reads it out; it runs on from there.
         auto decimal = [](std::uint8_t bcd) { return (bcd >> 4) * 10 + (bcd & 0x0F); };
-        clock_ = TSimClock{2000 + decimal(written[2]), decimal(written[1]), decimal(written[0]),
-                           decimal(written[5]), decimal(written[4]), decimal(written[3])};
+        // Two firmwares with a start date get a 2 where the year would be:
+        // they keep the year they have.
+        const bool noYear = Reaches(firmware_, type_->StartDate) &&
+                            ((type_->Number == 24 && firmware_ < 7) || (type_->Number == 4 && firmware_ == 17));
+        const int year = noYear ? ClockNow().Year : 2000 + decimal(written[2]);
+        const TSimClock clock{year, decimal(written[1]), decimal(written[0]), HourFromByte(written[5]),
+                              decimal(written[4]), decimal(written[3])};
+        clock_.reset();
+        runningFrom_ = SecondsOf(clock);
+        runningSince_ = std::chrono::steady_clock::now();
+        char text[64];
+        std::snprintf(text, sizeof text, "clock := %04d-%02d-%02d %02d:%02d:%02d", clock.Year, clock.Month, clock.Day,
+                      clock.Hour, clock.Minute, clock.Second);
+        Log(text);
         return;
     }
     if (exchange_.Command == WriteRid) {
         rid_ = RegisterImage(written);
+        Log("information image written, " + std::to_string(written.size()) + " registers; register 45 = " +
+                std::to_string(rid_.size() >= StateRegister ? rid_[StateRegister] : 0),
+            true);
     } else if (exchange_.Command == WriteClockControl) {
         clockControl_ = {written[0], written[1]};
+        return;
     } else if (exchange_.Command == WriteSettingsBytes) {
         if (written.size() == 3) {
             const auto at = static_cast<RegisterImage::Register>(type_->CrcPosition);
@@ -743,17 +1165,42 @@ void TRecorderSim::FinishWrite()
             rid_[at + 1] = written[1];
         }
         rid_[StateRegister] = written.back();
+        Log("register 45 := " + std::to_string(written.back()), true);
     } else {
-        for (std::size_t i = 0; i < written.size() && SettingsBlockStart + i <= rid_.size(); ++i)
-            rid_[static_cast<RegisterImage::Register>(SettingsBlockStart + i)] = written[i];
+        StoreSettingsBlock(written);
     }
+    writtenSinceRead_ = true;
+}
+
+void TRecorderSim::StoreSettingsBlock(const std::vector<std::uint8_t> &written)
+{
+    // The pop-up recorder's block starts one register earlier.
+    const RegisterImage::Register first = type_->Number == PopUpType ? SettingsBlockStart - 1 : SettingsBlockStart;
+    const bool twoParts = written.size() > HeartFirstPart &&
+                          ((type_->Number == 23 && firmware_ >= 7) || type_->Number == 26 || type_->Number == 29);
+    std::string where;
+    for (std::size_t i = 0; i < written.size(); ++i) {
+        const RegisterImage::Register at = twoParts && i >= HeartFirstPart
+                                               ? static_cast<RegisterImage::Register>(HeartSecondPart + i - HeartFirstPart)
+                                               : static_cast<RegisterImage::Register>(first + i);
+        if (static_cast<std::size_t>(at) > rid_.size())
+            break;
+        rid_[at] = written[i];
+    }
+    if (twoParts)
+        where = "registers 16-132 and 201-" + std::to_string(HeartSecondPart + written.size() - HeartFirstPart - 1);
+    else
+        where = "registers " + std::to_string(first) + "-" + std::to_string(first + written.size() - 1);
+    Log("settings written to " + where + "; register 45 = " + std::to_string(rid_[StateRegister]), true);
 }
 
 TSimOutput TRecorderSim::Reply(std::uint8_t byte)
 {
     TSimOutput out;
-    if (byte == Stop && exchange_.StopConfirms && exchange_.Written.size() == exchange_.WriteLength) {
-        Emit(out, exchange_.Written.back());
+    if (byte == Stop && (exchange_.StopConfirms || exchange_.StopEnds) && !exchange_.EchoSpoiled &&
+        exchange_.Written.size() == exchange_.WriteLength) {
+        if (exchange_.StopConfirms)
+            Emit(out, exchange_.Written.back());
         FinishWrite();
         phase_ = TPhase::Idle;
         return out;

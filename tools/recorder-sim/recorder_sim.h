@@ -8,7 +8,9 @@
 
 #include <array>
 #include <cstdint>
+#include <chrono>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <span>
@@ -37,6 +39,17 @@ enum class TSimFault {
     // The clock's control bytes read back (command 0x19) are not those
     // written: the first comes with its lowest bit flipped.
     ClockMismatch,
+    // Faults of the start, sleep and restore commands.
+    WrongDataEcho,   // the echo of written data byte `position` (from 1) comes wrong
+    EraseFails,      // the erase of page, sector or block `position` fails (wrong echo), `times` times
+    ProgressSilence, // a whole-chip erase falls silent after `position` progress bytes
+    ProgressRefuse,  // ... sends "3" after `position` progress bytes
+    ProgressStop,    // ... sends 0xCC after `position` progress bytes
+    ReadBackDiffers, // the first information image read after a write differs at register `position`
+    WrongTypeCode,   // the identity or type confirmation names a type code the type never has
+    WrongSerial,     // the identity names another serial number (one higher)
+    Slow,            // the first answer of the exchange comes DelayMs late
+    SlowBytes,       // every answer of the exchange comes DelayMs late
 };
 
 struct TSimFaultName {
@@ -52,6 +65,14 @@ std::optional<TSimFault> FaultFromName(std::string_view name);
 struct TSimOutput {
     std::vector<std::uint8_t> Bytes;
     int DelayMs = 0;
+    // Bytes that follow unasked, each chunk DelayMs after the one before
+    // (the progress of a long erase).
+    struct TLater {
+        int DelayMs = 0;
+        std::vector<std::uint8_t> Bytes;
+        bool operator==(const TLater &) const = default;
+    };
+    std::vector<TLater> Later = {};
 
     bool operator==(const TSimOutput &) const = default;
 };
@@ -114,6 +135,42 @@ public:
     void AbandonExchange();
     // True while an exchange waits for the PC's next byte.
     bool MidExchange() const;
+
+    // The fault with everything said: it leaves the first `skip` exchanges
+    // of the command alone; delayMs is the delay of Slow and SlowBytes. EraseFails and
+    // ReadBackDiffers wait for their page or for a write, whatever the skip.
+    void InjectFault(TSimFault fault, std::uint8_t command, int position, int times, int skip, int delayMs);
+
+    // A line for each command and for each change it makes, as it happens.
+    // imageChanged: the information or RAM image has just changed. Called
+    // with the recorder locked: the sink must not call the recorder.
+    using TLogSink = std::function<void(const std::string &line, bool imageChanged)>;
+    void SetLogSink(TLogSink sink);
+
+    // Registers set from outside (command line, tests); the image CRC is
+    // made again so that the image stays valid.
+    void SetRidRegister(int number, std::uint8_t value);
+    // Register 57 of the RAM: the recorder saw its power go down.
+    void SetPowerDown(bool on);
+    // A communication box that passes bytes only at its own line speed:
+    // while the speed set on the line differs, nothing is heard or answered.
+    // 0: no box (every speed works).
+    void SetBoxBaudRate(int baudRate);
+    int BoxBaudRate() const;
+    void SetLineBaudRate(int baudRate);
+    // After this recorder was initiated (0x1C), the next wake byte finds the
+    // next of these recorders on the line, one after the other: its images
+    // and memory are new, faults and clock stay.
+    void QueueNextRecorder(int type, std::uint16_t serial, std::optional<std::uint8_t> firmware = std::nullopt);
+    // The whole-chip erase (0x21, 0x22) reports one progress byte every
+    // intervalMs, `count` times, before its "U".
+    void SetEraseProgress(int count, int intervalMs);
+    // The blocks erased one by one (0x12, 0x14 of types 25 and 31), chip 1 or 2.
+    std::vector<std::uint8_t> ErasedBlocks(int chip) const;
+    // The chips erased whole, in order.
+    std::vector<int> ErasedChips() const;
+    // Written with 0x1A, read with 0x1B.
+    std::uint8_t ClockTrimValue() const;
 
     int Type() const { return type_->Number; }
     const TSimType &TypeRow() const { return *type_; }
@@ -199,7 +256,7 @@ public:
     static constexpr std::size_t ArticLoaderLength = 103680;
 
 private:
-    enum class TKind { ReadData, AckReadData, Status, Acknowledge, AckWrite, EchoWrite, Download, Upload };
+    enum class TKind { ReadData, AckReadData, Status, Acknowledge, AckWrite, EchoWrite, Download, Upload, WholeErase };
     enum class TPhase { Idle, AwaitAccept, AwaitData, AwaitReply, Download, Upload, UploadReply };
 
     struct TPendingFault {
@@ -208,6 +265,8 @@ private:
         int Position;
         int Times;
         int Packet = 0;
+        int Skip = 0;
+        int DelayMs = 0;
     };
 
     struct TExchange {
@@ -217,6 +276,8 @@ private:
         std::size_t WriteLength = 0;
         bool Confirm = true; // an acknowledged write confirms each byte after the U
         bool StopConfirms = false; // the last byte is confirmed after a stop byte instead of a U
+        bool StopEnds = false;     // a stop byte after the last byte ends the write as a U would
+        bool EchoSpoiled = false;  // a fault spoiled an echo: the PC's stop byte abandons the write
         int Echoes = 1;      // an echoed write echoes each byte this often
         std::vector<std::uint8_t> Written;
         int Sent = 0; // bytes sent so far in this exchange
@@ -225,6 +286,17 @@ private:
     };
 
     TSimOutput Start(std::uint8_t command);
+    TSimOutput StartRecorderCommand(std::uint8_t command);
+    void Become(const TSimType &type, std::uint16_t serial, std::uint8_t firmware);
+    void Log(const std::string &line, bool imageChanged = false);
+    void Obey(std::uint8_t command);
+    void StoreSettingsBlock(const std::vector<std::uint8_t> &written);
+    TSimOutput WholeChipProgress();
+    const TPendingFault *Fault(TSimFault fault) const;
+    bool IsTrimRecorder() const;
+    bool IsBlockFlashRecorder() const;
+    std::uint8_t HourByte(int hour) const;
+    int HourFromByte(std::uint8_t byte) const;
     TSimOutput AfterAccept();
     TSimOutput DataByte(std::uint8_t byte);
     TSimOutput Reply(std::uint8_t byte);
@@ -265,6 +337,25 @@ private:
     std::vector<std::uint8_t> erasedSectors_;
     bool asleep_ = false;
     std::optional<TSimClock> clock_;
+    // A clock written with 0x16 runs on from what was written.
+    std::optional<std::int64_t> runningFrom_; // seconds of the written moment, as if UTC
+    std::chrono::steady_clock::time_point runningSince_;
+    std::uint8_t clockTrim_ = 0;
+    TLogSink logSink_;
+    int boxBaudRate_ = 0;
+    int lineBaudRate_ = 0;
+    struct TNextRecorder {
+        const TSimType *Type;
+        std::uint16_t Serial;
+        std::uint8_t Firmware;
+    };
+    std::deque<TNextRecorder> nextRecorders_;
+    bool initiated_ = false;
+    bool writtenSinceRead_ = false;
+    int eraseProgressCount_ = 3;
+    int eraseProgressMs_ = 1000;
+    std::array<std::vector<std::uint8_t>, 2> erasedBlocks_;
+    std::vector<int> erasedChips_;
     std::array<std::uint8_t, 2> clockControl_;
     TPhase phase_ = TPhase::Idle;
     TExchange exchange_;

@@ -37,15 +37,21 @@ public:
     }
     bool IsOpen() const { return fd_ >= 0; }
     bool Send(std::uint8_t byte) { return write(fd_, &byte, 1) == 1; }
+    bool SetSpeed(speed_t speed)
+    {
+        termios tio{};
+        return tcgetattr(fd_, &tio) == 0 && cfsetispeed(&tio, speed) == 0 && cfsetospeed(&tio, speed) == 0 &&
+               tcsetattr(fd_, TCSANOW, &tio) == 0;
+    }
 
-    Bytes Exchange(const Bytes &sent, std::size_t expected)
+    Bytes Exchange(const Bytes &sent, std::size_t expected, int waitMs = 5000)
     {
         if (write(fd_, sent.data(), sent.size()) != static_cast<ssize_t>(sent.size()))
             return {};
         Bytes received;
         while (received.size() < expected) {
             pollfd p{fd_, POLLIN, 0};
-            if (poll(&p, 1, 5000) <= 0)
+            if (poll(&p, 1, waitMs) <= 0)
                 break;
             std::uint8_t buffer[512];
             const ssize_t got = read(fd_, buffer, sizeof buffer);
@@ -83,6 +89,39 @@ TEST(PtyRecorderServer, AnswersOverThePseudoTerminalUntilStopped)
         server.Stop();
         EXPECT_TRUE(served.get());
     }
+}
+
+TEST(PtyRecorderServer, ABoxAnswersOnlyAtTheSpeedTheProgramSet)
+{
+    TRecorderSim recorder(TesselZervaNr, 1, 14);
+    recorder.SetBoxBaudRate(4800);
+    TPtyRecorderServer server(recorder);
+    ASSERT_TRUE(server.Open());
+    auto served = std::async(std::launch::async, [&] { return server.Serve(); });
+    {
+        PtyClient client(server.SlavePath());
+        ASSERT_TRUE(client.SetSpeed(B9600));
+        EXPECT_EQ(client.Exchange({0x00}, 1, 200), Bytes{}) << "heard at 9600 baud";
+        ASSERT_TRUE(client.SetSpeed(B4800));
+        EXPECT_EQ(client.Exchange({0x00}, 1), Bytes{0x00});
+    }
+    server.Stop();
+    EXPECT_TRUE(served.get());
+}
+
+TEST(PtyRecorderServer, TheProgressOfAWholeChipEraseFollowsItsAnswer)
+{
+    TRecorderSim recorder(31, 1, 3);
+    recorder.SetEraseProgress(2, 5);
+    TPtyRecorderServer server(recorder);
+    ASSERT_TRUE(server.Open());
+    auto served = std::async(std::launch::async, [&] { return server.Serve(); });
+    {
+        PtyClient client(server.SlavePath());
+        EXPECT_EQ(client.Exchange({0x21, 0x55}, 4), (Bytes{0x21, 0x01, 0x01, 0x55}));
+    }
+    server.Stop();
+    EXPECT_TRUE(served.get());
 }
 
 TEST(PtyRecorderServer, StopCutsALateAnswerShort)

@@ -104,7 +104,9 @@ TEST(RecorderSim, StatusCommandsAnswerWithTheEcho)
 
 TEST(RecorderSim, WritesAreEchoedAcknowledgedAndConfirmed)
 {
-    TRecorderSim recorder(TesselHeartNr, 1);
+    // A type without clock trim confirms (write mode 2); the trim types'
+    // mode 1 is in recorder_sim_start_test.
+    TRecorderSim recorder(TesselZervaNr, 1);
     const std::size_t size = recorder.Rid().size();
     Bytes sent{0x08, U};
     Bytes expected{0x08};
@@ -280,7 +282,7 @@ TEST(RecorderSim, TheClosingCommandIsAcknowledged)
     EXPECT_EQ(Exchange(hulma, {0x29}), Bytes{}) << "the Vostrel CTD's closing command is not its own";
     TRecorderSim ctd(VostrelCTDnr, 1);
     EXPECT_EQ(Exchange(ctd, {0x29, U}), (Bytes{0x29, U}));
-    EXPECT_EQ(Exchange(ctd, {0x12}), Bytes{});
+    EXPECT_EQ(Exchange(ctd, {0x12, U, 3, 0xCC}), (Bytes{0x12, 3})) << "for it 0x12 erases a flash block";
     ctd.InjectFault(TSimFault::Refuse, 0x29);
     EXPECT_EQ(Exchange(ctd, {0x29, U}), (Bytes{0x29, 0x33}));
 }
@@ -315,11 +317,13 @@ TEST(RecorderSim, TheCrcAndStateByteAreWrittenAndConfirmed)
 
 TEST(RecorderSim, TheSettingsBlockGoesFromRegister16)
 {
+    // The heart-rate types' two-part block is in recorder_sim_start_test.
     struct Case {
         TLoggerType Type;
         std::size_t Length;
+        bool Confirms; // the trim types confirm nothing (write mode 1)
     };
-    for (const Case c : {Case{TesselZervaNr, 117}, Case{TesselSarvoHRTnr, 148}, Case{VostrelTDNr, 117}}) {
+    for (const Case c : {Case{TesselZervaNr, 117, true}, Case{VostrelTDNr, 117, false}}) {
         SCOPED_TRACE(TypeNumber(c.Type));
         TRecorderSim recorder(c.Type, 1);
         const RegisterImage before = recorder.Rid();
@@ -328,7 +332,9 @@ TEST(RecorderSim, TheSettingsBlockGoesFromRegister16)
         for (std::size_t i = 0; i < c.Length; ++i) {
             const auto byte = static_cast<std::uint8_t>(0xA0 + i);
             sent.insert(sent.end(), {byte, U});
-            expected.insert(expected.end(), {byte, byte});
+            expected.push_back(byte);
+            if (c.Confirms)
+                expected.push_back(byte);
         }
         EXPECT_EQ(Exchange(recorder, sent), expected);
         const RegisterImage rid = recorder.Rid();

@@ -74,6 +74,60 @@ TEST(SimFaultOption, InjectedFaultsHitTheirPlace)
     EXPECT_EQ(recorder.Receive(0x55).Bytes, std::vector<std::uint8_t>{recorder.Packet(2).front()});
 }
 
+TEST(SimFaultOption, CountsSkipsAndDelays)
+{
+    struct Case {
+        const char *Text;
+        TFaultOption Expected;
+    };
+    const Case cases[] = {
+        {"erase-fails@0x0E:7*2", {TSimFault::EraseFails, false, 0x0E, 1, 7, 2, 0, 0}},
+        {"erase-fails@:200", {TSimFault::EraseFails, false, 0x0E, 1, 200, 1, 0, 0}},
+        {"erase-fails@0x12:5*3", {TSimFault::EraseFails, false, 0x12, 1, 5, 3, 0, 0}},
+        {"wrong-data-echo@0x0F:3", {TSimFault::WrongDataEcho, false, 0x0F, 1, 3, 1, 0, 0}},
+        {"progress-refuse@0x22:4", {TSimFault::ProgressRefuse, false, 0x22, 1, 4, 1, 0, 0}},
+        {"progress-silence", {TSimFault::ProgressSilence, false, 0x21, 1, 0, 1, 0, 0}},
+        {"read-back-differs@:45", {TSimFault::ReadBackDiffers, false, 0x06, 1, 45, 1, 0, 0}},
+        {"wrong-type-code@0x04+1", {TSimFault::WrongTypeCode, false, 0x04, 1, 0, 1, 1, 0}},
+        {"wrong-serial+1", {TSimFault::WrongSerial, false, 0x0A, 1, 0, 1, 1, 0}},
+        {"slow=700", {TSimFault::Slow, false, 0x1C, 1, 0, 1, 0, 700}},
+        {"slow@0x0F*2+1=50000", {TSimFault::Slow, false, 0x0F, 1, 0, 2, 1, 50000}},
+        {"bad-checksum@p3*4", {TSimFault::BadChecksum, true, 0x0A, 3, 0, 4, 0, 0}},
+        {"slow-bytes=340", {TSimFault::SlowBytes, false, 0x0F, 1, 0, 1, 0, 340}},
+    };
+    for (const Case &c : cases) {
+        std::string error;
+        EXPECT_EQ(ParseFaultOption(c.Text, error), c.Expected) << c.Text << ": " << error;
+    }
+    const Case wrong[] = {
+        {"slow", {}},
+        {"slow-bytes@0x0F", {}},
+        {"no-answer=5", {}},
+        {"erase-fails*0", {}},
+        {"slow=x", {}},
+        {"refuse+y", {}},
+        {"read-back-differs@p1", {}},
+    };
+    for (const Case &c : wrong) {
+        std::string error;
+        EXPECT_EQ(ParseFaultOption(c.Text, error), std::nullopt) << c.Text;
+        EXPECT_FALSE(error.empty()) << c.Text;
+    }
+}
+
+TEST(SimFaultOption, CountsAndSkipsReachTheRecorder)
+{
+    TRecorderSim recorder(TesselZervaNr, 0x1234, 14);
+    std::string error;
+    Inject(recorder, *ParseFaultOption("wrong-serial@0x0A*2+1", error));
+    const std::vector<std::uint8_t> right{0x51, 14, 0x34, 0x12};
+    const std::vector<std::uint8_t> wrongSerial{0x51, 14, 0x35, 0x12};
+    for (const auto &expected : {right, wrongSerial, wrongSerial, right}) {
+        recorder.Receive(0x0A);
+        EXPECT_EQ(recorder.Receive(0x55).Bytes, expected);
+    }
+}
+
 // The environment variables of the config folder, put back afterwards.
 class SettingsFileTest : public testing::Test {
 protected:
