@@ -1,6 +1,7 @@
 // Starting the software recorder over a pseudo-terminal, as
 // `recorder-sim --type N` serves it: the program's termios port on one side,
 // the recorder's own reading of the start commands on the other.
+#include "core/groups/logger_group.h"
 #include "core/images/register_image_crc.h"
 #include "core/model/model_table.h"
 #include "link/device/link_object.h"
@@ -121,6 +122,34 @@ TEST_F(SnmsOverPty, AWrongEchoOfTheSettingsEndsWithTheEchoBoxAndClose)
     EXPECT_EQ(std::find(commands.begin(), commands.end(), 0x1C), commands.end()) << "never initiated";
     EXPECT_TRUE(ReadText(SequenceFileBase() + QStringLiteral(".MDT"))
                     .contains(QStringLiteral("\t   transfering new settings to the recorder")));
+}
+
+TEST_F(SnmsOverPty, TwoRadioRecordersOfOneGroupTakeTheirOwnSlots)
+{
+    TLoggerGroup::SetCurrent(std::make_unique<TLoggerGroup>(HomePath() + QStringLiteral("/G.GRP"), TGroupListeners{}));
+    TLoggerGroup &group = *TLoggerGroup::Current();
+    group.AddMember(QStringLiteral("first"), QString(), 0, 7, 3001, 24);
+    group.AddMember(QStringLiteral("second"), QString(), 0, 7, 3002, 24);
+    Sequences().Nms.Options.RfMinuteShift = false;
+    Sequences().Nms.Options.RfIntervalMinutes = 2;
+    struct Case {
+        std::uint16_t Serial;
+        std::uint8_t Slot;
+    };
+    for (const Case &c : {Case{3001, 0}, Case{3002, 30}}) {
+        SCOPED_TRACE(c.Serial);
+        TRecorderSim recorder(TesselHulmaRFNr, c.Serial);
+        testing::ServedRecorder served(recorder);
+        Connect(recorder, TesselHulmaRFNr, served.Path());
+        view = TLineView{};
+        ASSERT_EQ(Run(), 1) << view.lines.join(u'|').toStdString();
+        EXPECT_EQ(recorder.Rid()[60], c.Slot);
+        CloseRecorderPort();
+    }
+    EXPECT_EQ(group.ScheduleFixed, 1);
+    EXPECT_EQ(group.RfInterval, 2);
+    EXPECT_EQ(group.GetMember(1).SecondShift, 30);
+    TLoggerGroup::SetCurrent(nullptr);
 }
 
 } // namespace
