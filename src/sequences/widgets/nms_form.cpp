@@ -106,6 +106,9 @@ std::uint8_t StartNewMeasurementSequence(QWidget *parent)
     });
     form.exec();
     worker.join();
+    // A Close after the worker ended stopped nothing: later operations wait again.
+    ComForm().Delay().ClearStopped();
+    ComForm().Delay().ResetEvent();
     return result.load();
 }
 
