@@ -9,6 +9,7 @@
 #include "core/services/event_log.h"
 #include "core/services/gui_posting.h"
 #include "core/services/message_box.h"
+#include "core/services/sequence_services.h"
 #include "core/state/core_state.h"
 #include "core/state/link_state.h"
 #include "core/util/kelvara_utils.h"
@@ -386,7 +387,7 @@ std::uint8_t TSnmsRun::Run()
     }
 
     // 11. The battery left, unless the estimate does not know the type.
-    CalcBatteryAndMemoryUsage(1);
+    SequenceServices().CalcBatteryAndMemoryUsage(1);
     if (!BatteryUnmodelledTypes[type]) {
         core.NewSettingsImage[16] = core.BatteryCalcResult.BatteryFractionLow;
         core.NewSettingsImage[17] = core.BatteryCalcResult.BatteryFractionHigh;

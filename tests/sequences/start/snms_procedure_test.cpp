@@ -335,6 +335,42 @@ TEST_F(SnmsProcedure, WorkerClosesAfterAStartAndEnablesCloseAfterAFailure)
     EXPECT_TRUE(ReadText(EventLog::LogPath()).contains(QStringLiteral("EXCEPTION NMS thread\r\n")));
 }
 
+// The estimate's remaining-battery fraction goes to registers 16 (low byte)
+// and 17; a type the estimate does not model keeps the recorder's bytes.
+TEST_F(SnmsProcedure, BatteryFractionGoesLowByteFirstUnlessTheTypeIsNotModelled)
+{
+    class Fraction : public TSequenceServices {
+    public:
+        void CalcBatteryAndMemoryUsage(std::uint8_t) override
+        {
+            Core().BatteryCalcResult.BatteryFractionLow = 0x34;
+            Core().BatteryCalcResult.BatteryFractionHigh = 0x12;
+        }
+    };
+    struct Case {
+        TLoggerType Type;
+        std::uint8_t Firmware;
+        std::uint8_t R16;
+        std::uint8_t R17;
+    };
+    for (const Case &c : {Case{TesselHulmaNr, 17, 0x34, 0x12}, Case{TarnelRxNr, 5, 0xAB, 0xCD}}) {
+        SCOPED_TRACE(TypeNumber(c.Type));
+        recorder = std::make_unique<TScriptedRecorder>(*port);
+        port->SetFarEnd(recorder->FarEnd());
+        Prepare(c.Type, c.Firmware);
+        Core().RidImage[16] = 0xAB;
+        Core().RidImage[17] = 0xCD;
+        Core().ReadBackImage = Core().RidImage;
+        SetSequenceServices(std::make_unique<Fraction>());
+        view = TLineView{};
+        ASSERT_EQ(Run(), 1) << view.lines.join(u'|').toStdString();
+        const auto &written = recorder->Writes(RecorderTypes[c.Type].SettingsWriteCommand);
+        ASSERT_EQ(written.size(), 1u);
+        EXPECT_EQ(written[0][0], c.R16);
+        EXPECT_EQ(written[0][1], c.R17);
+    }
+}
+
 class SnmsRadioGroup : public SnmsProcedure {
 protected:
     void SetUp() override
