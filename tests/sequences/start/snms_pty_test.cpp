@@ -74,7 +74,7 @@ TEST_F(SnmsOverPty, TheRecorderHoldsTheNewSettingsAfterAStart)
         std::uint8_t Firmware;
     };
     for (const Case &c : {Case{TesselHulmaNr, 2100, 17}, Case{TesselZervaNr, 700, 14}, Case{TesselSarvoFNr, 812, 14},
-                          Case{TesselHeartNr, 1234, 15}}) {
+                          Case{TesselHeartNr, 1234, 15}, Case{TesselSarvoNr, 1500, 9}, Case{VostrelTDNr, 310, 5}}) {
         SCOPED_TRACE(TypeNumber(c.Type));
         TRecorderSim recorder(c.Type, c.Serial, c.Firmware);
         testing::ServedRecorder served(recorder);
@@ -97,6 +97,14 @@ TEST_F(SnmsOverPty, TheRecorderHoldsTheNewSettingsAfterAStart)
         if (c.Type == TesselSarvoFNr) {
             EXPECT_EQ(recorder.ErasedPages().size(), 254u);
             EXPECT_EQ(recorder.ErasedSectors().size(), 31u);
+        }
+        if (c.Type == VostrelTDNr) {
+            // Blocks 0 to the count of the image read at the connection.
+            const RegisterImage &rid = Core().RidImage;
+            if (rid[51] == 0 && rid[50] < 255)
+                EXPECT_EQ(recorder.ErasedBlocks(1).size(), std::size_t(rid[50] + 2));
+            else
+                EXPECT_EQ(recorder.ErasedChips(), std::vector<int>{1});
         }
         const QString rdt = ReadText(RecorderFileBase() + QStringLiteral(".RDT"));
         EXPECT_TRUE(rdt.contains(QStringLiteral("\tMeasurement sequence number : 7")));
