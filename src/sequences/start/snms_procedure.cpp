@@ -54,7 +54,7 @@ constexpr std::uint16_t OldHeartWriteLength = 117;
 const QString RetryStartText =
     QStringLiteral("Please try the \"Start new measurement sequence\" operation again");
 
-enum class TStep { Go, Stop, FailureEnding };
+enum class TStep { Go, Stop };
 
 void Box(const QString &text, const QString &caption, int icon = MB_ICONERROR)
 {
