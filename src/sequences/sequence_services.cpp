@@ -2,6 +2,8 @@
 
 #include "core/state/link_state.h"
 #include "sequences/battery_estimate.h"
+#include "sequences/erase/memory_erase.h"
+#include "sequences/files/sequence_files.h"
 #include "sequences/recorder_checks.h"
 #include "sequences/sequence_definition.h"
 #include "sequences/sequence_state.h"
@@ -84,9 +86,14 @@ void TSequenceServices::SetStartDateTimeToNow()
     pelagon::SetStartDateTimeToNow();
 }
 
+void TSequenceServices::WriteSnmsErrorReport(int failureCode)
+{
+    pelagon::WriteSnmsErrorReport(failureCode);
+}
+
 void TSequenceServices::ResetFlashEraseState()
 {
-    Link().FlashErase = TFlashEraseState{};
+    pelagon::ResetFlashEraseState();
 }
 
 void TSequenceServices::CopyRidImageToNewImage()

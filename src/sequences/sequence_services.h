@@ -28,6 +28,7 @@ public:
     void CopyRidImageToNewImage() override;
     void CopyRecorderImageToNewImage() override;
     void ClearRunStatusRegisters() override;
+    void WriteSnmsErrorReport(int failureCode) override;
     void ResetFlashEraseState() override;
 
     // The template dialog when the program installed its view, else the default.

@@ -128,6 +128,7 @@ TEST(MainMenuTable, OnlyTheBuiltCommandsWork)
                                                    "SettingsOOR",
                                                    "SettingsOORCorrection",
                                                    "RecorderDisconnect1",
+                                                   "RecorderStartNewMeasSeq",
                                                    "TestConversion1",
                                                    "ConductivityOptimization1",
                                                    "NewRBD1",

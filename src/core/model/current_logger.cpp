@@ -129,7 +129,7 @@ QString TCurrentLogger::GetDisplayName() const
 std::uint16_t TCurrentLogger::GetRIDLength() const
 {
     const CoreState &core = Core();
-    if (Model == TesselCTDNr && core.OldImageCTD)
+    if ((Model == TesselCTDNr || Model == TesselLogicCTDNr) && core.OldImageCTD)
         return 475;
     if (Model == TesselMagneticNr && core.OldImageMagnetic)
         return 575;

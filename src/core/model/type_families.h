@@ -60,6 +60,15 @@ inline constexpr TypeTable<bool> ConductivityReportTypes = TypeSet("6, 10, 25");
 // Recorders whose conversion reports two or three angle channels.
 inline constexpr TypeTable<bool> AngleReportTypes = TypeSet("8, 11, 12, 14");
 
+// The start of a new sequence: recorders with a clock trim byte and a
+// settings write confirmed once per byte (from firmware 1).
+inline constexpr TypeTable<bool> ClockTrimTypes = TypeSet("23, 25, 26, 29, 31-34");
+// Recorders the battery estimate does not model: a start keeps the battery
+// registers the recorder holds.
+inline constexpr TypeTable<bool> BatteryUnmodelledTypes = TypeSet("28, 34, 35");
+// Recorders whose memory is erased before a new sequence starts.
+inline constexpr TypeTable<bool> FlashEraseTypes = TypeSet("15, 25, 31, 32");
+
 // Recorders that keep the measurement counts at which power went down (the
 // Sarvo only from firmware 11).
 inline constexpr TypeTable<bool> PowerDownPositionTypes = TypeSet("2, 4-7, 9-24, 26, 27, 29, 33, 34");

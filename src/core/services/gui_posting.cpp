@@ -189,6 +189,11 @@ void TNMS_GuiUpdate::EnableClose(bool flag)
     Post<INMSFormReceiver>([flag](INMSFormReceiver &receiver) { receiver.EnableClose(flag); });
 }
 
+void TNMS_GuiUpdate::CloseWithOk()
+{
+    Post<INMSFormReceiver>([](INMSFormReceiver &receiver) { receiver.CloseWithOk(); });
+}
+
 void TData2PC_GuiUpdate::SetStatusText(const QString &text, std::int32_t panel)
 {
     PostStatusText(text, panel);

@@ -91,6 +91,8 @@ public:
     // Replaces the last line; adds one when there is none.
     virtual void ReplaceLastLine(std::unique_ptr<RNMSForm_Text> record) = 0;
     virtual void EnableClose(bool flag) = 0;
+    // The start succeeded: the window closes with OK.
+    virtual void CloseWithOk() = 0;
 };
 
 // The flash-erase window.
@@ -143,6 +145,7 @@ public:
     static void AddLine(const QString &text);
     static void ReplaceLastLine(const QString &text);
     static void EnableClose(bool flag);
+    static void CloseWithOk();
 };
 
 class TF9GuiUpdate {

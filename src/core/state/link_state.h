@@ -38,12 +38,20 @@ struct TClockRecord {
 // Progress of the total flash erase of the flash recorder: pages 2..PageCount,
 // then sectors 1..SectorCount.
 struct TFlashEraseState {
-    std::uint8_t PageCount = 255;
-    std::uint8_t Page = 0;
+    std::uint16_t PageCount = 255;
+    std::uint16_t Page = 0;
     bool PagesDone = false;
-    std::uint8_t SectorCount = 15;
-    std::uint8_t Sector = 0;
+    std::uint16_t SectorCount = 15;
+    std::uint16_t Sector = 0;
     bool SectorsDone = false;
+    // The block-erased recorders, per flash chip (index 0: chip 1): the
+    // block being erased, the last block to erase, and whether the blocks or
+    // the whole chip are done.
+    std::array<std::uint16_t, 2> CurrentBlock{};
+    std::array<std::uint16_t, 2> LastBlock{};
+    std::array<bool, 2> BlocksDone{};
+    std::array<bool, 2> WholeFlashDone{};
+    bool SecondFlash = false;
 
     bool operator==(const TFlashEraseState &) const = default;
 };

@@ -10,6 +10,7 @@
 #include "link/device/link_messages.h"
 #include "link/device/link_object.h"
 #include "link/exchange/command_exchange.h"
+#include "link/flash/page_sector_erase.h"
 
 #include <exception>
 
@@ -26,61 +27,18 @@ constexpr std::uint8_t LargeFlashVersion = 14;
 constexpr int PageFailureCode = 19;
 constexpr int SectorFailureCode = 20;
 
-enum class TOutcome { Done, EchoFault, LinkFault };
+// The total erase tries a unit five times in a row, a short pause between.
+const TEraseRetryRule InARow{TriesInARow - 1, -1, 0,
+                             [](const TEraseLines &, const TPageSectorPhase &, std::uint16_t, int) {
+                                 ComForm().Delay().Wait(RetryPauseMs);
+                             }};
 
-// One kind of erase: its command, its line and its failure report.
-struct TEraseKind {
-    std::uint8_t Command;
-    const char *Caption; // "Erasing page:\t"
-    int FailureCode;
-    const char *FailureText;
-    const char *FailureCaption;
-};
-
-constexpr TEraseKind Pages{PageEraseCommand, "Erasing page:\t", PageFailureCode,
-                           "Erasing Pages in the recorder failed !\rPlease retry the \"Recorder\\Start new "
-                           "measurement sequence\" operation",
-                           "Page Erase: Replay error"};
-constexpr TEraseKind Sectors{SectorEraseCommand, "Erasing sector:\t", SectorFailureCode,
-                             "Erasing Sectors in the recorder failed !\rPlease retry the \"Recorder\\Start new "
-                             "measurement sequence\" operation",
-                             "Sector Erase: Replay error"};
-
-// Erases first..last (each kept in current as it goes), each one up to five
-// times in a row.
-TOutcome EraseEach(IFlashEraseView &view, const TEraseKind &kind, std::uint8_t first, std::uint8_t last,
-                   std::uint8_t &current, bool &done)
+TPageSectorPhase Phase(std::uint8_t command, const char *caption, std::uint16_t first, int failureCode,
+                       const char *failureText, const char *failureCaption)
 {
-    const QString caption = QString::fromLatin1(kind.Caption);
-    view.AddLine(caption + QString::number(first));
-    int failures = 0;
-    current = first;
-    while (true) {
-        view.ReplaceLastLine(caption + QString::number(current));
-        Link().ReceiveBuffer[1] = current;
-        if (SendCommandWriteAcknowledged(kind.Command, 1, 2)) {
-            failures = 0;
-            if (current < last) {
-                ++current;
-                continue;
-            }
-            done = true;
-            view.ReplaceLastLine(caption + QString::number(current) + QStringLiteral("  Finished OK"));
-            return TOutcome::Done;
-        }
-        if (++failures < TriesInARow) {
-            ComForm().Delay().Wait(RetryPauseMs);
-            continue;
-        }
-        view.ReplaceLastLine(caption + QStringLiteral("Fault"));
-        SequenceServices().WriteSnmsErrorReport(kind.FailureCode);
-        if (Link().LinkErrorCode != 4)
-            return TOutcome::LinkFault;
-        ComForm().ShowCommError(QString());
-        ShowLinkMessage(QString::fromLatin1(kind.FailureText), QString::fromLatin1(kind.FailureCaption),
-                        TLinkMessageIcon::Error);
-        return TOutcome::EchoFault;
-    }
+    const QString text = QString::fromLatin1(caption);
+    return TPageSectorPhase{command, text, text + QString::number(first), failureCode,
+                            QString::fromLatin1(failureText), QString::fromLatin1(failureCaption)};
 }
 
 void EndAfterLinkFault(IFlashEraseView &view)
@@ -127,12 +85,29 @@ int FlashEraseThreadBody(IFlashEraseView &view)
         if (Core().CurrentLogger.GetLoggerType() == TesselSarvoFNr)
             state.SectorCount = FlashSectorCount(Core().CurrentLogger.FirmwareVersion);
 
-        TOutcome outcome = EraseEach(view, Pages, FirstPage, state.PageCount, state.Page, state.PagesDone);
-        if (outcome == TOutcome::Done)
-            outcome = EraseEach(view, Sectors, 1, state.SectorCount, state.Sector, state.SectorsDone);
-        if (outcome == TOutcome::Done)
+        const TEraseLines lines{[&view](const QString &text) { view.AddLine(text); },
+                                [&view](const QString &text) { view.ReplaceLastLine(text); }};
+        state.Page = FirstPage;
+        TEraseOutcome outcome = ErasePageSectorPhase(
+            lines,
+            Phase(PageEraseCommand, "Erasing page:\t", FirstPage, PageFailureCode,
+                  "Erasing Pages in the recorder failed !\rPlease retry the \"Recorder\\Start new "
+                  "measurement sequence\" operation",
+                  "Page Erase: Replay error"),
+            InARow, state.PageCount, state.Page, state.PagesDone);
+        if (outcome == TEraseOutcome::Done) {
+            state.Sector = 1;
+            outcome = ErasePageSectorPhase(
+                lines,
+                Phase(SectorEraseCommand, "Erasing sector:\t", 1, SectorFailureCode,
+                      "Erasing Sectors in the recorder failed !\rPlease retry the \"Recorder\\Start new "
+                      "measurement sequence\" operation",
+                      "Sector Erase: Replay error"),
+                InARow, state.SectorCount, state.Sector, state.SectorsDone);
+        }
+        if (outcome == TEraseOutcome::Done)
             return 1;
-        if (outcome == TOutcome::LinkFault)
+        if (outcome == TEraseOutcome::LinkFault)
             EndAfterLinkFault(view);
         return 0;
     } catch (const std::exception &error) {

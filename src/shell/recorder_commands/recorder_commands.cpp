@@ -8,7 +8,10 @@
 #include "core/state/core_state.h"
 #include "core/state/link_state.h"
 #include "core/util/kelvara_utils.h"
+#include "sequences/files/sequence_files.h"
+#include "sequences/widgets/nms_form.h"
 #include "shell/main_form.h"
+#include "shell/recorder_commands/recorder_operations.h"
 #include "shell/shell_state.h"
 
 #include <QAction>
@@ -78,6 +81,13 @@ void RunNewRbd(const QStringList &runFiles)
 
 void ConnectRecorderCommands(TMainForm &form)
 {
+    // The main window's start command runs the sequence start behind its
+    // window and shows the report of the sequence it named.
+    SetSequenceStartRunner([](QWidget *parent, QString &sequenceFileBase) {
+        const bool started = StartNewMeasurementSequence(parent) == 1;
+        sequenceFileBase = SequenceFileBase();
+        return started;
+    });
     const auto on = [&form](const char *name, auto handler) {
         if (QAction *action = form.MenuAction(QString::fromLatin1(name)))
             QObject::connect(action, &QAction::triggered, &form, handler);

@@ -8,8 +8,9 @@ namespace pelagon {
 
 class TMainForm;
 
-// The main window's commands of the sleep mode and of the production
-// calibration tools, connected to their menu items.
+// The main window's commands of the sleep mode, the start of a new
+// measurement sequence and the production calibration tools, connected to
+// their menu items.
 void ConnectRecorderCommands(TMainForm &form);
 
 // "Select ARC file": the calibration-run files the user chose, in the order

@@ -4,6 +4,7 @@
 #include "log_test_home.h"
 
 #include <QFile>
+#include "core/model/model_table.h"
 #include "core/model/type_tables.h"
 #include "fresh_state.h"
 
@@ -295,6 +296,9 @@ TEST_F(CurrentLogger, InformationImageLengthAllowsForOlderImages)
         {TesselMagneticNr, &CoreState::OldImageMagnetic, 575, 831},
         {TesselHeartNr, &CoreState::OldImageHeart, 200, 231},
         {VostrelQVnr, &CoreState::OldImageQV, 397, 475},
+        // The older layouts of type 10 and 29 share the switches of 6 and 23.
+        {TesselLogicCTDNr, &CoreState::OldImageCTD, 475, 731},
+        {TesselSarvoHRTnr, &CoreState::OldImageHeart, 200, 231},
     };
     for (const Case &c : cases) {
         const TCurrentLogger logger = AnyTypeLogger(c.Type);
@@ -304,8 +308,8 @@ TEST_F(CurrentLogger, InformationImageLengthAllowsForOlderImages)
         Core().*c.Switch = false;
     }
 
-    Core().OldImageCTD = true; // applies to type 6 only
-    EXPECT_EQ(AnyTypeLogger(TesselLogicCTDNr).GetRIDLength(), 731);
+    Core().OldImageCTD = true; // not to the other types
+    EXPECT_EQ(AnyTypeLogger(TesselLogicNr).GetRIDLength(), RecorderTypes[TesselLogicNr].RIDLength);
 }
 
 TEST_F(CurrentLogger, TypeCodesOfTheOnlineWindows)

@@ -52,6 +52,7 @@ public:
     void AddLine(std::unique_ptr<RNMSForm_Text> record) override { Note("AddLine " + record->Text); }
     void ReplaceLastLine(std::unique_ptr<RNMSForm_Text> record) override { Note("ReplaceLastLine " + record->Text); }
     void EnableClose(bool flag) override { Note(flag ? "EnableClose on" : "EnableClose off"); }
+    void CloseWithOk() override { Note("CloseWithOk"); }
 };
 
 void RunOnWorker(const std::function<void()> &body)

@@ -1,0 +1,633 @@
+#include "sequences/start/snms_procedure.h"
+
+#include "core/groups/logger_group.h"
+#include "core/groups/rf_schedule.h"
+#include "core/images/register_image_crc.h"
+#include "core/model/memory_capacity.h"
+#include "core/model/model_table.h"
+#include "core/model/type_families.h"
+#include "core/services/event_log.h"
+#include "core/services/gui_posting.h"
+#include "core/services/message_box.h"
+#include "core/services/sequence_services.h"
+#include "core/state/core_state.h"
+#include "core/state/link_state.h"
+#include "core/util/kelvara_utils.h"
+#include "link/device/link_errors.h"
+#include "link/device/link_object.h"
+#include "link/exchange/command_exchange.h"
+#include "link/registers/register_listings.h"
+#include "sequences/battery_estimate.h"
+#include "sequences/erase/memory_erase.h"
+#include "sequences/files/sequence_files.h"
+#include "sequences/image/new_settings_image.h"
+#include "sequences/recorder_checks.h"
+#include "sequences/report/nms_battery_report.h"
+#include "sequences/sequence_state.h"
+
+#include <cmath>
+#include <exception>
+#include <optional>
+
+namespace pelagon {
+
+namespace {
+
+using Reg = RegisterImage::Register;
+
+constexpr std::int32_t LinkPanel = 2;
+constexpr std::uint8_t ReadIdCommand = 0x0A;
+constexpr std::uint8_t ReadRidCommand = 0x06;
+constexpr std::uint8_t OldWriteCommand = 0x08;
+constexpr std::uint8_t TrimCommand = 0x1A;
+constexpr std::uint8_t ClockCommand = 0x16;
+constexpr std::uint8_t ClearMemoryCommand = 0x0D;
+constexpr std::uint8_t InitiateCommand = 0x1C;
+constexpr std::size_t IdLength = 4;
+constexpr Reg TrimRegister = 56;
+constexpr Reg SlotRegister = 60;
+constexpr int SyncPollMs = 200;
+constexpr long double MsPerDayL = 86'400'000.0L;
+constexpr std::uint8_t OldHeartFirmware = 7;
+constexpr std::uint16_t OldHeartWriteLength = 117;
+
+const QString RetryStartText =
+    QStringLiteral("Please try the \"Start new measurement sequence\" operation again");
+
+enum class TStep { Go, Stop };
+
+void Box(const QString &text, const QString &caption, int icon = MB_ICONERROR)
+{
+    ShowKelvaraMessage(text, caption, MB_OK | icon | MB_SETFOREGROUND);
+}
+
+bool OldOrvi()
+{
+    return Core().CurrentLogger.GetLoggerType() == VostrelOrviNr && Link().OldRecorderFlag;
+}
+
+// The radio schedule this start gives its group and member, kept apart until
+// the recorder has started: a failed attempt leaves the group as it was.
+struct TGroupPlan {
+    bool FixSchedule = false;
+    TDateTime Start;
+    bool MinuteShift = false;
+    std::uint16_t Interval = 1;
+    std::optional<int> MemberPosition;
+    bool Blink = false;
+};
+
+class TSnmsRun {
+public:
+    TSnmsRun(ISnmsView &view, const TClockNow &now) : view_(view), now_(now) {}
+
+    std::uint8_t Run();
+
+private:
+    void Add(const QString &text) { view_.AddLine(text); }
+    void Replace(const QString &text) { view_.ReplaceLastLine(text); }
+    // Completes the last line: step + "..\tOK" or "..\tFault" (with extra tabs).
+    void Done(const QString &step, bool ok, const QString &tabs = QStringLiteral("\t"))
+    {
+        Replace(step + QStringLiteral("..") + tabs + (ok ? QStringLiteral("OK") : QStringLiteral("Fault")));
+    }
+    std::uint8_t Failure(int code)
+    {
+        WriteSnmsErrorReport(code);
+        FailureEnding();
+        return 0;
+    }
+    std::uint8_t Stop(int code)
+    {
+        WriteSnmsErrorReport(code);
+        return 0;
+    }
+    void FailureEnding();
+
+    bool ReadId();
+    TStep SynchronisedWait();
+    TStep GroupSchedule();
+    void CommitGroupSchedule();
+    void SaveFiles();
+    std::uint8_t Initiate();
+
+    ISnmsView &view_;
+    TClockNow now_;
+    TGroupPlan group_;
+};
+
+bool TSnmsRun::ReadId()
+{
+    return IdAcknowledgeTypes[Core().CurrentLogger.GetLoggerType()] ? SendCommandAckReadData(ReadIdCommand, IdLength)
+                                                                   : SendCommandReadData(ReadIdCommand, IdLength);
+}
+
+void TSnmsRun::FailureEnding()
+{
+    const TCurrentLogger &logger = Core().CurrentLogger;
+    EventLog::Add(QStringLiteral("Failed to start recorder (") + logger.RecorderID +
+                  QStringLiteral(") in measurement mode"));
+    if (TesselLineTypes[logger.GetLoggerType()]) {
+        DisconnectKeepPower();
+        view_.SetStatusText(QStringLiteral("PowOn"), LinkPanel);
+    } else {
+        CloseRecorderPort();
+        view_.SetStatusText(QString(), LinkPanel);
+    }
+    ComForm().ShowCommError(QString());
+}
+
+TStep TSnmsRun::SynchronisedWait()
+{
+    SequenceState &seq = Sequences();
+    if (!ComputeSyncStartDelay(now_())) {
+        Box(QStringLiteral("Start time is invalid!\rPlease set the start time again, to at least 3min future time"),
+            QStringLiteral("Synchronizing error"));
+        seq.Nms.Settings.NmsMultiMode = false;
+        seq.SnmsStartTimeError = true;
+        WriteSnmsErrorReport(SnmsStartTimeInvalid);
+        return TStep::Stop;
+    }
+    const QString step = QStringLiteral("Synchronizing delay [sec]:");
+    Add(step);
+    TDelay &delay = ComForm().Delay();
+    delay.ResetEvent();
+    long long shown = 200;
+    while (true) {
+        if (delay.Stopped()) {
+            WriteSnmsErrorReport(SnmsStartDelayStopped);
+            return TStep::Stop;
+        }
+        const long double left = (seq.SynchronizationTarget.value - now_().value) * 86400.0L;
+        if (left <= 0) {
+            Replace(step + QStringLiteral("\t0"));
+            return TStep::Go;
+        }
+        const auto seconds = static_cast<long long>(left);
+        if (seconds < shown) {
+            shown = seconds;
+            Replace(step + u'\t' + QString::number(seconds));
+        }
+        delay.Wait(static_cast<int>(std::min<long double>(SyncPollMs, left * 1000 + 1)));
+    }
+}
+
+TStep TSnmsRun::GroupSchedule()
+{
+    TLoggerGroup *group = TLoggerGroup::Current();
+    if (!group)
+        return TStep::Go;
+    SequenceState &seq = Sequences();
+    const TSequenceSettings &settings = seq.Nms.Settings;
+    const TSingleIntervalOptions &options = seq.Nms.Options;
+    const TDateTime start(settings.NmsStartDate.value + settings.NmsStartTime.value);
+    group_ = TGroupPlan{};
+    group_.Blink = options.RfBlink;
+    if (!group->ScheduleFixed) {
+        group_.FixSchedule = true;
+        group_.Start = start;
+        group_.MinuteShift = options.RfMinuteShift;
+        group_.Interval = options.RfIntervalMinutes;
+    } else if (!MatchesGroupSchedule(*group, start, options.RfMinuteShift, options.RfIntervalMinutes)) {
+        Box(QStringLiteral("Group definition does not match the NMS settings\rPlease correct the NMS settings and\r"
+                           "retry the \"Recorder\\Start new measurement sequence\" operation"),
+            QStringLiteral("Group mismatch"));
+        WriteSnmsErrorReport(SnmsSettingsWriteFailed);
+        return TStep::Stop;
+    } else {
+        group_.Start = group->ScheduleStart;
+        group_.MinuteShift = group->MinuteShiftOn != 0;
+        group_.Interval = group->RfInterval;
+    }
+
+    const TCurrentLogger &logger = Core().CurrentLogger;
+    TGroupMember *member = group->FindMember(static_cast<std::uint8_t>(seq.NewSequenceNumber & 0xFF),
+                                             static_cast<std::uint16_t>(logger.Serial),
+                                             static_cast<std::int32_t>(TypeNumber(logger.Model)));
+    if (!member)
+        return TStep::Go;
+    group_.MemberPosition = group->PositionOf(*member);
+    const auto number = static_cast<std::uint16_t>(*group_.MemberPosition >= 0 ? *group_.MemberPosition
+                                                                              : member->MemberIndex);
+    const TRfMemberSchedule schedule = MemberSchedule(group_.MinuteShift, group_.Interval, number);
+    if (group_.MinuteShift) {
+        seq.GroupMemberStartOffset = schedule.MinuteShift;
+        SetGroupMemberStart(schedule.MinuteShift, group_.Start);
+    } else {
+        seq.GroupMemberStartOffset = 0;
+    }
+    seq.LastGroupRadioSlot = static_cast<std::uint8_t>(schedule.SecondShift);
+    Core().NewSettingsImage[SlotRegister] = static_cast<std::uint8_t>(schedule.SecondShift);
+    return TStep::Go;
+}
+
+void TSnmsRun::CommitGroupSchedule()
+{
+    TLoggerGroup *group = TLoggerGroup::Current();
+    if (!group || !RFTypes[Core().CurrentLogger.GetLoggerType()])
+        return;
+    if (group_.FixSchedule)
+        FixGroupSchedule(*group, group_.Start, group_.MinuteShift, group_.Interval);
+    if (group_.MemberPosition && *group_.MemberPosition >= 0 && *group_.MemberPosition < group->Count()) {
+        TGroupMember &member = group->GetMember(*group_.MemberPosition);
+        // The start's own group step (start time, .MDD copy, events) follows
+        // in the caller and tells the listeners.
+        ApplyMemberSchedule(*group, member, group_.Blink);
+    }
+}
+
+std::uint8_t TSnmsRun::Initiate()
+{
+    const TCurrentLogger &logger = Core().CurrentLogger;
+    const TLoggerType type = logger.GetLoggerType();
+    if (OldOrvi())
+        return SendCommandGetStatus(InitiateCommand) ? 2 : 1;
+    if (HeartRateTypes[type] || type == TesselIrvaNr)
+        ComForm().Delay().Wait(100);
+    if (type == PTQuorvanNr && Sequences().QuorvanSettings.RunMode == 2)
+        return 0; // the transceiver's loader is not built here
+    return SendCommandAcknowledged(InitiateCommand) ? 2 : 1;
+}
+
+void TSnmsRun::SaveFiles()
+{
+    const QString step = QStringLiteral("Saving the MDT,RDT files");
+    Add(step);
+    SequenceState &seq = Sequences();
+    const QString recorderBase = RecorderFileBase();
+    const QString sequenceBase = SequenceFileBase();
+    // No base (an ID that is no plain file name): no file, and the step fails.
+    const auto file = [](const QString &base, const char *extension) {
+        return base.isEmpty() ? QString() : base + QLatin1String(extension);
+    };
+    int written = 0;
+    written += WriteImageFile(file(recorderBase, ".RDD"));
+    written += WriteImageFile(file(sequenceBase, ".MDD"));
+    MakeSingleIntervalText();
+    // The reports print this start's estimate.
+    try {
+        FillCDSetFromRecorder(TDateTime(seq.Nms.Settings.NmsStartDate.value + seq.Nms.Settings.NmsStartTime.value));
+        WriteNmsBatteryReport();
+    } catch (const EKelvaraError &error) {
+        EventLog::Add(QStringLiteral("Battery report of the start not written: ") + error.Message());
+    }
+    // Each report is written whatever became of the other, so no stale
+    // report of an earlier attempt stays behind.
+    written += WriteSequenceReport(file(recorderBase, ".RDT"));
+    written += WriteSequenceReport(file(sequenceBase, ".MDT"));
+    Done(step, written == 4);
+    if (!recorderBase.isEmpty())
+        WriteRdrListing(recorderBase + QStringLiteral(".RDD"), seq.NewSequenceNumber, true);
+    if (!sequenceBase.isEmpty())
+        WriteMdrListing(sequenceBase + QStringLiteral(".MDD"));
+}
+
+std::uint8_t TSnmsRun::Run()
+{
+    CoreState &core = Core();
+    SequenceState &seq = Sequences();
+    const TCurrentLogger &logger = core.CurrentLogger;
+    const TLoggerType type = logger.GetLoggerType();
+    const TRec &row = RecorderTypes[type];
+
+    // 1. A fresh attempt: its number and files are known before anything can
+    // fail, so no failure report lands on the files of an earlier sequence.
+    Link().TestFailedFlag = false;
+    seq.SnmsStartTimeError = false;
+    ComForm().Delay().ResetEvent();
+    if (type == ltHalvane) {
+        Box(QStringLiteral("This recorder type has no model data:\ra new measurement sequence cannot be started"),
+            QStringLiteral("Start New Measurement Sequence"));
+        return 0;
+    }
+    const std::int32_t current = logger.SeqNumber;
+    seq.NewSequenceNumber = static_cast<std::uint16_t>((current >= 0 && current < 65535 ? current : 0) + 1);
+    seq.SequenceFileBase = MakeSequenceFileBase(seq.NewSequenceNumber);
+
+    // 2. The recorder's identity.
+    QString step = QStringLiteral("Retrieving recorder ID");
+    Add(step);
+    if (!ReadId()) {
+        Done(step, false);
+        return Failure(SnmsIdReadFailed);
+    }
+    Done(step, true);
+
+    // 3.
+    step = QStringLiteral("Testing recorder ID");
+    Add(step);
+    if (!TestRecorderId()) {
+        Done(step, false, QStringLiteral("\t\t"));
+        view_.SetStatusText(QString(), LinkPanel);
+        Box(QStringLiteral("The ID does not match"), QStringLiteral("Recorder ID Error"));
+        WriteSnmsErrorReport(SnmsIdMismatch);
+        if (CableTypes[type])
+            CloseRecorderPort();
+        else
+            DisconnectKeepPower();
+        return 0;
+    }
+    Done(step, true, QStringLiteral("\t\t"));
+
+    // 5. The recorder clock.
+    const int clock = TestRecorderClock([this](const QString &text) { Add(text); },
+                                        [this](const QString &text) { Replace(text); });
+    if (clock == 0) {
+        Link().TestFailedFlag = true;
+        view_.SetStatusText(QString(), LinkPanel);
+        Box(QStringLiteral("The CLK test failed!\r") + RetryStartText, QStringLiteral("CLK Write/Read Error"));
+        return Stop(SnmsClockTestMismatch);
+    }
+    if (clock == 1)
+        return Failure(SnmsClockTestLinkFailed);
+
+    // 6. Flash memory.
+    if (FlashEraseTypes[type]) {
+        const std::uint8_t erased = EraseFlashBeforeStart(view_);
+        if (erased == 0)
+            return 0;
+        if (erased == 1) {
+            FailureEnding();
+            return 0;
+        }
+    }
+
+    // 7. The new settings, on the recorder's own image.
+    try {
+        CopyRecorderImageToNewImage();
+        ClearRunStatusRegisters();
+        BuildNewSettingsImage();
+    } catch (const ENewSettingsImage &error) {
+        Box(error.Message(), QStringLiteral("Start New Measurement Sequence"));
+        return Stop(SnmsSettingsWriteFailed);
+    }
+
+    // 8. The transceiver program of the satellite recorder.
+    if (type == PTQuorvanNr && seq.QuorvanSettings.RunMode == 0) {
+        step = QStringLiteral("Write artic program to recorder");
+        Add(step);
+        Done(step, false, QStringLiteral("\t\t"));
+        Box(QStringLiteral("The transceiver program cannot be written by this version of the program:\r"
+                           "the recorder was not started"),
+            QStringLiteral("Start New Measurement Sequence"));
+        return Stop(SnmsInitiationFailed);
+    }
+
+    // 9.
+    if (type == TesselGPSNr)
+        PutGpsPositionIntoImage();
+
+    // 10. The start time.
+    if (UsesStartSynchronization()) {
+        if (SynchronisedWait() != TStep::Go)
+            return 0;
+    } else if (ValidateSnmsStartTime(true, now_) == 0) {
+        WriteSnmsErrorReport(SnmsStartTimeInvalid);
+        return 0;
+    }
+
+    // 11. The battery left, unless the estimate does not know the type.
+    SequenceServices().CalcBatteryAndMemoryUsage(1);
+    if (!BatteryUnmodelledTypes[type]) {
+        core.NewSettingsImage[16] = core.BatteryCalcResult.BatteryFractionLow;
+        core.NewSettingsImage[17] = core.BatteryCalcResult.BatteryFractionHigh;
+    }
+
+    // 12. The radio group's schedule.
+    if (RFTypes[type] && GroupSchedule() != TStep::Go)
+        return 0;
+
+    // 13.
+    const std::uint16_t crc = CalcRegisterImageCRC(core.NewSettingsImage, type);
+    PutWordLE(core.NewSettingsImage, crc, row.CRCPosition);
+    Add(QStringLiteral("The CRC number is = \t") + QString::number(crc));
+
+    // 14. The settings.
+    const TDateTime settingsSent = now_();
+    step = QStringLiteral("New settings to recorder");
+    Add(step);
+    if (!SendNewSettings()) {
+        Done(step, false);
+        if (Link().LinkErrorCode == LinkWrongData) {
+            ComForm().ShowCommError(QString());
+            Box(QStringLiteral("Starting the recorder failed!\rPlease retry the \"Recorder\\Start new measurement "
+                               "sequence\" operation"),
+                QStringLiteral("Data echo error"));
+            return Stop(SnmsSettingsWriteFailed);
+        }
+        return Failure(SnmsSettingsWriteFailed);
+    }
+    Done(step, true);
+
+    // 15. The clock trim.
+    if (ClockTrimTypes[type] && logger.FirmwareVersion >= 1) {
+        step = QStringLiteral("Trim settings to CLK");
+        Add(step);
+        Link().ReceiveBuffer[1] = core.NewSettingsImage[TrimRegister];
+        if (!SendCommandWriteEchoed(TrimCommand, 1, 1, true)) {
+            Done(step, false);
+            return Failure(SnmsClockWriteFailed);
+        }
+        Done(step, true);
+    }
+
+    // 16. The PC clock.
+    PutPcClockIntoLinkBuffer(now_());
+    step = QStringLiteral("PC-clock settings to recorder");
+    Add(step);
+    if (!SendCommandWriteEchoed(ClockCommand, 6, 1, !OldOrvi())) {
+        Done(step, false);
+        return Failure(SnmsClockWriteFailed);
+    }
+    Done(step, true);
+
+    // 17. What the recorder now holds.
+    if (seq.RidComparisonTest) {
+        Add(QStringLiteral("Testing recorder settings:"));
+        step = QStringLiteral("  Retrieving RID");
+        Add(step);
+        const std::size_t length = logger.GetRIDLength();
+        const bool read =
+            OldOrvi() ? SendCommandReadData(ReadRidCommand, length) : SendCommandAckReadData(ReadRidCommand, length);
+        if (!read) {
+            Done(step, false, QStringLiteral("\t\t"));
+            return Failure(SnmsReadBackFailed);
+        }
+        Done(step, true, QStringLiteral("\t\t"));
+        CopyLinkBufferToRecorderImage();
+        step = QStringLiteral("  Making a comparison test");
+        Add(step);
+        if (!CompareNewWithRecorderImage()) {
+            Link().TestFailedFlag = true;
+            Done(step, false);
+            Box(QStringLiteral("The comparison test failed!\rRegister nr: ") +
+                    QString::number(seq.CompareMismatchRegister) + QStringLiteral("  \r") + RetryStartText,
+                QStringLiteral("Comparison Error"));
+            return Stop(SnmsComparisonFailed);
+        }
+        Done(step, true);
+    }
+
+    // 18.
+    step = QStringLiteral("Clearing RAM in recorder");
+    Add(step);
+    if (!(OldOrvi() ? SendCommandGetStatus(ClearMemoryCommand) : SendCommandAcknowledged(ClearMemoryCommand))) {
+        Done(step, false);
+        return Failure(SnmsClearMemoryFailed);
+    }
+    Done(step, true);
+
+    // 19, 20. The start, and how long it took from the settings on.
+    step = QStringLiteral("Initiating new meas. seq.");
+    Add(step);
+    const std::uint8_t initiated = Initiate();
+    const TDateTime initiatedTime = now_();
+    UpdateSnmsDuration(std::fabs(static_cast<long double>(initiatedTime.value) - settingsSent.value) * MsPerDayL);
+
+    // 21.
+    if (initiated != 2) {
+        Replace(step + QStringLiteral("..\tFault"));
+        if (initiated == 0)
+            Box(QStringLiteral("The transceiver program cannot be loaded by this version of the program:\r"
+                               "the recorder was not started"),
+                QStringLiteral("Start New Measurement Sequence"));
+        Box(QStringLiteral("The recorder was unable to start the measurement sequence\r") + RetryStartText,
+            QStringLiteral("Initiation Error"));
+        return Stop(SnmsInitiationFailed);
+    }
+
+    // 22.
+    const bool boxType = TesselLineTypes[type];
+    if (boxType && !(type == TesselBirdNr && logger.FirmwareVersion < 6))
+        SwitchRecorderPowerOff();
+    Replace(step + QStringLiteral("..\tOK"));
+    CommitGroupSchedule();
+    SaveFiles();
+
+    // 23.
+    if (boxType) {
+        ComForm().Delay().Wait(1000);
+        Box(QStringLiteral("The recorder is now in measurement mode\rPlease remove the recorder from the communication "
+                           "box\rbefore pressing OK"),
+            QStringLiteral("Start New Measurement Sequence"), MB_ICONINFORMATION);
+    } else {
+        Box(QStringLiteral("The recorder is now in measurement mode\rIMPORTANT!\rUnplug cable from recorder before "
+                           "pressing OK"),
+            QStringLiteral("Start New Measurement Sequence"), MB_ICONWARNING);
+    }
+
+    // 24.
+    DisconnectKeepPower();
+    AppendSnmsLog(0);
+    EventLog::Add(QStringLiteral("Recorder (") + logger.RecorderID + QStringLiteral(") disconnected in measurement mode"));
+    return 1;
+}
+
+} // namespace
+
+void TPostingSnmsView::AddLine(const QString &text)
+{
+    TNMS_GuiUpdate::AddLine(text);
+}
+
+void TPostingSnmsView::ReplaceLastLine(const QString &text)
+{
+    TNMS_GuiUpdate::ReplaceLastLine(text);
+}
+
+void TPostingSnmsView::SetStatusText(const QString &text, std::int32_t panel)
+{
+    TNMS_GuiUpdate::SetStatusText(text, panel);
+}
+
+void TPostingSnmsView::EnableClose(bool flag)
+{
+    TNMS_GuiUpdate::EnableClose(flag);
+}
+
+void TPostingSnmsView::CloseWithOk()
+{
+    TNMS_GuiUpdate::CloseWithOk();
+}
+
+bool SendNewSettings()
+{
+    const CoreState &core = Core();
+    const TCurrentLogger &logger = core.CurrentLogger;
+    const TLoggerType type = logger.GetLoggerType();
+    const TRec &row = RecorderTypes[type];
+    if (OldOrvi()) {
+        CopyNewImageToLinkBuffer();
+        return SendCommandWriteEchoed(OldWriteCommand, logger.GetRIDLength(), 2, false);
+    }
+    CopyUpdateBlockToLinkBuffer();
+    if (type == TesselSarvoNr && core.TesselSarvoFirstSeries)
+        return SendCommandWriteEchoed(row.SettingsWriteCommand, row.WriteLength, 2, true);
+    if (ClockTrimTypes[type] && logger.FirmwareVersion >= 1) {
+        const std::size_t length =
+            type == TesselHeartNr && logger.FirmwareVersion < OldHeartFirmware ? OldHeartWriteLength : row.WriteLength;
+        return SendCommandWriteAcknowledged(row.SettingsWriteCommand, length, 1);
+    }
+    return SendCommandWriteAcknowledged(row.SettingsWriteCommand, row.WriteLength, 2);
+}
+
+void UpdateSnmsDuration(long double measuredMs)
+{
+    TSequenceSettings &settings = Sequences().Nms.Settings;
+    const long double ms = std::nearbyint(measuredMs);
+    if (ms > 0 && ms < 50'000) {
+        settings.SnmsMeasuredDuration = static_cast<std::int32_t>(std::max<long double>(ms, 1000));
+        settings.SnmsDuration = static_cast<std::uint8_t>(std::nearbyint(ms / 1000));
+        return;
+    }
+    settings.SnmsMeasuredDuration = 0;
+    const CoreState &core = Core();
+    const TCurrentLogger &logger = core.CurrentLogger;
+    if (logger.GetLoggerType() == VostrelOrviNr && Link().OldRecorderFlag)
+        settings.SnmsDuration = 5;
+    else if (logger.GetLoggerType() == VostrelOrviNr && logger.FirmwareVersion >= 13)
+        settings.SnmsDuration = 1;
+    else
+        settings.SnmsDuration = RecorderTypes[logger.GetLoggerType()].MeasurementDelay;
+}
+
+std::uint8_t RunSnmsProcedure(ISnmsView &view)
+{
+    return RunSnmsProcedure(view, [] { return Now(); });
+}
+
+std::uint8_t RunSnmsProcedure(ISnmsView &view, const TClockNow &now)
+{
+    return TSnmsRun(view, now).Run();
+}
+
+std::uint8_t SnmsThreadProc(ISnmsView &view)
+{
+    return SnmsThreadProc(view, [] { return Now(); });
+}
+
+std::uint8_t SnmsThreadProc(ISnmsView &view, const TClockNow &now)
+{
+    TDelay &delay = ComForm().Delay();
+    delay.ClearStopped();
+    view.EnableClose(false);
+    std::uint8_t result = 0;
+    try {
+        result = RunSnmsProcedure(view, now);
+    } catch (const std::exception &error) {
+        const QString text = dynamic_cast<const EKelvaraError *>(&error)
+                                 ? static_cast<const EKelvaraError &>(error).Message()
+                                 : QString::fromLocal8Bit(error.what());
+        EventLog::Add(QStringLiteral("EXCEPTION NMS thread\r\n") + text + QStringLiteral("\r\nEND EXCEPTION"));
+        result = 0;
+    }
+    delay.ResetEvent();
+    delay.ClearStopped();
+    if (result == 1)
+        view.CloseWithOk();
+    else
+        view.EnableClose(true);
+    return result;
+}
+
+} // namespace pelagon
