@@ -9,6 +9,7 @@
 #include "link/device/link_object.h"
 #include "link/sleep/sleep_mode.h"
 #include "link/widgets/sleep_mode_form.h"
+#include "sequences/widgets/maintenance_forms.h"
 #include "shell/shell_state.h"
 
 namespace pelagon {
@@ -90,9 +91,8 @@ TSleepActions MainWindowSleepActions(QWidget *parent, std::function<void(const Q
 {
     TSleepActions actions;
     actions.RunOldSleepSequence = [parent] { return RunSleepModeSequence(parent); };
-    actions.ActivateSleepMode = [](int stateValue) {
-        LogNotAvailable("ActivateSleepMode", {QString::number(stateValue)});
-        return false;
+    actions.ActivateSleepMode = [parent](int stateValue) {
+        return RunActivateSleepMode(parent, false, false, static_cast<std::uint8_t>(stateValue), 0xFFFF, false);
     };
     actions.SetLinkPanel = setLinkPanel;
     actions.LinkClosed = [] { TLogger::LinkClosed(); };

@@ -28,9 +28,8 @@ struct TSleepActions {
 // when it sleeps or has been told off line.
 bool PutRecorderToSleep(const TSleepActions &actions);
 
-// The main window's own actions: the sleep window, the link and the status
-// bar. The other recorders' sleep comes with the sequence programming and is
-// logged as not available here.
+// The main window's own actions: the sleep windows, the link and the status
+// bar.
 TSleepActions MainWindowSleepActions(QWidget *parent, std::function<void(const QString &)> setLinkPanel);
 
 } // namespace pelagon
