@@ -155,5 +155,32 @@ TEST_F(BackupRestore, AnIdMismatchAsksAndCancelStops)
     EXPECT_FALSE(Sent(0x08));
 }
 
+TEST_F(BackupRestore, AnOrviOfTheOtherGenerationAsksAgain)
+{
+    Connect(VostrelOrviNr, 600, 23);
+    LoadBackup();
+    Core().NewSettingsImage.SetWord(4, 500);
+    Core().CurrentLogger.SetSerial(500);
+    Core().CurrentLogger.UpdateRecorderID();
+    Core().RecorderOnLine = false;
+    Link().OldRecorderFlag = false;
+    std::vector<QString> captions;
+    QString question;
+    const TMessageSink previous = SetMessageSink([&](const QString &text, const QString &caption, int) {
+        captions.push_back(caption);
+        question = text;
+        return captions.size() == 1 ? IDOK : IDCANCEL;
+    });
+    EXPECT_FALSE(RestoreRecorderBackup(log, Answer(1, 100)));
+    SetMessageSink(previous);
+    EXPECT_EQ(captions, (std::vector<QString>{"Recorder ID error", "V1 V.S. V2 type errror"}));
+    EXPECT_EQ(question, "If the ID numbers are correct\rcommunication problems will occure\r"
+                        "The RBD-ID/Recorder-ID are Old/New types\rThe RBD-ID sets the communication parameters\r"
+                        "Continue restoring backup?");
+    EXPECT_TRUE(Link().OldRecorderFlag);
+    EXPECT_FALSE(port->IsOpen());
+    EXPECT_EQ(log.Panel, "");
+}
+
 } // namespace
 } // namespace pelagon
