@@ -2,6 +2,7 @@
 
 #include "core/state/link_state.h"
 #include "sequences/battery_estimate.h"
+#include "sequences/dialogs/gps_forms.h"
 #include "sequences/erase/memory_erase.h"
 #include "sequences/files/sequence_files.h"
 #include "sequences/recorder_checks.h"
@@ -136,6 +137,17 @@ int TSequenceServices::AskTemplateDescription()
     if (!TemplateDescriptionView())
         return TDefaultSequenceServices::AskTemplateDescription();
     return pelagon::AskTemplateDescription(TemplateDescriptionView());
+}
+
+} // namespace pelagon
+
+namespace pelagon {
+
+bool TSequenceServices::EditGpsReceiveCodeFormats()
+{
+    if (!GpsReceiveFormatView())
+        return TDefaultSequenceServices::EditGpsReceiveCodeFormats();
+    return pelagon::EditGpsReceiveCodeFormats(GpsReceiveFormatView());
 }
 
 } // namespace pelagon

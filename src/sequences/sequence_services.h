@@ -33,6 +33,8 @@ public:
 
     // The template dialog when the program installed its view, else the default.
     int AskTemplateDescription() override;
+    // The receive-code format dialog when the program installed its view.
+    bool EditGpsReceiveCodeFormats() override;
 
     TSequenceTimingSettings SequenceTimingSettings() const override;
     TGpsSequenceSettings GpsSequenceSettings() const override;

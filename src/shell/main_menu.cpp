@@ -71,7 +71,7 @@ const std::vector<TMenuRow> &Rows()
         {"ReconvertDefinitions1", "ReconSaltDef", "Conductivity/Salinity Def.", {}, Frame},
         {"ReconvertDefinitions1", "EditRecon3D", "3D", {}, Frame},
         {"ReconvertDefinitions1", "EditRecon2D", "2D", {}, Frame},
-        {"ReconvertDefinitions1", "EditReconGPS", "GPS Definition"},
+        {"ReconvertDefinitions1", "EditReconGPS", "GPS Definition", {}, Frame},
         {"ReconvertDefinitions1", "Position", "Magnetic filed Definition", {}, Frame},
         {"ReconvertDefinitions1", "ReconHeartDef", "HR Definition", {}, Frame},
 
@@ -162,7 +162,7 @@ const std::vector<TMenuRow> &Rows()
         {"Recorder1", "TestControler", "Test Controller", {}, Frame},
         {"Recorder1", "RetrieveMESData1", "Retrieve MES Data"},
         {"Recorder1", "RecorderSep2", Sep, {}, Separator},
-        {"Recorder1", "BrowseRBD", "Restore Recorder Backup (RBD)"},
+        {"Recorder1", "BrowseRBD", "Restore Recorder Backup (RBD)", {}, Frame},
         {"Recorder1", "RecorderF12Test", "Production Test", "F9", Frame, ProductionMode},
         {"Recorder1", "RecorderF8", "Production Test, Keep Sequence Number", "F8", Frame, ProductionMode},
 
@@ -188,7 +188,7 @@ const std::vector<TMenuRow> &Rows()
         {"Preferences1", "SettingsDataFileFormat", "Data File F&ormat"},
         {"Preferences1", "SettingsBattcalc", "NMS Time and Energy calc."},
         {"Preferences1", "SettingsPasteurisation", "Pasteurisation", {}, Later, Edition2},
-        {"Settings1", "SettingsMeasInterval", "Measurement Interval"},
+        {"Settings1", "SettingsMeasInterval", "Measurement Interval", {}, Frame},
         {"Settings1", "OOR1", "OOR", {}, Submenu},
         {"OOR1", "SettingsOOR", "&UV and DV  definition", {}, Frame},
         {"OOR1", "SettingsOORCorrection", "Co&rrection definition", {}, Frame},

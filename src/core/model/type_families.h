@@ -33,6 +33,14 @@ inline constexpr TypeTable<bool> UsbTypes = TypeSet("25, 31, 32");
 inline constexpr TypeTable<bool> VostrelCtdLayoutTypes = TypeSet("25, 31");
 static_assert(TypeUnion(VostrelCtdLayoutTypes, TypeSet("32")) == UsbTypes);
 
+// Recorders with the clock trim step and the single-confirmation settings
+// write (firmware 1 and newer).
+inline constexpr TypeTable<bool> TrimTypes = TypeSet("23, 25, 26, 29, 31-34");
+// Recorders whose backup keeps its own clock trim (register 56).
+inline constexpr TypeTable<bool> OwnClockTrimTypes = TypeSet("23-27, 29, 31");
+// Recorders that are sent command 0x09 after the production test's sleep.
+inline constexpr TypeTable<bool> SleepIndToRamTypes = TypeSet("1, 2, 4-6, 15, 16, 25, 30-33");
+
 // What a recorder measures.
 inline constexpr TypeTable<bool> HeartRateTypes = TypeSet("23, 26, 29");
 // The Tarnel recorders keep their registers where the heart-rate recorders do.

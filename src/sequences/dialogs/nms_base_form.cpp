@@ -46,7 +46,9 @@ bool TNmsBaseForm::Execute(bool useDefaults, TDateTime start)
         FrameStart = WholeMinute(start);
         // Values from a file pass the same checks as typed ones: a run that
         // needed corrections shows the dialog with them.
+        checkingDefaults_ = true;
         ok = ValidateInput();
+        checkingDefaults_ = false;
         if (!ok) {
             SavePrevious();
             ok = ShowModal();

@@ -52,11 +52,16 @@ protected:
     // The form, modal; true when closed with OK (its OK runs OKBtnClick).
     virtual bool ShowModal() = 0;
 
+    // Set while Execute checks the values a run with useDefaults applied
+    // without showing the dialog.
+    bool CheckingDefaults() const { return checkingDefaults_; }
+
     // The clock the dialog reads; tests fix it.
     virtual TDateTime Clock() const { return Now(); }
 
 private:
     TDateTime previousStart_;
+    bool checkingDefaults_ = false;
 };
 
 // "Recorder Start Date & Time": the view edits start (date, hour, minute) and

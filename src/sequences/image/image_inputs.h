@@ -25,6 +25,11 @@ struct TLogicLevelSetting {
     std::int16_t Value = 5; // 0..999
     std::uint16_t Resolution = 0;
     std::int32_t Offset = 0;
+    // The factory level the sequence dialog shows: the first calibration
+    // point (metres), the raw reading there and the factor in hundredths.
+    float FirstCalPoint = 0;
+    std::uint16_t Reference = 0;
+    std::int32_t Factor = 33;
 
     bool operator==(const TLogicLevelSetting &) const = default;
 };

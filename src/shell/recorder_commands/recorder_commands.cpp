@@ -1,7 +1,9 @@
 #include "shell/recorder_commands/recorder_commands.h"
 
 #include "conversion/production/conductivity_test_conversion.h"
+#include "core/images/image_errors.h"
 #include "core/results/data_table.h"
+#include "core/services/main_window_services.h"
 #include "core/services/event_log.h"
 #include "core/services/message_box.h"
 #include "core/services/not_available.h"
@@ -10,6 +12,9 @@
 #include "core/util/kelvara_utils.h"
 #include "sequences/files/sequence_files.h"
 #include "sequences/widgets/nms_form.h"
+#include "link/device/link_object.h"
+#include "sequences/recorder_checks.h"
+#include "sequences/widgets/maintenance_forms.h"
 #include "shell/main_form.h"
 #include "shell/recorder_commands/recorder_operations.h"
 #include "shell/shell_state.h"
@@ -39,6 +44,42 @@ void PutRecorderToSleepCommand(TMainForm &form)
     Link().ComErrorReporting = false;
     shell.OnlineRunning = false;
     Link().RidCrcTest = true;
+}
+
+// "Restore Recorder Backup (RBD)": the chosen backup becomes the image to
+// write and names the recorder it belongs to.
+void RestoreBackupCommand(TMainForm &form)
+{
+    ShellState &shell = Shell();
+    if (shell.OnlineRunning)
+        return;
+    const QString path = QFileDialog::getOpenFileName(&form, QStringLiteral("Restore Recorder Backup"),
+                                                      form.State().RbdDir,
+                                                      QStringLiteral("Recorder backup (*.RBD *.RBN *.rbd *.rbn)"));
+    if (path.isEmpty())
+        return;
+    if (!MainWindow().LoadRbdFile(path)) {
+        ShowKelvaraMessage(QStringLiteral("The backup file could not be read\r") + path,
+                           QStringLiteral("Backup operation"), MB_OK | MB_ICONERROR);
+        return;
+    }
+    try {
+        CopyRbdImageToNewImage();
+        TCurrentLogger &logger = Core().CurrentLogger;
+        logger.SetSerial(DecodeImage(QStringLiteral("Backup image"), [] { return Core().NewSettingsImage.Word(4); }));
+        logger.UpdateRecorderID();
+    } catch (const EKelvaraError &error) {
+        ShowKelvaraMessage(error.Message(), QStringLiteral("Backup operation"), MB_OK | MB_ICONERROR);
+        return;
+    }
+    shell.OnlineRunning = true;
+    Link().ComErrorReporting = true;
+    if (RunRestoreRecorderBackup(&form)) {
+        EventLog::Add(QStringLiteral("Backup restored (") + path + u')');
+        TLogger::LinkClosed();
+    }
+    Link().ComErrorReporting = false;
+    shell.OnlineRunning = false;
 }
 
 } // namespace
@@ -88,11 +129,17 @@ void ConnectRecorderCommands(TMainForm &form)
         sequenceFileBase = SequenceFileBase();
         return started;
     });
+    SetSleepModeRunner([](QWidget *parent, const TSleepModeRequest &request) {
+        return RunActivateSleepMode(parent, request.ClockTest, !request.KeepSequenceRegisters,
+                                    static_cast<std::uint8_t>(request.StateValue), request.BatteryFraction,
+                                    request.UpdateBattery);
+    });
     const auto on = [&form](const char *name, auto handler) {
         if (QAction *action = form.MenuAction(QString::fromLatin1(name)))
             QObject::connect(action, &QAction::triggered, &form, handler);
     };
     on("RecorderDisconnect1", [&form] { PutRecorderToSleepCommand(form); });
+    on("BrowseRBD", [&form] { RestoreBackupCommand(form); });
     // Both items run the same tools.
     const auto testConversion = [&form] {
         RunConductivityTestConversions(SelectArcFiles(&form, form.State().ArcDir));

@@ -72,6 +72,8 @@ struct TSleepModeRequest {
     // What register 45 becomes: 1, 2 (data retrieved) or 3 (put to sleep unretrieved).
     int StateValue = 2;
     bool UpdateBattery = false;
+    // Written with the PC time when UpdateBattery is set; 0xFFFF is full.
+    std::uint16_t BatteryFraction = 0xFFFF;
 
     bool operator==(const TSleepModeRequest &) const = default;
 };

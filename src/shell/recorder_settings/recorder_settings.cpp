@@ -238,6 +238,9 @@ TRecorderSettings GatherFromProgram(TLoggerType type)
     GatherReconversionSettings(conversion.Recon, settings);
     GatherAngleSettings(conversion.Angles, conversion.Recon, type, settings);
     settings.NmsMeasDD = SequenceSettings().SnmsMeasuredDuration;
+    // The logic-level sequence dialog changes the switch and its level.
+    settings.LogicChange = Sequences().LogicLevel.Change;
+    settings.LogicValue = Sequences().LogicLevel.Value;
     settings.LastUplSeqNr = Core().CurrentLogger.SeqNumber;
     return settings;
 }

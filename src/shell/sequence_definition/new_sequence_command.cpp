@@ -2,6 +2,10 @@
 
 #include "core/services/message_box.h"
 #include "core/state/core_state.h"
+#include "sequences/dialogs/multi_interval_form.h"
+#include "core/services/sequence_services.h"
+#include "sequences/widgets/gps_dialogs.h"
+#include "sequences/widgets/multi_interval_dialogs.h"
 #include "shell/main_form.h"
 
 #include <QAction>
@@ -50,6 +54,14 @@ int RunIntervalModeDialog(QWidget *parent)
 
 void ConnectNewSequenceCommand(TMainForm &form)
 {
+    InstallMultiIntervalDialogs(&form);
+    InstallGpsDialogs(&form);
+    if (QAction *action = form.MenuAction(QStringLiteral("EditReconGPS")))
+        QObject::connect(action, &QAction::triggered, &form, [] { SequenceServices().EditGpsReceiveCodeFormats(); });
+    if (QAction *action = form.MenuAction(QStringLiteral("SettingsMeasInterval")))
+        QObject::connect(action, &QAction::triggered, &form, [&form] {
+            MeasurementIntervalCommand([&form](bool &multiple) { return RunMeasIntervalModeForm(&form, multiple); });
+        });
     if (QAction *action = form.MenuAction(QStringLiteral("SetStartTime1")))
         QObject::connect(action, &QAction::triggered, &form, [&form] {
             NewMeasurementSequenceDefinition([&form] { return RunIntervalModeDialog(&form); });

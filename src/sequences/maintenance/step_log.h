@@ -1,0 +1,41 @@
+#pragma once
+
+#include "link/sleep/sleep_mode.h"
+
+#include <QString>
+
+#include <cstdint>
+
+namespace pelagon {
+
+// The log forms of the sleep and restore procedures show the same thing as
+// the old recorders' "Sleep Mode" window: numbered lines, overwritten in place.
+using IStepLogView = ISleepModeView;
+
+// One step's line: added with its caption, overwritten with the outcome.
+class TStepLine {
+public:
+    TStepLine(IStepLogView &view, QString caption) : view_(view), caption_(std::move(caption))
+    {
+        index_ = view_.AddLine(caption_);
+    }
+    void Done(const QString &text) { view_.ReplaceLine(index_, text); }
+    void Fault() { view_.ReplaceLine(index_, caption_ + QStringLiteral("..\tFault")); }
+
+private:
+    IStepLogView &view_;
+    QString caption_;
+    int index_ = 0;
+};
+
+// Panel 2 of the main window's status bar shows the link.
+inline constexpr std::int32_t LinkStatusPanel = 2;
+
+// How a recorder operation leaves the link: cable types close the port,
+// box types keep it open and powered ("PowOn").
+void EndMaintenanceLink(IStepLogView &view);
+
+// Type 28 has no recorder behind it: sleep and restore refuse it with a box.
+bool RefuseUnknownRecorder(const QString &caption);
+
+} // namespace pelagon

@@ -1,0 +1,219 @@
+#include "sequences/widgets/maintenance_forms.h"
+
+#include "core/services/event_log.h"
+#include "core/services/gui_posting.h"
+#include "core/services/message_box.h"
+#include "core/util/kelvara_utils.h"
+#include "sequences/maintenance/backup_restore.h"
+#include "sequences/maintenance/sleep_activation.h"
+
+#include <QCheckBox>
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QLabel>
+#include <QMetaObject>
+#include <QPalette>
+#include <QPointer>
+#include <QSpinBox>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextEdit>
+#include <QThread>
+#include <QVBoxLayout>
+
+#include <functional>
+#include <thread>
+
+namespace pelagon {
+
+namespace {
+
+// The operation's view from its worker: every call is queued to the form.
+class TQueuedLogView final : public IStepLogView {
+public:
+    explicit TQueuedLogView(TStepLogForm *form) : form_(form) {}
+
+    void Show() override {}
+    void ClearLog() override
+    {
+        lines_ = 0;
+        Queue([](TStepLogForm &form) { form.ClearLog(); });
+    }
+    int AddLine(const QString &text) override
+    {
+        Queue([text](TStepLogForm &form) { form.AddLine(text); });
+        return lines_++;
+    }
+    void ReplaceLine(int index, const QString &text) override
+    {
+        Queue([index, text](TStepLogForm &form) { form.ReplaceLine(index, text); });
+    }
+    // The form closes when the worker has finished.
+    void Close() override {}
+    void SetStatusText(const QString &text, std::int32_t panel) override { TF10GuiUpdate::SetStatusText(text, panel); }
+
+private:
+    template <class F>
+    void Queue(F f)
+    {
+        QMetaObject::invokeMethod(
+            form_.data(),
+            [form = form_, f = std::move(f)] {
+                if (form)
+                    f(*form);
+            },
+            Qt::QueuedConnection);
+    }
+
+    QPointer<TStepLogForm> form_;
+    int lines_ = 0;
+};
+
+// Runs body on a worker while the form shows its log; what the body throws
+// is reported and counts as failure.
+bool RunBehind(TStepLogForm &form, const QString &caption, const std::function<bool(IStepLogView &)> &body)
+{
+    bool result = false;
+    QString error;
+    std::thread worker([&] {
+        TQueuedLogView view(&form);
+        try {
+            result = body(view);
+        } catch (const EKelvaraError &e) {
+            error = e.Message();
+        }
+        QMetaObject::invokeMethod(&form, [&form] { form.done(QDialog::Accepted); }, Qt::QueuedConnection);
+    });
+    form.exec();
+    worker.join();
+    if (!error.isEmpty()) {
+        EventLog::Add(error);
+        ShowKelvaraMessage(error, caption, MB_OK | MB_ICONERROR | MB_SETFOREGROUND);
+    }
+    return result;
+}
+
+} // namespace
+
+TStepLogForm::TStepLogForm(QWidget *parent, const QString &caption, const QColor &background, QSize size)
+    : QDialog(parent)
+{
+    setWindowTitle(caption);
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    setModal(true);
+    log_ = new QTextEdit(this);
+    log_->setReadOnly(true);
+    log_->setTabStopDistance(log_->fontMetrics().horizontalAdvance(QLatin1Char('x')) * 8);
+    QPalette palette = log_->palette();
+    palette.setColor(QPalette::Base, background);
+    log_->setPalette(palette);
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(log_);
+    resize(size);
+}
+
+void TStepLogForm::ClearLog()
+{
+    log_->clear();
+}
+
+void TStepLogForm::AddLine(const QString &text)
+{
+    log_->append(text);
+}
+
+void TStepLogForm::ReplaceLine(int index, const QString &text)
+{
+    QTextBlock block = log_->document()->findBlockByNumber(index);
+    if (!block.isValid()) {
+        log_->append(text);
+        return;
+    }
+    QTextCursor cursor(block);
+    cursor.movePosition(QTextCursor::StartOfBlock);
+    cursor.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+    cursor.insertText(text);
+}
+
+QString TStepLogForm::LogText() const
+{
+    return log_->toPlainText();
+}
+
+bool RunActivateSleepMode(QWidget *parent, bool clockTest, bool clearSequenceNumber, std::uint8_t stateValue,
+                          std::uint16_t batteryFraction, bool writeBatteryFraction)
+{
+    TStepLogForm form(parent, QStringLiteral("Sleep Mode"), QColor(255, 255, 128), QSize(243, 303));
+    form.setObjectName(QStringLiteral("ESMForm"));
+    return RunBehind(form, QStringLiteral("Sleep mode activation"), [&](IStepLogView &view) {
+        return ActivateSleepMode(clockTest, clearSequenceNumber, stateValue, batteryFraction, writeBatteryFraction,
+                                 view);
+    });
+}
+
+bool RunRestoreRecorderBackup(QWidget *parent)
+{
+    TStepLogForm form(parent, QStringLiteral("Restore Recorder Backup Data "), QColor(128, 128, 0), QSize(389, 353));
+    form.setObjectName(QStringLiteral("RBDf"));
+    // The worker waits on the GUI thread's answer.
+    const TSeqNrView dialog = [&form](TDefSeqNrForm &values) {
+        bool ok = false;
+        QMetaObject::invokeMethod(
+            &form, [&] { ok = RunDefSeqNrForm(&form, values); }, Qt::BlockingQueuedConnection);
+        return ok;
+    };
+    return RunBehind(form, QStringLiteral("Backup operation"),
+                     [&](IStepLogView &view) { return RestoreRecorderBackup(view, dialog); });
+}
+
+bool RunDefSeqNrForm(QWidget *parent, TDefSeqNrForm &values)
+{
+    QDialog dialog(parent);
+    dialog.setObjectName(QStringLiteral("DefSeqNrForm"));
+    dialog.setWindowTitle(QStringLiteral("Set Sequence Number and battery life"));
+    auto *layout = new QFormLayout(&dialog);
+    layout->addRow(new QLabel(QStringLiteral("Number from RBD file:"), &dialog));
+    auto *lrbd = new QLabel(values.Lrbd, &dialog);
+    lrbd->setObjectName(QStringLiteral("Lrbd"));
+    auto *snr = new QSpinBox(&dialog);
+    snr->setObjectName(QStringLiteral("Snr"));
+    snr->setRange(0, MaxBackupSequenceNumber);
+    snr->setValue(values.Snr);
+    layout->addRow(lrbd, snr);
+    auto *bl = new QSpinBox(&dialog);
+    bl->setObjectName(QStringLiteral("Bl"));
+    bl->setRange(1, 100);
+    bl->setValue(values.Bl);
+    layout->addRow(QStringLiteral("Set battery life remaining (%)"), bl);
+    auto *change = new QCheckBox(QStringLiteral("Change Pressure Limit Referance"), &dialog);
+    change->setObjectName(QStringLiteral("ChangePLRef"));
+    change->setChecked(values.ChangePLRef);
+    change->setEnabled(values.ChangePLRefEnabled);
+    change->setVisible(values.ChangePLRefVisible);
+    auto *limit = new QSpinBox(&dialog);
+    limit->setObjectName(QStringLiteral("PLimit"));
+    limit->setRange(0, 4095);
+    limit->setValue(values.PLimit);
+    limit->setEnabled(values.PLimitEnabled);
+    limit->setVisible(values.PLimitVisible);
+    layout->addRow(change, limit);
+    QObject::connect(change, &QCheckBox::clicked, &dialog, [&] {
+        values.ChangePLRef = change->isChecked();
+        values.ChangePLRefClick();
+        limit->setEnabled(values.PLimitEnabled);
+        limit->setVisible(values.PLimitVisible);
+    });
+    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    layout->addRow(buttons);
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    values.Snr = snr->value();
+    values.Bl = bl->value();
+    values.ChangePLRef = change->isChecked();
+    values.PLimit = limit->value();
+    return true;
+}
+
+} // namespace pelagon
