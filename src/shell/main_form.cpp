@@ -17,6 +17,7 @@
 #include "shell/groups/group_hook.h"
 #include "shell/groups/rit_group_lookup.h"
 #include "shell/main_menu.h"
+#include "shell/settings_dialogs/settings_commands.h"
 #include "shell/program_settings.h"
 #include "shell/registry_values.h"
 #include "shell/shell_state.h"
@@ -766,6 +767,7 @@ void TMainForm::ConnectFrameCommands()
         }
     }
     ConnectRecorderCommands(*this);
+    ConnectSettingsCommands(*this);
 
     if (QAction *messageBar = MenuAction(QStringLiteral("SettingsMessageBar"))) {
         messageBar->setCheckable(true);

@@ -561,6 +561,8 @@ void ResetAfterTypeChange(TLoggerType type)
     conversion.Recon.TempCorPonly = false;
     Link().DataEchoCheck = true;
     Link().ConfirmCheck = true;
+    core.ViewOnlineAsBin = false;
+    core.CalcMemorySizeIndex = -1;
     logger.FirmwareVersion = StartupFirmwareVersion(type);
     conversion.Formulas.FreezeDef = TFreezeDef{false, 1, 100, 19.49L};
     core.LimitTempCorrOTCR = true;

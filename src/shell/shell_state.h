@@ -40,6 +40,8 @@ struct ShellState {
     QString UserDataDir;
     QString UserDataDirIdentity = QStringLiteral("Current user def.");
     std::int32_t UserPathIndex = 0;
+    // Entries of the user path list (UserPath.INI).
+    std::int16_t UserPathCount = 0;
 
     // "Def"/"After DR": kept in the file, read by nothing.
     bool AfterDataRetrieval = false;

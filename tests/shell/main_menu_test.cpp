@@ -126,7 +126,17 @@ TEST(MainMenuTable, OnlyTheBuiltCommandsWork)
                                                    "RecorderDisconnect1",
                                                    "TestConversion1",
                                                    "ConductivityOptimization1",
-                                                   "NewRBD1"}));
+                                                   "NewRBD1",
+                                                   "SettingsDirectories",
+                                                   "SettingsCommPortDefinition",
+                                                   "SettingsComParameters",
+                                                   "SettingsConnectDefinition",
+                                                   "SettingsPreferencesTemperatureFormat",
+                                                   "SettingsDataFileFormat",
+                                                   "SettingsBattcalc",
+                                                   "SettingsPasteurisation",
+                                                   "SettingsReconvertDefinition",
+                                                   "PUCalc1"}));
 }
 
 TEST(MainMenuTable, EditionAndProductionDecideWhatIsShown)

@@ -33,6 +33,9 @@ inline constexpr TypeTable<bool> UsbTypes = TypeSet("25, 31, 32");
 inline constexpr TypeTable<bool> VostrelCtdLayoutTypes = TypeSet("25, 31");
 static_assert(TypeUnion(VostrelCtdLayoutTypes, TypeSet("32")) == UsbTypes);
 
+// Recorders whose online data can be shown as a binary file.
+inline constexpr TypeTable<bool> OnlineBinTypes = TypeSet("0, 1, 2, 4, 5, 6, 8, 15, 16, 22, 25, 30-35");
+
 // What a recorder measures.
 inline constexpr TypeTable<bool> HeartRateTypes = TypeSet("23, 26, 29");
 // The Tarnel recorders keep their registers where the heart-rate recorders do.
