@@ -18,6 +18,7 @@
 #include "shell/groups/rit_group_lookup.h"
 #include "shell/main_menu.h"
 #include "shell/settings_dialogs/settings_commands.h"
+#include "shell/text_viewer/view_commands.h"
 #include "shell/program_settings.h"
 #include "shell/registry_values.h"
 #include "shell/shell_state.h"
@@ -768,6 +769,7 @@ void TMainForm::ConnectFrameCommands()
     }
     ConnectRecorderCommands(*this);
     ConnectSettingsCommands(*this);
+    ConnectViewCommands(*this);
 
     if (QAction *messageBar = MenuAction(QStringLiteral("SettingsMessageBar"))) {
         messageBar->setCheckable(true);

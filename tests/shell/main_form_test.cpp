@@ -242,8 +242,10 @@ TEST_F(MainFormTest, MenusShowThePartsAndLeaveLaterCommandsDisabled)
             ASSERT_NE(mainForm.MenuAction(name), nullptr) << row.Name;
             EXPECT_FALSE(mainForm.MenuAction(name)->isEnabled()) << row.Name;
         } else if (row.Command == TMenuCommand::CurrentPrevious) {
-            // The data trends open the current measurement's file.
-            EXPECT_EQ(mainForm.MenuAction(CurrentItemName(row))->isEnabled(), row.Parent == "DataTrend1")
+            // The data trends open the current measurement's file, the
+            // measurement data items show it as text.
+            EXPECT_EQ(mainForm.MenuAction(CurrentItemName(row))->isEnabled(),
+                      row.Parent == "DataTrend1" || row.Parent == "MeasurementData1")
                 << row.Name;
             EXPECT_FALSE(mainForm.MenuAction(PreviousItemName(row))->isEnabled()) << row.Name;
         } else if (row.Command == TMenuCommand::RecentList) {

@@ -136,7 +136,25 @@ TEST(MainMenuTable, OnlyTheBuiltCommandsWork)
                                                    "SettingsBattcalc",
                                                    "SettingsPasteurisation",
                                                    "SettingsReconvertDefinition",
-                                                   "PUCalc1"}));
+                                                   "PUCalc1",
+                                                   "SettingsTSD",
+                                                   "SettingsROC",
+                                                   "Lastmeasurementsettings1",
+                                                   "ViewOOR",
+                                                   "ViewDAC",
+                                                   "ViewGPS",
+                                                   "ViewPOS",
+                                                   "ViewAGF",
+                                                   "ViewDownloadDefinition",
+                                                   "MarluneLog1",
+                                                   "ViewSNMSLog",
+                                                   "TextFileBrowsing",
+                                                   "Screenshots1",
+                                                   "FilePrint1",
+                                                   "FilePrintPreview1",
+                                                   "UserManual1",
+                                                   "Troubleshooting1",
+                                                   "ReleaseNotes1"}));
 }
 
 TEST(MainMenuTable, EditionAndProductionDecideWhatIsShown)

@@ -1,0 +1,204 @@
+#include "shell/text_viewer/view_commands.h"
+
+#include "core/model/program_names.h"
+#include "core/model/type_families.h"
+#include "core/model/type_tables.h"
+#include "core/services/event_log.h"
+#include "core/services/main_window_services.h"
+#include "core/services/message_box.h"
+#include "core/state/core_state.h"
+#include "core/util/kelvara_utils.h"
+#include "platform/app_paths.h"
+#include "platform/utf8_text.h"
+#include "shell/main_form.h"
+#include "shell/text_viewer/general_printing.h"
+
+#include <QAction>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMdiArea>
+#include <QMenu>
+#include <QUrl>
+
+#include <array>
+
+namespace pelagon {
+
+namespace {
+
+// In the order of the items' tags.
+constexpr std::array<const char *, 17> MeasurementDataExtensions{
+    ".CIT", ".DAB", ".DAT", ".TSD", ".ROC", ".TNR", ".MNR", ".MHN", ".ACC",
+    ".MAG", ".BPD", ".BCD", ".A90", ".BMD", ".BAD", ".HAT", ".BTD",
+};
+constexpr std::array<const char *, 17> MeasurementDataItems{
+    "MeasCIT", "MeasDAB", "MeasDAT", "MeasTSD", "MeasROC", "MeasTNR", "MeasMNR", "MeasMHN", "MeasACC",
+    "MeasMAG", "MeasBPD", "MeasBCD", "MeasA90", "MeasBMD", "MeasBAD", "MeasHAT", "MeasBTD",
+};
+
+QString CurrentDataFileWith(const QString &extension)
+{
+    const QString current = MainWindow().DataFileName();
+    if (current.isEmpty())
+        return QString();
+    const QFileInfo info(current);
+    return info.dir().filePath(info.completeBaseName() + extension);
+}
+
+void ShowHelp(THelpItem item)
+{
+    const CoreState &core = Core();
+    const QString name = HelpFileName(item, core.Edition, core.CurrentLogger.GetLoggerType());
+    if (name.isEmpty())
+        return;
+    const QString error = OpenWithShell(FindHelpFile(name));
+    if (!error.isEmpty())
+        ShowKelvaraMessage(error, QString(), MB_OK | MB_ICONSTOP | MB_SETFOREGROUND);
+}
+
+} // namespace
+
+QString MeasurementDataExtension(int tag)
+{
+    if (tag < 1 || tag > int(MeasurementDataExtensions.size()))
+        return QString();
+    return QString::fromLatin1(MeasurementDataExtensions[std::size_t(tag - 1)]);
+}
+
+bool IsBrowsableTextFile(const QString &fileName)
+{
+    static const QStringList shown{"INI", "TXT", "DAD", "CCT", "FPS", "LMT", "CAT", "NMS", "CCD", "NCT"};
+    return shown.contains(QFileInfo(fileName).suffix().toUpper());
+}
+
+QString HelpFileName(THelpItem item, std::uint8_t edition, TLoggerType type)
+{
+    const QString programName = edition < ProgramNames.size() ? Utf8ToQString(ProgramNames[edition]) : QString();
+    switch (item) {
+    case THelpItem::UserManual:
+        if (edition == 1)
+            return Utf8ToQString(ManualNames[type]) + QStringLiteral(".pdf");
+        if (edition == 2 || edition == 7)
+            return programName + QStringLiteral(".pdf");
+        if (edition == 3) {
+            const std::string_view own = ManualNamesEdition3[type];
+            return Utf8ToQString(own.empty() ? ManualNames[type] : own) + QStringLiteral(".pdf");
+        }
+        return QString();
+    case THelpItem::Troubleshooting:
+        if (edition == 2)
+            return QStringLiteral("Brisolt_Tsh.pdf");
+        if (edition == 3)
+            return QStringLiteral("Pelagon_Tsh.pdf");
+        if (TesselCtdTypes[type])
+            return QStringLiteral("CTD_Tsh.pdf");
+        return TesselLineTypes[type] ? QStringLiteral("Box_Tsh.pdf") : QStringLiteral("Cab_Tsh.pdf");
+    case THelpItem::ReleaseNotes:
+        switch (edition) {
+        case 1:
+            return QStringLiteral("Marlune_Notes.pdf");
+        case 2:
+            return QStringLiteral("Brisolt_Notes.pdf");
+        case 3:
+            return QStringLiteral("Pelagon_Notes.pdf");
+        default:
+            return QString();
+        }
+    }
+    return QString();
+}
+
+QString FindHelpFile(const QString &name)
+{
+    const QString inData = QDir(DataFolder()).filePath(QStringLiteral("hlp/") + name);
+    if (QFileInfo::exists(inData))
+        return inData;
+    return QDir(ProgramFolder()).filePath(QStringLiteral("Hlp/") + name);
+}
+
+QString ScreenshotsFolder()
+{
+    return QDir(DataFolder()).filePath(QStringLiteral("Screenshots"));
+}
+
+void ConnectViewCommands(TMainForm &form)
+{
+    const auto on = [&form](const QString &name, std::function<void()> handler) {
+        if (QAction *action = form.MenuAction(name)) {
+            action->setEnabled(true);
+            QObject::connect(action, &QAction::triggered, &form, handler);
+        }
+    };
+    const auto show = [&form](const QString &fileName) {
+        if (!fileName.isEmpty())
+            form.ShowTextFile(fileName, false);
+    };
+
+    on(QStringLiteral("Lastmeasurementsettings1"), [show] { show(CurrentDataFileWith(QStringLiteral(".MIT"))); });
+    for (std::size_t i = 0; i < MeasurementDataItems.size(); ++i) {
+        const QString extension = QString::fromLatin1(MeasurementDataExtensions[i]);
+        on(QString::fromLatin1(MeasurementDataItems[i]) + QStringLiteral("Current"),
+           [show, extension] { show(CurrentDataFileWith(extension)); });
+    }
+    for (const char *extension : {".OOR", ".DAC", ".GPS", ".POS", ".AGF", ".MDT"}) {
+        const QString ext = QString::fromLatin1(extension);
+        static const QHash<QString, QString> items{{".OOR", "ViewOOR"}, {".DAC", "ViewDAC"},
+                                                   {".GPS", "ViewGPS"}, {".POS", "ViewPOS"},
+                                                   {".AGF", "ViewAGF"}, {".MDT", "ViewDownloadDefinition"}};
+        on(items.value(ext), [show, ext] { show(CurrentDataFileWith(ext)); });
+    }
+    on(QStringLiteral("MarluneLog1"), [show] { show(EventLog::LogPath()); });
+    on(QStringLiteral("ViewSNMSLog"), [show] { show(EventLog::TypeLogPath(Core().CurrentLogger.GetLoggerType())); });
+    on(QStringLiteral("TextFileBrowsing"), [&form, show] {
+        const QString previous = QDir::currentPath();
+        const QString chosen = QFileDialog::getOpenFileName(
+            &form, QStringLiteral("View a TXT, INI, NMS, CCT, LMT, DAD, CAT, NCT, FPS or CCD file"), QString(),
+            QStringLiteral("Text file(*.txt *.ini *.cct *.nct *.lmt *.dad *.fps *.nms *.cat *.ccd) "
+                           "(*.INI *.TXT *.CCT *.LMT *.DAD *.FPS *.NMS *.CAT *.CCD *.ini *.txt *.cct *.nct "
+                           "*.NCT *.lmt *.dad *.fps *.nms *.cat *.ccd)"));
+        QDir::setCurrent(previous);
+        if (!chosen.isEmpty() && IsBrowsableTextFile(chosen))
+            show(chosen);
+    });
+    on(QStringLiteral("Screenshots1"), [&form] {
+        EnsureFolder(ScreenshotsFolder());
+        const QString chosen = QFileDialog::getOpenFileName(&form, QStringLiteral("Select screenshots to view"),
+                                                            ScreenshotsFolder(),
+                                                            QStringLiteral("Screenshots (*.JPG *.jpg)"));
+        if (!chosen.isEmpty())
+            OpenWithShell(chosen);
+    });
+    on(QStringLiteral("FilePrint1"),
+       [&form] { FilePrintActiveChild(form.MdiArea()->activeSubWindow(), &form); });
+    on(QStringLiteral("FilePrintPreview1"),
+       [&form] { FilePrintPreviewActiveChild(form.MdiArea()->activeSubWindow()); });
+    on(QStringLiteral("UserManual1"), [] { ShowHelp(THelpItem::UserManual); });
+    on(QStringLiteral("Troubleshooting1"), [] { ShowHelp(THelpItem::Troubleshooting); });
+    on(QStringLiteral("ReleaseNotes1"), [] { ShowHelp(THelpItem::ReleaseNotes); });
+
+    if (QMenu *file = form.Menu(QStringLiteral("File1")))
+        QObject::connect(file, &QMenu::aboutToShow, &form, [&form] {
+            const bool children = !form.MdiArea()->subWindowList().isEmpty();
+            const TCurrentLogger &logger = Core().CurrentLogger;
+            const auto enable = [&form](const char *name, bool enabled) {
+                if (QAction *action = form.MenuAction(QString::fromLatin1(name)))
+                    action->setEnabled(enabled);
+            };
+            enable("FilePrint1", children);
+            enable("FilePrintPreview1", children);
+            enable("MID1", !logger.NotConnected && !Core().RecorderOnLine);
+            enable("ReconvertData1", !logger.NotConnected || logger.HasSeqNumber());
+        });
+    if (QMenu *settings = form.Menu(QStringLiteral("Settings1")))
+        QObject::connect(settings, &QMenu::aboutToShow, &form, [&form] {
+            const CoreState &core = Core();
+            if (QAction *directories = form.MenuAction(QStringLiteral("SettingsDirectories")))
+                directories->setEnabled(!core.RecorderOnLine);
+            if (QAction *communication = form.MenuAction(QStringLiteral("Communication1")))
+                communication->setVisible(!UsbTypes[core.CurrentLogger.GetLoggerType()] || core.DebugMode);
+        });
+}
+
+} // namespace pelagon

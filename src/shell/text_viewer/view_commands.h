@@ -1,0 +1,35 @@
+#pragma once
+
+#include "core/model/logger_type.h"
+
+#include <QString>
+
+#include <cstdint>
+
+namespace pelagon {
+
+class TMainForm;
+
+// The extension of the View > Measurement Data item with tag 1..17; empty
+// outside.
+QString MeasurementDataExtension(int tag);
+
+// Whether the text browser shows a chosen file (by its extension).
+bool IsBrowsableTextFile(const QString &fileName);
+
+// The help files by edition and recorder type.
+enum class THelpItem : std::uint8_t { UserManual, Troubleshooting, ReleaseNotes };
+// Empty when the edition has none.
+QString HelpFileName(THelpItem item, std::uint8_t edition, TLoggerType type);
+// Where a help file is looked for: <data folder>/hlp, then the program
+// folder's Hlp (the files are not shipped with the program).
+QString FindHelpFile(const QString &name);
+
+// The folder screenshots are kept in.
+QString ScreenshotsFolder();
+
+// The View, File, Settings and Help commands of the main window that show
+// files, print, and set the menu states.
+void ConnectViewCommands(TMainForm &form);
+
+} // namespace pelagon
