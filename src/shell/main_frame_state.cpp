@@ -491,8 +491,7 @@ void MainFrameState::CreateBeforeShow(const QStringList &arguments)
     MeasStartTime = now.Time;
 
     SelectRegistryRecorderType();
-    const bool production = RegistryAsksProductionMode() ||
-                            (!arguments.isEmpty() && arguments.front().toUpper() == QStringLiteral("QUIVEL"));
+    const bool production = RegistryAsksProductionMode() || ArgumentsAskProductionMode(arguments);
     core.DebugMode = production;
     core.ProductionMode = production;
 
