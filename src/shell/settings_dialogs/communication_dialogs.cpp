@@ -101,6 +101,8 @@ void TCPState::Store() const
 {
     LinkState &link = Link();
     link.CommandTout = std::uint16_t(CPTout * 100);
+    // The open port takes the new timeout at once, not at its next opening.
+    ComForm().ApplyCommandTimeout();
     link.DelBRetrys = std::uint16_t(Cable && CPD == 0 ? 50 : CPD);
     link.Retrys = std::uint8_t(NCP);
     link.AF0D = std::uint16_t(F0D);

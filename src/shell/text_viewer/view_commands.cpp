@@ -3,12 +3,14 @@
 #include "core/model/program_names.h"
 #include "core/model/type_families.h"
 #include "core/model/type_tables.h"
+#include "core/results/recorder_files_setup.h"
 #include "core/services/event_log.h"
 #include "core/services/main_window_services.h"
 #include "core/services/message_box.h"
 #include "core/state/core_state.h"
 #include "core/util/kelvara_utils.h"
 #include "platform/app_paths.h"
+#include "platform/ini_file.h"
 #include "platform/utf8_text.h"
 #include "shell/main_form.h"
 #include "shell/text_viewer/general_printing.h"
@@ -110,6 +112,45 @@ QString HelpFileName(THelpItem item, std::uint8_t edition, TLoggerType type)
     return QString();
 }
 
+std::vector<TPerTypeMenuItem> MeasurementDataMenuItems(const TMeasurementDataConditions &c)
+{
+    const TLoggerType type = c.Recorder.Type;
+    const int t = static_cast<int>(type);
+    const bool tilt = TiltTypes[type];
+    // The magnetic-field files follow the data trend's rule.
+    bool bmd = false;
+    for (const TPerTypeMenuItem &item : DataTrendMenuItems(c.Recorder))
+        if (item.Name == "ShowBMD")
+            bmd = item.Shown;
+    return {
+        {"Registers1", c.Production, {}},
+        {"ViewDAC", c.Production, {}},
+        {"ViewGPS", type == TesselGPSNr, {}},
+        {"ViewPOS", type == TesselGPSNr, {}},
+        {"ViewAGF", type == TesselGPSNr, {}},
+        {"MeasTNR", tilt, {}},
+        {"MeasACC", tilt, {}},
+        {"MeasMNR", tilt && t != 17, {}},
+        {"MeasMHN", tilt && t != 17, {}},
+        {"MeasMAG", tilt && t != 17, {}},
+        {"MeasBAD", t == 17 && (c.BadOutput || t == 20), {}},
+        {"MeasBMD", tilt && t != 17 && bmd, {}},
+        {"MeasBPD", c.Recorder.PressureBinFile && !c.Recorder.TVariant, {}},
+        {"MeasBCD", TesselCtdTypes[type], {}},
+        {"MeasHAT", HeartRateTypes[type], {}},
+        {"MeasA90", tilt, {}},
+        {"MeasBTD", t == 30 || (t == 1 && c.Recorder.FirmwareVersion >= 2), {}},
+    };
+}
+
+std::vector<TPerTypeMenuItem> ReconvertDefinitionItems(bool pressureType, bool tVariant, bool innerTemperature)
+{
+    return {
+        {"EditReconPres", pressureType && !tVariant, {}},
+        {"EditReconInnerTemp", innerTemperature, {}},
+    };
+}
+
 QString FindHelpFile(const QString &name)
 {
     const QString inData = QDir(DataFolder()).filePath(QStringLiteral("hlp/") + name);
@@ -190,6 +231,41 @@ void ConnectViewCommands(TMainForm &form)
             enable("FilePrintPreview1", children);
             enable("MID1", !logger.NotConnected && !Core().RecorderOnLine);
             enable("ReconvertData1", !logger.NotConnected || logger.HasSeqNumber());
+        });
+    const auto apply = [&form](const std::vector<TPerTypeMenuItem> &items) {
+        for (const TPerTypeMenuItem &item : items)
+            if (QAction *action = form.MenuAction(Utf8ToQString(item.Name))) {
+                action->setVisible(item.Shown);
+                action->setEnabled(item.Shown);
+            }
+    };
+    if (QMenu *measurement = form.Menu(QStringLiteral("MeasurementData1")))
+        QObject::connect(measurement, &QMenu::aboutToShow, &form, [apply] {
+            const CoreState &core = Core();
+            const TCurrentLogger &recorder = core.CurrentLogger;
+            TMeasurementDataConditions conditions;
+            conditions.Recorder.Type = recorder.GetLoggerType();
+            conditions.Recorder.FirmwareVersion = recorder.FirmwareVersion;
+            conditions.Recorder.Serial = recorder.Serial;
+            conditions.Recorder.TVariant = recorder.IsTVariant();
+            conditions.Recorder.PressureBinFile =
+                RecorderFilesSetup().ValueExists(RecorderFilesSetupSection(recorder), QStringLiteral("BPD"));
+            conditions.Production = core.DebugMode;
+            conditions.BadOutput = core.BadOutputEnabled;
+            apply(MeasurementDataMenuItems(conditions));
+        });
+    if (QMenu *edit = form.Menu(QStringLiteral("Edit1")))
+        QObject::connect(edit, &QMenu::aboutToShow, &form, [&form] {
+            if (QAction *recon = form.MenuAction(QStringLiteral("ReconvertDefinitions1")))
+                recon->setEnabled(!Core().CurrentLogger.NotConnected);
+        });
+    if (QMenu *recon = form.Menu(QStringLiteral("ReconvertDefinitions1")))
+        QObject::connect(recon, &QMenu::aboutToShow, &form, [&form] {
+            const TCurrentLogger &recorder = Core().CurrentLogger;
+            for (const TPerTypeMenuItem &item : ReconvertDefinitionItems(
+                     PressureTypes[recorder.GetLoggerType()], recorder.IsTVariant(), recorder.HasInnerTemperature()))
+                if (QAction *action = form.MenuAction(Utf8ToQString(item.Name)))
+                    action->setVisible(item.Shown);
         });
     if (QMenu *settings = form.Menu(QStringLiteral("Settings1")))
         QObject::connect(settings, &QMenu::aboutToShow, &form, [&form] {

@@ -1,10 +1,12 @@
 #pragma once
 
 #include "core/model/logger_type.h"
+#include "shell/main_menu.h"
 
 #include <QString>
 
 #include <cstdint>
+#include <vector>
 
 namespace pelagon {
 
@@ -27,6 +29,19 @@ QString FindHelpFile(const QString &name);
 
 // The folder screenshots are kept in.
 QString ScreenshotsFolder();
+
+// What the items of View > "&Measurement Data" depend on when it opens.
+struct TMeasurementDataConditions {
+    TDataTrendConditions Recorder;
+    bool Production = false;
+    bool BadOutput = false; // the conversion wrote acceleration/tilt temperature corrections
+};
+// The items of View > "&Measurement Data" that come and go, each shown (and
+// enabled) or hidden.
+std::vector<TPerTypeMenuItem> MeasurementDataMenuItems(const TMeasurementDataConditions &conditions);
+
+// The items of "&Edit" > "&Reconvert Definitions" that come and go.
+std::vector<TPerTypeMenuItem> ReconvertDefinitionItems(bool pressureType, bool tVariant, bool innerTemperature);
 
 // The View, File, Settings and Help commands of the main window that show
 // files, print, and set the menu states.

@@ -75,3 +75,59 @@ TEST_F(HelpFolderTest, TheDataFolderComesBeforeTheProgramFolder)
 }
 
 } // namespace
+
+namespace {
+
+bool ShownIn(const std::vector<TPerTypeMenuItem> &items, std::string_view name)
+{
+    for (const TPerTypeMenuItem &item : items)
+        if (item.Name == name)
+            return item.Shown;
+    ADD_FAILURE() << "no item " << name;
+    return false;
+}
+
+struct MeasurementCase {
+    int Type;
+    bool Production;
+    bool Bad;
+    std::vector<std::string_view> Shown;
+};
+
+TEST(MeasurementDataMenu, VisibilityPerType)
+{
+    const std::vector<std::string_view> all{"Registers1", "ViewDAC", "ViewGPS", "ViewPOS", "ViewAGF", "MeasTNR",
+                                            "MeasACC",    "MeasMNR", "MeasMHN", "MeasMAG", "MeasBAD", "MeasBMD",
+                                            "MeasBPD",    "MeasBCD", "MeasHAT", "MeasA90", "MeasBTD"};
+    const MeasurementCase cases[]{
+        {5, false, false, {}},
+        {5, true, false, {"Registers1", "ViewDAC"}},
+        {7, false, false, {"ViewGPS", "ViewPOS", "ViewAGF"}},
+        {17, false, true, {"MeasTNR", "MeasACC", "MeasBAD", "MeasA90"}},
+        {17, false, false, {"MeasTNR", "MeasACC", "MeasA90"}},
+        {20, false, false, {"MeasTNR", "MeasACC", "MeasMNR", "MeasMHN", "MeasMAG", "MeasBMD", "MeasA90"}},
+        {6, false, false, {"MeasBCD"}},
+        {23, false, false, {"MeasHAT"}},
+        {30, false, false, {"MeasBTD"}},
+    };
+    for (const MeasurementCase &c : cases) {
+        TMeasurementDataConditions conditions;
+        conditions.Recorder.Type = Type(c.Type);
+        conditions.Production = c.Production;
+        conditions.BadOutput = c.Bad;
+        const auto items = MeasurementDataMenuItems(conditions);
+        for (std::string_view name : all) {
+            const bool expected = std::find(c.Shown.begin(), c.Shown.end(), name) != c.Shown.end();
+            EXPECT_EQ(ShownIn(items, name), expected) << "type " << c.Type << " " << name;
+        }
+    }
+}
+
+TEST(ReconvertDefinitionMenu, PressureForPressureTypesWithoutTheVariant)
+{
+    EXPECT_TRUE(ShownIn(ReconvertDefinitionItems(true, false, false), "EditReconPres"));
+    EXPECT_FALSE(ShownIn(ReconvertDefinitionItems(true, true, false), "EditReconPres"));
+    EXPECT_TRUE(ShownIn(ReconvertDefinitionItems(false, false, true), "EditReconInnerTemp"));
+}
+
+} // namespace
