@@ -105,7 +105,10 @@ TUnitsDialog::TUnitsDialog(const TUnitsState &state, QWidget *parent) : QDialog(
                                  state.Angle.Decimals, &Label3);
             Label3->setVisible(look.DecimalsShown);
             AngND->setVisible(look.DecimalsShown);
-            panel->setFixedHeight(look.Height);
+            Label5->setVisible(!look.Label5.isEmpty());
+            // The frame's height is a floor: fonts differ, and a fixed one
+            // crushed the compass group.
+            panel->setMinimumHeight(look.Height);
             break;
         }
         }

@@ -147,7 +147,7 @@ TEST_F(UnitsDialogTest, Type17ShowsTiltUnitsInASmallFrame)
     UseType(Type(17));
     AnswerNextDialog<TUnitsDialog>([](TUnitsDialog &dialog) {
         EXPECT_EQ(dialog.Label4->text(), QStringLiteral("Tilt units are (-90° <-> 90°)"));
-        EXPECT_EQ(dialog.FramePanel(TUnitsFrame::PR)->height(), 48);
+        EXPECT_EQ(dialog.FramePanel(TUnitsFrame::PR)->minimumHeight(), 48);
         EXPECT_FALSE(dialog.Comp8or16->isVisibleTo(&dialog));
     });
     EXPECT_TRUE(ExecutePRForm());
