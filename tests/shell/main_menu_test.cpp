@@ -154,7 +154,9 @@ TEST(MainMenuTable, OnlyTheBuiltCommandsWork)
                                                    "FilePrintPreview1",
                                                    "UserManual1",
                                                    "Troubleshooting1",
-                                                   "ReleaseNotes1"}));
+                                                   "ReleaseNotes1",
+                                                   "ViewONLCurrent",
+                                                   "ViewSelONL"}));
 }
 
 TEST(MainMenuTable, EditionAndProductionDecideWhatIsShown)

@@ -1,7 +1,14 @@
 #include "shell/settings_dialogs/battery_life_wizard.h"
 
 #include "core/services/message_box.h"
+#include "core/services/not_available.h"
+#include "shell/main_form.h"
+#include "shell/type_change/select_recorder_type.h"
 #include "shell/settings_dialogs/battery_life_dialog.h"
+
+#include <QAction>
+#include <QMetaObject>
+#include <QPointer>
 
 #include <memory>
 
@@ -52,6 +59,26 @@ std::vector<TBatteryWizardStep> BatteryLifeWizardSteps(TBatteryWizardActions act
          [shared, fraction] { return BatteryWizardWriteBatteryLife(*shared, *fraction); }},
         {QStringLiteral("Repeat Wizard"), [shared] { return BatteryWizardRepeat(*shared); }},
     };
+}
+
+TBatteryWizardActions MainWindowBatteryWizardActions(TMainForm &form)
+{
+    QPointer<TMainForm> window(&form);
+    TBatteryWizardActions actions;
+    actions.SelectRecorderType = [window] { return window ? int(window->SelectNewRecorderType(WizardStepMode)) : 0; };
+    actions.WriteBatteryLife = [](std::uint16_t fraction) {
+        LogNotAvailable("ActivateSleepMode", {QString::number(fraction)});
+        return false;
+    };
+    actions.AskRepeat = AskRepeatBatteryWizard;
+    // Posted, so that this run of the wizard has ended before the next starts.
+    actions.PostRestart = [window] {
+        if (!window)
+            return;
+        if (QAction *item = window->MenuAction(QString::fromLatin1(BatteryWizardItemName)))
+            QMetaObject::invokeMethod(item, &QAction::trigger, Qt::QueuedConnection);
+    };
+    return actions;
 }
 
 } // namespace pelagon

@@ -190,6 +190,23 @@ void ConnectViewCommands(TMainForm &form)
                                                    {".AGF", "ViewAGF"}, {".MDT", "ViewDownloadDefinition"}};
         on(items.value(ext), [show, ext] { show(CurrentDataFileWith(ext)); });
     }
+    // Online results: the binary file for the Vostrel CTD when asked for.
+    const auto onlineKind = [] {
+        const CoreState &core = Core();
+        return core.CurrentLogger.GetLoggerType() == VostrelCTDnr && core.ViewOnlineAsBin ? 51 : 50;
+    };
+    on(QStringLiteral("ViewONLCurrent"),
+       [&form, onlineKind] { form.ViewDataFile(MainWindow().DataFileName(), onlineKind()); });
+    on(QStringLiteral("ViewSelONL"), [&form, onlineKind] {
+        const int kind = onlineKind();
+        const QString extension = kind == 51 ? QStringLiteral(".ONB") : QStringLiteral(".ONL");
+        const QString id = Core().CurrentLogger.RecorderID;
+        const QString chosen = QFileDialog::getOpenFileName(
+            &form, QStringLiteral("Select a *") + extension + QStringLiteral(" file"), MainWindow().GetDataPath(),
+            extension.mid(1) + QStringLiteral(" file(*") + id + extension + QStringLiteral(")"));
+        if (!chosen.isEmpty())
+            form.ViewDataFile(chosen, kind);
+    });
     on(QStringLiteral("MarluneLog1"), [show] { show(EventLog::LogPath()); });
     on(QStringLiteral("ViewSNMSLog"), [show] { show(EventLog::TypeLogPath(Core().CurrentLogger.GetLoggerType())); });
     on(QStringLiteral("TextFileBrowsing"), [&form, show] {
