@@ -68,20 +68,12 @@ QString UserPathFileName()
     return QDir(ProgramSettingsFolder()).filePath(QStringLiteral("UserPath.INI"));
 }
 
-TUserPaths LoadUserPaths()
+TUserPaths UserPathsFromIni(const IniFile &ini, const QString &userDataDir, const QString &identity)
 {
-    ShellState &shell = Shell();
-    shell.UserDataDir = shell.UserDataDir.trimmed();
-    shell.UserDataDirIdentity = shell.UserDataDirIdentity.trimmed();
-
-    IniFile ini;
-    ini.LoadFile(UserPathFileName());
     TUserPaths list;
-    shell.UserPathIndex = 0;
     const int count = ini.ReadInteger(CountSection, QStringLiteral("Number"), 1);
-    const QString lastPath = ini.ReadString(LastSection, QStringLiteral("LastPath"), shell.UserDataDir).trimmed();
-    const QString lastIdent =
-        ini.ReadString(LastSection, QStringLiteral("LastIdent"), shell.UserDataDirIdentity).trimmed();
+    const QString lastPath = ini.ReadString(LastSection, QStringLiteral("LastPath"), userDataDir).trimmed();
+    const QString lastIdent = ini.ReadString(LastSection, QStringLiteral("LastIdent"), identity).trimmed();
 
     bool matched = false;
     bool lastFound = false;
@@ -92,9 +84,9 @@ TUserPaths LoadUserPaths()
     for (int n = 1; n <= count; ++n) {
         const QString path = ini.ReadString(PathsSection, PathKey(n), QString()).trimmed();
         const QString description = ini.ReadString(PathsSection, DescriptionKey(n), QString()).trimmed();
-        if (path == shell.UserDataDir && !matched) {
-            append(shell.UserDataDir, shell.UserDataDirIdentity);
-            shell.UserPathIndex = int(list.Paths.size()) - 1;
+        if (path == userDataDir && !matched) {
+            append(userDataDir, identity);
+            list.Selected = int(list.Paths.size()) - 1;
             matched = true;
         } else if (!path.isEmpty()) {
             append(path, description.isEmpty() ? QStringLiteral("Path-") + QString::number(n) : description);
@@ -103,14 +95,26 @@ TUserPaths LoadUserPaths()
             lastFound = true;
     }
     if (!matched) {
-        append(shell.UserDataDir, shell.UserDataDirIdentity);
-        shell.UserPathIndex = int(list.Paths.size()) - 1;
+        append(userDataDir, identity);
+        list.Selected = int(list.Paths.size()) - 1;
     }
     // A last path already listed (as the current one, say) is not listed twice.
     if (!lastFound && !list.Paths.contains(lastPath))
         append(lastPath, lastIdent);
+    return list;
+}
+
+TUserPaths LoadUserPaths()
+{
+    ShellState &shell = Shell();
+    shell.UserDataDir = shell.UserDataDir.trimmed();
+    shell.UserDataDirIdentity = shell.UserDataDirIdentity.trimmed();
+
+    IniFile ini;
+    ini.LoadFile(UserPathFileName());
+    const TUserPaths list = UserPathsFromIni(ini, shell.UserDataDir, shell.UserDataDirIdentity);
+    shell.UserPathIndex = list.Selected;
     shell.UserPathCount = std::int16_t(list.Paths.size());
-    list.Selected = shell.UserPathIndex;
     if (EnsureFolder(ProgramSettingsFolder()))
         ini.Save();
     return list;

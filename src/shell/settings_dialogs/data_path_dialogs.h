@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/util/text_format.h"
+#include "platform/ini_file.h"
 
 #include <QString>
 #include <QStringList>
@@ -30,6 +31,12 @@ struct TUserPaths {
     QStringList Descriptions;
     int Selected = 0;
 };
+
+// The lists as a path file gives them: entries with an empty path skipped,
+// an empty description as "Path-" + its number, the current user path among
+// them with its current description (selected), and the file's last path
+// appended when it is not listed.
+TUserPaths UserPathsFromIni(const IniFile &ini, const QString &userDataDir, const QString &identity);
 
 // TSetDirDlg.LoadUserPaths: the file's entries with the current user path
 // among them (with its current description), and the last path appended when
