@@ -156,7 +156,9 @@ TEST(MainMenuTable, OnlyTheBuiltCommandsWork)
                                                    "Troubleshooting1",
                                                    "ReleaseNotes1",
                                                    "ViewONLCurrent",
-                                                   "ViewSelONL"}));
+                                                   "ViewSelONL",
+                                                   "ViewMETandMRT",
+                                                   "ViewMEDSelect"}));
 }
 
 TEST(MainMenuTable, EditionAndProductionDecideWhatIsShown)

@@ -9,6 +9,8 @@
 #include "core/services/message_box.h"
 #include "core/state/core_state.h"
 #include "core/util/kelvara_utils.h"
+#include "link/registers/register_listings.h"
+#include "link/registers/register_map.h"
 #include "platform/app_paths.h"
 #include "platform/ini_file.h"
 #include "platform/utf8_text.h"
@@ -151,6 +153,28 @@ std::vector<TPerTypeMenuItem> ReconvertDefinitionItems(bool pressureType, bool t
     };
 }
 
+QStringList RegisterListingFiles(const QString &measurementFile)
+{
+    const QFileInfo info(measurementFile);
+    const auto with = [&info](const char *extension) {
+        return info.dir().filePath(info.completeBaseName() + QString::fromLatin1(extension));
+    };
+    if (!QFileInfo::exists(with(".MET")))
+        WriteMetListing(with(".MET"));
+    if (!QFileInfo::exists(with(".MRT")))
+        WriteMrtListing(with(".MRT"));
+    QStringList shown{with(".MET"), with(".MRT")};
+    if (QFileInfo::exists(with(".MDD"))) {
+        if (!QFileInfo::exists(with(".MDR")))
+            WriteMdrListing(with(".MDR"));
+        WriteDmdComparison(with(".DMD"));
+        shown.append(with(".MDR"));
+        if (QFileInfo::exists(with(".DMD")) && RegisterListings().MedMddMismatchCount > 0)
+            shown.append(with(".DMD"));
+    }
+    return shown;
+}
+
 QString FindHelpFile(const QString &name)
 {
     const QString inData = QDir(DataFolder()).filePath(QStringLiteral("hlp/") + name);
@@ -206,6 +230,20 @@ void ConnectViewCommands(TMainForm &form)
             extension.mid(1) + QStringLiteral(" file(*") + id + extension + QStringLiteral(")"));
         if (!chosen.isEmpty())
             form.ViewDataFile(chosen, kind);
+    });
+    const auto showListings = [show](const QString &measurementFile) {
+        if (measurementFile.isEmpty())
+            return;
+        for (const QString &file : RegisterListingFiles(measurementFile))
+            show(file);
+    };
+    on(QStringLiteral("ViewMETandMRT"), [showListings] { showListings(MainWindow().DataFileName()); });
+    on(QStringLiteral("ViewMEDSelect"), [&form, showListings] {
+        const TCurrentLogger &logger = Core().CurrentLogger;
+        const QString id = logger.RecorderID;
+        const QString start = logger.UserDirectory ? MainWindow().GetDataPath() : Core().DataDirectory;
+        showListings(QFileDialog::getOpenFileName(&form, QStringLiteral("Select a *.MED file"), start,
+                                                  QStringLiteral("MED file(*") + id + QStringLiteral(".MED)")));
     });
     on(QStringLiteral("MarluneLog1"), [show] { show(EventLog::LogPath()); });
     on(QStringLiteral("ViewSNMSLog"), [show] { show(EventLog::TypeLogPath(Core().CurrentLogger.GetLoggerType())); });

@@ -4,6 +4,7 @@
 #include "shell/main_menu.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 #include <vector>
@@ -42,6 +43,12 @@ std::vector<TPerTypeMenuItem> MeasurementDataMenuItems(const TMeasurementDataCon
 
 // The items of "&Edit" > "&Reconvert Definitions" that come and go.
 std::vector<TPerTypeMenuItem> ReconvertDefinitionItems(bool pressureType, bool tVariant, bool innerTemperature);
+
+// Registers > "Current" and "Select ": writes the listings of a measurement's
+// register files that are missing and gives the files to show, in order:
+// .MET, .MRT, and with a .MDD also .MDR, and .DMD when the comparison found
+// differences.
+QStringList RegisterListingFiles(const QString &measurementFile);
 
 // The View, File, Settings and Help commands of the main window that show
 // files, print, and set the menu states.

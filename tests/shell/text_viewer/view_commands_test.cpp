@@ -131,3 +131,18 @@ TEST(ReconvertDefinitionMenu, PressureForPressureTypesWithoutTheVariant)
 }
 
 } // namespace
+
+namespace {
+
+class RegisterListingTest : public ShellTest {};
+
+TEST_F(RegisterListingTest, WithoutRegisterFilesTheTwoListingsAreShownAndNothingWritten)
+{
+    const QString base = QDir(home_.path()).filePath("3G1234");
+    const QStringList files = RegisterListingFiles(base + ".MID");
+    EXPECT_EQ(files, (QStringList{base + ".MET", base + ".MRT"}));
+    EXPECT_FALSE(QFile::exists(base + ".MET"));
+    EXPECT_FALSE(QFile::exists(base + ".MRT"));
+}
+
+} // namespace
