@@ -134,7 +134,7 @@ const std::vector<TMenuRow> &Rows()
         {"ViewSonicData", "BrowseSSC", "Browse for *.SSC"},
         {"ViewSonicData", "ViewSonicDataSep1", Sep, {}, Separator},
         {"ViewSonicData", "LS", "", {}, RecentList},
-        {"View1", "ViewSSDList", "Sonic Sound Data file (SSD)"},
+        {"View1", "ViewSSDList", "Sonic Sound Data file (SSD)", {}, Frame},
         {"View1", "ViewSep2", Sep, {}, Separator},
         {"View1", "ViewRecorderDownloadSNMS", "Recorder Download SNMS (RDT)"},
         {"View1", "ViewDownloadDefinition", "Download Definition (MDT)", {}, Frame},

@@ -1,4 +1,5 @@
 #include "shell/main_form.h"
+#include "shell/text_viewer/view_commands.h"
 
 #include "core/groups/logger_group.h"
 #include "core/services/gui_posting.h"
@@ -588,6 +589,41 @@ TEST_F(MainFormTest, OnlineCommandsHoldTheLinkAndTheRecorderMenuUntilTheRunEnds)
     charts.end();
     form.reset();
     SetChartServices(std::move(before));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(MainFormTest, SettingsCommandsOfTheMainWindow)
+{
+    answerBox = [](const QString &) { return IDOK; };
+    TMainForm &mainForm = Start();
+
+    // Serial Ports while on-line only refuses.
+    Core().RecorderOnLine = true;
+    boxes.clear();
+    mainForm.MenuAction("SettingsCommPortDefinition")->trigger();
+    ASSERT_EQ(boxes.size(), 1U);
+    EXPECT_EQ(boxes[0].Text, "The recorder is on-line!\rBefore changing com ports the recorder must be off-line");
+
+    // Directories waits for the recorder to go off-line; the USB types keep
+    // their port settings to production mode.
+    emit mainForm.Menu("Settings1")->aboutToShow();
+    EXPECT_FALSE(mainForm.MenuAction("SettingsDirectories")->isEnabled());
+    Core().RecorderOnLine = false;
+    Core().CurrentLogger.Model = VostrelCTDnr;
+    emit mainForm.Menu("Settings1")->aboutToShow();
+    EXPECT_TRUE(mainForm.MenuAction("SettingsDirectories")->isEnabled());
+    EXPECT_FALSE(mainForm.MenuAction("Communication1")->isVisible());
+
+    // A sonic data file of another kind joins the list, then is refused.
+    boxes.clear();
+    ViewSonicSoundDataFile(mainForm, "/data/3S1234.SSC");
+    EXPECT_EQ(Shell().RecentSonicFiles.value(0), "/data/3S1234.SSC");
+    ASSERT_EQ(boxes.size(), 1U);
+    EXPECT_EQ(boxes[0].Text, "----------------------- Please try again --------------------");
+    EXPECT_EQ(boxes[0].Caption, "Wrong file extension: .SSC");
 }
 
 } // namespace

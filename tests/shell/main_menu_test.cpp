@@ -158,7 +158,8 @@ TEST(MainMenuTable, OnlyTheBuiltCommandsWork)
                                                    "ViewONLCurrent",
                                                    "ViewSelONL",
                                                    "ViewMETandMRT",
-                                                   "ViewMEDSelect"}));
+                                                   "ViewMEDSelect",
+                                                   "ViewSSDList"}));
 }
 
 TEST(MainMenuTable, EditionAndProductionDecideWhatIsShown)

@@ -15,6 +15,7 @@
 #include "platform/ini_file.h"
 #include "platform/utf8_text.h"
 #include "shell/main_form.h"
+#include "shell/shell_state.h"
 #include "shell/text_viewer/general_printing.h"
 
 #include <QAction>
@@ -175,6 +176,21 @@ QStringList RegisterListingFiles(const QString &measurementFile)
     return shown;
 }
 
+void ViewSonicSoundDataFile(TMainForm &form, const QString &fileName)
+{
+    if (fileName.isEmpty())
+        return;
+    form.UpdateRecentList(Shell().RecentSonicFiles, fileName, false, QStringLiteral("LS"));
+    MainWindow().SaveProgramSettings();
+    const QString extension = QStringLiteral(".") + QFileInfo(fileName).suffix();
+    if (extension.compare(QStringLiteral(".SSD"), Qt::CaseInsensitive) != 0) {
+        ShowKelvaraMessage(QString::fromLatin1(WrongSsdText), QStringLiteral("Wrong file extension: ") + extension,
+                           MB_OK | MB_SETFOREGROUND);
+        return;
+    }
+    form.ShowTextFile(fileName, false);
+}
+
 QString FindHelpFile(const QString &name)
 {
     const QString inData = QDir(DataFolder()).filePath(QStringLiteral("hlp/") + name);
@@ -244,6 +260,14 @@ void ConnectViewCommands(TMainForm &form)
         const QString start = logger.UserDirectory ? MainWindow().GetDataPath() : Core().DataDirectory;
         showListings(QFileDialog::getOpenFileName(&form, QStringLiteral("Select a *.MED file"), start,
                                                   QStringLiteral("MED file(*") + id + QStringLiteral(".MED)")));
+    });
+    on(QStringLiteral("ViewSSDList"), [&form] {
+        const QString folder = MainWindow().GetDataPath() + QString::number(Core().CurrentLogger.SeqNumber) +
+                               QStringLiteral("/SSD");
+        ViewSonicSoundDataFile(form, QFileDialog::getOpenFileName(
+                                         &form, QStringLiteral("Select a Sonic Sound Data file"),
+                                         QDir(folder).filePath(QStringLiteral("*.SSD")),
+                                         QStringLiteral("Sonic Sound Data (*.SSC *.SSD *.ssc *.ssd)")));
     });
     on(QStringLiteral("MarluneLog1"), [show] { show(EventLog::LogPath()); });
     on(QStringLiteral("ViewSNMSLog"), [show] { show(EventLog::TypeLogPath(Core().CurrentLogger.GetLoggerType())); });

@@ -50,6 +50,11 @@ std::vector<TPerTypeMenuItem> ReconvertDefinitionItems(bool pressureType, bool t
 // differences.
 QStringList RegisterListingFiles(const QString &measurementFile);
 
+// "Sonic Sound Data file (SSD)" with a chosen file: into the recent sonic
+// list (saved), then shown, or refused in a box when it is not an .SSD.
+void ViewSonicSoundDataFile(TMainForm &form, const QString &fileName);
+inline constexpr char WrongSsdText[] = "----------------------- Please try again --------------------";
+
 // The View, File, Settings and Help commands of the main window that show
 // files, print, and set the menu states.
 void ConnectViewCommands(TMainForm &form);
