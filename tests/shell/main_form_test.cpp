@@ -1,5 +1,4 @@
 #include "shell/main_form.h"
-#include "shell/text_viewer/view_commands.h"
 
 #include "core/groups/logger_group.h"
 #include "core/services/gui_posting.h"
@@ -15,7 +14,10 @@
 #include "shell/groups/rit_group_lookup.h"
 #include "shell/main_menu.h"
 #include "shell/program_settings.h"
+#include "shell/settings_dialogs/units_forms.h"
 #include "shell/start_application.h"
+#include "shell/text_viewer/view_commands.h"
+#include "settings_dialogs/dialog_answer.h"
 #include "shell_test_support.h"
 
 #include <gtest/gtest.h>
@@ -31,6 +33,7 @@
 #include <QMenu>
 #include <QMetaObject>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QStatusBar>
 #include <QTimer>
 
@@ -624,6 +627,28 @@ TEST_F(MainFormTest, SettingsCommandsOfTheMainWindow)
     ASSERT_EQ(boxes.size(), 1U);
     EXPECT_EQ(boxes[0].Text, "----------------------- Please try again --------------------");
     EXPECT_EQ(boxes[0].Caption, "Wrong file extension: .SSC");
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(MainFormTest, UnitsOkSavesTheProgramSettingsAndCancelDoesNot)
+{
+    answerBox = [](const QString &) { return IDOK; };
+    TMainForm &mainForm = Start();
+    const QString file = ProgramSettingsFile(Core().CurrentLogger.GetLoggerType());
+
+    AnswerNextDialog<TUnitsDialog>([](TUnitsDialog &dialog) { dialog.ND->setValue(4); }, false);
+    mainForm.MenuAction("SettingsPreferencesTemperatureFormat")->trigger();
+    EXPECT_NE(IniFile(file).ReadInteger("Formats", "TD", -1), 4);
+
+    AnswerNextDialog<TUnitsDialog>([](TUnitsDialog &dialog) {
+        EXPECT_EQ(dialog.windowTitle(), "Temperature Units");
+        dialog.ND->setValue(4);
+    });
+    mainForm.MenuAction("SettingsPreferencesTemperatureFormat")->trigger();
+    EXPECT_EQ(IniFile(file).ReadInteger("Formats", "TD", -1), 4);
 }
 
 } // namespace
