@@ -140,6 +140,27 @@ TEST_F(DataPathDialogTest, OkWithUserPathsSavesTheListAndSetsTheDataPath)
     EXPECT_EQ(ini.ReadString("Last", "LastIdent", {}), "Added");
 }
 
+TEST_F(DataPathDialogTest, DefaultStructureWritesNoPathFileAndSetsTheTypeFolder)
+{
+    Shell().DefaultDataDir = QStringLiteral("/data/type");
+    Core().CurrentLogger.UserDirectory = true;
+    Core().CurrentLogger.NotConnected = true;
+    Shell().UserDataDir = QStringLiteral("/data/mine");
+    LoadUserPaths();
+    QFile::remove(UserPathFileName());
+    TSetDirState state;
+    state.List.Paths = {"/data/mine"};
+    state.List.Descriptions = {"Mine"};
+    state.UserDefined = false;
+    state.CreateRecorderDirs = false;
+    state.Store();
+    EXPECT_FALSE(Core().CurrentLogger.UserDirectory);
+    EXPECT_FALSE(Core().UserSubDir);
+    EXPECT_EQ(Core().DataDirectory, "/data/type");
+    EXPECT_EQ(MainWindow().GetDataPath(), "/data/type/");
+    EXPECT_FALSE(QFile::exists(UserPathFileName()));
+}
+
 TEST_F(DataPathDialogTest, DeleteNeverEmptiesTheList)
 {
     TSetDirState state;
