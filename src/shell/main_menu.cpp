@@ -214,7 +214,7 @@ const std::vector<TMenuRow> &Rows()
         {"Help1", "HelpSep1", Sep, {}, Separator},
         {"Help1", "ZipSend1", "Submit Ticket"},
         {"Help1", "CheckforUpdates1", "Check for Updates"},
-        {"Help1", "KVtelemetry", "KV Telemetry", {}, Later, Edition3},
+        {"Help1", "KVtelemetry", "KV Telemetry", {}, Frame, Edition3},
         {"Help1", "PUCalc1", "PU-Calc", {}, Frame, Edition2},
     };
     return rows;

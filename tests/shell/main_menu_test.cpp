@@ -159,7 +159,8 @@ TEST(MainMenuTable, OnlyTheBuiltCommandsWork)
                                                    "ViewSelONL",
                                                    "ViewMETandMRT",
                                                    "ViewMEDSelect",
-                                                   "ViewSSDList"}));
+                                                   "ViewSSDList",
+                                                   "KVtelemetry"}));
 }
 
 TEST(MainMenuTable, EditionAndProductionDecideWhatIsShown)

@@ -297,6 +297,11 @@ void ConnectViewCommands(TMainForm &form)
     on(QStringLiteral("UserManual1"), [] { ShowHelp(THelpItem::UserManual); });
     on(QStringLiteral("Troubleshooting1"), [] { ShowHelp(THelpItem::Troubleshooting); });
     on(QStringLiteral("ReleaseNotes1"), [] { ShowHelp(THelpItem::ReleaseNotes); });
+    on(QStringLiteral("KVtelemetry"), [] {
+        const QString error = OpenWithShell(FindHelpFile(QStringLiteral("KVTele.pdf")));
+        if (!error.isEmpty())
+            ShowKelvaraMessage(error, QString(), MB_OK | MB_ICONSTOP | MB_SETFOREGROUND);
+    });
 
     if (QMenu *file = form.Menu(QStringLiteral("File1")))
         QObject::connect(file, &QMenu::aboutToShow, &form, [&form] {
