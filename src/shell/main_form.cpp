@@ -17,6 +17,8 @@
 #include "shell/groups/group_hook.h"
 #include "shell/groups/rit_group_lookup.h"
 #include "shell/main_menu.h"
+#include "shell/settings_dialogs/settings_commands.h"
+#include "shell/text_viewer/view_commands.h"
 #include "shell/program_settings.h"
 #include "shell/registry_values.h"
 #include "shell/shell_state.h"
@@ -909,6 +911,8 @@ void TMainForm::ConnectFrameCommands()
         }
     }
     ConnectRecorderCommands(*this);
+    ConnectSettingsCommands(*this);
+    ConnectViewCommands(*this);
 
     if (QAction *messageBar = MenuAction(QStringLiteral("SettingsMessageBar"))) {
         messageBar->setCheckable(true);

@@ -491,8 +491,7 @@ void MainFrameState::CreateBeforeShow(const QStringList &arguments)
     MeasStartTime = now.Time;
 
     SelectRegistryRecorderType();
-    const bool production = RegistryAsksProductionMode() ||
-                            (!arguments.isEmpty() && arguments.front().toUpper() == QStringLiteral("QUIVEL"));
+    const bool production = RegistryAsksProductionMode() || ArgumentsAskProductionMode(arguments);
     core.DebugMode = production;
     core.ProductionMode = production;
 
@@ -561,6 +560,8 @@ void ResetAfterTypeChange(TLoggerType type)
     conversion.Recon.TempCorPonly = false;
     Link().DataEchoCheck = true;
     Link().ConfirmCheck = true;
+    core.ViewOnlineAsBin = false;
+    core.CalcMemorySizeIndex = -1;
     logger.FirmwareVersion = StartupFirmwareVersion(type);
     conversion.Formulas.FreezeDef = TFreezeDef{false, 1, 100, 19.49L};
     core.LimitTempCorrOTCR = true;

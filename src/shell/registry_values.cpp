@@ -174,6 +174,7 @@ bool LoadRegistryValues(QString *errorText)
     // Every value has a meaning here (anything but 38 is normal mode, anything
     // but 0, 1 and 2 skips the start-up prompt), so none is replaced.
     values.Mode = registry.ReadInteger(ModeSection, QStringLiteral("M"), 99);
+    values.Keyword = registry.ReadString(ModeSection, QStringLiteral("Keyword"), QStringLiteral("QUIVEL"));
     values.WizardStartup = registry.ReadInteger(WizardSection, QStringLiteral("Startup"), 0);
 
     values.UpdateCheck = registry.ReadInteger(UpdateSection, QStringLiteral("Check"), 2);
@@ -255,6 +256,12 @@ void SelectRegistryRecorderType()
 bool RegistryAsksProductionMode()
 {
     return Shell().RegistryValues.Mode == ProductionModeValue;
+}
+
+bool ArgumentsAskProductionMode(const QStringList &arguments)
+{
+    const QString &keyword = Shell().RegistryValues.Keyword;
+    return !keyword.isEmpty() && !arguments.isEmpty() && arguments.front().compare(keyword, Qt::CaseInsensitive) == 0;
 }
 
 } // namespace pelagon

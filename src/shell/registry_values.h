@@ -4,6 +4,7 @@
 #include "platform/ini_file.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 #include <optional>
@@ -55,5 +56,7 @@ std::optional<TLoggerType> RegistryRecorderType();
 void SelectRegistryRecorderType();
 // "Mode"/"M" asks for production mode.
 bool RegistryAsksProductionMode();
+// The first command-line argument is the production keyword (any letter case).
+bool ArgumentsAskProductionMode(const QStringList &arguments);
 
 } // namespace pelagon

@@ -17,6 +17,9 @@ struct TRegistryValues {
     std::int32_t RecorderNr = 5;        // "Recorder"/"Nr": current type + 1
     QString RecorderType;               // "Recorder"/"Type": model name of that type
     std::int32_t Mode = 99;             // "Mode"/"M": 38 switches production mode on; never written
+    // "Mode"/"Keyword": the first command-line argument that switches
+    // production mode on; never written.
+    QString Keyword = QStringLiteral("QUIVEL");
     std::int32_t WizardStartup = 0;     // "Connection Wizard"/"Startup": 0 ask, 1 open the port, 2 run the wizard
     std::int32_t UpdateCheck = 2;       // "Update"/"Check": 0 manual only, 1 every UpdateDays days, 2 at every start
     std::int32_t UpdateDays = 30;       // 1..90
@@ -40,6 +43,8 @@ struct ShellState {
     QString UserDataDir;
     QString UserDataDirIdentity = QStringLiteral("Current user def.");
     std::int32_t UserPathIndex = 0;
+    // Entries of the user path list (UserPath.INI).
+    std::int16_t UserPathCount = 0;
 
     // "Def"/"After DR": kept in the file, read by nothing.
     bool AfterDataRetrieval = false;

@@ -13,6 +13,7 @@
 #include "shell/about_form.h"
 #include "shell/conversion_services.h"
 #include "shell/edition.h"
+#include "shell/settings_dialogs/units_dialogs.h"
 #include "shell/main_form.h"
 #include "shell/main_frame_state.h"
 #include "shell/main_menu.h"
@@ -58,6 +59,8 @@ std::unique_ptr<TMainForm> StartApplication(const RArrayOfLoggerType &allowedTyp
 
     CoreState &core = Core();
     core.CurrentLogger = TCurrentLogger(allowedTypes);
+    // Before the settings are read: a file without "PU" then shows bar.
+    ResetPressureUnit(edition);
 
     const QString versionText = GetFileVersionText(QString());
     SetApplicationTitle(ApplicationTitleText(edition, versionText));

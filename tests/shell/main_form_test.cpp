@@ -14,7 +14,10 @@
 #include "shell/groups/rit_group_lookup.h"
 #include "shell/main_menu.h"
 #include "shell/program_settings.h"
+#include "shell/settings_dialogs/units_forms.h"
 #include "shell/start_application.h"
+#include "shell/text_viewer/view_commands.h"
+#include "settings_dialogs/dialog_answer.h"
 #include "shell_test_support.h"
 
 #include <gtest/gtest.h>
@@ -34,6 +37,7 @@
 #include <QMenu>
 #include <QMetaObject>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QStatusBar>
 #include <QTimer>
 
@@ -246,8 +250,10 @@ TEST_F(MainFormTest, MenusShowThePartsAndLeaveLaterCommandsDisabled)
             ASSERT_NE(mainForm.MenuAction(name), nullptr) << row.Name;
             EXPECT_FALSE(mainForm.MenuAction(name)->isEnabled()) << row.Name;
         } else if (row.Command == TMenuCommand::CurrentPrevious) {
-            // The data trends open the current measurement's file.
-            EXPECT_EQ(mainForm.MenuAction(CurrentItemName(row))->isEnabled(), row.Parent == "DataTrend1")
+            // The data trends open the current measurement's file, the
+            // measurement data items show it as text.
+            EXPECT_EQ(mainForm.MenuAction(CurrentItemName(row))->isEnabled(),
+                      row.Parent == "DataTrend1" || row.Parent == "MeasurementData1")
                 << row.Name;
             EXPECT_FALSE(mainForm.MenuAction(PreviousItemName(row))->isEnabled()) << row.Name;
         } else if (row.Command == TMenuCommand::RecentList) {
@@ -635,6 +641,63 @@ TEST_F(MainFormTest, WizardsMenuRunsItsWizardsAndSetsItsItemsWhenItOpens)
     ASSERT_EQ(panel->StepLabels().size(), 6);
     EXPECT_EQ(panel->TitleLbl->text(), "Start Recorder");
     EXPECT_EQ(connectMode, WizardMode);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(MainFormTest, SettingsCommandsOfTheMainWindow)
+{
+    answerBox = [](const QString &) { return IDOK; };
+    TMainForm &mainForm = Start();
+
+    // Serial Ports while on-line only refuses.
+    Core().RecorderOnLine = true;
+    boxes.clear();
+    mainForm.MenuAction("SettingsCommPortDefinition")->trigger();
+    ASSERT_EQ(boxes.size(), 1U);
+    EXPECT_EQ(boxes[0].Text, "The recorder is on-line!\rBefore changing com ports the recorder must be off-line");
+
+    // Directories waits for the recorder to go off-line; the USB types keep
+    // their port settings to production mode.
+    emit mainForm.Menu("Settings1")->aboutToShow();
+    EXPECT_FALSE(mainForm.MenuAction("SettingsDirectories")->isEnabled());
+    Core().RecorderOnLine = false;
+    Core().CurrentLogger.Model = VostrelCTDnr;
+    emit mainForm.Menu("Settings1")->aboutToShow();
+    EXPECT_TRUE(mainForm.MenuAction("SettingsDirectories")->isEnabled());
+    EXPECT_FALSE(mainForm.MenuAction("Communication1")->isVisible());
+
+    // A sonic data file of another kind joins the list, then is refused.
+    boxes.clear();
+    ViewSonicSoundDataFile(mainForm, "/data/3S1234.SSC");
+    EXPECT_EQ(Shell().RecentSonicFiles.value(0), "/data/3S1234.SSC");
+    ASSERT_EQ(boxes.size(), 1U);
+    EXPECT_EQ(boxes[0].Text, "----------------------- Please try again --------------------");
+    EXPECT_EQ(boxes[0].Caption, "Wrong file extension: .SSC");
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(MainFormTest, UnitsOkSavesTheProgramSettingsAndCancelDoesNot)
+{
+    answerBox = [](const QString &) { return IDOK; };
+    TMainForm &mainForm = Start();
+    const QString file = ProgramSettingsFile(Core().CurrentLogger.GetLoggerType());
+
+    AnswerNextDialog<TUnitsDialog>([](TUnitsDialog &dialog) { dialog.ND->setValue(4); }, false);
+    mainForm.MenuAction("SettingsPreferencesTemperatureFormat")->trigger();
+    EXPECT_NE(IniFile(file).ReadInteger("Formats", "TD", -1), 4);
+
+    AnswerNextDialog<TUnitsDialog>([](TUnitsDialog &dialog) {
+        EXPECT_EQ(dialog.windowTitle(), "Temperature Units");
+        dialog.ND->setValue(4);
+    });
+    mainForm.MenuAction("SettingsPreferencesTemperatureFormat")->trigger();
+    EXPECT_EQ(IniFile(file).ReadInteger("Formats", "TD", -1), 4);
 }
 
 } // namespace

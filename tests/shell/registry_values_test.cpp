@@ -108,6 +108,25 @@ TEST_F(RegistryValuesTest, ProductionModeValueIsReadAndKept)
     EXPECT_EQ(RegistryOnDisk().ReadString("Mode", "M", ""), "38");
 }
 
+TEST_F(RegistryValuesTest, ProductionKeywordIsReadAndNeverWritten)
+{
+    ASSERT_TRUE(LoadRegistryValues());
+    EXPECT_TRUE(ArgumentsAskProductionMode({"quivel"}));
+    EXPECT_FALSE(ArgumentsAskProductionMode({"other", "QUIVEL"}));
+    EXPECT_FALSE(ArgumentsAskProductionMode({}));
+
+    WriteRegistryFile("[Mode]\r\nKeyword=Harbour\r\n");
+    ASSERT_TRUE(LoadRegistryValues());
+    EXPECT_TRUE(ArgumentsAskProductionMode({"HARBOUR"}));
+    EXPECT_FALSE(ArgumentsAskProductionMode({"QUIVEL"}));
+    ASSERT_TRUE(SaveRegistryValues());
+    EXPECT_EQ(RegistryOnDisk().ReadString("Mode", "Keyword", ""), "Harbour");
+
+    WriteRegistryFile("[Mode]\r\nKeyword=\r\n");
+    ASSERT_TRUE(LoadRegistryValues());
+    EXPECT_FALSE(ArgumentsAskProductionMode({""}));
+}
+
 TEST_F(RegistryValuesTest, DamagedValuesFallBackToDefaults)
 {
     WriteRegistryFile("[Recorder]\r\nNr=x\r\n[Connection Wizard]\r\nStartup=x\r\n"

@@ -156,6 +156,9 @@ struct CoreState {
     // The memory size the duration report uses for a type chosen by hand;
     // 0: the type's own memory.
     std::int32_t CalcMemorySize = 0;
+    // The memory-size choice last made for a type chosen by hand, shared by
+    // all types; -1 until one is made after a type change.
+    std::int32_t CalcMemorySizeIndex = -1;
     TMBC_RES BatteryCalcResult;
     TTemplateSettings TemplateSettings;
     // The calibration-set register of the image the constants come from, for the reports.

@@ -86,6 +86,8 @@ struct LinkState {
     bool ConfirmCheck = true;
     // The connection tests the CRC of the information image it reads.
     bool RidCrcTest = true;
+    // A sequence start reads the information image back and compares it.
+    bool RidComparisonTest = true;
 
     // ---- Communication settings, kept per recorder type in the program
     // settings file; times in milliseconds ----

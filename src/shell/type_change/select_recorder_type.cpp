@@ -43,6 +43,8 @@ std::uint8_t SelectNewRecorderType(int mode, const TPickRecorderType &pick,
     // A recorder of a new type is checked in full at its first exchanges.
     Link().DataEchoCheck = true;
     Link().ConfirmCheck = true;
+    Link().RidCrcTest = true;
+    Link().RidComparisonTest = true;
     return 1;
 }
 

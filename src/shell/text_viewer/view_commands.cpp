@@ -1,0 +1,364 @@
+#include "shell/text_viewer/view_commands.h"
+
+#include "core/model/program_names.h"
+#include "core/model/type_families.h"
+#include "core/model/type_tables.h"
+#include "core/results/recorder_files_setup.h"
+#include "core/services/event_log.h"
+#include "core/services/main_window_services.h"
+#include "core/services/message_box.h"
+#include "core/state/core_state.h"
+#include "core/util/kelvara_utils.h"
+#include "link/registers/register_listings.h"
+#include "link/registers/register_map.h"
+#include "platform/app_paths.h"
+#include "platform/ini_file.h"
+#include "platform/utf8_text.h"
+#include "shell/main_form.h"
+#include "shell/shell_state.h"
+#include "shell/text_viewer/general_printing.h"
+
+#include <QAction>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMdiArea>
+#include <QMenu>
+#include <QUrl>
+
+#include <array>
+
+namespace pelagon {
+
+namespace {
+
+// In the order of the items' tags.
+constexpr std::array<const char *, 17> MeasurementDataExtensions{
+    ".CIT", ".DAB", ".DAT", ".TSD", ".ROC", ".TNR", ".MNR", ".MHN", ".ACC",
+    ".MAG", ".BPD", ".BCD", ".A90", ".BMD", ".BAD", ".HAT", ".BTD",
+};
+constexpr std::array<const char *, 17> MeasurementDataItems{
+    "MeasCIT", "MeasDAB", "MeasDAT", "MeasTSD", "MeasROC", "MeasTNR", "MeasMNR", "MeasMHN", "MeasACC",
+    "MeasMAG", "MeasBPD", "MeasBCD", "MeasA90", "MeasBMD", "MeasBAD", "MeasHAT", "MeasBTD",
+};
+
+QString CurrentDataFileWith(const QString &extension)
+{
+    const QString current = MainWindow().DataFileName();
+    if (current.isEmpty())
+        return QString();
+    const QFileInfo info(current);
+    return info.dir().filePath(info.completeBaseName() + extension);
+}
+
+void ShowHelp(THelpItem item)
+{
+    const CoreState &core = Core();
+    const QString name = HelpFileName(item, core.Edition, core.CurrentLogger.GetLoggerType());
+    if (name.isEmpty())
+        return;
+    const QString error = OpenWithShell(FindHelpFile(name));
+    if (!error.isEmpty())
+        ShowKelvaraMessage(error, QString(), MB_OK | MB_ICONSTOP | MB_SETFOREGROUND);
+}
+
+} // namespace
+
+QString MeasurementDataExtension(int tag)
+{
+    if (tag < 1 || tag > int(MeasurementDataExtensions.size()))
+        return QString();
+    return QString::fromLatin1(MeasurementDataExtensions[std::size_t(tag - 1)]);
+}
+
+bool IsBrowsableTextFile(const QString &fileName)
+{
+    static const QStringList shown{"INI", "TXT", "DAD", "CCT", "FPS", "LMT", "CAT", "NMS", "CCD", "NCT"};
+    return shown.contains(QFileInfo(fileName).suffix().toUpper());
+}
+
+QString HelpFileName(THelpItem item, std::uint8_t edition, TLoggerType type)
+{
+    const QString programName = edition < ProgramNames.size() ? Utf8ToQString(ProgramNames[edition]) : QString();
+    switch (item) {
+    case THelpItem::UserManual:
+        if (edition == 1)
+            return Utf8ToQString(ManualNames[type]) + QStringLiteral(".pdf");
+        if (edition == 2 || edition == 7)
+            return programName + QStringLiteral(".pdf");
+        if (edition == 3) {
+            const std::string_view own = ManualNamesEdition3[type];
+            return Utf8ToQString(own.empty() ? ManualNames[type] : own) + QStringLiteral(".pdf");
+        }
+        return QString();
+    case THelpItem::Troubleshooting:
+        if (edition == 2)
+            return QStringLiteral("Brisolt_Tsh.pdf");
+        if (edition == 3)
+            return QStringLiteral("Pelagon_Tsh.pdf");
+        if (TesselCtdTypes[type])
+            return QStringLiteral("CTD_Tsh.pdf");
+        return TesselLineTypes[type] ? QStringLiteral("Box_Tsh.pdf") : QStringLiteral("Cab_Tsh.pdf");
+    case THelpItem::ReleaseNotes:
+        switch (edition) {
+        case 1:
+            return QStringLiteral("Marlune_Notes.pdf");
+        case 2:
+            return QStringLiteral("Brisolt_Notes.pdf");
+        case 3:
+            return QStringLiteral("Pelagon_Notes.pdf");
+        default:
+            return QString();
+        }
+    }
+    return QString();
+}
+
+std::vector<TPerTypeMenuItem> MeasurementDataMenuItems(const TMeasurementDataConditions &c)
+{
+    const TLoggerType type = c.Recorder.Type;
+    const int t = static_cast<int>(type);
+    const bool tilt = TiltTypes[type];
+    // The magnetic-field files follow the data trend's rule.
+    bool bmd = false;
+    for (const TPerTypeMenuItem &item : DataTrendMenuItems(c.Recorder))
+        if (item.Name == "ShowBMD")
+            bmd = item.Shown;
+    return {
+        {"Registers1", c.Production, {}},
+        {"ViewDAC", c.Production, {}},
+        {"ViewGPS", type == TesselGPSNr, {}},
+        {"ViewPOS", type == TesselGPSNr, {}},
+        {"ViewAGF", type == TesselGPSNr, {}},
+        {"MeasTNR", tilt, {}},
+        {"MeasACC", tilt, {}},
+        {"MeasMNR", tilt && t != 17, {}},
+        {"MeasMHN", tilt && t != 17, {}},
+        {"MeasMAG", tilt && t != 17, {}},
+        {"MeasBAD", t == 17 && (c.BadOutput || t == 20), {}},
+        {"MeasBMD", tilt && t != 17 && bmd, {}},
+        {"MeasBPD", c.Recorder.PressureBinFile && !c.Recorder.TVariant, {}},
+        {"MeasBCD", TesselCtdTypes[type], {}},
+        {"MeasHAT", HeartRateTypes[type], {}},
+        {"MeasA90", tilt, {}},
+        {"MeasBTD", t == 30 || (t == 1 && c.Recorder.FirmwareVersion >= 2), {}},
+    };
+}
+
+std::vector<TPerTypeMenuItem> ReconvertDefinitionItems(bool pressureType, bool tVariant, bool innerTemperature)
+{
+    return {
+        {"EditReconPres", pressureType && !tVariant, {}},
+        {"EditReconInnerTemp", innerTemperature, {}},
+    };
+}
+
+QStringList RegisterListingFiles(const QString &measurementFile)
+{
+    const QFileInfo info(measurementFile);
+    const auto with = [&info](const char *extension) {
+        return info.dir().filePath(info.completeBaseName() + QString::fromLatin1(extension));
+    };
+    if (!QFileInfo::exists(with(".MET")))
+        WriteMetListing(with(".MET"));
+    if (!QFileInfo::exists(with(".MRT")))
+        WriteMrtListing(with(".MRT"));
+    QStringList shown{with(".MET"), with(".MRT")};
+    if (QFileInfo::exists(with(".MDD"))) {
+        if (!QFileInfo::exists(with(".MDR")))
+            WriteMdrListing(with(".MDR"));
+        WriteDmdComparison(with(".DMD"));
+        shown.append(with(".MDR"));
+        if (QFileInfo::exists(with(".DMD")) && RegisterListings().MedMddMismatchCount > 0)
+            shown.append(with(".DMD"));
+    }
+    return shown;
+}
+
+void ViewSonicSoundDataFile(TMainForm &form, const QString &fileName)
+{
+    if (fileName.isEmpty())
+        return;
+    form.UpdateRecentList(Shell().RecentSonicFiles, fileName, false, QStringLiteral("LS"));
+    MainWindow().SaveProgramSettings();
+    const QString extension = QStringLiteral(".") + QFileInfo(fileName).suffix();
+    if (extension.compare(QStringLiteral(".SSD"), Qt::CaseInsensitive) != 0) {
+        ShowKelvaraMessage(QString::fromLatin1(WrongSsdText), QStringLiteral("Wrong file extension: ") + extension,
+                           MB_OK | MB_SETFOREGROUND);
+        return;
+    }
+    form.ShowTextFile(fileName, false);
+}
+
+QString FindHelpFile(const QString &name)
+{
+    const QString inData = QDir(DataFolder()).filePath(QStringLiteral("hlp/") + name);
+    if (QFileInfo::exists(inData))
+        return inData;
+    return QDir(ProgramFolder()).filePath(QStringLiteral("Hlp/") + name);
+}
+
+QString ScreenshotsFolder()
+{
+    return QDir(DataFolder()).filePath(QStringLiteral("Screenshots"));
+}
+
+void ConnectViewCommands(TMainForm &form)
+{
+    const auto on = [&form](const QString &name, std::function<void()> handler) {
+        if (QAction *action = form.MenuAction(name)) {
+            action->setEnabled(true);
+            QObject::connect(action, &QAction::triggered, &form, handler);
+        }
+    };
+    const auto show = [&form](const QString &fileName) {
+        if (!fileName.isEmpty())
+            form.ShowTextFile(fileName, false);
+    };
+
+    on(QStringLiteral("Lastmeasurementsettings1"), [show] { show(CurrentDataFileWith(QStringLiteral(".MIT"))); });
+    for (std::size_t i = 0; i < MeasurementDataItems.size(); ++i) {
+        const QString extension = QString::fromLatin1(MeasurementDataExtensions[i]);
+        on(QString::fromLatin1(MeasurementDataItems[i]) + QStringLiteral("Current"),
+           [show, extension] { show(CurrentDataFileWith(extension)); });
+    }
+    for (const char *extension : {".OOR", ".DAC", ".GPS", ".POS", ".AGF", ".MDT"}) {
+        const QString ext = QString::fromLatin1(extension);
+        static const QHash<QString, QString> items{{".OOR", "ViewOOR"}, {".DAC", "ViewDAC"},
+                                                   {".GPS", "ViewGPS"}, {".POS", "ViewPOS"},
+                                                   {".AGF", "ViewAGF"}, {".MDT", "ViewDownloadDefinition"}};
+        on(items.value(ext), [show, ext] { show(CurrentDataFileWith(ext)); });
+    }
+    // Online results: the binary file for the Vostrel CTD when asked for.
+    const auto onlineKind = [] {
+        const CoreState &core = Core();
+        return core.CurrentLogger.GetLoggerType() == VostrelCTDnr && core.ViewOnlineAsBin ? 51 : 50;
+    };
+    on(QStringLiteral("ViewONLCurrent"),
+       [&form, onlineKind] { form.ViewDataFile(MainWindow().DataFileName(), onlineKind()); });
+    on(QStringLiteral("ViewSelONL"), [&form, onlineKind] {
+        const int kind = onlineKind();
+        const QString extension = kind == 51 ? QStringLiteral(".ONB") : QStringLiteral(".ONL");
+        const QString id = Core().CurrentLogger.RecorderID;
+        const QString chosen = QFileDialog::getOpenFileName(
+            &form, QStringLiteral("Select a *") + extension + QStringLiteral(" file"), MainWindow().GetDataPath(),
+            extension.mid(1) + QStringLiteral(" file(*") + id + extension + QStringLiteral(")"));
+        if (!chosen.isEmpty())
+            form.ViewDataFile(chosen, kind);
+    });
+    const auto showListings = [show](const QString &measurementFile) {
+        if (measurementFile.isEmpty())
+            return;
+        for (const QString &file : RegisterListingFiles(measurementFile))
+            show(file);
+    };
+    on(QStringLiteral("ViewMETandMRT"), [showListings] { showListings(MainWindow().DataFileName()); });
+    on(QStringLiteral("ViewMEDSelect"), [&form, showListings] {
+        const TCurrentLogger &logger = Core().CurrentLogger;
+        const QString id = logger.RecorderID;
+        const QString start = logger.UserDirectory ? MainWindow().GetDataPath() : Core().DataDirectory;
+        showListings(QFileDialog::getOpenFileName(&form, QStringLiteral("Select a *.MED file"), start,
+                                                  QStringLiteral("MED file(*") + id + QStringLiteral(".MED)")));
+    });
+    on(QStringLiteral("ViewSSDList"), [&form] {
+        const QString folder = MainWindow().GetDataPath() + QString::number(Core().CurrentLogger.SeqNumber) +
+                               QStringLiteral("/SSD");
+        ViewSonicSoundDataFile(form, QFileDialog::getOpenFileName(
+                                         &form, QStringLiteral("Select a Sonic Sound Data file"),
+                                         QDir(folder).filePath(QStringLiteral("*.SSD")),
+                                         QStringLiteral("Sonic Sound Data (*.SSC *.SSD *.ssc *.ssd)")));
+    });
+    on(QStringLiteral("MarluneLog1"), [show] { show(EventLog::LogPath()); });
+    on(QStringLiteral("ViewSNMSLog"), [show] { show(EventLog::TypeLogPath(Core().CurrentLogger.GetLoggerType())); });
+    on(QStringLiteral("TextFileBrowsing"), [&form, show] {
+        const QString previous = QDir::currentPath();
+        const QString chosen = QFileDialog::getOpenFileName(
+            &form, QStringLiteral("View a TXT, INI, NMS, CCT, LMT, DAD, CAT, NCT, FPS or CCD file"), QString(),
+            QStringLiteral("Text file(*.txt *.ini *.cct *.nct *.lmt *.dad *.fps *.nms *.cat *.ccd) "
+                           "(*.INI *.TXT *.CCT *.LMT *.DAD *.FPS *.NMS *.CAT *.CCD *.ini *.txt *.cct *.nct "
+                           "*.NCT *.lmt *.dad *.fps *.nms *.cat *.ccd)"));
+        QDir::setCurrent(previous);
+        if (!chosen.isEmpty() && IsBrowsableTextFile(chosen))
+            show(chosen);
+    });
+    on(QStringLiteral("Screenshots1"), [&form] {
+        EnsureFolder(ScreenshotsFolder());
+        const QString chosen = QFileDialog::getOpenFileName(&form, QStringLiteral("Select screenshots to view"),
+                                                            ScreenshotsFolder(),
+                                                            QStringLiteral("Screenshots (*.JPG *.jpg)"));
+        if (!chosen.isEmpty())
+            OpenWithShell(chosen);
+    });
+    on(QStringLiteral("FilePrint1"),
+       [&form] { FilePrintActiveChild(form.MdiArea()->activeSubWindow(), &form); });
+    on(QStringLiteral("FilePrintPreview1"),
+       [&form] { FilePrintPreviewActiveChild(form.MdiArea()->activeSubWindow()); });
+    on(QStringLiteral("UserManual1"), [] { ShowHelp(THelpItem::UserManual); });
+    on(QStringLiteral("Troubleshooting1"), [] { ShowHelp(THelpItem::Troubleshooting); });
+    on(QStringLiteral("ReleaseNotes1"), [] { ShowHelp(THelpItem::ReleaseNotes); });
+    on(QStringLiteral("KVtelemetry"), [] {
+        const QString error = OpenWithShell(FindHelpFile(QStringLiteral("KVTele.pdf")));
+        if (!error.isEmpty())
+            ShowKelvaraMessage(error, QString(), MB_OK | MB_ICONSTOP | MB_SETFOREGROUND);
+    });
+
+    if (QMenu *file = form.Menu(QStringLiteral("File1")))
+        QObject::connect(file, &QMenu::aboutToShow, &form, [&form] {
+            const bool children = !form.MdiArea()->subWindowList().isEmpty();
+            const TCurrentLogger &logger = Core().CurrentLogger;
+            const auto enable = [&form](const char *name, bool enabled) {
+                if (QAction *action = form.MenuAction(QString::fromLatin1(name)))
+                    action->setEnabled(enabled);
+            };
+            enable("FilePrint1", children);
+            enable("FilePrintPreview1", children);
+            enable("MID1", !logger.NotConnected && !Core().RecorderOnLine);
+            enable("ReconvertData1", !logger.NotConnected || logger.HasSeqNumber());
+        });
+    const auto apply = [&form](const std::vector<TPerTypeMenuItem> &items) {
+        for (const TPerTypeMenuItem &item : items)
+            if (QAction *action = form.MenuAction(Utf8ToQString(item.Name))) {
+                action->setVisible(item.Shown);
+                action->setEnabled(item.Shown);
+            }
+    };
+    if (QMenu *measurement = form.Menu(QStringLiteral("MeasurementData1")))
+        QObject::connect(measurement, &QMenu::aboutToShow, &form, [apply] {
+            const CoreState &core = Core();
+            const TCurrentLogger &recorder = core.CurrentLogger;
+            TMeasurementDataConditions conditions;
+            conditions.Recorder.Type = recorder.GetLoggerType();
+            conditions.Recorder.FirmwareVersion = recorder.FirmwareVersion;
+            conditions.Recorder.Serial = recorder.Serial;
+            conditions.Recorder.TVariant = recorder.IsTVariant();
+            conditions.Recorder.PressureBinFile =
+                RecorderFilesSetup().ValueExists(RecorderFilesSetupSection(recorder), QStringLiteral("BPD"));
+            conditions.Production = core.DebugMode;
+            conditions.BadOutput = core.BadOutputEnabled;
+            apply(MeasurementDataMenuItems(conditions));
+        });
+    if (QMenu *edit = form.Menu(QStringLiteral("Edit1")))
+        QObject::connect(edit, &QMenu::aboutToShow, &form, [&form] {
+            if (QAction *recon = form.MenuAction(QStringLiteral("ReconvertDefinitions1")))
+                recon->setEnabled(!Core().CurrentLogger.NotConnected);
+        });
+    if (QMenu *recon = form.Menu(QStringLiteral("ReconvertDefinitions1")))
+        QObject::connect(recon, &QMenu::aboutToShow, &form, [&form] {
+            const TCurrentLogger &recorder = Core().CurrentLogger;
+            for (const TPerTypeMenuItem &item : ReconvertDefinitionItems(
+                     PressureTypes[recorder.GetLoggerType()], recorder.IsTVariant(), recorder.HasInnerTemperature()))
+                if (QAction *action = form.MenuAction(Utf8ToQString(item.Name)))
+                    action->setVisible(item.Shown);
+        });
+    if (QMenu *settings = form.Menu(QStringLiteral("Settings1")))
+        QObject::connect(settings, &QMenu::aboutToShow, &form, [&form] {
+            const CoreState &core = Core();
+            if (QAction *directories = form.MenuAction(QStringLiteral("SettingsDirectories")))
+                directories->setEnabled(!core.RecorderOnLine);
+            if (QAction *communication = form.MenuAction(QStringLiteral("Communication1")))
+                communication->setVisible(!UsbTypes[core.CurrentLogger.GetLoggerType()] || core.DebugMode);
+        });
+}
+
+} // namespace pelagon
