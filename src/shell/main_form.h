@@ -79,6 +79,12 @@ public:
     void DataTrend1Click();
     void View1Click();
 
+    // Reconversion of the measurement's download (empty: its .DAD) with the
+    // reports and charts unless suppressReports; the import of data files
+    // chosen in the open dialog.
+    bool FileReconvertDataExecute(const QString &dadFile, bool suppressReports);
+    void ImportDATFileExecute();
+
     // The first message after the loop has started: run the connection
     // wizard or open the port, as the registry says or the user answers.
     void MainWizardPrompt();

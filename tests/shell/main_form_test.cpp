@@ -242,10 +242,11 @@ TEST_F(MainFormTest, MenusShowThePartsAndLeaveLaterCommandsDisabled)
             ASSERT_NE(mainForm.MenuAction(name), nullptr) << row.Name;
             EXPECT_FALSE(mainForm.MenuAction(name)->isEnabled()) << row.Name;
         } else if (row.Command == TMenuCommand::CurrentPrevious) {
-            // The data trends open the current measurement's file.
+            // The data trends open the current measurement's file; every
+            // "Previous" picks a file of the sequence folder.
             EXPECT_EQ(mainForm.MenuAction(CurrentItemName(row))->isEnabled(), row.Parent == "DataTrend1")
                 << row.Name;
-            EXPECT_FALSE(mainForm.MenuAction(PreviousItemName(row))->isEnabled()) << row.Name;
+            EXPECT_TRUE(mainForm.MenuAction(PreviousItemName(row))->isEnabled()) << row.Name;
         } else if (row.Command == TMenuCommand::RecentList) {
             for (int i = 1; i <= RecentListLength; ++i)
                 EXPECT_FALSE(mainForm.MenuAction(name + QString::number(i))->isVisible()) << row.Name << i;

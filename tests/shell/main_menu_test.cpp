@@ -126,7 +126,20 @@ TEST(MainMenuTable, OnlyTheBuiltCommandsWork)
                                                    "RecorderDisconnect1",
                                                    "TestConversion1",
                                                    "ConductivityOptimization1",
-                                                   "NewRBD1"}));
+                                                   "NewRBD1",
+                                                   "BrowseforrecorderinformationfileRID1",
+                                                   "FileOpenMID",
+                                                   "FileOpenLatestMeasurement",
+                                                   "Current16",
+                                                   "Previous16",
+                                                   "BrowseforImport",
+                                                   "BrowseRBD",
+                                                   "NewGrp",
+                                                   "OpenGrp",
+                                                   "Send2Quillane",
+                                                   "Send2Pevo",
+                                                   "CloseGrp",
+                                                   "ShowGrp"}));
 }
 
 TEST(MainMenuTable, EditionAndProductionDecideWhatIsShown)

@@ -101,6 +101,8 @@ void CopyResultFilesToSequenceFolder()
     const QString copyBase = folder + QStringLiteral("/0-") + QFileInfo(base).fileName();
     for (const QString &extension : ResultExtensions())
         CopyFileForceDir(base + extension, copyBase + extension);
+    Shell().NumberedCopyFile = copyBase + QStringLiteral(".DAT");
+    Shell().NumberedCopyMade = false;
 }
 
 bool RetrieveAndConvert(TMainForm &form, bool showReports, int mode)
