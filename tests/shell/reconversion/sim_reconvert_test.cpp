@@ -1,6 +1,8 @@
 // A recorder retrieved from the software recorder and reconverted twice with
-// the program's own conversion: each reconversion leaves its numbered copy.
+// the program's own conversion: each reconversion leaves its numbered copy,
+// and reads the download again from the measurement's start.
 #include "core/model/current_logger.h"
+#include "conversion/state/conversion_state.h"
 #include "core/model/model_table.h"
 #include "core/services/conversion_services.h"
 #include "core/services/gui_posting.h"
@@ -14,6 +16,7 @@
 #include "recorder-sim/recorder_sim.h"
 #include "sequences/sequence_services.h"
 #include "shell/conversion_services.h"
+#include "shell/main_frame_state.h"
 #include "shell/reconversion/reconvert_data.h"
 #include "shell/shell_state.h"
 #include "shell_test_support.h"
@@ -146,7 +149,16 @@ TEST_F(SimReconvertTest, TwoReconversionsOfARetrievedRecorderLeaveCopiesOneAndTw
     MainWindow().SetDataFileName(base + QStringLiteral(".MID"));
     MainWindow().SetDataPath(QFileInfo(base).absolutePath());
     Core().ViewDatAfterReconversion = true;
-    ASSERT_TRUE(QFile::exists(base + QStringLiteral(".DAD")));
+    QFile retrieved(base + QStringLiteral(".DAT"));
+    ASSERT_TRUE(retrieved.open(QIODevice::ReadOnly));
+    const QList<QByteArray> retrievedRows = DataRows(retrieved.readAll());
+    retrieved.close();
+    ASSERT_EQ(retrievedRows.size(), 40);
+    // The main window keeps the measurement's start as the reconversion's.
+    const TMeasurementStart start =
+        CalcMidStartDateTime(Core().MidImage, type, Core().CurrentLogger.FirmwareVersion, false);
+    Conversion().Recon.ReconStartDate = start.Date;
+    Conversion().Recon.ReconStartTime = start.Time;
 
     ShownSteps steps;
     ASSERT_TRUE(FileReconvertDataExecute(QString(), false, steps)) << boxes.size();
@@ -170,7 +182,11 @@ TEST_F(SimReconvertTest, TwoReconversionsOfARetrievedRecorderLeaveCopiesOneAndTw
     ASSERT_TRUE(current.open(QIODevice::ReadOnly));
     const QByteArray copied = copy.readAll();
     EXPECT_EQ(copied, current.readAll());
-    EXPECT_FALSE(DataRows(copied).isEmpty());
+    // The same download read again from the measurement's start: the same rows.
+    const QList<QByteArray> rows = DataRows(copied);
+    ASSERT_EQ(rows.size(), retrievedRows.size());
+    for (qsizetype i = 0; i < rows.size(); ++i)
+        EXPECT_EQ(rows[i].toStdString(), retrievedRows[i].toStdString()) << i;
 }
 
 } // namespace
