@@ -29,7 +29,11 @@ QStringList QtFilters(const QString &filter)
             patterns.append(pattern.toUpper());
         }
         patterns.removeDuplicates();
-        filters.append(parts.at(i) + QStringLiteral(" (") + patterns.join(u' ') + u')');
+        // A description that names its patterns already has them replaced.
+        QString description = parts.at(i);
+        if (description.endsWith(u')') && description.contains(u'('))
+            description = description.left(description.lastIndexOf(u'(')).trimmed();
+        filters.append((description.isEmpty() ? QString() : description + u' ') + u'(' + patterns.join(u' ') + u')');
     }
     return filters;
 }

@@ -1,6 +1,7 @@
 #include "shell/recorder_settings/recorder_settings.h"
 
 #include "conversion/state/conversion_state.h"
+#include "core/services/main_window_services.h"
 #include "core/model/type_families.h"
 #include "core/state/core_state.h"
 #include "sequences/sequence_definition.h"
@@ -239,6 +240,8 @@ TRecorderSettings GatherFromProgram(TLoggerType type)
     GatherAngleSettings(conversion.Angles, conversion.Recon, type, settings);
     settings.NmsMeasDD = SequenceSettings().SnmsMeasuredDuration;
     settings.LastUplSeqNr = Core().CurrentLogger.SeqNumber;
+    // Opening the recorder from this file finds its data there.
+    settings.DataPath = MainWindow().GetDataPath();
     return settings;
 }
 

@@ -6,6 +6,7 @@
 #include "core/state/link_state.h"
 #include "shell/open_files/browse_backup.h"
 #include "shell/open_files/open_dialog.h"
+#include "shell/recorder_settings/recorder_settings.h"
 #include "shell/recorder_settings/register_files.h"
 #include "shell/shell_state.h"
 #include "shell_test_support.h"
@@ -62,12 +63,15 @@ protected:
     }
 
     QString Path(const QString &name) const { return folder_.path() + u'/' + name; }
-    // A register file of the current type's size; register 2 holds code.
+    // A register file of the current type's size for recorder C0123;
+    // register 2 holds code.
     QString WriteImage(const QString &name, std::uint8_t code)
     {
         const TLoggerType type = Core().CurrentLogger.GetLoggerType();
         QByteArray bytes(RegisterFileLengths(type).Current, '\0');
         bytes[1] = char(code);
+        // Registers 4-5: the serial number of recorder C0123.
+        bytes[3] = char(123);
         QFile file(Path(name));
         EXPECT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(bytes);
@@ -174,6 +178,21 @@ TEST_F(OpenRecorderTest, AnIniWithoutItsRidRestoresTheContext)
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].Text, "Found the INI file but not the RID file!\rPlease try again");
     EXPECT_EQ(Core().CurrentLogger.RecorderID, "C0123");
+}
+
+TEST_F(OpenRecorderTest, ASettingsFileTheProgramWroteOpensItsRecorder)
+{
+    Core().CurrentLogger.Serial = 123;
+    WriteImage("C0123.RID", EpIdTypeCodes[0][TesselZervaNr]);
+    ASSERT_TRUE(pelagon::SaveRecorderSettings());
+    Core().CurrentLogger.RecorderID.clear();
+    MainWindow().SetDataPath(QStringLiteral("/elsewhere"));
+    ASSERT_TRUE(OpenRecorderFile(Path("C0123.INI"), false, false, true, false, view))
+        << (boxes.empty() ? std::string() : boxes[0].Text.toStdString());
+    EXPECT_EQ(Core().CurrentLogger.RecorderID, "C0123");
+    EXPECT_EQ(Shell().RecorderFile, Path("C0123.RID"));
+    EXPECT_EQ(MainWindow().GetDataPath(), folder_.path() + u'/');
+    EXPECT_EQ(Shell().RecentRecorders.value(0), Path("C0123.RID"));
 }
 
 TEST_F(OpenRecorderTest, AMeasurementNamedBySequenceAndIdOpensWithThatSequence)
