@@ -1,4 +1,5 @@
 #include "shell/main_form.h"
+#include "shell/reconversion/select_previous_dat.h"
 
 #include "core/groups/logger_group.h"
 #include "core/services/gui_posting.h"
@@ -551,6 +552,27 @@ TEST_F(MainFormTest, DataTrendOpensTheMeasurementFileInAChart)
     EXPECT_TRUE(boxes.back().Text.endsWith(QStringLiteral(".ROC does not exist.")));
     form.reset();
     SetChartServices(std::move(before));
+}
+
+TEST_F(MainFormTest, PreviousItemsOfferTheSequenceFoldersFiles)
+{
+    TMainForm &mainForm = Start();
+    const QString folder = QDir(DataFolder()).filePath(QStringLiteral("12"));
+    QDir().mkpath(folder);
+    QFile copy(folder + QStringLiteral("/1-12T1234.CIT"));
+    ASSERT_TRUE(copy.open(QIODevice::WriteOnly));
+    copy.close();
+    MainWindow().SetDataPath(DataFolder());
+    MainWindow().SetDataFileName(QDir(DataFolder()).filePath(QStringLiteral("12T1234.MID")));
+    QStringList offered;
+    SetSelectPreviousSink([&offered](const TSelectPreviousDatState &state, QString &) {
+        offered = state.Files;
+        return false;
+    });
+    mainForm.MenuAction(QStringLiteral("MeasCITPrevious"))->trigger();
+    SetSelectPreviousSink({});
+    EXPECT_EQ(offered, QStringList{QStringLiteral("1-12T1234.CIT")});
+    form.reset();
 }
 
 // Keeps the online run open until the test ends it.
