@@ -256,6 +256,8 @@ void ApplyRidImage()
     if (core.RidImage.size() >= 9)
         logger.FirmwareVersion = core.RidImage[9];
     SetRecorderNumberFromRid();
+    if (logger.GetLoggerType() == TesselGPSNr)
+        LoadOptionBlockFromRid();
     SequenceServices().CalcBatteryAndMemoryUsage(1);
     TRitConnectionFacts facts;
     facts.SequenceNumberText = QString::number(RidSequenceNumber());
@@ -498,6 +500,7 @@ void SelectMeasurement(const QString &file, bool quiet, TRecorderFilesView &view
     if (logger.GetLoggerType() == TesselGPSNr) {
         view.ShowTextFile(ChangeFileExt(name, QStringLiteral(".GPS")), quiet);
         view.ShowTextFile(ChangeFileExt(name, QStringLiteral(".POS")), quiet);
+        LoadOptionBlockFromMid();
     }
     if (core.ViewDatAfterSequenceSelection && !quiet)
         view.ViewDataFile(ChangeFileExt(name, QStringLiteral(".DAT")), 1);
