@@ -17,6 +17,10 @@
 #include "shell/groups/group_hook.h"
 #include "shell/groups/rit_group_lookup.h"
 #include "shell/main_menu.h"
+#include "shell/groups/group_viewer_form.h"
+#include "shell/open_files/open_dialog.h"
+#include "shell/open_files/stored_file_commands.h"
+#include "shell/reconversion/previous_items.h"
 #include "shell/settings_dialogs/settings_commands.h"
 #include "shell/text_viewer/view_commands.h"
 #include "shell/program_settings.h"
@@ -158,6 +162,13 @@ public:
     void CopyConversionDatToGroup(TGroupMember &member) override { pelagon::CopyConversionDatToGroup(member); }
     void CopyRetrievedDabToGroup(TGroupMember &member) override { pelagon::CopyRetrievedDabToGroup(member); }
     QString GetGroupName(const TLoggerGroup &group) const override { return group.GetName(); }
+    void FileReconvertDataExecute() override
+    {
+        if (form_)
+            form_->FileReconvertDataExecute(QString(), false);
+        else
+            TDefaultMainWindow::FileReconvertDataExecute();
+    }
 
 private:
     QPointer<TMainForm> form_;
@@ -232,6 +243,7 @@ TMainForm::TMainForm(std::uint8_t edition, const QStringList &arguments)
     BuildMenus(edition, false);
     BuildStatusBar();
     ConnectFrameCommands();
+    CreateGroupViewer(*this);
 
     auto services = std::make_unique<TMainFormServices>(this);
     InstalledServices() = services.get();
@@ -475,7 +487,33 @@ void TMainForm::View1Click()
 
 void TMainForm::ViewDataTrendAndTableExecute(int kind)
 {
-    ViewDataFile(MainWindow().DataFileName(), kind);
+    // After a reconversion the numbered copy is what the user just made.
+    const ShellState &shell = Shell();
+    ViewDataFile(shell.NumberedCopyMade ? shell.NumberedCopyFile : MainWindow().DataFileName(), kind);
+}
+
+bool TMainForm::FileReconvertDataExecute(const QString &dadFile, bool suppressReports)
+{
+    TFormReconversionSteps steps(*this);
+    return pelagon::FileReconvertDataExecute(dadFile, suppressReports, steps);
+}
+
+void TMainForm::ImportDATFileExecute()
+{
+    ShellState &shell = Shell();
+    TOpenDialogRequest request;
+    request.Title = QStringLiteral("Select a Data file");
+    request.Filter = ImportFilter(Core().Edition, OpenDialogFilter());
+    request.Directory = shell.LastImportFolder;
+    request.MultiSelect = true;
+    const QStringList files = RunOpenDialog(request, this);
+    if (files.isEmpty())
+        return;
+    shell.LastImportFolder = QFileInfo(files.first()).absolutePath();
+    TFormReconversionSteps steps(*this);
+    for (const QString &file : files)
+        ImportDataFile(file, steps);
+    RefreshRecentMenu(shell.RecentImports, QStringLiteral("LI"));
 }
 
 void TMainForm::LS1Click(const QString &caption)
@@ -913,6 +951,7 @@ void TMainForm::ConnectFrameCommands()
     ConnectRecorderCommands(*this);
     ConnectSettingsCommands(*this);
     ConnectViewCommands(*this);
+    ConnectStoredFileCommands(*this);
 
     if (QAction *messageBar = MenuAction(QStringLiteral("SettingsMessageBar"))) {
         messageBar->setCheckable(true);

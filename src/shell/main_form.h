@@ -83,6 +83,12 @@ public:
     // Item states and captions of the Wizards menu when it opens.
     void Wizards1Click();
 
+    // Reconversion of the measurement's download (empty: its .DAD) with the
+    // reports and charts unless suppressReports; the import of data files
+    // chosen in the open dialog.
+    bool FileReconvertDataExecute(const QString &dadFile, bool suppressReports);
+    void ImportDATFileExecute();
+
     // The first message after the loop has started: run the connection
     // wizard or open the port, as the registry says or the user answers.
     void MainWizardPrompt();

@@ -473,7 +473,7 @@ void MainFrameState::CreateBeforeShow(const QStringList &arguments)
     // in the user's data folder.
     const QString dataFolder = DataFolder();
     NmsDir = dataFolder + QStringLiteral("/NMS");
-    RbdDir = dataFolder + QStringLiteral("/RBD");
+    RbdDir = RbdFolder();
     EnsureFolder(NmsDir);
     EnsureFolder(RbdDir);
     TempletsFile = dataFolder + QStringLiteral("/Templets.INI");
@@ -532,6 +532,7 @@ void ResetAfterTypeChange(TLoggerType type)
 
     // No recorder is open after a change of type.
     shell.SeqReconNr = 0;
+    shell.NumberedCopyMade = false;
     conversion.ReconFirstNr = 1;
     conversion.ReconLastNr = std::int32_t(std::min<std::uint32_t>(RecorderTypes[type].MaxMeasurements, INT32_MAX));
     conversion.ReconAllData = true;

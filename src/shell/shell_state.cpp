@@ -1,5 +1,7 @@
 #include "shell/shell_state.h"
 
+#include "platform/app_paths.h"
+
 namespace pelagon {
 
 ShellState &Shell()
@@ -11,6 +13,11 @@ ShellState &Shell()
 void ResetShellState()
 {
     Shell() = ShellState{};
+}
+
+QString RbdFolder()
+{
+    return DataFolder() + QStringLiteral("/RBD");
 }
 
 } // namespace pelagon

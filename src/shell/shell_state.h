@@ -84,11 +84,33 @@ struct ShellState {
     // The format of the data file read last (or checked last by the spike
     // filter), with the captions and corrections its header named.
     TDataFileReading DataFileReading;
+
+    // The recorder opened from its stored files: the .RID, its backup file
+    // (<RBD folder>/<ID>.RBD), the ID before the last opening, the number of
+    // its latest measurement, and the .RID's name without extension, which
+    // the recorder's other files are named from.
+    QString RecorderFile;
+    QString RbdFile;
+    QString PreviousRecorderID;
+    std::int32_t LatestMeasurementNr = 0;
+    QString RecorderFilesBase;
+
+    // The reconversion's numbered copies: the sequence folder, the last .DAT
+    // copy, and whether the last reconversion made one (the "Current" data
+    // views then open the copy).
+    QString NumberedCopyFolder;
+    QString NumberedCopyFile;
+    bool NumberedCopyMade = false;
+    // Where the import dialog opens: the folder of the first file imported last.
+    QString LastImportFolder;
 };
 
 // The one shell state of the program.
 ShellState &Shell();
 // Back to the state of a fresh start (tests).
 void ResetShellState();
+
+// The program's folder of recorder backups (.RBD), as the main window makes it.
+QString RbdFolder();
 
 } // namespace pelagon

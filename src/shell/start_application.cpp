@@ -11,6 +11,8 @@
 #include "platform/app_paths.h"
 #include "sequences/sequence_services.h"
 #include "shell/about_form.h"
+#include "shell/companion/open_quillane_form.h"
+#include "shell/companion/program_server.h"
 #include "shell/conversion_services.h"
 #include "shell/edition.h"
 #include "shell/settings_dialogs/units_dialogs.h"
@@ -66,6 +68,8 @@ std::unique_ptr<TMainForm> StartApplication(const RArrayOfLoggerType &allowedTyp
     SetApplicationTitle(ApplicationTitleText(edition, versionText));
     QCoreApplication::setApplicationName(ProgramName(edition));
     QCoreApplication::setApplicationVersion(versionText);
+    ServeProgramName();
+    InstallQuillaneForm();
 
     auto mainForm = std::make_unique<TMainForm>(edition, QCoreApplication::arguments().mid(1));
 

@@ -1,4 +1,5 @@
 #include "shell/main_form.h"
+#include "shell/reconversion/select_previous_dat.h"
 
 #include "core/groups/logger_group.h"
 #include "core/services/gui_posting.h"
@@ -251,11 +252,12 @@ TEST_F(MainFormTest, MenusShowThePartsAndLeaveLaterCommandsDisabled)
             EXPECT_FALSE(mainForm.MenuAction(name)->isEnabled()) << row.Name;
         } else if (row.Command == TMenuCommand::CurrentPrevious) {
             // The data trends open the current measurement's file, the
-            // measurement data items show it as text.
+            // measurement data items show it as text; every "Previous" picks
+            // a file of the sequence folder.
             EXPECT_EQ(mainForm.MenuAction(CurrentItemName(row))->isEnabled(),
                       row.Parent == "DataTrend1" || row.Parent == "MeasurementData1")
                 << row.Name;
-            EXPECT_FALSE(mainForm.MenuAction(PreviousItemName(row))->isEnabled()) << row.Name;
+            EXPECT_TRUE(mainForm.MenuAction(PreviousItemName(row))->isEnabled()) << row.Name;
         } else if (row.Command == TMenuCommand::RecentList) {
             for (int i = 1; i <= RecentListLength; ++i)
                 EXPECT_FALSE(mainForm.MenuAction(name + QString::number(i))->isVisible()) << row.Name << i;
@@ -565,6 +567,27 @@ TEST_F(MainFormTest, DataTrendOpensTheMeasurementFileInAChart)
     EXPECT_TRUE(boxes.back().Text.endsWith(QStringLiteral(".ROC does not exist.")));
     form.reset();
     SetChartServices(std::move(before));
+}
+
+TEST_F(MainFormTest, PreviousItemsOfferTheSequenceFoldersFiles)
+{
+    TMainForm &mainForm = Start();
+    const QString folder = QDir(DataFolder()).filePath(QStringLiteral("12"));
+    QDir().mkpath(folder);
+    QFile copy(folder + QStringLiteral("/1-12T1234.CIT"));
+    ASSERT_TRUE(copy.open(QIODevice::WriteOnly));
+    copy.close();
+    MainWindow().SetDataPath(DataFolder());
+    MainWindow().SetDataFileName(QDir(DataFolder()).filePath(QStringLiteral("12T1234.MID")));
+    QStringList offered;
+    SetSelectPreviousSink([&offered](const TSelectPreviousDatState &state, QString &) {
+        offered = state.Files;
+        return false;
+    });
+    mainForm.MenuAction(QStringLiteral("MeasCITPrevious"))->trigger();
+    SetSelectPreviousSink({});
+    EXPECT_EQ(offered, QStringList{QStringLiteral("1-12T1234.CIT")});
+    form.reset();
 }
 
 // Keeps the online run open until the test ends it.

@@ -175,7 +175,20 @@ TEST(MainMenuTable, OnlyTheBuiltCommandsWork)
                                                    "ViewMETandMRT",
                                                    "ViewMEDSelect",
                                                    "ViewSSDList",
-                                                   "KVtelemetry"}));
+                                                   "KVtelemetry",
+                                                   "BrowseforrecorderinformationfileRID1",
+                                                   "FileOpenMID",
+                                                   "FileOpenLatestMeasurement",
+                                                   "Current16",
+                                                   "Previous16",
+                                                   "BrowseforImport",
+                                                   "BrowseRBD",
+                                                   "NewGrp",
+                                                   "OpenGrp",
+                                                   "Send2Quillane",
+                                                   "Send2Pevo",
+                                                   "CloseGrp",
+                                                   "ShowGrp"}));
 }
 
 TEST(MainMenuTable, EditionAndProductionDecideWhatIsShown)

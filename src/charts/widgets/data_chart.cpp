@@ -7,6 +7,7 @@
 #include "charts/widgets/chart_templates_dialog.h"
 #include "charts/widgets/histogram_dialog.h"
 #include "charts/widgets/series_plottable.h"
+#include "core/services/file_hand_off.h"
 #include "core/results/data_table.h"
 #include "core/services/message_box.h"
 #include "core/util/kelvara_utils.h"
@@ -259,7 +260,8 @@ void TDataChart::BuildToolBar(QWidget *bar)
         SetPointMarkers(on);
     });
     points->setCheckable(true);
-    add("QuillaneButton", QStringLiteral("Open file in Quillane"), false, [] {});
+    add("QuillaneButton", QStringLiteral("Open file in Quillane"), FileHandOffInstalled(),
+        [this] { HandFileOff(data_->OutputFileName()); });
     add("EditBtn", QStringLiteral("Chart Edit"), false, [] {});
     add("TemplatesButton", QStringLiteral("Templates"), true, [this] { ShowTemplates(); });
     tools->addSeparator();

@@ -241,12 +241,18 @@ bool ConvertGPSData(bool reconversion, bool temperatureOffset, bool pressureOffs
     ChooseDvLimitSet(reconversion);
     const std::uint8_t firmware = core.CurrentLogger.FirmwareVersion;
 
-    // The start: the image's, or in a reconversion the sequence settings'.
+    // The start: the image's, or in a reconversion the reconversion settings' (the
+    // sequence settings' when the user defined the intervals).
     TGpsCalendar start;
     long double startDelay = 0;
     if (reconversion) {
         DecodeMidTiming();
-        SetStartFromSequenceSettings();
+        const ConversionState &conversion = Conversion();
+        if (conversion.ReconIntervalsFromMid)
+            SetStartFromDateTime(
+                TDateTime(conversion.Recon.ReconStartDate.value + conversion.Recon.ReconStartTime.value));
+        else
+            SetStartFromSequenceSettings();
         const TDateRecord &init = core.Timing.InitiationDate;
         start = TGpsCalendar{init.Second, init.Minute, init.Hour, init.Day, init.Month, init.Year % 100};
     } else {

@@ -837,7 +837,13 @@ bool ConvertDADRecords(const TConvertDataRequest &request, std::vector<std::uint
 
     if (reconversion) {
         DecodeMidTiming();
-        SetStartFromSequenceSettings();
+        // With the measurement's own intervals the run starts where the
+        // reconversion settings say; a sequence of the user's starts at its start.
+        const TReconversionSettings &recon = conversion.Recon;
+        if (conversion.ReconIntervalsFromMid)
+            SetStartFromDateTime(TDateTime(recon.ReconStartDate.value + recon.ReconStartTime.value));
+        else
+            SetStartFromSequenceSettings();
     } else {
         DecodeMidTiming();
     }

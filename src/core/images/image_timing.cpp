@@ -339,8 +339,13 @@ void SetIntervalsFromSequenceSettings()
 void SetStartFromSequenceSettings()
 {
     const TSequenceTimingSettings settings = SequenceServices().SequenceTimingSettings();
+    SetStartFromDateTime(TDateTime(settings.StartDate.value + settings.StartTime.value));
+}
+
+void SetStartFromDateTime(TDateTime start)
+{
     TSequenceTiming &timing = Core().Timing;
-    timing.InitiationDate = DateTimeToDateRecord(TDateTime(settings.StartDate.value + settings.StartTime.value));
+    timing.InitiationDate = DateTimeToDateRecord(start);
     timing.StartDelay = 0;
     timing.DelayDays = 0;
     timing.DelayHours = 0;

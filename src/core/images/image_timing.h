@@ -88,5 +88,8 @@ QString MeasurementCountText(std::uint8_t source, std::uint8_t which);
 // For a conversion without a measurement image.
 void SetIntervalsFromSequenceSettings();
 void SetStartFromSequenceSettings();
+// A reconversion's start: the given moment (the reconversion settings'
+// start), with no delay after it.
+void SetStartFromDateTime(TDateTime start);
 
 } // namespace pelagon

@@ -16,6 +16,7 @@
 #include "sequences/recorder_checks.h"
 #include "sequences/widgets/maintenance_forms.h"
 #include "shell/main_form.h"
+#include "shell/open_files/browse_backup.h"
 #include "shell/recorder_commands/recorder_operations.h"
 #include "shell/shell_state.h"
 
@@ -46,40 +47,23 @@ void PutRecorderToSleepCommand(TMainForm &form)
     Link().RidCrcTest = true;
 }
 
-// "Restore Recorder Backup (RBD)": the chosen backup becomes the image to
-// write and names the recorder it belongs to.
-void RestoreBackupCommand(TMainForm &form)
+// The restore of the backup the user chose, behind its log form; the
+// recorder stays busy for other commands meanwhile.
+bool RestoreChosenBackup(TMainForm &form)
 {
     ShellState &shell = Shell();
     if (shell.OnlineRunning)
-        return;
-    const QString path = QFileDialog::getOpenFileName(&form, QStringLiteral("Restore Recorder Backup"),
-                                                      form.State().RbdDir,
-                                                      QStringLiteral("Recorder backup (*.RBD *.RBN *.rbd *.rbn)"));
-    if (path.isEmpty())
-        return;
-    if (!MainWindow().LoadRbdFile(path)) {
-        ShowKelvaraMessage(QStringLiteral("The backup file could not be read\r") + path,
-                           QStringLiteral("Backup operation"), MB_OK | MB_ICONERROR);
-        return;
-    }
-    try {
-        CopyRbdImageToNewImage();
-        TCurrentLogger &logger = Core().CurrentLogger;
-        logger.SetSerial(DecodeImage(QStringLiteral("Backup image"), [] { return Core().NewSettingsImage.Word(4); }));
-        logger.UpdateRecorderID();
-    } catch (const EKelvaraError &error) {
-        ShowKelvaraMessage(error.Message(), QStringLiteral("Backup operation"), MB_OK | MB_ICONERROR);
-        return;
-    }
+        return false;
     shell.OnlineRunning = true;
     Link().ComErrorReporting = true;
-    if (RunRestoreRecorderBackup(&form)) {
-        EventLog::Add(QStringLiteral("Backup restored (") + path + u')');
+    const bool restored = RunRestoreRecorderBackup(&form);
+    if (restored) {
+        EventLog::Add(QStringLiteral("Backup restored (") + Core().CurrentLogger.RecorderID + u')');
         TLogger::LinkClosed();
     }
     Link().ComErrorReporting = false;
     shell.OnlineRunning = false;
+    return restored;
 }
 
 } // namespace
@@ -139,7 +123,7 @@ void ConnectRecorderCommands(TMainForm &form)
             QObject::connect(action, &QAction::triggered, &form, handler);
     };
     on("RecorderDisconnect1", [&form] { PutRecorderToSleepCommand(form); });
-    on("BrowseRBD", [&form] { RestoreBackupCommand(form); });
+    SetRestoreRecorderBackup([&form] { return RestoreChosenBackup(form); });
     // Both items run the same tools.
     const auto testConversion = [&form] {
         RunConductivityTestConversions(SelectArcFiles(&form, form.State().ArcDir));

@@ -1,6 +1,7 @@
 #include "shell/recorder_settings/recorder_settings.h"
 
 #include "conversion/state/conversion_state.h"
+#include "core/services/main_window_services.h"
 #include "core/model/type_families.h"
 #include "core/state/core_state.h"
 #include "sequences/sequence_definition.h"
@@ -242,6 +243,8 @@ TRecorderSettings GatherFromProgram(TLoggerType type)
     settings.LogicChange = Sequences().LogicLevel.Change;
     settings.LogicValue = Sequences().LogicLevel.Value;
     settings.LastUplSeqNr = Core().CurrentLogger.SeqNumber;
+    // Opening the recorder from this file finds its data there.
+    settings.DataPath = MainWindow().GetDataPath();
     return settings;
 }
 

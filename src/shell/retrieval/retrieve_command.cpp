@@ -14,6 +14,7 @@
 #include "shell/groups/group_hook.h"
 #include "shell/main_frame_state.h"
 #include "shell/program_settings.h"
+#include "shell/shell_state.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -81,6 +82,8 @@ void CopyResultFilesToSequenceFolder()
     const QString copyBase = folder + QStringLiteral("/0-") + QFileInfo(base).fileName();
     for (const QString &extension : ResultExtensions())
         CopyFileForceDir(base + extension, copyBase + extension);
+    Shell().NumberedCopyFile = copyBase + QStringLiteral(".DAT");
+    Shell().NumberedCopyMade = false;
 }
 
 bool EnsurePath(const QString &path)

@@ -1,6 +1,8 @@
 #include "shell/wizards/wizard_commands.h"
 
 #include "core/state/core_state.h"
+#include "platform/companion_channel.h"
+#include "shell/companion/program_server.h"
 #include "shell/main_form.h"
 #include "shell/recorder_commands/recorder_operations.h"
 #include "shell/shell_state.h"
@@ -81,6 +83,9 @@ void ConnectWizardCommands(TMainForm &form)
     new TWizardHandlerForm(&form);
     FillOperations(form);
     SetComPortStepRunner([](QWidget *) { return int(ComPortSearchStep(nullptr, 0)); });
+    // A sibling program asks for the RF wizard through the companion messages.
+    ProgramCompanionServer().Handle(CompanionWizardFirstId, HandleRfWizardQuery);
+    ProgramCompanionServer().Handle(CompanionWizardSecondId, HandleRunRfWizard);
 
     const auto item = [&form](const char *name) { return form.MenuAction(QString::fromLatin1(name)); };
     RegisterStartRecorderWizard(item("Wizard_StartRecorder"));

@@ -1,0 +1,32 @@
+#include "shell/companion/program_server.h"
+
+#include "core/services/event_log.h"
+#include "shell/registry_values.h"
+
+#include <QCoreApplication>
+#include <QPointer>
+
+namespace pelagon {
+
+CompanionServer &ProgramCompanionServer()
+{
+    static QPointer<CompanionServer> server;
+    if (!server)
+        server = new CompanionServer(QCoreApplication::instance());
+    return *server;
+}
+
+bool ServeProgramName()
+{
+    CompanionServer &server = ProgramCompanionServer();
+    if (server.IsListening())
+        return true;
+    const QString name = ProgramName();
+    if (server.Listen(name))
+        return true;
+    EventLog::Add(QStringLiteral("Companion messages are not served: ") + CompanionServerName(name) +
+                  QStringLiteral(" is in use"));
+    return false;
+}
+
+} // namespace pelagon

@@ -1,0 +1,118 @@
+#include "shell/reconversion/previous_items.h"
+
+#include "core/results/sound_files.h"
+#include "core/services/main_window_services.h"
+#include "core/util/kelvara_utils.h"
+#include "shell/data_files/data_file_format.h"
+#include "shell/recent_files/recent_lists.h"
+#include "shell/reconversion/reconvert_data.h"
+#include "shell/reconversion/select_previous_dat.h"
+#include "shell/shell_state.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+namespace pelagon {
+
+namespace {
+
+constexpr std::array<const char *, 18> ReportItemNames{
+    "",        "MeasCIT", "MeasDAB", "MeasDAT", "MeasTSD", "MeasROC", "MeasTNR", "MeasMNR", "MeasMHN",
+    "MeasACC", "MeasMAG", "MeasBPD", "MeasBCD", "MeasA90", "MeasBMD", "MeasBAD", "MeasHAT", "MeasBTD"};
+
+// Replaces target by a copy of source; false when source is missing or the
+// copy fails (the old target is then kept).
+bool ReplaceFile(const QString &source, const QString &target)
+{
+    if (!QFileInfo::exists(source))
+        return false;
+    const QString temporary = target + QStringLiteral(".copying");
+    QFile::remove(temporary);
+    if (!QFile::copy(source, temporary))
+        return false;
+    QFile::remove(target);
+    return QFile::rename(temporary, target);
+}
+
+} // namespace
+
+int PreviousReportTag(const QString &itemName)
+{
+    for (std::size_t tag = 1; tag < ReportItemNames.size(); ++tag)
+        if (itemName == QLatin1String(ReportItemNames[tag]))
+            return int(tag);
+    return 0;
+}
+
+QString PreviousSequenceFolder()
+{
+    const TDataFileName name = ParseDataFileName(MainWindow().DataFileName());
+    return MainWindow().GetDataPath() + QString::number(name.Number) + u'/';
+}
+
+bool Previous15Click(int tag, TReconversionSteps &steps)
+{
+    if (tag < 1 || tag >= int(PreviousFileMasks.size()))
+        return false;
+    const QString folder = PreviousSequenceFolder();
+    QString chosen;
+    if (!SelectPreviousFile(folder, QString::fromLatin1(PreviousFileMasks[std::size_t(tag)]), chosen))
+        return false;
+    steps.ShowTextFile(folder + chosen, false);
+    return true;
+}
+
+bool PreviousDataTrendTable(int kind, TReconversionSteps &steps)
+{
+    const QString folder = PreviousSequenceFolder();
+    QString chosen;
+    if (!SelectPreviousFile(folder, QStringLiteral("*.") + DataFileKindName(kind), chosen))
+        return false;
+    steps.ViewDataFile(folder + chosen, kind);
+    return true;
+}
+
+bool Previous16Click(TReconversionSteps &steps)
+{
+    const QString dataFile = MainWindow().DataFileName();
+    const QString folder = MainWindow().GetDataPath();
+    const QString mask = QStringLiteral("*#") + QFileInfo(ChangeFileExt(dataFile, QStringLiteral(".DAD"))).fileName();
+    QString chosen;
+    if (!SelectPreviousFile(folder, mask, chosen))
+        return false;
+    const QString download = folder + chosen;
+    const QString report = ChangeFileExt(dataFile, QStringLiteral(".MIT"));
+    ReplaceFile(ChangeFileExt(download, QStringLiteral(".MIT")), report);
+    steps.ShowTextFile(report, false);
+    return FileReconvertDataExecute(download, false, steps);
+}
+
+void ImportDataFile(const QString &fileName, TReconversionSteps &steps)
+{
+    AddRecentFile(Shell().RecentImports, fileName);
+    MainWindow().SaveProgramSettings();
+    const QString extension = QStringLiteral(".") + QFileInfo(fileName).suffix().toUpper();
+    if (extension == QStringLiteral(".SFS")) {
+        if (FixSoundFileCount(fileName))
+            steps.ViewDataFile(fileName, 18);
+        return;
+    }
+    if (extension == QStringLiteral(".WAV"))
+        return;
+    const int kind = DataFileKind(extension);
+    const QString report = ChangeFileExt(fileName, QStringLiteral(".CIT"));
+    if (QFileInfo::exists(report))
+        steps.ShowTextFile(report, false);
+    steps.ViewDataFile(fileName, kind);
+}
+
+QString ImportFilter(std::uint8_t edition, const QString &ownFilter)
+{
+    if (edition == 3)
+        return QStringLiteral("(*.dat *.dab *.hat *.has)|*.DAT;*.DAB;*.HAT;*.HAS");
+    if (edition == 2)
+        return QStringLiteral("(*.dat *.dab )|*.DAT;*.DAB;*.HAT;*.HAS");
+    return ownFilter;
+}
+
+} // namespace pelagon

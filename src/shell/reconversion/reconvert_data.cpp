@@ -1,0 +1,311 @@
+#include "shell/reconversion/reconvert_data.h"
+
+#include "conversion/derived/roc_file.h"
+#include "conversion/derived/tsd_file.h"
+#include "conversion/files/correction_tables.h"
+#include "conversion/gps/gps_driver.h"
+#include "conversion/pass/conversion_driver.h"
+#include "conversion/reconversion/last_conversion_statistics.h"
+#include "conversion/spikes/spike_filter.h"
+#include "conversion/spikes/spike_table.h"
+#include "conversion/state/conversion_state.h"
+#include "conversion/widgets/conversion_progress_view.h"
+#include "core/model/type_families.h"
+#include "core/model/type_tables.h"
+#include "core/results/conversion_helpers.h"
+#include "core/results/recorder_files_setup.h"
+#include "core/services/main_window_services.h"
+#include "core/services/message_box.h"
+#include "core/services/not_available.h"
+#include "core/state/core_state.h"
+#include "core/util/kelvara_utils.h"
+#include "core/widgets/progress_window.h"
+#include "link/decoding/rid_ranges.h"
+#include "shell/groups/group_hook.h"
+#include "platform/app_paths.h"
+#include "shell/recorder_settings/recorder_settings.h"
+#include "shell/shell_state.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace pelagon {
+
+namespace {
+
+TConversionSwitches ReconversionSwitches()
+{
+    const TReconversionSettings &r = Conversion().Recon;
+    TConversionSwitches switches;
+    switches.TemperatureOffsetOn = r.TemperatureOffset.On;
+    switches.PressureOffsetOn = r.PressureOffset.On;
+    switches.InnerTemperatureOffsetOn = r.InnerTemperatureOffset.On;
+    switches.LightOffsetOn = r.LightOffset.On;
+    switches.ConductivityOffsetOn = r.SalinityOffsetOn;
+    switches.TemperatureLinearEstimationOn = r.TemperatureEstimation.On;
+    switches.PressureLinearEstimationOn = Core().PressureLinearCorrection.On;
+    return switches;
+}
+
+bool UsesGpsConversion()
+{
+    const TCurrentLogger &logger = Core().CurrentLogger;
+    return logger.GetLoggerType() == TesselGPSNr && logger.FirmwareVersion > 9;
+}
+
+// Step 1 of a reconversion from the backup image: the recorder's own backup
+// in the RBD folder, else the one beside its .RID; neither: the MID image.
+void LoadBackupForCalibration(TReconversionSteps &steps, const QString &rbdFolder)
+{
+    CoreState &core = Core();
+    ShellState &shell = Shell();
+    const QString id = core.CurrentLogger.RecorderID;
+    bool loaded = steps.LoadRbdFile(rbdFolder + u'/' + id + QStringLiteral(".RBD"));
+    if (!loaded && !shell.RecorderFile.isEmpty())
+        loaded = steps.LoadRbdFile(ChangeFileExt(shell.RecorderFile, QStringLiteral(".RBD")));
+    RidDecoding().BackupImageLoaded = loaded;
+    if (loaded)
+        return;
+    core.CalibrationSource = 0;
+    ShowKelvaraMessage(QString::fromLatin1(RbdNotFoundText), QStringLiteral("RBD-file"),
+                       MB_OK | MB_ICONINFORMATION | MB_SETFOREGROUND);
+}
+
+
+} // namespace
+
+bool TReconversionSteps::LoadRbdFile(const QString &path)
+{
+    return MainWindow().LoadRbdFile(path);
+}
+
+bool TReconversionSteps::Convert(const QString &dataFile, const QString &dadFile)
+{
+    const TConversionSwitches switches = ReconversionSwitches();
+    records_ = {};
+    flags_ = {};
+    flags_.Reconversion = true;
+    flags_.TemperatureOffsetApplied = switches.TemperatureOffsetOn;
+    flags_.TemperatureEstimationOn = switches.TemperatureLinearEstimationOn;
+    flags_.PressureOffsetApplied = switches.PressureOffsetOn;
+    flags_.ConductivityOffsetApplied = switches.ConductivityOffsetOn;
+    gps_ = UsesGpsConversion();
+    if (gps_) {
+        const bool converted =
+            ConvertGPSData(true, switches.TemperatureOffsetOn, switches.PressureOffsetOn, dadFile);
+        const TConversionTotals &totals = Conversion().GpsTotals;
+        records_.Temperature = totals.Temperature;
+        records_.Pressure = totals.Pressure;
+        return converted;
+    }
+    TConvertDataRequest request;
+    request.FileName = dataFile;
+    request.Reconversion = true;
+    request.Switches = switches;
+    request.SourceFileName = dadFile;
+    TConversionOORs oors;
+    TConversionProgressView progress;
+    const bool converted = ConvertData(request, oors, &progress);
+    records_.Temperature = oors.Temperature;
+    records_.Pressure = oors.Pressure;
+    records_.Conductivity = oors.Conductivity;
+    records_.Angle = oors.Angle;
+    return converted;
+}
+
+void TReconversionSteps::WriteCorrectionTables()
+{
+    pelagon::WriteCorrectionTables();
+}
+
+void TReconversionSteps::KeepConversionStatistics()
+{
+    KeepLastConversionStatistics(Core().CurrentLogger.GetLoggerType());
+    MainWindow().SaveConversionStatistics();
+}
+
+void TReconversionSteps::ShowOutOfRangeSummary()
+{
+    const ConversionState &conversion = Conversion();
+    const TConversionTotals &totals = gps_ ? conversion.GpsTotals : conversion.Totals;
+    pelagon::ShowOutOfRangeSummary(totals.DvOorsDetected, totals.UvOorsDetected);
+}
+
+void TReconversionSteps::MakeTsdFile(const QString &dataFile)
+{
+    ConvertDatToTsd(dataFile);
+}
+
+void TReconversionSteps::MakeRocFile(const QString &dataFile)
+{
+    ConvertDatToRoc(dataFile);
+}
+
+void TReconversionSteps::CorrectSingleSpikes(const QString &dataFile)
+{
+    const TSpikeFilterResult result = SingleSpikeCorrection(dataFile);
+    if (!result.Ok)
+        ShowKelvaraMessage(result.Error, QStringLiteral("Single spike correction"), MB_OK | MB_ICONWARNING);
+}
+
+void TReconversionSteps::WriteConversionReport(const QString &dataFile)
+{
+    TConversionRunFacts facts;
+    facts.Description = Conversion().Recon.ReconComment;
+    facts.ConversionNumber = Shell().SeqReconNr;
+    facts.Now = Now();
+    pelagon::WriteConversionReport(dataFile, flags_, records_, facts);
+}
+
+void TReconversionSteps::ShowConverting(const QString &text)
+{
+    if (TMF *window = MF())
+        window->ShowConverting(text);
+}
+
+void TReconversionSteps::CloseConverting()
+{
+    if (TMF *window = MF())
+        window->CloseWindow();
+}
+
+void TReconversionSteps::ShowTextFile(const QString &fileName, bool skip)
+{
+    MainWindow().ShowTextFile(fileName, skip);
+}
+
+void TReconversionSteps::ViewDataFile(const QString &fileName, int kind)
+{
+    LogNotAvailable("ViewDataFile", {fileName, QString::number(kind)});
+}
+
+QStringList NumberedCopyExtensions()
+{
+    const CoreState &core = Core();
+    const TCurrentLogger &logger = core.CurrentLogger;
+    const TLoggerType type = logger.GetLoggerType();
+    QStringList extensions{QStringLiteral(".DAT"), QStringLiteral(".CIT"), QStringLiteral(".DAB"),
+                           QStringLiteral(".OOR")};
+    for (const QString &key : RecorderFilesSetup().ReadSection(RecorderFilesSetupSection(logger)))
+        extensions.append(u'.' + key.toUpper());
+    if (PressureTypes[type] && !logger.IsTVariant())
+        extensions.append(QStringLiteral(".BPD"));
+    if (ConductivityReportTypes[type])
+        extensions.append(QStringLiteral(".BCD"));
+    extensions.append(QStringLiteral(".A90"));
+    if (core.MakeTsdFile)
+        extensions.append(QStringLiteral(".TSD"));
+    if (core.MakeRocFile)
+        extensions.append(QStringLiteral(".ROC"));
+    if (TiltTypes[type]) {
+        extensions << QStringLiteral(".TNR") << QStringLiteral(".ACC");
+        if (type != TesselTiltNr) {
+            extensions << QStringLiteral(".MNR") << QStringLiteral(".MHN") << QStringLiteral(".MAG");
+            if (core.BmdOutputEnabled || type == TesselGeoMagNr)
+                extensions.append(QStringLiteral(".BMD"));
+        }
+    }
+    extensions << QStringLiteral(".HAT") << QStringLiteral(".HAS");
+    if (type == VostrelJXnr || (type == VostrelQVnr && logger.FirmwareVersion > 1))
+        extensions.append(QStringLiteral(".BTD"));
+    extensions.removeDuplicates();
+    return extensions;
+}
+
+bool MakeNumberedCopy(TReconversionSteps &steps, QString &errorText)
+{
+    ShellState &shell = Shell();
+    const QString dataFile = MainWindow().DataFileName();
+    shell.NumberedCopyFolder = MainWindow().GetDataPath() + QString::number(Core().CurrentLogger.SeqNumber);
+    if (!QDir().mkpath(shell.NumberedCopyFolder)) {
+        errorText = QStringLiteral("Cannot create ") + shell.NumberedCopyFolder;
+        return false;
+    }
+    const QString baseName = QFileInfo(ChangeFileExt(dataFile, QStringLiteral(".DAT"))).fileName();
+    // A name in use (an older copy, or one of another program run) is skipped.
+    do {
+        ++shell.SeqReconNr;
+        shell.NumberedCopyFile =
+            shell.NumberedCopyFolder + u'/' + QString::number(shell.SeqReconNr) + u'-' + baseName;
+    } while (QFileInfo::exists(shell.NumberedCopyFile));
+
+    steps.WriteConversionReport(dataFile);
+    try {
+        for (const QString &extension : NumberedCopyExtensions())
+            CopyFileForceDir(ChangeFileExt(dataFile, extension), ChangeFileExt(shell.NumberedCopyFile, extension));
+    } catch (const EKelvaraError &error) {
+        errorText = error.Message();
+        return false;
+    }
+    QString saveError;
+    if (!SaveSeqReconNr(&saveError))
+        LogNotAvailable("SaveSeqReconNr", {saveError});
+    shell.NumberedCopyMade = true;
+    return true;
+}
+
+bool FileReconvertDataExecute(const QString &dadFile, bool suppressReports, TReconversionSteps &steps)
+{
+    CoreState &core = Core();
+    ShellState &shell = Shell();
+    const QString dataFile = MainWindow().DataFileName();
+    const QString download = dadFile.isEmpty() ? ChangeFileExt(dataFile, QStringLiteral(".DAD")) : dadFile;
+    const TLoggerType type = core.CurrentLogger.GetLoggerType();
+
+    if (core.CalibrationSource == 2)
+        LoadBackupForCalibration(steps, RbdFolder());
+
+    steps.ShowConverting(QStringLiteral("Converting data(DAD->DAT)"));
+    const bool converted = steps.Convert(dataFile, download);
+    steps.WriteCorrectionTables();
+    steps.CloseConverting();
+    if (!converted)
+        return false;
+
+    steps.KeepConversionStatistics();
+    steps.ShowOutOfRangeSummary();
+
+    if (core.MakeTsdFile) {
+        steps.ShowConverting(QStringLiteral("Converting data(DAT->TSD)"));
+        steps.MakeTsdFile(dataFile);
+        steps.CloseConverting();
+    }
+    if (core.MakeRocFile) {
+        steps.ShowConverting(QStringLiteral("Converting data(DAT->ROC)"));
+        steps.MakeRocFile(dataFile);
+        steps.CloseConverting();
+    }
+    if (TSingleSpikeCorrection::AnyEnabled()) {
+        steps.ShowConverting(QStringLiteral("Single spike correction"));
+        steps.CorrectSingleSpikes(dataFile);
+        steps.CloseConverting();
+    }
+
+    QString errorText;
+    if (!MakeNumberedCopy(steps, errorText)) {
+        ShowKelvaraMessage(errorText, QString(), MB_OK | MB_ICONERROR | MB_SETFOREGROUND);
+        return false;
+    }
+
+    const QString shown = shell.NumberedCopyMade ? shell.NumberedCopyFile : dataFile;
+    steps.ShowTextFile(ChangeFileExt(shown, QStringLiteral(".CIT")), suppressReports);
+    if (type == TesselGPSNr) {
+        steps.ShowTextFile(ChangeFileExt(dataFile, QStringLiteral(".GPS")), suppressReports);
+        steps.ShowTextFile(ChangeFileExt(dataFile, QStringLiteral(".POS")), suppressReports);
+    }
+    if (core.ViewDatAfterReconversion)
+        steps.ViewDataFile(ChangeFileExt(shown, QStringLiteral(".DAT")), 1);
+    if (core.ViewTsdAfterReconversion && core.MakeTsdFile)
+        steps.ViewDataFile(ChangeFileExt(shown, QStringLiteral(".TSD")), 2);
+    if (core.ViewRocAfterReconversion && core.MakeRocFile)
+        steps.ViewDataFile(ChangeFileExt(shown, QStringLiteral(".ROC")), 3);
+    return true;
+}
+
+bool FileReconvertDataExecute(const QString &dadFile, bool suppressReports)
+{
+    TReconversionSteps steps;
+    return FileReconvertDataExecute(dadFile, suppressReports, steps);
+}
+
+} // namespace pelagon

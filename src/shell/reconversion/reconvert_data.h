@@ -1,0 +1,67 @@
+#pragma once
+
+#include "conversion/report/conversion_report.h"
+
+#include <QString>
+#include <QStringList>
+
+namespace pelagon {
+
+// What a reconversion does beyond its own bookkeeping: running the
+// conversions and the derived files, and showing windows and files. The
+// running program's steps are these; tests replace the ones they watch.
+class TReconversionSteps {
+public:
+    virtual ~TReconversionSteps() = default;
+
+    // The backup image into the conversion's backup slot; false when missing
+    // or unreadable.
+    virtual bool LoadRbdFile(const QString &path);
+    // The conversion of dadFile into the result files of dataFile, as a
+    // reconversion with the reconversion dialogs' switches; the GPS recorder
+    // from firmware 10 on runs its own conversion.
+    virtual bool Convert(const QString &dataFile, const QString &dadFile);
+    virtual void WriteCorrectionTables();
+    virtual void KeepConversionStatistics();
+    virtual void ShowOutOfRangeSummary();
+    virtual void MakeTsdFile(const QString &dataFile);
+    virtual void MakeRocFile(const QString &dataFile);
+    virtual void CorrectSingleSpikes(const QString &dataFile);
+    // The .CIT of dataFile from the records of the last Convert.
+    virtual void WriteConversionReport(const QString &dataFile);
+
+    virtual void ShowConverting(const QString &text);
+    virtual void CloseConverting();
+    virtual void ShowTextFile(const QString &fileName, bool skip);
+    // Opens a result file of a data kind in a chart window. Without a main
+    // window there is none to open it in: logged as not available.
+    virtual void ViewDataFile(const QString &fileName, int kind);
+
+protected:
+    TConversionReportRecords records_;
+    TConversionReportFlags flags_;
+    bool gps_ = false;
+};
+
+inline constexpr char RbdNotFoundText[] = "The RBD-file was not found in datapath. MID-file used instead!";
+
+// The extensions the numbered copy takes from the measurement, in order,
+// for the current recorder and settings (each copied only when it exists).
+QStringList NumberedCopyExtensions();
+
+// The numbered copy of the measurement's result files in the sequence
+// folder: counts the reconversion counter on past every name in use,
+// writes the measurement's .CIT, copies the files and saves the counter.
+// Sets NumberedCopyFolder, NumberedCopyFile and NumberedCopyMade. False with
+// errorText ("Cannot create " + folder, or the copy that failed) otherwise.
+bool MakeNumberedCopy(TReconversionSteps &steps, QString &errorText);
+
+// Reconverts the measurement's download (dadFile; empty: the .DAD of the
+// measurement file) and shows the report and the charts, unless
+// suppressReports. Every failure is shown; false when the conversion failed
+// or no copy could be made.
+bool FileReconvertDataExecute(const QString &dadFile, bool suppressReports, TReconversionSteps &steps);
+// With the running program's steps.
+bool FileReconvertDataExecute(const QString &dadFile, bool suppressReports);
+
+} // namespace pelagon

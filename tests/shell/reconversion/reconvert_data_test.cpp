@@ -1,0 +1,311 @@
+#include "shell/reconversion/reconvert_data.h"
+
+#include "conversion/spikes/spike_table.h"
+#include "core/state/core_state.h"
+#include "core/util/kelvara_utils.h"
+#include "shell/reconversion/previous_items.h"
+#include "shell/reconversion/select_previous_dat.h"
+#include "shell/shell_state.h"
+#include "shell_test_support.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+namespace pelagon::test {
+namespace {
+
+// The steps of a reconversion with the conversion stood in by a .DAT
+// written beside the measurement, and everything shown recorded.
+class RecordedSteps : public TReconversionSteps {
+public:
+    bool LoadRbdFile(const QString &path) override
+    {
+        calls.append(QStringLiteral("LoadRbd ") + QFileInfo(path).fileName());
+        return rbdLoads;
+    }
+    bool Convert(const QString &dataFile, const QString &dadFile) override
+    {
+        calls.append(QStringLiteral("Convert ") + QFileInfo(dadFile).fileName());
+        if (converts)
+            Write(ChangeFileExt(dataFile, QStringLiteral(".DAT")), "data");
+        return converts;
+    }
+    void WriteCorrectionTables() override { calls.append(QStringLiteral("CorrectionTables")); }
+    void KeepConversionStatistics() override { calls.append(QStringLiteral("Statistics")); }
+    void ShowOutOfRangeSummary() override { calls.append(QStringLiteral("OorSummary")); }
+    void MakeTsdFile(const QString &dataFile) override
+    {
+        calls.append(QStringLiteral("Tsd"));
+        Write(ChangeFileExt(dataFile, QStringLiteral(".TSD")), "tsd");
+    }
+    void MakeRocFile(const QString &dataFile) override
+    {
+        calls.append(QStringLiteral("Roc"));
+        Write(ChangeFileExt(dataFile, QStringLiteral(".ROC")), "roc");
+    }
+    void CorrectSingleSpikes(const QString &) override { calls.append(QStringLiteral("Spikes")); }
+    void WriteConversionReport(const QString &dataFile) override
+    {
+        Write(ChangeFileExt(dataFile, QStringLiteral(".CIT")), "report");
+    }
+    void ShowConverting(const QString &text) override { calls.append(QStringLiteral("Show ") + text); }
+    void CloseConverting() override { calls.append(QStringLiteral("Close")); }
+    void ShowTextFile(const QString &fileName, bool skip) override
+    {
+        calls.append(QStringLiteral("Text ") + QFileInfo(fileName).fileName() + (skip ? QStringLiteral(" skipped") : QString()));
+    }
+    void ViewDataFile(const QString &fileName, int kind) override
+    {
+        calls.append(QStringLiteral("Chart %1 ").arg(kind) + QFileInfo(fileName).fileName());
+    }
+
+    static void Write(const QString &name, const char *text)
+    {
+        QFile file(name);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << name.toStdString();
+        file.write(text);
+    }
+
+    QStringList calls;
+    bool converts = true;
+    bool rbdLoads = false;
+};
+
+class ReconvertDataTest : public ShellTest {
+protected:
+    void SetUp() override
+    {
+        ShellTest::SetUp();
+        ASSERT_TRUE(folder_.isValid());
+        UseType(TesselZervaNr);
+        TCurrentLogger &logger = Core().CurrentLogger;
+        logger.RecorderID = QStringLiteral("C0123");
+        logger.SetSeqNumber(3);
+        Core().DataDirectory = folder_.path();
+        Core().ViewDatAfterReconversion = true;
+        MainWindow().SetDataPath(folder_.path());
+        MainWindow().SetDataFileName(Path("3C0123.MID"));
+        RecordedSteps::Write(Path("3C0123.DAD"), "download");
+    }
+
+    QString Path(const QString &name) const { return folder_.path() + u'/' + name; }
+    QStringList Lines(const QString &prefix) const
+    {
+        QStringList lines;
+        for (const QString &call : steps.calls)
+            if (call.startsWith(prefix))
+                lines.append(call);
+        return lines;
+    }
+
+    QTemporaryDir folder_;
+    RecordedSteps steps;
+};
+
+TEST_F(ReconvertDataTest, TheRunConvertsWritesTablesAndShowsTheNumberedCopy)
+{
+    ASSERT_TRUE(FileReconvertDataExecute(QString(), false, steps));
+    EXPECT_EQ(steps.calls, (QStringList{"Show Converting data(DAD->DAT)", "Convert 3C0123.DAD", "CorrectionTables",
+                                        "Close", "Statistics", "OorSummary", "Text 1-3C0123.CIT",
+                                        "Chart 1 1-3C0123.DAT"}));
+    const ShellState &shell = Shell();
+    EXPECT_TRUE(shell.NumberedCopyMade);
+    EXPECT_EQ(shell.NumberedCopyFile, Path("3/1-3C0123.DAT"));
+    EXPECT_TRUE(QFile::exists(Path("3/1-3C0123.CIT")));
+    EXPECT_TRUE(boxes.empty());
+}
+
+TEST_F(ReconvertDataTest, AFailedConversionStillWritesTheTablesAndMakesNoCopy)
+{
+    steps.converts = false;
+    EXPECT_FALSE(FileReconvertDataExecute(QString(), false, steps));
+    EXPECT_EQ(steps.calls,
+              (QStringList{"Show Converting data(DAD->DAT)", "Convert 3C0123.DAD", "CorrectionTables", "Close"}));
+    EXPECT_FALSE(Shell().NumberedCopyMade);
+    EXPECT_FALSE(QDir(Path("3")).exists());
+}
+
+TEST_F(ReconvertDataTest, WithoutABackupFileAnywhereTheMidImageIsUsedAfterOneMessage)
+{
+    Core().CalibrationSource = 2;
+    Shell().RecorderFile = Path("C0123.RID");
+    ASSERT_TRUE(FileReconvertDataExecute(QString(), true, steps));
+    EXPECT_EQ(Lines("LoadRbd"), (QStringList{"LoadRbd C0123.RBD", "LoadRbd C0123.RBD"}));
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].Text, "The RBD-file was not found in datapath. MID-file used instead!");
+    EXPECT_EQ(boxes[0].Caption, "RBD-file");
+    EXPECT_EQ(boxes[0].Flags & MB_ICONMASK, MB_ICONINFORMATION);
+    EXPECT_EQ(Core().CalibrationSource, 0);
+    EXPECT_EQ(Lines("Convert"), QStringList{"Convert 3C0123.DAD"});
+    // The suppress flag reaches every report.
+    EXPECT_EQ(Lines("Text"), QStringList{"Text 1-3C0123.CIT skipped"});
+}
+
+TEST_F(ReconvertDataTest, CopiesAreNumberedOnAndANameInUseIsSkipped)
+{
+    ASSERT_TRUE(FileReconvertDataExecute(QString(), false, steps));
+    EXPECT_EQ(Shell().NumberedCopyFile, Path("3/1-3C0123.DAT"));
+    ASSERT_TRUE(FileReconvertDataExecute(QString(), false, steps));
+    EXPECT_EQ(Shell().NumberedCopyFile, Path("3/2-3C0123.DAT"));
+    RecordedSteps::Write(Path("3/3-3C0123.DAT"), "someone else's");
+    ASSERT_TRUE(FileReconvertDataExecute(QString(), false, steps));
+    EXPECT_EQ(Shell().NumberedCopyFile, Path("3/4-3C0123.DAT"));
+    EXPECT_EQ(Shell().SeqReconNr, 4);
+    QFile kept(Path("3/3-3C0123.DAT"));
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), "someone else's");
+}
+
+TEST_F(ReconvertDataTest, AFolderThatCannotBeMadeIsShownAndEndsTheRun)
+{
+    RecordedSteps::Write(Path("3"), "a file where the folder should be");
+    EXPECT_FALSE(FileReconvertDataExecute(QString(), false, steps));
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].Text, "Cannot create " + Path("3"));
+    EXPECT_TRUE(Lines("Text").isEmpty());
+    EXPECT_TRUE(Lines("Chart").isEmpty());
+    EXPECT_FALSE(Shell().NumberedCopyMade);
+}
+
+TEST_F(ReconvertDataTest, DerivedFilesAndTheirChartsFollowTheirOptions)
+{
+    const struct {
+        bool MakeTsd, ViewTsd, MakeRoc, ViewRoc;
+        QStringList Charts;
+    } cases[] = {
+        {false, false, false, false, {"Chart 1 1-3C0123.DAT"}},
+        {true, true, false, true, {"Chart 1 1-3C0123.DAT", "Chart 2 1-3C0123.TSD"}},
+        {false, true, true, false, {"Chart 1 1-3C0123.DAT"}},
+        {false, false, true, true, {"Chart 1 1-3C0123.DAT", "Chart 3 1-3C0123.ROC"}},
+        {true, true, true, true, {"Chart 1 1-3C0123.DAT", "Chart 2 1-3C0123.TSD", "Chart 3 1-3C0123.ROC"}},
+    };
+    for (const auto &c : cases) {
+        // The recorder-files setup lists .TSD and .ROC: once made, they are
+        // copied whatever the options say; each case starts without them.
+        QDir(Path("3")).removeRecursively();
+        QFile::remove(Path("3C0123.TSD"));
+        QFile::remove(Path("3C0123.ROC"));
+        Shell().SeqReconNr = 0;
+        steps.calls.clear();
+        CoreState &core = Core();
+        core.MakeTsdFile = c.MakeTsd;
+        core.ViewTsdAfterReconversion = c.ViewTsd;
+        core.MakeRocFile = c.MakeRoc;
+        core.ViewRocAfterReconversion = c.ViewRoc;
+        ASSERT_TRUE(FileReconvertDataExecute(QString(), false, steps));
+        EXPECT_EQ(Lines("Chart"), c.Charts) << c.MakeTsd << c.ViewTsd << c.MakeRoc << c.ViewRoc;
+        EXPECT_EQ(Lines("Tsd").size(), c.MakeTsd ? 1 : 0);
+        EXPECT_EQ(Lines("Roc").size(), c.MakeRoc ? 1 : 0);
+        EXPECT_EQ(QFile::exists(Path("3/1-3C0123.TSD")), c.MakeTsd);
+        EXPECT_EQ(QFile::exists(Path("3/1-3C0123.ROC")), c.MakeRoc);
+    }
+}
+
+TEST_F(ReconvertDataTest, AnEnabledSpikeEntryRunsTheFilterBeforeTheCopy)
+{
+    TSingleSpikeCorrection::SetEntry(0, {QStringLiteral("Temp")}, true, 10, 1.0, false);
+    ASSERT_TRUE(FileReconvertDataExecute(QString(), false, steps));
+    const qsizetype spikes = steps.calls.indexOf(QStringLiteral("Spikes"));
+    ASSERT_GE(spikes, 0);
+    EXPECT_EQ(steps.calls.at(spikes - 1), "Show Single spike correction");
+    EXPECT_LT(spikes, steps.calls.indexOf(QStringLiteral("Text 1-3C0123.CIT")));
+}
+
+TEST_F(ReconvertDataTest, TheGpsRecorderAlsoShowsItsGpsAndPositionFiles)
+{
+    UseType(TesselGPSNr);
+    Core().CurrentLogger.RecorderID = QStringLiteral("G0123");
+    MainWindow().SetDataFileName(Path("3G0123.MID"));
+    ASSERT_TRUE(FileReconvertDataExecute(Path("3G0123.DAD"), false, steps));
+    EXPECT_EQ(Lines("Text"), (QStringList{"Text 1-3G0123.CIT", "Text 3G0123.GPS", "Text 3G0123.POS"}));
+}
+
+TEST_F(ReconvertDataTest, PreviousDownloadReplacesTheMitAndIsReconverted)
+{
+    RecordedSteps::Write(Path("2#3C0123.DAD"), "older download");
+    RecordedSteps::Write(Path("2#3C0123.MIT"), "older report");
+    RecordedSteps::Write(Path("3C0123.MIT"), "current report");
+    QStringList offered;
+    SetSelectPreviousSink([&](const TSelectPreviousDatState &state, QString &chosen) {
+        offered = state.Files;
+        chosen = state.Chosen();
+        return true;
+    });
+    ASSERT_TRUE(Previous16Click(steps));
+    SetSelectPreviousSink({});
+    EXPECT_EQ(offered, QStringList{"2#3C0123.DAD"});
+    QFile report(Path("3C0123.MIT"));
+    ASSERT_TRUE(report.open(QIODevice::ReadOnly));
+    EXPECT_EQ(report.readAll(), "older report");
+    EXPECT_EQ(steps.calls.first(), "Text 3C0123.MIT");
+    EXPECT_EQ(Lines("Convert"), QStringList{"Convert 2#3C0123.DAD"});
+}
+
+TEST_F(ReconvertDataTest, ThePreviousListIsSortedByItsLeadingNumber)
+{
+    QDir().mkpath(Path("3"));
+    for (const char *name : {"10-3C0123.CIT", "2-3C0123.CIT", "0-3C0123.CIT", "1-3C0123.DAT"})
+        RecordedSteps::Write(Path(QStringLiteral("3/") + QLatin1String(name)), "x");
+    TSelectPreviousDatState state;
+    state.Load(Path("3"), QString::fromLatin1(PreviousFileMasks[1]));
+    EXPECT_EQ(state.Files, (QStringList{"0-3C0123.CIT", "2-3C0123.CIT", "10-3C0123.CIT"}));
+    EXPECT_TRUE(state.OkEnabled());
+    EXPECT_EQ(state.Chosen(), "0-3C0123.CIT");
+
+    TSelectPreviousDatState empty;
+    empty.Load(Path("3"), QStringLiteral("*.BTD"));
+    EXPECT_TRUE(empty.Files.isEmpty());
+    EXPECT_FALSE(empty.OkEnabled());
+}
+
+TEST_F(ReconvertDataTest, PreviousItemsPickFromTheSequenceFolder)
+{
+    QDir().mkpath(Path("3"));
+    RecordedSteps::Write(Path("3/1-3C0123.CIT"), "x");
+    RecordedSteps::Write(Path("3/1-3C0123.TSD"), "x");
+    SetSelectPreviousSink([](const TSelectPreviousDatState &state, QString &chosen) {
+        chosen = state.Chosen();
+        return state.OkEnabled();
+    });
+    EXPECT_TRUE(Previous15Click(PreviousReportTag(QStringLiteral("MeasCIT")), steps));
+    EXPECT_TRUE(PreviousDataTrendTable(2, steps));
+    EXPECT_FALSE(PreviousDataTrendTable(3, steps));
+    SetSelectPreviousSink({});
+    EXPECT_EQ(steps.calls, (QStringList{"Text 1-3C0123.CIT", "Chart 2 1-3C0123.TSD"}));
+    EXPECT_EQ(PreviousFileMasks[17], std::string_view("*.BTD"));
+    EXPECT_EQ(PreviousReportTag(QStringLiteral("MeasBTD")), 17);
+}
+
+TEST_F(ReconvertDataTest, ImportsOpenInTheOrderChosenAndSoundFilesAreOnlyListed)
+{
+    RecordedSteps::Write(Path("b.DAT"), "x");
+    RecordedSteps::Write(Path("b.CIT"), "x");
+    RecordedSteps::Write(Path("a.dab"), "x");
+    RecordedSteps::Write(Path("c.HAT"), "x");
+    RecordedSteps::Write(Path("d.wav"), "x");
+    for (const char *name : {"b.DAT", "a.dab", "c.HAT", "d.wav"})
+        ImportDataFile(Path(QLatin1String(name)), steps);
+    EXPECT_EQ(steps.calls, (QStringList{"Text b.CIT", "Chart 1 b.DAT", "Chart 4 a.dab", "Chart 15 c.HAT"}));
+    EXPECT_EQ(Shell().RecentImports,
+              (QStringList{Path("d.wav"), Path("c.HAT"), Path("a.dab"), Path("b.DAT")}));
+    EXPECT_EQ(ImportFilter(2, QStringLiteral("own")), "(*.dat *.dab )|*.DAT;*.DAB;*.HAT;*.HAS");
+    EXPECT_EQ(ImportFilter(1, QStringLiteral("own")), "own");
+}
+
+TEST_F(ReconvertDataTest, TheCopyTakesTheTiltFilesOfTheType)
+{
+    UseType(TesselCompTiltNr);
+    Core().MakeTsdFile = true;
+    const QStringList extensions = NumberedCopyExtensions();
+    for (const char *extension : {".DAT", ".CIT", ".DAB", ".OOR", ".A90", ".TSD", ".TNR", ".ACC", ".MNR", ".MHN",
+                                  ".MAG", ".HAT", ".HAS"})
+        EXPECT_TRUE(extensions.contains(QLatin1String(extension))) << extension;
+    for (const char *extension : {".BTD", ".BCD"})
+        EXPECT_FALSE(extensions.contains(QLatin1String(extension))) << extension;
+    UseType(TesselTiltNr);
+    EXPECT_FALSE(NumberedCopyExtensions().contains(QStringLiteral(".MAG")));
+}
+
+} // namespace
+} // namespace pelagon::test
