@@ -4,6 +4,8 @@
 //                [--memory-fill BYTES | --memory-profile realistic [--measurements N]
 //                 [--expected FILE]] [--fault NAME[@WHERE]]...
 //                [--satellite SCENARIO] [--upload-fault bad-crc:N|no-ack:N]   (type 32)
+//                [acoustic options, acoustic_options.h]                    (types 33, 34)
+#include "recorder-sim/acoustic_options.h"
 #include "recorder-sim/fault_option.h"
 #include "recorder-sim/memory_generator.h"
 #include "recorder-sim/pty_server.h"
@@ -169,6 +171,7 @@ int main(int argc, char *argv[])
                                                QStringLiteral("bad-crc:N|no-ack:N"));
     parser.addOptions({typeOption, serialOption, firmwareOption, baudOption, paceOption, memoryFillOption, profileOption,
                        measurementsOption, expectedOption, faultOption, satelliteOption, uploadFaultOption});
+    parser.addOptions(pelagon::sim::AcousticOptions());
     parser.process(app);
 
     const QString types = QString::fromStdString(pelagon::sim::SimTypeList());
@@ -263,6 +266,9 @@ int main(int argc, char *argv[])
                 return Fail(QStringLiteral("--upload-fault needs bad-crc:N or no-ack:N, N from 1 to 1000"));
         }
     }
+
+    if (const QString error = pelagon::sim::ApplyAcousticOptions(parser, recorder); !error.isEmpty())
+        return Fail(error);
 
     pelagon::sim::TPtyRecorderServer server(recorder, parser.isSet(paceOption) ? static_cast<int>(baud) : 0,
                                             pelagon::sim::AbandonAfterMs(static_cast<int>(baud)));
