@@ -34,7 +34,9 @@ constexpr std::array<TSimType, 19> Types{{
     {31, "Vostrel TD",         "VostrelD", 38400, 1156, 456, 33554432, 30, 0x3A, 0x3A, 3, 0x04, 1,  1,   1,   1,  255, 65536000, 117, 0x0F, 0x29, VostrelCtd},
     {32, "PT Quorvan",         "Quorvan",  38400, 1024, 456, 33554432, 30, 0x0A, 0x0A, 1, 0x04, 1,  1,   1,   1,  255, 65536000, 306, 0x0F, 0x00, Quorvan},
     {33, "Tarnel Tx",          "TarnelTx", 38400, 352, 114, 43689,  30, 0x2E, 0x2E, 2,  0x04, 1,   1,   1,   1,  255, 131070, 145, 0x0F, 0x12, HeartRate},
-    {34, "Tarnel Rx",          "TarnelRx", 38400, 352, 114, 131070, 30, 0x2F, 0x2F, 2,  0x04, 1,   1,   1,   1,  255, 131070, 145, 0x0F, 0x12, HeartRate},
+    // The receiver is played for its acoustic commands; its images borrow
+    // the transmitter's layout.
+    {34, "Tarnel Rx",          "TarnelRx", 38400, 352, 114, 131070, 30, 0x2F, 0x2F, 2,  0x04, 1,   1,   1,   1,  255, 131070, 145, 0x0F, 0x12, HeartRate, 0, 0, 0, false},
 }};
 
 } // namespace

@@ -71,10 +71,14 @@ bool TRxWorker::Paused() const
 
 void TRxWorker::Run()
 {
+    // Made and used on this thread only; a new one for each run.
+    std::unique_ptr<TTarnelCompanion> companion;
     while (true) {
         std::int32_t size = 6;
         {
             std::unique_lock guard(lock_);
+            if (paused_)
+                companion.reset();
             event_.wait(guard, [this] { return terminated_ || !paused_; });
             if (terminated_)
                 return;
@@ -99,6 +103,9 @@ void TRxWorker::Run()
                 package.HexText = HexLastByteFirst(std::span(package.Buffer.data(), read));
                 if (Received)
                     Received(package);
+                if (!companion)
+                    companion = std::make_unique<TTarnelCompanion>(TarnelCompanionRxId, link_.CompanionServer);
+                companion->Forward(package.Buffer);
             } else if (ReadError) {
                 ReadError(static_cast<std::int32_t>(read), size);
             }

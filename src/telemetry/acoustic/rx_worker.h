@@ -1,5 +1,6 @@
 #pragma once
 
+#include "telemetry/acoustic/tarnel_companion.h"
 #include "telemetry/acoustic/tarnel_statistics.h"
 
 #include <QString>
@@ -31,11 +32,14 @@ struct TRxWorkerLink {
     std::function<void()> AbortTransfer;
     std::function<void()> AllowTransfers;
     std::function<TDateTime()> Now;
+    // Where the packages go besides the window: the companion's server.
+    QString CompanionServer = QString::fromLatin1(TarnelCompanionServer);
 };
 TRxWorkerLink RecorderRxWorkerLink();
 
 // Reads the packages the acoustic receiver streams after its start command,
-// counts them in the statistics and hands each on; touches no widget. The
+// counts them in the statistics and hands each on, to the window and to the
+// packet-compare companion (one connection per run); touches no widget. The
 // callbacks run on the worker's thread.
 class TRxWorker {
 public:

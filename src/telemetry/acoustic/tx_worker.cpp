@@ -105,10 +105,14 @@ bool TTxWorker::WaitFor(std::int64_t ms)
 
 void TTxWorker::Run()
 {
+    // Made and used on this thread only; a new one for each run.
+    std::unique_ptr<TTarnelCompanion> companion;
     while (true) {
         std::int32_t pullTimer = 0, pulse = 0, pulseInterval = 0, counter = 0;
         {
             std::unique_lock guard(lock_);
+            if (paused_)
+                companion.reset();
             event_.wait(guard, [this] { return terminated_ || !paused_; });
             if (terminated_)
                 return;
@@ -137,6 +141,9 @@ void TTxWorker::Run()
                     std::copy(reply.begin() + 4, reply.end(), poll.Package.begin());
                     if (Received)
                         Received(poll);
+                    if (!companion)
+                        companion = std::make_unique<TTarnelCompanion>(TarnelCompanionMesId, link_.CompanionServer);
+                    companion->Forward(poll.Package);
                 }
             }
         } catch (...) {

@@ -1,6 +1,9 @@
 #pragma once
 
 #include "platform/date_time.h"
+#include "telemetry/acoustic/tarnel_companion.h"
+
+#include <QString>
 
 #include <array>
 #include <condition_variable>
@@ -29,13 +32,16 @@ struct TTxWorkerLink {
     std::function<void()> AbortTransfer;
     std::function<void()> AllowTransfers;
     std::function<TDateTime()> Now;
+    // Where the packages go besides the window: the companion's server.
+    QString CompanionServer = QString::fromLatin1(TarnelCompanionServer);
 };
 TTxWorkerLink RecorderTxWorkerLink();
 
 // Polls the acoustic transmitter while "Measure and Transmit" runs, paced by
 // the pull timer and the air time of a package. It touches no widget and no
 // table: each package goes to Received, called on the worker's thread, which
-// the window queues to its own thread.
+// the window queues to its own thread, and to the packet-compare companion
+// (one connection per run).
 class TTxWorker {
 public:
     explicit TTxWorker(TTxWorkerLink link);

@@ -2,8 +2,11 @@
 #include "telemetry/acoustic/rx_worker.h"
 #include "telemetry/acoustic/tx_worker.h"
 
-#include <QTemporaryDir>
 #include <QFile>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QTemporaryDir>
+#include <QUuid>
 
 #include <gtest/gtest.h>
 
@@ -171,6 +174,30 @@ TEST(TRxWorker, AnExceptionIsReportedAndTheReadingGoesOn)
     ASSERT_FALSE(collected.failures.empty());
     EXPECT_EQ(collected.failures[0], QStringLiteral("port gone"));
     EXPECT_FALSE(collected.packages.empty());
+}
+
+TEST(TRxWorker, EachPackageGoesToTheCompanionAsFrame25)
+{
+    QLocalServer server;
+    const QString name = QStringLiteral("rx-companion-") + QUuid::createUuid().toString(QUuid::Id128);
+    ASSERT_TRUE(server.listen(name));
+    TBlockingLink link;
+    link.reads = {{0xFA, 0xE3, 0xE9, 0xDD, 0xB8, 0x37}, {0xC1, 0x97, 0xF1, 0xD4, 0xF4, 0x3F}};
+    TStatistics statistics;
+    TCollected collected;
+    TRxWorkerLink rxLink = RxLink(link);
+    rxLink.CompanionServer = name;
+    TRxWorker worker(rxLink, statistics);
+    Attach(worker, collected);
+    worker.Start(6);
+    ASSERT_TRUE(server.waitForNewConnection(5000));
+    QLocalSocket *peer = server.nextPendingConnection();
+    QByteArray received;
+    while (received.size() < 28 && peer->waitForReadyRead(5000))
+        received += peer->readAll();
+    worker.Pause();
+    EXPECT_EQ(received, QByteArray::fromHex("1900000006000000fae3e9ddb837"
+                                            "1900000006000000c197f1d4f43f"));
 }
 
 TEST(TTxWorker, PollsCountFromOneEachRunAndPauseLeavesThePort)
