@@ -6,6 +6,7 @@
 #include "telemetry/acoustic/acoustic_test_files.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QFile>
 
 namespace pelagon {
@@ -55,7 +56,8 @@ TRxControler::TRxControler(TAcousticCommandLink link, TRxWorkerLink workerLink, 
 TRxControler::~TRxControler()
 {
     worker_.reset();
-    if (table_) {
+    // Without a measurement there is no name to save the rows under.
+    if (table_ && !QFileInfo(table_->OutputFileName()).completeBaseName().isEmpty()) {
         const TDataFileFormatSettings &format = Core().DataFormat;
         try {
             table_->SaveToFile(QString(format.DataColumnSeparator), format.DataFileFormat);
