@@ -53,7 +53,10 @@
 #include "shell/type_change/new_rec_form.h"
 #include "shell/type_change/select_recorder_type.h"
 #include "shell/wizards/wizard_commands.h"
+#include "telemetry/acoustic/mes_retrieval.h"
 #include "telemetry/widgets/argos_controller_frame.h"
+#include "telemetry/widgets/rx_controler_frame.h"
+#include "telemetry/widgets/tx_controler_frame.h"
 #include <QFileInfo>
 #include <QGuiApplication>
 
@@ -856,7 +859,26 @@ void TMainForm::TestControlerClick()
         return;
     }
     // The frame enables the menu again when it closes.
-    CreateArgosControllerFrame(this, Menu(QStringLiteral("Recorder1")));
+    QMenu *recorder = Menu(QStringLiteral("Recorder1"));
+    if (*controller == "ShowTxControlerFrame")
+        ShowTxControlerFrame(this, recorder);
+    else if (*controller == "ShowRxControlerFrame")
+        ShowRxControlerFrame(this, recorder);
+    else
+        CreateArgosControllerFrame(this, recorder);
+}
+
+void TMainForm::RetrieveMesDataClick()
+{
+    QString text;
+    try {
+        text = RetrieveMesData();
+    } catch (const std::exception &error) {
+        ShowKelvaraMessage(QString::fromLocal8Bit(error.what()), ApplicationTitle(),
+                           MB_OK | MB_ICONERROR | MB_SETFOREGROUND);
+        return;
+    }
+    ShowKelvaraMessage(text, ApplicationTitle(), MB_OK | MB_ICONINFORMATION | MB_SETFOREGROUND);
 }
 
 void TMainForm::ProductionTest(bool clearSequenceNumber)
@@ -927,7 +949,7 @@ void TMainForm::ConnectFrameCommands()
     on("OnlineMeasurementTransmitandEcho1", [this] { StartOnline(TOnlineCommand::TransmitAndEcho); });
     on("Command11", [this] { StartOnline(TOnlineCommand::Command1); });
     on("Command21", [this] { StartOnline(TOnlineCommand::Command2); });
-    on("RetrieveMESData1", [] { LogNotAvailable("TRetrieveMESData"); });
+    on("RetrieveMESData1", [this] { RetrieveMesDataClick(); });
     on("RecorderF12Test", [this] { ProductionTest(true); });
     on("RecorderF8", [this] { ProductionTest(false); });
     on("SettingsUploadDefinition", [this] { ExecuteUplDefForm(this); });

@@ -109,6 +109,8 @@ public:
     // "&Online Measurements" and "Test Controller" for the current type.
     void MeasOnlineExecute();
     void TestControlerClick();
+    // "Retrieve MES Data": the transmitter's package memory into files and a chart.
+    void RetrieveMesDataClick();
     // The production test of production mode: F9 clears the sequence number, F8 keeps it.
     void ProductionTest(bool clearSequenceNumber);
     // View > Log Files > "F9 Log File (LF9)", added at start-up in production mode only.

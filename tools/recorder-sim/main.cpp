@@ -7,6 +7,8 @@
 //                [--state N] [--sequence N] [--register N=V]... [--power-down]
 //                [--next TYPE:SERIAL[:FIRMWARE]]... [--erase-progress COUNT[:MS]]
 //                [--box-baud B] [--log FILE|-] [--dump-image FILE]
+//                [acoustic options, acoustic_options.h]                    (types 33, 34)
+#include "recorder-sim/acoustic_options.h"
 #include "recorder-sim/fault_option.h"
 #include "recorder-sim/memory_generator.h"
 #include "recorder-sim/pty_server.h"
@@ -264,6 +266,7 @@ int main(int argc, char *argv[])
                        measurementsOption, expectedOption, faultOption, satelliteOption, uploadFaultOption, stateOption,
                        sequenceOption, registerOption, powerDownOption, nextOption, eraseProgressOption, boxBaudOption,
                        logOption, dumpOption});
+    parser.addOptions(pelagon::sim::AcousticOptions());
     parser.process(app);
 
     const QString types = QString::fromStdString(pelagon::sim::SimTypeList());
@@ -439,6 +442,8 @@ int main(int argc, char *argv[])
             std::fprintf(stderr, "recorder-sim: --dump-image: cannot write %s\n", qPrintable(dumpPath));
     };
     dumpImages();
+    if (const QString error = pelagon::sim::ApplyAcousticOptions(parser, recorder); !error.isEmpty())
+        return Fail(error);
 
     pelagon::sim::TPtyRecorderServer server(recorder, parser.isSet(paceOption) ? static_cast<int>(baud) : 0,
                                             pelagon::sim::AbandonAfterMs(static_cast<int>(baud)));

@@ -89,7 +89,16 @@ bool TPtyRecorderServer::Serve()
     std::array<std::uint8_t, 256> buffer{};
     while (true) {
         std::array<pollfd, 2> fds{pollfd{master_, POLLIN, 0}, pollfd{stop_, POLLIN, 0}};
-        const int ready = poll(fds.data(), fds.size(), sim_.MidExchange() ? abandonAfterMs_ : -1);
+        int timeout = sim_.MidExchange() ? abandonAfterMs_ : -1;
+        bool abandonWait = timeout >= 0;
+        // A receiver's stream comes without being asked for.
+        if (const int stream = sim_.NextStreamInMs(); stream >= 0 && (timeout < 0 || stream < timeout)) {
+            timeout = stream;
+            abandonWait = false;
+        }
+        const int ready = poll(fds.data(), fds.size(), timeout);
+        if (const std::vector<std::uint8_t> due = sim_.TakeStreamBytes(); !due.empty() && !WriteAll(due))
+            return errorText_.empty();
         if (ready < 0) {
             if (errno == EINTR)
                 continue;
@@ -98,7 +107,8 @@ bool TPtyRecorderServer::Serve()
         }
         if (ready == 0) {
             // The PC has gone quiet mid-exchange: it gave up and will start over.
-            sim_.AbandonExchange();
+            if (abandonWait)
+                sim_.AbandonExchange();
             continue;
         }
         if (fds[1].revents & POLLIN)

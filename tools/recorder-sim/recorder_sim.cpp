@@ -245,6 +245,8 @@ TRecorderSim::TRecorderSim(int type, std::uint16_t serial, std::optional<std::ui
     ram_ = BuildRamImage(facts);
     if (type_->Number == PopUpType)
         artic_.emplace();
+    if (type_->Number == 33 || type_->Number == 34)
+        acoustic_.emplace(type_->Number);
 }
 
 void TRecorderSim::Become(const TSimType &type, std::uint16_t serial, std::uint8_t firmware)
@@ -472,17 +474,42 @@ bool TRecorderSim::IsFirstSeries() const
     return type_->Number == 2 && serial_ < 1000 && firmware_ < 8;
 }
 
+TSimAcoustic &TRecorderSim::Acoustic()
+{
+    if (!acoustic_)
+        throw std::logic_error("Only the acoustic recorders (types 33 and 34) have acoustic commands");
+    return *acoustic_;
+}
+
+std::vector<std::uint8_t> TRecorderSim::TakeStreamBytes()
+{
+    std::lock_guard guard(lock_);
+    return acoustic_ ? acoustic_->TakeStreamBytes(TSimAcoustic::TClock::now()) : std::vector<std::uint8_t>{};
+}
+
+int TRecorderSim::NextStreamInMs() const
+{
+    std::lock_guard guard(lock_);
+    const auto next = acoustic_ ? acoustic_->NextStreamTime() : std::nullopt;
+    if (!next)
+        return -1;
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(*next - TSimAcoustic::TClock::now()).count();
+    return static_cast<int>(std::max<long long>(ms, 0));
+}
+
 void TRecorderSim::AbandonExchange()
 {
     std::lock_guard guard(lock_);
     phase_ = TPhase::Idle;
     exchange_ = TExchange{};
+    if (acoustic_)
+        acoustic_->Abandon();
 }
 
 bool TRecorderSim::MidExchange() const
 {
     std::lock_guard guard(lock_);
-    return phase_ != TPhase::Idle;
+    return phase_ != TPhase::Idle || (acoustic_ && acoustic_->MidExchange());
 }
 
 void TRecorderSim::InjectFault(TSimFault fault, std::uint8_t command, int position, int times)
@@ -628,6 +655,12 @@ TSimOutput TRecorderSim::Receive(std::uint8_t byte)
         if (byte != Wake)
             return out;
         asleep_ = false;
+    }
+    if (acoustic_ && phase_ == TPhase::Idle) {
+        if (auto bytes = acoustic_->Receive(byte, ram_.size() > 109 ? ram_.Word(108) : 0, TSimAcoustic::TClock::now())) {
+            out.Bytes = std::move(*bytes);
+            return out;
+        }
     }
     switch (phase_) {
     case TPhase::Idle:

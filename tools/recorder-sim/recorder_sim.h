@@ -2,6 +2,7 @@
 
 #include "platform/register_image.h"
 #include "recorder-sim/memory_generator.h"
+#include "recorder-sim/sim_acoustic.h"
 #include "recorder-sim/sim_memory.h"
 #include "recorder-sim/sim_transceiver.h"
 #include "recorder-sim/sim_types.h"
@@ -252,6 +253,14 @@ public:
     // checksum, or no "U" after their checksum was accepted.
     void FailUploadBlockCrc(int times);
     void SkipUploadAcknowledge(int times);
+    // The acoustic recorders' own commands (sim_acoustic.h); std::logic_error
+    // for other types. Script it before serving.
+    TSimAcoustic &Acoustic();
+    // The receiver's stream: bytes due now, and milliseconds to the next
+    // ones (-1: no stream runs).
+    std::vector<std::uint8_t> TakeStreamBytes();
+    int NextStreamInMs() const;
+
     // The loader image is this long; 0x5F takes it in one write.
     static constexpr std::size_t ArticLoaderLength = 103680;
 
@@ -362,6 +371,7 @@ private:
     int onlinePolls_ = 0; // live readings given so far
 
     std::optional<TSimArtic> artic_;
+    std::optional<TSimAcoustic> acoustic_;
     std::optional<TSimMemory> downloadSource_; // a buffer download in place of the memory
     std::vector<std::uint8_t> articProgram_;
     std::vector<std::uint8_t> articHeader_;

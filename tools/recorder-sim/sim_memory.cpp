@@ -53,6 +53,7 @@ constexpr TPlanRow PlanRows[] = {
     {27, Banked, {192, 2}, {}},
     {29, LeadingByte, {}, {}},
     {33, LeadingByte, {}, {}},
+    {34, LeadingByte, {}, {}},
     {25, WholePages, {}, {}},
     {31, WholePages, {}, {}},
     {32, WholePages, {}, {}},

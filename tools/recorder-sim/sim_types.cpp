@@ -15,7 +15,7 @@ namespace {
 // closing commands, the line; for a type with an older image, the firmware
 // it ends at, its length and the memory size then.
 using enum TSimLine;
-constexpr std::array<TSimType, 18> Types{{
+constexpr std::array<TSimType, 19> Types{{
     {0,  "Vostrel orvi",       "VostrelT", 19200, 209, 349, 130859, 88, 0x33, 0x32, 23, 0x1E, 255, 255, 255, 255, 255, 0, 74, 0x12, 0x00, Classic},
     {1,  "Vostrel QV",         "VostrelP", 38400, 475, 349, 523797, 88, 0x34, 0x34, 3, 0x1E, 255, 255, 255, 255, 255, 0, 74, 0x12, 0x00, Classic, 2, 397, 523875},
     {2,  "Tessel sarvo",       "TslM",   4800, 319, 349, 65214,   30, 0x3D, 0x3D, 20, 0x04, 255, 255, 255, 16, 16, 130751, 117, 0x0F, 0x12, Tessel},
@@ -34,6 +34,9 @@ constexpr std::array<TSimType, 18> Types{{
     {31, "Vostrel TD",         "VostrelD", 38400, 1156, 456, 33554432, 30, 0x3A, 0x3A, 3, 0x04, 1,  1,   1,   1,  255, 65536000, 117, 0x0F, 0x29, VostrelCtd},
     {32, "PT Quorvan",         "Quorvan",  38400, 1024, 456, 33554432, 30, 0x0A, 0x0A, 1, 0x04, 1,  1,   1,   1,  255, 65536000, 306, 0x0F, 0x00, Quorvan},
     {33, "Tarnel Tx",          "TarnelTx", 38400, 352, 114, 43689,  30, 0x2E, 0x2E, 2,  0x04, 1,   1,   1,   1,  255, 131070, 145, 0x0F, 0x12, HeartRate},
+    // The receiver is played for its acoustic commands; its images borrow
+    // the transmitter's layout.
+    {34, "Tarnel Rx",          "TarnelRx", 38400, 352, 114, 131070, 30, 0x2F, 0x2F, 2,  0x04, 1,   1,   1,   1,  255, 131070, 145, 0x0F, 0x12, HeartRate, 0, 0, 0, false},
 }};
 
 } // namespace

@@ -48,6 +48,9 @@ struct TSimType {
     std::uint8_t OldImageBelow = 0;
     int OldRidLength = 0;
     std::uint32_t OldMemorySize = 0;
+    // False for a type played only for its own commands, whose information
+    // image, RAM and memory borrow another type's layout.
+    bool FaithfulImages = true;
 };
 
 // The information image's length and the memory size at a firmware version.

@@ -645,8 +645,7 @@ std::vector<TMenuItemState> RecorderMenuStates(TLoggerType type, bool onLine, bo
         {"OnlineMeasurementTransmitandEcho1", t == 33 || t == 34, live},
         {"Command11", t == 34, live},
         {"Command21", t == 34, live},
-        // The acoustic transmitter's package memory is not read in this build.
-        {"RetrieveMESData1", t == 33, false},
+        {"RetrieveMESData1", t == 33, onLine},
         {"MeasOnline", live, live && onlineBuilt},
         {"OnlineSecondaryMeasurements", live && t == 32, live && t == 32},
         {"RecorderRetrieveAndConvertData", true, onLine},
@@ -697,7 +696,7 @@ std::optional<std::string_view> TestControllerFor(TLoggerType type)
 
 bool TestControllerBuilt(std::string_view name)
 {
-    return name == "CreateArgosControllerFrame";
+    return name == "CreateArgosControllerFrame" || name == "ShowTxControlerFrame" || name == "ShowRxControlerFrame";
 }
 
 } // namespace pelagon

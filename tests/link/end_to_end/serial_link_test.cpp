@@ -108,6 +108,8 @@ TEST_F(SerialLinkTest, EveryTypeOfTheEditionIsIdentifiedOverAPseudoTerminal)
 TEST_F(SerialLinkTest, TheRestOfTheConnectSequenceAgreesWithTheRecorder)
 {
     for (const sim::TSimType &row : sim::SimTypes()) {
+        if (!row.FaithfulImages)
+            continue;
         const auto type = static_cast<TLoggerType>(row.Number);
         SCOPED_TRACE(row.Number);
         ServedRecorder served(type, 3456);

@@ -55,6 +55,8 @@ std::vector<std::uint8_t> Firmwares(const sim::TSimType &type)
 TEST_F(SimAgreement, TheProgramChecksTheRecordersImageCrc)
 {
     for (const sim::TSimType &type : sim::SimTypes()) {
+        if (!type.FaithfulImages)
+            continue;
         for (const std::uint8_t firmware : Firmwares(type)) {
             SCOPED_TRACE(testing::Message() << "type " << type.Number << " firmware " << int(firmware));
             const TRecorderSim recorder(type.Number, 0x1234, firmware);
@@ -74,6 +76,8 @@ TEST_F(SimAgreement, TheProgramChecksTheRecordersImageCrc)
 TEST_F(SimAgreement, TheProgramNamesEveryRegisterTheRecorderFillsAsTheRecorderDoes)
 {
     for (const sim::TSimType &type : sim::SimTypes()) {
+        if (!type.FaithfulImages)
+            continue;
         for (const std::uint8_t firmware : Firmwares(type)) {
             SCOPED_TRACE(testing::Message() << "type " << type.Number << " firmware " << int(firmware));
             const TRecorderSim recorder(type.Number, 0x1234, firmware);
@@ -93,6 +97,8 @@ TEST_F(SimAgreement, TheProgramNamesEveryRegisterTheRecorderFillsAsTheRecorderDo
 TEST_F(SimAgreement, TheProgramCountsTheRecordedBytesFromTheAddressRegisters)
 {
     for (const sim::TSimType &type : sim::SimTypes()) {
+        if (!type.FaithfulImages)
+            continue;
         for (const std::uint8_t firmware : Firmwares(type)) {
             TRecorderSim recorder(type.Number, 1000, firmware);
             const std::size_t capacity = recorder.MemoryCapacity();
@@ -128,6 +134,8 @@ TEST_F(SimAgreement, TheProgramCountsTheRecordedBytesFromTheAddressRegisters)
 TEST_F(SimAgreement, TheProgramPlansTheDownloadAsTheRecorderSendsIt)
 {
     for (const sim::TSimType &type : sim::SimTypes()) {
+        if (!type.FaithfulImages)
+            continue;
         std::vector<std::uint8_t> firmwares = Firmwares(type);
         if (type.Number == 16)
             firmwares.insert(firmwares.end(), {6, 8}); // the irva's early large banks
@@ -160,6 +168,8 @@ TEST_F(SimAgreement, TheProgramPlansTheDownloadAsTheRecorderSendsIt)
 TEST_F(SimAgreement, TheProgramReadsTheRangesTheRecorderKeeps)
 {
     for (const sim::TSimType &type : sim::SimTypes()) {
+        if (!type.FaithfulImages)
+            continue;
         const std::uint8_t firmware = type.DefaultFirmware;
         SCOPED_TRACE(testing::Message() << "type " << type.Number << " firmware " << int(firmware));
         const auto loggerType = static_cast<TLoggerType>(type.Number);

@@ -78,7 +78,7 @@ TEST(RecorderSim, ImagesAreSizedByTheModelTableAndCarryTheIdentity)
 
 TEST(RecorderSim, ItCanBeOnlyTheTypesItKnows)
 {
-    for (const int type : {8, 28, 34, 35, 36, -1})
+    for (const int type : {8, 28, 35, 36, -1})
         EXPECT_THROW(TRecorderSim(type, 1), std::invalid_argument) << type;
     for (const TLoggerType type : Edition3AllowedTypes)
         EXPECT_EQ(TRecorderSim(type, 1).Type(), static_cast<int>(type));

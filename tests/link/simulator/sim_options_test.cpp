@@ -169,6 +169,7 @@ TEST_F(SettingsFileTest, TheProgramsSettingsFileForEachType)
         {6, "/home/tester/.cfg/Kelvara/Pelagon/TslS.ini"},
         {20, "/home/tester/.cfg/Kelvara/Pelagon/TslE.ini"},  {1, "/home/tester/.cfg/Kelvara/Pelagon/VostrelP.ini"},
         {32, "/home/tester/.cfg/Kelvara/Pelagon/Quorvan.ini"},  {33, "/home/tester/.cfg/Kelvara/Pelagon/TarnelTx.ini"},
+        {34, "/home/tester/.cfg/Kelvara/Pelagon/TarnelRx.ini"},
     };
     ASSERT_EQ(SimTypes().size(), std::size(cases));
     for (const Case &c : cases)

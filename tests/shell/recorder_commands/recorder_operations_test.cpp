@@ -728,14 +728,17 @@ TEST_F(RecorderOperations, RecorderMenuItemsPerType)
     };
     const std::vector<Case> cases{
         {PTQuorvanNr, true, false, "TestControler", true, true},
-        {TarnelTxNr, true, false, "TestControler", true, false}, // its controller is not built
+        {TarnelTxNr, true, false, "TestControler", true, true},
+        {TarnelRxNr, false, false, "TestControler", true, false},
         {TesselZervaNr, true, false, "TestControler", false, false},
         {PTQuorvanNr, false, false, "TestControler", true, false},
         {TarnelTxNr, true, false, "OnlineMeasurementTransmitandEcho1", true, true},
         {TarnelRxNr, true, true, "OnlineMeasurementTransmitandEcho1", true, false},
         {TarnelRxNr, true, false, "Command11", true, true},
         {TarnelTxNr, true, false, "Command21", false, true},
-        {TarnelTxNr, true, false, "RetrieveMESData1", true, false},
+        {TarnelTxNr, true, false, "RetrieveMESData1", true, true},
+        {TarnelTxNr, false, false, "RetrieveMESData1", true, false},
+        {TarnelRxNr, true, false, "RetrieveMESData1", false, true},
         {TesselZervaNr, true, false, "MeasOnline", true, true},
         {TesselZervaNr, true, true, "MeasOnline", false, false},
         {TesselZervaNr, false, false, "MeasOnline", false, false},

@@ -1,0 +1,124 @@
+#include "telemetry/acoustic/rx_worker.h"
+
+#include "link/device/link_object.h"
+#include "telemetry/acoustic/acoustic_test_files.h"
+
+#include <exception>
+
+namespace pelagon {
+
+TRxWorkerLink RecorderRxWorkerLink()
+{
+    TRxWorkerLink link;
+    link.Read = [](std::span<std::uint8_t> buffer) { return ComForm().ReadBytes(buffer); };
+    link.AbortTransfer = [] { ComForm().Delay().Stop(); };
+    link.AllowTransfers = [] {
+        ComForm().Delay().ResetEvent();
+        ComForm().Delay().ClearStopped();
+    };
+    link.Now = [] { return Now(); };
+    return link;
+}
+
+TRxWorker::TRxWorker(TRxWorkerLink link, TStatistics &statistics) : link_(std::move(link)), statistics_(statistics)
+{
+    thread_ = std::thread([this] { Run(); });
+}
+
+TRxWorker::~TRxWorker()
+{
+    {
+        std::lock_guard guard(lock_);
+        terminated_ = true;
+    }
+    event_.notify_all();
+    if (link_.AbortTransfer)
+        link_.AbortTransfer();
+    thread_.join();
+    if (link_.AllowTransfers)
+        link_.AllowTransfers();
+}
+
+void TRxWorker::Start(std::int32_t size)
+{
+    {
+        std::lock_guard guard(lock_);
+        requestedSize_ = std::clamp(size, 1, 6);
+        paused_ = false;
+    }
+    event_.notify_all();
+}
+
+void TRxWorker::Pause()
+{
+    std::unique_lock guard(lock_);
+    paused_ = true;
+    if (!reading_)
+        return;
+    guard.unlock();
+    link_.AbortTransfer();
+    guard.lock();
+    event_.wait(guard, [this] { return !reading_; });
+    guard.unlock();
+    link_.AllowTransfers();
+}
+
+bool TRxWorker::Paused() const
+{
+    std::lock_guard guard(lock_);
+    return paused_;
+}
+
+void TRxWorker::Run()
+{
+    // Made and used on this thread only; a new one for each run.
+    std::unique_ptr<TTarnelCompanion> companion;
+    while (true) {
+        std::int32_t size = 6;
+        {
+            std::unique_lock guard(lock_);
+            if (paused_)
+                companion.reset();
+            event_.wait(guard, [this] { return terminated_ || !paused_; });
+            if (terminated_)
+                return;
+            reading_ = true;
+            size = requestedSize_;
+        }
+        try {
+            TRxPackage package;
+            package.Size = size;
+            const std::size_t read = link_.Read(std::span(package.Buffer.data(), static_cast<std::size_t>(size)));
+            bool stillRunning = false;
+            {
+                std::lock_guard guard(lock_);
+                stillRunning = !paused_ && !terminated_;
+            }
+            if (!stillRunning) {
+                // A read that Pause cut off belongs to no package.
+            } else if (read == static_cast<std::size_t>(size)) {
+                package.Time = link_.Now();
+                statistics_.Add(package.Buffer, 5, package.Time);
+                package.Counts = statistics_.Counts();
+                package.HexText = HexLastByteFirst(std::span(package.Buffer.data(), read));
+                if (Received)
+                    Received(package);
+                if (!companion)
+                    companion = std::make_unique<TTarnelCompanion>(TarnelCompanionRxId, link_.CompanionServer);
+                companion->Forward(package.Buffer);
+            } else if (ReadError) {
+                ReadError(static_cast<std::int32_t>(read), size);
+            }
+        } catch (const std::exception &error) {
+            if (Failed)
+                Failed(QString::fromLocal8Bit(error.what()));
+        }
+        {
+            std::lock_guard guard(lock_);
+            reading_ = false;
+        }
+        event_.notify_all();
+    }
+}
+
+} // namespace pelagon
