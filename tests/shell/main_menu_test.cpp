@@ -128,6 +128,9 @@ TEST(MainMenuTable, OnlyTheBuiltCommandsWork)
                                                    "SettingsOOR",
                                                    "SettingsOORCorrection",
                                                    "RecorderDisconnect1",
+                                                   "Update1",
+                                                   "ZipSend1",
+                                                   "CheckforUpdates1",
                                                    "TestConversion1",
                                                    "ConductivityOptimization1",
                                                    "NewRBD1"}));

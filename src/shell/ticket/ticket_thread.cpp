@@ -151,6 +151,8 @@ bool TTicketThread::BuildArchive()
 int TTicketThread::Send()
 {
     Post(2, 1);
+    if (host_.isEmpty())
+        return -1; // no ticket server set: the archive is saved for mailing
     QTcpSocket socket;
     const auto waitSliced = [&](const std::function<bool(int)> &step, int totalMs) {
         QDeadlineTimer deadline(totalMs);
