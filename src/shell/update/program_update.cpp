@@ -1,6 +1,7 @@
 #include "shell/update/program_update.h"
 
 #include "core/services/event_log.h"
+#include "pelagon_version.h"
 #include "platform/app_paths.h"
 #include "shell/registry_values.h"
 #include "shell/shell_state.h"
@@ -34,7 +35,8 @@ const QString Sha256Suffix = QStringLiteral(".sha256");
 tMarluneUpdate::tMarluneUpdate(IUpdateView &view, QObject *parent) : QObject(parent), view_(view)
 {
     ProgramName = pelagon::ProgramName();
-    OwnVersion = QCoreApplication::applicationVersion();
+    // The index lists versions as major.minor.
+    OwnVersion = QStringLiteral("%1.%2").arg(PELAGON_VERSION_MAJOR).arg(PELAGON_VERSION_MINOR);
     UpdatesFolder = DataFolder() + QStringLiteral("/updates");
     HelpFolder = DataFolder() + QStringLiteral("/hlp");
     ExeFile = QCoreApplication::applicationFilePath();
