@@ -63,8 +63,10 @@ bool IsLinkEntry(zip_t *archive, zip_uint64_t index)
         return true;
     if (system != ZIP_OPSYS_UNIX)
         return false;
-    const mode_t mode = static_cast<mode_t>(attributes >> 16);
-    return S_ISLNK(mode) || (mode != 0 && !S_ISREG(mode) && !S_ISDIR(mode));
+    // Many writers store only the permission bits; a file type of zero is a
+    // plain file. Links and special files are refused.
+    const mode_t type = static_cast<mode_t>(attributes >> 16) & S_IFMT;
+    return type != 0 && type != S_IFREG && type != S_IFDIR;
 }
 
 bool MakeFolder(const QString &path)

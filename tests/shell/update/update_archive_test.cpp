@@ -23,6 +23,7 @@ struct Entry {
     QString Name;
     QByteArray Data;
     bool Link = false;
+    bool PermissionsOnly = false; // Unix attributes without a file type, as some writers store them
 };
 
 // Writes a zip archive with the entries as given, names unchecked.
@@ -38,6 +39,9 @@ void WriteZip(const QString &path, const std::vector<Entry> &entries)
         if (entry.Link)
             zip_file_set_external_attributes(archive, static_cast<zip_uint64_t>(index), 0, ZIP_OPSYS_UNIX,
                                              static_cast<zip_uint32_t>(S_IFLNK | 0777) << 16);
+        if (entry.PermissionsOnly)
+            zip_file_set_external_attributes(archive, static_cast<zip_uint64_t>(index), 0, ZIP_OPSYS_UNIX,
+                                             static_cast<zip_uint32_t>(0600) << 16);
     }
     ASSERT_EQ(zip_close(archive), 0);
 }
@@ -77,7 +81,7 @@ TEST_F(UpdateArchiveTest, UnpacksFilesAndFoldersIntoAFreshStagingFolder)
     ASSERT_TRUE(stale.open(QIODevice::WriteOnly));
     stale.close();
     WriteZip(Zip(), {{QStringLiteral("pelagon"), "binary"}, {QStringLiteral("doc/"), {}},
-                     {QStringLiteral("doc/notes.txt"), "notes"}});
+                     {QStringLiteral("doc/notes.txt"), "notes", false, true}});
     QString error;
     ASSERT_TRUE(ExtractUpdateArchive(Zip(), Staging(), &error)) << error.toStdString();
     QFile exe(Staging() + QStringLiteral("/pelagon"));
