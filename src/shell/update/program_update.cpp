@@ -130,7 +130,8 @@ void tMarluneUpdate::StartPass(const QString &caption, bool silent, std::vector<
         // Freed once its signal has returned; the next pass may start meanwhile.
         if (TMultiDownloader *finished = downloader_.release())
             finished->deleteLater();
-        (this->*done)(text);
+        // After the progress window has closed on the same signal.
+        QTimer::singleShot(0, this, [this, done, text] { (this->*done)(text); });
     });
     view_.ShowProgress(*downloader_);
     downloader_->Start();

@@ -169,8 +169,9 @@ void TMultiDownloaderGUI::Tick()
                           : QStringLiteral("Connecting"));
     FileLbl->setText(QStringLiteral("File: ") + progress.File);
     const std::int64_t total = progress.Expected > 0 ? progress.Expected : 0;
-    ProgressBar->setMaximum(static_cast<int>(std::min<std::int64_t>(total / 1024 + 1, 1 << 30)));
-    ProgressBar->setValue(static_cast<int>(std::min<std::int64_t>(progress.Received / 1024, 1 << 30)));
+    // In permille, so that any size fits the bar's range.
+    ProgressBar->setMaximum(1000);
+    ProgressBar->setValue(total > 0 ? static_cast<int>(std::min<std::int64_t>(progress.Received * 1000 / total, 1000)) : 0);
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
     if (progress.Received < rateBytes_ || rateTimeMs_ == 0) {
         rateBytes_ = progress.Received;
