@@ -309,21 +309,27 @@ void SubmitTicket(QWidget *parent)
     running = false;
 }
 
-TTicketKeyFilter::TTicketKeyFilter(QWidget *mainWindow) : QObject(mainWindow), mainWindow_(mainWindow) {}
+TTicketKeyFilter::TTicketKeyFilter(QObject *parent, std::function<void()> onF1, std::function<void()> onPrintScreen)
+    : QObject(parent), onF1_(std::move(onF1)), onPrintScreen_(std::move(onPrintScreen))
+{
+}
 
 bool TTicketKeyFilter::eventFilter(QObject *watched, QEvent *event)
 {
-    // A key event visits the focus widget first and then its parents; it is
-    // taken once, at the focus widget (or the active window without one).
-    QWidget *target = QApplication::focusWidget() ? QApplication::focusWidget() : QApplication::activeWindow();
-    if (event->type() == QEvent::KeyRelease && watched == target) {
-        const auto *key = static_cast<QKeyEvent *>(event);
-        if (!key->isAutoRepeat() && key->key() == Qt::Key_F1) {
-            QMetaObject::invokeMethod(mainWindow_, [this] { SubmitTicket(mainWindow_); }, Qt::QueuedConnection);
-        } else if (!key->isAutoRepeat() && key->key() == Qt::Key_Print) {
-            QMetaObject::invokeMethod(mainWindow_, [this] { SaveScreenshot(mainWindow_); }, Qt::QueuedConnection);
-        }
-    }
+    if (event->type() != QEvent::KeyRelease || !watched->isWidgetType())
+        return false;
+    const auto *key = static_cast<QKeyEvent *>(event);
+    // One key event visits the focus widget and then its parents: it is
+    // taken once.
+    if (key->isAutoRepeat() || (key->timestamp() == lastTimestamp_ && key->key() == lastKey_))
+        return false;
+    const std::function<void()> *handler =
+        key->key() == Qt::Key_F1 ? &onF1_ : (key->key() == Qt::Key_Print ? &onPrintScreen_ : nullptr);
+    if (!handler || !*handler)
+        return false;
+    lastTimestamp_ = key->timestamp();
+    lastKey_ = key->key();
+    QMetaObject::invokeMethod(this, *handler, Qt::QueuedConnection);
     return false;
 }
 

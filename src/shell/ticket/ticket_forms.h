@@ -5,6 +5,8 @@
 #include <QDialog>
 #include <QObject>
 
+#include <functional>
+
 class QButtonGroup;
 class QCheckBox;
 class QComboBox;
@@ -65,14 +67,18 @@ void SubmitTicket(QWidget *parent);
 void SaveScreenshot(QWidget *parent);
 QByteArray ScreenshotJpeg();
 
-// Catches F1 and PrintScreen anywhere in the program.
+// Catches the release of F1 and PrintScreen anywhere in the program and runs
+// the handler once per key press (queued, so the key event ends first).
 class TTicketKeyFilter : public QObject {
 public:
-    explicit TTicketKeyFilter(QWidget *mainWindow);
+    TTicketKeyFilter(QObject *parent, std::function<void()> onF1, std::function<void()> onPrintScreen);
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    QWidget *mainWindow_;
+    std::function<void()> onF1_;
+    std::function<void()> onPrintScreen_;
+    quint64 lastTimestamp_ = 0;
+    int lastKey_ = 0;
 };
 
 } // namespace pelagon

@@ -45,7 +45,8 @@ void ConnectUpdateAndTicketCommands(TMainForm &form)
         const CoreState &core = Core();
         commands->Settings().Execute(!(core.CurrentLogger.VariantFlag && core.ModelNameSuffixIndex == 2));
     });
-    qApp->installEventFilter(new TTicketKeyFilter(&form));
+    qApp->installEventFilter(new TTicketKeyFilter(
+        &form, [&form] { SubmitTicket(&form); }, [&form] { SaveScreenshot(&form); }));
     QTimer::singleShot(0, commands, [commands] { StartAutomaticUpdateCheck(commands->Update()); });
 }
 
