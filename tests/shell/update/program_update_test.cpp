@@ -181,6 +181,18 @@ TEST_F(ProgramUpdateTest, AChecksumMismatchOrARefusedArchiveAppliesNothing)
     }
 }
 
+TEST_F(ProgramUpdateTest, AnIgnoredFileMakesThePassIncomplete)
+{
+    const QByteArray archive = ZipWith(QStringLiteral("pelagon"), "new program");
+    ServeRelease(archive, QCryptographicHash::hash(archive, QCryptographicHash::Sha256).toHex());
+    server_.Serve(QStringLiteral("/updates/Pelagon/User Manual.pdf"), "pdf", HttpResponder::TFault::NotFound);
+    view_.Restart_ = false;
+    RunCheck(false);
+    EXPECT_EQ(view_.Results, QStringList{QStringLiteral("Update incomplete|Not all files were updated ")});
+    EXPECT_EQ(Exe(), "new program"); // what did arrive is applied
+    EXPECT_EQ(view_.Restarts, 0);
+}
+
 TEST_F(ProgramUpdateTest, NothingNewSaysSoOnlyWhenAsked)
 {
     server_.Serve(QStringLiteral("/updates/Pelagon/Pelagon_Log.txt"), "10\r\n4.07\r\n");
