@@ -37,6 +37,7 @@
 #include "shell/recorder_settings/recorder_settings.h"
 #include "shell/reconversion/reconversion_commands.h"
 #include "shell/recorder_commands/recorder_commands.h"
+#include "shell/update/update_commands.h"
 #include "shell/recorder_commands/put_to_sleep.h"
 #include "shell/recorder_commands/recorder_operations.h"
 #include "link/widgets/flash_erase_form.h"
@@ -974,6 +975,7 @@ void TMainForm::ConnectFrameCommands()
     ConnectSettingsCommands(*this);
     ConnectViewCommands(*this);
     ConnectStoredFileCommands(*this);
+    ConnectUpdateAndTicketCommands(*this);
 
     if (QAction *messageBar = MenuAction(QStringLiteral("SettingsMessageBar"))) {
         messageBar->setCheckable(true);

@@ -196,7 +196,7 @@ const std::vector<TMenuRow> &Rows()
         {"Settings1", "SettingsROC", "ROC", {}, Frame},
         {"Settings1", "SettingsReconvertDefinition", "View Data", {}, Frame},
         {"Settings1", "SettingsSep1", Sep, {}, Separator},
-        {"Settings1", "Update1", "Options"},
+        {"Settings1", "Update1", "Options", {}, Frame},
         {"Settings1", "SettingsMessageBar", "Message Bar", {}, Frame},
 
         {"ProductionMenu", "TestConversion1", "Test conversion", {}, Frame, ProductionMode},
@@ -212,8 +212,8 @@ const std::vector<TMenuRow> &Rows()
         {"Help1", "Troubleshooting1", "&Troubleshooting", {}, Frame},
         {"Help1", "ReleaseNotes1", "&Release Notes", {}, Frame},
         {"Help1", "HelpSep1", Sep, {}, Separator},
-        {"Help1", "ZipSend1", "Submit Ticket"},
-        {"Help1", "CheckforUpdates1", "Check for Updates"},
+        {"Help1", "ZipSend1", "Submit Ticket", {}, Frame},
+        {"Help1", "CheckforUpdates1", "Check for Updates", {}, Frame},
         {"Help1", "KVtelemetry", "KV Telemetry", {}, Frame, Edition3},
         {"Help1", "PUCalc1", "PU-Calc", {}, Frame, Edition2},
     };

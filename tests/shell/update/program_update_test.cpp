@@ -1,0 +1,222 @@
+#include "shell/update/program_update.h"
+#include "shell/update/update_schedule.h"
+
+#include "core/test_application.h"
+#include "shell_fixture.h"
+#include "support/http_responder.h"
+
+#include <gtest/gtest.h>
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QEventLoop>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <zip.h>
+
+namespace pelagon {
+namespace {
+
+using test::HttpResponder;
+
+// Records what the update shows and answers as told.
+class RecordingUpdateView : public IUpdateView {
+public:
+    QStringList Messages;
+    QStringList Results;
+    QStringList ChangeLog;
+    int Selections = 0;
+    bool TickAll = true;
+    bool Restart_ = true;
+    int Restarts = 0;
+    std::function<void()> Done;
+
+    void ShowMessage(const QString &text) override
+    {
+        Messages.append(text);
+        if (Done)
+            Done();
+    }
+    bool SelectFiles(TUpdateCheckTree &tree, const QStringList &changeLog) override
+    {
+        ++Selections;
+        ChangeLog = changeLog;
+        if (!TickAll) {
+            if (Done)
+                Done();
+            return false;
+        }
+        for (int g = 0; g < tree.GroupCount(); ++g)
+            tree.HeaderClick(g, true);
+        return true;
+    }
+    void ShowProgress(TMultiDownloader &) override {}
+    TDownloadDecision AskDownloadQuestion(const TDownloadQuestion &) override { return TDownloadDecision::Ignore; }
+    void ShowResult(const QString &caption, const QString &text, TIcon) override
+    {
+        Results.append(caption + QLatin1Char('|') + text);
+        if (Done)
+            Done();
+    }
+    bool AskRestart() override { return Restart_; }
+    void Restart() override { ++Restarts; }
+};
+
+QByteArray ZipWith(const QString &name, const QByteArray &content)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("a.zip"));
+    int error = 0;
+    zip_t *archive = zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+    zip_source_t *source = zip_source_buffer(archive, content.constData(), static_cast<zip_uint64_t>(content.size()), 0);
+    zip_file_add(archive, name.toUtf8().constData(), source, 0);
+    zip_close(archive);
+    QFile file(path);
+    file.open(QIODevice::ReadOnly);
+    return file.readAll();
+}
+
+class ProgramUpdateTest : public test::ShellFixture {
+protected:
+    test::ScopedCoreApplication app_;
+    HttpResponder server_;
+    QTemporaryDir dir_;
+    RecordingUpdateView view_;
+    std::unique_ptr<tMarluneUpdate> update_;
+
+    void SetUp() override
+    {
+        ShellFixture::SetUp();
+        update_ = std::make_unique<tMarluneUpdate>(view_);
+        update_->ProgramName = QStringLiteral("Pelagon");
+        update_->OwnVersion = QStringLiteral("4.07");
+        update_->UpdatesFolder = dir_.filePath(QStringLiteral("data/updates"));
+        update_->HelpFolder = dir_.filePath(QStringLiteral("data/hlp"));
+        QDir().mkpath(dir_.filePath(QStringLiteral("bin")));
+        update_->ExeFile = dir_.filePath(QStringLiteral("bin/pelagon"));
+        QFile exe(update_->ExeFile);
+        exe.open(QIODevice::WriteOnly);
+        exe.write("old program");
+        exe.close();
+        update_->BaseUrl = server_.BaseUrl(QStringLiteral("/"));
+        update_->ReadTimeoutMs = 500;
+    }
+
+    void ServeRelease(const QByteArray &archive, const QByteArray &sha)
+    {
+        const QString base = QStringLiteral("/updates/Pelagon/");
+        server_.Serve(base + QStringLiteral("Pelagon_Log.txt"),
+                      QByteArray::number(archive.size()) + "\r\n4.1\r\n- faster\r\n");
+        server_.Serve(base + QStringLiteral("Pelagon.4.1.zip"), archive);
+        server_.Serve(base + QStringLiteral("Pelagon.4.1.zip.sha256"), sha);
+        server_.Serve(base + QStringLiteral("Pelagon_hlp.txt"), "User Manual.pdf\t46000.5\t3\r\n");
+        server_.Serve(base + QStringLiteral("User Manual.pdf"), "pdf");
+    }
+
+    void RunCheck(bool silent)
+    {
+        QEventLoop loop;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+            if (!update_->Busy())
+                loop.quit();
+        });
+        QTimer::singleShot(20000, &loop, &QEventLoop::quit);
+        update_->Check(silent);
+        poll.start(10);
+        if (update_->Busy())
+            loop.exec();
+    }
+
+    QByteArray Exe() const
+    {
+        QFile exe(update_->ExeFile);
+        exe.open(QIODevice::ReadOnly);
+        return exe.readAll();
+    }
+};
+
+TEST_F(ProgramUpdateTest, FetchesChecksAndAppliesTheTickedFiles)
+{
+    const QByteArray archive = ZipWith(QStringLiteral("pelagon"), "new program");
+    ServeRelease(archive, QCryptographicHash::hash(archive, QCryptographicHash::Sha256).toHex() + "  Pelagon.4.1.zip\n");
+    RunCheck(false);
+    ASSERT_EQ(view_.Results, QStringList{QStringLiteral("Update complete|Selected files have been updated ")})
+        << view_.Messages.join(QLatin1Char(';')).toStdString();
+    EXPECT_EQ(view_.ChangeLog.mid(1), (QStringList{"4.1", "- faster"}));
+    EXPECT_EQ(Exe(), "new program");
+    EXPECT_TRUE(QFileInfo(update_->ExeFile).isExecutable());
+    EXPECT_TRUE(update_->RestartNeeded());
+    EXPECT_EQ(view_.Restarts, 1);
+    EXPECT_TRUE(QFile::exists(update_->HelpFolder + QStringLiteral("/User Manual.pdf")));
+    EXPECT_FALSE(QFileInfo::exists(update_->UpdatesFolder + QStringLiteral("/staging")));
+    EXPECT_EQ(Shell().RegistryValues.UpdateLast, TodayDayNumber());
+    EXPECT_FALSE(update_->Busy());
+}
+
+TEST_F(ProgramUpdateTest, AChecksumMismatchOrARefusedArchiveAppliesNothing)
+{
+    const QByteArray good = ZipWith(QStringLiteral("pelagon"), "new program");
+    const QByteArray evil = ZipWith(QStringLiteral("../pelagon"), "evil");
+    struct Case {
+        QByteArray archive;
+        QByteArray sha;
+    };
+    const Case cases[] = {
+        {good, QByteArray(64, 'a')},
+        {evil, QCryptographicHash::hash(evil, QCryptographicHash::Sha256).toHex()},
+    };
+    for (const Case &c : cases) {
+        view_.Results.clear();
+        ServeRelease(c.archive, c.sha);
+        RunCheck(false);
+        ASSERT_EQ(view_.Results.size(), 1);
+        EXPECT_TRUE(view_.Results[0].startsWith(QStringLiteral("Update error|An error occured\r")));
+        EXPECT_TRUE(view_.Results[0].contains(QStringLiteral("Pelagon.4.1.zip")));
+        EXPECT_EQ(Exe(), "old program");
+        EXPECT_FALSE(update_->RestartNeeded());
+        EXPECT_FALSE(QFileInfo::exists(dir_.filePath(QStringLiteral("data/pelagon"))));
+    }
+}
+
+TEST_F(ProgramUpdateTest, AnIgnoredFileMakesThePassIncomplete)
+{
+    const QByteArray archive = ZipWith(QStringLiteral("pelagon"), "new program");
+    ServeRelease(archive, QCryptographicHash::hash(archive, QCryptographicHash::Sha256).toHex());
+    server_.Serve(QStringLiteral("/updates/Pelagon/User Manual.pdf"), "pdf", HttpResponder::TFault::NotFound);
+    view_.Restart_ = false;
+    RunCheck(false);
+    EXPECT_EQ(view_.Results, QStringList{QStringLiteral("Update incomplete|Not all files were updated ")});
+    EXPECT_EQ(Exe(), "new program"); // what did arrive is applied
+    EXPECT_EQ(view_.Restarts, 0);
+}
+
+TEST_F(ProgramUpdateTest, NothingNewSaysSoOnlyWhenAsked)
+{
+    server_.Serve(QStringLiteral("/updates/Pelagon/Pelagon_Log.txt"), "10\r\n4.07\r\n");
+    RunCheck(false);
+    EXPECT_EQ(view_.Messages, QStringList{QStringLiteral("No updates available")});
+    EXPECT_TRUE(view_.ChangeLog.isEmpty());
+    view_.Messages.clear();
+    RunCheck(true);
+    EXPECT_TRUE(view_.Messages.isEmpty());
+    EXPECT_EQ(view_.Selections, 0);
+}
+
+TEST_F(ProgramUpdateTest, WithoutServerOrOverPlainHttpNothingIsFetched)
+{
+    update_->BaseUrl.clear();
+    update_->Check(true);
+    EXPECT_TRUE(view_.Messages.isEmpty());
+    update_->Check(false);
+    EXPECT_EQ(view_.Messages, QStringList{QStringLiteral("No update server is set")});
+    update_->BaseUrl = QStringLiteral("http://updates.example.org/");
+    update_->Check(false);
+    EXPECT_EQ(view_.Messages.size(), 2);
+    EXPECT_FALSE(update_->Busy());
+}
+
+} // namespace
+} // namespace pelagon

@@ -1,0 +1,161 @@
+#include "shell/update/update_archive.h"
+
+#include "platform/date_time.h"
+#include "shell/update/update_index.h"
+
+#include <gtest/gtest.h>
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <zip.h>
+
+#include <sys/stat.h>
+
+#include <vector>
+
+namespace pelagon {
+namespace {
+
+struct Entry {
+    QString Name;
+    QByteArray Data;
+    bool Link = false;
+    bool PermissionsOnly = false; // Unix attributes without a file type, as some writers store them
+};
+
+// Writes a zip archive with the entries as given, names unchecked.
+void WriteZip(const QString &path, const std::vector<Entry> &entries)
+{
+    int error = 0;
+    zip_t *archive = zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+    ASSERT_NE(archive, nullptr);
+    for (const Entry &entry : entries) {
+        zip_source_t *source = zip_source_buffer(archive, entry.Data.constData(), static_cast<zip_uint64_t>(entry.Data.size()), 0);
+        const zip_int64_t index = zip_file_add(archive, entry.Name.toUtf8().constData(), source, ZIP_FL_ENC_UTF_8);
+        ASSERT_GE(index, 0) << entry.Name.toStdString();
+        if (entry.Link)
+            zip_file_set_external_attributes(archive, static_cast<zip_uint64_t>(index), 0, ZIP_OPSYS_UNIX,
+                                             static_cast<zip_uint32_t>(S_IFLNK | 0777) << 16);
+        if (entry.PermissionsOnly)
+            zip_file_set_external_attributes(archive, static_cast<zip_uint64_t>(index), 0, ZIP_OPSYS_UNIX,
+                                             static_cast<zip_uint32_t>(0600) << 16);
+    }
+    ASSERT_EQ(zip_close(archive), 0);
+}
+
+// libzip will not write two entries of one name, so the second is renamed in
+// the finished bytes.
+void WriteZipWithDuplicate(const QString &path)
+{
+    WriteZip(path, {{QStringLiteral("good"), "1"}, {QStringLiteral("gooX"), "2"}});
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    QByteArray bytes = file.readAll();
+    bytes.replace("gooX", "good");
+    file.seek(0);
+    file.write(bytes);
+}
+
+TEST(IsSafeArchiveEntryName, RefusesEveryWayOut)
+{
+    for (const char *name : {"../x", "/etc/x", "a\\b", "C:x", "c:/x", "a/../../x", "a//b", "./x", "", "a/./b"})
+        EXPECT_FALSE(IsSafeArchiveEntryName(QString::fromLatin1(name))) << name;
+    for (const char *name : {"pelagon", "doc/readme.txt", "doc/", "a..b", ".hidden"})
+        EXPECT_TRUE(IsSafeArchiveEntryName(QString::fromLatin1(name))) << name;
+}
+
+class UpdateArchiveTest : public ::testing::Test {
+protected:
+    QTemporaryDir dir_;
+    QString Zip() const { return dir_.filePath(QStringLiteral("P.4.1.zip")); }
+    QString Staging() const { return dir_.filePath(QStringLiteral("updates/staging")); }
+};
+
+TEST_F(UpdateArchiveTest, UnpacksFilesAndFoldersIntoAFreshStagingFolder)
+{
+    QDir().mkpath(Staging());
+    QFile stale(Staging() + QStringLiteral("/stale"));
+    ASSERT_TRUE(stale.open(QIODevice::WriteOnly));
+    stale.close();
+    WriteZip(Zip(), {{QStringLiteral("pelagon"), "binary"}, {QStringLiteral("doc/"), {}},
+                     {QStringLiteral("doc/notes.txt"), "notes", false, true}});
+    QString error;
+    ASSERT_TRUE(ExtractUpdateArchive(Zip(), Staging(), &error)) << error.toStdString();
+    QFile exe(Staging() + QStringLiteral("/pelagon"));
+    ASSERT_TRUE(exe.open(QIODevice::ReadOnly));
+    EXPECT_EQ(exe.readAll(), "binary");
+    EXPECT_TRUE(QFile::exists(Staging() + QStringLiteral("/doc/notes.txt")));
+    EXPECT_FALSE(QFile::exists(Staging() + QStringLiteral("/stale")));
+}
+
+TEST_F(UpdateArchiveTest, RefusesTheWholeArchiveAndWritesNothing)
+{
+    const std::vector<std::vector<Entry>> archives = {
+        {{QStringLiteral("good"), "1"}, {QStringLiteral("../x"), "2"}},
+        {{QStringLiteral("good"), "1"}, {QStringLiteral("/etc/x"), "2"}},
+        {{QStringLiteral("good"), "1"}, {QStringLiteral("a\\b"), "2"}},
+        {{QStringLiteral("good"), "1"}, {QStringLiteral("link"), "/etc/passwd", true}},
+    };
+    for (const std::vector<Entry> &entries : archives) {
+        SCOPED_TRACE(entries.back().Name.toStdString());
+        WriteZip(Zip(), entries);
+        QString error;
+        EXPECT_FALSE(ExtractUpdateArchive(Zip(), Staging(), &error));
+        EXPECT_TRUE(error.contains(QStringLiteral("P.4.1.zip")));
+        EXPECT_FALSE(QFileInfo::exists(Staging()));
+        EXPECT_FALSE(QFileInfo::exists(dir_.filePath(QStringLiteral("x"))));
+    }
+    WriteZipWithDuplicate(Zip());
+    QString error;
+    EXPECT_FALSE(ExtractUpdateArchive(Zip(), Staging(), &error));
+    EXPECT_FALSE(QFileInfo::exists(Staging()));
+}
+
+TEST_F(UpdateArchiveTest, RefusesAnArchiveThatIsNoZip)
+{
+    QFile file(Zip());
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("not a zip");
+    file.close();
+    QString error;
+    EXPECT_FALSE(ExtractUpdateArchive(Zip(), Staging(), &error));
+}
+
+TEST(Sha256Matches, ComparesTheFirstWordAsHex)
+{
+    const QByteArray data = "archive bytes";
+    const QByteArray hex = QCryptographicHash::hash(data, QCryptographicHash::Sha256).toHex();
+    EXPECT_TRUE(Sha256Matches(data, hex + "  P.4.1.zip\n"));
+    EXPECT_TRUE(Sha256Matches(data, hex.toUpper()));
+    EXPECT_FALSE(Sha256Matches(data + "x", hex));
+    EXPECT_FALSE(Sha256Matches(data, hex.left(63)));
+    EXPECT_FALSE(Sha256Matches(data, QByteArray()));
+}
+
+TEST(StoreDownloadedFile, ReplacesTheFileWholeWithTheListedDate)
+{
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(QStringLiteral("hlp"));
+    QString error;
+    ASSERT_TRUE(StoreDownloadedFile(folder, "old", QStringLiteral("M.pdf"), 0.0, &error));
+    const double date = EncodeDateTime(2025, 6, 1, 12, 30, 15, 0).value;
+    ASSERT_TRUE(StoreDownloadedFile(folder, "new", QStringLiteral("M.pdf"), date, &error)) << error.toStdString();
+    QFile file(folder + QStringLiteral("/M.pdf"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), "new");
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("M.pdf")});
+    // The next check does not offer it again.
+    const std::vector<TLocalFile> local = ListLocalFiles(folder, QStringLiteral("*.pdf"));
+    ASSERT_EQ(local.size(), 1u);
+    EXPECT_NEAR(local[0].Date, date, 1.0 / SecsPerDay);
+    EXPECT_TRUE(HelpFileList({QStringLiteral("M.pdf\t%1\t3").arg(date, 0, 'f', 8)}, local).empty());
+
+    EXPECT_FALSE(StoreDownloadedFile(folder, "x", QStringLiteral("../M.pdf"), 0.0, &error));
+    EXPECT_FALSE(StoreDownloadedFile(folder, "x", QStringLiteral(".."), 0.0, &error));
+}
+
+} // namespace
+} // namespace pelagon
