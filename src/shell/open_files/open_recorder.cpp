@@ -255,6 +255,7 @@ void ApplyRidImage()
     DecodeRidDates();
     if (core.RidImage.size() >= 9)
         logger.FirmwareVersion = core.RidImage[9];
+    core.OrviGen22 = logger.GetLoggerType() == VostrelOrviNr && logger.FirmwareVersion >= 22;
     SetRecorderNumberFromRid();
     if (logger.GetLoggerType() == TesselGPSNr)
         LoadOptionBlockFromRid();

@@ -228,6 +228,26 @@ TEST_F(OpenRecorderTest, AMissingRitIsMadeOnlyWhenTheUserAgrees)
     EXPECT_FALSE(Core().CurrentLogger.NotConnected);
 }
 
+TEST_F(OpenRecorderTest, TheRidImageGivesTheFirmwareAndTheOrviGenerationFlag)
+{
+    struct Case {
+        TLoggerType type;
+        std::uint8_t firmware;
+        bool gen22;
+    };
+    for (const Case &c : {Case{VostrelOrviNr, 22, true}, Case{VostrelOrviNr, 21, false},
+                          Case{TesselZervaNr, 22, false}}) {
+        UseType(c.type);
+        Core().CurrentLogger.RecorderID = QStringLiteral("C0123");
+        Core().RidImage = RegisterImage(std::size_t(RegisterFileLengths(c.type).Current));
+        Core().RidImage[9] = c.firmware;
+        Core().OrviGen22 = !c.gen22;
+        ApplyRidImage();
+        EXPECT_EQ(Core().CurrentLogger.FirmwareVersion, c.firmware) << int(c.type);
+        EXPECT_EQ(Core().OrviGen22, c.gen22) << int(c.type) << ' ' << int(c.firmware);
+    }
+}
+
 TEST_F(OpenRecorderTest, TheContextComesBackAsSaved)
 {
     Shell().RecorderFile = Path("C0123.RID");
