@@ -10,11 +10,14 @@
 #include "wizard_fixture.h"
 
 #include <QCoreApplication>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabWidget>
 
+#include <algorithm>
 #include <map>
 #include <thread>
 
@@ -100,6 +103,26 @@ TEST_F(ConnectionWizardTest, ComTilesAreNamedByTheirPortAndStayWhenThePortGoes)
     tiles.RemoveCom("/dev/ttyS0");
     EXPECT_FALSE(tiles.NextEnabled());
     EXPECT_EQ(tiles.ComTiles().size(), 1u);
+}
+
+TEST_F(ConnectionWizardTest, TheSettingsPortIsListedWhenItsDeviceExistsAndTheSystemLeavesItOut)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString device = dir.filePath(QStringLiteral("pty-recorder"));
+    QFile file(device);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    const auto count = [](const QString &path) {
+        const auto ports = ListSystemSerialPorts();
+        return std::count_if(ports.begin(), ports.end(), [&](const TSerialPortEntry &p) { return p.DevicePath == path; });
+    };
+    Link().ComPortNumber = device;
+    EXPECT_EQ(count(device), 1);
+    Link().ComPortNumber = dir.filePath(QStringLiteral("gone"));
+    EXPECT_EQ(count(Link().ComPortNumber), 0);
+    Link().ComPortNumber = QStringLiteral("relative");
+    EXPECT_EQ(count(QStringLiteral("relative")), 0);
 }
 
 TEST_F(ConnectionWizardTest, UsbTilesFollowTheDeviceListByReleaseNumber)

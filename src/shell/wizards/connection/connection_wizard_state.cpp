@@ -16,6 +16,13 @@ std::vector<TSerialPortEntry> ListSystemSerialPorts()
     for (const QSerialPortInfo &info : QSerialPortInfo::availablePorts())
         ports.push_back({info.systemLocation(),
                          info.hasVendorIdentifier() && info.vendorIdentifier() == UsbSerialAdapterVendor});
+    // The system's list leaves out pseudo-terminals and some adapters; the
+    // port of the settings is offered too whenever its device exists.
+    const QString configured = Link().ComPortNumber;
+    const bool listed = std::any_of(ports.begin(), ports.end(),
+                                    [&](const TSerialPortEntry &port) { return port.DevicePath == configured; });
+    if (!listed && QFileInfo(configured).isAbsolute() && QFileInfo::exists(configured))
+        ports.push_back({configured, false});
     std::sort(ports.begin(), ports.end(), [](const TSerialPortEntry &a, const TSerialPortEntry &b) {
         return SerialPort::PortPathLess(a.DevicePath, b.DevicePath);
     });

@@ -21,7 +21,8 @@ struct TSerialPortEntry {
     bool UsbAdapter = false;
 };
 using TSerialPortLister = std::function<std::vector<TSerialPortEntry>()>;
-// The system's serial ports; adapters of vendor 0x067B count as USB.
+// The system's serial ports, with the settings' port when its device exists
+// and the system does not list it; adapters of vendor 0x067B count as USB.
 std::vector<TSerialPortEntry> ListSystemSerialPorts();
 inline constexpr std::uint16_t UsbSerialAdapterVendor = 0x067B;
 
