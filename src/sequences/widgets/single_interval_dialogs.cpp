@@ -2,13 +2,17 @@
 
 #include "sequences/dialogs/nms_framework.h"
 #include "sequences/dialogs/single_interval_form.h"
+#include "sequences/dialogs/single_two_sensor_form.h"
 #include "sequences/widgets/date_time_config_frame.h"
 #include "sequences/widgets/nms_base_dialog.h"
 
+#include <QCheckBox>
+#include <QComboBox>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
 #include <QSpinBox>
@@ -84,6 +88,139 @@ protected:
     }
 };
 
+// One option box over its state.
+struct TOptionBox {
+    QCheckBox *Box = nullptr;
+
+    void Build(QWidget *parent, QBoxLayout *layout, const char *name)
+    {
+        Box = new QCheckBox(parent);
+        Box->setObjectName(QString::fromLatin1(name));
+        layout->addWidget(Box);
+    }
+    void Read(TDefNMSTDPSForm::TOption &option) const { option.Checked = Box->isChecked(); }
+    void Write(const TDefNMSTDPSForm::TOption &option)
+    {
+        Box->setText(option.Caption);
+        Box->setChecked(option.Checked);
+        Box->setEnabled(option.Enabled);
+        Box->setVisible(option.Shown);
+    }
+};
+
+class TDefNMSTDPSView : public TDefNMSTDPSForm {
+protected:
+    bool ShowModal() override
+    {
+        TNmsBaseDialog dialog(Parent().data(), *this);
+        dialog.setWindowTitle(QStringLiteral("Set New Measurement Sequence"));
+        TIntervalBox interval;
+        interval.Build(dialog);
+        QBoxLayout *content = dialog.Content();
+
+        auto *choiceBox = new QGroupBox(QStringLiteral("Primary / secondary - definition"), &dialog);
+        auto *choiceLayout = new QVBoxLayout(choiceBox);
+        auto *psdef = new QComboBox(choiceBox);
+        psdef->setObjectName(QStringLiteral("Psdef"));
+        psdef->addItems(ChoiceItems);
+        choiceLayout->addWidget(psdef);
+        auto *counterRow = new QHBoxLayout;
+        auto *counterLabel = new QLabel(QStringLiteral("Secondary counter:"), choiceBox);
+        auto *counter = Spin(choiceBox, "TdSpin", 255);
+        auto *hint = new QLabel(CounterHint, choiceBox);
+        hint->setObjectName(QStringLiteral("Label8"));
+        counterRow->addWidget(counterLabel);
+        counterRow->addWidget(counter);
+        counterRow->addWidget(hint);
+        choiceLayout->addLayout(counterRow);
+        content->addWidget(choiceBox);
+
+        TOptionBox saveBuffer, heartBlink, blink, minCross, heartRf, extra;
+        saveBuffer.Build(&dialog, content, "SaveBuffer");
+        heartBlink.Build(&dialog, content, "HeartBlink");
+        auto *rfBox = new QGroupBox(QStringLiteral("RF Options"), &dialog);
+        rfBox->setObjectName(QStringLiteral("RFOptions"));
+        auto *rfLayout = new QVBoxLayout(rfBox);
+        blink.Build(rfBox, rfLayout, "Blink");
+        minCross.Build(rfBox, rfLayout, "minCross");
+        heartRf.Build(rfBox, rfLayout, "HeartRF");
+        content->addWidget(rfBox);
+        auto *heartLabel = new QLabel(QStringLiteral("Heart Rate (HR) Sampling Frequency"), &dialog);
+        auto *heart = new QComboBox(&dialog);
+        heart->setObjectName(QStringLiteral("HeartFiltVal"));
+        heart->addItems({QStringLiteral("100Hz  Fish [6s]"), QStringLiteral("125Hz  Fish [5s] "),
+                         QStringLiteral("150Hz  Large animals [4s]"), QStringLiteral("200Hz  Large animals [3s]"),
+                         QStringLiteral("300Hz  Large Animals [2s]"), QStringLiteral("400Hz  Ferrets/Rabbits > 1kg [1.5s]"),
+                         QStringLiteral("500Hz  Ferrets/Rabbits < 1kg [1.2s]"),
+                         QStringLiteral("600Hz  Rodents > 500g [1s]"), QStringLiteral("700Hz  Rodents > 300g [0.85s]"),
+                         QStringLiteral("800Hz  Rodents < 300g [0.75s]")});
+        content->addWidget(heartLabel);
+        content->addWidget(heart);
+        extra.Build(&dialog, content, "ExtraMeasChbox");
+        auto *periodRow = new QHBoxLayout;
+        auto *periodLabel = new QLabel(QStringLiteral("Estimated Meas. Period (days):"), &dialog);
+        auto *period = Spin(&dialog, "MeasPeriodDays", 999);
+        periodRow->addWidget(periodLabel);
+        periodRow->addWidget(period);
+        auto *levRefLabel = new QLabel(QStringLiteral("Level Ref."), &dialog);
+        auto *levRef = Spin(&dialog, "LevRefVal", 102);
+        periodRow->addWidget(levRefLabel);
+        periodRow->addWidget(levRef);
+        content->addLayout(periodRow);
+
+        dialog.ReadExtra = [&] {
+            interval.Read(*this);
+            Psdef = psdef->currentIndex();
+            Counter = counter->value();
+            saveBuffer.Read(SaveBuffer);
+            heartBlink.Read(HeartBlink);
+            blink.Read(Blink);
+            minCross.Read(MinCross);
+            heartRf.Read(HeartRf);
+            extra.Read(ExtraMeas);
+            HeartFilterItem = heart->currentIndex();
+            PeriodDays = period->value();
+            LevRef = levRef->value();
+        };
+        dialog.WriteExtra = [&] {
+            interval.Write(*this);
+            psdef->setCurrentIndex(Psdef);
+            counter->setValue(Counter);
+            counter->setEnabled(CounterEnabled);
+            counterLabel->setEnabled(CounterEnabled);
+            hint->setEnabled(CounterEnabled);
+            saveBuffer.Write(SaveBuffer);
+            heartBlink.Write(HeartBlink);
+            blink.Write(Blink);
+            minCross.Write(MinCross);
+            heartRf.Write(HeartRf);
+            rfBox->setVisible(RfOptionsShown);
+            extra.Write(ExtraMeas);
+            heart->setCurrentIndex(HeartFilterItem);
+            heart->setVisible(HeartShown);
+            heartLabel->setVisible(HeartShown);
+            period->setValue(PeriodDays);
+            period->setVisible(PeriodShown);
+            periodLabel->setVisible(PeriodShown);
+            levRef->setValue(LevRef);
+            levRef->setVisible(LevRefShown);
+            levRefLabel->setVisible(LevRefShown);
+        };
+        const auto handle = [&dialog, this](void (TDefNMSTDPSForm::*handler)()) {
+            dialog.Read();
+            (this->*handler)();
+            dialog.Write();
+        };
+        QObject::connect(psdef, &QComboBox::activated, &dialog, [handle] { handle(&TDefNMSTDPSForm::PsdefClick); });
+        QObject::connect(saveBuffer.Box, &QCheckBox::clicked, &dialog,
+                         [handle] { handle(&TDefNMSTDPSForm::SaveBufferClick); });
+        QObject::connect(heartBlink.Box, &QCheckBox::clicked, &dialog,
+                         [handle] { handle(&TDefNMSTDPSForm::HeartBlinkClick); });
+        dialog.Write();
+        return dialog.exec() == QDialog::Accepted;
+    }
+};
+
 template <class View>
 TNmsDialogRunner RunnerOf()
 {
@@ -99,6 +236,7 @@ void InstallSingleIntervalDialogs(QWidget *parent)
 {
     Parent() = parent;
     SetNmsDialogRunner(TNmsFormClass::DefNMS, RunnerOf<TDefNMSView>());
+    SetNmsDialogRunner(TNmsFormClass::DefNMSTDPS, RunnerOf<TDefNMSTDPSView>());
 }
 
 bool RunStartDateTimeDialog(TDateTime &start, QWidget *parent)

@@ -182,6 +182,34 @@ TEST_F(SingleIntervalDialogs, SavedAsTemplateThenChosenAndUndoneByPrevious)
     EXPECT_EQ(SequenceSettings().SingleInterval[1], 7);
 }
 
+TEST_F(SingleIntervalDialogs, TheHeartRateRecorderGetsTheTwoSensorDialog)
+{
+    UseRecorder(static_cast<TLoggerType>(23), 12).NotConnected = true;
+    SequenceSettings().MultiIntervalMode = false;
+    BoxRecorder boxes;
+    WhenShown(SetSequence, [](QWidget *dialog) {
+        EXPECT_FALSE(Child<QSpinBox>(dialog, "SSpin")->isVisibleTo(dialog));
+        auto *psdef = Child<QComboBox>(dialog, "Psdef");
+        ASSERT_EQ(psdef->count(), 2);
+        EXPECT_EQ(psdef->itemText(1), "Temperature as primary");
+        EXPECT_FALSE(Child<QSpinBox>(dialog, "TdSpin")->isEnabled());
+        EXPECT_TRUE(Child<QComboBox>(dialog, "HeartFiltVal")->isVisibleTo(dialog));
+        psdef->setCurrentIndex(1);
+        psdef->activated(1);
+        auto *counter = Child<QSpinBox>(dialog, "TdSpin");
+        EXPECT_TRUE(counter->isEnabled());
+        counter->setValue(4);
+        Click(dialog, "OKBtn2");
+        EXPECT_EQ(counter->value(), 5);
+        Click(dialog, "OKBtn2");
+    });
+    EXPECT_TRUE(RunNmsDialog(ChooseNmsFormClass(), false, Now()));
+    EXPECT_EQ(SequenceSettings().SinglePrimary, 1);
+    EXPECT_EQ(SequenceSettings().SingleSecondaryCount, 5);
+    ASSERT_EQ(boxes.Boxes().size(), 1u);
+    EXPECT_EQ(boxes.Boxes()[0].Caption, "Secondary counter error");
+}
+
 TEST_F(SingleIntervalDialogs, TemplateListDeleteThenCancelLeavesTheFile)
 {
     QByteArray bytes = "[Templates]\r\n";
