@@ -99,7 +99,15 @@ bool RunSelectTemplateForm(QWidget *parent, TTemplateListState &state)
     }
     layout->addLayout(buttons);
 
+    // Changing one list's entry selects the same entry in the others; the
+    // guard keeps those changes from answering back.
     bool filling = false;
+    const auto select = [&] {
+        filling = true;
+        for (QComboBox *list : lists)
+            list->setCurrentIndex(state.Selected());
+        filling = false;
+    };
     const auto fill = [&] {
         filling = true;
         const TTemplateList &list = state.List();
@@ -107,16 +115,16 @@ bool RunSelectTemplateForm(QWidget *parent, TTemplateListState &state)
         for (std::size_t i = 0; i < lists.size(); ++i) {
             lists[i]->clear();
             lists[i]->addItems(*columns[i]);
-            lists[i]->setCurrentIndex(state.Selected());
         }
         filling = false;
+        select();
     };
     for (QComboBox *list : lists)
         QObject::connect(list, &QComboBox::currentIndexChanged, &dialog, [&](int index) {
             if (filling || index < 0)
                 return;
             state.Select(index);
-            fill();
+            select();
         });
     QObject::connect(editDesc, &QPushButton::clicked, &dialog, [&] {
         if (state.EditDescription([&dialog](TTemplateDescriptionPrompt &prompt) {

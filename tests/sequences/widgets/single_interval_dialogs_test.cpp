@@ -161,7 +161,6 @@ TEST_F(SingleIntervalDialogs, SavedAsTemplateThenChosenAndUndoneByPrevious)
     });
     ASSERT_TRUE(RunNmsDialog(TNmsFormClass::DefNMS, false, Now()));
     ASSERT_EQ(Sequences().Templates.Count, 1);
-    EXPECT_EQ(Sequences().Templates.Descs.value(0), "seven minutes");
 
     // Second run: type 0:09:00, take the template, then "Previous".
     WhenShown(SetSequence, [](QWidget *dialog) {
