@@ -2,6 +2,7 @@
 
 #include "sequences/dialogs/nms_framework.h"
 #include "sequences/dialogs/single_interval_form.h"
+#include "sequences/dialogs/single_logic_form.h"
 #include "sequences/dialogs/single_two_sensor_form.h"
 #include "sequences/widgets/date_time_config_frame.h"
 #include "sequences/widgets/nms_base_dialog.h"
@@ -221,6 +222,53 @@ protected:
     }
 };
 
+class TDefNMSLView : public TDefNMSLForm {
+protected:
+    bool ShowModal() override
+    {
+        TNmsBaseDialog dialog(Parent().data(), *this);
+        dialog.setWindowTitle(QStringLiteral("Set New Measurement Sequence"));
+        TIntervalBox interval;
+        interval.Build(dialog);
+        QBoxLayout *content = dialog.Content();
+        auto *factory = new QLabel(FactoryLabel, &dialog);
+        factory->setObjectName(QStringLiteral("FactoryLabel"));
+        auto *change = new QCheckBox(QStringLiteral("Change logic level"), &dialog);
+        change->setObjectName(QStringLiteral("ChangeLevel"));
+        auto *levelBox = new QGroupBox(QStringLiteral("Logic level adjustment"), &dialog);
+        levelBox->setObjectName(QStringLiteral("LevelBox"));
+        auto *level = new QHBoxLayout(levelBox);
+        level->addWidget(new QLabel(QStringLiteral("Set logic level as first calibration point (dm):   ")
+                                        + QString::number(FirstPointDm),
+                                    levelBox));
+        level->addWidget(new QLabel(QStringLiteral("and add (dm) "), levelBox));
+        auto *levelSpin = Spin(levelBox, "LevelSpin", 999);
+        level->addWidget(levelSpin);
+        content->addWidget(factory);
+        content->addWidget(change);
+        content->addWidget(levelBox);
+        dialog.ReadExtra = [&] {
+            interval.Read(*this);
+            ChangeLevel = change->isChecked();
+            LevelSpin = levelSpin->value();
+        };
+        dialog.WriteExtra = [&] {
+            interval.Write(*this);
+            change->setChecked(ChangeLevel);
+            levelSpin->setValue(LevelSpin);
+            levelBox->setVisible(LevelBoxShown);
+            factory->setVisible(FactoryLabelShown);
+        };
+        QObject::connect(change, &QCheckBox::clicked, &dialog, [&] {
+            dialog.Read();
+            ChangeLevelClick();
+            dialog.Write();
+        });
+        dialog.Write();
+        return dialog.exec() == QDialog::Accepted;
+    }
+};
+
 template <class View>
 TNmsDialogRunner RunnerOf()
 {
@@ -237,6 +285,7 @@ void InstallSingleIntervalDialogs(QWidget *parent)
     Parent() = parent;
     SetNmsDialogRunner(TNmsFormClass::DefNMS, RunnerOf<TDefNMSView>());
     SetNmsDialogRunner(TNmsFormClass::DefNMSTDPS, RunnerOf<TDefNMSTDPSView>());
+    SetNmsDialogRunner(TNmsFormClass::DefNMSL, RunnerOf<TDefNMSLView>());
 }
 
 bool RunStartDateTimeDialog(TDateTime &start, QWidget *parent)
