@@ -1,6 +1,7 @@
 #include "sequences/widgets/single_interval_dialogs.h"
 
 #include "sequences/dialogs/nms_framework.h"
+#include "sequences/dialogs/quorvan_sequence_form.h"
 #include "sequences/dialogs/single_interval_form.h"
 #include "sequences/dialogs/single_logic_form.h"
 #include "sequences/dialogs/single_two_sensor_form.h"
@@ -9,6 +10,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDateEdit>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QGridLayout>
@@ -16,6 +18,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
+#include <QRadioButton>
 #include <QSpinBox>
 #include <QVBoxLayout>
 
@@ -269,6 +272,156 @@ protected:
     }
 };
 
+// Latitude and longitude as degrees, minutes and seconds.
+class TLatLongFrame : public QWidget {
+public:
+    explicit TLatLongFrame(QWidget *parent) : QWidget(parent)
+    {
+        auto *grid = new QGridLayout(this);
+        const char *names[2][3] = {{"LatDeg", "LatMin", "LatSec"}, {"LongDeg", "LongMin", "LongSec"}};
+        const int highs[3] = {90, 60, 59};
+        grid->addWidget(new QLabel(QStringLiteral("Latitude"), this), 0, 0);
+        grid->addWidget(new QLabel(QStringLiteral("Longitude"), this), 1, 0);
+        for (int r = 0; r < 2; ++r)
+            for (int c = 0; c < 3; ++c) {
+                spins_[r][c] = Spin(this, names[r][c], highs[c]);
+                grid->addWidget(spins_[r][c], r, c + 1);
+            }
+    }
+    void Read(TLatLong &position) const
+    {
+        for (std::size_t c = 0; c < 3; ++c) {
+            position.Latitude[c] = spins_[0][c]->value();
+            position.Longitude[c] = spins_[1][c]->value();
+        }
+    }
+    void Write(const TLatLong &position)
+    {
+        for (std::size_t c = 0; c < 3; ++c) {
+            spins_[0][c]->setValue(position.Latitude[c]);
+            spins_[1][c]->setValue(position.Longitude[c]);
+        }
+    }
+
+private:
+    std::array<std::array<QSpinBox *, 3>, 2> spins_{};
+};
+
+class TDefNMSQuorvanView : public TDefNMSQuorvanForm {
+protected:
+    bool ShowModal() override
+    {
+        TNmsBaseDialog dialog(Parent().data(), *this);
+        dialog.setWindowTitle(QStringLiteral("Set New Measurement Sequence for PT Quorvan"));
+        dialog.ModeBox->setTitle(QStringLiteral("Set SNMS Mode"));
+        dialog.SingleMode->setText(QStringLiteral("Single PT"));
+        dialog.MultiMode->setText(QStringLiteral("Multible PT's"));
+        TIntervalBox interval;
+        interval.Build(dialog);
+        QBoxLayout *content = dialog.Content();
+
+        auto *releaseBox = new QGroupBox(QStringLiteral("Set release time "), &dialog);
+        auto *releaseRow = new QHBoxLayout(releaseBox);
+        auto *releaseDate = new QDateEdit(releaseBox);
+        releaseDate->setObjectName(QStringLiteral("ReleaseDate"));
+        releaseDate->setCalendarPopup(true);
+        releaseDate->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
+        releaseDate->setMinimumDate(QDate(2001, 7, 3));
+        auto *releaseHour = Spin(releaseBox, "ReleaseHour", 23);
+        auto *releaseMin = Spin(releaseBox, "ReleaseMin", 59);
+        releaseRow->addWidget(releaseDate);
+        releaseRow->addWidget(releaseHour);
+        releaseRow->addWidget(releaseMin);
+        content->addWidget(releaseBox);
+
+        auto *transmit = new QComboBox(&dialog);
+        transmit->setObjectName(QStringLiteral("TransmitMode"));
+        transmit->addItems({QStringLiteral("Tuna  "), QStringLiteral("Shark")});
+        auto *slot = new QComboBox(&dialog);
+        slot->setObjectName(QStringLiteral("TimeSlot"));
+        slot->addItems({QStringLiteral("3 hours"), QStringLiteral("6 hours"), QStringLiteral("12 hours"),
+                        QStringLiteral("24 hours")});
+        auto *runMode = new QComboBox(&dialog);
+        runMode->setObjectName(QStringLiteral("RunModeCbo"));
+        runMode->addItems({QStringLiteral("Normal"), QStringLiteral("Calibration"), QStringLiteral("Simulation")});
+        auto *choices = new QGridLayout;
+        choices->addWidget(new QLabel(QStringLiteral("Set transmitt mode"), &dialog), 0, 0);
+        choices->addWidget(transmit, 0, 1);
+        choices->addWidget(new QLabel(QStringLiteral("Set time slot"), &dialog), 1, 0);
+        choices->addWidget(slot, 1, 1);
+        auto *runLabel = new QLabel(QStringLiteral("Run Mode"), &dialog);
+        choices->addWidget(runLabel, 2, 0);
+        choices->addWidget(runMode, 2, 1);
+        auto *bulkLabel = new QLabel(QStringLiteral("Bulk storage interval"), &dialog);
+        auto *bulk = Spin(&dialog, "BulkStorageInterval", 59);
+        choices->addWidget(bulkLabel, 3, 0);
+        choices->addWidget(bulk, 3, 1);
+        content->addLayout(choices);
+
+        auto *locationBox = new QGroupBox(QStringLiteral("Set release location"), &dialog);
+        auto *locationLayout = new QVBoxLayout(locationBox);
+        auto *location = new TLatLongFrame(locationBox);
+        locationLayout->addWidget(location);
+        content->addWidget(locationBox);
+
+        auto *limitsBox = new QGroupBox(&dialog);
+        limitsBox->setObjectName(QStringLiteral("GroupBox2"));
+        auto *limitsGrid = new QGridLayout(limitsBox);
+        const QStringList limitNames{QStringLiteral("Tilt-limit"), QStringLiteral("Wet-dry limit"),
+                                     QStringLiteral("Const depth margin"), QStringLiteral("Const depth time limit"),
+                                     QStringLiteral("Surface depth margin"), QStringLiteral("Surface depth time limit")};
+        std::array<QSpinBox *, 6> limits{};
+        for (int i = 0; i < 6; ++i) {
+            limits[std::size_t(i)] = Spin(limitsBox, "Limit", 65535);
+            limitsGrid->addWidget(new QLabel(limitNames[i], limitsBox), i, 0);
+            limitsGrid->addWidget(limits[std::size_t(i)], i, 1);
+        }
+        content->addWidget(limitsBox);
+        auto *blink = new QCheckBox(QStringLiteral("Blink"), &dialog);
+        blink->setObjectName(QStringLiteral("VostrelBlink"));
+        content->addWidget(blink);
+
+        const QDate dayZero(1899, 12, 30);
+        dialog.ReadExtra = [&] {
+            interval.Read(*this);
+            ReleaseDate = TDateTime(static_cast<double>(dayZero.daysTo(releaseDate->date())));
+            ReleaseHour = releaseHour->value();
+            ReleaseMin = releaseMin->value();
+            TransmitMode = transmit->currentIndex();
+            TimeSlot = slot->currentIndex();
+            RunMode = runMode->currentIndex();
+            BulkMinutes = bulk->value();
+            location->Read(Location);
+            for (std::size_t i = 0; i < limits.size(); ++i)
+                Limits[i] = limits[i]->value();
+            Blink = blink->isChecked();
+        };
+        dialog.WriteExtra = [&] {
+            interval.Write(*this);
+            interval.H->setEnabled(ProductionControls);
+            interval.M->setEnabled(ProductionControls);
+            interval.S->setEnabled(ProductionControls);
+            releaseDate->setDate(dayZero.addDays(static_cast<qint64>(ReleaseDate.value)));
+            releaseHour->setValue(ReleaseHour);
+            releaseMin->setValue(ReleaseMin);
+            transmit->setCurrentIndex(TransmitMode);
+            slot->setCurrentIndex(TimeSlot);
+            runMode->setCurrentIndex(RunMode);
+            runMode->setVisible(ProductionControls);
+            runLabel->setVisible(ProductionControls);
+            bulk->setValue(BulkMinutes);
+            bulk->setEnabled(ProductionControls);
+            location->Write(Location);
+            for (std::size_t i = 0; i < limits.size(); ++i)
+                limits[i]->setValue(Limits[i]);
+            limitsBox->setVisible(ProductionControls);
+            blink->setChecked(Blink);
+        };
+        dialog.Write();
+        return dialog.exec() == QDialog::Accepted;
+    }
+};
+
 template <class View>
 TNmsDialogRunner RunnerOf()
 {
@@ -286,6 +439,7 @@ void InstallSingleIntervalDialogs(QWidget *parent)
     SetNmsDialogRunner(TNmsFormClass::DefNMS, RunnerOf<TDefNMSView>());
     SetNmsDialogRunner(TNmsFormClass::DefNMSTDPS, RunnerOf<TDefNMSTDPSView>());
     SetNmsDialogRunner(TNmsFormClass::DefNMSL, RunnerOf<TDefNMSLView>());
+    SetNmsDialogRunner(TNmsFormClass::DefNMSQuorvan, RunnerOf<TDefNMSQuorvanView>());
 }
 
 bool RunStartDateTimeDialog(TDateTime &start, QWidget *parent)
