@@ -61,7 +61,7 @@ const std::vector<TMenuRow> &Rows()
         {"Group1", "CloseGrp", "Close Group", {}, Frame},
         {"Group1", "ShowGrp", "Show Group View", {}, Frame, Never},
 
-        {"Edit1", "SetStartTime1", "New Measurement Seq. Def."},
+        {"Edit1", "SetStartTime1", "New Measurement Seq. Def.", {}, Frame},
         {"Edit1", "ReconvertDefinitions1", "&Reconvert Definitions", {}, Submenu},
         {"ReconvertDefinitions1", "EditReconvertDataDefinition", "Data Definition", {}, Frame},
         {"ReconvertDefinitions1", "EditReconTemp", "Temperature Definition", {}, Frame},

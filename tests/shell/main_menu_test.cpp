@@ -114,6 +114,7 @@ TEST(MainMenuTable, OnlyTheBuiltCommandsWork)
                                                    "RecorderRetrieveAndConvertData",
                                                    "SettingsMessageBar",
                                                    "SettingsMeasInterval",
+                                                   "SetStartTime1",
                                                    "EditReconGPS",
                                                    "BrowseRBD",
                                                    "WindowClose1",

@@ -306,30 +306,46 @@ void TDefDNMSLForm::ChangeLevelClick()
     FactoryLabelShown = !ChangeLevel;
 }
 
-void TDefDNMSLForm::LoadFromGlobals()
+TLogicLevelControls LoadLogicLevelControls()
 {
-    TDefDMNForm::LoadFromGlobals();
     const CoreState &core = Core();
     const TLogicLevelSetting &level = Sequences().LogicLevel;
-    LevelSpin = level.Value;
-    FirstPointDm = static_cast<int>(std::lround(level.FirstCalPoint * 10.0f));
+    TLogicLevelControls controls;
+    controls.LevelSpin = level.Value;
+    controls.FirstPointDm = static_cast<int>(std::lround(level.FirstCalPoint * 10.0f));
     std::uint16_t word = 0;
     const RegisterImage::Register reg = LogicWordRegister(core.CurrentLogger.Model);
     if (reg != 0 && core.RidImage.size() > std::size_t(reg) + 1)
         word = static_cast<std::uint16_t>(core.RidImage[reg] * 256 + core.RidImage[reg + 1]);
-    FactoryLabel = QStringLiteral("Logic Level Factory Settings (dm): ")
-                   + QString::number(FactoryLogicLevel(FirstPointDm, level.Reference, word, level.Factor));
-    ChangeLevel = level.Change;
+    controls.FactoryLabel = QStringLiteral("Logic Level Factory Settings (dm): ")
+                            + QString::number(FactoryLogicLevel(controls.FirstPointDm, level.Reference, word, level.Factor));
+    controls.ChangeLevel = level.Change;
+    return controls;
+}
+
+void StoreLogicLevelControls(bool changeLevel, int levelSpin)
+{
+    TLogicLevelSetting &level = Sequences().LogicLevel;
+    level.Change = changeLevel;
+    if (changeLevel)
+        level.Value = static_cast<std::int16_t>(std::clamp(levelSpin, 0, 999));
+}
+
+void TDefDNMSLForm::LoadFromGlobals()
+{
+    TDefDMNForm::LoadFromGlobals();
+    const TLogicLevelControls controls = LoadLogicLevelControls();
+    LevelSpin = controls.LevelSpin;
+    FirstPointDm = controls.FirstPointDm;
+    FactoryLabel = controls.FactoryLabel;
+    ChangeLevel = controls.ChangeLevel;
     ChangeLevelClick();
 }
 
 void TDefDNMSLForm::StoreToGlobals(TDateTime &start)
 {
     TDefDMNForm::StoreToGlobals(start);
-    TLogicLevelSetting &level = Sequences().LogicLevel;
-    level.Change = ChangeLevel;
-    if (ChangeLevel)
-        level.Value = static_cast<std::int16_t>(std::clamp(LevelSpin, 0, 999));
+    StoreLogicLevelControls(ChangeLevel, LevelSpin);
 }
 
 } // namespace pelagon

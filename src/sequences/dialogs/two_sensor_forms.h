@@ -83,6 +83,18 @@ protected:
     void StoreToGlobals(TDateTime &start) override;
 };
 
+// The logic-level controls both logic-level dialogs share, as the settings
+// and the recorder's image fill them.
+struct TLogicLevelControls {
+    int LevelSpin = 10;
+    int FirstPointDm = 0;
+    QString FactoryLabel;
+    bool ChangeLevel = false;
+};
+TLogicLevelControls LoadLogicLevelControls();
+// "Change logic level" and, when checked, the level added.
+void StoreLogicLevelControls(bool changeLevel, int levelSpin);
+
 // The factory logic level in dm: first point + |reference - the image's
 // logic word| x factor div 100, in 16 bits.
 std::uint16_t FactoryLogicLevel(int firstPointDm, std::uint16_t reference, std::uint16_t imageWord,

@@ -9,6 +9,7 @@
 #include "core/services/message_box.h"
 #include "core/state/core_state.h"
 #include "core/util/application_title.h"
+#include "core/util/base_name.h"
 #include "core/util/text_format.h"
 #include "platform/app_paths.h"
 #include "platform/file_writer.h"
@@ -1024,6 +1025,9 @@ QString NmsReportPath()
     if (folder.isEmpty())
         folder = DataFolder() + QStringLiteral("/NMS");
     const QString name = logger.NotConnected ? Utf8ToQString(ModelFileNames[logger.Model]) : logger.RecorderID;
+    // The recorder ID comes from the recorder: it must not lead out of the folder.
+    if (!name.isEmpty() && !IsPlainBaseName(name))
+        return QString();
     return folder + u'/' + name + QStringLiteral(".NMS");
 }
 
@@ -1038,6 +1042,12 @@ QString WriteNmsBatteryReport(TDateTime now)
     SequenceState &seq = Sequences();
     const TCurrentLogger &logger = core.CurrentLogger;
     const QString path = NmsReportPath();
+    if (path.isEmpty()) {
+        ShowKelvaraMessage(QStringLiteral("The recorder ID \"") + logger.RecorderID
+                               + QStringLiteral("\" cannot be used as a file name\rNo report was written"),
+                           QStringLiteral("File name error"), MB_OK | MB_ICONERROR);
+        return QString();
+    }
     auto fail = [&] {
         ShowKelvaraMessage(path + QStringLiteral(" is beeing used (by another program)\rTerminating Calculation"),
                            QStringLiteral("File handle error"), MB_OK | MB_ICONERROR | MB_SETFOREGROUND);

@@ -54,7 +54,8 @@ QStringList NmsReportLines(const QString &path, const TNmsPrediction &prediction
                            TDateTime now);
 
 // Where the report of the current recorder goes: <NMS folder>/<recorder ID or
-// type key>.NMS.
+// type key>.NMS; empty when the recorder ID would
+// not stay a plain file name in that folder.
 QString NmsReportPath();
 
 // Writes the report as a whole and fills NmsEstimate and WeeklyBatteryUsage;

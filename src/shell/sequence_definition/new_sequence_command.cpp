@@ -6,6 +6,8 @@
 #include "core/services/sequence_services.h"
 #include "sequences/widgets/gps_dialogs.h"
 #include "sequences/widgets/multi_interval_dialogs.h"
+#include "sequences/widgets/single_interval_dialogs.h"
+#include "sequences/widgets/template_forms.h"
 #include "shell/main_form.h"
 
 #include <QAction>
@@ -56,6 +58,8 @@ void ConnectNewSequenceCommand(TMainForm &form)
 {
     InstallMultiIntervalDialogs(&form);
     InstallGpsDialogs(&form);
+    InstallSingleIntervalDialogs(&form);
+    InstallTemplateDialogs(&form);
     if (QAction *action = form.MenuAction(QStringLiteral("EditReconGPS")))
         QObject::connect(action, &QAction::triggered, &form, [] { SequenceServices().EditGpsReceiveCodeFormats(); });
     if (QAction *action = form.MenuAction(QStringLiteral("SettingsMeasInterval")))

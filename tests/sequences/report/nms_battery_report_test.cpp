@@ -337,6 +337,21 @@ TEST_F(NmsReport, PathFollowsHowTheTypeWasChosen)
     EXPECT_EQ(NmsReportPath(), dir_.path() + QStringLiteral("/TslU.NMS"));
 }
 
+TEST_F(NmsReport, ARecorderIdThatIsNoPlainNameWritesNothing)
+{
+    for (const char *id : {"../TEST0042", "a/b", "..", "C:\\x"}) {
+        SCOPED_TRACE(id);
+        BoxRecorder boxes;
+        Prepare(TesselHulmaNr, 12, {60, 2, 0, 0}, 30, 14080);
+        Core().CurrentLogger.RecorderID = QString::fromLatin1(id);
+        EXPECT_TRUE(NmsReportPath().isEmpty());
+        EXPECT_TRUE(WriteNmsBatteryReport(Start).isEmpty());
+        ASSERT_EQ(boxes.Boxes().size(), 1u);
+        EXPECT_EQ(boxes.Boxes()[0].Caption, "File name error");
+    }
+    EXPECT_TRUE(QDir(dir_.path()).entryList(QDir::Files).isEmpty());
+}
+
 TEST_F(NmsReport, FailedWriteKeepsTheOldFileAndResults)
 {
     BoxRecorder boxes;

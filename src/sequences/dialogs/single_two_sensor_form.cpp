@@ -1,0 +1,286 @@
+#include "sequences/dialogs/single_two_sensor_form.h"
+
+#include "core/model/type_families.h"
+#include "core/services/message_box.h"
+#include "core/state/core_state.h"
+#include "sequences/sequence_definition.h"
+#include "sequences/sequence_state.h"
+
+#include <algorithm>
+#include <array>
+
+namespace pelagon {
+
+namespace {
+
+struct TChoiceRow {
+    TypeTable<bool> Types;
+    std::array<const char16_t *, 3> Items; // the third empty: two items
+    const char16_t *Hint;
+};
+
+constexpr const char16_t *PlainHint = u"Values allowed are 0,2,3,4,5..255";
+constexpr const char16_t *OddHint = u"Values allowed are 0,3,5..255";
+
+// The first row whose types hold the recorder gives the choices; the last
+// row takes every other type.
+constexpr std::array<TChoiceRow, 10> ChoiceRows{{
+    {TypeSet("11"), {u"TD-PR normal", u"TD as primary", u"PR as primary"}, PlainHint},
+    {TypeSet("12"), {u"TD-Compass normal", u"TD as primary", u"Compass as primary"}, PlainHint},
+    {TypeSet("13"), {u"TD-Sonic normal", u"TD as primary", u"Sonic as primary"}, PlainHint},
+    {TypeSet("17"), {u"TD-Tilt normal", u"TD as primary", u"Tilt as primary"}, PlainHint},
+    {HeadingTiltTypes, {u"TD-CompTilt normal", u"TD as primary", u"CompTilt as primary"}, PlainHint},
+    {TypeSet("21"), {u"TD-Kovra normal", u"TD as primary", u"Kovra as primary"}, PlainHint},
+    {TypeSet("22"), {u"TL normal", u"Temperature as primary", u"Light as primary"},
+     u"Values allowed are 0,3,7,11,..255"},
+    {HeartRateTypes, {u"Normal Meas.(T + HR)", u"Temperature as primary", u""}, OddHint},
+    {TypeSet("24, 27"), {u"Normal T + RF", u"Temperature as primary", u""}, u"Values allowed are 0,1,2..255"},
+    {TypeSet("0-35"), {u"TD normal", u"Temperature as primary", u"Pressure/Depth as primary"},
+     u"Values allowed are 0,3,5,7,9..255"},
+}};
+
+const TChoiceRow &ChoiceRowFor(TLoggerType type)
+{
+    for (const TChoiceRow &row : ChoiceRows)
+        if (row.Types[type])
+            return row;
+    return ChoiceRows.back();
+}
+
+int TypeNumber()
+{
+    return static_cast<int>(Core().CurrentLogger.Model);
+}
+
+std::uint8_t Firmware()
+{
+    return Core().CurrentLogger.FirmwareVersion;
+}
+
+// Type 5 from firmware 14 on: "Burst 10/sec ON" on a normal sequence only.
+bool BurstTen()
+{
+    return TypeNumber() == 5 && Firmware() > 13;
+}
+
+// Type 17 from firmware 5 on: tilt burst and unfiltered acceleration.
+bool TiltBurst()
+{
+    return TypeNumber() == 17 && Firmware() >= 5;
+}
+
+void ShowCounterBox(const std::array<QString, 2> &lines)
+{
+    ShowKelvaraMessage(lines[0] + u'\n' + lines[1], QStringLiteral("Secondary counter error"),
+                       MB_OK | MB_ICONINFORMATION);
+}
+
+} // namespace
+
+void TDefNMSTDPSForm::SavePrevious()
+{
+    TDefNMSForm::SavePrevious();
+    previousPsdef_ = Psdef;
+    previousCounter_ = Counter;
+}
+
+void TDefNMSTDPSForm::RestorePrevious()
+{
+    TDefNMSForm::RestorePrevious();
+    Psdef = previousPsdef_;
+    Counter = previousCounter_;
+    PsdefClick();
+}
+
+void TDefNMSTDPSForm::LoadFromGlobals()
+{
+    TDefNMSForm::LoadFromGlobals();
+    const TLoggerType type = Core().CurrentLogger.Model;
+    const int t = TypeNumber();
+    const bool production = Core().ProductionMode;
+    const TSequenceSettings &s = Sequences().Nms.Settings;
+    const TSingleIntervalOptions &o = Sequences().Nms.Options;
+
+    SaveBuffer = HeartBlink = Blink = MinCross = HeartRf = ExtraMeas = TOption{};
+    RfOptionsShown = HeartShown = LevRefShown = false;
+    Blink.Caption = QStringLiteral("Blink with each transmission");
+    MinCross.Caption = QStringLiteral("Use minutes shift, in cross talk reduction  ");
+    HeartRf.Caption = QStringLiteral("RF transmission ON");
+    ExtraMeas.Caption = QStringLiteral("Enable extra measurements");
+
+    SecondsShown = !(HeartRateTypes[type] || ((t == 24 || t == 27) && !production));
+    if (!SecondsShown)
+        Interval[2] = 0;
+    PeriodShown = Core().Edition == 3;
+    PeriodDays = o.EstimatedPeriodDays;
+
+    const TChoiceRow &row = ChoiceRowFor(type);
+    ChoiceItems.clear();
+    for (const char16_t *item : row.Items)
+        if (*item)
+            ChoiceItems << QString::fromUtf16(item);
+    CounterHint = QString::fromUtf16(row.Hint);
+
+    if (t == 13) {
+        LevRefShown = true;
+        LevRef = o.LevelReference;
+    }
+    if (TiltBurst()) {
+        HeartBlink = {true, true, o.BurstOn, QStringLiteral("Tilt-Burst 5/sec ON")};
+        SaveBuffer = {true, true, o.UnfilteredAcc || o.BurstOn, QStringLiteral("Use unfiltered Acc")};
+    }
+    if (HeartRateTypes[type]) {
+        SaveBuffer = {true, true, o.HeartSaveBuffer, QStringLiteral("Save HR Meas. Buffer")};
+        HeartShown = true;
+        HeartFilterItem = std::clamp(int(o.HeartFilter) - 1, 0, 9);
+    }
+    if (t == 23 || t == 29)
+        HeartBlink = {true, true, o.MeasurementBlink, QStringLiteral("Blink with each HR measurement")};
+    if (RFTypes[type]) {
+        RfOptionsShown = true;
+        Blink.Shown = MinCross.Shown = true;
+        Blink.Checked = t == 26 ? o.MeasurementBlink : o.RfBlink;
+        MinCross.Checked = o.RfMinuteShift;
+        if (t == 27) {
+            Blink.Enabled = false;
+            Blink.Checked = false;
+        }
+        if (t == 26) {
+            HeartRf.Shown = true;
+            HeartRf.Checked = o.HeartRfOn;
+        }
+        if (!production) {
+            // Outside production these are fixed on.
+            MinCross.Checked = true;
+            MinCross.Enabled = false;
+            Sequences().Nms.Options.RfMinuteShift = true;
+            if (t == 26) {
+                HeartRf.Checked = true;
+                HeartRf.Enabled = false;
+                Sequences().Nms.Options.HeartRfOn = true;
+            }
+        }
+    }
+
+    Psdef = std::clamp(int(s.SinglePrimary), 0, int(ChoiceItems.size()) - 1);
+    Counter = s.SinglePrimary != 0 ? std::min(int(s.SingleSecondaryCount), 255) : 0;
+    if (BurstTen())
+        SaveBuffer = {true, true, o.BurstOn, QStringLiteral("Burst 10/sec ON")};
+    PsdefClick();
+}
+
+void TDefNMSTDPSForm::PsdefClick()
+{
+    CounterEnabled = Psdef != 0;
+    if (BurstTen())
+        SaveBuffer.Enabled = Psdef == 0;
+}
+
+void TDefNMSTDPSForm::SaveBufferClick()
+{
+    if (TiltBurst() && !SaveBuffer.Checked)
+        HeartBlink.Checked = false;
+}
+
+void TDefNMSTDPSForm::HeartBlinkClick()
+{
+    if (TiltBurst() && HeartBlink.Checked)
+        SaveBuffer.Checked = true;
+}
+
+bool TDefNMSTDPSForm::ValidateInput()
+{
+    if (!TDefNMSForm::ValidateInput())
+        return false;
+    const TLoggerType type = Core().CurrentLogger.Model;
+    const TCounterCheck check = CheckSecondaryCounter(type, Psdef, Counter);
+    Counter = check.Counter;
+    if (check.Corrected()) {
+        ShowCounterBox(check.Lines);
+        return false;
+    }
+    if (RFTypes[type]) {
+        const int stored = StoredPrimaryAndCounter(type, Firmware(), Psdef, Counter)[1];
+        // The recorder keeps the transmission interval in 16 bits.
+        if (!RfIntervalMinutesFor(Interval[0], Interval[1], stored)) {
+            ShowCounterBox(RfIntervalTooLongLines());
+            return false;
+        }
+    }
+    return true;
+}
+
+void TDefNMSTDPSForm::StoreToGlobals(TDateTime &start)
+{
+    TDefNMSForm::StoreToGlobals(start);
+    const TLoggerType type = Core().CurrentLogger.Model;
+    const int t = TypeNumber();
+    TSequenceSettings &s = Sequences().Nms.Settings;
+    TSingleIntervalOptions &o = Sequences().Nms.Options;
+
+    const auto [primary, counter] = StoredPrimaryAndCounter(type, Firmware(), Psdef, Counter);
+    s.SinglePrimary = static_cast<std::uint16_t>(primary);
+    s.SingleSecondaryCount = static_cast<std::uint16_t>(counter);
+    const std::uint16_t count = SingleIntervalCountFor(type, primary, counter);
+    s.SingleCount = count;
+
+    if (t == 13)
+        o.LevelReference = static_cast<std::uint8_t>(LevRef);
+    if (RFTypes[type]) {
+        o.RfIntervalMinutes = RfIntervalMinutesFor(s.SingleInterval[0], s.SingleInterval[1], counter).value_or(65535);
+        o.RfMinuteShift = MinCross.Checked && o.RfIntervalMinutes > 1;
+        o.RfBlink = o.MeasurementBlink = Blink.Checked;
+        if (t == 26) {
+            o.HeartRfOn = HeartRf.Checked;
+            o.HeartSaveBuffer = SaveBuffer.Checked;
+        }
+    }
+    if (HeartRateTypes[type]) {
+        o.HeartSaveBuffer = SaveBuffer.Checked;
+        if (t == 23 || t == 29)
+            o.MeasurementBlink = HeartBlink.Checked;
+        o.HeartFilter = static_cast<std::uint8_t>(HeartFilterItem + 1);
+        o.HeartExtraMeasurements = ExtraMeas.Checked && HeartExtraMeasurementsAllowed(o.HeartFilter);
+    }
+    if (Core().Edition == 3)
+        o.EstimatedPeriodDays = static_cast<std::uint16_t>(PeriodDays);
+    if ((t == 19 && Firmware() >= 5) || t == 20)
+        o.UnfilteredAcc = false;
+    if (BurstTen() && Psdef == 0)
+        o.BurstOn = SaveBuffer.Checked;
+    if (TiltBurst()) {
+        o.UnfilteredAcc = SaveBuffer.Checked;
+        o.BurstOn = HeartBlink.Checked;
+    }
+
+    TIntervalRow options;
+    if (HeartRateTypes[type]) {
+        options.Dsb = SaveBuffer.Checked;
+        options.Drf = t == 26 && HeartRf.Checked;
+        options.Dbl = HeartBlink.Checked;
+    }
+    if (t == 24 || t == 27)
+        options.Dbl = Blink.Checked;
+    if (BurstTen() && Psdef == 0)
+        options.DB10 = o.BurstOn;
+    if (TiltBurst()) {
+        options.DB5 = o.BurstOn;
+        options.Dacc = o.UnfilteredAcc || o.BurstOn;
+    }
+    StoreSingleIntervalDefinition(s.SinglePrimary, s.SingleSecondaryCount, count, options);
+    // The battery set depends on the counts just stored.
+    StoreSequenceStart();
+}
+
+void TDefNMSTDPSForm::ApplyDefinitionFile(bool fromTemplate)
+{
+    TDefNMSForm::ApplyDefinitionFile(fromTemplate);
+    const TNmsFileRecord &file = Sequences().Nms.File;
+    Counter = std::min(int(file.NmsFileInterval[4]), 255);
+    Psdef = std::clamp(int(file.NmsFileInterval[3]), 0, std::max(int(ChoiceItems.size()) - 1, 0));
+    if (!SecondsShown)
+        Interval[2] = 0;
+    PsdefClick();
+}
+
+} // namespace pelagon
