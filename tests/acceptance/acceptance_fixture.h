@@ -163,6 +163,9 @@ protected:
             return ::testing::AssertionFailure() << name << " is hidden";
         if (!action->isEnabled())
             return ::testing::AssertionFailure() << name << " is disabled";
+        for (QObject *at = action->parent(); at; at = at->parent())
+            if (auto *menu = qobject_cast<QMenu *>(at); menu && (!menu->isEnabled() || !menu->menuAction()->isEnabled()))
+                return ::testing::AssertionFailure() << name << " is in the disabled menu " << menu->title().toStdString();
         action->trigger();
         Settle();
         return ::testing::AssertionSuccess();

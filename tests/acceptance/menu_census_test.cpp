@@ -110,6 +110,9 @@ TEST_P(MenuCensusTest, EveryWorkingCommandIsWiredAndTheRecorderCommandsFollowThe
     ASSERT_EQ(Core().DebugMode, productionMode);
     Core().AutoDataRetrieve = 1;
 
+    // The wiring probe itself sees a wired command as wired.
+    ASSERT_GT(Receivers(*form->MenuAction("RecorderConnectAndGetID")), 0);
+
     const TCensus offLine = Count(productionMode);
     Print("off line, no recorder", productionMode, offLine);
     EXPECT_TRUE(offLine.Unwired.isEmpty()) << "working rows wired to nothing: "
@@ -122,7 +125,8 @@ TEST_P(MenuCensusTest, EveryWorkingCommandIsWiredAndTheRecorderCommandsFollowThe
     ASSERT_TRUE(Core().RecorderOnLine);
     const TCensus onLine = Count(productionMode);
     Print("on line, recorder chosen", productionMode, onLine);
-    EXPECT_TRUE(onLine.Unwired.isEmpty());
+    EXPECT_TRUE(onLine.Unwired.isEmpty()) << "working rows wired to nothing: "
+                                          << onLine.Unwired.join(u' ').toStdString();
     for (const char *name : {"RecorderConnectAndGetID", "RecorderRetrieveAndConvertData", "RecorderStartNewMeasSeq",
                              "RecorderDisconnect1", "MeasOnline", "IDI1", "ViewRCI", "Lastmeasurementsettings1"})
         EXPECT_TRUE(onLine.Enabled_.contains(QString::fromLatin1(name))) << name << " is not offered on line";
