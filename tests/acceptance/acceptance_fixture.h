@@ -157,8 +157,13 @@ protected:
         QAction *action = form->MenuAction(QString::fromLatin1(name));
         if (!action)
             return ::testing::AssertionFailure() << name << " is not in the menu";
-        if (QMenu *parent = qobject_cast<QMenu *>(action->parent()))
-            emit parent->aboutToShow();
+        // The menus open from the menu bar down.
+        QList<QMenu *> menus;
+        for (QObject *at = action->parent(); at; at = at->parent())
+            if (auto *menu = qobject_cast<QMenu *>(at))
+                menus.prepend(menu);
+        for (QMenu *menu : menus)
+            emit menu->aboutToShow();
         if (!action->isVisible())
             return ::testing::AssertionFailure() << name << " is hidden";
         if (!action->isEnabled())
