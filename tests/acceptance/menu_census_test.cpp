@@ -134,6 +134,17 @@ TEST_P(MenuCensusTest, EveryWorkingCommandIsWiredAndTheRecorderCommandsFollowThe
         for (const char *name : {"RecorderF12Test", "RecorderF8"})
             EXPECT_TRUE(onLine.Enabled_.contains(QString::fromLatin1(name))) << name;
     }
+    // Working commands offered in neither state: each waits on a state
+    // this census does not set up (a child window, a group, a file chosen).
+    QStringList neverOffered;
+    for (const TMenuRow &row : MainMenuRows()) {
+        const QString name = Utf8ToQString(row.Name);
+        if (row.Command == TMenuCommand::Frame && IsMenuRowShown(row, BuildEdition, productionMode) &&
+            !offLine.Enabled_.contains(name) && !onLine.Enabled_.contains(name))
+            neverOffered.append(name);
+    }
+    std::cout << "[ census   ] working but offered in neither state: " << neverOffered.join(u' ').toStdString()
+              << "\n";
     // On line the recorder type stays.
     EXPECT_FALSE(onLine.Enabled_.contains("FileNewRecorderType"));
 }
