@@ -1,0 +1,217 @@
+#pragma once
+
+// The running program as a user meets it: the real main window (offscreen),
+// its real services, the real chart windows, and a software recorder on a
+// pseudo-terminal named by the type's "Port" setting. Only the message boxes
+// and the start-up question are answered by the test, and the link's fixed
+// pauses run on a virtual clock.
+#include "charts/widgets/chart_window_services.h"
+#include "core/model/model_table.h"
+#include "core/results/data_table.h"
+#include "core/services/chart_services.h"
+#include "core/services/conversion_services.h"
+#include "core/state/core_state.h"
+#include "core/state/link_state.h"
+#include "core/test_application.h"
+#include "link/connect/connect_sequence.h"
+#include "link/device/link_clock.h"
+#include "link/device/link_object.h"
+#include "link/download/dad_file.h"
+#include "recorder-sim/memory_generator.h"
+#include "recorder-sim/recorder_sim.h"
+#include "sequences/sequence_services.h"
+#include "shell/conversion_services.h"
+#include "shell/edition.h"
+#include "shell/main_form.h"
+#include "shell/main_frame_state.h"
+#include "shell/main_menu.h"
+#include "shell/recorder_commands/recorder_operations.h"
+#include "shell/shell_state.h"
+#include "shell/shell_test_support.h"
+#include "shell/start_application.h"
+#include "support/served_recorder.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCoreApplication>
+#include <QFile>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QPointer>
+#include <QTimer>
+
+#include <memory>
+#include <vector>
+
+namespace pelagon::test {
+
+// The real chart windows, with the row count of each table they were
+// opened on kept for the test.
+class CountingChartServices : public IChartServices {
+public:
+    explicit CountingChartServices(std::unique_ptr<IChartServices> real) : real_(std::move(real)) {}
+    TOnlineWindowResult StartOnlineWindow(TLoggerType type) override { return real_->StartOnlineWindow(type); }
+    bool StartOnlineMeasurement(TOnlineCommand command, std::function<void()> ended) override
+    {
+        return real_->StartOnlineMeasurement(command, std::move(ended));
+    }
+    IDataChartWindow *CreateDataChart(std::unique_ptr<TData> data, bool showPoints) override
+    {
+        IDataChartWindow *window = real_->CreateDataChart(std::move(data), showPoints);
+        rows.push_back(window ? window->Data().RowCount() : -1);
+        return window;
+    }
+    // Rows of each chart opened, -1 for one that could not be made.
+    std::vector<int> rows;
+
+private:
+    std::unique_ptr<IChartServices> real_;
+};
+
+class AcceptanceTest : public ShellTest {
+protected:
+    void SetUp() override
+    {
+        ShellTest::SetUp();
+        ResetConnectState();
+        qputenv(NoSplashVariable, "1");
+        answerBox = [](const QString &) { return IDOK; };
+        // The real serial port on the pseudo-terminal, pauses on a virtual clock.
+        RemoveFakeLink();
+        InstallComForm(std::make_unique<TForm2>(TForm2::TParts{{}, {}, {}, std::make_shared<TVirtualClock>()}));
+        InstallSequenceServices();
+        InstallConversionServices();
+        InstallChartServices();
+        auto counting = std::make_unique<CountingChartServices>(SetChartServices(nullptr));
+        charts = counting.get();
+        SetChartServices(std::move(counting));
+        // A modal window the test cannot answer would hang the suite: one
+        // that stays up for long is closed and named in the failure.
+        modalGuard.setInterval(200);
+        QObject::connect(&modalGuard, &QTimer::timeout, [this] {
+            QWidget *modal = QApplication::activeModalWidget();
+            if (modal != lastModal) {
+                lastModal = modal;
+                modalTicks = 0;
+                return;
+            }
+            if (modal && ++modalTicks == 50) {
+                stuckModals.append(modal->windowTitle());
+                modal->close();
+            }
+        });
+        modalGuard.start();
+    }
+
+    void TearDown() override
+    {
+        modalGuard.stop();
+        EXPECT_TRUE(stuckModals.isEmpty()) << "windows left waiting for the user: "
+                                           << stuckModals.join(u'|').toStdString();
+        form.reset();
+        CloseRecorderPort();
+        InstallComForm(nullptr);
+        SetChartServices(nullptr);
+        SetConversionServices(nullptr);
+        InstallRecordingSequenceServices();
+        SetSleepModeRunner({});
+        qunsetenv(NoSplashVariable);
+        ResetConnectState();
+        ShellTest::TearDown();
+    }
+
+    // Starts the program as the given type (the registry's Nr is the type
+    // plus one), opening the port at start-up without the wizard.
+    TMainForm &Start(TLoggerType type, const QString &port, const QByteArray &extraRegistry = {})
+    {
+        WriteRegistryFile("[Recorder]\r\nNr=" + QByteArray::number(TypeNumber(type) + 1) +
+                          "\r\n[Connection Wizard]\r\nStartup=1\r\n" + extraRegistry);
+        if (!port.isEmpty())
+            WritePortSetting(type, port);
+        return Restart();
+    }
+
+    // Starts the program again as the user left it.
+    TMainForm &Restart()
+    {
+        form.reset();
+        form = StartApplication(EditionAllowedTypes(), BuildEdition);
+        Settle();
+        return *form;
+    }
+
+    // Lets queued work run and waits out a port power-on in progress.
+    void Settle()
+    {
+        QCoreApplication::processEvents();
+        while (form && form->State().PortPowerOnRunning())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        QCoreApplication::processEvents();
+    }
+
+    // Chooses a menu item as the user does: the menu opens (its handlers
+    // decide what is offered), and only an enabled item can be chosen.
+    ::testing::AssertionResult Choose(const char *name)
+    {
+        QAction *action = form->MenuAction(QString::fromLatin1(name));
+        if (!action)
+            return ::testing::AssertionFailure() << name << " is not in the menu";
+        // The menus open from the menu bar down.
+        QList<QMenu *> menus;
+        for (QObject *at = action->parent(); at; at = at->parent())
+            if (auto *menu = qobject_cast<QMenu *>(at))
+                menus.prepend(menu);
+        for (QMenu *menu : menus)
+            emit menu->aboutToShow();
+        if (!action->isVisible())
+            return ::testing::AssertionFailure() << name << " is hidden";
+        if (!action->isEnabled())
+            return ::testing::AssertionFailure() << name << " is disabled";
+        for (QObject *at = action->parent(); at; at = at->parent())
+            if (auto *menu = qobject_cast<QMenu *>(at); menu && (!menu->isEnabled() || !menu->menuAction()->isEnabled()))
+                return ::testing::AssertionFailure() << name << " is in the disabled menu " << menu->title().toStdString();
+        action->trigger();
+        Settle();
+        return ::testing::AssertionSuccess();
+    }
+
+    QStringList ChildTitles() const
+    {
+        QStringList titles;
+        for (QMdiSubWindow *child : form->MdiArea()->subWindowList())
+            titles.append(child->windowTitle());
+        return titles;
+    }
+
+    static QByteArray Read(const QString &path)
+    {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
+    // The .DAD text of the recorder's first n bytes of memory, without the
+    // heart-rate recorders' leading bytes, which are not data.
+    static QByteArray ExpectedDad(const sim::TRecorderSim &recorder, std::int32_t n)
+    {
+        const std::vector<std::size_t> leading = sim::LeadingByteOffsets(recorder.Plan(), recorder.MemoryCapacity());
+        const std::vector<std::uint8_t> memory = recorder.Memory(0, static_cast<std::size_t>(n));
+        QByteArray text;
+        for (std::size_t i = 0; i < memory.size(); ++i)
+            if (!std::binary_search(leading.begin(), leading.end(), i)) {
+                const std::string_view line = DadLine(memory[i]);
+                text.append(line.data(), static_cast<qsizetype>(line.size()));
+            }
+        return text;
+    }
+
+    ScopedWidgetApplication application;
+    std::unique_ptr<TMainForm> form;
+    CountingChartServices *charts = nullptr;
+    QTimer modalGuard;
+    QPointer<QWidget> lastModal;
+    int modalTicks = 0;
+    QStringList stuckModals;
+};
+
+} // namespace pelagon::test
