@@ -5,6 +5,8 @@
 #include <QLocalSocket>
 #include <QtEndian>
 
+#include <utility>
+
 namespace pelagon {
 
 namespace {
@@ -186,6 +188,42 @@ std::optional<std::uint32_t> SendCompanionMessage(const QString &programName, st
     }
     socket.disconnectFromServer();
     return ReadU32(answer.constData());
+}
+
+CompanionStream::CompanionStream(QString serverName, int timeoutMs)
+    : serverName_(std::move(serverName)), timeoutMs_(timeoutMs)
+{
+}
+
+CompanionStream::~CompanionStream()
+{
+    if (socket_ && socket_->state() == QLocalSocket::ConnectedState) {
+        socket_->waitForBytesWritten(timeoutMs_);
+        socket_->disconnectFromServer();
+    }
+}
+
+bool CompanionStream::Send(std::uint32_t id, const QByteArray &payload)
+{
+    if (timedOut_ || payload.size() > qsizetype(MaxCompanionPayload))
+        return false;
+    if (!tried_) {
+        tried_ = true;
+        socket_ = std::make_unique<QLocalSocket>();
+        socket_->connectToServer(serverName_, QIODevice::WriteOnly);
+        if (!socket_->waitForConnected(timeoutMs_))
+            socket_.reset();
+    }
+    if (!socket_ || socket_->state() != QLocalSocket::ConnectedState)
+        return false;
+    socket_->write(EncodeCompanionFrame(id, payload));
+    while (socket_->bytesToWrite() > 0)
+        if (!socket_->waitForBytesWritten(timeoutMs_)) {
+            timedOut_ = true;
+            socket_->abort();
+            return false;
+        }
+    return true;
 }
 
 } // namespace pelagon

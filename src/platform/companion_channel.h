@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QLocalServer;
@@ -102,5 +103,29 @@ bool CompanionRunning(const QString &programName, int timeoutMs = 500);
 // the program does not serve, or did not answer within timeoutMs.
 std::optional<std::uint32_t> SendCompanionMessage(const QString &programName, std::uint32_t id,
                                                   const QByteArray &payload, int timeoutMs = 2000);
+
+// A one-way stream of frames to a local server named in full, for a run
+// that sends many: one connection, made on the first frame; no answers are
+// read. With nobody listening nothing is sent (the connect is tried once); a
+// server that does not take a frame within the time-out is dropped for the
+// rest of the stream. Used on one thread at a time.
+class CompanionStream {
+public:
+    CompanionStream(QString serverName, int timeoutMs);
+    ~CompanionStream();
+    CompanionStream(const CompanionStream &) = delete;
+    CompanionStream &operator=(const CompanionStream &) = delete;
+
+    // True when the frame was taken.
+    bool Send(std::uint32_t id, const QByteArray &payload);
+    bool TimedOut() const { return timedOut_; }
+
+private:
+    QString serverName_;
+    int timeoutMs_;
+    std::unique_ptr<QLocalSocket> socket_;
+    bool tried_ = false;
+    bool timedOut_ = false;
+};
 
 } // namespace pelagon

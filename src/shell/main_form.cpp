@@ -847,7 +847,19 @@ void TMainForm::MeasOnlineExecute()
         LogNotAvailable(std::string(choice.ClassName).c_str());
         return;
     }
-    StartOnline(TOnlineCommand::Measurement);
+    if (choice.Kind == TOnlineWindowKind::Frame) {
+        StartOnline(TOnlineCommand::Measurement);
+        return;
+    }
+    if (Shell().OnlineRunning)
+        return;
+    // The window waits in its own event loop; the menu may be gone when it returns.
+    const QPointer<QMenu> recorder = Menu(QStringLiteral("Recorder1"));
+    if (recorder)
+        recorder->setEnabled(false);
+    RunOnlineMeasurementWindow(*operationsHost_);
+    if (recorder)
+        recorder->setEnabled(true);
 }
 
 void TMainForm::TestControlerClick()

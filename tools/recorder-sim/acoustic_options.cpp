@@ -31,7 +31,10 @@ QList<QCommandLineOption> AcousticOptions()
             Option("drop-every", "Type 34: leave out every N-th streamed package.", "N"),
             Option("error-every", "Type 34: spoil a byte of every N-th streamed package.", "N"),
             Option("package-id", "Type 34: the ID of the streamed MAT packages.", "ID"),
-            Option("first-number", "Type 34: the first measurement number streamed (16383 shows the wrap).", "N")};
+            Option("first-number", "Type 34: the first measurement number streamed (16383 shows the wrap).", "N"),
+            QCommandLineOption(QStringLiteral("rx-readings"),
+                               QStringLiteral("Type 34: command 1 answers an online reading (the online measurement "
+                                              "frame) instead of starting the package stream."))};
 }
 
 QString ApplyAcousticOptions(const QCommandLineParser &parser, TRecorderSim &recorder)
@@ -88,6 +91,11 @@ QString ApplyAcousticOptions(const QCommandLineParser &parser, TRecorderSim &rec
         if (!Number(parser.value(name), n.Low, n.High, value))
             return QStringLiteral("--%1 needs %2 to %3").arg(name).arg(n.Low).arg(n.High);
         *n.Target = value;
+    }
+    if (parser.isSet(QStringLiteral("rx-readings"))) {
+        if (recorder.Type() != 34)
+            return QStringLiteral("--rx-readings needs type 34");
+        acoustic.CommandOneReads = true;
     }
     return {};
 }

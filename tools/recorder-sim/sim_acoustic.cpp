@@ -156,7 +156,9 @@ std::vector<std::uint8_t> TSimAcoustic::Start(std::uint8_t command, std::uint16_
             return {};
         }
     } else if (type_ == 34) {
-        if (command == StreamPackages || command == StreamSingleBytes) {
+        if (command == StreamPackages && CommandOneReads) {
+            return {};
+        } else if (command == StreamPackages || command == StreamSingleBytes) {
             reply_ = {Accept};
             phase_ = TPhase::AwaitAccept;
         } else if (command == Configure) {

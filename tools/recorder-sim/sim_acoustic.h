@@ -51,6 +51,11 @@ public:
     int ErrorEvery = 0;
     int PackageId = 1;
     int FirstNumber = 1;
+    // Type 34 is asked command 1 by two roads that cannot be told apart on
+    // the wire: the receiver controller and the "Command 1" frame start the
+    // package stream with it, the online measurement frame polls a reading.
+    // Set: command 1 is left to the recorder's online reading.
+    bool CommandOneReads = false;
 
     // What was written.
     std::array<std::uint8_t, 5> TxConfig() const { return txConfig_; }

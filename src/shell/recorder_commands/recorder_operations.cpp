@@ -5,6 +5,7 @@
 #include "core/images/image_timing.h"
 #include "core/model/type_families.h"
 #include "core/model/type_tables.h"
+#include "core/services/chart_services.h"
 #include "core/services/event_log.h"
 #include "core/services/main_window_services.h"
 #include "core/services/message_box.h"
@@ -678,10 +679,32 @@ TOnlineWindowChoice OnlineWindowFor(TLoggerType type, bool tVariant, std::uint8_
     }
 }
 
-bool OnlineWindowBuilt(const TOnlineWindowChoice &choice)
+bool OnlineWindowBuilt(const TOnlineWindowChoice &)
 {
-    // The frames run in the chart window; the older modal windows are not built yet.
-    return choice.Kind == TOnlineWindowKind::Frame;
+    // The frames run in the chart window, the windows are the charts' own.
+    return true;
+}
+
+bool RunOnlineMeasurementWindow(IRecorderOperationsHost &host)
+{
+    const TLoggerType type = Core().CurrentLogger.GetLoggerType();
+    Shell().OnlineRunning = true;
+    const TOnlineWindowResult result = ChartServices().StartOnlineWindow(type);
+    if (result.Started) {
+        if (result.Succeeded) {
+            if (!result.OnlineFile.isEmpty())
+                host.ViewDataFile(result.OnlineFile, type == VostrelCTDnr && Core().ViewOnlineAsBin ? 51 : 50);
+        } else {
+            CloseRecorderPort();
+            host.SetPowerPanel(QString());
+            ComForm().ShowCommError(QString());
+            TLogger::LinkClosed();
+        }
+    }
+    Shell().OnlineRunning = false;
+    if (result.Started)
+        MainWindow().SaveRecorderSettings();
+    return result.Started;
 }
 
 std::optional<std::string_view> TestControllerFor(TLoggerType type)

@@ -155,6 +155,13 @@ TOnlineWindowChoice OnlineWindowFor(TLoggerType type, bool tVariant, std::uint8_
 // Whether the window or frame is in this build; an item whose window is not
 // stays disabled.
 bool OnlineWindowBuilt(const TOnlineWindowChoice &choice);
+// "&Online Measurements" for a type whose online run is a window of its own
+// (OnlineRunning is set while it runs). A run that ended well shows the file
+// the window wrote: as .ONB (kind 51) for type 25 with the binary view on,
+// else as .ONL (50). After a failed start-up the port is closed, panel 2
+// emptied, the link error shown and the link closed. The recorder's settings
+// are saved after a run. False when the charts opened no window.
+bool RunOnlineMeasurementWindow(IRecorderOperationsHost &host);
 
 // What "Test Controller" opens for a type; none outside types 32 to 34.
 std::optional<std::string_view> TestControllerFor(TLoggerType type);

@@ -4,6 +4,8 @@
 #include "core/model/memory_capacity.h"
 #include "core/util/application_title.h"
 #include "core/model/type_tables.h"
+#include "core/services/chart_services.h"
+#include "link/device/link_errors.h"
 #include "link/connect/connect_sequence.h"
 #include "link/device/link_object.h"
 #include "platform/windows_1252.h"
@@ -743,7 +745,7 @@ TEST_F(RecorderOperations, RecorderMenuItemsPerType)
         {TesselZervaNr, true, true, "MeasOnline", false, false},
         {TesselZervaNr, false, false, "MeasOnline", false, false},
         {TesselHeartNr, true, false, "MeasOnline", false, false},  // no online measurement
-        {TesselSarvoFNr, true, false, "MeasOnline", true, false},  // its window is not built
+        {TesselSarvoFNr, true, false, "MeasOnline", true, true},  // a window of its own
         {PTQuorvanNr, true, false, "OnlineSecondaryMeasurements", true, true},
         {TesselZervaNr, true, false, "OnlineSecondaryMeasurements", false, false},
         {TesselZervaNr, true, false, "RecorderRetrieveAndConvertData", true, true},
@@ -757,6 +759,88 @@ TEST_F(RecorderOperations, RecorderMenuItemsPerType)
         EXPECT_EQ(item.Visible, c.Visible);
         EXPECT_EQ(item.Enabled, c.Enabled);
     }
+}
+
+// Charts whose online window ends as the test says and records the type it ran for.
+class WindowCharts : public IChartServices {
+public:
+    explicit WindowCharts(TOnlineWindowResult answer) : answer_(std::move(answer)) {}
+    IDataChartWindow *CreateDataChart(std::unique_ptr<TData>, bool) override { return nullptr; }
+    TOnlineWindowResult StartOnlineWindow(TLoggerType type) override
+    {
+        types.push_back(type);
+        runningDuringWindow = Shell().OnlineRunning;
+        return answer_;
+    }
+    std::vector<TLoggerType> types;
+    bool runningDuringWindow = false;
+
+private:
+    TOnlineWindowResult answer_;
+};
+
+TEST_F(RecorderOperations, OnlineWindowShowsTheFileItReportsOrClosesTheLinkOnFailure)
+{
+    const QString onl = data_.filePath(QStringLiteral("015T1234.ONL"));
+    struct Case {
+        const char *Name;
+        TLoggerType Type;
+        bool BinView;
+        TOnlineWindowResult Answer;
+        QStringList Charts;
+        bool LinkErrorShown;
+        bool SettingsSaved;
+    };
+    const std::vector<Case> cases{
+        {"window ended well", TesselSarvoFNr, false, {true, true, onl}, {QStringLiteral("chart %1 50").arg(onl)},
+         false, true},
+        {"binary view is the CTD window's only", TesselSarvoFNr, true, {true, true, onl},
+         {QStringLiteral("chart %1 50").arg(onl)}, false, true},
+        {"CTD window with the binary view", VostrelCTDnr, true, {true, true, onl},
+         {QStringLiteral("chart %1 51").arg(onl)}, false, true},
+        {"CTD window without it", VostrelCTDnr, false, {true, true, onl}, {QStringLiteral("chart %1 50").arg(onl)},
+         false, true},
+        {"start-up failed", TesselSarvoFNr, false, {true, false, onl}, {}, true, true},
+        {"no window opened", TesselSarvoFNr, false, {}, {}, false, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Name);
+        Use(c.Type, 1234);
+        Core().ViewOnlineAsBin = c.BinView;
+        Core().RecorderOnLine = true;
+        Link().PortPowered = true;
+        Link().LinkErrorCode = 4;
+        host.calls.clear();
+        host.panel = QStringLiteral("(untouched)");
+        boxes.clear();
+        static_cast<TRecordingMainWindow &>(MainWindow()).ClearCalls();
+        auto owned = std::make_unique<WindowCharts>(c.Answer);
+        WindowCharts &charts = *owned;
+        auto before = SetChartServices(std::move(owned));
+
+        EXPECT_EQ(RunOnlineMeasurementWindow(host), c.Answer.Started);
+        EXPECT_EQ(charts.types, std::vector<TLoggerType>{c.Type});
+        EXPECT_TRUE(charts.runningDuringWindow);
+        EXPECT_FALSE(Shell().OnlineRunning);
+        EXPECT_EQ(host.CallsStartingWith(QStringLiteral("chart")), c.Charts);
+        EXPECT_EQ(RecordedMainWindowCalls().filter(QStringLiteral("SaveRecorderSettings")).size(),
+                  c.SettingsSaved ? 1 : 0);
+        if (c.LinkErrorShown) {
+            ASSERT_EQ(boxes.size(), 1u);
+            EXPECT_EQ(boxes[0].Text, CommErrorMessage(4, QString()));
+            EXPECT_EQ(boxes[0].Caption, QString::fromUtf8(CommFaultCaption));
+            EXPECT_EQ(host.panel, QString());
+            EXPECT_FALSE(Link().PortPowered);
+            EXPECT_FALSE(Core().RecorderOnLine);
+        } else {
+            EXPECT_TRUE(boxes.empty());
+            EXPECT_EQ(host.panel, QStringLiteral("(untouched)"));
+            EXPECT_TRUE(Core().RecorderOnLine);
+        }
+        SetChartServices(std::move(before));
+    }
+    Core().ViewOnlineAsBin = false;
+    Link().LinkErrorCode = 0;
 }
 
 TEST_F(RecorderOperations, OnlineWindowAndControllerPerType)

@@ -173,5 +173,36 @@ TEST_F(SimAcousticTest, ReceiverStreamWithDropsAndTheMatWrap)
     EXPECT_EQ(counts.LastMeasNumber, 4);
 }
 
+// The receiver is asked command 1 both to start its package stream and, by
+// the online measurement frame, for a reading; the simulator is told which.
+TEST(SimAcousticCommandOne, StreamsOrReadsAsTheRecorderIsSetUp)
+{
+    for (const bool reads : {false, true}) {
+        SCOPED_TRACE(reads ? "reading" : "stream");
+        TRecorderSim recorder(TarnelRxNr, 78);
+        recorder.Acoustic().CommandOneReads = reads;
+        for (int poll = 0; poll < 2 && (reads || poll == 0); ++poll) {
+            const std::vector<std::uint8_t> echo = recorder.Receive(0x01).Bytes;
+            ASSERT_FALSE(echo.empty());
+            EXPECT_EQ(echo[0], 0x01);
+            const std::vector<std::uint8_t> answer = recorder.Receive(0x55).Bytes;
+            if (reads) {
+                EXPECT_EQ(answer.size(), 8u) << "temperature, middle, pressure, middle";
+                EXPECT_FALSE(recorder.Acoustic().Streaming());
+            } else {
+                EXPECT_EQ(answer, std::vector<std::uint8_t>{0x55});
+                EXPECT_TRUE(recorder.Acoustic().Streaming());
+            }
+        }
+        // The single-byte stream starts either way, and a zero ends it.
+        recorder.Receive(0x00);
+        EXPECT_EQ(recorder.Receive(0x02).Bytes, std::vector<std::uint8_t>{0x02});
+        EXPECT_EQ(recorder.Receive(0x55).Bytes, std::vector<std::uint8_t>{0x55});
+        EXPECT_TRUE(recorder.Acoustic().Streaming());
+        recorder.Receive(0x00);
+        EXPECT_FALSE(recorder.Acoustic().Streaming());
+    }
+}
+
 } // namespace
 } // namespace pelagon

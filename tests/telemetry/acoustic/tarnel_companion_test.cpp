@@ -16,12 +16,17 @@ QString UniqueServerName()
     return QStringLiteral("TTarnelCompareMainForm-test-") + QUuid::createUuid().toString(QUuid::Id128);
 }
 
+QByteArray Bytes(const std::array<std::uint8_t, 6> &package)
+{
+    return QByteArray(reinterpret_cast<const char *>(package.data()), 6);
+}
+
 TEST(TarnelCompanion, FrameIsIdLengthAndPayloadLittleEndian)
 {
     const std::array<std::uint8_t, 6> package{0xC1, 0x97, 0xF1, 0xD4, 0xF4, 0x3F};
-    EXPECT_EQ(TarnelCompanionFrame(TarnelCompanionMesId, package),
+    EXPECT_EQ(EncodeCompanionFrame(TarnelCompanionMesId, Bytes(package)),
               QByteArray::fromHex("5500000006000000c197f1d4f43f"));
-    EXPECT_EQ(TarnelCompanionFrame(TarnelCompanionRxId, package).left(4), QByteArray::fromHex("19000000"));
+    EXPECT_EQ(EncodeCompanionFrame(TarnelCompanionRxId, Bytes(package)).left(4), QByteArray::fromHex("19000000"));
 }
 
 TEST(TarnelCompanion, ListenerGetsEachPackageAsOneFrame)
@@ -43,7 +48,7 @@ TEST(TarnelCompanion, ListenerGetsEachPackageAsOneFrame)
     QByteArray received;
     while (received.size() < 28 && peer->waitForReadyRead(2000))
         received += peer->readAll();
-    EXPECT_EQ(received, TarnelCompanionFrame(85, first) + TarnelCompanionFrame(85, second));
+    EXPECT_EQ(received, EncodeCompanionFrame(85, Bytes(first)) + EncodeCompanionFrame(85, Bytes(second)));
     // One connection for the run.
     EXPECT_FALSE(server.hasPendingConnections());
 }
