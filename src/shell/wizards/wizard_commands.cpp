@@ -4,6 +4,8 @@
 #include "platform/companion_channel.h"
 #include "shell/companion/program_server.h"
 #include "shell/main_form.h"
+#include "shell/open_files/open_recorder.h"
+#include "shell/open_files/stored_file_commands.h"
 #include "shell/recorder_commands/recorder_operations.h"
 #include "shell/shell_state.h"
 #include "shell/sequence_definition/new_sequence_command.h"
@@ -19,6 +21,19 @@
 namespace pelagon {
 
 namespace {
+
+// Switches a view option off for one call, back also when the call throws.
+class TOptionOff {
+public:
+    explicit TOptionOff(bool &option) : option_(option), kept_(option) { option_ = false; }
+    ~TOptionOff() { option_ = kept_; }
+    TOptionOff(const TOptionOff &) = delete;
+    TOptionOff &operator=(const TOptionOff &) = delete;
+
+private:
+    bool &option_;
+    const bool kept_;
+};
 
 void FillOperations(TMainForm &form)
 {
@@ -60,6 +75,27 @@ void FillOperations(TMainForm &form)
             window->OpenPortAndPowerOn();
     };
     ops.AskIntervalModeView = [window] { return RunIntervalModeDialog(window.data()); };
+    // The directory conversion works through many recorders in a row: no
+    // questions, text windows or trend charts of its own on the way.
+    ops.OpenRecorderFile = [window](const QString &ridFile) {
+        if (!window)
+            return false;
+        TFormRecorderFilesView view(*window);
+        return OpenRecorderFile(ridFile, false, true, true, false, view);
+    };
+    ops.SelectMeasurement = [window](const QString &midFile) {
+        if (!window)
+            return false;
+        const TOptionOff noTrend(Core().ViewDatAfterSequenceSelection);
+        TFormRecorderFilesView view(*window);
+        return SelectMeasurement(midFile, true, view);
+    };
+    ops.ReconvertQuietly = [window] {
+        if (!window)
+            return;
+        const TOptionOff noTrend(Core().ViewDatAfterReconversion);
+        window->FileReconvertDataExecute(QString(), true);
+    };
 }
 
 } // namespace
