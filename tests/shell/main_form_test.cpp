@@ -28,7 +28,9 @@
 #include <QDir>
 #include "core/model/type_tables.h"
 #include "shell/recorder_settings/register_files.h"
+#include "shell/recorder_commands/recorder_operations.h"
 #include "shell/wizards/convert_directory.h"
+#include "shell/wizards/step_wizards.h"
 #include "shell/wizards/wizard_handler_form.h"
 #include "shell/wizards/wizard_operations.h"
 #include "shell/wizards/wizard_pictures.h"
@@ -673,6 +675,64 @@ TEST_F(MainFormTest, WizardsMenuRunsItsWizardsAndSetsItsItemsWhenItOpens)
 } // namespace
 
 namespace {
+
+// Both wizards of their own hang on their items, insert and connect as the
+// other wizards do, and the battery wizard writes through the sleep command.
+TEST_F(MainFormTest, ConstantsAndBatteryWizardsRunFromTheirItems)
+{
+    answerBox = [](const QString &) { return IDOK; };
+    TMainForm &mainForm = Start();
+    const TStepWizards &wizards = StepWizards();
+    ASSERT_TRUE(wizards.NewConstants);
+    ASSERT_TRUE(wizards.BatteryLife);
+    const TWizardHandler &constants = *wizards.NewConstants;
+    const TWizardHandler &battery = *wizards.BatteryLife;
+    EXPECT_EQ(constants.MenuItem(), mainForm.MenuAction("InsertNewConstants"));
+    EXPECT_EQ(battery.MenuItem(), mainForm.MenuAction("Wizard_ChangeBatteryLife"));
+    EXPECT_TRUE(battery.MenuItem()->isEnabled());
+    EXPECT_EQ(constants.Title(), "Insert New Calibration Constants");
+    EXPECT_EQ(battery.Title(), "Change Battery Life");
+    QStringList captions;
+    for (int i = 0; i < constants.GetStepCount(); ++i)
+        captions.append(constants.GetStepCaption(i));
+    EXPECT_EQ(captions, (QStringList{"Vostrel orvi Type", "Cable Connection", "Connection", "RID + NTC -> RBN",
+                                     "RBN -> Recorder"}));
+    captions.clear();
+    for (int i = 0; i < battery.GetStepCount(); ++i)
+        captions.append(battery.GetStepCaption(i));
+    EXPECT_EQ(captions, (QStringList{"Recorder Type", "Insert Recorder", "Connection", "Set New Battery Life",
+                                     "Write Battery Life To Recorder", "Repeat Wizard"}));
+
+    std::vector<int> connectModes;
+    WizardOperations().ConnectRecorder = [&connectModes](int mode) {
+        connectModes.push_back(mode);
+        return true;
+    };
+    Core().RecorderOnLine = true;
+    for (const TWizardHandler *wizard : {&constants, &battery}) {
+        EXPECT_EQ(wizard->Step(1)(nullptr, WizardMode), 1);
+        EXPECT_EQ(wizard->Step(2)(nullptr, WizardMode), 1);
+    }
+    EXPECT_EQ(connectModes, (std::vector<int>{WizardMode, WizardMode}));
+
+    std::vector<TSleepModeRequest> requests;
+    TSleepModeRunner before = SetSleepModeRunner([&requests](QWidget *, const TSleepModeRequest &request) {
+        requests.push_back(request);
+        return requests.size() == 1;
+    });
+    EXPECT_EQ(battery.Step(4)(nullptr, WizardMode), 1);
+    EXPECT_EQ(battery.Step(4)(nullptr, WizardMode), 0);
+    SetSleepModeRunner(std::move(before));
+    TSleepModeRequest expected;
+    expected.ClockTest = false;
+    expected.KeepSequenceRegisters = true;
+    expected.StateValue = 1;
+    expected.UpdateBattery = true;
+    // The fourth step chose nothing in this run.
+    expected.BatteryFraction = 0;
+    ASSERT_EQ(requests.size(), 2U);
+    EXPECT_EQ(requests[0], expected);
+}
 
 // The directory conversion opens each recorder and its latest measurement
 // through the main window's own routines, quietly and without trend charts.

@@ -144,6 +144,8 @@ TEST(MainMenuTable, OnlyTheBuiltCommandsWork)
                                                    "Wizard_QuickRetrieveandRestartRecorder",
                                                    "Wizard_ConvertAllFilesInDirectory",
                                                    "Wizard_ComBoxConnection",
+                                                   "Wizard_ChangeBatteryLife",
+                                                   "InsertNewConstants",
                                                    "WizardTelemetry",
                                                    "SettingsDirectories",
                                                    "SettingsCommPortDefinition",
