@@ -61,9 +61,6 @@ struct SequenceState {
     // Data path + NewSequenceNumber + recorder ID: where the new sequence's
     // files go (.MDD, .MDT); empty until a start has got that far.
     QString SequenceFileBase;
-    // Read the image back after the settings write and compare it (the
-    // communication settings' "Perform Comparison test on  RID in SNMS").
-    bool RidComparisonTest = true;
     // The minute offset of the last radio-group member started.
     std::uint16_t GroupMemberStartOffset = 0;
 

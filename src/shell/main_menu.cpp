@@ -173,8 +173,8 @@ const std::vector<TMenuRow> &Rows()
         {"Wizards1", "Wizard_QuickRetrieveandRestartRecorder", "Quick Retrieve and Restart Recorder", {}, Frame},
         {"Wizards1", "Wizard_ConvertAllFilesInDirectory", "Convert All Files In Directory", {}, Frame, ProductionMode},
         {"Wizards1", "Wizard_ComBoxConnection", "Com Box Connection", {}, Frame},
-        {"Wizards1", "Wizard_ChangeBatteryLife", "Change Battery Life"},
-        {"Wizards1", "InsertNewConstants", "Insert New Calibration Constants"},
+        {"Wizards1", "Wizard_ChangeBatteryLife", "Change Battery Life", {}, Frame},
+        {"Wizards1", "InsertNewConstants", "Insert New Calibration Constants", {}, Frame},
         {"Wizards1", "WizardTelemetry", "RF-Wizard", {}, Frame},
 
         {"Settings1", "SettingsDirectories", "&Directories", {}, Frame},

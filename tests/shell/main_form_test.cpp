@@ -26,6 +26,11 @@
 #include <QAction>
 #include <QApplication>
 #include <QDir>
+#include "core/model/type_tables.h"
+#include "shell/recorder_settings/register_files.h"
+#include "shell/recorder_commands/recorder_operations.h"
+#include "shell/wizards/convert_directory.h"
+#include "shell/wizards/step_wizards.h"
 #include "shell/wizards/wizard_handler_form.h"
 #include "shell/wizards/wizard_operations.h"
 #include "shell/wizards/wizard_pictures.h"
@@ -40,6 +45,7 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QStatusBar>
+#include <QTemporaryDir>
 #include <QTimer>
 
 #include <atomic>
@@ -664,6 +670,125 @@ TEST_F(MainFormTest, WizardsMenuRunsItsWizardsAndSetsItsItemsWhenItOpens)
     ASSERT_EQ(panel->StepLabels().size(), 6);
     EXPECT_EQ(panel->TitleLbl->text(), "Start Recorder");
     EXPECT_EQ(connectMode, WizardMode);
+}
+
+} // namespace
+
+namespace {
+
+// Both wizards of their own hang on their items, insert and connect as the
+// other wizards do, and the battery wizard writes through the sleep command.
+TEST_F(MainFormTest, ConstantsAndBatteryWizardsRunFromTheirItems)
+{
+    answerBox = [](const QString &) { return IDOK; };
+    TMainForm &mainForm = Start();
+    const TStepWizards &wizards = StepWizards();
+    ASSERT_TRUE(wizards.NewConstants);
+    ASSERT_TRUE(wizards.BatteryLife);
+    const TWizardHandler &constants = *wizards.NewConstants;
+    const TWizardHandler &battery = *wizards.BatteryLife;
+    EXPECT_EQ(constants.MenuItem(), mainForm.MenuAction("InsertNewConstants"));
+    EXPECT_EQ(battery.MenuItem(), mainForm.MenuAction("Wizard_ChangeBatteryLife"));
+    EXPECT_TRUE(battery.MenuItem()->isEnabled());
+    EXPECT_EQ(constants.Title(), "Insert New Calibration Constants");
+    EXPECT_EQ(battery.Title(), "Change Battery Life");
+    QStringList captions;
+    for (int i = 0; i < constants.GetStepCount(); ++i)
+        captions.append(constants.GetStepCaption(i));
+    EXPECT_EQ(captions, (QStringList{"Vostrel orvi Type", "Cable Connection", "Connection", "RID + NTC -> RBN",
+                                     "RBN -> Recorder"}));
+    captions.clear();
+    for (int i = 0; i < battery.GetStepCount(); ++i)
+        captions.append(battery.GetStepCaption(i));
+    EXPECT_EQ(captions, (QStringList{"Recorder Type", "Insert Recorder", "Connection", "Set New Battery Life",
+                                     "Write Battery Life To Recorder", "Repeat Wizard"}));
+
+    std::vector<int> connectModes;
+    WizardOperations().ConnectRecorder = [&connectModes](int mode) {
+        connectModes.push_back(mode);
+        return true;
+    };
+    Core().RecorderOnLine = true;
+    for (const TWizardHandler *wizard : {&constants, &battery}) {
+        EXPECT_EQ(wizard->Step(1)(nullptr, WizardMode), 1);
+        EXPECT_EQ(wizard->Step(2)(nullptr, WizardMode), 1);
+    }
+    EXPECT_EQ(connectModes, (std::vector<int>{WizardMode, WizardMode}));
+
+    std::vector<TSleepModeRequest> requests;
+    TSleepModeRunner before = SetSleepModeRunner([&requests](QWidget *, const TSleepModeRequest &request) {
+        requests.push_back(request);
+        return requests.size() == 1;
+    });
+    EXPECT_EQ(battery.Step(4)(nullptr, WizardMode), 1);
+    EXPECT_EQ(battery.Step(4)(nullptr, WizardMode), 0);
+    SetSleepModeRunner(std::move(before));
+    TSleepModeRequest expected;
+    expected.ClockTest = false;
+    expected.KeepSequenceRegisters = true;
+    expected.StateValue = 1;
+    expected.UpdateBattery = true;
+    // The fourth step chose nothing in this run.
+    expected.BatteryFraction = 0;
+    ASSERT_EQ(requests.size(), 2U);
+    EXPECT_EQ(requests[0], expected);
+}
+
+// The directory conversion opens each recorder and its latest measurement
+// through the main window's own routines, quietly and without trend charts.
+TEST_F(MainFormTest, TheDirectoryConversionOpensRecordersThroughTheMainWindow)
+{
+    answerBox = [](const QString &) { return IDOK; };
+    TMainForm &mainForm = Start();
+    // The files below carry this type's letters.
+    const TLoggerType type = TesselHulmaNr;
+    mainForm.SetRecorderType(type);
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const auto write = [&dir](const QString &name, QByteArray bytes) {
+        QFile file(dir.path() + u'/' + name);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    };
+    // Recorder U0123 of the started type, with measurement 3 downloaded.
+    QByteArray image(RegisterFileLengths(type).Current, '\0');
+    image[1] = char(EpIdTypeCodes[0][type]);
+    image[3] = char(123);
+    // Registers 18-20 and 24-26: the dates of the sequence, 1 January 2026.
+    for (const int r : {18, 19, 24, 25})
+        image[r - 1] = 1;
+    image[19] = 26;
+    image[25] = 26;
+    write("U0123.RID", image);
+    write("3U0123.MID", image);
+    write("3U0123.DAD", QByteArray(64, '\0'));
+    write("3U0123.DAB", QByteArray());
+    // A recorder file that cannot be read stops there with its messages.
+    write("U0124.RID", QByteArray());
+    write("3U0124.MID", image);
+    write("3U0124.DAD", QByteArray(64, '\0'));
+
+    std::vector<std::pair<QString, int>> charts;
+    const auto viewed = WizardOperations().ViewDataFile;
+    WizardOperations().ViewDataFile = [&charts](const QString &name, int kind) {
+        charts.emplace_back(QFileInfo(name).fileName(), kind);
+    };
+    Core().ViewDatAfterSequenceSelection = true;
+    boxes.clear();
+    ConvertDirectoryOptions() = {dir.path(), true, false, true};
+    EXPECT_EQ(ConvertFilesStep(nullptr, WizardMode), 1);
+    WizardOperations().ViewDataFile = viewed;
+
+    for (const char *operation : {"OpenRecorderFile", "SelectMeasurement", "FileReconvertDataExecute"})
+        EXPECT_FALSE(EventLogText().contains(QLatin1String(operation))) << operation;
+    EXPECT_EQ(Core().CurrentLogger.RecorderID, "U0123");
+    EXPECT_EQ(MainWindow().DataFileName(), dir.path() + "/3U0123.MID");
+    // Only the chart the step itself asks for; the option is back afterwards.
+    ASSERT_EQ(charts.size(), 1U);
+    EXPECT_EQ(charts[0], std::make_pair(QStringLiteral("3U0123.DAB"), 4));
+    EXPECT_TRUE(Core().ViewDatAfterSequenceSelection);
+    ASSERT_FALSE(boxes.empty());
+    EXPECT_EQ(boxes[0].Text, "Unable to read from the RID file");
 }
 
 } // namespace

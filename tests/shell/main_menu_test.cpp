@@ -145,6 +145,8 @@ TEST(MainMenuTable, OnlyTheBuiltCommandsWork)
                                                    "Wizard_QuickRetrieveandRestartRecorder",
                                                    "Wizard_ConvertAllFilesInDirectory",
                                                    "Wizard_ComBoxConnection",
+                                                   "Wizard_ChangeBatteryLife",
+                                                   "InsertNewConstants",
                                                    "WizardTelemetry",
                                                    "SettingsDirectories",
                                                    "SettingsCommPortDefinition",

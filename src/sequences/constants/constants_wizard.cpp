@@ -121,7 +121,7 @@ int RestoreConstantsBackupStep(const std::function<bool()> &restore)
     return restore && restore() ? 1 : 0;
 }
 
-std::vector<TWizardStep> CreateNewConstantsWizard(const TConstantsWizardParts &parts)
+std::vector<TConstantsWizardStep> CreateNewConstantsWizard(const TConstantsWizardParts &parts)
 {
     return {
         {QStringLiteral("Vostrel orvi Type"), [] { return SelectType0Step(); }},

@@ -37,7 +37,7 @@ int MakeConstantsBackupStep(const QString &rbdDir, TDateTime now = Now());
 int RestoreConstantsBackupStep(const std::function<bool()> &restore);
 
 // One step of a wizard: its caption and what it does.
-struct TWizardStep {
+struct TConstantsWizardStep {
     QString Caption;
     std::function<int()> Run;
 };
@@ -51,6 +51,6 @@ struct TConstantsWizardParts {
     std::function<bool()> Restore;
 };
 inline constexpr char16_t NewConstantsWizardTitle[] = u"Insert New Calibration Constants";
-std::vector<TWizardStep> CreateNewConstantsWizard(const TConstantsWizardParts &parts);
+std::vector<TConstantsWizardStep> CreateNewConstantsWizard(const TConstantsWizardParts &parts);
 
 } // namespace pelagon

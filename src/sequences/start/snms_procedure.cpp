@@ -442,7 +442,7 @@ std::uint8_t TSnmsRun::Run()
     Done(step, true);
 
     // 17. What the recorder now holds.
-    if (seq.RidComparisonTest) {
+    if (Link().RidComparisonTest) {
         Add(QStringLiteral("Testing recorder settings:"));
         step = QStringLiteral("  Retrieving RID");
         Add(step);

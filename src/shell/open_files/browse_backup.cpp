@@ -33,6 +33,14 @@ void SetRestoreRecorderBackup(TRestoreRecorderBackup restore)
     Restore() = std::move(restore);
 }
 
+bool RestoreNewSettingsImage()
+{
+    if (const TRestoreRecorderBackup &restore = Restore())
+        return restore();
+    LogNotAvailable("RestoreRecorderBackup");
+    return false;
+}
+
 TBackupNameCheck CheckBackupFileName(TLoggerType type, const QString &fileName)
 {
     const QString name = QFileInfo(fileName).fileName().toUpper();
@@ -83,11 +91,7 @@ bool BrowseRBDExecute()
     core.CurrentLogger.RecorderID = QFileInfo(file).completeBaseName();
     PatchRegisters16And17(core.RbdImage);
     CopyRbdImageToNewImage();
-    bool restored = false;
-    if (const TRestoreRecorderBackup &restore = Restore())
-        restored = restore();
-    else
-        LogNotAvailable("RestoreRecorderBackup", {file});
+    const bool restored = RestoreNewSettingsImage();
     RestoreRecorderContext();
     return restored;
 }

@@ -13,6 +13,9 @@ namespace pelagon {
 // request is logged as not available.
 using TRestoreRecorderBackup = std::function<bool()>;
 void SetRestoreRecorderBackup(TRestoreRecorderBackup restore);
+// The image in NewSettingsImage into the connected recorder through the
+// installed restore; false (logged) without one.
+bool RestoreNewSettingsImage();
 
 // The box for a chosen backup file that the current type cannot take, by its
 // name alone (type letters, then extension); empty text when it may be read.

@@ -480,12 +480,14 @@ bool OpenMeasurement(const QString &file, TRecorderFilesView &view)
     return true;
 }
 
-void SelectMeasurement(const QString &file, bool quiet, TRecorderFilesView &view)
+bool SelectMeasurement(const QString &file, bool quiet, TRecorderFilesView &view)
 {
     CoreState &core = Core();
-    const QString name = file.toUpper();
+    // Only the file's own name is the program's upper case; the folder keeps
+    // its case, or the file would not be found on a case-sensitive system.
+    const QString name = FolderOf(file) + u'/' + QFileInfo(file).fileName().toUpper();
     if (!OpenMeasurement(name, view))
-        return;
+        return false;
     view.EnableReconvertData();
     const TCurrentLogger &logger = core.CurrentLogger;
     if (!(logger.GetLoggerType() == TesselSonicNr && logger.FirmwareVersion == 8))
@@ -516,6 +518,7 @@ void SelectMeasurement(const QString &file, bool quiet, TRecorderFilesView &view
         if (!QFileInfo::exists(mdr) && QFileInfo::exists(ChangeFileExt(name, QStringLiteral(".MDD"))))
             WriteMdrListing(mdr);
     }
+    return true;
 }
 
 void ChooseMeasurement(bool latest, TRecorderFilesView &view)

@@ -77,8 +77,9 @@ bool OpenRecorderFile(const QString &file, bool chooseMeasurement, bool changeTy
 // Opens a .MID of the open recorder ("<sequence><ID>.MID"). Failures are
 // shown; false then.
 bool OpenMeasurement(const QString &file, TRecorderFilesView &view);
-// OpenMeasurement, then the estimate, the clock files and the reports.
-void SelectMeasurement(const QString &file, bool quiet, TRecorderFilesView &view);
+// OpenMeasurement, then the estimate, the clock files and the reports;
+// false when the measurement did not open.
+bool SelectMeasurement(const QString &file, bool quiet, TRecorderFilesView &view);
 // The latest measurement from LM, or one the user picks.
 void ChooseMeasurement(bool latest, TRecorderFilesView &view);
 // A click on an LM entry (by its file name).

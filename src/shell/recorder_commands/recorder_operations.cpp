@@ -38,6 +38,18 @@ namespace pelagon {
 
 namespace {
 
+// A recorder just connected: the reconversion copy made before no longer
+// stands for the current data, so the views open the data file again.
+bool ConnectAndRetrieveId(IRecorderOperationsHost &host, bool quiet)
+{
+    if (!host.ConnectAndRetrieveId(quiet))
+        return false;
+    ShellState &shell = Shell();
+    shell.NumberedCopyMade = false;
+    shell.NumberedCopyFile = MainWindow().DataFileName();
+    return true;
+}
+
 constexpr int Foreground = MB_SETFOREGROUND;
 const QString NotOnLineText = QStringLiteral("The recorder is not on-line!\rStart by connecting to the recorder");
 const QString ConnectCaption = QStringLiteral("Connect to Recorder");
@@ -305,7 +317,7 @@ bool ConnectRecorder(IRecorderOperationsHost &host, bool skipPort, int mode)
 
     {
         THoldLink hold;
-        if (!host.ConnectAndRetrieveId(false)) {
+        if (!ConnectAndRetrieveId(host, false)) {
             host.SetPowerPanel(LinkStatePanelText());
             return false;
         }
@@ -597,7 +609,7 @@ bool RunProductionTest(IRecorderOperationsHost &host, bool clearSequenceNumber)
         const auto finish = [&](TProductionResult result, const QString &okText = QStringLiteral("OK")) {
             WriteProductionTestLog(result, okText);
         };
-        if (!core.RecorderOnLine && !host.ConnectAndRetrieveId(true)) {
+        if (!core.RecorderOnLine && !ConnectAndRetrieveId(host, true)) {
             finish(TProductionResult::ConnectFault);
         } else {
             if (core.RecorderOnLine)

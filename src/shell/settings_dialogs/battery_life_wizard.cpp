@@ -38,7 +38,7 @@ int BatteryWizardRepeat(const TBatteryWizardActions &actions)
 
 bool AskRepeatBatteryWizard()
 {
-    return ShowKelvaraMessage(QString::fromUtf8(RepeatWizardQuestion), QString::fromUtf8(RepeatWizardCaption),
+    return ShowKelvaraMessage(QString::fromUtf8(RepeatWizardText), QString::fromUtf8(RepeatWizardCaption),
                               MB_YESNO | MB_ICONQUESTION) == IDYES;
 }
 

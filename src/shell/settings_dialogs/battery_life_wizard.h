@@ -1,5 +1,7 @@
 #pragma once
 
+#include "shell/wizards/wizard_handler.h"
+
 #include <QString>
 
 #include <cstdint>
@@ -34,8 +36,6 @@ struct TBatteryWizardActions {
     std::function<void()> PostRestart;
 };
 
-inline constexpr char RepeatWizardQuestion[] = "Would you like to repeat this wizard for another logger?";
-inline constexpr char RepeatWizardCaption[] = "Repeat wizard";
 
 // The six steps in order: "Recorder Type", "Insert Recorder", "Connection",
 // "Set New Battery Life", "Write Battery Life To Recorder", "Repeat Wizard".

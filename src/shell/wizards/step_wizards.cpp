@@ -133,6 +133,40 @@ void RegisterRfWizard(QAction *menuItem)
         QStringLiteral("RF-Wizard"));
 }
 
+namespace {
+
+// A step that answers as an int: 0 ends, 1 goes on, anything else repeats.
+template <class Step>
+std::vector<TWizardStep> WizardSteps(const std::vector<Step> &steps, QStringList &captions)
+{
+    std::vector<TWizardStep> wrapped;
+    for (const Step &step : steps) {
+        captions.append(step.Caption);
+        wrapped.push_back([run = step.Run](QString *, int) -> std::uint8_t {
+            return run ? static_cast<std::uint8_t>(run()) : 0;
+        });
+    }
+    return wrapped;
+}
+
+} // namespace
+
+void RegisterNewConstantsWizard(QAction *menuItem, const TConstantsWizardParts &parts)
+{
+    QStringList captions;
+    std::vector<TWizardStep> steps = WizardSteps(CreateNewConstantsWizard(parts), captions);
+    StepWizards().NewConstants = std::make_unique<TWizardHandler>(menuItem, std::move(steps), std::move(captions),
+                                                                  QString::fromUtf16(NewConstantsWizardTitle));
+}
+
+void RegisterBatteryLifeWizard(QAction *menuItem, TBatteryWizardActions actions)
+{
+    QStringList captions;
+    std::vector<TWizardStep> steps = WizardSteps(BatteryLifeWizardSteps(std::move(actions)), captions);
+    StepWizards().BatteryLife = std::make_unique<TWizardHandler>(menuItem, std::move(steps), std::move(captions),
+                                                                 QStringLiteral("Change Battery Life"));
+}
+
 std::uint8_t RepeatStep(QAction *menuItem, bool onlyInMultiMode)
 {
     if (onlyInMultiMode && !SequenceSettings().NmsMultiMode)

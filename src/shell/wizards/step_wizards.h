@@ -1,6 +1,8 @@
 #pragma once
 
 #include "core/model/logger_type.h"
+#include "sequences/constants/constants_wizard.h"
+#include "shell/settings_dialogs/battery_life_wizard.h"
 #include "shell/main_menu.h"
 #include "shell/wizards/wizard_handler.h"
 
@@ -26,6 +28,8 @@ struct TStepWizards {
     std::unique_ptr<TWizardHandler> ConvertDirectory;
     std::unique_ptr<TWizardHandler> ComPort;
     std::unique_ptr<TWizardHandler> Rf;
+    std::unique_ptr<TWizardHandler> NewConstants;
+    std::unique_ptr<TWizardHandler> BatteryLife;
 };
 TStepWizards &StepWizards();
 void FreeStepWizards();
@@ -37,10 +41,12 @@ void RegisterConvertDirectoryWizard(QAction *menuItem);
 // The titles depend on the recorder type at start-up: type 0 is cabled.
 void RegisterComPortWizard(QAction *menuItem, TLoggerType typeAtStartUp);
 void RegisterRfWizard(QAction *menuItem);
+// "Insert New Calibration Constants" and "Change Battery Life": their steps
+// come with the parts the main window fills in.
+void RegisterNewConstantsWizard(QAction *menuItem, const TConstantsWizardParts &parts);
+void RegisterBatteryLifeWizard(QAction *menuItem, TBatteryWizardActions actions);
 
 // Steps of these wizards.
-inline constexpr char RepeatWizardCaption[] = "Repeat wizard";
-inline constexpr char RepeatWizardText[] = "Would you like to repeat this wizard for another logger?";
 // With onlyInMultiMode nothing happens unless NmsMultiMode is on; on Yes the
 // menu item runs again once this run has ended. Always 1.
 std::uint8_t RepeatStep(QAction *menuItem, bool onlyInMultiMode);

@@ -4,6 +4,9 @@
 #include "platform/companion_channel.h"
 #include "shell/companion/program_server.h"
 #include "shell/main_form.h"
+#include "shell/open_files/browse_backup.h"
+#include "shell/open_files/open_recorder.h"
+#include "shell/open_files/stored_file_commands.h"
 #include "shell/recorder_commands/recorder_operations.h"
 #include "shell/shell_state.h"
 #include "shell/sequence_definition/new_sequence_command.h"
@@ -19,6 +22,19 @@
 namespace pelagon {
 
 namespace {
+
+// Switches a view option off for one call, back also when the call throws.
+class TOptionOff {
+public:
+    explicit TOptionOff(bool &option) : option_(option), kept_(option) { option_ = false; }
+    ~TOptionOff() { option_ = kept_; }
+    TOptionOff(const TOptionOff &) = delete;
+    TOptionOff &operator=(const TOptionOff &) = delete;
+
+private:
+    bool &option_;
+    const bool kept_;
+};
 
 void FillOperations(TMainForm &form)
 {
@@ -60,6 +76,67 @@ void FillOperations(TMainForm &form)
             window->OpenPortAndPowerOn();
     };
     ops.AskIntervalModeView = [window] { return RunIntervalModeDialog(window.data()); };
+    // The directory conversion works through many recorders in a row: no
+    // questions, text windows or trend charts of its own on the way.
+    ops.OpenRecorderFile = [window](const QString &ridFile) {
+        if (!window)
+            return false;
+        TFormRecorderFilesView view(*window);
+        return OpenRecorderFile(ridFile, false, true, true, false, view);
+    };
+    ops.SelectMeasurement = [window](const QString &midFile) {
+        if (!window)
+            return false;
+        const TOptionOff noTrend(Core().ViewDatAfterSequenceSelection);
+        TFormRecorderFilesView view(*window);
+        return SelectMeasurement(midFile, true, view);
+    };
+    ops.ReconvertQuietly = [window] {
+        if (!window)
+            return;
+        const TOptionOff noTrend(Core().ViewDatAfterReconversion);
+        window->FileReconvertDataExecute(QString(), true);
+    };
+}
+
+// The steps both menu wizards share with the others: the framework's
+// insert-recorder step and the main window's connect in wizard mode.
+int InsertRecorderInWizard()
+{
+    return InsertRecorderStep(nullptr, WizardMode);
+}
+
+int ConnectInWizard()
+{
+    const TWizardOperations &ops = WizardOperations();
+    return ops.ConnectRecorder && ops.ConnectRecorder(WizardMode) ? 1 : 0;
+}
+
+void RegisterMenuWizards(TMainForm &form)
+{
+    QPointer<TMainForm> window(&form);
+    TConstantsWizardParts parts;
+    parts.InsertRecorder = InsertRecorderInWizard;
+    parts.Connect = ConnectInWizard;
+    parts.RbdDir = [window] { return window ? window->State().RbdDir : QString(); };
+    parts.Restore = RestoreNewSettingsImage;
+    RegisterNewConstantsWizard(form.MenuAction(QStringLiteral("InsertNewConstants")), parts);
+
+    TBatteryWizardActions actions = MainWindowBatteryWizardActions(form);
+    actions.InsertRecorder = InsertRecorderInWizard;
+    actions.ConnectRecorder = ConnectInWizard;
+    // The sleep command with the new battery life: the sequence number kept,
+    // state 1 and the start time at the PC clock.
+    actions.WriteBatteryLife = [window](std::uint16_t fraction) {
+        TSleepModeRequest request;
+        request.ClockTest = false;
+        request.KeepSequenceRegisters = true;
+        request.StateValue = 1;
+        request.UpdateBattery = true;
+        request.BatteryFraction = fraction;
+        return RunSleepMode(window.data(), request);
+    };
+    RegisterBatteryLifeWizard(form.MenuAction(QString::fromLatin1(BatteryWizardItemName)), std::move(actions));
 }
 
 } // namespace
@@ -94,11 +171,12 @@ void ConnectWizardCommands(TMainForm &form)
     RegisterConvertDirectoryWizard(item("Wizard_ConvertAllFilesInDirectory"));
     RegisterComPortWizard(item("Wizard_ComBoxConnection"), Core().CurrentLogger.GetLoggerType());
     RegisterRfWizard(item("WizardTelemetry"));
+    RegisterMenuWizards(form);
 
     TStepWizards &wizards = StepWizards();
     for (TWizardHandler *wizard : {wizards.StartRecorder.get(), wizards.RetrieveAndView.get(),
                                    wizards.QuickRetrieve.get(), wizards.ConvertDirectory.get(), wizards.ComPort.get(),
-                                   wizards.Rf.get()}) {
+                                   wizards.Rf.get(), wizards.NewConstants.get(), wizards.BatteryLife.get()}) {
         if (QAction *action = wizard->MenuItem()) {
             action->setEnabled(true);
             QObject::connect(action, &QAction::triggered, &form, [wizard] { wizard->Run(); });

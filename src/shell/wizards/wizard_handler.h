@@ -72,4 +72,8 @@ inline constexpr char InsertIntoBoxText[] = "Please put the recorder in the box\
 inline constexpr char ConnectCableText[] = "Please connect the recorder with the cable";
 std::uint8_t InsertRecorderStep(QString *context, int mode);
 
+// The last step of the wizards that serve one recorder after another.
+inline constexpr char RepeatWizardCaption[] = "Repeat wizard";
+inline constexpr char RepeatWizardText[] = "Would you like to repeat this wizard for another logger?";
+
 } // namespace pelagon

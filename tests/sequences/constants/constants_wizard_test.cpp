@@ -147,7 +147,7 @@ TEST_F(ConstantsWizard, StepsInOrder)
     parts.Connect = [] { return 1; };
     parts.RbdDir = [this] { return dir_.path(); };
     parts.Restore = [&] { return ++restored > 0; };
-    const std::vector<TWizardStep> steps = CreateNewConstantsWizard(parts);
+    const std::vector<TConstantsWizardStep> steps = CreateNewConstantsWizard(parts);
     ASSERT_EQ(steps.size(), 5u);
     EXPECT_EQ(steps[0].Caption, "Vostrel orvi Type");
     EXPECT_EQ(steps[3].Caption, "RID + NTC -> RBN");

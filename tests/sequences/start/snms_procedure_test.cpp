@@ -6,6 +6,7 @@
 #include "core/model/type_families.h"
 #include "core/model/type_tables.h"
 #include "core/services/event_log.h"
+#include "core/state/link_state.h"
 #include "link/device/link_errors.h"
 #include "sequences/files/sequence_files.h"
 #include "start_fixture.h"
@@ -52,7 +53,7 @@ protected:
         Core().RidImage[17] = 0xFF;
         Core().ReadBackImage = Core().RidImage;
         Core().NewSettingsImage.resize(length);
-        Sequences().RidComparisonTest = false;
+        Link().RidComparisonTest = false;
         TSequenceSettings &settings = Sequences().Nms.Settings;
         const double start = Base.value + minutesAhead / 1440.0;
         settings.NmsStartDate = TDateTime(std::floor(start));
@@ -200,7 +201,7 @@ TEST_F(SnmsProcedure, FailuresEndWithTheirCodes)
          QStringLiteral("Initiating new meas. seq...\tFault"), comm, {QStringLiteral("Initiation Error")}, false},
         {"read-back differs at 40",
          [](TScriptedRecorder &, std::size_t &differsAt, TDateTime) {
-             Sequences().RidComparisonTest = true;
+             Link().RidComparisonTest = true;
              differsAt = 40;
          },
          QStringLiteral("  Making a comparison test..\tFault"), QStringLiteral("Error   RID Comparison test failed"),
@@ -246,6 +247,25 @@ TEST_F(SnmsProcedure, FailuresEndWithTheirCodes)
         if (c.Captions == QStringList{QStringLiteral("Comparison Error")}) {
             EXPECT_TRUE(Boxes().back().Text.contains(QStringLiteral("Register nr: 40  \r")));
         }
+    }
+}
+
+// The communication settings' comparison box decides whether the start
+// reads the image back at all: switched off, a recorder that holds other
+// settings is not caught.
+TEST_F(SnmsProcedure, TheComparisonFollowsTheCommunicationSetting)
+{
+    for (const bool compare : {true, false}) {
+        SCOPED_TRACE(compare);
+        recorder = std::make_unique<TScriptedRecorder>(*port);
+        port->SetFarEnd(recorder->FarEnd());
+        ASSERT_TRUE(port->IsOpen() || port->Open(QString::fromLatin1(testing::FakePortPath), 9600));
+        Prepare(TesselHulmaNr, 17);
+        Link().RidComparisonTest = compare;
+        readBackDiffersAt = 40;
+        view = TLineView{};
+        EXPECT_EQ(Run(), compare ? 0 : 1);
+        EXPECT_EQ(view.lines.contains(QStringLiteral("Testing recorder settings:")), compare);
     }
 }
 

@@ -4,6 +4,7 @@
 #include "core/groups/logger_group.h"
 #include "core/images/register_image_crc.h"
 #include "core/model/model_table.h"
+#include "core/state/link_state.h"
 #include "link/device/link_object.h"
 #include "recorder-sim/recorder_sim.h"
 #include "sequences/files/sequence_files.h"
@@ -44,7 +45,7 @@ protected:
         Core().RecorderOnLine = true;
         Core().RidImage = recorder.Rid();
         Core().ReadBackImage = Core().RidImage;
-        Sequences().RidComparisonTest = true;
+        Link().RidComparisonTest = true;
         TSequenceSettings &settings = Sequences().Nms.Settings;
         const double start = Base.value + 10.0 / 1440.0;
         settings.NmsStartDate = TDateTime(std::floor(start));

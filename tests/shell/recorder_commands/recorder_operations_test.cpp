@@ -220,6 +220,26 @@ TEST_F(RecorderOperations, ConnectThatFailsLeavesPanelTwoSayingWhetherTheRecorde
     EXPECT_EQ(host.panel, QStringLiteral("On-line"));
 }
 
+TEST_F(RecorderOperations, AConnectionDropsTheNumberedCopyOfTheReconversion)
+{
+    Core().AutoDataRetrieve = 1;
+    MainWindow().SetDataFileName(QStringLiteral("/data/3U0123.DAT"));
+    for (const bool connects : {false, true}) {
+        SCOPED_TRACE(connects);
+        Shell().NumberedCopyMade = true;
+        Shell().NumberedCopyFile = QStringLiteral("/data/3U0123/2-3U0123.DAT");
+        host.connectResult = connects;
+        host.onConnect = [connects] {
+            if (connects)
+                OnLineWithUnretrievedData();
+        };
+        EXPECT_EQ(ConnectRecorder(host, false, 0), connects);
+        EXPECT_EQ(Shell().NumberedCopyMade, !connects);
+        EXPECT_EQ(Shell().NumberedCopyFile,
+                  connects ? MainWindow().DataFileName() : QStringLiteral("/data/3U0123/2-3U0123.DAT"));
+    }
+}
+
 TEST_F(RecorderOperations, ConnectDoesTheMainWindowsShareAndRetrievesWhenAllowed)
 {
     SetApplicationTitle(QStringLiteral("Pelagon 1.0"));
