@@ -19,8 +19,6 @@ namespace {
 constexpr std::uint8_t IndToRamCommand = 0x09;
 constexpr int ErrorFlags = MB_OK | MB_ICONERROR | MB_SETFOREGROUND;
 constexpr int InformationFlags = MB_OK | MB_ICONINFORMATION | MB_SETFOREGROUND;
-// The first heart-rate recorders write a shorter settings block.
-constexpr std::size_t OldHeartWriteLength = 117;
 
 bool IsCable()
 {
@@ -66,21 +64,6 @@ bool RefuseUnknownRecorder(const QString &caption)
         return false;
     ShowKelvaraMessage(QStringLiteral("This recorder type is not supported"), caption, ErrorFlags);
     return true;
-}
-
-bool WriteSettingsBlock()
-{
-    const TCurrentLogger &logger = Core().CurrentLogger;
-    const TRec &row = RecorderTypes[logger.Model];
-    CopyUpdateBlockToLinkBuffer();
-    if (OldSarvo())
-        return SendCommandWriteEchoed(row.SettingsWriteCommand, row.WriteLength, 2, true);
-    if (TrimTypes[logger.Model] && logger.FirmwareVersion >= 1) {
-        const std::size_t length =
-            logger.Model == TesselHeartNr && Core().OldImageHeart ? OldHeartWriteLength : row.WriteLength;
-        return SendCommandWriteAcknowledged(row.SettingsWriteCommand, length, 1);
-    }
-    return SendCommandWriteAcknowledged(row.SettingsWriteCommand, row.WriteLength, 2);
 }
 
 bool ActivateSleepMode(bool clockTest, bool clearSequenceNumber, std::uint8_t stateValue,
