@@ -25,14 +25,6 @@ bool IsCable()
     return CableTypes[Core().CurrentLogger.Model];
 }
 
-bool Fail(IStepLogView &view)
-{
-    EndMaintenanceLink(view);
-    ComForm().ShowCommError(QString());
-    view.Close();
-    return false;
-}
-
 QString ProgramName()
 {
     const std::size_t edition = Core().Edition;
@@ -56,6 +48,28 @@ void EndMaintenanceLink(IStepLogView &view)
         DisconnectKeepPower();
         view.SetStatusText(QStringLiteral("PowOn"), LinkStatusPanel);
     }
+}
+
+bool FailMaintenanceStep(IStepLogView &view)
+{
+    EndMaintenanceLink(view);
+    ComForm().ShowCommError(QString());
+    view.Close();
+    return false;
+}
+
+bool FailSettingsWrite(IStepLogView &view, TStepLine &line, const QString &operation)
+{
+    line.Fault();
+    if (Link().LinkErrorCode != 4)
+        return FailMaintenanceStep(view);
+    // The recorder still listens: the user can try again at once.
+    ComForm().ShowCommError(QString());
+    ShowKelvaraMessage(QStringLiteral("The parameters in the recorder can be corrupted\rPlease try the ") + operation
+                           + QStringLiteral(" operation again"),
+                       QStringLiteral("Data Echo Error"), ErrorFlags);
+    view.Close();
+    return false;
 }
 
 bool RefuseUnknownRecorder(const QString &caption)
@@ -88,7 +102,7 @@ bool ActivateSleepMode(bool clockTest, bool clearSequenceNumber, std::uint8_t st
                                                  : SendCommandReadData(RecorderIdCommand, 4);
     if (!idRead) {
         id.Fault();
-        return Fail(view);
+        return FailMaintenanceStep(view);
     }
     id.Done(QStringLiteral("Retrieving recorder ID..\tOK"));
 
@@ -123,7 +137,7 @@ bool ActivateSleepMode(bool clockTest, bool clearSequenceNumber, std::uint8_t st
             return false;
         }
         if (result == 1)
-            return Fail(view);
+            return FailMaintenanceStep(view);
     }
 
     CopyRidImageToNewImage();
@@ -145,18 +159,8 @@ bool ActivateSleepMode(bool clockTest, bool clearSequenceNumber, std::uint8_t st
     view.AddLine(QStringLiteral("The CRC number is = \t") + QString::number(crc));
 
     TStepLine update(view, QStringLiteral("Update settings in recorder"));
-    if (!WriteSettingsBlock()) {
-        update.Fault();
-        if (link.LinkErrorCode != 4)
-            return Fail(view);
-        // The recorder still listens: the user can try again at once.
-        ComForm().ShowCommError(QString());
-        ShowKelvaraMessage(QStringLiteral("The parameters in the recorder can be corrupted\rPlease try the Sleep mode "
-                                          "operation again"),
-                           QStringLiteral("Data Echo Error"), ErrorFlags);
-        view.Close();
-        return false;
-    }
+    if (!WriteSettingsBlock())
+        return FailSettingsWrite(view, update, QStringLiteral("Sleep mode"));
     update.Done(QStringLiteral("Update settings in recorder..\tOK"));
 
     if (clockTest && SleepIndToRamTypes[type] && !(HasTVariant[type] && logger.IsTVariant())) {
@@ -164,7 +168,7 @@ bool ActivateSleepMode(bool clockTest, bool clearSequenceNumber, std::uint8_t st
         const bool sent = OldSarvo() ? SendCommandGetStatus(IndToRamCommand) : SendCommandAcknowledged(IndToRamCommand);
         if (!sent) {
             indToRam.Done(QStringLiteral("IND -> RAM..\tFault"));
-            return Fail(view);
+            return FailMaintenanceStep(view);
         }
         indToRam.Done(QStringLiteral("IND -> RAM..\tOK"));
     }

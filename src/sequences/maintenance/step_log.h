@@ -35,6 +35,16 @@ inline constexpr std::int32_t LinkStatusPanel = 2;
 // box types keep it open and powered ("PowOn").
 void EndMaintenanceLink(IStepLogView &view);
 
+// A step that failed on the link: ends the link, shows the link error and
+// closes the log. Always false, for the caller to return.
+bool FailMaintenanceStep(IStepLogView &view);
+
+// A write of the settings that failed: line shows the fault. When the
+// recorder sent back other bytes than it was sent, it still listens, and a
+// box asks to try the named operation again; any other failure is a
+// FailMaintenanceStep. Always false.
+bool FailSettingsWrite(IStepLogView &view, TStepLine &line, const QString &operation);
+
 // Type 28 has no recorder behind it: sleep and restore refuse it with a box.
 bool RefuseUnknownRecorder(const QString &caption);
 
