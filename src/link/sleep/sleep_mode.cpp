@@ -32,22 +32,6 @@ std::size_t RidLength()
     return RecorderTypes[CurrentType()].RIDLength;
 }
 
-// One step's line: added with its caption, overwritten with the outcome.
-class TStepLine {
-public:
-    TStepLine(ISleepModeView &view, QString caption) : view_(view), caption_(std::move(caption))
-    {
-        index_ = view_.AddLine(caption_);
-    }
-    void Done(const QString &text) { view_.ReplaceLine(index_, text); }
-    void Fault() { view_.ReplaceLine(index_, caption_ + QStringLiteral("..\tFault")); }
-
-private:
-    ISleepModeView &view_;
-    QString caption_;
-    int index_ = 0;
-};
-
 // Every failure without a message of its own.
 bool Fail(ISleepModeView &view, TStepLine &line)
 {

@@ -12,22 +12,6 @@ namespace pelagon {
 // the old recorders' "Sleep Mode" window: numbered lines, overwritten in place.
 using IStepLogView = ISleepModeView;
 
-// One step's line: added with its caption, overwritten with the outcome.
-class TStepLine {
-public:
-    TStepLine(IStepLogView &view, QString caption) : view_(view), caption_(std::move(caption))
-    {
-        index_ = view_.AddLine(caption_);
-    }
-    void Done(const QString &text) { view_.ReplaceLine(index_, text); }
-    void Fault() { view_.ReplaceLine(index_, caption_ + QStringLiteral("..\tFault")); }
-
-private:
-    IStepLogView &view_;
-    QString caption_;
-    int index_ = 0;
-};
-
 // Panel 2 of the main window's status bar shows the link.
 inline constexpr std::int32_t LinkStatusPanel = 2;
 
