@@ -43,13 +43,6 @@ bool Fail(ISleepModeView &view, TStepLine &line)
     return false;
 }
 
-QString ProgramName()
-{
-    const std::size_t edition = Core().Edition;
-    const std::string_view name = edition < ProgramNames.size() ? ProgramNames[edition] : std::string_view();
-    return QString::fromLatin1(name.data(), static_cast<qsizetype>(name.size()));
-}
-
 } // namespace
 
 bool UsesOldSleepSequence()
@@ -182,7 +175,7 @@ bool RunSleepModeSequence(ISleepModeView &view)
     sleep.Done(QStringLiteral("Initiating sleep mode..\tOK"));
     ShowLinkMessage(QStringLiteral("The recorder is now in power saving sleep mode\rPlease disconnect the "
                                    "recorder\rBefore exiting ") +
-                        ProgramName(),
+                        EditionProgramName(Core().Edition),
                     QStringLiteral("Sleep mode activation"), TLinkMessageIcon::Information);
     CloseRecorderPort();
     view.Close();

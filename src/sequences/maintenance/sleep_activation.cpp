@@ -25,13 +25,6 @@ bool IsCable()
     return CableTypes[Core().CurrentLogger.Model];
 }
 
-QString ProgramName()
-{
-    const std::size_t edition = Core().Edition;
-    const std::string_view name = edition < ProgramNames.size() ? ProgramNames[edition] : std::string_view();
-    return QString::fromLatin1(name.data(), static_cast<qsizetype>(name.size()));
-}
-
 bool OldSarvo()
 {
     return Core().CurrentLogger.Model == TesselSarvoNr && Core().TesselSarvoFirstSeries;
@@ -176,7 +169,7 @@ bool ActivateSleepMode(bool clockTest, bool clearSequenceNumber, std::uint8_t st
     if (IsCable()) {
         ShowKelvaraMessage(QStringLiteral("The recorder is now in power saving sleep mode\rPlease disconnect the "
                                           "recorder\rBefore exiting ") +
-                               ProgramName(),
+                               EditionProgramName(Core().Edition),
                            caption, InformationFlags);
     } else {
         SwitchRecorderPowerOff();
