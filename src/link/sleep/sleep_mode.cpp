@@ -96,8 +96,7 @@ bool RunSleepModeSequence(ISleepModeView &view)
     view.ClearLog();
 
     TStepLine id(view, QStringLiteral("Retrieving recorder ID"));
-    const bool idRead = IdAcknowledgeTypes[type] ? SendCommandAckReadData(RecorderIdCommand, 4)
-                                                 : SendCommandReadData(RecorderIdCommand, 4);
+    const bool idRead = ReadRecorderIdBytes(type);
     if (!idRead)
         return Fail(view, id);
     id.Done(QStringLiteral("Retrieving recorder ID..\tOK"));

@@ -160,8 +160,7 @@ bool RestoreRecorderBackup(IStepLogView &view, const TSeqNrView &dialog)
     }
 
     TStepLine id(view, QStringLiteral("Retrieving recorder ID"));
-    const bool idRead = IdAcknowledgeTypes[type] ? SendCommandAckReadData(RecorderIdCommand, 4)
-                                                 : SendCommandReadData(RecorderIdCommand, 4);
+    const bool idRead = ReadRecorderIdBytes(type);
     if (!idRead) {
         id.Fault();
         return FailMaintenanceStep(view);

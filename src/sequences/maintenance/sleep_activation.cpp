@@ -91,8 +91,7 @@ bool ActivateSleepMode(bool clockTest, bool clearSequenceNumber, std::uint8_t st
     view.ClearLog();
 
     TStepLine id(view, QStringLiteral("Retrieving recorder ID"));
-    const bool idRead = IdAcknowledgeTypes[type] ? SendCommandAckReadData(RecorderIdCommand, 4)
-                                                 : SendCommandReadData(RecorderIdCommand, 4);
+    const bool idRead = ReadRecorderIdBytes(type);
     if (!idRead) {
         id.Fault();
         return FailMaintenanceStep(view);

@@ -36,14 +36,12 @@ namespace {
 using Reg = RegisterImage::Register;
 
 constexpr std::int32_t LinkPanel = 2;
-constexpr std::uint8_t ReadIdCommand = 0x0A;
 constexpr std::uint8_t ReadRidCommand = 0x06;
 constexpr std::uint8_t OldWriteCommand = 0x08;
 constexpr std::uint8_t TrimCommand = 0x1A;
 constexpr std::uint8_t ClockCommand = 0x16;
 constexpr std::uint8_t ClearMemoryCommand = 0x0D;
 constexpr std::uint8_t InitiateCommand = 0x1C;
-constexpr std::size_t IdLength = 4;
 constexpr Reg TrimRegister = 56;
 constexpr Reg SlotRegister = 60;
 constexpr int SyncPollMs = 200;
@@ -116,8 +114,7 @@ private:
 
 bool TSnmsRun::ReadId()
 {
-    return IdAcknowledgeTypes[Core().CurrentLogger.GetLoggerType()] ? SendCommandAckReadData(ReadIdCommand, IdLength)
-                                                                   : SendCommandReadData(ReadIdCommand, IdLength);
+    return ReadRecorderIdBytes(Core().CurrentLogger.GetLoggerType());
 }
 
 void TSnmsRun::FailureEnding()
