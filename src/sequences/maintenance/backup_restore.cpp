@@ -124,11 +124,7 @@ bool RestoreRecorderBackup(IStepLogView &view, const TSeqNrView &dialog)
     const TLoggerType type = logger.Model;
     const TRec &row = RecorderTypes[type];
 
-    link.TestFailedFlag = false;
-    ComForm().Delay().ResetEvent();
-    ComForm().Delay().ClearStopped();
-    view.Show();
-    view.ClearLog();
+    BeginMaintenanceLog(view);
 
     TStepLine connect(view, QStringLiteral("Connecting to recorder"));
     const int tries = std::max(1, int(link.Retrys));
@@ -159,13 +155,8 @@ bool RestoreRecorderBackup(IStepLogView &view, const TSeqNrView &dialog)
         firmware = link.ReceiveBuffer[2];
     }
 
-    TStepLine id(view, QStringLiteral("Retrieving recorder ID"));
-    const bool idRead = ReadRecorderIdBytes(type);
-    if (!idRead) {
-        id.Fault();
-        return FailMaintenanceStep(view);
-    }
-    id.Done(QStringLiteral("Retrieving recorder ID..\tOK"));
+    if (!RetrieveRecorderId(view, type))
+        return false;
     const int serial = link.ReceiveBuffer[4] * 256 + link.ReceiveBuffer[3];
     // The write form is decided by the recorder on the link, not the backup.
     const bool oldSarvo = type == TesselSarvoNr && serial < OldSarvoSerial && firmware < OldSarvoFirmware;

@@ -43,6 +43,26 @@ void EndMaintenanceLink(IStepLogView &view)
     }
 }
 
+void BeginMaintenanceLog(IStepLogView &view)
+{
+    Link().TestFailedFlag = false;
+    ComForm().Delay().ResetEvent();
+    ComForm().Delay().ClearStopped();
+    view.Show();
+    view.ClearLog();
+}
+
+bool RetrieveRecorderId(IStepLogView &view, TLoggerType type)
+{
+    TStepLine id(view, QStringLiteral("Retrieving recorder ID"));
+    if (!ReadRecorderIdBytes(type)) {
+        id.Fault();
+        return FailMaintenanceStep(view);
+    }
+    id.Done(QStringLiteral("Retrieving recorder ID..\tOK"));
+    return true;
+}
+
 bool FailMaintenanceStep(IStepLogView &view)
 {
     EndMaintenanceLink(view);
@@ -84,19 +104,10 @@ bool ActivateSleepMode(bool clockTest, bool clearSequenceNumber, std::uint8_t st
     const TCurrentLogger &logger = core.CurrentLogger;
     const TLoggerType type = logger.Model;
 
-    link.TestFailedFlag = false;
-    ComForm().Delay().ResetEvent();
-    ComForm().Delay().ClearStopped();
-    view.Show();
-    view.ClearLog();
+    BeginMaintenanceLog(view);
 
-    TStepLine id(view, QStringLiteral("Retrieving recorder ID"));
-    const bool idRead = ReadRecorderIdBytes(type);
-    if (!idRead) {
-        id.Fault();
-        return FailMaintenanceStep(view);
-    }
-    id.Done(QStringLiteral("Retrieving recorder ID..\tOK"));
+    if (!RetrieveRecorderId(view, type))
+        return false;
 
     TStepLine test(view, QStringLiteral("Testing ID"));
     if (!TestRecorderId()) {

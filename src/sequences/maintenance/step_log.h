@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/model/logger_type.h"
 #include "link/sleep/sleep_mode.h"
 
 #include <QString>
@@ -18,6 +19,13 @@ inline constexpr std::int32_t LinkStatusPanel = 2;
 // How a recorder operation leaves the link: cable types close the port,
 // box types keep it open and powered ("PowOn").
 void EndMaintenanceLink(IStepLogView &view);
+
+// Opens the log for a new operation: no failed test yet, the delay armed.
+void BeginMaintenanceLog(IStepLogView &view);
+
+// The "Retrieving recorder ID" step: the ID bytes into the receive buffer.
+// False after FailMaintenanceStep.
+bool RetrieveRecorderId(IStepLogView &view, TLoggerType type);
 
 // A step that failed on the link: ends the link, shows the link error and
 // closes the log. Always false, for the caller to return.
