@@ -28,6 +28,9 @@ namespace {
 // The heart-rate update block: registers 16..132, then the tail of the image.
 constexpr std::size_t HeartUpdateBlockLength = 117;
 constexpr RegisterImage::Register HeartImageTail = 201;
+// The first heart-rate recorders write a shorter settings block.
+constexpr std::uint8_t OldHeartFirmware = 7;
+constexpr std::size_t OldHeartWriteLength = 117;
 
 std::size_t ImageLength()
 {
@@ -109,6 +112,23 @@ void CopyUpdateBlockToLinkBuffer()
     });
     CopyRegisters(what, image, first, buffer, 1, HeartUpdateBlockLength);
     CopyRegisters(what, image, HeartImageTail, buffer, HeartUpdateBlockLength + 1, tail);
+}
+
+bool WriteSettingsBlock()
+{
+    const CoreState &core = Core();
+    const TCurrentLogger &logger = core.CurrentLogger;
+    const TLoggerType type = logger.Model;
+    const TRec &row = RecorderTypes[type];
+    CopyUpdateBlockToLinkBuffer();
+    if (type == TesselSarvoNr && core.TesselSarvoFirstSeries)
+        return SendCommandWriteEchoed(row.SettingsWriteCommand, row.WriteLength, 2, true);
+    if (TrimTypes[type] && logger.FirmwareVersion >= 1) {
+        const std::size_t length =
+            type == TesselHeartNr && logger.FirmwareVersion < OldHeartFirmware ? OldHeartWriteLength : row.WriteLength;
+        return SendCommandWriteAcknowledged(row.SettingsWriteCommand, length, 1);
+    }
+    return SendCommandWriteAcknowledged(row.SettingsWriteCommand, row.WriteLength, 2);
 }
 
 bool CompareNewWithRecorderImage()

@@ -31,6 +31,13 @@ void CopyRbdImageToNewImage();
 // and then 201..image length.
 void CopyUpdateBlockToLinkBuffer();
 
+// Writes the update block of NewSettingsImage with the type's settings-write
+// command and write length, in the write form the recorder on the link
+// understands: echoed for the first sarvo series, confirmed once per byte for
+// the clock-trim types from firmware 1 (the heart-rate recorders before
+// firmware 7 take a shorter block), else confirmed twice.
+bool WriteSettingsBlock();
+
 // True when NewSettingsImage and ReadBackImage agree on the registers the
 // recorder keeps as written (never register 9, its firmware version); the
 // first differing register goes to CompareMismatchRegister, 0 when none.

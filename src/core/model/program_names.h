@@ -1,6 +1,9 @@
 #pragma once
 
+#include <QString>
+
 #include <array>
+#include <cstddef>
 #include <string_view>
 
 namespace pelagon {
@@ -18,5 +21,14 @@ inline constexpr std::array<std::string_view, 8> ProgramNames{
     "Dravik",   // 6
     "Tarnely",  // 7
 };
+
+// The name of edition as text; empty for an edition past the list.
+inline QString EditionProgramName(std::size_t edition)
+{
+    if (edition >= ProgramNames.size())
+        return QString();
+    const std::string_view name = ProgramNames[edition];
+    return QString::fromLatin1(name.data(), static_cast<qsizetype>(name.size()));
+}
 
 } // namespace pelagon

@@ -33,8 +33,8 @@ inline constexpr TypeTable<bool> UsbTypes = TypeSet("25, 31, 32");
 inline constexpr TypeTable<bool> VostrelCtdLayoutTypes = TypeSet("25, 31");
 static_assert(TypeUnion(VostrelCtdLayoutTypes, TypeSet("32")) == UsbTypes);
 
-// Recorders with the clock trim step and the single-confirmation settings
-// write (firmware 1 and newer).
+// Recorders with a clock trim byte (the start's trim step) and the
+// single-confirmation settings write (firmware 1 and newer).
 inline constexpr TypeTable<bool> TrimTypes = TypeSet("23, 25, 26, 29, 31-34");
 // Recorders whose backup keeps its own clock trim (register 56).
 inline constexpr TypeTable<bool> OwnClockTrimTypes = TypeSet("23-27, 29, 31");
@@ -68,9 +68,6 @@ inline constexpr TypeTable<bool> ConductivityReportTypes = TypeSet("6, 10, 25");
 // Recorders whose conversion reports two or three angle channels.
 inline constexpr TypeTable<bool> AngleReportTypes = TypeSet("8, 11, 12, 14");
 
-// The start of a new sequence: recorders with a clock trim byte and a
-// settings write confirmed once per byte (from firmware 1).
-inline constexpr TypeTable<bool> ClockTrimTypes = TypeSet("23, 25, 26, 29, 31-34");
 // Recorders the battery estimate does not model: a start keeps the battery
 // registers the recorder holds.
 inline constexpr TypeTable<bool> BatteryUnmodelledTypes = TypeSet("28, 34, 35");

@@ -602,8 +602,7 @@ TRun ConnectSequence::Run()
     const QString idText = QStringLiteral("Retrieving recorder EP-ID");
     view_.AddLine(idText);
     const TLoggerType type = CurrentType();
-    const bool idRead = IdAcknowledgeTypes[type] ? SendCommandAckReadData(RecorderIdCommand, 4)
-                                                 : SendCommandReadData(RecorderIdCommand, 4);
+    const bool idRead = ReadRecorderIdBytes(type);
     if (!Step(idText, idRead))
         return Fail();
     const TEpId id = DecodeEpId(std::span<const std::uint8_t, 4>(link.ReceiveBuffer.Range(1, 4).data(), 4));

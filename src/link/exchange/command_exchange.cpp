@@ -146,6 +146,12 @@ bool SendCommandAckReadData(std::uint8_t command, std::size_t n, int forcedWaitM
     return true;
 }
 
+bool ReadRecorderIdBytes(TLoggerType type)
+{
+    return IdAcknowledgeTypes[type] ? SendCommandAckReadData(RecorderIdCommand, 4)
+                                    : SendCommandReadData(RecorderIdCommand, 4);
+}
+
 bool SendCommandWriteEchoed(std::uint8_t command, std::size_t n, int echoes, bool acknowledge)
 {
     const TLoggerType type = CurrentType();

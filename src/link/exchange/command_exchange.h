@@ -44,6 +44,9 @@ bool SendCommandReadData(std::uint8_t command, std::size_t n);
 // Command, echo, U, an optional forced wait (also on USB), then n data bytes.
 // slow asks for the slow recorders' pauses whatever the type.
 bool SendCommandAckReadData(std::uint8_t command, std::size_t n, int forcedWaitMs = 0, bool slow = false);
+// The recorder's four ID bytes (type code, firmware, serial low, high) into
+// ReceiveBuffer[1..4], with the acknowledge byte on the types that send one.
+bool ReadRecorderIdBytes(TLoggerType type);
 // Command, echo, U when acknowledge is set, then n data bytes, each echoed
 // echoes (1 or 2) times. A wrong echo gives error 4 but the whole block is sent.
 bool SendCommandWriteEchoed(std::uint8_t command, std::size_t n, int echoes, bool acknowledge);

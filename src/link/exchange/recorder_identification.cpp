@@ -20,11 +20,6 @@ std::uint8_t RegisterOf(const RegisterImage &image, RegisterImage::Register n)
     return static_cast<std::size_t>(n) <= image.size() ? image[n] : 0;
 }
 
-QString ProgramName(std::size_t edition)
-{
-    return edition < ProgramNames.size() ? Utf8ToQString(ProgramNames[edition]) : QString();
-}
-
 } // namespace
 
 TEpId DecodeEpId(std::span<const std::uint8_t, 4> reply)
@@ -142,7 +137,7 @@ void CheckFirmwareVersionKnown()
     const CoreState &core = Core();
     const TLoggerType type = core.CurrentLogger.GetLoggerType();
     const std::uint8_t version = core.CurrentLogger.FirmwareVersion;
-    const QString program = ProgramName(core.Edition);
+    const QString program = EditionProgramName(core.Edition);
     const QString notRecognized = QStringLiteral("This recorder version ") + Link().FirmwareVersionText +
                                   QStringLiteral(" is not recognized by ") + program + u'.';
     if (version > MaxKnownFirmwareVersion[type])
@@ -150,14 +145,14 @@ void CheckFirmwareVersionKnown()
                             program,
                         QStringLiteral("Please update ") + program, TLinkMessageIcon::Information);
     if (core.Edition == 3 && type == TesselIrvaNr && (version == 6 || version == 8))
-        ShowLinkMessage(notRecognized, QStringLiteral("Please use ") + ProgramName(1), TLinkMessageIcon::Information);
+        ShowLinkMessage(notRecognized, QStringLiteral("Please use ") + EditionProgramName(1), TLinkMessageIcon::Information);
 }
 
 void ReportRecorderTypeError(std::uint8_t code)
 {
     const QString name = GetTypeNameFromEpIdCode(code);
     const QString hint = name == Utf8ToQString(UnknownTypeName)
-                             ? QStringLiteral("Consider checking for ") + ProgramName(Core().Edition) +
+                             ? QStringLiteral("Consider checking for ") + EditionProgramName(Core().Edition) +
                                    QStringLiteral(" updates")
                              : QString();
     ShowLinkMessage(QStringLiteral("The recorder is a type ") + name + QStringLiteral(" version ") +

@@ -32,22 +32,6 @@ std::size_t RidLength()
     return RecorderTypes[CurrentType()].RIDLength;
 }
 
-// One step's line: added with its caption, overwritten with the outcome.
-class TStepLine {
-public:
-    TStepLine(ISleepModeView &view, QString caption) : view_(view), caption_(std::move(caption))
-    {
-        index_ = view_.AddLine(caption_);
-    }
-    void Done(const QString &text) { view_.ReplaceLine(index_, text); }
-    void Fault() { view_.ReplaceLine(index_, caption_ + QStringLiteral("..\tFault")); }
-
-private:
-    ISleepModeView &view_;
-    QString caption_;
-    int index_ = 0;
-};
-
 // Every failure without a message of its own.
 bool Fail(ISleepModeView &view, TStepLine &line)
 {
@@ -57,13 +41,6 @@ bool Fail(ISleepModeView &view, TStepLine &line)
     ComForm().ShowCommError(QString());
     view.Close();
     return false;
-}
-
-QString ProgramName()
-{
-    const std::size_t edition = Core().Edition;
-    const std::string_view name = edition < ProgramNames.size() ? ProgramNames[edition] : std::string_view();
-    return QString::fromLatin1(name.data(), static_cast<qsizetype>(name.size()));
 }
 
 } // namespace
@@ -119,8 +96,7 @@ bool RunSleepModeSequence(ISleepModeView &view)
     view.ClearLog();
 
     TStepLine id(view, QStringLiteral("Retrieving recorder ID"));
-    const bool idRead = IdAcknowledgeTypes[type] ? SendCommandAckReadData(RecorderIdCommand, 4)
-                                                 : SendCommandReadData(RecorderIdCommand, 4);
+    const bool idRead = ReadRecorderIdBytes(type);
     if (!idRead)
         return Fail(view, id);
     id.Done(QStringLiteral("Retrieving recorder ID..\tOK"));
@@ -198,7 +174,7 @@ bool RunSleepModeSequence(ISleepModeView &view)
     sleep.Done(QStringLiteral("Initiating sleep mode..\tOK"));
     ShowLinkMessage(QStringLiteral("The recorder is now in power saving sleep mode\rPlease disconnect the "
                                    "recorder\rBefore exiting ") +
-                        ProgramName(),
+                        EditionProgramName(Core().Edition),
                     QStringLiteral("Sleep mode activation"), TLinkMessageIcon::Information);
     CloseRecorderPort();
     view.Close();

@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <utility>
 
 namespace pelagon {
 
@@ -20,6 +21,22 @@ public:
     virtual void ReplaceLine(int index, const QString &text) = 0;
     virtual void Close() = 0;
     virtual void SetStatusText(const QString &text, std::int32_t panel) = 0;
+};
+
+// One step's line: added with its caption, overwritten with the outcome.
+class TStepLine {
+public:
+    TStepLine(ISleepModeView &view, QString caption) : view_(view), caption_(std::move(caption))
+    {
+        index_ = view_.AddLine(caption_);
+    }
+    void Done(const QString &text) { view_.ReplaceLine(index_, text); }
+    void Fault() { view_.ReplaceLine(index_, caption_ + QStringLiteral("..\tFault")); }
+
+private:
+    ISleepModeView &view_;
+    QString caption_;
+    int index_ = 0;
 };
 
 // Whether the recorder is one of the oldest, which this sequence puts to

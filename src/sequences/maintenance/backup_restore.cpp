@@ -20,7 +20,6 @@ namespace pelagon {
 namespace {
 
 constexpr std::uint8_t WriteImageCommand = 0x08;
-constexpr int ErrorFlags = MB_OK | MB_ICONERROR | MB_SETFOREGROUND;
 constexpr int QuestionFlags = MB_OKCANCEL | MB_ICONERROR | MB_SETFOREGROUND;
 constexpr int DefaultClockTrim = 29;
 // The old sarvo: serial numbers below this with firmware below 8.
@@ -36,14 +35,6 @@ RegisterImage::Register PressureLimitRegister(TLoggerType type)
     case TesselLogicPRNr: return 334;
     default: return 0;
     }
-}
-
-bool Fail(IStepLogView &view)
-{
-    EndMaintenanceLink(view);
-    ComForm().ShowCommError(QString());
-    view.Close();
-    return false;
 }
 
 } // namespace
@@ -133,11 +124,7 @@ bool RestoreRecorderBackup(IStepLogView &view, const TSeqNrView &dialog)
     const TLoggerType type = logger.Model;
     const TRec &row = RecorderTypes[type];
 
-    link.TestFailedFlag = false;
-    ComForm().Delay().ResetEvent();
-    ComForm().Delay().ClearStopped();
-    view.Show();
-    view.ClearLog();
+    BeginMaintenanceLog(view);
 
     TStepLine connect(view, QStringLiteral("Connecting to recorder"));
     const int tries = std::max(1, int(link.Retrys));
@@ -146,7 +133,7 @@ bool RestoreRecorderBackup(IStepLogView &view, const TSeqNrView &dialog)
             break;
     if (!core.RecorderOnLine) {
         connect.Fault();
-        return Fail(view);
+        return FailMaintenanceStep(view);
     }
     connect.Done(QStringLiteral("Connecting to recorder..\tOK"));
 
@@ -155,7 +142,7 @@ bool RestoreRecorderBackup(IStepLogView &view, const TSeqNrView &dialog)
         TStepLine typeTest(view, QStringLiteral("Testing for type"));
         if (!SendCommandAckReadData(row.ConfirmCommand, 2)) {
             typeTest.Fault();
-            return Fail(view);
+            return FailMaintenanceStep(view);
         }
         const std::uint8_t code = link.ReceiveBuffer[1];
         if (code != EpIdTypeCodes[0][type] && code != EpIdTypeCodes[1][type]) {
@@ -168,14 +155,8 @@ bool RestoreRecorderBackup(IStepLogView &view, const TSeqNrView &dialog)
         firmware = link.ReceiveBuffer[2];
     }
 
-    TStepLine id(view, QStringLiteral("Retrieving recorder ID"));
-    const bool idRead = IdAcknowledgeTypes[type] ? SendCommandAckReadData(RecorderIdCommand, 4)
-                                                 : SendCommandReadData(RecorderIdCommand, 4);
-    if (!idRead) {
-        id.Fault();
-        return Fail(view);
-    }
-    id.Done(QStringLiteral("Retrieving recorder ID..\tOK"));
+    if (!RetrieveRecorderId(view, type))
+        return false;
     const int serial = link.ReceiveBuffer[4] * 256 + link.ReceiveBuffer[3];
     // The write form is decided by the recorder on the link, not the backup.
     const bool oldSarvo = type == TesselSarvoNr && serial < OldSarvoSerial && firmware < OldSarvoFirmware;
@@ -228,17 +209,8 @@ bool RestoreRecorderBackup(IStepLogView &view, const TSeqNrView &dialog)
     else
         written = SendCommandWriteAcknowledged(WriteImageCommand, length, 2);
 
-    if (!written) {
-        write.Fault();
-        if (link.LinkErrorCode != 4)
-            return Fail(view);
-        ComForm().ShowCommError(QString());
-        ShowKelvaraMessage(QStringLiteral("The parameters in the recorder can be corrupted\rPlease try the BACKUP "
-                                          "operation again"),
-                           QStringLiteral("Data Echo Error"), ErrorFlags);
-        view.Close();
-        return false;
-    }
+    if (!written)
+        return FailSettingsWrite(view, write, QStringLiteral("BACKUP"));
     write.Done(QStringLiteral("Backup data to recorder..\tOK"));
     ShowKelvaraMessage(QStringLiteral("The backup data are in the recorder\rThe recorder is Off-line\rPlease connnect "
                                       "again !"),

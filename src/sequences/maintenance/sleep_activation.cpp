@@ -19,27 +19,10 @@ namespace {
 constexpr std::uint8_t IndToRamCommand = 0x09;
 constexpr int ErrorFlags = MB_OK | MB_ICONERROR | MB_SETFOREGROUND;
 constexpr int InformationFlags = MB_OK | MB_ICONINFORMATION | MB_SETFOREGROUND;
-// The first heart-rate recorders write a shorter settings block.
-constexpr std::size_t OldHeartWriteLength = 117;
 
 bool IsCable()
 {
     return CableTypes[Core().CurrentLogger.Model];
-}
-
-bool Fail(IStepLogView &view)
-{
-    EndMaintenanceLink(view);
-    ComForm().ShowCommError(QString());
-    view.Close();
-    return false;
-}
-
-QString ProgramName()
-{
-    const std::size_t edition = Core().Edition;
-    const std::string_view name = edition < ProgramNames.size() ? ProgramNames[edition] : std::string_view();
-    return QString::fromLatin1(name.data(), static_cast<qsizetype>(name.size()));
 }
 
 bool OldSarvo()
@@ -60,27 +43,54 @@ void EndMaintenanceLink(IStepLogView &view)
     }
 }
 
+void BeginMaintenanceLog(IStepLogView &view)
+{
+    Link().TestFailedFlag = false;
+    ComForm().Delay().ResetEvent();
+    ComForm().Delay().ClearStopped();
+    view.Show();
+    view.ClearLog();
+}
+
+bool RetrieveRecorderId(IStepLogView &view, TLoggerType type)
+{
+    TStepLine id(view, QStringLiteral("Retrieving recorder ID"));
+    if (!ReadRecorderIdBytes(type)) {
+        id.Fault();
+        return FailMaintenanceStep(view);
+    }
+    id.Done(QStringLiteral("Retrieving recorder ID..\tOK"));
+    return true;
+}
+
+bool FailMaintenanceStep(IStepLogView &view)
+{
+    EndMaintenanceLink(view);
+    ComForm().ShowCommError(QString());
+    view.Close();
+    return false;
+}
+
+bool FailSettingsWrite(IStepLogView &view, TStepLine &line, const QString &operation)
+{
+    line.Fault();
+    if (Link().LinkErrorCode != 4)
+        return FailMaintenanceStep(view);
+    // The recorder still listens: the user can try again at once.
+    ComForm().ShowCommError(QString());
+    ShowKelvaraMessage(QStringLiteral("The parameters in the recorder can be corrupted\rPlease try the ") + operation
+                           + QStringLiteral(" operation again"),
+                       QStringLiteral("Data Echo Error"), ErrorFlags);
+    view.Close();
+    return false;
+}
+
 bool RefuseUnknownRecorder(const QString &caption)
 {
     if (Core().CurrentLogger.Model != ltHalvane)
         return false;
     ShowKelvaraMessage(QStringLiteral("This recorder type is not supported"), caption, ErrorFlags);
     return true;
-}
-
-bool WriteSettingsBlock()
-{
-    const TCurrentLogger &logger = Core().CurrentLogger;
-    const TRec &row = RecorderTypes[logger.Model];
-    CopyUpdateBlockToLinkBuffer();
-    if (OldSarvo())
-        return SendCommandWriteEchoed(row.SettingsWriteCommand, row.WriteLength, 2, true);
-    if (TrimTypes[logger.Model] && logger.FirmwareVersion >= 1) {
-        const std::size_t length =
-            logger.Model == TesselHeartNr && Core().OldImageHeart ? OldHeartWriteLength : row.WriteLength;
-        return SendCommandWriteAcknowledged(row.SettingsWriteCommand, length, 1);
-    }
-    return SendCommandWriteAcknowledged(row.SettingsWriteCommand, row.WriteLength, 2);
 }
 
 bool ActivateSleepMode(bool clockTest, bool clearSequenceNumber, std::uint8_t stateValue,
@@ -94,20 +104,10 @@ bool ActivateSleepMode(bool clockTest, bool clearSequenceNumber, std::uint8_t st
     const TCurrentLogger &logger = core.CurrentLogger;
     const TLoggerType type = logger.Model;
 
-    link.TestFailedFlag = false;
-    ComForm().Delay().ResetEvent();
-    ComForm().Delay().ClearStopped();
-    view.Show();
-    view.ClearLog();
+    BeginMaintenanceLog(view);
 
-    TStepLine id(view, QStringLiteral("Retrieving recorder ID"));
-    const bool idRead = IdAcknowledgeTypes[type] ? SendCommandAckReadData(RecorderIdCommand, 4)
-                                                 : SendCommandReadData(RecorderIdCommand, 4);
-    if (!idRead) {
-        id.Fault();
-        return Fail(view);
-    }
-    id.Done(QStringLiteral("Retrieving recorder ID..\tOK"));
+    if (!RetrieveRecorderId(view, type))
+        return false;
 
     TStepLine test(view, QStringLiteral("Testing ID"));
     if (!TestRecorderId()) {
@@ -140,7 +140,7 @@ bool ActivateSleepMode(bool clockTest, bool clearSequenceNumber, std::uint8_t st
             return false;
         }
         if (result == 1)
-            return Fail(view);
+            return FailMaintenanceStep(view);
     }
 
     CopyRidImageToNewImage();
@@ -162,18 +162,8 @@ bool ActivateSleepMode(bool clockTest, bool clearSequenceNumber, std::uint8_t st
     view.AddLine(QStringLiteral("The CRC number is = \t") + QString::number(crc));
 
     TStepLine update(view, QStringLiteral("Update settings in recorder"));
-    if (!WriteSettingsBlock()) {
-        update.Fault();
-        if (link.LinkErrorCode != 4)
-            return Fail(view);
-        // The recorder still listens: the user can try again at once.
-        ComForm().ShowCommError(QString());
-        ShowKelvaraMessage(QStringLiteral("The parameters in the recorder can be corrupted\rPlease try the Sleep mode "
-                                          "operation again"),
-                           QStringLiteral("Data Echo Error"), ErrorFlags);
-        view.Close();
-        return false;
-    }
+    if (!WriteSettingsBlock())
+        return FailSettingsWrite(view, update, QStringLiteral("Sleep mode"));
     update.Done(QStringLiteral("Update settings in recorder..\tOK"));
 
     if (clockTest && SleepIndToRamTypes[type] && !(HasTVariant[type] && logger.IsTVariant())) {
@@ -181,7 +171,7 @@ bool ActivateSleepMode(bool clockTest, bool clearSequenceNumber, std::uint8_t st
         const bool sent = OldSarvo() ? SendCommandGetStatus(IndToRamCommand) : SendCommandAcknowledged(IndToRamCommand);
         if (!sent) {
             indToRam.Done(QStringLiteral("IND -> RAM..\tFault"));
-            return Fail(view);
+            return FailMaintenanceStep(view);
         }
         indToRam.Done(QStringLiteral("IND -> RAM..\tOK"));
     }
@@ -189,7 +179,7 @@ bool ActivateSleepMode(bool clockTest, bool clearSequenceNumber, std::uint8_t st
     if (IsCable()) {
         ShowKelvaraMessage(QStringLiteral("The recorder is now in power saving sleep mode\rPlease disconnect the "
                                           "recorder\rBefore exiting ") +
-                               ProgramName(),
+                               EditionProgramName(Core().Edition),
                            caption, InformationFlags);
     } else {
         SwitchRecorderPowerOff();

@@ -15,8 +15,4 @@ namespace pelagon {
 bool ActivateSleepMode(bool clockTest, bool clearSequenceNumber, std::uint8_t stateValue,
                        std::uint16_t batteryFraction, bool writeBatteryFraction, IStepLogView &view);
 
-// The settings write of the sleep and of the start: the type's command and
-// length, in the write form the recorder understands.
-bool WriteSettingsBlock();
-
 } // namespace pelagon

@@ -36,20 +36,16 @@ namespace {
 using Reg = RegisterImage::Register;
 
 constexpr std::int32_t LinkPanel = 2;
-constexpr std::uint8_t ReadIdCommand = 0x0A;
 constexpr std::uint8_t ReadRidCommand = 0x06;
 constexpr std::uint8_t OldWriteCommand = 0x08;
 constexpr std::uint8_t TrimCommand = 0x1A;
 constexpr std::uint8_t ClockCommand = 0x16;
 constexpr std::uint8_t ClearMemoryCommand = 0x0D;
 constexpr std::uint8_t InitiateCommand = 0x1C;
-constexpr std::size_t IdLength = 4;
 constexpr Reg TrimRegister = 56;
 constexpr Reg SlotRegister = 60;
 constexpr int SyncPollMs = 200;
 constexpr long double MsPerDayL = 86'400'000.0L;
-constexpr std::uint8_t OldHeartFirmware = 7;
-constexpr std::uint16_t OldHeartWriteLength = 117;
 
 const QString RetryStartText =
     QStringLiteral("Please try the \"Start new measurement sequence\" operation again");
@@ -118,8 +114,7 @@ private:
 
 bool TSnmsRun::ReadId()
 {
-    return IdAcknowledgeTypes[Core().CurrentLogger.GetLoggerType()] ? SendCommandAckReadData(ReadIdCommand, IdLength)
-                                                                   : SendCommandReadData(ReadIdCommand, IdLength);
+    return ReadRecorderIdBytes(Core().CurrentLogger.GetLoggerType());
 }
 
 void TSnmsRun::FailureEnding()
@@ -420,7 +415,7 @@ std::uint8_t TSnmsRun::Run()
     Done(step, true);
 
     // 15. The clock trim.
-    if (ClockTrimTypes[type] && logger.FirmwareVersion >= 1) {
+    if (TrimTypes[type] && logger.FirmwareVersion >= 1) {
         step = QStringLiteral("Trim settings to CLK");
         Add(step);
         Link().ReceiveBuffer[1] = core.NewSettingsImage[TrimRegister];
@@ -552,23 +547,11 @@ void TPostingSnmsView::CloseWithOk()
 
 bool SendNewSettings()
 {
-    const CoreState &core = Core();
-    const TCurrentLogger &logger = core.CurrentLogger;
-    const TLoggerType type = logger.GetLoggerType();
-    const TRec &row = RecorderTypes[type];
     if (OldOrvi()) {
         CopyNewImageToLinkBuffer();
-        return SendCommandWriteEchoed(OldWriteCommand, logger.GetRIDLength(), 2, false);
+        return SendCommandWriteEchoed(OldWriteCommand, Core().CurrentLogger.GetRIDLength(), 2, false);
     }
-    CopyUpdateBlockToLinkBuffer();
-    if (type == TesselSarvoNr && core.TesselSarvoFirstSeries)
-        return SendCommandWriteEchoed(row.SettingsWriteCommand, row.WriteLength, 2, true);
-    if (ClockTrimTypes[type] && logger.FirmwareVersion >= 1) {
-        const std::size_t length =
-            type == TesselHeartNr && logger.FirmwareVersion < OldHeartFirmware ? OldHeartWriteLength : row.WriteLength;
-        return SendCommandWriteAcknowledged(row.SettingsWriteCommand, length, 1);
-    }
-    return SendCommandWriteAcknowledged(row.SettingsWriteCommand, row.WriteLength, 2);
+    return WriteSettingsBlock();
 }
 
 void UpdateSnmsDuration(long double measuredMs)

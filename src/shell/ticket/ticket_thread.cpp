@@ -76,20 +76,17 @@ struct ZipWriter {
     }
     bool Add(const QString &name, const QByteArray &bytes)
     {
-        zip_source_t *source = zip_source_buffer(Archive, bytes.constData(), static_cast<zip_uint64_t>(bytes.size()), 0);
-        if (!source)
-            return false;
-        const zip_int64_t index = zip_file_add(Archive, name.toUtf8().constData(), source, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE);
-        if (index < 0) {
-            zip_source_free(source);
-            return false;
-        }
-        zip_set_file_compression(Archive, static_cast<zip_uint64_t>(index), ZIP_CM_DEFLATE, 0);
-        return true;
+        return AddSource(name, zip_source_buffer(Archive, bytes.constData(), static_cast<zip_uint64_t>(bytes.size()), 0));
     }
     bool AddFile(const QString &name, const QString &path)
     {
-        zip_source_t *source = zip_source_file(Archive, QFile::encodeName(path).constData(), 0, -1);
+        return AddSource(name, zip_source_file(Archive, QFile::encodeName(path).constData(), 0, -1));
+    }
+
+private:
+    // The archive owns source once it is added; until then it is ours to free.
+    bool AddSource(const QString &name, zip_source_t *source)
+    {
         if (!source)
             return false;
         const zip_int64_t index = zip_file_add(Archive, name.toUtf8().constData(), source, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE);

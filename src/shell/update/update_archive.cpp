@@ -1,5 +1,6 @@
 #include "shell/update/update_archive.h"
 
+#include "core/util/base_name.h"
 #include "platform/date_time.h"
 
 #include <QCryptographicHash>
@@ -193,8 +194,7 @@ bool StoreDownloadedFile(const QString &folder, const QByteArray &data, const QS
             *errorText = QStringLiteral("Cannot store %1: %2").arg(name, reason);
         return false;
     };
-    if (name.isEmpty() || name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\')) || name == QStringLiteral(".")
-        || name == QStringLiteral(".."))
+    if (!IsPlainBaseName(name))
         return fail(QStringLiteral("not a plain file name"));
     if (!QDir().mkpath(folder))
         return fail(QStringLiteral("the folder cannot be created"));

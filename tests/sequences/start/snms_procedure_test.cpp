@@ -68,7 +68,7 @@ protected:
         recorder->Shape(0x18, TScriptedRecorder::WriteEchoed(2, 1, true));
         recorder->Shape(0x19, TScriptedRecorder::Reads(TKind::AckRead, {}));
         recorder->ReadsBack(0x19, 0x18);
-        const bool trim = ClockTrimTypes[type] && firmware >= 1;
+        const bool trim = TrimTypes[type] && firmware >= 1;
         const std::size_t writeLength = type == TesselHeartNr && firmware < 7 ? 117 : row.WriteLength;
         recorder->Shape(row.SettingsWriteCommand, TScriptedRecorder::WriteAck(writeLength, trim ? 1 : 2));
         recorder->Shape(0x1A, TScriptedRecorder::WriteEchoed(1, 1, true));
