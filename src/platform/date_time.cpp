@@ -72,7 +72,7 @@ struct CalendarDate {
     int day = 0;
 };
 
-CalendarDate DateOfDay(long long dayNumber)
+CalendarDate ComputeDateOfDay(long long dayNumber)
 {
     if (dayNumber < FirstCalendarDay)
         return {};
@@ -104,6 +104,19 @@ CalendarDate DateOfDay(long long dayNumber)
     date.month = month;
     date.day = static_cast<int>(rest) + 1;
     return date;
+}
+
+// Rows of a table are mostly in the same day as the row before: the last
+// answer is kept so that formatting a long table skips the calendar walk.
+CalendarDate DateOfDay(long long dayNumber)
+{
+    thread_local long long lastDay = 0;
+    thread_local CalendarDate lastDate = ComputeDateOfDay(0);
+    if (dayNumber != lastDay) {
+        lastDate = ComputeDateOfDay(dayNumber);
+        lastDay = dayNumber;
+    }
+    return lastDate;
 }
 
 bool DateIsValid(int year, int month, int day)

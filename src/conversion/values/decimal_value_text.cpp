@@ -8,6 +8,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 
 namespace pelagon {
 
@@ -15,6 +16,21 @@ namespace {
 
 constexpr long double ValueLimit = 1000000.0L;
 constexpr std::array<long double, 6> PowersOfTen{1.0L, 10.0L, 100.0L, 1000.0L, 10000.0L, 100000.0L};
+
+// llrintl for |x| below 2^62, without the library call that showed up on
+// every value of a download. With a 64-bit significand, adding 1.5 x 2^63
+// leaves a spacing of exactly one, so the sum is rounded to a whole number
+// the way llrintl rounds it; elsewhere the library call stays.
+long long RoundToInteger(long double x)
+{
+    if constexpr (std::numeric_limits<long double>::digits == 64) {
+        constexpr long double Shift = 0x1.8p63L;
+        volatile long double shifted = x + Shift;
+        return static_cast<long long>(shifted - Shift);
+    } else {
+        return std::llrintl(x);
+    }
+}
 
 // Writes into buffer (at least 24 characters); returns the length.
 int WriteDecimalText(char *buffer, int decimals, long double x)
@@ -25,7 +41,7 @@ int WriteDecimalText(char *buffer, int decimals, long double x)
     }
     decimals = std::clamp(decimals, 0, 5);
     // |x| <= 1e6, so the scaled value stays below 1e11 and fits easily.
-    const long long units = std::llrintl(x * PowersOfTen[static_cast<std::size_t>(decimals)]);
+    const long long units = RoundToInteger(x * PowersOfTen[static_cast<std::size_t>(decimals)]);
     const unsigned long long magnitude = units < 0 ? 0ULL - static_cast<unsigned long long>(units)
                                                    : static_cast<unsigned long long>(units);
     char digits[24];
