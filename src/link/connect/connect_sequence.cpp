@@ -736,7 +736,8 @@ TRun ConnectSequence::Run()
     if (mddFound)
         facts.MddMismatchCount = RegisterListings().MedMddMismatchCount;
     Step(ritText, WriteRitFile(false, facts));
-    MainWindow().SaveImageNmsDefinition(1);
+    // Kind 3: the on-line recorder's MS-ONL.INI, which "Use On-Line" reads.
+    MainWindow().SaveImageNmsDefinition(3);
     const QString rciText = QStringLiteral("Making the RCI file");
     view_.AddLine(rciText);
     Step(rciText, WriteConnectCalibrationReport(state.RecorderBaseName + QStringLiteral(".RCI")));

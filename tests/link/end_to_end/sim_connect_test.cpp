@@ -196,10 +196,12 @@ TEST_F(SimConnectTest, EachRecorderOfTheEditionConnectsAndLeavesItsFiles)
         return std::optional<TRitGroupMember>(TRitGroupMember{QStringLiteral("North"), 0, QString(), 5, false, 0, 0});
     });
     TRecordingSequenceServices &sequences = InstallRecordingSequenceServices();
+    auto &mainWindow = dynamic_cast<TRecordingMainWindow &>(MainWindow());
     for (const TLoggerType type : Edition3AllowedTypes) {
         SCOPED_TRACE(TypeNumber(type));
         ResetConnectState();
         sequences.ClearCalls();
+        mainWindow.ClearCalls();
         TRecorderSim recorder(type, 57);
         ServedRecorder served(recorder);
         ASSERT_FALSE(served.Path().isEmpty());
@@ -244,6 +246,9 @@ TEST_F(SimConnectTest, EachRecorderOfTheEditionConnectsAndLeavesItsFiles)
                   ram);
         EXPECT_GT(Size(measurement + QStringLiteral(".MET")), 0);
         EXPECT_GT(Size(measurement + QStringLiteral(".MRT")), 0);
+        // The on-line recorder's sequence becomes MS-ONL.INI, which "Use On-Line" reads.
+        EXPECT_TRUE(mainWindow.Calls().contains(QStringLiteral("SaveImageNmsDefinition(3)")))
+            << mainWindow.Calls().join(u' ').toStdString();
         // The drift of an earlier connection is forgotten before any clock report.
         const QStringList calls = sequences.Calls();
         const qsizetype cleared = calls.indexOf(QStringLiteral("ClearClockDrift()"));
