@@ -10,6 +10,7 @@
 #include "wizard_fixture.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QLabel>
@@ -284,6 +285,34 @@ TEST_F(ConnectionWizardTest, NextUsesTheGreenPortAtItsRateAndShowsTheRecorderPag
     form.DisconnectAction();
     form.FollowLink();
     EXPECT_EQ(form.PageControl1->currentWidget(), form.ConnectSht);
+}
+
+TEST_F(ConnectionWizardTest, NoTileProbesThePortWhileTheLinkConnectsThroughIt)
+{
+    ScopedWidgetApplication app;
+    scripts["/dev/ttyUSB0"].EchoRate = 4800;
+    ports = {{"/dev/ttyUSB0", false}};
+    TForm1 form(nullptr, Providers());
+    form.show();
+    WaitFor([&] { return form.Tiles().FindCom("/dev/ttyUSB0")->Scanner->State() == TScanState::Found; });
+    form.DeviceSelected({TConnectionTiles::TKind::Com, "/dev/ttyUSB0"});
+    bool probedMeanwhile = false;
+    // A connection lasting past the port list's one-second poll.
+    WizardOperations().ConnectWithoutPortChoice = [&](int) {
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < 1300) {
+            QCoreApplication::processEvents();
+            std::this_thread::yield();
+        }
+        probedMeanwhile = form.Tiles().FindCom("/dev/ttyUSB0") != nullptr;
+        return false;
+    };
+    form.NextBtn->click();
+    EXPECT_FALSE(probedMeanwhile);
+    // Back on the connect page the port is polled and scanned again.
+    EXPECT_EQ(form.PageControl1->currentWidget(), form.ConnectSht);
+    WaitFor([&] { return form.Tiles().FindCom("/dev/ttyUSB0") != nullptr; });
 }
 
 TEST_F(ConnectionWizardTest, RestartProposesSixMinutesAheadAndStartsWithTheDialogsDefaults)

@@ -369,6 +369,9 @@ void TForm1::UseSelectedDevice()
     const TConnectionTiles::TSelection selection = tiles_.Selected();
     if (selection.Kind == TConnectionTiles::TKind::None)
         return;
+    // While the link connects no tile may come back and probe its port;
+    // the connect page, shown again after a failure, restarts the poll.
+    portPoll_->stop();
     ComForm().ReleaseUsbDevice();
     if (selection.Kind == TConnectionTiles::TKind::Com) {
         TConnectionTiles::ComTile *tile = tiles_.FindCom(selection.Key);
