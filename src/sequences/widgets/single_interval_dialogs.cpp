@@ -5,6 +5,7 @@
 #include "sequences/dialogs/single_interval_form.h"
 #include "sequences/dialogs/single_logic_form.h"
 #include "sequences/dialogs/single_two_sensor_form.h"
+#include "sequences/dialogs/tarnel_sequence_form.h"
 #include "sequences/widgets/date_time_config_frame.h"
 #include "sequences/widgets/nms_base_dialog.h"
 
@@ -422,6 +423,71 @@ protected:
     }
 };
 
+// The acoustic transmitter: pulse timing, when to transmit, "Test TP" and
+// "Blink" below the interval.
+class TDefNMSTarnelView : public TDefNMSTarnelForm {
+protected:
+    bool ShowModal() override
+    {
+        TNmsBaseDialog dialog(Parent().data(), *this);
+        dialog.setWindowTitle(QStringLiteral("Set New Measurement Sequence"));
+        TIntervalBox interval;
+        interval.Build(dialog);
+        QBoxLayout *content = dialog.Content();
+
+        auto *pulseBox = new QGroupBox(QStringLiteral("Pulse config"), &dialog);
+        pulseBox->setObjectName(QStringLiteral("PulseBox"));
+        auto *pulseGrid = new QGridLayout(pulseBox);
+        auto *pulse = Spin(pulseBox, "PulseSpin", TTarnelTxPulseSetting::MaxPulse);
+        auto *pulseInterval = Spin(pulseBox, "PulseIntervalSpin", TTarnelTxPulseSetting::MaxPulseInterval);
+        auto *packageInterval = Spin(pulseBox, "PackageIntervalSpin", TTarnelTxPulseSetting::MaxPackageInterval);
+        pulseGrid->addWidget(new QLabel(QStringLiteral("Pulse"), pulseBox), 0, 0);
+        pulseGrid->addWidget(pulse, 0, 1);
+        pulseGrid->addWidget(new QLabel(QStringLiteral("Pulse Interval"), pulseBox), 1, 0);
+        pulseGrid->addWidget(pulseInterval, 1, 1);
+        pulseGrid->addWidget(new QLabel(QStringLiteral("Package Interval"), pulseBox), 2, 0);
+        pulseGrid->addWidget(packageInterval, 2, 1);
+        content->addWidget(pulseBox);
+
+        auto *transmissionBox = new QGroupBox(QStringLiteral("Transmission time"), &dialog);
+        auto *transmissionLayout = new QVBoxLayout(transmissionBox);
+        auto *transmission = new TDateTimeConfigFrame(transmissionBox);
+        // Apart from the start frame, whose spins carry the same names.
+        transmission->setObjectName(QStringLiteral("TransmissionTimeFrame"));
+        transmissionLayout->addWidget(transmission);
+        content->addWidget(transmissionBox);
+
+        auto *testTp = new QCheckBox(QStringLiteral("Test TP"), &dialog);
+        testTp->setObjectName(QStringLiteral("TestTP"));
+        auto *blink = new QCheckBox(QStringLiteral("Blink"), &dialog);
+        blink->setObjectName(QStringLiteral("Blink"));
+        content->addWidget(testTp);
+        content->addWidget(blink);
+
+        dialog.ReadExtra = [&] {
+            interval.Read(*this);
+            Pulse.Pulse = static_cast<std::uint16_t>(pulse->value());
+            Pulse.PulseInterval = static_cast<std::uint16_t>(pulseInterval->value());
+            Pulse.PackageInterval = static_cast<std::uint16_t>(packageInterval->value());
+            TransmissionTime = transmission->GetDateTime();
+            TestTP = testTp->isChecked();
+            Blink = blink->isChecked();
+        };
+        dialog.WriteExtra = [&] {
+            interval.Write(*this);
+            pulse->setValue(Pulse.Pulse);
+            pulseInterval->setValue(Pulse.PulseInterval);
+            packageInterval->setValue(Pulse.PackageInterval);
+            transmission->SetDateTime(TransmissionTime);
+            testTp->setChecked(TestTP);
+            blink->setChecked(Blink);
+            blink->setVisible(BlinkShown);
+        };
+        dialog.Write();
+        return dialog.exec() == QDialog::Accepted;
+    }
+};
+
 template <class View>
 TNmsDialogRunner RunnerOf()
 {
@@ -440,6 +506,7 @@ void InstallSingleIntervalDialogs(QWidget *parent)
     SetNmsDialogRunner(TNmsFormClass::DefNMSTDPS, RunnerOf<TDefNMSTDPSView>());
     SetNmsDialogRunner(TNmsFormClass::DefNMSL, RunnerOf<TDefNMSLView>());
     SetNmsDialogRunner(TNmsFormClass::DefNMSQuorvan, RunnerOf<TDefNMSQuorvanView>());
+    SetNmsDialogRunner(TNmsFormClass::DefNMSTarnel, RunnerOf<TDefNMSTarnelView>());
 }
 
 bool RunStartDateTimeDialog(TDateTime &start, QWidget *parent)

@@ -6,6 +6,7 @@
 #include "core/test_application.h"
 #include "sequences/dialogs/nms_framework.h"
 #include "sequences/sequence_definition.h"
+#include "sequences/sequence_state.h"
 #include "sequences_fixture.h"
 #include "support/box_recorder.h"
 #include "support/recorder_setup.h"
@@ -207,6 +208,60 @@ TEST_F(SingleIntervalDialogs, TheHeartRateRecorderGetsTheTwoSensorDialog)
     EXPECT_EQ(SequenceSettings().SingleSecondaryCount, 5);
     ASSERT_EQ(boxes.Boxes().size(), 1u);
     EXPECT_EQ(boxes.Boxes()[0].Caption, "Secondary counter error");
+}
+
+TEST_F(SingleIntervalDialogs, TheTransmitterDialogStoresOnOkAndReopensWithItOnCancel)
+{
+    UseRecorder(static_cast<TLoggerType>(33), 17).NotConnected = true;
+    SequenceSettings().MultiIntervalMode = false;
+    const TDateTime transmission(std::floor(start_) + 2 + 6.0 / 24 + 15.0 / MinsPerDay);
+    const auto transmissionFrame = [](QWidget *dialog) {
+        return Child<QWidget>(dialog, "TransmissionTimeFrame");
+    };
+    WhenShown(SetSequence, [&](QWidget *dialog) {
+        EXPECT_TRUE(Child<QCheckBox>(dialog, "Blink")->isVisibleTo(dialog));
+        EXPECT_EQ(Child<QSpinBox>(dialog, "PulseSpin")->maximum(), 32767);
+        EXPECT_EQ(Child<QSpinBox>(dialog, "PulseIntervalSpin")->maximum(), 32767);
+        EXPECT_EQ(Child<QSpinBox>(dialog, "PackageIntervalSpin")->maximum(), 255);
+        Child<QSpinBox>(dialog, "PulseSpin")->setValue(710);
+        Child<QSpinBox>(dialog, "PulseIntervalSpin")->setValue(1800);
+        Child<QSpinBox>(dialog, "PackageIntervalSpin")->setValue(42);
+        QWidget *frame = transmissionFrame(dialog);
+        ASSERT_NE(frame, nullptr);
+        Child<QDateEdit>(frame, "StartDatePck")->setDate(QDate(1899, 12, 30).addDays(qint64(transmission.value)));
+        Child<QSpinBox>(frame, "StartTimeHourSpn")->setValue(6);
+        Child<QSpinBox>(frame, "StartTimeMinSpn")->setValue(15);
+        Child<QCheckBox>(dialog, "TestTP")->setChecked(true);
+        Child<QCheckBox>(dialog, "Blink")->setChecked(true);
+        Click(dialog, "OKBtn2");
+    });
+    ASSERT_TRUE(RunNmsDialog(ChooseNmsFormClass(), false, Now()));
+    const TTarnelTxSequenceSettings stored = Sequences().TarnelTx;
+    EXPECT_EQ(stored.Pulse, (TTarnelTxPulseSetting{710, 1800, 42}));
+    EXPECT_TRUE(stored.TestTP);
+    EXPECT_TRUE(stored.Blink);
+    EXPECT_NEAR(stored.TransmissionTime.value, transmission.value, 1e-6);
+
+    // Reopened: the last values are shown; the edits of a cancelled run are dropped.
+    WhenShown(SetSequence, [&](QWidget *dialog) {
+        EXPECT_EQ(Child<QSpinBox>(dialog, "PulseSpin")->value(), 710);
+        EXPECT_EQ(Child<QSpinBox>(dialog, "PulseIntervalSpin")->value(), 1800);
+        EXPECT_EQ(Child<QSpinBox>(dialog, "PackageIntervalSpin")->value(), 42);
+        EXPECT_TRUE(Child<QCheckBox>(dialog, "TestTP")->isChecked());
+        EXPECT_TRUE(Child<QCheckBox>(dialog, "Blink")->isChecked());
+        QWidget *frame = transmissionFrame(dialog);
+        ASSERT_NE(frame, nullptr);
+        EXPECT_EQ(Child<QSpinBox>(frame, "StartTimeHourSpn")->value(), 6);
+        EXPECT_EQ(Child<QSpinBox>(frame, "StartTimeMinSpn")->value(), 15);
+        Child<QSpinBox>(dialog, "PulseSpin")->setValue(999);
+        Child<QCheckBox>(dialog, "TestTP")->setChecked(false);
+        Child<QSpinBox>(frame, "StartTimeHourSpn")->setValue(9);
+        Click(dialog, "CancelBtn2");
+    });
+    EXPECT_FALSE(RunNmsDialog(ChooseNmsFormClass(), false, Now()));
+    EXPECT_EQ(Sequences().TarnelTx.Pulse, stored.Pulse);
+    EXPECT_TRUE(Sequences().TarnelTx.TestTP);
+    EXPECT_EQ(Sequences().TarnelTx.TransmissionTime, stored.TransmissionTime);
 }
 
 TEST_F(SingleIntervalDialogs, TemplateListDeleteThenCancelLeavesTheFile)
