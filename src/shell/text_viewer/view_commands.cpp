@@ -27,7 +27,9 @@
 #include <QMenu>
 #include <QUrl>
 
+#include <algorithm>
 #include <array>
+#include <utility>
 
 namespace pelagon {
 
@@ -50,6 +52,13 @@ QString CurrentDataFileWith(const QString &extension)
         return QString();
     const QFileInfo info(current);
     return info.dir().filePath(info.completeBaseName() + extension);
+}
+
+// The recorder's own files are named after its stored .RID.
+QString RecorderFileWith(const QString &extension)
+{
+    const QString recorder = Shell().RecorderFile;
+    return recorder.isEmpty() ? QString() : ChangeFileExt(recorder, extension);
 }
 
 void ShowHelp(THelpItem item)
@@ -223,6 +232,24 @@ void ConnectViewCommands(TMainForm &form)
         on(QString::fromLatin1(MeasurementDataItems[i]) + QStringLiteral("Current"),
            [show, extension] { show(CurrentDataFileWith(extension)); });
     }
+    for (const auto &[item, extension] : {std::pair{"IDI1", ".RIT"}, std::pair{"ViewRCI", ".RCI"},
+                                          std::pair{"ViewUploadInfoReg", ".UIR"},
+                                          std::pair{"ViewUploadRAMReg", ".URR"},
+                                          std::pair{"ViewDownloadInfoReg", ".DIR"}}) {
+        const QString ext = QString::fromLatin1(extension);
+        on(QString::fromLatin1(item), [show, ext] { show(RecorderFileWith(ext)); });
+    }
+    on(QStringLiteral("ViewRecorderDownloadSNMS"), [show] {
+        show(RecorderFileWith(QStringLiteral(".RDT")));
+        if (!Core().DebugMode)
+            return;
+        const QString listing = RecorderFileWith(QStringLiteral(".RDR"));
+        if (listing.isEmpty())
+            return;
+        if (!QFileInfo::exists(listing))
+            WriteRdrListing(listing, std::uint16_t(std::max(Core().CurrentLogger.SeqNumber, 0)), false);
+        show(listing);
+    });
     for (const char *extension : {".OOR", ".DAC", ".GPS", ".POS", ".AGF", ".MDT"}) {
         const QString ext = QString::fromLatin1(extension);
         static const QHash<QString, QString> items{{".OOR", "ViewOOR"}, {".DAC", "ViewDAC"},
