@@ -250,13 +250,26 @@ void ConnectViewCommands(TMainForm &form)
             WriteRdrListing(listing, std::uint16_t(std::max(Core().CurrentLogger.SeqNumber, 0)), false);
         show(listing);
     });
-    for (const char *extension : {".OOR", ".DAC", ".GPS", ".POS", ".AGF", ".MDT"}) {
+    for (const char *extension : {".OOR", ".DAC", ".GPS", ".POS", ".AGF"}) {
         const QString ext = QString::fromLatin1(extension);
         static const QHash<QString, QString> items{{".OOR", "ViewOOR"}, {".DAC", "ViewDAC"},
                                                    {".GPS", "ViewGPS"}, {".POS", "ViewPOS"},
-                                                   {".AGF", "ViewAGF"}, {".MDT", "ViewDownloadDefinition"}};
+                                                   {".AGF", "ViewAGF"}};
         on(items.value(ext), [show, ext] { show(CurrentDataFileWith(ext)); });
     }
+    // The start's report; in production mode with the listing of the image
+    // it wrote, made first when missing.
+    on(QStringLiteral("ViewDownloadDefinition"), [show] {
+        show(CurrentDataFileWith(QStringLiteral(".MDT")));
+        if (!Core().DebugMode)
+            return;
+        const QString listing = CurrentDataFileWith(QStringLiteral(".MDR"));
+        if (listing.isEmpty())
+            return;
+        if (!QFileInfo::exists(listing))
+            WriteMdrListing(listing);
+        show(listing);
+    });
     // Online results: the binary file for the Vostrel CTD when asked for.
     const auto onlineKind = [] {
         const CoreState &core = Core();

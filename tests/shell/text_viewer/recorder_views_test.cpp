@@ -117,5 +117,29 @@ TEST_F(RecorderViewsTest, InProductionTheDownloadViewAlsoListsTheRdd)
     EXPECT_TRUE(boxes.empty());
 }
 
+TEST_F(RecorderViewsTest, InProductionTheStartReportAlsoListsItsImage)
+{
+    OpenStoredRecorder();
+    MainWindow().SetDataFileName(Path("12C0123.DAT"));
+    for (const char *name : {"12C0123.MDT", "12C0123.MDD"}) {
+        QFile file(Path(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(RegisterFileLengths(TesselZervaNr).Current, '\1'));
+    }
+
+    form->MenuAction("ViewDownloadDefinition")->trigger();
+    ASSERT_EQ(form->MdiArea()->subWindowList().size(), 1);
+    EXPECT_FALSE(QFile::exists(Path("12C0123.MDR")));
+
+    Core().DebugMode = true;
+    form->MdiArea()->closeAllSubWindows();
+    form->MenuAction("ViewDownloadDefinition")->trigger();
+    const QList<QMdiSubWindow *> windows = form->MdiArea()->subWindowList();
+    ASSERT_EQ(windows.size(), 2);
+    EXPECT_EQ(windows[0]->widget()->windowTitle(), Path("12C0123.MDT"));
+    EXPECT_EQ(windows[1]->widget()->windowTitle(), Path("12C0123.MDR"));
+    EXPECT_TRUE(boxes.empty());
+}
+
 } // namespace
 } // namespace pelagon::test
