@@ -14,84 +14,73 @@
 #include <thread>
 
 namespace pelagon {
-namespace {
 
-// The sequence's view from its worker: every call is queued to the window.
-class TQueuedSleepView final : public ISleepModeView {
-public:
-    explicit TQueuedSleepView(TSMForm *form) : form_(form) {}
-
-    void Show() override {}
-    void ClearLog() override
-    {
-        lines_ = 0;
-        Queue([](TSMForm &form) { form.ClearLog(); });
-    }
-    int AddLine(const QString &text) override
-    {
-        Queue([text](TSMForm &form) { form.AddLine(text); });
-        return lines_++;
-    }
-    void ReplaceLine(int index, const QString &text) override
-    {
-        Queue([index, text](TSMForm &form) { form.ReplaceLine(index, text); });
-    }
-    // The window closes when the worker has finished.
-    void Close() override {}
-    void SetStatusText(const QString &text, std::int32_t panel) override { TF10GuiUpdate::SetStatusText(text, panel); }
-
-private:
-    template <class F>
-    void Queue(F f)
-    {
-        QMetaObject::invokeMethod(
-            form_.data(),
-            [form = form_, f = std::move(f)] {
-                if (form)
-                    f(*form);
-            },
-            Qt::QueuedConnection);
-    }
-
-    QPointer<TSMForm> form_;
-    int lines_ = 0;
-};
-
-} // namespace
-
-TSMForm::TSMForm(QWidget *parent) : QDialog(parent)
+template <class F>
+void TQueuedStepLog::Queue(F f)
 {
-    setObjectName(QStringLiteral("SMForm"));
-    setWindowTitle(QStringLiteral("Sleep Mode"));
+    QMetaObject::invokeMethod(
+        form_.data(),
+        [form = form_, f = std::move(f)] {
+            if (form)
+                f(*form);
+        },
+        Qt::QueuedConnection);
+}
+
+void TQueuedStepLog::ClearLog()
+{
+    lines_ = 0;
+    Queue([](TStepLogForm &form) { form.ClearLog(); });
+}
+
+int TQueuedStepLog::AddLine(const QString &text)
+{
+    Queue([text](TStepLogForm &form) { form.AddLine(text); });
+    return lines_++;
+}
+
+void TQueuedStepLog::ReplaceLine(int index, const QString &text)
+{
+    Queue([index, text](TStepLogForm &form) { form.ReplaceLine(index, text); });
+}
+
+void TQueuedStepLog::SetStatusText(const QString &text, std::int32_t panel)
+{
+    TF10GuiUpdate::SetStatusText(text, panel);
+}
+
+TStepLogForm::TStepLogForm(QWidget *parent, const QString &caption, const QColor &background, QSize size)
+    : QDialog(parent)
+{
+    setWindowTitle(caption);
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     setModal(true);
-    SMW = new QTextEdit(this);
-    SMW->setObjectName(QStringLiteral("SMW"));
-    SMW->setReadOnly(true);
-    SMW->setTabStopDistance(SMW->fontMetrics().horizontalAdvance(QLatin1Char('x')) * 8);
-    QPalette palette = SMW->palette();
-    palette.setColor(QPalette::Base, QColor(255, 255, 225));
-    SMW->setPalette(palette);
+    log_ = new QTextEdit(this);
+    log_->setReadOnly(true);
+    log_->setTabStopDistance(log_->fontMetrics().horizontalAdvance(QLatin1Char('x')) * 8);
+    QPalette palette = log_->palette();
+    palette.setColor(QPalette::Base, background);
+    log_->setPalette(palette);
     auto *layout = new QVBoxLayout(this);
-    layout->addWidget(SMW);
-    resize(243, 303);
+    layout->addWidget(log_);
+    resize(size);
 }
 
-void TSMForm::ClearLog()
+void TStepLogForm::ClearLog()
 {
-    SMW->clear();
+    log_->clear();
 }
 
-void TSMForm::AddLine(const QString &text)
+void TStepLogForm::AddLine(const QString &text)
 {
-    SMW->append(text);
+    log_->append(text);
 }
 
-void TSMForm::ReplaceLine(int index, const QString &text)
+void TStepLogForm::ReplaceLine(int index, const QString &text)
 {
-    QTextBlock block = SMW->document()->findBlockByNumber(index);
+    QTextBlock block = log_->document()->findBlockByNumber(index);
     if (!block.isValid()) {
-        SMW->append(text);
+        log_->append(text);
         return;
     }
     QTextCursor cursor(block);
@@ -100,9 +89,14 @@ void TSMForm::ReplaceLine(int index, const QString &text)
     cursor.insertText(text);
 }
 
-QString TSMForm::LogText() const
+QString TStepLogForm::LogText() const
 {
-    return SMW->toPlainText();
+    return log_->toPlainText();
+}
+
+TSMForm::TSMForm(QWidget *parent) : TStepLogForm(parent, QStringLiteral("Sleep Mode"), QColor(255, 255, 225), QSize(243, 303))
+{
+    setObjectName(QStringLiteral("SMForm"));
 }
 
 bool RunSleepModeSequence(QWidget *parent)
@@ -110,7 +104,7 @@ bool RunSleepModeSequence(QWidget *parent)
     TSMForm form(parent);
     bool result = false;
     std::thread worker([&form, &result] {
-        TQueuedSleepView view(&form);
+        TQueuedStepLog view(&form);
         result = RunSleepModeSequence(view);
         QMetaObject::invokeMethod(&form, [&form] { form.done(QDialog::Accepted); }, Qt::QueuedConnection);
     });

@@ -4,6 +4,7 @@
 #include "core/services/gui_posting.h"
 #include "core/services/message_box.h"
 #include "core/util/kelvara_utils.h"
+#include "link/widgets/sleep_mode_form.h"
 #include "sequences/maintenance/backup_restore.h"
 #include "sequences/maintenance/sleep_activation.h"
 
@@ -28,47 +29,6 @@ namespace pelagon {
 
 namespace {
 
-// The operation's view from its worker: every call is queued to the form.
-class TQueuedLogView final : public IStepLogView {
-public:
-    explicit TQueuedLogView(TStepLogForm *form) : form_(form) {}
-
-    void Show() override {}
-    void ClearLog() override
-    {
-        lines_ = 0;
-        Queue([](TStepLogForm &form) { form.ClearLog(); });
-    }
-    int AddLine(const QString &text) override
-    {
-        Queue([text](TStepLogForm &form) { form.AddLine(text); });
-        return lines_++;
-    }
-    void ReplaceLine(int index, const QString &text) override
-    {
-        Queue([index, text](TStepLogForm &form) { form.ReplaceLine(index, text); });
-    }
-    // The form closes when the worker has finished.
-    void Close() override {}
-    void SetStatusText(const QString &text, std::int32_t panel) override { TF10GuiUpdate::SetStatusText(text, panel); }
-
-private:
-    template <class F>
-    void Queue(F f)
-    {
-        QMetaObject::invokeMethod(
-            form_.data(),
-            [form = form_, f = std::move(f)] {
-                if (form)
-                    f(*form);
-            },
-            Qt::QueuedConnection);
-    }
-
-    QPointer<TStepLogForm> form_;
-    int lines_ = 0;
-};
-
 // Runs body on a worker while the form shows its log; what the body throws
 // is reported and counts as failure.
 bool RunBehind(TStepLogForm &form, const QString &caption, const std::function<bool(IStepLogView &)> &body)
@@ -76,7 +36,7 @@ bool RunBehind(TStepLogForm &form, const QString &caption, const std::function<b
     bool result = false;
     QString error;
     std::thread worker([&] {
-        TQueuedLogView view(&form);
+        TQueuedStepLog view(&form);
         try {
             result = body(view);
         } catch (const EKelvaraError &e) {
@@ -94,51 +54,6 @@ bool RunBehind(TStepLogForm &form, const QString &caption, const std::function<b
 }
 
 } // namespace
-
-TStepLogForm::TStepLogForm(QWidget *parent, const QString &caption, const QColor &background, QSize size)
-    : QDialog(parent)
-{
-    setWindowTitle(caption);
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
-    setModal(true);
-    log_ = new QTextEdit(this);
-    log_->setReadOnly(true);
-    log_->setTabStopDistance(log_->fontMetrics().horizontalAdvance(QLatin1Char('x')) * 8);
-    QPalette palette = log_->palette();
-    palette.setColor(QPalette::Base, background);
-    log_->setPalette(palette);
-    auto *layout = new QVBoxLayout(this);
-    layout->addWidget(log_);
-    resize(size);
-}
-
-void TStepLogForm::ClearLog()
-{
-    log_->clear();
-}
-
-void TStepLogForm::AddLine(const QString &text)
-{
-    log_->append(text);
-}
-
-void TStepLogForm::ReplaceLine(int index, const QString &text)
-{
-    QTextBlock block = log_->document()->findBlockByNumber(index);
-    if (!block.isValid()) {
-        log_->append(text);
-        return;
-    }
-    QTextCursor cursor(block);
-    cursor.movePosition(QTextCursor::StartOfBlock);
-    cursor.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
-    cursor.insertText(text);
-}
-
-QString TStepLogForm::LogText() const
-{
-    return log_->toPlainText();
-}
 
 bool RunActivateSleepMode(QWidget *parent, bool clockTest, bool clearSequenceNumber, std::uint8_t stateValue,
                           std::uint16_t batteryFraction, bool writeBatteryFraction)

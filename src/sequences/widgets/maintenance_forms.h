@@ -4,31 +4,9 @@
 
 #include <cstdint>
 
-class QTextEdit;
-
 namespace pelagon {
 
 struct TDefSeqNrForm;
-
-// The step log of a recorder operation: "Sleep Mode" (TESMForm) and "Restore
-// Recorder Backup Data " (TRbdf). No buttons; the operation closes it.
-class TStepLogForm : public QDialog {
-    Q_OBJECT
-
-public:
-    TStepLogForm(QWidget *parent, const QString &caption, const QColor &background, QSize size);
-
-    void ClearLog();
-    void AddLine(const QString &text);
-    void ReplaceLine(int index, const QString &text);
-    QString LogText() const;
-
-    // The operation is never broken off half-way.
-    void reject() override {}
-
-private:
-    QTextEdit *log_ = nullptr;
-};
 
 // ActivateSleepMode on a worker behind its log form. True when the recorder sleeps.
 bool RunActivateSleepMode(QWidget *parent, bool clockTest, bool clearSequenceNumber, std::uint8_t stateValue,
