@@ -19,6 +19,7 @@
 #include "recorder-sim/pty_server.h"
 #include "recorder-sim/recorder_sim.h"
 #include "support/served_recorder.h"
+#include "support/recorded_log.h"
 #include "support/recorder_setup.h"
 #include "support/recording_services.h"
 
@@ -45,34 +46,7 @@ using sim::TSimOddity;
 
 using testing::ServedRecorder;
 
-// The connect window's log, kept for a failure message.
-class LogView : public IConnectView {
-public:
-    void AddLine(const QString &text) override
-    {
-        std::lock_guard guard(lock_);
-        lines_.append(text);
-    }
-    void ReplaceLastLine(const QString &text) override
-    {
-        std::lock_guard guard(lock_);
-        if (lines_.isEmpty())
-            lines_.append(text);
-        else
-            lines_.back() = text;
-    }
-    void EnableCancel(bool) override {}
-    void SetStatusText(const QString &, std::int32_t) override {}
-    std::string Text() const
-    {
-        std::lock_guard guard(lock_);
-        return lines_.join(u'|').toStdString();
-    }
-
-private:
-    mutable std::mutex lock_;
-    QStringList lines_;
-};
+using LogView = testing::TRecordedLog;
 
 // Loads the register files the connection reads back, as the main window does.
 class FileWindow : public TRecordingMainWindow {
@@ -211,7 +185,7 @@ protected:
         ServedRecorder served(recorder);
         ASSERT_FALSE(served.Path().isEmpty());
         LogView view;
-        ASSERT_TRUE(Connect(type, served.Path(), view)) << view.Text() << " | " << Boxes();
+        ASSERT_TRUE(Connect(type, served.Path(), view)) << view.Text().toStdString() << " | " << Boxes();
         const std::int32_t bytes = Link().MemoryUsedBytes;
         EXPECT_EQ(bytes, static_cast<std::int32_t>(recording.Memory.size()));
         CloseRecorderPort();

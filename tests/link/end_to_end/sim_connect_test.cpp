@@ -15,6 +15,7 @@
 #include "link/reports/recorder_information_report.h"
 #include "recorder-sim/pty_server.h"
 #include "support/served_recorder.h"
+#include "support/recorded_log.h"
 #include "recorder-sim/recorder_sim.h"
 #include "support/recorder_setup.h"
 #include "support/recording_services.h"
@@ -38,49 +39,7 @@ using sim::TSimFault;
 
 using testing::ServedRecorder;
 
-// The log window as lines.
-class LogView : public IConnectView {
-public:
-    void AddLine(const QString &text) override
-    {
-        std::lock_guard guard(lock_);
-        lines_.append(text);
-    }
-    void ReplaceLastLine(const QString &text) override
-    {
-        std::lock_guard guard(lock_);
-        if (lines_.isEmpty())
-            lines_.append(text);
-        else
-            lines_.back() = text;
-    }
-    void EnableCancel(bool flag) override
-    {
-        std::lock_guard guard(lock_);
-        cancelEnabled_ = flag;
-    }
-    void SetStatusText(const QString &text, std::int32_t panel) override
-    {
-        std::lock_guard guard(lock_);
-        status_.append(QString::number(panel) + u':' + text);
-    }
-    QStringList Lines() const
-    {
-        std::lock_guard guard(lock_);
-        return lines_;
-    }
-    QStringList Status() const
-    {
-        std::lock_guard guard(lock_);
-        return status_;
-    }
-
-private:
-    mutable std::mutex lock_;
-    QStringList lines_;
-    QStringList status_;
-    bool cancelEnabled_ = false;
-};
+using LogView = testing::TRecordedLog;
 
 // Loads the register files the listings read back, as the main window does.
 class FileWindow : public TRecordingMainWindow {

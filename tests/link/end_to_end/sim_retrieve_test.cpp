@@ -18,6 +18,7 @@
 #include "link/retrieve/retrieve_job.h"
 #include "recorder-sim/pty_server.h"
 #include "support/served_recorder.h"
+#include "support/recorded_log.h"
 #include "recorder-sim/recorder_sim.h"
 #include "support/recorder_setup.h"
 #include "support/recording_services.h"
@@ -45,74 +46,7 @@ using sim::TSimFault;
 
 using testing::ServedRecorder;
 
-// The retrieve window as lines and labels; OnProgress sees every position.
-class RetrieveLog : public IRetrieveView, public IConnectView {
-public:
-    void AddLine(const QString &text) override
-    {
-        std::lock_guard guard(lock_);
-        lines_.append(text);
-    }
-    void ReplaceLastLine(const QString &text) override
-    {
-        std::lock_guard guard(lock_);
-        if (lines_.isEmpty())
-            lines_.append(text);
-        else
-            lines_.back() = text;
-    }
-    void EnableCancel(bool) override {}
-    void EnableStatistics(bool) override {}
-    void SetStatusText(const QString &text, std::int32_t panel) override
-    {
-        std::lock_guard guard(lock_);
-        status_.append(QString::number(panel) + u':' + text);
-    }
-    void SetRequestedBytes(const QString &text) override { requested_ = text; }
-    void SetReceivedBytes(const QString &) override {}
-    void SetRequestedPacks(const QString &) override {}
-    void SetErrors(const QString &) override {}
-    void SetResentPacks(const QString &) override {}
-    void SetReceivedPacks(const QString &) override {}
-    void SetRetrievalTime(const QString &) override {}
-    void SetTotalTime(const QString &) override {}
-    int GetProgressMax() override { return max_; }
-    void SetProgressMax(int value) override { max_ = value; }
-    void SetProgressPosition(int value) override
-    {
-        position_ = value;
-        if (OnProgress)
-            OnProgress(value);
-    }
-    int GetProgressPosition() override { return position_; }
-
-    QStringList Lines() const
-    {
-        std::lock_guard guard(lock_);
-        return lines_;
-    }
-    QStringList Status() const
-    {
-        std::lock_guard guard(lock_);
-        return status_;
-    }
-    void Clear()
-    {
-        std::lock_guard guard(lock_);
-        lines_.clear();
-        status_.clear();
-    }
-
-    std::function<void(int)> OnProgress;
-    QString requested_;
-
-private:
-    mutable std::mutex lock_;
-    QStringList lines_;
-    QStringList status_;
-    std::atomic<int> max_ = 0;
-    std::atomic<int> position_ = 0;
-};
+using RetrieveLog = testing::TRecordedLog;
 
 // The ID test of the sequence programming, reduced to the serial number
 // the recorder answers with; a test can make it fail.

@@ -22,6 +22,7 @@
 #include "shell_test_support.h"
 #include "support/recorder_setup.h"
 #include "support/served_recorder.h"
+#include "support/recorded_log.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -33,54 +34,7 @@
 namespace pelagon::test {
 namespace {
 
-// The window's log, as lines.
-class Log : public IRetrieveView, public IConnectView {
-public:
-    void AddLine(const QString &text) override
-    {
-        std::lock_guard guard(lock_);
-        lines_.append(text);
-    }
-    void ReplaceLastLine(const QString &text) override
-    {
-        std::lock_guard guard(lock_);
-        if (lines_.isEmpty())
-            lines_.append(text);
-        else
-            lines_.back() = text;
-    }
-    void EnableCancel(bool) override {}
-    void EnableStatistics(bool) override {}
-    void SetStatusText(const QString &, std::int32_t) override {}
-    void SetRequestedBytes(const QString &) override {}
-    void SetReceivedBytes(const QString &) override {}
-    void SetRequestedPacks(const QString &) override {}
-    void SetErrors(const QString &) override {}
-    void SetResentPacks(const QString &) override {}
-    void SetReceivedPacks(const QString &) override {}
-    void SetRetrievalTime(const QString &) override {}
-    void SetTotalTime(const QString &) override {}
-    int GetProgressMax() override { return max_; }
-    void SetProgressMax(int value) override { max_ = value; }
-    void SetProgressPosition(int value) override { position_ = value; }
-    int GetProgressPosition() override { return position_; }
-    QString Text() const
-    {
-        std::lock_guard guard(lock_);
-        return lines_.join(u'|');
-    }
-    QStringList Lines() const
-    {
-        std::lock_guard guard(lock_);
-        return lines_;
-    }
-
-private:
-    mutable std::mutex lock_;
-    QStringList lines_;
-    std::atomic<int> max_ = 0;
-    std::atomic<int> position_ = 0;
-};
+using Log = testing::TRecordedLog;
 
 // The data rows of a result file: every line but the "#" header lines.
 QList<QByteArray> DataRows(const QByteArray &bytes)
