@@ -20,6 +20,7 @@
 #include "shell/reconversion/reconvert_data.h"
 #include "shell/shell_state.h"
 #include "shell_test_support.h"
+#include "sim_link_fixture.h"
 #include "support/recorder_setup.h"
 #include "support/served_recorder.h"
 #include "support/recorded_log.h"
@@ -57,30 +58,7 @@ public:
     QStringList shown;
 };
 
-class SimReconvertTest : public ShellTest {
-protected:
-    void SetUp() override
-    {
-        ShellTest::SetUp();
-        ResetConnectState();
-        answerBox = [](const QString &) { return IDOK; };
-        RemoveFakeLink();
-        InstallComForm(std::make_unique<TForm2>(TForm2::TParts{{}, {}, {}, std::make_shared<TVirtualClock>()}));
-        InstallSequenceServices();
-        InstallConversionServices();
-        ASSERT_TRUE(dir_.isValid());
-    }
-    void TearDown() override
-    {
-        CloseRecorderPort();
-        SetConversionServices(nullptr);
-        InstallRecordingSequenceServices();
-        ResetConnectState();
-        ShellTest::TearDown();
-    }
-
-    QTemporaryDir dir_;
-};
+class SimReconvertTest : public SimLinkTest {};
 
 TEST_F(SimReconvertTest, TwoReconversionsOfARetrievedRecorderLeaveCopiesOneAndTwo)
 {

@@ -16,6 +16,7 @@
 #include "sequences/sequence_services.h"
 #include "shell/conversion_services.h"
 #include "shell_test_support.h"
+#include "sim_link_fixture.h"
 #include "support/recorded_log.h"
 #include "support/recorder_setup.h"
 
@@ -33,28 +34,8 @@ namespace {
 
 using Log = testing::TRecordedLog;
 
-class SimRetrieveConvertTest : public ShellTest {
+class SimRetrieveConvertTest : public SimLinkTest {
 protected:
-    void SetUp() override
-    {
-        ShellTest::SetUp();
-        ResetConnectState();
-        answerBox = [](const QString &) { return IDOK; };
-        RemoveFakeLink();
-        InstallComForm(std::make_unique<TForm2>(TForm2::TParts{{}, {}, {}, std::make_shared<TVirtualClock>()}));
-        InstallSequenceServices();
-        InstallConversionServices();
-        ASSERT_TRUE(dir_.isValid());
-    }
-    void TearDown() override
-    {
-        CloseRecorderPort();
-        SetConversionServices(nullptr);
-        InstallRecordingSequenceServices();
-        ResetConnectState();
-        ShellTest::TearDown();
-    }
-
     // The data rows of a result file, split into fields.
     static std::vector<QStringList> Rows(const QString &path, int &channels, QStringList &captions)
     {
@@ -79,8 +60,6 @@ protected:
         }
         return rows;
     }
-
-    QTemporaryDir dir_;
 };
 
 // The value of the temperature channel of a row, when the file has one.
