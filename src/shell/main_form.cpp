@@ -46,6 +46,8 @@
 #include "shell/sequence_definition/new_sequence_command.h"
 #include "shell/recorder_settings/register_files.h"
 #include "shell/text_viewer/table_child.h"
+#include "core/results/sound_files.h"
+#include "shell/data_files/sonic_files.h"
 #include "shell/data_files/view_data_file.h"
 #include "core/services/chart_services.h"
 #include "core/results/data_table.h"
@@ -173,6 +175,21 @@ public:
         else
             TDefaultMainWindow::FileReconvertDataExecute();
     }
+    // The link may close on a worker; the menu items change on the GUI thread.
+    void EnableLinkMenuItems() override
+    {
+        if (!form_)
+            return;
+        QMetaObject::invokeMethod(form_.data(), [form = form_] {
+            if (!form)
+                return;
+            for (const char *name : {"RecorderConnectAndGetID", "FileNewRecorderType", "SelectRecorder1"})
+                if (QAction *action = form->MenuAction(QString::fromLatin1(name)))
+                    action->setEnabled(true);
+        });
+    }
+    // The date-and-time layout lives in the core's data format; the window keeps no copy.
+    void SetDateTimeInOneColumn(bool) override {}
 
 private:
     QPointer<TMainForm> form_;
@@ -425,8 +442,8 @@ void TMainForm::LI1Click(const QString &caption)
     if (extension == QStringLiteral("WAV"))
         return;
     if (extension == QStringLiteral("SFS")) {
-        // The sound-file check comes with the sonic files.
-        LogNotAvailable("FixSoundFileCount", {name});
+        if (FixSoundFileCount(name))
+            ViewDataFile(name, SoundFileKind);
         return;
     }
     ViewDataFile(name, DataFileKind(QStringLiteral(".") + QFileInfo(name).suffix()));
@@ -525,18 +542,7 @@ void TMainForm::LS1Click(const QString &caption)
     const QString name = RecentFileFromCaption(caption);
     if (name.isEmpty())
         return;
-    const QString extension = QStringLiteral(".") + QFileInfo(name).suffix();
-    if (extension.toUpper() != QStringLiteral(".SSC")) {
-        ShowKelvaraMessage(QStringLiteral("--------------------- Please use the browser -------------------------"),
-                           QStringLiteral("Wrong file extension: ") + extension, MB_OK | MB_SETFOREGROUND);
-        return;
-    }
-    if (!QFileInfo::exists(name)) {
-        ShowKelvaraMessage(name + QStringLiteral("\rPlease use the browser"), QStringLiteral("File not found"),
-                           MB_OK | MB_SETFOREGROUND);
-        return;
-    }
-    LogNotAvailable("LoadSscFile", {name});
+    OpenSonicSoundFiles(name, true, [this](const QString &soundFile) { ViewDataFile(soundFile, SoundFileKind); });
 }
 
 void TMainForm::MainWizardPrompt()

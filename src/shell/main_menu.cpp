@@ -131,7 +131,7 @@ const std::vector<TMenuRow> &Rows()
         {"ViewOnline", "ViewSelONL", "Select", {}, Frame},
         {"View1", "TextFileBrowsing", "Text files (TXT,INI,DAD,CCT,LMT, FPS,CAT,NMS,CCD)", {}, Frame},
         {"View1", "ViewSonicData", "Sonic Sound Data Graphic files", {}, Submenu},
-        {"ViewSonicData", "BrowseSSC", "Browse for *.SSC"},
+        {"ViewSonicData", "BrowseSSC", "Browse for *.SSC", {}, Frame},
         {"ViewSonicData", "ViewSonicDataSep1", Sep, {}, Separator},
         {"ViewSonicData", "LS", "", {}, RecentList},
         {"View1", "ViewSSDList", "Sonic Sound Data file (SSD)", {}, Frame},

@@ -7,6 +7,7 @@
 #include "core/services/main_window_services.h"
 #include "core/results/data_table.h"
 #include "core/util/kelvara_utils.h"
+#include "core/util/text_format.h"
 #include "core/test_application.h"
 #include "core/state/link_state.h"
 #include "link/device/link_object.h"
@@ -846,6 +847,35 @@ TEST_F(MainFormTest, UnitsOkSavesTheProgramSettingsAndCancelDoesNot)
     });
     mainForm.MenuAction("SettingsPreferencesTemperatureFormat")->trigger();
     EXPECT_EQ(IniFile(file).ReadInteger("Formats", "TD", -1), 4);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(MainFormTest, AClosedLinkOffersConnectAndTheRecorderTypeAgain)
+{
+    TMainForm &mainForm = Start();
+    const QStringList names{"RecorderConnectAndGetID", "FileNewRecorderType", "SelectRecorder1"};
+    const auto disable = [&] {
+        for (const QString &name : names)
+            mainForm.MenuAction(name)->setEnabled(false);
+    };
+
+    disable();
+    TLogger::LinkClosed();
+    for (const QString &name : names)
+        EXPECT_TRUE(mainForm.MenuAction(name)->isEnabled()) << name.toStdString();
+
+    // From a worker the items change once the window's loop turns.
+    disable();
+    std::thread([] { TLogger::LinkClosed(); }).join();
+    QCoreApplication::processEvents();
+    for (const QString &name : names)
+        EXPECT_TRUE(mainForm.MenuAction(name)->isEnabled()) << name.toStdString();
+
+    BuildDataFileFormatSettings();
+    EXPECT_FALSE(EventLogText().contains("not available")) << EventLogText().toStdString();
 }
 
 } // namespace

@@ -187,6 +187,7 @@ TEST(MainMenuTable, OnlyTheBuiltCommandsWork)
                                                    "ViewMETandMRT",
                                                    "ViewMEDSelect",
                                                    "ViewSSDList",
+                                                   "BrowseSSC",
                                                    "KVtelemetry",
                                                    "BrowseforrecorderinformationfileRID1",
                                                    "FileOpenMID",

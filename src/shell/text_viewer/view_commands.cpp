@@ -14,6 +14,7 @@
 #include "platform/app_paths.h"
 #include "platform/ini_file.h"
 #include "platform/utf8_text.h"
+#include "shell/data_files/sonic_files.h"
 #include "shell/main_form.h"
 #include "shell/shell_state.h"
 #include "shell/text_viewer/general_printing.h"
@@ -308,6 +309,19 @@ void ConnectViewCommands(TMainForm &form)
                                          &form, QStringLiteral("Select a Sonic Sound Data file"),
                                          QDir(folder).filePath(QStringLiteral("*.SSD")),
                                          QStringLiteral("Sonic Sound Data (*.SSC *.SSD *.ssc *.ssd)")));
+    });
+    on(QStringLiteral("BrowseSSC"), [&form] {
+        const QString folder = MainWindow().GetDataPath() + QString::number(Core().CurrentLogger.SeqNumber) +
+                               QStringLiteral("/SSD");
+        const QString chosen = QFileDialog::getOpenFileName(&form, QStringLiteral("Select a Sonic Sound Data file"),
+                                                            QDir(folder).filePath(QStringLiteral("*.SSC")),
+                                                            QStringLiteral("Sonic sound data file (*.ssc *.SSC)"));
+        if (chosen.isEmpty())
+            return;
+        form.UpdateRecentList(Shell().RecentSonicFiles, chosen, false, QStringLiteral("LS"));
+        MainWindow().SaveProgramSettings();
+        OpenSonicSoundFiles(chosen, false,
+                            [&form](const QString &soundFile) { form.ViewDataFile(soundFile, SoundFileKind); });
     });
     on(QStringLiteral("MarluneLog1"), [show] { show(EventLog::LogPath()); });
     on(QStringLiteral("ViewSNMSLog"), [show] { show(EventLog::TypeLogPath(Core().CurrentLogger.GetLoggerType())); });
