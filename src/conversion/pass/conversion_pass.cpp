@@ -1061,7 +1061,9 @@ bool ConvertDADRecords(const TConvertDataRequest &request, std::vector<std::uint
             logicSlot = NextLogicSlot(logicSlot);
         if (!skipBankCheck)
             ctx.reader.CheckBankEnd(SoundTypes[type]);
-        if (rangeLimited && pass.MeasNr >= conversion.ReconLastNr)
+        // A logic CTD sample numbered but still waiting for the slot that
+        // completes it belongs to the range all the same.
+        if (rangeLimited && pass.MeasNr >= conversion.ReconLastNr && !ctx.logicCtdPending)
             ctx.stop = true;
         if (progress && pass.MeasNr >= ProgressStep && pass.MeasNr % ProgressStep == 0)
             progress->ShowMeasurementCount(pass.MeasNr);

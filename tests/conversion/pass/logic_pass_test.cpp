@@ -105,6 +105,21 @@ TEST_F(LogicPassTest, CTDRecordSpansTwoSlotsAndComesBackToItsFirstNumber)
     EXPECT_EQ(Conversion().Totals.Measurements, 3);
 }
 
+TEST_F(LogicPassTest, ReconversionEndingAtACTDFirstSampleStillWritesIt)
+{
+    UseRecorder(TesselLogicCTDNr, 1);
+    ConversionState &conversion = Conversion();
+    conversion.ReconAllData = false;
+    conversion.ReconFirstNr = 1;
+    conversion.ReconLastNr = 1;
+    WriteDad(Join({{0x03}, Triple(2000, 1000), Triple(1500, 500), {0x10, 0x20, 0x00}}));
+    ASSERT_TRUE(Convert(true));
+    const Lines dab = Rows("DAB");
+    ASSERT_EQ(dab.size(), 1u);
+    EXPECT_EQ(dab[0].substr(0, 2), "1\t");
+    EXPECT_EQ(dab[0].substr(dab[0].size() - 13), "\t2000\t1000\t32");
+}
+
 TEST_F(LogicPassTest, CTDBlocksFollowEachOtherThroughTheSlotCounter)
 {
     UseRecorder(TesselLogicCTDNr, 1);
