@@ -35,7 +35,16 @@ enum class TForm {
     VostrelTd,           // six bytes: temperature, pressure, inner temperature, low byte first
     VostrelCtd,          // ten bytes: inner temperature, temperature, two conductivity counts, pressure
     ClassicTriples,      // three triples, two measurements: temperatures, pressures, inner temperatures (B first)
+    LogicBlocks,         // temperature and pressure triples of the kept measurements, eight a block behind a header
 };
+
+// The logic recorder's limit: registers 59 (high) and 60 (low) of its image.
+constexpr RegisterImage::Register LogicLimitHigh = 59;
+constexpr RegisterImage::Register LogicLimitLow = 60;
+constexpr RegisterImage::Register RamLogicLimitHigh = 59;
+constexpr int LogicSlots = 8;
+// It is set to keep what it measures deeper than this.
+constexpr long double LogicLimitPressure = 30; // bar
 
 // The Tessel hulma measures temperature only from this firmware on.
 constexpr std::uint8_t HulmaTemperatureOnlyFirmware = 17;
@@ -54,6 +63,7 @@ std::optional<TForm> FormOf(int type, std::uint8_t firmware)
     case 26:
     case 29: return TForm::TemperatureHeart;
     case 6: return TForm::TesselCtd;
+    case 9: return TForm::LogicBlocks;
     case 31: return TForm::VostrelTd;
     case 25: return TForm::VostrelCtd;
     case 1: return TForm::ClassicTriples;
@@ -222,13 +232,19 @@ public:
           maker_(calibration_, MaxCount),
           plan_(PacketPlan(type, firmware)),
           writer_(sim::MemoryCapacity(type, firmware), BankStarts(plan_, sim::MemoryCapacity(type, firmware)),
-                  LeadingByteOffsets(plan_, sim::MemoryCapacity(type, firmware)))
+                  LeadingByteOffsets(plan_, sim::MemoryCapacity(type, firmware))),
+          logicLimit_(rid.size() >= LogicLimitLow ? rid[LogicLimitHigh] * 256 + rid[LogicLimitLow] : 0)
     {
     }
 
     TSimRecording Run()
     {
-        while (next_ <= profile_.Measurements && PutRecord()) {
+        if (form_ == TForm::LogicBlocks) {
+            while (next_ <= profile_.Measurements && PutLogicBlock()) {
+            }
+        } else {
+            while (next_ <= profile_.Measurements && PutRecord()) {
+            }
         }
         return {writer_.TakeBytes(), std::move(measurements_), next_ - 1};
     }
@@ -355,6 +371,8 @@ private:
             put(bytes);
             break;
         }
+        case TForm::LogicBlocks: // written block by block
+            break;
         }
         if (!fits) {
             if (start)
@@ -370,6 +388,36 @@ private:
         return true;
     }
 
+    // The logic recorder measures eight times a block and keeps what lies
+    // past its pressure limit: a header byte whose bit b marks the block's
+    // measurement b as kept, then the kept measurements' triples. Every
+    // measurement takes its number, kept or not.
+    bool PutLogicBlock()
+    {
+        const int slots = std::min(LogicSlots, profile_.Measurements - next_ + 1);
+        std::vector<TSimExpected> kept;
+        std::uint8_t header = 0;
+        for (int slot = 0; slot < slots; ++slot) {
+            TSimExpected m = Make(next_ + slot);
+            if (*m.PressureCount > logicLimit_) {
+                header = static_cast<std::uint8_t>(header | 1 << slot);
+                kept.push_back(m);
+            }
+        }
+        const std::size_t size = writer_.Bytes().size();
+        bool fits = writer_.Put(std::span(&header, 1));
+        for (const TSimExpected &m : kept)
+            fits = fits && writer_.Put(PackTriple(Word(m.TemperatureCount), Word(m.PressureCount)));
+        if (!fits) {
+            writer_.Truncate(size);
+            return false;
+        }
+        if (profile_.KeepExpected)
+            measurements_.insert(measurements_.end(), kept.begin(), kept.end());
+        next_ += slots;
+        return true;
+    }
+
     const TSimProfile &profile_;
     TForm form_;
     TCalibration calibration_;
@@ -378,6 +426,7 @@ private:
     TSimRecordWriter writer_;
     std::vector<TSimExpected> measurements_;
     int next_ = 1;
+    int logicLimit_ = 0;
 };
 
 std::string Number(std::optional<long double> value)
@@ -595,7 +644,6 @@ bool HasRealisticMemory(int type, std::uint8_t firmware)
 
 void PrepareRealisticImages(const TSimType &type, std::uint8_t firmware, RegisterImage &rid, RegisterImage &ram)
 {
-    (void)firmware;
     if (type.Line == TSimLine::Tessel || type.Line == TSimLine::HeartRate) {
         rid[IntervalOneFlags] = static_cast<std::uint8_t>(rid[IntervalOneFlags] & ~0x08);
         if (type.Line == TSimLine::Tessel && ram.size() >= RamIntervalOneFlags)
@@ -615,6 +663,18 @@ void PrepareRealisticImages(const TSimType &type, std::uint8_t firmware, Registe
     // Their pressure reading is taken as it comes, whatever the water's temperature.
     if (type.Line == TSimLine::VostrelCtd && registers.Compensation != 0)
         write(registers.Compensation + 10, {0, 0, 0, 0, 0, 0});
+    if (FormOf(type.Number, firmware) == TForm::LogicBlocks) {
+        const std::optional<TSimPolynomial> pressure = ReadSet(rid, registers.Pressure);
+        const std::optional<long double> count =
+            pressure ? InvertPolynomial(*pressure, LogicLimitPressure, 0, MaxCount) : std::nullopt;
+        const auto limit = static_cast<std::uint16_t>(count ? RoundHalfEven(*count) : 0);
+        rid[LogicLimitHigh] = static_cast<std::uint8_t>(limit >> 8);
+        rid[LogicLimitLow] = static_cast<std::uint8_t>(limit & 0xFF);
+        if (ram.size() >= RamLogicLimitHigh + 1) {
+            ram[RamLogicLimitHigh] = static_cast<std::uint8_t>(limit >> 8);
+            ram[RamLogicLimitHigh + 1] = static_cast<std::uint8_t>(limit & 0xFF);
+        }
+    }
     StoreSimImageCRC(rid, type);
 }
 

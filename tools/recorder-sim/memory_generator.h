@@ -149,6 +149,9 @@ struct TSimExpected {
     TSimChannel OddChannel = TSimChannel::Temperature;
 };
 
+// The logic recorder stores only the measurements past its pressure limit
+// (set to 30 bar by PrepareRealisticImages): Measurements holds those, with
+// their numbers among all it took, and MeasurementCount counts all it took.
 struct TSimRecording {
     std::vector<std::uint8_t> Memory;
     std::vector<TSimExpected> Measurements; // empty unless the profile keeps them

@@ -228,6 +228,13 @@ constexpr TRow WordRangeRows[] = {
     {447, "MaxTB_H", Literal, SimRawHigh >> 8},
 };
 
+// The logic recorder keeps a measurement only while its pressure count is
+// past this limit (high byte first); none until a start sets one.
+constexpr TRow LogicLimitRows[] = {
+    {59, "PLR_H", Literal, 0},
+    {60, "PLR_L", Literal, 0},
+};
+
 // The RAM as the Tessel microcontroller holds it (349 registers): the
 // address registers, the status flags and its copy of the settings.
 constexpr TRow MicrocontrollerRamRows[] = {
@@ -364,6 +371,11 @@ struct TSetStarts {
 bool IsTarnel(const TSimType &type)
 {
     return type.Number == 33;
+}
+
+bool IsLogic(const TSimType &type)
+{
+    return type.Number == 9;
 }
 
 TSetStarts SetStarts(const TSimType &type)
@@ -508,6 +520,8 @@ std::vector<TSimRegisterValue> InformationRegisters(const TSimRecorderFacts &fac
         Put(values, TarnelRangeRows, facts);
         return values;
     }
+    if (IsLogic(type))
+        Put(values, LogicLimitRows, facts);
     if (!IsHeartRate(type))
         Put(values, PressureRangeRows, facts);
     Put(values, TemperatureRangeRows, facts);
@@ -525,6 +539,8 @@ std::vector<TSimRegisterValue> RamRegisters(const TSimRecorderFacts &facts)
     case TSimLine::HeartRate: Put(values, IsTarnel(type) ? std::span<const TRow>(TarnelRamRows) : std::span<const TRow>(HeartRamRows), facts); break;
     case TSimLine::VostrelCtd: Put(values, CounterRamRows, facts); break;
     }
+    if (IsLogic(type))
+        Put(values, LogicLimitRows, facts);
     return values;
 }
 
