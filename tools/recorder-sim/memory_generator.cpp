@@ -36,6 +36,7 @@ enum class TForm {
     VostrelCtd,          // ten bytes: inner temperature, temperature, two conductivity counts, pressure
     ClassicTriples,      // three triples, two measurements: temperatures, pressures, inner temperatures (B first)
     LogicBlocks,         // temperature and pressure triples of the kept measurements, eight a block behind a header
+    Ring,                // temperature and pressure triples in a ring that the newest write over the oldest
 };
 
 // The logic recorder's limit: registers 59 (high) and 60 (low) of its image.
@@ -64,6 +65,7 @@ std::optional<TForm> FormOf(int type, std::uint8_t firmware)
     case 29: return TForm::TemperatureHeart;
     case 6: return TForm::TesselCtd;
     case 9: return TForm::LogicBlocks;
+    case 3: return TForm::Ring;
     case 31: return TForm::VostrelTd;
     case 25: return TForm::VostrelCtd;
     case 1: return TForm::ClassicTriples;
@@ -233,12 +235,16 @@ public:
           plan_(PacketPlan(type, firmware)),
           writer_(sim::MemoryCapacity(type, firmware), BankStarts(plan_, sim::MemoryCapacity(type, firmware)),
                   LeadingByteOffsets(plan_, sim::MemoryCapacity(type, firmware))),
-          logicLimit_(rid.size() >= LogicLimitLow ? rid[LogicLimitHigh] * 256 + rid[LogicLimitLow] : 0)
+          logicLimit_(rid.size() >= LogicLimitLow ? rid[LogicLimitHigh] * 256 + rid[LogicLimitLow] : 0),
+          capacity_(sim::MemoryCapacity(type, firmware))
     {
     }
 
     TSimRecording Run()
     {
+        const std::size_t ringSlots = capacity_ / 3;
+        if (form_ == TForm::Ring && static_cast<std::size_t>(profile_.Measurements) >= ringSlots)
+            return RunWrappedRing(ringSlots);
         if (form_ == TForm::LogicBlocks) {
             while (next_ <= profile_.Measurements && PutLogicBlock()) {
             }
@@ -255,6 +261,7 @@ private:
     {
         TSimExpected m;
         m.Number = number;
+        m.Taken = number;
         const std::size_t index = static_cast<std::size_t>(number - 1);
         m.Chosen = index < profile_.Values.size() ? profile_.Values[index]
                                                   : RealisticValue(number - 1, profile_.Measurements);
@@ -371,6 +378,9 @@ private:
             put(bytes);
             break;
         }
+        case TForm::Ring: // until it fills, a ring is written as any memory
+            put(PackTriple(Word(first.TemperatureCount), Word(first.PressureCount)));
+            break;
         case TForm::LogicBlocks: // written block by block
             break;
         }
@@ -386,6 +396,35 @@ private:
                 ++next_;
             }
         return true;
+    }
+
+    // A ring that has filled: measurement n lies in slot (n - 1) mod slots,
+    // the bytes after the last slot stay as they were, and the recorder
+    // writes next in the slot after the newest.
+    TSimRecording RunWrappedRing(std::size_t slots)
+    {
+        TSimRecording recording;
+        recording.Memory.assign(capacity_, BankFiller);
+        std::vector<TSimExpected> ring(profile_.KeepExpected ? slots : 0);
+        const auto taken = static_cast<std::size_t>(profile_.Measurements);
+        for (std::size_t n = 1; n <= taken; ++n) {
+            const TSimExpected m = Make(static_cast<int>(n));
+            const std::size_t slot = (n - 1) % slots;
+            const auto triple = PackTriple(Word(m.TemperatureCount), Word(m.PressureCount));
+            std::copy(triple.begin(), triple.end(), recording.Memory.begin() + static_cast<std::ptrdiff_t>(3 * slot));
+            if (profile_.KeepExpected)
+                ring[slot] = m;
+        }
+        recording.MeasurementCount = profile_.Measurements;
+        recording.RingWraps = static_cast<int>(taken / slots);
+        const std::size_t oldest = taken % slots;
+        recording.RingPosition = 3 * oldest;
+        for (std::size_t k = 0; k < ring.size(); ++k) {
+            TSimExpected m = ring[(oldest + k) % slots];
+            m.Number = static_cast<int>(k + 1);
+            recording.Measurements.push_back(m);
+        }
+        return recording;
     }
 
     // The logic recorder measures eight times a block and keeps what lies
@@ -427,6 +466,7 @@ private:
     std::vector<TSimExpected> measurements_;
     int next_ = 1;
     int logicLimit_ = 0;
+    std::size_t capacity_ = 0;
 };
 
 std::string Number(std::optional<long double> value)

@@ -15,10 +15,11 @@ namespace {
 // closing commands, the line; for a type with an older image, the firmware
 // it ends at, its length and the memory size then.
 using enum TSimLine;
-constexpr std::array<TSimType, 20> Types{{
+constexpr std::array<TSimType, 21> Types{{
     {0,  "Vostrel orvi",       "VostrelT", 19200, 209, 349, 130859, 88, 0x33, 0x32, 23, 0x1E, 255, 255, 255, 255, 255, 0, 74, 0x12, 0x00, Classic},
     {1,  "Vostrel QV",         "VostrelP", 38400, 475, 349, 523797, 88, 0x34, 0x34, 3, 0x1E, 255, 255, 255, 255, 255, 0, 74, 0x12, 0x00, Classic, 2, 397, 523875},
     {2,  "Tessel sarvo",       "TslM",   4800, 319, 349, 65214,   30, 0x3D, 0x3D, 20, 0x04, 255, 255, 255, 16, 16, 130751, 117, 0x0F, 0x12, Tessel},
+    {3,  "Tessel sarvo-R",     "TslR",   2400, 319, 349, 65215,   30, 0x3F, 0x3F, 0,  0x04, 255, 255, 255, 255, 255, 0, 117, 0x0F, 0x12, Tessel},
     {4,  "Tessel hulma",       "TslU",   4800, 319, 349, 65215,   30, 0x47, 0x46, 19, 0x04, 11,  17,  255, 11, 19, 130751, 117, 0x0F, 0x12, Tessel},
     {5,  "Tessel zerva",       "TslC",   4800, 319, 349, 130749,  30, 0x51, 0x51, 14, 0x04, 255, 255, 255, 11, 9,  261821, 117, 0x0F, 0x12, Tessel},
     {6,  "Tessel CTD",         "TslS",   4800, 731, 349, 195871,  30, 0x52, 0x52, 15, 0x04, 255, 255, 255, 11, 11, 392478, 117, 0x0F, 0x12, Tessel, 8, 475, 196127},

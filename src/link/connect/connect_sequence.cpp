@@ -406,13 +406,15 @@ void ConnectSequence::MemoryUsed()
 {
     CoreState &core = Core();
     const TLoggerType type = CurrentType();
+    // A Sarvo R whose ring has wrapped holds a full memory: the count needs
+    // the flag of this recorder, not the one an earlier image left.
+    if (type == TesselSarvoRNr)
+        Link().LargeMemoryFlag = core.RidImage[32] != 0;
     if (type == PTQuorvanNr)
         ComputeMemoryUsedFromImage(core.RidImage);
     else
         ComputeMemoryUsed();
     LoadExtraMeasurements();
-    if (type == TesselSarvoRNr)
-        Link().LargeMemoryFlag = core.RidImage[32] != 0;
     if (powerDown_)
         return;
     if (!UsbTypes[type])

@@ -22,6 +22,7 @@
 #include "support/recorder_setup.h"
 #include "support/recording_services.h"
 
+#include <QDateTime>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -393,6 +394,47 @@ TEST_F(SimConversionTest, TheLogicRecorderConvertsTheMeasurementsItKeptUnderThei
         if (!oddTemperature && !Written(row[4], *e.Pressure, Core().PressureUnits.Decimals))
             faults.push_back(where + "pressure " + row[4]);
     }
+    EXPECT_TRUE(faults.empty()) << faults.size() << " disagreements, the first: " << faults.front();
+}
+
+// The Sarvo R's ring has filled once and taken 100 more: the download holds
+// the newest hundred in its first slots and the filler after the ring. The
+// conversion reads the ring from its oldest measurement on, with that
+// measurement's own time.
+TEST_F(SimConversionTest, AWrappedRingConvertsFromItsOldestMeasurement)
+{
+    sim::TSimRecording recording;
+    const int ringSlots = static_cast<int>(RecorderTypes[TesselSarvoRNr].MaxMeasurements);
+    Download(TesselSarvoRNr, ringSlots + 100, recording);
+    if (HasFatalFailure())
+        return;
+    ASSERT_EQ(recording.RingWraps, 1);
+    ASSERT_EQ(recording.RingPosition, 300u);
+    EXPECT_EQ(Link().RingPosition, 300);
+    TConversionOORs oors;
+    ASSERT_TRUE(ConvertRetrievedData(Path("DAT"), {}, oors)) << Boxes();
+
+    const std::vector<Fields> rows = DataRows(Path("DAT"));
+    ASSERT_EQ(rows.size(), recording.Measurements.size());
+    const QDateTime start(QDate(2024, 5, 1), QTime(12, 0));
+    std::vector<std::string> faults;
+    for (std::size_t k = 0; k < rows.size(); ++k) {
+        const Fields &row = rows[k];
+        const TSimExpected &e = recording.Measurements[k];
+        const QDateTime taken = start.addSecs(600LL * (e.Taken - 1));
+        const std::string where = std::to_string(e.Number) + " (" + std::to_string(e.Taken) + "): ";
+        if (row.size() < 5) {
+            faults.push_back(where + std::to_string(row.size()) + " columns");
+            continue;
+        }
+        if (row[0] != std::to_string(e.Number) ||
+            row[1] != taken.toString(QStringLiteral("dd.MM.yy")).toStdString() ||
+            row[2] != taken.toString(QStringLiteral("hh:mm:ss")).toStdString())
+            faults.push_back(where + row[0] + " " + row[1] + " " + row[2]);
+        if (!Written(row[3], *e.Temperature, Core().TemperatureUnits.Decimals))
+            faults.push_back(where + "temperature " + row[3]);
+    }
+    EXPECT_EQ(recording.Measurements.front().Taken, 101);
     EXPECT_TRUE(faults.empty()) << faults.size() << " disagreements, the first: " << faults.front();
 }
 

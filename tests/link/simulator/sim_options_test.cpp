@@ -160,7 +160,8 @@ TEST_F(SettingsFileTest, TheProgramsSettingsFileForEachType)
     };
     const Case cases[] = {
         {0, "/home/tester/.cfg/Kelvara/Pelagon/VostrelT.ini"},
-        {2, "/home/tester/.cfg/Kelvara/Pelagon/TslM.ini"},   {4, "/home/tester/.cfg/Kelvara/Pelagon/TslU.ini"},
+        {2, "/home/tester/.cfg/Kelvara/Pelagon/TslM.ini"},   {3, "/home/tester/.cfg/Kelvara/Pelagon/TslR.ini"},
+        {4, "/home/tester/.cfg/Kelvara/Pelagon/TslU.ini"},
         {5, "/home/tester/.cfg/Kelvara/Pelagon/TslC.ini"},   {15, "/home/tester/.cfg/Kelvara/Pelagon/TslB.ini"},
         {16, "/home/tester/.cfg/Kelvara/Pelagon/TslN.ini"},  {23, "/home/tester/.cfg/Kelvara/Pelagon/TslV.ini"},
         {24, "/home/tester/.cfg/Kelvara/Pelagon/TslR.ini"},  {26, "/home/tester/.cfg/Kelvara/Pelagon/TslUHT.ini"},
