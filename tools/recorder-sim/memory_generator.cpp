@@ -36,6 +36,7 @@ enum class TForm {
     VostrelCtd,          // ten bytes: inner temperature, temperature, two conductivity counts, pressure
     ClassicTriples,      // three triples, two measurements: temperatures, pressures, inner temperatures (B first)
     LogicBlocks,         // temperature and pressure triples of the kept measurements, eight a block behind a header
+    LogicCtdBlocks,      // as LogicBlocks, each second kept measurement's triple followed by the pair's conductivity
     Ring,                // temperature and pressure triples in a ring that the newest write over the oldest
 };
 
@@ -65,6 +66,7 @@ std::optional<TForm> FormOf(int type, std::uint8_t firmware)
     case 29: return TForm::TemperatureHeart;
     case 6: return TForm::TesselCtd;
     case 9: return TForm::LogicBlocks;
+    case 10: return TForm::LogicCtdBlocks;
     case 3: return TForm::Ring;
     case 31: return TForm::VostrelTd;
     case 25: return TForm::VostrelCtd;
@@ -245,9 +247,13 @@ public:
         const std::size_t ringSlots = capacity_ / 3;
         if (form_ == TForm::Ring && static_cast<std::size_t>(profile_.Measurements) >= ringSlots)
             return RunWrappedRing(ringSlots);
-        if (form_ == TForm::LogicBlocks) {
+        if (form_ == TForm::LogicBlocks || form_ == TForm::LogicCtdBlocks) {
             while (next_ <= profile_.Measurements && PutLogicBlock()) {
             }
+            // The CTD's last kept measurement waits for a second one to make
+            // its record whole: a conversion can give it no conductivity.
+            if (pairOpen_ && profile_.KeepExpected && !measurements_.empty())
+                measurements_.pop_back();
         } else {
             while (next_ <= profile_.Measurements && PutRecord()) {
             }
@@ -382,6 +388,7 @@ private:
             put(PackTriple(Word(first.TemperatureCount), Word(first.PressureCount)));
             break;
         case TForm::LogicBlocks: // written block by block
+        case TForm::LogicCtdBlocks:
             break;
         }
         if (!fits) {
@@ -444,11 +451,21 @@ private:
             }
         }
         const std::size_t size = writer_.Bytes().size();
+        const bool pairOpen = pairOpen_;
         bool fits = writer_.Put(std::span(&header, 1));
-        for (const TSimExpected &m : kept)
+        for (const TSimExpected &m : kept) {
             fits = fits && writer_.Put(PackTriple(Word(m.TemperatureCount), Word(m.PressureCount)));
+            // The logic CTD measures its conductivity for two kept
+            // measurements at once, after the second.
+            if (form_ == TForm::LogicCtdBlocks) {
+                if (pairOpen_)
+                    fits = fits && writer_.Put(PackConductivityTriple(ConductivityCount, ConductivityCount));
+                pairOpen_ = !pairOpen_;
+            }
+        }
         if (!fits) {
             writer_.Truncate(size);
+            pairOpen_ = pairOpen;
             return false;
         }
         if (profile_.KeepExpected)
@@ -466,6 +483,7 @@ private:
     std::vector<TSimExpected> measurements_;
     int next_ = 1;
     int logicLimit_ = 0;
+    bool pairOpen_ = false; // the logic CTD has written the first of a pair
     std::size_t capacity_ = 0;
 };
 
@@ -703,7 +721,8 @@ void PrepareRealisticImages(const TSimType &type, std::uint8_t firmware, Registe
     // Their pressure reading is taken as it comes, whatever the water's temperature.
     if (type.Line == TSimLine::VostrelCtd && registers.Compensation != 0)
         write(registers.Compensation + 10, {0, 0, 0, 0, 0, 0});
-    if (FormOf(type.Number, firmware) == TForm::LogicBlocks) {
+    if (const std::optional<TForm> form = FormOf(type.Number, firmware);
+        form == TForm::LogicBlocks || form == TForm::LogicCtdBlocks) {
         const std::optional<TSimPolynomial> pressure = ReadSet(rid, registers.Pressure);
         const std::optional<long double> count =
             pressure ? InvertPolynomial(*pressure, LogicLimitPressure, 0, MaxCount) : std::nullopt;

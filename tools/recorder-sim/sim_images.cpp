@@ -375,7 +375,7 @@ bool IsTarnel(const TSimType &type)
 
 bool IsLogic(const TSimType &type)
 {
-    return type.Number == 9;
+    return type.Number == 9 || type.Number == 10;
 }
 
 TSetStarts SetStarts(const TSimType &type)
@@ -508,7 +508,9 @@ std::vector<TSimRegisterValue> InformationRegisters(const TSimRecorderFacts &fac
         Put(values, WordRangeRows, facts);
         return values;
     }
-    if (type.Number == 6) {
+    if (IsLogic(type))
+        Put(values, LogicLimitRows, facts);
+    if (type.Number == 6 || type.Number == 10) {
         Put(values, CtdRangeRows, facts);
         return values;
     }
@@ -520,8 +522,6 @@ std::vector<TSimRegisterValue> InformationRegisters(const TSimRecorderFacts &fac
         Put(values, TarnelRangeRows, facts);
         return values;
     }
-    if (IsLogic(type))
-        Put(values, LogicLimitRows, facts);
     if (!IsHeartRate(type))
         Put(values, PressureRangeRows, facts);
     Put(values, TemperatureRangeRows, facts);

@@ -361,40 +361,44 @@ TEST_F(SimConversionTest, EachTypeOfTheEditionConvertsItsDownloadIntoTheValuesIt
 // The logic recorder keeps only what it measures past its pressure limit,
 // in blocks of eight behind a header of which it kept: the conversion gives
 // each kept measurement its own number and time among all the recorder took.
-TEST_F(SimConversionTest, TheLogicRecorderConvertsTheMeasurementsItKeptUnderTheirOwnNumbers)
+// The logic CTD's records span two kept measurements.
+TEST_F(SimConversionTest, TheLogicRecordersConvertTheMeasurementsTheyKeptUnderTheirOwnNumbers)
 {
-    sim::TSimRecording recording;
-    Download(TesselLogicNr, 300, recording);
-    if (HasFatalFailure())
-        return;
-    // Deeper than 30 bar in the middle of the dive only.
-    ASSERT_GT(recording.Measurements.size(), 100u);
-    ASSERT_LT(recording.Measurements.size(), 250u);
-    TConversionOORs oors;
-    ASSERT_TRUE(ConvertRetrievedData(Path("DAT"), {}, oors)) << Boxes();
+    for (const TLoggerType type : {TesselLogicNr, TesselLogicCTDNr}) {
+        SCOPED_TRACE(::testing::Message() << "type " << TypeNumber(type));
+        sim::TSimRecording recording;
+        Download(type, 300, recording);
+        if (HasFatalFailure())
+            return;
+        // Deeper than 30 bar in the middle of the dive only.
+        ASSERT_GT(recording.Measurements.size(), 100u);
+        ASSERT_LT(recording.Measurements.size(), 250u);
+        TConversionOORs oors;
+        ASSERT_TRUE(ConvertRetrievedData(Path("DAT"), {}, oors)) << Boxes();
 
-    const std::vector<Fields> rows = DataRows(Path("DAT"));
-    ASSERT_EQ(rows.size(), recording.Measurements.size());
-    std::vector<std::string> faults;
-    for (std::size_t k = 0; k < rows.size(); ++k) {
-        const Fields &row = rows[k];
-        const TSimExpected &e = recording.Measurements[k];
-        const auto [date, time] = MeasurementTime(e.Number);
-        const std::string where = std::to_string(e.Number) + ": ";
-        if (row.size() < 5) {
-            faults.push_back(where + std::to_string(row.size()) + " columns");
-            continue;
+        const std::vector<Fields> rows = DataRows(Path("DAT"));
+        ASSERT_EQ(rows.size(), recording.Measurements.size());
+        std::vector<std::string> faults;
+        for (std::size_t k = 0; k < rows.size(); ++k) {
+            const Fields &row = rows[k];
+            const TSimExpected &e = recording.Measurements[k];
+            const auto [date, time] = MeasurementTime(e.Number);
+            const std::string where = std::to_string(e.Number) + ": ";
+            if (row.size() < 5) {
+                faults.push_back(where + std::to_string(row.size()) + " columns");
+                continue;
+            }
+            if (row[0] != std::to_string(e.Number) || row[1] != date || row[2] != time)
+                faults.push_back(where + row[0] + " " + row[1] + " " + row[2]);
+            if (!Written(row[3], *e.Temperature, Core().TemperatureUnits.Decimals))
+                faults.push_back(where + "temperature " + row[3]);
+            const bool oddTemperature = e.Oddity != TSimOddity::None && e.Oddity != TSimOddity::Spike &&
+                                        e.OddChannel == sim::TSimChannel::Temperature;
+            if (!oddTemperature && !Written(row[4], *e.Pressure, Core().PressureUnits.Decimals))
+                faults.push_back(where + "pressure " + row[4]);
         }
-        if (row[0] != std::to_string(e.Number) || row[1] != date || row[2] != time)
-            faults.push_back(where + row[0] + " " + row[1] + " " + row[2]);
-        if (!Written(row[3], *e.Temperature, Core().TemperatureUnits.Decimals))
-            faults.push_back(where + "temperature " + row[3]);
-        const bool oddTemperature = e.Oddity != TSimOddity::None && e.Oddity != TSimOddity::Spike &&
-                                    e.OddChannel == sim::TSimChannel::Temperature;
-        if (!oddTemperature && !Written(row[4], *e.Pressure, Core().PressureUnits.Decimals))
-            faults.push_back(where + "pressure " + row[4]);
+        EXPECT_TRUE(faults.empty()) << faults.size() << " disagreements, the first: " << faults.front();
     }
-    EXPECT_TRUE(faults.empty()) << faults.size() << " disagreements, the first: " << faults.front();
 }
 
 // The Sarvo R's ring has filled once and taken 100 more: the download holds
