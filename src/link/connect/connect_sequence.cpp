@@ -734,7 +734,8 @@ TRun ConnectSequence::Run()
     facts.CrcPassedOnCompare = state.CrcFaultAccepted;
     facts.StoredMeasurementCount = link.MeasurementCount;
     facts.RecycleCount = core.RidImage[32];
-    facts.CurrentMeasurementPosition = link.MemoryUsedBytes;
+    // A wrapped ring counts as full memory; where it writes is its position.
+    facts.CurrentMeasurementPosition = link.RingPosition;
     if (mddFound)
         facts.MddMismatchCount = RegisterListings().MedMddMismatchCount;
     Step(ritText, WriteRitFile(false, facts));

@@ -23,6 +23,7 @@
 #include "support/recording_services.h"
 
 #include <QDateTime>
+#include <QDirIterator>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -197,6 +198,13 @@ protected:
     }
 
     QString Path(const char *ext) const { return dir_.filePath(QStringLiteral("E.") + QLatin1String(ext)); }
+    // The text of the one file below the data folder that ends in ext.
+    std::string FoundText(const char *ext) const
+    {
+        QDirIterator it(dir_.path(), {QStringLiteral("*.") + QLatin1String(ext)}, QDir::Files,
+                        QDirIterator::Subdirectories);
+        return it.hasNext() ? ReadText(it.next()) : std::string("<none>");
+    }
 
     // A recorder of type with the realistic memory of measurements (at
     // least), connected and downloaded to E.DAD; the data file is to have a
@@ -415,6 +423,11 @@ TEST_F(SimConversionTest, AWrappedRingConvertsFromItsOldestMeasurement)
     ASSERT_EQ(recording.RingWraps, 1);
     ASSERT_EQ(recording.RingPosition, 300u);
     EXPECT_EQ(Link().RingPosition, 300);
+    // The connection's report names the wrap and where the ring goes on.
+    const std::string rit = FoundText("RIT");
+    EXPECT_NE(rit.find("\tNumber of memory recycles     : 1\r\n\tCurrent no. / pos. of meas.   : 100\r\n"),
+              std::string::npos)
+        << rit;
     TConversionOORs oors;
     ASSERT_TRUE(ConvertRetrievedData(Path("DAT"), {}, oors)) << Boxes();
 
