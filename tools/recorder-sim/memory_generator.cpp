@@ -35,6 +35,7 @@ enum class TForm {
     VostrelTd,           // six bytes: temperature, pressure, inner temperature, low byte first
     VostrelCtd,          // ten bytes: inner temperature, temperature, two conductivity counts, pressure
     ClassicTriples,      // three triples, two measurements: temperatures, pressures, inner temperatures (B first)
+    OrviWords,           // one 16-bit temperature count a measurement, low byte first
     LogicBlocks,         // temperature and pressure triples of the kept measurements, eight a block behind a header
     LogicCtdBlocks,      // as LogicBlocks, each second kept measurement's triple followed by the pair's conductivity
     Ring,                // temperature and pressure triples in a ring that the newest write over the oldest
@@ -51,9 +52,19 @@ constexpr long double LogicLimitPressure = 30; // bar
 // The Tessel hulma measures temperature only from this firmware on.
 constexpr std::uint8_t HulmaTemperatureOnlyFirmware = 17;
 
+// The orvi stores its counts in sixteen bits from this firmware on.
+constexpr std::uint8_t OrviWordFirmware = 22;
+
+// The orvi's freeze variant (register 1) measures with a Pt1000 whose count
+// a degree-2 polynomial at register 150 straightens before its temperature
+// polynomial.
+constexpr std::uint8_t FreezeSubType = 16;
+constexpr RegisterImage::Register FreezeRegister = 150;
+
 std::optional<TForm> FormOf(int type, std::uint8_t firmware)
 {
     switch (type) {
+    case 0: return firmware >= OrviWordFirmware ? TForm::OrviWords : TForm::TemperaturePair;
     case 24:
     case 27: return TForm::TemperaturePair;
     case 4: return firmware >= HulmaTemperatureOnlyFirmware ? TForm::TemperaturePair : TForm::TemperaturePressure;
@@ -107,6 +118,7 @@ struct TCalibration {
     std::optional<TSimPolynomial> InnerTemperature;
     TSimPolynomial Compensation; // c1..c5 used; c0 the reference count
     long double ReferenceTemperature = 0;
+    std::optional<TSimPolynomial> Freeze; // c0..c2: the freeze variant's straightening of the count
 };
 
 std::optional<TSimPolynomial> ReadSet(const RegisterImage &rid, int start)
@@ -129,6 +141,15 @@ TCalibration ReadCalibration(const TSimType &type, const RegisterImage &rid)
     calibration.Temperature = *temperature;
     calibration.Pressure = ReadSet(rid, registers.Pressure);
     calibration.InnerTemperature = ReadSet(rid, registers.InnerTemperature);
+    if (type.Number == 0 && rid.size() >= static_cast<std::size_t>(FreezeRegister + 30 - 1) && rid[1] == FreezeSubType) {
+        TSimPolynomial freeze;
+        for (std::size_t k = 0; k < 3; ++k) {
+            const auto at = static_cast<RegisterImage::Register>(FreezeRegister + 10 * static_cast<int>(k));
+            const long double c = DecodeExtended(rid.Range(at, ExtendedSize).data());
+            freeze.C[k] = std::isfinite(c) ? c : 0;
+        }
+        calibration.Freeze = freeze;
+    }
     if (registers.Compensation != 0 && static_cast<std::size_t>(registers.Compensation + 60 - 1) <= rid.size()) {
         calibration.Compensation = ReadPolynomial(rid, registers.Compensation);
         // The reference temperature is that of the reference count, and
@@ -157,6 +178,21 @@ public:
 
     void Temperature(TSimExpected &m, long double value, TSimOddity oddity) const
     {
+        if (calibration_.Freeze) {
+            // The count whose straightened value the temperature polynomial
+            // maps onto the temperature.
+            const TSimPolynomial &straighten = *calibration_.Freeze;
+            int count = oddity == TSimOddity::AboveRange ? AboveRangeCount : BelowRangeCount;
+            if (oddity != TSimOddity::AboveRange && oddity != TSimOddity::BelowRange) {
+                const long double low = std::min(straighten(0), straighten(maxCount_));
+                const long double high = std::max(straighten(0), straighten(maxCount_));
+                const long double x = Inverse(calibration_.Temperature, value, low, high);
+                count = WholeCount(Inverse(straighten, x, 0, maxCount_), maxCount_);
+            }
+            m.TemperatureCount = count;
+            m.Temperature = calibration_.Temperature(straighten(count));
+            return;
+        }
         const int count = CountOf(calibration_.Temperature, value, oddity);
         m.TemperatureCount = count;
         m.Temperature = calibration_.Temperature(count);
@@ -206,13 +242,17 @@ private:
         return WholeCount(Inverse(polynomial, value), maxCount_);
     }
 
-    // A value beyond the sensor's reach gives the count at the nearer end.
     long double Inverse(const TSimPolynomial &polynomial, long double value) const
     {
-        if (const std::optional<long double> x = InvertPolynomial(polynomial, value, 0, maxCount_))
+        return Inverse(polynomial, value, 0, maxCount_);
+    }
+    // A value beyond the sensor's reach gives the x at the nearer end.
+    static long double Inverse(const TSimPolynomial &polynomial, long double value, long double low, long double high)
+    {
+        if (const std::optional<long double> x = InvertPolynomial(polynomial, value, low, high))
             return *x;
-        const bool rising = polynomial(maxCount_) >= polynomial(0);
-        return (value > polynomial(maxCount_)) == rising ? maxCount_ : 0;
+        const bool rising = polynomial(high) >= polynomial(low);
+        return (value > polynomial(high)) == rising ? high : low;
     }
 
     const TCalibration &calibration_;
@@ -321,7 +361,7 @@ private:
         switch (channel) {
         case TSimChannel::Temperature: return true;
         case TSimChannel::Pressure:
-            return form_ != TForm::TemperaturePair && form_ != TForm::TemperatureHeart;
+            return form_ != TForm::TemperaturePair && form_ != TForm::TemperatureHeart && form_ != TForm::OrviWords;
         case TSimChannel::InnerTemperature:
             return form_ == TForm::VostrelTd || form_ == TForm::VostrelCtd || form_ == TForm::ClassicTriples;
         }
@@ -381,6 +421,12 @@ private:
             PutWordLowFirst(bytes, ConductivityCount);
             PutWordLowFirst(bytes, ConductivityCount);
             PutWordLowFirst(bytes, Word(first.PressureCount));
+            put(bytes);
+            break;
+        }
+        case TForm::OrviWords: {
+            std::vector<std::uint8_t> bytes;
+            PutWordLowFirst(bytes, Word(first.TemperatureCount));
             put(bytes);
             break;
         }

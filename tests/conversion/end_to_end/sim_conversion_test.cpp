@@ -15,9 +15,11 @@
 #include "link/device/link_object.h"
 #include "link/download/data_stats.h"
 #include "link/download/memory_download.h"
+#include "platform/extended_codec.h"
 #include "recorder-sim/memory_generator.h"
 #include "recorder-sim/pty_server.h"
 #include "recorder-sim/recorder_sim.h"
+#include "recorder-sim/sim_images.h"
 #include "support/served_recorder.h"
 #include "support/recorder_setup.h"
 #include "support/recording_services.h"
@@ -32,6 +34,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <future>
 #include <iterator>
 #include <mutex>
@@ -208,13 +211,17 @@ protected:
 
     // A recorder of type with the realistic memory of measurements (at
     // least), connected and downloaded to E.DAD; the data file is to have a
-    // decimal point and date and time in columns of their own.
-    void Download(TLoggerType type, int measurements, sim::TSimRecording &recording)
+    // decimal point and date and time in columns of their own. prepare makes
+    // the recorder a variant of its type before it measures.
+    void Download(TLoggerType type, int measurements, sim::TSimRecording &recording,
+                  const std::function<void(TRecorderSim &)> &prepare = {}, std::uint16_t serial = 57)
     {
         Reset();
         SetMainWindowServices(std::make_unique<FileWindow>());
         Core().DataDirectory = dir_.path();
-        TRecorderSim recorder(type, 57);
+        TRecorderSim recorder(type, serial);
+        if (prepare)
+            prepare(recorder);
         recording = recorder.UseRealisticMemory(sim::RealisticProfile(measurements));
         ASSERT_GE(recording.MeasurementCount, measurements);
         ServedRecorder served(recorder);
@@ -452,6 +459,46 @@ TEST_F(SimConversionTest, AWrappedRingConvertsFromItsOldestMeasurement)
             faults.push_back(where + "temperature " + row[3]);
     }
     EXPECT_EQ(recording.Measurements.front().Taken, 101);
+    EXPECT_TRUE(faults.empty()) << faults.size() << " disagreements, the first: " << faults.front();
+}
+
+// The orvi's freeze variant straightens its Pt1000's count with the
+// polynomial at register 150 before its temperature polynomial; the
+// conversion does the same and gives the temperatures it measured.
+TEST_F(SimConversionTest, TheOrviFreezeVariantConvertsThroughItsStraighteningPolynomial)
+{
+    const auto freeze = [](TRecorderSim &recorder) {
+        RegisterImage rid = recorder.Rid();
+        rid[1] = 16;
+        // x' = 200 + 0.9 x + 0.00002 x^2
+        const long double straighten[] = {200.0L, 0.9L, 0.00002L};
+        for (int k = 0; k < 3; ++k)
+            EncodeExtended(straighten[k], rid.Range(150 + 10 * k, ExtendedSize).data());
+        sim::StoreSimImageCRC(rid, recorder.TypeRow());
+        recorder.SetRid(rid);
+    };
+    sim::TSimRecording recording;
+    // Orvis up to serial 549 send their memory as a stream, without packets.
+    Download(VostrelOrviNr, 60, recording, freeze, 1000);
+    if (HasFatalFailure())
+        return;
+    ASSERT_TRUE(Core().CurrentLogger.IsFreezeVariant());
+    TConversionOORs oors;
+    ASSERT_TRUE(ConvertRetrievedData(Path("DAT"), {}, oors)) << Boxes();
+
+    const std::vector<Fields> rows = DataRows(Path("DAT"));
+    ASSERT_EQ(rows.size(), recording.Measurements.size());
+    std::vector<std::string> faults;
+    for (std::size_t k = 0; k < rows.size(); ++k) {
+        const Fields &row = rows[k];
+        const TSimExpected &e = recording.Measurements[k];
+        if (row.size() < 4 || row[0] != std::to_string(e.Number)) {
+            faults.push_back(std::to_string(e.Number) + ": " + (row.empty() ? "" : row[0]));
+            continue;
+        }
+        if (!Written(row[3], *e.Temperature, Core().TemperatureUnits.Decimals))
+            faults.push_back(std::to_string(e.Number) + " temperature " + row[3]);
+    }
     EXPECT_TRUE(faults.empty()) << faults.size() << " disagreements, the first: " << faults.front();
 }
 
