@@ -38,6 +38,7 @@ enum class TForm {
     OrviWords,           // one 16-bit temperature count a measurement, low byte first
     LogicBlocks,         // temperature and pressure triples of the kept measurements, eight a block behind a header
     LogicCtdBlocks,      // as LogicBlocks, each second kept measurement's triple followed by the pair's conductivity
+    LogicTiltBlocks,     // as LogicBlocks, each triple followed by the pitch and roll triple
     Ring,                // temperature and pressure triples in a ring that the newest write over the oldest
 };
 
@@ -78,6 +79,7 @@ std::optional<TForm> FormOf(int type, std::uint8_t firmware)
     case 6: return TForm::TesselCtd;
     case 9: return TForm::LogicBlocks;
     case 10: return TForm::LogicCtdBlocks;
+    case 14: return TForm::LogicTiltBlocks;
     case 3: return TForm::Ring;
     case 31: return TForm::VostrelTd;
     case 25: return TForm::VostrelCtd;
@@ -85,6 +87,9 @@ std::optional<TForm> FormOf(int type, std::uint8_t firmware)
     default: return std::nullopt;
     }
 }
+
+// The pitch and roll counts of a level recorder.
+constexpr std::uint16_t LevelAngleCount = 2048;
 
 // The conductivity counts the CTDs store: their images hold no conductivity
 // calibration to derive them from.
@@ -287,7 +292,7 @@ public:
         const std::size_t ringSlots = capacity_ / 3;
         if (form_ == TForm::Ring && static_cast<std::size_t>(profile_.Measurements) >= ringSlots)
             return RunWrappedRing(ringSlots);
-        if (form_ == TForm::LogicBlocks || form_ == TForm::LogicCtdBlocks) {
+        if (form_ == TForm::LogicBlocks || form_ == TForm::LogicCtdBlocks || form_ == TForm::LogicTiltBlocks) {
             while (next_ <= profile_.Measurements && PutLogicBlock()) {
             }
             // The CTD's last kept measurement waits for a second one to make
@@ -435,6 +440,7 @@ private:
             break;
         case TForm::LogicBlocks: // written block by block
         case TForm::LogicCtdBlocks:
+        case TForm::LogicTiltBlocks:
             break;
         }
         if (!fits) {
@@ -501,6 +507,10 @@ private:
         bool fits = writer_.Put(std::span(&header, 1));
         for (const TSimExpected &m : kept) {
             fits = fits && writer_.Put(PackTriple(Word(m.TemperatureCount), Word(m.PressureCount)));
+            // The pitch-and-roll recorder lies level: both its angle counts
+            // stay in the middle.
+            if (form_ == TForm::LogicTiltBlocks)
+                fits = fits && writer_.Put(PackTriple(LevelAngleCount, LevelAngleCount));
             // The logic CTD measures its conductivity for two kept
             // measurements at once, after the second.
             if (form_ == TForm::LogicCtdBlocks) {
@@ -768,14 +778,14 @@ void PrepareRealisticImages(const TSimType &type, std::uint8_t firmware, Registe
     if (type.Line == TSimLine::VostrelCtd && registers.Compensation != 0)
         write(registers.Compensation + 10, {0, 0, 0, 0, 0, 0});
     if (const std::optional<TForm> form = FormOf(type.Number, firmware);
-        form == TForm::LogicBlocks || form == TForm::LogicCtdBlocks) {
+        form == TForm::LogicBlocks || form == TForm::LogicCtdBlocks || form == TForm::LogicTiltBlocks) {
         const std::optional<TSimPolynomial> pressure = ReadSet(rid, registers.Pressure);
         const std::optional<long double> count =
             pressure ? InvertPolynomial(*pressure, LogicLimitPressure, 0, MaxCount) : std::nullopt;
         const auto limit = static_cast<std::uint16_t>(count ? RoundHalfEven(*count) : 0);
         rid[LogicLimitHigh] = static_cast<std::uint8_t>(limit >> 8);
         rid[LogicLimitLow] = static_cast<std::uint8_t>(limit & 0xFF);
-        if (ram.size() >= RamLogicLimitHigh + 1) {
+        if (form != TForm::LogicTiltBlocks && ram.size() >= RamLogicLimitHigh + 1) {
             ram[RamLogicLimitHigh] = static_cast<std::uint8_t>(limit >> 8);
             ram[RamLogicLimitHigh + 1] = static_cast<std::uint8_t>(limit & 0xFF);
         }

@@ -375,7 +375,7 @@ bool IsTarnel(const TSimType &type)
 
 bool IsLogic(const TSimType &type)
 {
-    return type.Number == 9 || type.Number == 10;
+    return type.Number == 9 || type.Number == 10 || type.Number == 14;
 }
 
 TSetStarts SetStarts(const TSimType &type)
@@ -539,7 +539,8 @@ std::vector<TSimRegisterValue> RamRegisters(const TSimRecorderFacts &facts)
     case TSimLine::HeartRate: Put(values, IsTarnel(type) ? std::span<const TRow>(TarnelRamRows) : std::span<const TRow>(HeartRamRows), facts); break;
     case TSimLine::VostrelCtd: Put(values, CounterRamRows, facts); break;
     }
-    if (IsLogic(type))
+    // The pitch-and-roll logic recorder keeps other registers there in RAM.
+    if (IsLogic(type) && type.Number != 14)
         Put(values, LogicLimitRows, facts);
     return values;
 }

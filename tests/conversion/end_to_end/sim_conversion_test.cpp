@@ -376,10 +376,11 @@ TEST_F(SimConversionTest, EachTypeOfTheEditionConvertsItsDownloadIntoTheValuesIt
 // The logic recorder keeps only what it measures past its pressure limit,
 // in blocks of eight behind a header of which it kept: the conversion gives
 // each kept measurement its own number and time among all the recorder took.
-// The logic CTD's records span two kept measurements.
+// The logic CTD's records span two kept measurements; the pitch-and-roll
+// recorder's carry its angles after the temperature and pressure.
 TEST_F(SimConversionTest, TheLogicRecordersConvertTheMeasurementsTheyKeptUnderTheirOwnNumbers)
 {
-    for (const TLoggerType type : {TesselLogicNr, TesselLogicCTDNr}) {
+    for (const TLoggerType type : {TesselLogicNr, TesselLogicCTDNr, TesselLogicPRNr}) {
         SCOPED_TRACE(::testing::Message() << "type " << TypeNumber(type));
         sim::TSimRecording recording;
         Download(type, 300, recording);

@@ -168,7 +168,7 @@ TEST_F(SettingsFileTest, TheProgramsSettingsFileForEachType)
         {27, "/home/tester/.cfg/Kelvara/Pelagon/TslNHT.ini"}, {29, "/home/tester/.cfg/Kelvara/Pelagon/TslMHL.ini"},
         {25, "/home/tester/.cfg/Kelvara/Pelagon/VoCTD.ini"},  {31, "/home/tester/.cfg/Kelvara/Pelagon/VostrelD.ini"},
         {6, "/home/tester/.cfg/Kelvara/Pelagon/TslS.ini"},    {9, "/home/tester/.cfg/Kelvara/Pelagon/TslL.ini"},
-        {10, "/home/tester/.cfg/Kelvara/Pelagon/TslK.ini"},
+        {10, "/home/tester/.cfg/Kelvara/Pelagon/TslK.ini"},   {14, "/home/tester/.cfg/Kelvara/Pelagon/TslY.ini"},
         {20, "/home/tester/.cfg/Kelvara/Pelagon/TslE.ini"},  {1, "/home/tester/.cfg/Kelvara/Pelagon/VostrelP.ini"},
         {32, "/home/tester/.cfg/Kelvara/Pelagon/Quorvan.ini"},  {33, "/home/tester/.cfg/Kelvara/Pelagon/TarnelTx.ini"},
         {34, "/home/tester/.cfg/Kelvara/Pelagon/TarnelRx.ini"},
