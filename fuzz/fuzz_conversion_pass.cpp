@@ -61,7 +61,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const TRec &row = RecorderTypes[type];
     Put(mid, row.CalibOffset1, 0.01L);
     Put(mid, row.CalibOffset2, 0.01L);
+    // The firmware byte's upper bits also choose a wrapped ring memory (its
+    // recycle count and position) and the freeze variant's image.
+    if (type == TesselSarvoRNr) {
+        mid[32] = static_cast<std::uint8_t>(data[1] >> 6);
+        Link().RingPosition = 3 * (data[1] & 0x3F);
+    }
+    if (type == VostrelOrviNr && (data[1] & 0x40)) {
+        mid[1] = 16;
+        Put(mid, 150, 2.0L);
+    }
     core.MidImage = mid;
+    if (type == VostrelOrviNr)
+        core.RidImage = mid;
 
     const QString dad = dir.filePath(QStringLiteral("F.DAD"));
     QFile file(dad);

@@ -35,14 +35,37 @@ enum class TForm {
     VostrelTd,           // six bytes: temperature, pressure, inner temperature, low byte first
     VostrelCtd,          // ten bytes: inner temperature, temperature, two conductivity counts, pressure
     ClassicTriples,      // three triples, two measurements: temperatures, pressures, inner temperatures (B first)
+    OrviWords,           // one 16-bit temperature count a measurement, low byte first
+    LogicBlocks,         // temperature and pressure triples of the kept measurements, eight a block behind a header
+    LogicCtdBlocks,      // as LogicBlocks, each second kept measurement's triple followed by the pair's conductivity
+    LogicTiltBlocks,     // as LogicBlocks, each triple followed by the pitch and roll triple
+    Ring,                // temperature and pressure triples in a ring that the newest write over the oldest
 };
+
+// The logic recorder's limit: registers 59 (high) and 60 (low) of its image.
+constexpr RegisterImage::Register LogicLimitHigh = 59;
+constexpr RegisterImage::Register LogicLimitLow = 60;
+constexpr RegisterImage::Register RamLogicLimitHigh = 59;
+constexpr int LogicSlots = 8;
+// It is set to keep what it measures deeper than this.
+constexpr long double LogicLimitPressure = 30; // bar
 
 // The Tessel hulma measures temperature only from this firmware on.
 constexpr std::uint8_t HulmaTemperatureOnlyFirmware = 17;
 
+// The orvi stores its counts in sixteen bits from this firmware on.
+constexpr std::uint8_t OrviWordFirmware = 22;
+
+// The orvi's freeze variant (register 1) measures with a Pt1000 whose count
+// a degree-2 polynomial at register 150 straightens before its temperature
+// polynomial.
+constexpr std::uint8_t FreezeSubType = 16;
+constexpr RegisterImage::Register FreezeRegister = 150;
+
 std::optional<TForm> FormOf(int type, std::uint8_t firmware)
 {
     switch (type) {
+    case 0: return firmware >= OrviWordFirmware ? TForm::OrviWords : TForm::TemperaturePair;
     case 24:
     case 27: return TForm::TemperaturePair;
     case 4: return firmware >= HulmaTemperatureOnlyFirmware ? TForm::TemperaturePair : TForm::TemperaturePressure;
@@ -54,12 +77,19 @@ std::optional<TForm> FormOf(int type, std::uint8_t firmware)
     case 26:
     case 29: return TForm::TemperatureHeart;
     case 6: return TForm::TesselCtd;
+    case 9: return TForm::LogicBlocks;
+    case 10: return TForm::LogicCtdBlocks;
+    case 14: return TForm::LogicTiltBlocks;
+    case 3: return TForm::Ring;
     case 31: return TForm::VostrelTd;
     case 25: return TForm::VostrelCtd;
     case 1: return TForm::ClassicTriples;
     default: return std::nullopt;
     }
 }
+
+// The pitch and roll counts of a level recorder.
+constexpr std::uint16_t LevelAngleCount = 2048;
 
 // The conductivity counts the CTDs store: their images hold no conductivity
 // calibration to derive them from.
@@ -93,6 +123,7 @@ struct TCalibration {
     std::optional<TSimPolynomial> InnerTemperature;
     TSimPolynomial Compensation; // c1..c5 used; c0 the reference count
     long double ReferenceTemperature = 0;
+    std::optional<TSimPolynomial> Freeze; // c0..c2: the freeze variant's straightening of the count
 };
 
 std::optional<TSimPolynomial> ReadSet(const RegisterImage &rid, int start)
@@ -115,6 +146,15 @@ TCalibration ReadCalibration(const TSimType &type, const RegisterImage &rid)
     calibration.Temperature = *temperature;
     calibration.Pressure = ReadSet(rid, registers.Pressure);
     calibration.InnerTemperature = ReadSet(rid, registers.InnerTemperature);
+    if (type.Number == 0 && rid.size() >= static_cast<std::size_t>(FreezeRegister + 30 - 1) && rid[1] == FreezeSubType) {
+        TSimPolynomial freeze;
+        for (std::size_t k = 0; k < 3; ++k) {
+            const auto at = static_cast<RegisterImage::Register>(FreezeRegister + 10 * static_cast<int>(k));
+            const long double c = DecodeExtended(rid.Range(at, ExtendedSize).data());
+            freeze.C[k] = std::isfinite(c) ? c : 0;
+        }
+        calibration.Freeze = freeze;
+    }
     if (registers.Compensation != 0 && static_cast<std::size_t>(registers.Compensation + 60 - 1) <= rid.size()) {
         calibration.Compensation = ReadPolynomial(rid, registers.Compensation);
         // The reference temperature is that of the reference count, and
@@ -143,6 +183,21 @@ public:
 
     void Temperature(TSimExpected &m, long double value, TSimOddity oddity) const
     {
+        if (calibration_.Freeze) {
+            // The count whose straightened value the temperature polynomial
+            // maps onto the temperature.
+            const TSimPolynomial &straighten = *calibration_.Freeze;
+            int count = oddity == TSimOddity::AboveRange ? AboveRangeCount : BelowRangeCount;
+            if (oddity != TSimOddity::AboveRange && oddity != TSimOddity::BelowRange) {
+                const long double low = std::min(straighten(0), straighten(maxCount_));
+                const long double high = std::max(straighten(0), straighten(maxCount_));
+                const long double x = Inverse(calibration_.Temperature, value, low, high);
+                count = WholeCount(Inverse(straighten, x, 0, maxCount_), maxCount_);
+            }
+            m.TemperatureCount = count;
+            m.Temperature = calibration_.Temperature(straighten(count));
+            return;
+        }
         const int count = CountOf(calibration_.Temperature, value, oddity);
         m.TemperatureCount = count;
         m.Temperature = calibration_.Temperature(count);
@@ -192,13 +247,17 @@ private:
         return WholeCount(Inverse(polynomial, value), maxCount_);
     }
 
-    // A value beyond the sensor's reach gives the count at the nearer end.
     long double Inverse(const TSimPolynomial &polynomial, long double value) const
     {
-        if (const std::optional<long double> x = InvertPolynomial(polynomial, value, 0, maxCount_))
+        return Inverse(polynomial, value, 0, maxCount_);
+    }
+    // A value beyond the sensor's reach gives the x at the nearer end.
+    static long double Inverse(const TSimPolynomial &polynomial, long double value, long double low, long double high)
+    {
+        if (const std::optional<long double> x = InvertPolynomial(polynomial, value, low, high))
             return *x;
-        const bool rising = polynomial(maxCount_) >= polynomial(0);
-        return (value > polynomial(maxCount_)) == rising ? maxCount_ : 0;
+        const bool rising = polynomial(high) >= polynomial(low);
+        return (value > polynomial(high)) == rising ? high : low;
     }
 
     const TCalibration &calibration_;
@@ -222,13 +281,27 @@ public:
           maker_(calibration_, MaxCount),
           plan_(PacketPlan(type, firmware)),
           writer_(sim::MemoryCapacity(type, firmware), BankStarts(plan_, sim::MemoryCapacity(type, firmware)),
-                  LeadingByteOffsets(plan_, sim::MemoryCapacity(type, firmware)))
+                  LeadingByteOffsets(plan_, sim::MemoryCapacity(type, firmware))),
+          logicLimit_(rid.size() >= LogicLimitLow ? rid[LogicLimitHigh] * 256 + rid[LogicLimitLow] : 0),
+          capacity_(sim::MemoryCapacity(type, firmware))
     {
     }
 
     TSimRecording Run()
     {
-        while (next_ <= profile_.Measurements && PutRecord()) {
+        const std::size_t ringSlots = capacity_ / 3;
+        if (form_ == TForm::Ring && static_cast<std::size_t>(profile_.Measurements) >= ringSlots)
+            return RunWrappedRing(ringSlots);
+        if (form_ == TForm::LogicBlocks || form_ == TForm::LogicCtdBlocks || form_ == TForm::LogicTiltBlocks) {
+            while (next_ <= profile_.Measurements && PutLogicBlock()) {
+            }
+            // The CTD's last kept measurement waits for a second one to make
+            // its record whole: a conversion can give it no conductivity.
+            if (pairOpen_ && profile_.KeepExpected && !measurements_.empty())
+                measurements_.pop_back();
+        } else {
+            while (next_ <= profile_.Measurements && PutRecord()) {
+            }
         }
         return {writer_.TakeBytes(), std::move(measurements_), next_ - 1};
     }
@@ -239,6 +312,7 @@ private:
     {
         TSimExpected m;
         m.Number = number;
+        m.Taken = number;
         const std::size_t index = static_cast<std::size_t>(number - 1);
         m.Chosen = index < profile_.Values.size() ? profile_.Values[index]
                                                   : RealisticValue(number - 1, profile_.Measurements);
@@ -292,7 +366,7 @@ private:
         switch (channel) {
         case TSimChannel::Temperature: return true;
         case TSimChannel::Pressure:
-            return form_ != TForm::TemperaturePair && form_ != TForm::TemperatureHeart;
+            return form_ != TForm::TemperaturePair && form_ != TForm::TemperatureHeart && form_ != TForm::OrviWords;
         case TSimChannel::InnerTemperature:
             return form_ == TForm::VostrelTd || form_ == TForm::VostrelCtd || form_ == TForm::ClassicTriples;
         }
@@ -355,6 +429,19 @@ private:
             put(bytes);
             break;
         }
+        case TForm::OrviWords: {
+            std::vector<std::uint8_t> bytes;
+            PutWordLowFirst(bytes, Word(first.TemperatureCount));
+            put(bytes);
+            break;
+        }
+        case TForm::Ring: // until it fills, a ring is written as any memory
+            put(PackTriple(Word(first.TemperatureCount), Word(first.PressureCount)));
+            break;
+        case TForm::LogicBlocks: // written block by block
+        case TForm::LogicCtdBlocks:
+        case TForm::LogicTiltBlocks:
+            break;
         }
         if (!fits) {
             if (start)
@@ -370,6 +457,79 @@ private:
         return true;
     }
 
+    // A ring that has filled: measurement n lies in slot (n - 1) mod slots,
+    // the bytes after the last slot stay as they were, and the recorder
+    // writes next in the slot after the newest.
+    TSimRecording RunWrappedRing(std::size_t slots)
+    {
+        TSimRecording recording;
+        recording.Memory.assign(capacity_, BankFiller);
+        std::vector<TSimExpected> ring(profile_.KeepExpected ? slots : 0);
+        const auto taken = static_cast<std::size_t>(profile_.Measurements);
+        for (std::size_t n = 1; n <= taken; ++n) {
+            const TSimExpected m = Make(static_cast<int>(n));
+            const std::size_t slot = (n - 1) % slots;
+            const auto triple = PackTriple(Word(m.TemperatureCount), Word(m.PressureCount));
+            std::copy(triple.begin(), triple.end(), recording.Memory.begin() + static_cast<std::ptrdiff_t>(3 * slot));
+            if (profile_.KeepExpected)
+                ring[slot] = m;
+        }
+        recording.MeasurementCount = profile_.Measurements;
+        recording.RingWraps = static_cast<int>(taken / slots);
+        const std::size_t oldest = taken % slots;
+        recording.RingPosition = 3 * oldest;
+        for (std::size_t k = 0; k < ring.size(); ++k) {
+            TSimExpected m = ring[(oldest + k) % slots];
+            m.Number = static_cast<int>(k + 1);
+            recording.Measurements.push_back(m);
+        }
+        return recording;
+    }
+
+    // The logic recorder measures eight times a block and keeps what lies
+    // past its pressure limit: a header byte whose bit b marks the block's
+    // measurement b as kept, then the kept measurements' triples. Every
+    // measurement takes its number, kept or not.
+    bool PutLogicBlock()
+    {
+        const int slots = std::min(LogicSlots, profile_.Measurements - next_ + 1);
+        std::vector<TSimExpected> kept;
+        std::uint8_t header = 0;
+        for (int slot = 0; slot < slots; ++slot) {
+            TSimExpected m = Make(next_ + slot);
+            if (*m.PressureCount > logicLimit_) {
+                header = static_cast<std::uint8_t>(header | 1 << slot);
+                kept.push_back(m);
+            }
+        }
+        const std::size_t size = writer_.Bytes().size();
+        const bool pairOpen = pairOpen_;
+        bool fits = writer_.Put(std::span(&header, 1));
+        for (const TSimExpected &m : kept) {
+            fits = fits && writer_.Put(PackTriple(Word(m.TemperatureCount), Word(m.PressureCount)));
+            // The pitch-and-roll recorder lies level: both its angle counts
+            // stay in the middle.
+            if (form_ == TForm::LogicTiltBlocks)
+                fits = fits && writer_.Put(PackTriple(LevelAngleCount, LevelAngleCount));
+            // The logic CTD measures its conductivity for two kept
+            // measurements at once, after the second.
+            if (form_ == TForm::LogicCtdBlocks) {
+                if (pairOpen_)
+                    fits = fits && writer_.Put(PackConductivityTriple(ConductivityCount, ConductivityCount));
+                pairOpen_ = !pairOpen_;
+            }
+        }
+        if (!fits) {
+            writer_.Truncate(size);
+            pairOpen_ = pairOpen;
+            return false;
+        }
+        if (profile_.KeepExpected)
+            measurements_.insert(measurements_.end(), kept.begin(), kept.end());
+        next_ += slots;
+        return true;
+    }
+
     const TSimProfile &profile_;
     TForm form_;
     TCalibration calibration_;
@@ -378,6 +538,9 @@ private:
     TSimRecordWriter writer_;
     std::vector<TSimExpected> measurements_;
     int next_ = 1;
+    int logicLimit_ = 0;
+    bool pairOpen_ = false; // the logic CTD has written the first of a pair
+    std::size_t capacity_ = 0;
 };
 
 std::string Number(std::optional<long double> value)
@@ -595,7 +758,6 @@ bool HasRealisticMemory(int type, std::uint8_t firmware)
 
 void PrepareRealisticImages(const TSimType &type, std::uint8_t firmware, RegisterImage &rid, RegisterImage &ram)
 {
-    (void)firmware;
     if (type.Line == TSimLine::Tessel || type.Line == TSimLine::HeartRate) {
         rid[IntervalOneFlags] = static_cast<std::uint8_t>(rid[IntervalOneFlags] & ~0x08);
         if (type.Line == TSimLine::Tessel && ram.size() >= RamIntervalOneFlags)
@@ -615,6 +777,19 @@ void PrepareRealisticImages(const TSimType &type, std::uint8_t firmware, Registe
     // Their pressure reading is taken as it comes, whatever the water's temperature.
     if (type.Line == TSimLine::VostrelCtd && registers.Compensation != 0)
         write(registers.Compensation + 10, {0, 0, 0, 0, 0, 0});
+    if (const std::optional<TForm> form = FormOf(type.Number, firmware);
+        form == TForm::LogicBlocks || form == TForm::LogicCtdBlocks || form == TForm::LogicTiltBlocks) {
+        const std::optional<TSimPolynomial> pressure = ReadSet(rid, registers.Pressure);
+        const std::optional<long double> count =
+            pressure ? InvertPolynomial(*pressure, LogicLimitPressure, 0, MaxCount) : std::nullopt;
+        const auto limit = static_cast<std::uint16_t>(count ? RoundHalfEven(*count) : 0);
+        rid[LogicLimitHigh] = static_cast<std::uint8_t>(limit >> 8);
+        rid[LogicLimitLow] = static_cast<std::uint8_t>(limit & 0xFF);
+        if (form != TForm::LogicTiltBlocks && ram.size() >= RamLogicLimitHigh + 1) {
+            ram[RamLogicLimitHigh] = static_cast<std::uint8_t>(limit >> 8);
+            ram[RamLogicLimitHigh + 1] = static_cast<std::uint8_t>(limit & 0xFF);
+        }
+    }
     StoreSimImageCRC(rid, type);
 }
 

@@ -135,6 +135,7 @@ TSimProfile RealisticProfile(int measurements);
 // whose calibration its image lacks, has none.
 struct TSimExpected {
     int Number = 0; // the measurement number a conversion gives it, from 1
+    int Taken = 0;  // which of the recorder's measurements it is, from 1 (a wrapped ring's differs)
     TSimPhysical Chosen;
     std::optional<int> TemperatureCount;
     std::optional<int> PressureCount;
@@ -149,10 +150,18 @@ struct TSimExpected {
     TSimChannel OddChannel = TSimChannel::Temperature;
 };
 
+// The logic recorder stores only the measurements past its pressure limit
+// (set to 30 bar by PrepareRealisticImages): Measurements holds those, with
+// their numbers among all it took, and MeasurementCount counts all it took.
+// The Sarvo R records into a ring: once it is full the recorder writes over
+// its oldest measurements from the ring's start again, counting the wraps;
+// Measurements then holds what the ring keeps, oldest first.
 struct TSimRecording {
     std::vector<std::uint8_t> Memory;
     std::vector<TSimExpected> Measurements; // empty unless the profile keeps them
     int MeasurementCount = 0;               // stored, whether kept or not
+    int RingWraps = 0;                      // Sarvo R: how often its ring filled
+    std::size_t RingPosition = 0;           // Sarvo R: where it writes next, in bytes
 };
 
 // Whether the generator knows the record layout of the type at that

@@ -18,6 +18,9 @@ namespace pelagon::sim {
 namespace {
 
 // What the recorder understands. The confirm command is per type.
+// The Sarvo R counts here how often its ring memory filled.
+constexpr RegisterImage::Register RingWrapsRegister = 32;
+
 constexpr std::uint8_t Wake = 0x00;
 constexpr std::uint8_t ReadRam = 0x05;
 constexpr std::uint8_t ReadRid = 0x06;
@@ -397,8 +400,10 @@ void TRecorderSim::UpdateAddresses()
     // The recorder moves its address registers as it records; the CRC does
     // not cover them.
     TSimRecorderFacts facts{type_, serial_, firmware_};
-    facts.MemoryUsed = memory_.Used();
+    facts.MemoryUsed = ringWraps_ > 0 ? ringPosition_ : memory_.Used();
     StoreMemoryAddress(rid_, ram_, facts);
+    if (type_->Number == 3 && rid_.size() >= RingWrapsRegister)
+        rid_[RingWrapsRegister] = static_cast<std::uint8_t>(std::min(ringWraps_, 255));
 }
 
 void TRecorderSim::SetClock(std::optional<TSimClock> clock)
@@ -589,6 +594,7 @@ void TRecorderSim::FillMemory(std::uint32_t seed, std::size_t used)
 {
     std::lock_guard guard(lock_);
     memory_.Fill(seed, used);
+    ringWraps_ = 0;
     UpdateAddresses();
 }
 
@@ -596,6 +602,7 @@ void TRecorderSim::SetMemory(std::vector<std::uint8_t> bytes)
 {
     std::lock_guard guard(lock_);
     memory_.Set(std::move(bytes));
+    ringWraps_ = 0;
     UpdateAddresses();
 }
 
@@ -609,6 +616,8 @@ TSimRecording TRecorderSim::UseRealisticMemory(const TSimProfile &profile)
     rid_ = std::move(rid);
     ram_ = std::move(ram);
     memory_.Set(recording.Memory);
+    ringWraps_ = recording.RingWraps;
+    ringPosition_ = recording.RingPosition;
     UpdateAddresses();
     return recording;
 }

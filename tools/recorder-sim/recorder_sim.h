@@ -337,6 +337,10 @@ private:
     RegisterImage ram_;
     TSimPacketPlan plan_;
     TSimMemory memory_;
+    // A Sarvo R ring that has filled: its address registers point where it
+    // writes next, and register 32 counts the wraps.
+    std::size_t ringPosition_ = 0;
+    int ringWraps_ = 0;
     std::deque<TPendingFault> faults_;
     std::deque<TPendingFault> packetFaults_;
     std::vector<int> sentPackets_;

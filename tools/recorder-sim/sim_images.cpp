@@ -228,6 +228,13 @@ constexpr TRow WordRangeRows[] = {
     {447, "MaxTB_H", Literal, SimRawHigh >> 8},
 };
 
+// The logic recorder keeps a measurement only while its pressure count is
+// past this limit (high byte first); none until a start sets one.
+constexpr TRow LogicLimitRows[] = {
+    {59, "PLR_H", Literal, 0},
+    {60, "PLR_L", Literal, 0},
+};
+
 // The RAM as the Tessel microcontroller holds it (349 registers): the
 // address registers, the status flags and its copy of the settings.
 constexpr TRow MicrocontrollerRamRows[] = {
@@ -366,6 +373,11 @@ bool IsTarnel(const TSimType &type)
     return type.Number == 33;
 }
 
+bool IsLogic(const TSimType &type)
+{
+    return type.Number == 9 || type.Number == 10 || type.Number == 14;
+}
+
 TSetStarts SetStarts(const TSimType &type)
 {
     if (IsTarnel(type))
@@ -496,7 +508,9 @@ std::vector<TSimRegisterValue> InformationRegisters(const TSimRecorderFacts &fac
         Put(values, WordRangeRows, facts);
         return values;
     }
-    if (type.Number == 6) {
+    if (IsLogic(type))
+        Put(values, LogicLimitRows, facts);
+    if (type.Number == 6 || type.Number == 10) {
         Put(values, CtdRangeRows, facts);
         return values;
     }
@@ -525,6 +539,9 @@ std::vector<TSimRegisterValue> RamRegisters(const TSimRecorderFacts &facts)
     case TSimLine::HeartRate: Put(values, IsTarnel(type) ? std::span<const TRow>(TarnelRamRows) : std::span<const TRow>(HeartRamRows), facts); break;
     case TSimLine::VostrelCtd: Put(values, CounterRamRows, facts); break;
     }
+    // The pitch-and-roll logic recorder keeps other registers there in RAM.
+    if (IsLogic(type) && type.Number != 14)
+        Put(values, LogicLimitRows, facts);
     return values;
 }
 

@@ -15,13 +15,17 @@ namespace {
 // closing commands, the line; for a type with an older image, the firmware
 // it ends at, its length and the memory size then.
 using enum TSimLine;
-constexpr std::array<TSimType, 19> Types{{
+constexpr std::array<TSimType, 23> Types{{
     {0,  "Vostrel orvi",       "VostrelT", 19200, 209, 349, 130859, 88, 0x33, 0x32, 23, 0x1E, 255, 255, 255, 255, 255, 0, 74, 0x12, 0x00, Classic},
     {1,  "Vostrel QV",         "VostrelP", 38400, 475, 349, 523797, 88, 0x34, 0x34, 3, 0x1E, 255, 255, 255, 255, 255, 0, 74, 0x12, 0x00, Classic, 2, 397, 523875},
     {2,  "Tessel sarvo",       "TslM",   4800, 319, 349, 65214,   30, 0x3D, 0x3D, 20, 0x04, 255, 255, 255, 16, 16, 130751, 117, 0x0F, 0x12, Tessel},
+    {3,  "Tessel sarvo-R",     "TslR",   2400, 319, 349, 65215,   30, 0x3F, 0x3F, 0,  0x04, 255, 255, 255, 255, 255, 0, 117, 0x0F, 0x12, Tessel},
     {4,  "Tessel hulma",       "TslU",   4800, 319, 349, 65215,   30, 0x47, 0x46, 19, 0x04, 11,  17,  255, 11, 19, 130751, 117, 0x0F, 0x12, Tessel},
     {5,  "Tessel zerva",       "TslC",   4800, 319, 349, 130749,  30, 0x51, 0x51, 14, 0x04, 255, 255, 255, 11, 9,  261821, 117, 0x0F, 0x12, Tessel},
     {6,  "Tessel CTD",         "TslS",   4800, 731, 349, 195871,  30, 0x52, 0x52, 15, 0x04, 255, 255, 255, 11, 11, 392478, 117, 0x0F, 0x12, Tessel, 8, 475, 196127},
+    {9,  "Tessel logic",       "TslL",   4800, 349, 349, 392874,  30, 0x54, 0x54, 2,  0x04, 255, 255, 255, 2,  2,  392861, 117, 0x0F, 0x12, Tessel},
+    {10, "Tessel logic CTD",   "TslK",   4800, 731, 349, 195871,  30, 0x55, 0x55, 6,  0x04, 255, 255, 255, 5,  5,  392478, 117, 0x0F, 0x12, Tessel},
+    {14, "Tessel logic P&R",   "TslY",   4800, 349, 349, 261561,  30, 0x59, 0x59, 4,  0x04, 255, 255, 255, 3,  3,  261791, 117, 0x0F, 0x12, Tessel},
     {15, "Tessel sarvo-F",     "TslB",   4800, 319, 349, 1048064, 30, 0x40, 0x40, 14, 0x04, 255, 255, 255, 8,  14, 2097152, 117, 0x0F, 0x00, Tessel},
     {16, "Tessel irva",        "TslN",   2400, 319, 349, 7872,    30, 0x1F, 0x1F, 10, 0x04, 3,   255, 255, 1,  9,  65216, 117, 0x0F, 0x12, Tessel},
     {20, "Tessel GeoMag",      "TslE",   4800, 1022, 349, 392186, 30, 0x5D, 0x5D, 3,  0x04, 255, 255, 255, 1,  1,  392186, 117, 0x0F, 0x12, Tessel},

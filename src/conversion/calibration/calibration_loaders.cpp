@@ -52,6 +52,14 @@ TSourceTexts NamedFileTexts(const QString &what)
             head + QStringLiteral(" in the RBD file are corrupted")};
 }
 
+// The messages of corrupted temperature constants, by the image they came from.
+TSourceTexts TemperatureConstantTexts()
+{
+    return {QStringLiteral("The temperature calibration constants in the MID file are corrupted") + Advice,
+            QStringLiteral("The calibration constants in the RID file\rare erronous."),
+            QStringLiteral("The calibration constants in the RBD file\rare erronous.")};
+}
+
 } // namespace
 
 bool LoadPaineCalibration(const RegisterImage &image, const QString &sourceName)
@@ -107,6 +115,20 @@ bool LoadLoadCellCalibration(const RegisterImage &image, const QString &sourceNa
     return valid;
 }
 
+bool LoadFreezeCorrection()
+{
+    CoreState &core = Core();
+    const std::uint8_t source = core.CalibrationSource;
+    TCoefficientSet &set = core.Calibration.Pressure;
+    set = {};
+    const bool valid = ReadImageCoefficients(source, FreezeCorrectionRegister, 2, set);
+    // Without the correction every temperature of the download would be
+    // the same wrong value: say so as for the temperature constants.
+    if (!valid)
+        ShowError(TemperatureConstantTexts().For(source), ConversionError);
+    return valid;
+}
+
 void LoadCalibrationConstants()
 {
     CoreState &core = Core();
@@ -133,11 +155,7 @@ void LoadCalibrationConstants()
     };
     const TSourceTexts secondTemperature = NamedFileTexts(QStringLiteral("calibration constants"));
 
-    report(Copy(image, row.CalibOffset1, 6, sets.Temperature),
-           TSourceTexts{QStringLiteral("The temperature calibration constants in the MID file are corrupted") + Advice,
-                        QStringLiteral("The calibration constants in the RID file\rare erronous."),
-                        QStringLiteral("The calibration constants in the RBD file\rare erronous.")}
-               .For(source),
+    report(Copy(image, row.CalibOffset1, 6, sets.Temperature), TemperatureConstantTexts().For(source),
            ConversionError);
 
     if (PressureTypes[type]) {

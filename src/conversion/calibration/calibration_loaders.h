@@ -20,4 +20,14 @@ bool LoadLoadCellCalibration(const RegisterImage &image, const QString &sourceNa
 // computes the reference temperatures of the calibrations.
 void LoadCalibrationConstants();
 
+// The Vostrel orvi's freeze variant measures with a Pt1000 whose raw count a
+// degree-2 polynomial straightens before the temperature polynomial; its
+// three coefficients lie at this register, where the core keeps them in the
+// second (pressure) set.
+inline constexpr RegisterImage::Register FreezeCorrectionRegister = 150;
+// Reads them from the image CoreState::CalibrationSource names. A corrupted
+// coefficient is reported as the temperature constants are and taken as 0.
+// True when all three were valid.
+bool LoadFreezeCorrection();
+
 } // namespace pelagon

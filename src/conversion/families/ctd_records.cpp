@@ -321,6 +321,21 @@ std::array<TCTDSample, 2> ConvertCTDRecord(TRecordPass &pass, const TRecordOutpu
     return samples;
 }
 
+void BeginLogicCTDRecord(TRecordPass &pass)
+{
+    TCTDNumbering &n = pass.Ctd;
+    n.MeasNr = pass.MeasNr;
+    n.RecordCount = pass.RecordCount;
+    BeginCTDRecord(n, TesselLogicCTDNr, 1);
+    pass.MeasNr = n.MeasNr;
+    pass.RecordCount = n.RecordCount;
+    StepPassTime(pass, n.MeasNr);
+    const TMeasurementClock &clock = Conversion().Clock;
+    pass.PhaseOneDateText = clock.DateText;
+    pass.PhaseOneTimeText = clock.TimeText;
+    pass.PhaseOneStamp = ClockStamp();
+}
+
 bool ConvertEightWordRecord(TRecordPass &pass, const TRecordOutputs &out, TDownloadReader &reader)
 {
     ++pass.MeasNr;

@@ -72,6 +72,11 @@ struct TCTDSample {
 // time, conversions, OOR lines, rows and statistics.
 std::array<TCTDSample, 2> ConvertCTDRecord(TRecordPass &pass, const TRecordOutputs &out, TLoggerType type,
                                           const TCTDRecord &record);
+// The logic CTD keeps a record's first sample in a slot of its own: its
+// triple takes the measurement number and time (phase 1), and the record
+// that completes it (phase 3, converted by ConvertCTDRecord) comes back to
+// them.
+void BeginLogicCTDRecord(TRecordPass &pass);
 
 // The Tessel CTD's -T variant: the conductivity word of a record whose
 // temperature the pass has converted into the first sample and whose

@@ -8,6 +8,7 @@
 #include <QByteArrayView>
 #include <QFile>
 
+#include <algorithm>
 #include <charconv>
 #include <vector>
 
@@ -49,7 +50,7 @@ void AppendValue(FileWriter &out, QByteArrayView line)
 
 } // namespace
 
-bool ExtractRecycledDownload(const QString &downloadFileName, std::int64_t position)
+bool ExtractRecycledDownload(const QString &downloadFileName, std::int64_t position, std::int64_t ringValues)
 {
     QFile download(downloadFileName);
     if (!download.open(QIODevice::ReadOnly)) {
@@ -64,16 +65,21 @@ bool ExtractRecycledDownload(const QString &downloadFileName, std::int64_t posit
     FileWriter out;
     const QString name = ChangeFileExt(downloadFileName, QStringLiteral(".DAR"));
     bool written = out.open(name);
-    if (position < 0 || position > static_cast<std::int64_t>(lines.size())) {
+    const auto lineCount = static_cast<std::int64_t>(lines.size());
+    const std::int64_t ring = ringValues < 0 ? lineCount : std::min(ringValues, lineCount);
+    if (position < 0 || position > ring) {
         out.commit();
         ShowKelvaraMessage(QStringLiteral("The DAD file is inconsistent with\rno. of meas. Terminating conversion"),
                            QStringLiteral("Conversion Error"), MB_OK | MB_ICONERROR);
         return false;
     }
     const auto p = static_cast<std::size_t>(position);
-    for (std::size_t k = p; k < lines.size(); ++k)
+    const auto end = static_cast<std::size_t>(ring);
+    for (std::size_t k = p; k < end; ++k)
         AppendValue(out, lines[k]);
     for (std::size_t k = 0; k < p; ++k)
+        AppendValue(out, lines[k]);
+    for (std::size_t k = end; k < lines.size(); ++k)
         AppendValue(out, lines[k]);
     written = written && out.commit();
     if (!written)

@@ -12,6 +12,9 @@ namespace pelagon {
 // the end, then the first position lines. Shows the reason and returns false
 // when the download is missing, holds fewer lines than position (the .DAR is
 // then left empty) or the .DAR cannot be written.
-bool ExtractRecycledDownload(const QString &downloadFileName, std::int64_t position);
+// ringValues: where the ring's records end in the download (negative: at its
+// end). What follows them is the memory's filler, which stays at the end: in
+// the middle of the records it would shift every record after it.
+bool ExtractRecycledDownload(const QString &downloadFileName, std::int64_t position, std::int64_t ringValues = -1);
 
 } // namespace pelagon

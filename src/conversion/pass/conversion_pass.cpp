@@ -2,9 +2,11 @@
 
 #include "conversion/calibration/calibration_loaders.h"
 #include "conversion/families/ctd_records.h"
+#include "conversion/families/logic_slots.h"
 #include "conversion/families/sound_recordings.h"
 #include "conversion/families/temperature_pressure_records.h"
 #include "conversion/families/tilt_records.h"
+#include "conversion/files/recycled_download.h"
 #include "conversion/intervals/measurement_intervals.h"
 #include "conversion/intervals/reference_temperatures.h"
 #include "conversion/intervals/time_stepping.h"
@@ -16,6 +18,7 @@
 #include "conversion/values/date_time_text.h"
 #include "core/calibration/calibration_sets.h"
 #include "core/images/image_timing.h"
+#include "core/model/model_table.h"
 #include "core/model/type_families.h"
 #include "core/model/type_tables.h"
 #include "core/results/channel_statistics.h"
@@ -24,6 +27,7 @@
 #include "core/services/message_box.h"
 #include "core/state/core_state.h"
 #include "core/state/link_state.h"
+#include "core/util/kelvara_utils.h"
 #include "platform/file_writer.h"
 
 #include <QFileInfo>
@@ -82,6 +86,11 @@ struct TPassContext {
     // records).
     TTiltState tilt;
     TIntervalSwitchPair tiltSwitches;
+    // The logic family: the channels of the block in hand, and the logic
+    // CTD's record whose first sample waits for the slot that completes it.
+    TChannelSet logicChannels;
+    bool logicCtdPending = false;
+    TCTDRecord logicCtd;
 };
 
 const TIntervalFlagRow &CurrentIntervalRow()
@@ -233,6 +242,44 @@ bool ConvertCTDKind(TPassContext &ctx)
     record.Conductivity = {c.A, c.B};
     ConvertCTDRecord(ctx.pass, ctx.out, TesselCTDNr, record);
     return true;
+}
+
+// The logic CTD's record is spread over two slots: the first holds the
+// first sample's triple, the next slot with a record the second sample's
+// triple and the conductivity triple.
+bool ConvertLogicCTDKind(TPassContext &ctx)
+{
+    if (!ctx.logicCtdPending) {
+        ctx.logicCtd = TCTDRecord{};
+        ctx.logicCtd.Phase = 3;
+        ctx.logicCtd.FirstTemperature = ctx.pass.Samples.Temperature[0];
+        ctx.logicCtd.Pressure[0] = ctx.words.B;
+        BeginLogicCTDRecord(ctx.pass);
+        ctx.logicCtdPending = true;
+        return true;
+    }
+    TCTDRecord record = ctx.logicCtd;
+    record.SecondTemperature = ctx.words.A;
+    record.Pressure[1] = ctx.words.B;
+    ctx.reader.CheckBankEnd();
+    if (!ctx.reader.ReadDadTriple(true))
+        return false;
+    const TTripleWords c = ConductivityTripleWords(ctx.reader.B[0], ctx.reader.B[1], ctx.reader.B[2]);
+    record.Conductivity = {c.A, c.B};
+    ctx.logicCtdPending = false;
+    ConvertCTDRecord(ctx.pass, ctx.out, TesselLogicCTDNr, record);
+    return true;
+}
+
+// A logic slot without a record: the measurement the recorder did not keep
+// still has its number and its time. The logic CTD steps its own slot
+// counter; the other two step it after every turn.
+void TakeEmptyLogicSlot(TPassContext &ctx)
+{
+    ++ctx.pass.MeasNr;
+    StepPassTime(ctx.pass, ctx.pass.MeasNr);
+    if (ctx.type == TesselLogicCTDNr)
+        ctx.pass.Ctd.Cycle = NextLogicSlot(ctx.pass.Ctd.Cycle);
 }
 
 // ---- Kind 8: sound recorders ----
@@ -574,7 +621,7 @@ bool ConvertRecord(TPassContext &ctx)
     case K::TemperatureConductivity:
         return ConvertTemperatureConductivity(ctx);
     case K::CTD:
-        return ConvertCTDKind(ctx);
+        return ctx.type == TesselLogicCTDNr ? ConvertLogicCTDKind(ctx) : ConvertCTDKind(ctx);
     case K::ThreeAxisTilt:
     case K::PitchRoll:
     case K::Compass2D:
@@ -661,6 +708,10 @@ void CommonTemperatureStep(TPassContext &ctx)
     if (!TakesCommonTemperatureStep(ctx.kind, ctx.type, ctx.firmware) || IsTiltFamilyKind(ctx.kind))
         return;
     if (ctx.kind == TConversionKind::Sound && ctx.soundSwitch)
+        return;
+    // The logic CTD's second triple holds the second sample, which its
+    // record routine converts under that sample's own number.
+    if (ctx.type == TesselLogicCTDNr && ctx.logicCtdPending)
         return;
     // With a pair switch on, the temperature-and-pressure routine converts
     // the record's words as a pair itself.
@@ -774,6 +825,8 @@ bool LoadPassCalibration(TLoggerType type, std::uint8_t firmware)
     else
         LoadCalibrationConstants();
     const CoreState &core = Core();
+    if (core.CurrentLogger.IsFreezeVariant())
+        LoadFreezeCorrection();
     if (type == TesselGeoMagNr || (type == TesselMagneticNr && core.BmdOutputEnabled)) {
         if (!LoadMagneticRegulationConstants(core.CalibrationSource)) {
             ShowKelvaraMessage(QStringLiteral("The calibration constants in the sequence file\rare erronous."),
@@ -781,6 +834,43 @@ bool LoadPassCalibration(TLoggerType type, std::uint8_t firmware)
             return false;
         }
     }
+    return true;
+}
+
+// A Sarvo R whose ring memory has wrapped: how often (register 32 of the
+// measurement image) and where in the ring the recorder writes next.
+struct TWrappedRing {
+    int Count = 0;
+    std::int64_t Position = 0; // values (bytes) of the download
+};
+
+std::optional<TWrappedRing> WrappedRing(TLoggerType type)
+{
+    const RegisterImage &mid = Core().MidImage;
+    if (type != TesselSarvoRNr || mid.size() < 32 || mid[32] < 1)
+        return std::nullopt;
+    return TWrappedRing{mid[32], Link().RingPosition};
+}
+
+bool IsDownloadFile(const QString &name)
+{
+    return QFileInfo(name).suffix().compare(QStringLiteral("DAD"), Qt::CaseInsensitive) == 0;
+}
+
+// Writes the ring's download in time order as the .DAR and runs the clock
+// up to the oldest measurement the ring still holds, so that the first
+// record converted takes its time. False (message shown) when the download
+// is missing or shorter than the position.
+bool PrepareWrappedRing(const TWrappedRing &ring, const QString &download)
+{
+    const std::int64_t ringMeasurements = RecorderTypes[TesselSarvoRNr].MaxMeasurements;
+    if (!ExtractRecycledDownload(download, ring.Position, ringMeasurements * 3))
+        return false;
+    ConversionState &conversion = Conversion();
+    const std::int64_t older = ring.Position / 3 + ringMeasurements * (ring.Count - 1);
+    for (std::int64_t n = 1; n <= older; ++n)
+        StepMeasurementTime(n);
+    conversion.RecycledMemory = older > 0;
     return true;
 }
 
@@ -865,12 +955,23 @@ bool ConvertDADRecords(const TConvertDataRequest &request, std::vector<std::uint
         request.Switches.PressureLinearEstimationOn && PressureTypes[type] && !noPressure;
 
     // Source.
-    const QString sourceKind = request.SourceFileName.isEmpty()
-                                   ? QStringLiteral("DAD")
-                                   : QStringLiteral(".") + QFileInfo(request.SourceFileName).suffix();
-    const QString sourceName = request.SourceFileName.isEmpty()
-                                   ? ResultFileName(request.FileName, QStringLiteral("DAD"))
-                                   : request.SourceFileName;
+    QString sourceKind = QStringLiteral("DAD");
+    QString sourceName = request.SourceFileName;
+    if (const std::optional<TWrappedRing> ring = WrappedRing(type)) {
+        sourceKind = QStringLiteral("DAR");
+        // A download given as the source is read in time order as well: in
+        // memory order its oldest measurement would not come first.
+        const bool givenDownload = !sourceName.isEmpty() && IsDownloadFile(sourceName);
+        const QString download = givenDownload ? sourceName : ResultFileName(request.FileName, QStringLiteral("DAD"));
+        if (!PrepareWrappedRing(*ring, download))
+            return false;
+        if (givenDownload)
+            sourceName = ChangeFileExt(sourceName, QStringLiteral(".DAR"));
+    }
+    if (sourceName.isEmpty())
+        sourceName = ResultFileName(request.FileName, sourceKind);
+    else
+        sourceKind = QStringLiteral(".") + QFileInfo(sourceName).suffix();
     files.SourceKind = sourceKind;
     files.HeartBurst = {};
 
@@ -927,22 +1028,42 @@ bool ConvertDADRecords(const TConvertDataRequest &request, std::vector<std::uint
 
     const bool rangeLimited = reconversion && !conversion.ReconAllData;
     const bool skipBankCheck = type == VostrelLCnr;
+    // The logic family's slot counter; the logic CTD's record routine steps
+    // it as its cycle.
+    const bool logic = LogicTypes[type];
+    int &logicSlot = pass.Ctd.Cycle;
+    if (logic)
+        logicSlot = LogicHeaderSlot;
     TDadSource &source = files.Source();
     while (!ctx.stop && !ctx.reader.EndOfData && !source.AtEnd()) {
         ctx.reader.ErasedRecord = true;
         if (SecondaryIntervalTypes[type] && pass.MeasNr > 0)
             RunIntervalSwitches(ctx);
-        if (!PreRead(ctx))
-            break;
-        CommonTemperatureStep(ctx);
-        if (!ConvertRecord(ctx))
-            break;
+        bool holdsRecord = true;
+        if (logic) {
+            if (!StepIntoLogicBlock(ctx.reader, logicSlot, ctx.logicChannels, pass.MeasNr))
+                break;
+            holdsRecord = LogicSlotHoldsRecord(ctx.logicChannels, logicSlot);
+        }
+        if (holdsRecord) {
+            if (!PreRead(ctx))
+                break;
+            CommonTemperatureStep(ctx);
+            if (!ConvertRecord(ctx))
+                break;
+        } else {
+            TakeEmptyLogicSlot(ctx);
+        }
         if (!WritesOwnDacLines(type) && ctx.kind != TConversionKind::VostrelCTD && ctx.kind != TConversionKind::Heart
             && ctx.kind != TConversionKind::HeartOld)
             ctx.reader.WriteDacLine(pass.MeasNr);
+        if (type == TesselLogicNr || type == TesselLogicPRNr)
+            logicSlot = NextLogicSlot(logicSlot);
         if (!skipBankCheck)
             ctx.reader.CheckBankEnd(SoundTypes[type]);
-        if (rangeLimited && pass.MeasNr >= conversion.ReconLastNr)
+        // A logic CTD sample numbered but still waiting for the slot that
+        // completes it belongs to the range all the same.
+        if (rangeLimited && pass.MeasNr >= conversion.ReconLastNr && !ctx.logicCtdPending)
             ctx.stop = true;
         if (progress && pass.MeasNr >= ProgressStep && pass.MeasNr % ProgressStep == 0)
             progress->ShowMeasurementCount(pass.MeasNr);

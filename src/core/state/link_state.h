@@ -138,6 +138,9 @@ struct LinkState {
     std::uint8_t AddressLow = 0;
     // Type 3: register 32 of the image marks the large memory.
     bool LargeMemoryFlag = false;
+    // Type 3: where in its ring the recorder writes next, in bytes (what the
+    // address registers give before a wrapped ring counts as full).
+    std::int32_t RingPosition = 0;
     std::array<TExtraMeasurement, 3> ExtraMeasurements;
     // Tarnel transmitter: MES packages stored, and their bytes (6 each).
     std::uint16_t MesPackageCount = 0;

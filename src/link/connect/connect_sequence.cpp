@@ -406,13 +406,15 @@ void ConnectSequence::MemoryUsed()
 {
     CoreState &core = Core();
     const TLoggerType type = CurrentType();
+    // A Sarvo R whose ring has wrapped holds a full memory: the count needs
+    // the flag of this recorder, not the one an earlier image left.
+    if (type == TesselSarvoRNr)
+        Link().LargeMemoryFlag = core.RidImage[32] != 0;
     if (type == PTQuorvanNr)
         ComputeMemoryUsedFromImage(core.RidImage);
     else
         ComputeMemoryUsed();
     LoadExtraMeasurements();
-    if (type == TesselSarvoRNr)
-        Link().LargeMemoryFlag = core.RidImage[32] != 0;
     if (powerDown_)
         return;
     if (!UsbTypes[type])
@@ -732,7 +734,8 @@ TRun ConnectSequence::Run()
     facts.CrcPassedOnCompare = state.CrcFaultAccepted;
     facts.StoredMeasurementCount = link.MeasurementCount;
     facts.RecycleCount = core.RidImage[32];
-    facts.CurrentMeasurementPosition = link.MemoryUsedBytes;
+    // A wrapped ring counts as full memory; where it writes is its position.
+    facts.CurrentMeasurementPosition = link.RingPosition;
     if (mddFound)
         facts.MddMismatchCount = RegisterListings().MedMddMismatchCount;
     Step(ritText, WriteRitFile(false, facts));

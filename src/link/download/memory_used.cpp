@@ -139,6 +139,8 @@ void ComputeMemoryUsedBanked()
             count *= 2;
         if (type == TesselCTDNr && logger.IsTVariant())
             count = bytes / 3;
+        if (type == TesselSarvoRNr)
+            Link().RingPosition = Clamp32(bytes);
         if (type == TesselSarvoRNr && link.LargeMemoryFlag) {
             bytes = RecorderTypes[type].MemorySize;
             count = RecorderTypes[type].MaxMeasurements;

@@ -15,14 +15,18 @@
 #include "link/device/link_object.h"
 #include "link/download/data_stats.h"
 #include "link/download/memory_download.h"
+#include "platform/extended_codec.h"
 #include "recorder-sim/memory_generator.h"
 #include "recorder-sim/pty_server.h"
 #include "recorder-sim/recorder_sim.h"
+#include "recorder-sim/sim_images.h"
 #include "support/served_recorder.h"
 #include "support/recorded_log.h"
 #include "support/recorder_setup.h"
 #include "support/recording_services.h"
 
+#include <QDateTime>
+#include <QDirIterator>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -31,6 +35,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <future>
 #include <iterator>
 #include <mutex>
@@ -170,18 +175,29 @@ protected:
     }
 
     QString Path(const char *ext) const { return dir_.filePath(QStringLiteral("E.") + QLatin1String(ext)); }
+    // The text of the one file below the data folder that ends in ext.
+    std::string FoundText(const char *ext) const
+    {
+        QDirIterator it(dir_.path(), {QStringLiteral("*.") + QLatin1String(ext)}, QDir::Files,
+                        QDirIterator::Subdirectories);
+        return it.hasNext() ? ReadText(it.next()) : std::string("<none>");
+    }
 
     // A recorder of type with the realistic memory of measurements (at
     // least), connected and downloaded to E.DAD; the data file is to have a
-    // decimal point and date and time in columns of their own.
-    void Download(TLoggerType type, int measurements, sim::TSimRecording &recording)
+    // decimal point and date and time in columns of their own. prepare makes
+    // the recorder a variant of its type before it measures.
+    void Download(TLoggerType type, int measurements, sim::TSimRecording &recording,
+                  const std::function<void(TRecorderSim &)> &prepare = {}, std::uint16_t serial = 57)
     {
         Reset();
         SetMainWindowServices(std::make_unique<FileWindow>());
         Core().DataDirectory = dir_.path();
-        TRecorderSim recorder(type, 57);
+        TRecorderSim recorder(type, serial);
+        if (prepare)
+            prepare(recorder);
         recording = recorder.UseRealisticMemory(sim::RealisticProfile(measurements));
-        ASSERT_GE(recording.Measurements.size(), static_cast<std::size_t>(measurements));
+        ASSERT_GE(recording.MeasurementCount, measurements);
         ServedRecorder served(recorder);
         ASSERT_FALSE(served.Path().isEmpty());
         LogView view;
@@ -329,6 +345,136 @@ TEST_F(SimConversionTest, EachTypeOfTheEditionConvertsItsDownloadIntoTheValuesIt
             shown += faults[i] + "\n";
         EXPECT_TRUE(faults.empty()) << faults.size() << " disagreements, the first:\n" << shown;
     }
+}
+
+// The logic recorder keeps only what it measures past its pressure limit,
+// in blocks of eight behind a header of which it kept: the conversion gives
+// each kept measurement its own number and time among all the recorder took.
+// The logic CTD's records span two kept measurements; the pitch-and-roll
+// recorder's carry its angles after the temperature and pressure.
+TEST_F(SimConversionTest, TheLogicRecordersConvertTheMeasurementsTheyKeptUnderTheirOwnNumbers)
+{
+    for (const TLoggerType type : {TesselLogicNr, TesselLogicCTDNr, TesselLogicPRNr}) {
+        SCOPED_TRACE(::testing::Message() << "type " << TypeNumber(type));
+        sim::TSimRecording recording;
+        Download(type, 300, recording);
+        if (HasFatalFailure())
+            return;
+        // Deeper than 30 bar in the middle of the dive only.
+        ASSERT_GT(recording.Measurements.size(), 100u);
+        ASSERT_LT(recording.Measurements.size(), 250u);
+        TConversionOORs oors;
+        ASSERT_TRUE(ConvertRetrievedData(Path("DAT"), {}, oors)) << Boxes();
+
+        const std::vector<Fields> rows = DataRows(Path("DAT"));
+        ASSERT_EQ(rows.size(), recording.Measurements.size());
+        std::vector<std::string> faults;
+        for (std::size_t k = 0; k < rows.size(); ++k) {
+            const Fields &row = rows[k];
+            const TSimExpected &e = recording.Measurements[k];
+            const auto [date, time] = MeasurementTime(e.Number);
+            const std::string where = std::to_string(e.Number) + ": ";
+            if (row.size() < 5) {
+                faults.push_back(where + std::to_string(row.size()) + " columns");
+                continue;
+            }
+            if (row[0] != std::to_string(e.Number) || row[1] != date || row[2] != time)
+                faults.push_back(where + row[0] + " " + row[1] + " " + row[2]);
+            if (!Written(row[3], *e.Temperature, Core().TemperatureUnits.Decimals))
+                faults.push_back(where + "temperature " + row[3]);
+            const bool oddTemperature = e.Oddity != TSimOddity::None && e.Oddity != TSimOddity::Spike &&
+                                        e.OddChannel == sim::TSimChannel::Temperature;
+            if (!oddTemperature && !Written(row[4], *e.Pressure, Core().PressureUnits.Decimals))
+                faults.push_back(where + "pressure " + row[4]);
+        }
+        EXPECT_TRUE(faults.empty()) << faults.size() << " disagreements, the first: " << faults.front();
+    }
+}
+
+// The Sarvo R's ring has filled once and taken 100 more: the download holds
+// the newest hundred in its first slots and the filler after the ring. The
+// conversion reads the ring from its oldest measurement on, with that
+// measurement's own time.
+TEST_F(SimConversionTest, AWrappedRingConvertsFromItsOldestMeasurement)
+{
+    sim::TSimRecording recording;
+    const int ringSlots = static_cast<int>(RecorderTypes[TesselSarvoRNr].MaxMeasurements);
+    Download(TesselSarvoRNr, ringSlots + 100, recording);
+    if (HasFatalFailure())
+        return;
+    ASSERT_EQ(recording.RingWraps, 1);
+    ASSERT_EQ(recording.RingPosition, 300u);
+    EXPECT_EQ(Link().RingPosition, 300);
+    // The connection's report names the wrap and where the ring goes on.
+    const std::string rit = FoundText("RIT");
+    EXPECT_NE(rit.find("\tNumber of memory recycles     : 1\r\n\tCurrent no. / pos. of meas.   : 100\r\n"),
+              std::string::npos)
+        << rit;
+    TConversionOORs oors;
+    ASSERT_TRUE(ConvertRetrievedData(Path("DAT"), {}, oors)) << Boxes();
+
+    const std::vector<Fields> rows = DataRows(Path("DAT"));
+    ASSERT_EQ(rows.size(), recording.Measurements.size());
+    const QDateTime start(QDate(2024, 5, 1), QTime(12, 0));
+    std::vector<std::string> faults;
+    for (std::size_t k = 0; k < rows.size(); ++k) {
+        const Fields &row = rows[k];
+        const TSimExpected &e = recording.Measurements[k];
+        const QDateTime taken = start.addSecs(600LL * (e.Taken - 1));
+        const std::string where = std::to_string(e.Number) + " (" + std::to_string(e.Taken) + "): ";
+        if (row.size() < 5) {
+            faults.push_back(where + std::to_string(row.size()) + " columns");
+            continue;
+        }
+        if (row[0] != std::to_string(e.Number) ||
+            row[1] != taken.toString(QStringLiteral("dd.MM.yy")).toStdString() ||
+            row[2] != taken.toString(QStringLiteral("hh:mm:ss")).toStdString())
+            faults.push_back(where + row[0] + " " + row[1] + " " + row[2]);
+        if (!Written(row[3], *e.Temperature, Core().TemperatureUnits.Decimals))
+            faults.push_back(where + "temperature " + row[3]);
+    }
+    EXPECT_EQ(recording.Measurements.front().Taken, 101);
+    EXPECT_TRUE(faults.empty()) << faults.size() << " disagreements, the first: " << faults.front();
+}
+
+// The orvi's freeze variant straightens its Pt1000's count with the
+// polynomial at register 150 before its temperature polynomial; the
+// conversion does the same and gives the temperatures it measured.
+TEST_F(SimConversionTest, TheOrviFreezeVariantConvertsThroughItsStraighteningPolynomial)
+{
+    const auto freeze = [](TRecorderSim &recorder) {
+        RegisterImage rid = recorder.Rid();
+        rid[1] = 16;
+        // x' = 200 + 0.9 x + 0.00002 x^2
+        const long double straighten[] = {200.0L, 0.9L, 0.00002L};
+        for (int k = 0; k < 3; ++k)
+            EncodeExtended(straighten[k], rid.Range(150 + 10 * k, ExtendedSize).data());
+        sim::StoreSimImageCRC(rid, recorder.TypeRow());
+        recorder.SetRid(rid);
+    };
+    sim::TSimRecording recording;
+    // Orvis up to serial 549 send their memory as a stream, without packets.
+    Download(VostrelOrviNr, 60, recording, freeze, 1000);
+    if (HasFatalFailure())
+        return;
+    ASSERT_TRUE(Core().CurrentLogger.IsFreezeVariant());
+    TConversionOORs oors;
+    ASSERT_TRUE(ConvertRetrievedData(Path("DAT"), {}, oors)) << Boxes();
+
+    const std::vector<Fields> rows = DataRows(Path("DAT"));
+    ASSERT_EQ(rows.size(), recording.Measurements.size());
+    std::vector<std::string> faults;
+    for (std::size_t k = 0; k < rows.size(); ++k) {
+        const Fields &row = rows[k];
+        const TSimExpected &e = recording.Measurements[k];
+        if (row.size() < 4 || row[0] != std::to_string(e.Number)) {
+            faults.push_back(std::to_string(e.Number) + ": " + (row.empty() ? "" : row[0]));
+            continue;
+        }
+        if (!Written(row[3], *e.Temperature, Core().TemperatureUnits.Decimals))
+            faults.push_back(std::to_string(e.Number) + " temperature " + row[3]);
+    }
+    EXPECT_TRUE(faults.empty()) << faults.size() << " disagreements, the first: " << faults.front();
 }
 
 // Corrected with the last good count, the out-of-range temperatures of a

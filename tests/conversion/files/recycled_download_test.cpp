@@ -71,6 +71,18 @@ TEST_F(RecycledDownload, AShortDownloadLeavesAnEmptyDar)
     EXPECT_EQ(messages_[0], "Conversion Error|The DAD file is inconsistent with\rno. of meas. Terminating conversion");
 }
 
+TEST_F(RecycledDownload, TheFillerAfterTheRingStaysAtTheEnd)
+{
+    // Two three-value records of a six-value ring, then the bank's filler:
+    // moved into the middle it would shift the record after it by a value.
+    const QString name = Write("1\r\n2\r\n3\r\n4\r\n5\r\n6\r\n255\r\n");
+    EXPECT_TRUE(ExtractRecycledDownload(name, 3, 6));
+    EXPECT_EQ(Dar(), "4\r\n5\r\n6\r\n1\r\n2\r\n3\r\n255\r\n");
+    // A position past the ring's records does not fit the download.
+    EXPECT_FALSE(ExtractRecycledDownload(name, 7, 6));
+    EXPECT_EQ(messages_.size(), 1);
+}
+
 TEST_F(RecycledDownload, AMissingDownloadWritesNothing)
 {
     const QString name = dir_.filePath(QStringLiteral("RING.DAD"));

@@ -146,6 +146,9 @@ TEST_F(MemoryUsed, CountsOfVariantsAndSpecialMemories)
     ComputeMemoryUsedBanked();
     EXPECT_EQ(Link().MemoryUsedBytes, 65215);
     EXPECT_EQ(Link().MeasurementCount, 21738);
+    // The wrapped ring counts as full; where it writes next is kept apart
+    // for the conversion, which starts the ring there.
+    EXPECT_EQ(Link().RingPosition, 0x150 - 1 - 319);
 }
 
 TEST_F(MemoryUsed, AnExtraMeasurementCountsOneMore)

@@ -121,6 +121,67 @@ TEST(MemoryGenerator, AMemoryWithoutItsExpectedValues)
     EXPECT_EQ(recording.Memory.size(), 600u);
 }
 
+TEST(MemoryGenerator, TheLogicRecorderKeepsWhatLiesPastItsLimitInBlocksOfEight)
+{
+    // 40 bar is past the 30-bar limit, 20 bar is not: of ten measurements
+    // the recorder keeps the second, fourth and tenth.
+    TSimProfile profile = Steady(10, {.Temperature = 15, .Pressure = 20});
+    for (const int kept : {1, 3, 9})
+        profile.Values[static_cast<std::size_t>(kept)].Pressure = 40;
+    sim::TRecorderSim logic(9, 57);
+    const TSimRecording recording = logic.UseRealisticMemory(profile);
+    EXPECT_EQ(recording.MeasurementCount, 10);
+    ASSERT_EQ(recording.Measurements.size(), 3u);
+    EXPECT_EQ(recording.Measurements[0].Number, 2);
+    EXPECT_EQ(recording.Measurements[1].Number, 4);
+    EXPECT_EQ(recording.Measurements[2].Number, 10);
+    const int limit = logic.Rid()[59] * 256 + logic.Rid()[60];
+    EXPECT_GT(*recording.Measurements[0].PressureCount, limit);
+    // Header 0b1010, two triples; header 0b10 for the last two slots, one triple.
+    const std::vector<std::uint8_t> &memory = recording.Memory;
+    ASSERT_EQ(memory.size(), 11u);
+    EXPECT_EQ(memory[0], 0x0A);
+    EXPECT_EQ(Words(memory, 1), std::make_pair(*recording.Measurements[0].TemperatureCount,
+                                               *recording.Measurements[0].PressureCount));
+    EXPECT_EQ(memory[7], 0x02);
+    EXPECT_EQ(Words(memory, 8).second, *recording.Measurements[2].PressureCount);
+}
+
+TEST(MemoryGenerator, TheLogicCTDMeasuresItsConductivityForTwoKeptMeasurements)
+{
+    TSimProfile profile = Steady(10, {.Temperature = 15, .Pressure = 20});
+    for (const int kept : {1, 3, 9})
+        profile.Values[static_cast<std::size_t>(kept)].Pressure = 40;
+    const TSimRecording recording = sim::TRecorderSim(10, 57).UseRealisticMemory(profile);
+    // The tenth waits for a second kept measurement: no conversion can give
+    // it its conductivity yet.
+    ASSERT_EQ(recording.Measurements.size(), 2u);
+    EXPECT_EQ(recording.Measurements[1].Number, 4);
+    const std::vector<std::uint8_t> &memory = recording.Memory;
+    ASSERT_EQ(memory.size(), 14u);
+    EXPECT_EQ(memory[0], 0x0A);
+    EXPECT_EQ(Words(memory, 4).first, *recording.Measurements[1].TemperatureCount);
+    EXPECT_EQ(memory[10], 0x02);
+}
+
+TEST(MemoryGenerator, TheSarvoRWritesOverItsOldestMeasurementsOnceItsRingIsFull)
+{
+    // 21738 slots of three bytes and one filler byte; two more measurements
+    // than slots.
+    TSimProfile profile = Steady(21740, {.Temperature = 15, .Pressure = 20});
+    profile.Values[21738].Temperature = 10; // the 21739th lands in slot 1
+    const TSimRecording recording = sim::TRecorderSim(3, 57).UseRealisticMemory(profile);
+    EXPECT_EQ(recording.RingWraps, 1);
+    EXPECT_EQ(recording.RingPosition, 6u);
+    ASSERT_EQ(recording.Memory.size(), 65215u);
+    EXPECT_EQ(recording.Memory[65214], sim::BankFiller);
+    ASSERT_EQ(recording.Measurements.size(), 21738u);
+    EXPECT_EQ(recording.Measurements.front().Taken, 3);
+    EXPECT_EQ(recording.Measurements.front().Number, 1);
+    EXPECT_EQ(recording.Measurements[21736].Taken, 21739);
+    EXPECT_EQ(Words(recording.Memory, 0).first, *recording.Measurements[21736].TemperatureCount);
+}
+
 TEST(MemoryGenerator, ValuesAreThoseOfTheWholeCountsStored)
 {
     // 20.004 °C lies between counts 2000 and 2001 (20.0125); the nearer is stored.

@@ -160,13 +160,15 @@ TEST_F(SettingsFileTest, TheProgramsSettingsFileForEachType)
     };
     const Case cases[] = {
         {0, "/home/tester/.cfg/Kelvara/Pelagon/VostrelT.ini"},
-        {2, "/home/tester/.cfg/Kelvara/Pelagon/TslM.ini"},   {4, "/home/tester/.cfg/Kelvara/Pelagon/TslU.ini"},
+        {2, "/home/tester/.cfg/Kelvara/Pelagon/TslM.ini"},   {3, "/home/tester/.cfg/Kelvara/Pelagon/TslR.ini"},
+        {4, "/home/tester/.cfg/Kelvara/Pelagon/TslU.ini"},
         {5, "/home/tester/.cfg/Kelvara/Pelagon/TslC.ini"},   {15, "/home/tester/.cfg/Kelvara/Pelagon/TslB.ini"},
         {16, "/home/tester/.cfg/Kelvara/Pelagon/TslN.ini"},  {23, "/home/tester/.cfg/Kelvara/Pelagon/TslV.ini"},
         {24, "/home/tester/.cfg/Kelvara/Pelagon/TslR.ini"},  {26, "/home/tester/.cfg/Kelvara/Pelagon/TslUHT.ini"},
         {27, "/home/tester/.cfg/Kelvara/Pelagon/TslNHT.ini"}, {29, "/home/tester/.cfg/Kelvara/Pelagon/TslMHL.ini"},
         {25, "/home/tester/.cfg/Kelvara/Pelagon/VoCTD.ini"},  {31, "/home/tester/.cfg/Kelvara/Pelagon/VostrelD.ini"},
-        {6, "/home/tester/.cfg/Kelvara/Pelagon/TslS.ini"},
+        {6, "/home/tester/.cfg/Kelvara/Pelagon/TslS.ini"},    {9, "/home/tester/.cfg/Kelvara/Pelagon/TslL.ini"},
+        {10, "/home/tester/.cfg/Kelvara/Pelagon/TslK.ini"},   {14, "/home/tester/.cfg/Kelvara/Pelagon/TslY.ini"},
         {20, "/home/tester/.cfg/Kelvara/Pelagon/TslE.ini"},  {1, "/home/tester/.cfg/Kelvara/Pelagon/VostrelP.ini"},
         {32, "/home/tester/.cfg/Kelvara/Pelagon/Quorvan.ini"},  {33, "/home/tester/.cfg/Kelvara/Pelagon/TarnelTx.ini"},
         {34, "/home/tester/.cfg/Kelvara/Pelagon/TarnelRx.ini"},
