@@ -55,6 +55,18 @@ QLabel *StatLabel(QWidget *parent, const char *name)
 
 } // namespace
 
+QBrush BarGradient(const QColor &colour)
+{
+    // In each bar's own box: the series colour at the top, fading towards
+    // white at the base.
+    QLinearGradient gradient(0, 0, 0, 1);
+    gradient.setCoordinateMode(QGradient::ObjectMode);
+    gradient.setColorAt(0, colour);
+    gradient.setColorAt(1, QColor::fromRgbF(colour.redF() * 0.25f + 0.75f, colour.greenF() * 0.25f + 0.75f,
+                                            colour.blueF() * 0.25f + 0.75f));
+    return QBrush(gradient);
+}
+
 THistogramDialog1::THistogramDialog1(QWidget *parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("HistogramDialog1"));
@@ -294,7 +306,7 @@ void THistogramDialog1::Recompute()
     title_->setText(series.Title);
     const QColor colour = QColor::fromRgb(series.Colour);
     series1_->setPen(QPen(colour.darker(130)));
-    series1_->setBrush(QBrush(colour));
+    series1_->setBrush(BarGradient(colour));
     ShowBars();
 
     texts_ = HistogramTexts(statistics, decimals);

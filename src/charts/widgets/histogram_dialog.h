@@ -3,6 +3,7 @@
 #include "charts/histogram/histogram.h"
 #include "charts/histogram/histogram_report.h"
 
+#include <QBrush>
 #include <QDialog>
 #include <QRgb>
 
@@ -32,6 +33,9 @@ struct THistogramSeries {
     int Column = 0;
     bool Active = true;
 };
+
+// The fill of the histogram's bars: a gradient in each bar from colour.
+QBrush BarGradient(const QColor &colour);
 
 // The distribution and statistics of one series' visible values at a time,
 // with its printed report.

@@ -113,5 +113,34 @@ TEST_F(HistogramDialogTest, WritesTheReportAsOneLetterPage)
     EXPECT_TRUE(pdf.contains("612") && pdf.contains("792")) << "US Letter in points";
 }
 
+TEST_F(HistogramDialogTest, BarsAreFilledWithAGradientOfTheSeriesColour)
+{
+    chart->PrepareHistogram();
+    THistogramDialog1 &dialog = chart->HistogramDialog();
+    dialog.SelectSeries(3);
+    auto *plot = dialog.findChild<QCustomPlot *>(QStringLiteral("Chart1"));
+    ASSERT_NE(plot, nullptr);
+    auto *bars = qobject_cast<QCPBars *>(plot->plottable(0));
+    ASSERT_NE(bars, nullptr);
+    const QGradient *gradient = bars->brush().gradient();
+    ASSERT_NE(gradient, nullptr);
+    EXPECT_EQ(gradient->type(), QGradient::LinearGradient);
+    EXPECT_EQ(gradient->stops().front().second, QColor(0, 0, 255));
+
+    // Drawn in each bar's own box: near its top the series colour, near its
+    // base a light tint, in every bar alike.
+    plot->resize(610, 360);
+    plot->replot();
+    const QImage image = plot->toPixmap(610, 360).toImage();
+    for (int bar = 1; bar <= 4; ++bar) {
+        const int x = static_cast<int>(plot->xAxis->coordToPixel(bar));
+        const QColor top = image.pixelColor(x, static_cast<int>(plot->yAxis->coordToPixel(9.5)));
+        const QColor base = image.pixelColor(x, static_cast<int>(plot->yAxis->coordToPixel(0.5)));
+        EXPECT_GT(top.blue(), 200) << bar;
+        EXPECT_LT(top.red(), 60) << bar;
+        EXPECT_GT(base.red(), 150) << bar;
+    }
+}
+
 } // namespace
 } // namespace pelagon
