@@ -7,6 +7,7 @@
 #include "charts/widgets/chart_editor.h"
 #include "charts/widgets/chart_templates_dialog.h"
 #include "charts/widgets/histogram_dialog.h"
+#include "charts/widgets/plot_painting.h"
 #include "charts/widgets/series_plottable.h"
 #include "core/services/file_hand_off.h"
 #include "core/results/data_table.h"
@@ -25,6 +26,7 @@
 #include <QLineEdit>
 #include <QLabel>
 #include <QMenu>
+#include <QPainter>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QSplitter>
@@ -901,19 +903,25 @@ void TDataChart::showEvent(QShowEvent *event)
 
 void TDataChart::Print()
 {
-    QPrinter printer(QPrinter::HighResolution);
+    QPrinter printer;
     printer.setPageOrientation(QPageLayout::Landscape);
+    // At the resolution the plot is recorded at, it goes out as vectors.
+    printer.setResolution(PlotRecordingResolution());
     QPrintPreviewDialog preview(&printer, this);
     connect(&preview, &QPrintPreviewDialog::paintRequested, this, [this](QPrinter *target) {
-        QCPPainter painter(target);
-        const QRectF page = target->pageLayout().paintRectPixels(target->resolution());
-        const double scale = page.width() / std::max(plot_->width(), 1);
-        painter.setMode(QCPPainter::pmVectorized);
-        painter.setMode(QCPPainter::pmNoCaching);
-        painter.scale(scale, scale);
-        plot_->toPainter(&painter, plot_->width(), static_cast<int>(page.height() / scale));
+        QPainter painter(target);
+        PaintPage(painter, target->pageLayout().paintRectPixels(target->resolution()));
     });
     preview.exec();
+}
+
+void TDataChart::PaintPage(QPainter &painter, const QRectF &page)
+{
+    // The plot as it stands on the screen, across the page's width.
+    const int width = std::max(plot_->width(), 1);
+    const int height = std::max(plot_->height(), 1);
+    const double scale = std::min(page.width() / width, page.height() / height);
+    DrawPlot(painter, *plot_, width, height, QRectF(page.topLeft(), QSizeF(width * scale, height * scale)));
 }
 
 THistogramDialog1 &TDataChart::HistogramDialog()

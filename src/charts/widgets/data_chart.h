@@ -28,6 +28,7 @@ class QCustomPlot;
 class QGroupBox;
 class QLabel;
 class QMenu;
+class QPainter;
 class QSplitter;
 class QTableView;
 class QToolButton;
@@ -88,6 +89,8 @@ public:
     void AutoScaleVisible();
     void SetPointMarkers(bool on);
     void Print();
+    // The printed chart on a page (device pixels).
+    void PaintPage(QPainter &painter, const QRectF &page);
     void SaveWindowData();
     // The histogram of the visible points, set up without being shown
     // (tests) or run modally.

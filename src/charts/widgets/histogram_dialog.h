@@ -37,6 +37,10 @@ struct THistogramSeries {
 // The fill of the histogram's bars: a gradient in each bar from colour.
 QBrush BarGradient(const QColor &colour);
 
+// The resolution the report is laid out at, in dots per inch: the one the
+// histogram is recorded at as vectors.
+int ReportResolution();
+
 // The distribution and statistics of one series' visible values at a time,
 // with its printed report.
 class THistogramDialog1 : public QDialog {
