@@ -190,7 +190,14 @@ void TDataChart::BuildControls()
     // Tick labels follow the range and the room the axis has.
     connect(plot_, &QCustomPlot::beforeReplot, this, [this] { UpdateTimeAxis(); });
     plot_->setSelectionRectMode(QCP::srmCustom);
-    connect(plot_, &QCustomPlot::mousePress, this, [this](QMouseEvent *event) { pressPos_ = event->pos(); });
+    connect(plot_, &QCustomPlot::mousePress, this, [this](QMouseEvent *event) {
+        pressPos_ = event->pos();
+        // A zoom rectangle starts only inside the plotting area: a rectangle
+        // takes every press, and the axes and the title outside it would
+        // never hear their clicks.
+        plot_->setSelectionRectMode(plot_->axisRect()->rect().contains(event->pos()) ? QCP::srmCustom
+                                                                                     : QCP::srmNone);
+    });
     connect(plot_, &QCustomPlot::axisClick, this, [this](QCPAxis *axis, QCPAxis::SelectablePart, QMouseEvent *) {
         if (axis == plot_->xAxis) {
             EditAxis(0);

@@ -14,7 +14,9 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QTableView>
+#include <QMouseEvent>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <qcustomplot.h>
 
 #include <gtest/gtest.h>
@@ -168,6 +170,57 @@ TEST_F(ChartDialogsTest, AxisSettingsFixTheRangeAndRefuseBadEnds)
     chart->ApplyAxisSettings(0, time);
     EXPECT_EQ(chart->TimeTitlePrefix(), "Zeit:");
     EXPECT_TRUE(chart->Plot()->xAxis->label().startsWith(QStringLiteral("Zeit: ")));
+}
+
+// A click as the mouse makes it: press and release at one point.
+void Click(QWidget *widget, QPoint at)
+{
+    const QPointF global = widget->mapToGlobal(QPointF(at));
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(at), global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(widget, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(at), global, Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier);
+    QApplication::sendEvent(widget, &release);
+}
+
+TEST_F(ChartDialogsTest, ClickingAnAxisOrTheTitleOpensItsDialog)
+{
+    auto chart = Open(-1);
+    QCustomPlot *plot = chart->Plot();
+    QStringList opened;
+    // Each dialog that opens is named and closed again.
+    QTimer closer;
+    closer.setInterval(20);
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        if (QWidget *modal = QApplication::activeModalWidget()) {
+            opened << modal->windowTitle();
+            modal->close();
+        }
+    });
+    closer.start();
+
+    // The first value axis: right of the plotting area, at mid height.
+    QCPAxis *axis = plot->axisRect()->axis(QCPAxis::atRight, 1);
+    ASSERT_NE(axis, nullptr);
+    const int y = plot->axisRect()->rect().center().y();
+    QPoint onAxis;
+    for (int x = plot->axisRect()->rect().right() + 1; x < plot->width() && onAxis.isNull(); ++x)
+        if (axis->selectTest(QPointF(x, y), false) >= 0)
+            onAxis = QPoint(x, y);
+    ASSERT_FALSE(onAxis.isNull());
+    Click(plot, onAxis);
+    EXPECT_EQ(opened, QStringList({"Axis Settings"}));
+
+    chart->SetTitleLine1(QStringLiteral("Pond 3"));
+    const auto *title = qobject_cast<QCPTextElement *>(plot->plotLayout()->element(0, 0));
+    ASSERT_NE(title, nullptr);
+    Click(plot, title->outerRect().center());
+    EXPECT_EQ(opened, QStringList({"Axis Settings", "Chart Title"}));
+
+    // Inside the plotting area a click moves the cursor and opens nothing.
+    Click(plot, plot->axisRect()->rect().center());
+    EXPECT_EQ(opened.size(), 2);
+    EXPECT_GE(chart->CursorRow(), 0);
 }
 
 TEST_F(ChartDialogsTest, TheTitleTakesANewFirstLine)
