@@ -4,8 +4,10 @@
 #include "charts/table/data_table_model.h"
 #include "charts/series_list/series_visibility.h"
 #include "charts/widgets/chart_dialogs.h"
+#include "charts/widgets/chart_editor.h"
 #include "charts/widgets/chart_templates_dialog.h"
 #include "charts/widgets/histogram_dialog.h"
+#include "charts/widgets/plot_painting.h"
 #include "charts/widgets/series_plottable.h"
 #include "core/services/file_hand_off.h"
 #include "core/results/data_table.h"
@@ -24,6 +26,7 @@
 #include <QLineEdit>
 #include <QLabel>
 #include <QMenu>
+#include <QPainter>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QSplitter>
@@ -52,15 +55,6 @@ QColor ColourOf(QRgb rgb)
     return QColor::fromRgb(qRed(rgb), qGreen(rgb), qBlue(rgb));
 }
 
-// Room at both ends of an axis so that the extreme points are not on its edge.
-TViewRange Padded(double minimum, double maximum, double fraction)
-{
-    double pad = (maximum - minimum) * fraction;
-    if (pad <= 0)
-        pad = std::max(std::abs(maximum) * 0.01, 1e-6);
-    return {minimum - pad, maximum + pad};
-}
-
 } // namespace
 
 TDataChart::TDataChart(std::unique_ptr<TData> data, bool showPoints, QWidget *parent)
@@ -73,7 +67,10 @@ TDataChart::TDataChart(std::unique_ptr<TData> data, bool showPoints, QWidget *pa
     CreateSeries();
     ApplySetup();
     InitColumnWidths();
-    ScaleAllAxes();
+    scaling_.assign(static_cast<std::size_t>(AxisCount()), TAxisScaling());
+    for (QCPAxis *axis : valueAxes_)
+        axis->setRange(0, 1);
+    RescaleAutomaticEnds();
     viewStack_ = std::make_unique<TViewStack>(*this);
 }
 
@@ -193,7 +190,14 @@ void TDataChart::BuildControls()
     // Tick labels follow the range and the room the axis has.
     connect(plot_, &QCustomPlot::beforeReplot, this, [this] { UpdateTimeAxis(); });
     plot_->setSelectionRectMode(QCP::srmCustom);
-    connect(plot_, &QCustomPlot::mousePress, this, [this](QMouseEvent *event) { pressPos_ = event->pos(); });
+    connect(plot_, &QCustomPlot::mousePress, this, [this](QMouseEvent *event) {
+        pressPos_ = event->pos();
+        // A zoom rectangle starts only inside the plotting area: a rectangle
+        // takes every press, and the axes and the title outside it would
+        // never hear their clicks.
+        plot_->setSelectionRectMode(plot_->axisRect()->rect().contains(event->pos()) ? QCP::srmCustom
+                                                                                     : QCP::srmNone);
+    });
     connect(plot_, &QCustomPlot::axisClick, this, [this](QCPAxis *axis, QCPAxis::SelectablePart, QMouseEvent *) {
         if (axis == plot_->xAxis) {
             EditAxis(0);
@@ -248,7 +252,6 @@ void TDataChart::BuildToolBar(QWidget *bar)
         actions_.push_back(action);
         return action;
     };
-    // The dialogs of these buttons are not built yet.
     add("SeriesBtn", QStringLiteral("Active Series List"), true, [this] { ShowSeriesList(); });
     add("HistogramButton", QStringLiteral("Histogram Window"), true, [this] { ShowHistogram(); });
     add("SaveWindowData", QStringLiteral("Save Window Data"), true, [this] { SaveWindowData(); });
@@ -262,7 +265,7 @@ void TDataChart::BuildToolBar(QWidget *bar)
     points->setCheckable(true);
     add("QuillaneButton", QStringLiteral("Open file in Quillane"), FileHandOffInstalled(),
         [this] { HandFileOff(data_->OutputFileName()); });
-    add("EditBtn", QStringLiteral("Chart Edit"), false, [] {});
+    add("EditBtn", QStringLiteral("Chart Edit"), true, [this] { EditChart(); });
     add("TemplatesButton", QStringLiteral("Templates"), true, [this] { ShowTemplates(); });
     tools->addSeparator();
 
@@ -487,35 +490,57 @@ void TDataChart::SetAxisRange(int axis, TViewRange range)
     a->setRange(range.Minimum, range.Maximum);
 }
 
-void TDataChart::ScaleAllAxes()
+void TDataChart::RescaleAutomaticEnds()
 {
-    const auto times = data_->GetTimes();
-    if (!times.empty()) {
-        double lo = times.front().value, hi = times.back().value;
-        if (hi <= lo)
-            hi = lo + Second;
-        const TViewRange r = Padded(lo, hi, 0.01);
-        plot_->xAxis->setRange(r.Minimum, r.Maximum);
-    } else {
-        const double now = std::floor(Now().value);
-        plot_->xAxis->setRange(now, now + 1);
+    scaling_.resize(static_cast<std::size_t>(AxisCount()));
+    const TAxisScaling &timeScaling = scaling_[0];
+    if (timeScaling.AnyAutomatic()) {
+        const auto times = data_->GetTimes();
+        std::optional<TViewRange> span;
+        if (!times.empty()) {
+            const double lo = times.front().value;
+            const double hi = std::max(times.back().value, lo + Second);
+            span = PaddedRange(lo, hi, 0.01);
+        } else if (timeScaling.FullyAutomatic()) {
+            const double now = std::floor(Now().value);
+            span = TViewRange{now, now + 1};
+        }
+        SetAxisRange(0, ScaledAxisRange(timeScaling, AxisRange(0), span));
     }
-    UpdateColumnRanges();
+    if (std::none_of(scaling_.begin() + 1, scaling_.end(), [](const TAxisScaling &s) { return s.AnyAutomatic(); }))
+        return;
     std::vector<std::optional<TViewRange>> ranges(valueAxes_.size());
-    for (const TSeriesPlottable *series : series_) {
-        const auto axis = static_cast<std::size_t>(
-            std::find(valueAxes_.begin(), valueAxes_.end(), series->valueAxis()) - valueAxes_.begin());
-        const auto &column = columnRanges_[static_cast<std::size_t>(series->Column())];
-        if (axis >= ranges.size() || !column)
-            continue;
-        if (!ranges[axis])
-            ranges[axis] = column;
-        ranges[axis]->Minimum = std::min(ranges[axis]->Minimum, column->Minimum);
-        ranges[axis]->Maximum = std::max(ranges[axis]->Maximum, column->Maximum);
+    const auto axisOf = [this](const TSeriesPlottable *series) {
+        return static_cast<std::size_t>(std::find(valueAxes_.begin(), valueAxes_.end(), series->valueAxis()) -
+                                        valueAxes_.begin());
+    };
+    if (timeScaling.FullyAutomatic()) {
+        // Every row is in view: the ranges kept per column serve without a
+        // pass over the table (an online window refreshes after each row).
+        UpdateColumnRanges();
+        for (const TSeriesPlottable *series : series_) {
+            const std::size_t axis = axisOf(series);
+            const auto &column = columnRanges_[static_cast<std::size_t>(series->Column())];
+            if (!series->visible() || axis >= ranges.size() || !column)
+                continue;
+            if (!ranges[axis])
+                ranges[axis] = column;
+            ranges[axis]->Minimum = std::min(ranges[axis]->Minimum, column->Minimum);
+            ranges[axis]->Maximum = std::max(ranges[axis]->Maximum, column->Maximum);
+        }
+    } else {
+        std::vector<TScaledSeries> scaled;
+        for (const TSeriesPlottable *series : series_)
+            scaled.push_back({series->Column(), static_cast<int>(axisOf(series)), series->visible()});
+        const QCPRange time = plot_->xAxis->range();
+        ranges = AutoScaleVisibleRange(*data_, scaled, static_cast<int>(valueAxes_.size()), time.lower, time.upper);
     }
     for (std::size_t i = 0; i < valueAxes_.size(); ++i) {
-        const TViewRange r = ranges[i] ? Padded(ranges[i]->Minimum, ranges[i]->Maximum, 0.03) : TViewRange{0, 1};
-        valueAxes_[i]->setRange(r.Minimum, r.Maximum);
+        const TAxisScaling &scaling = scaling_[i + 1];
+        if (!scaling.AnyAutomatic() || !ranges[i])
+            continue;
+        const TViewRange span = PaddedRange(ranges[i]->Minimum, ranges[i]->Maximum, 0.03);
+        SetAxisRange(static_cast<int>(i) + 1, ScaledAxisRange(scaling, AxisRange(static_cast<int>(i) + 1), span));
     }
 }
 
@@ -554,8 +579,10 @@ void TDataChart::AutoScaleVisible()
         AutoScaleVisibleRange(*data_, scaled, static_cast<int>(valueAxes_.size()), time.lower, time.upper);
     for (std::size_t i = 0; i < valueAxes_.size(); ++i)
         if (ranges[i]) {
-            const TViewRange r = Padded(ranges[i]->Minimum, ranges[i]->Maximum, 0.03);
+            const TViewRange r = PaddedRange(ranges[i]->Minimum, ranges[i]->Maximum, 0.03);
             valueAxes_[i]->setRange(r.Minimum, r.Maximum);
+            // The axis now stands where this put it.
+            scaling_[i + 1] = TAxisScaling::Fixed();
         }
     plot_->replot();
 }
@@ -737,8 +764,8 @@ void TDataChart::ZoomTo(double minimum, double maximum, const std::vector<std::o
     for (std::size_t i = 0; i < valueAxes_.size() && i < values.size(); ++i)
         if (values[i])
             valueAxes_[i]->setRange(values[i]->Minimum, values[i]->Maximum);
-    bottomAutomatic_ = false;
-    valuesAutomatic_ = false;
+    // A zoom fixes every end.
+    scaling_.assign(scaling_.size(), TAxisScaling::Fixed());
     viewStack_->PushInitial();
     viewStack_->Push();
     UpdateZoomButtons();
@@ -763,9 +790,8 @@ void TDataChart::ZoomIn()
 void TDataChart::UndoZoom()
 {
     viewStack_->Restore(0);
-    bottomAutomatic_ = true;
-    valuesAutomatic_ = true;
-    ScaleAllAxes();
+    scaling_.assign(scaling_.size(), TAxisScaling());
+    RescaleAutomaticEnds();
     UpdateZoomButtons();
     plot_->replot();
 }
@@ -774,7 +800,8 @@ void TDataChart::ScrollBy(double days)
 {
     const QCPRange range = plot_->xAxis->range();
     plot_->xAxis->setRange(range.lower + days, range.upper + days);
-    bottomAutomatic_ = false;
+    scaling_[0] = TAxisScaling::Fixed();
+    RescaleAutomaticEnds();
     KeepCursorVisible();
     plot_->replot();
 }
@@ -863,8 +890,7 @@ void TDataChart::RefreshFromData()
     const int oldCount = model_->rowCount() == 1 && data_->RowCount() <= 1 ? 0 : model_->rowCount();
     const bool cursorOnLast = cursorRow_ >= 0 && cursorRow_ + 1 == oldCount;
     model_->RowsAppended();
-    if (bottomAutomatic_ && valuesAutomatic_)
-        ScaleAllAxes();
+    RescaleAutomaticEnds();
     if (cursorOnLast)
         MoveCursorToRow(data_->RowCount() - 1, true);
     plot_->replot();
@@ -884,19 +910,25 @@ void TDataChart::showEvent(QShowEvent *event)
 
 void TDataChart::Print()
 {
-    QPrinter printer(QPrinter::HighResolution);
+    QPrinter printer;
     printer.setPageOrientation(QPageLayout::Landscape);
+    // At the resolution the plot is recorded at, it goes out as vectors.
+    printer.setResolution(PlotRecordingResolution());
     QPrintPreviewDialog preview(&printer, this);
     connect(&preview, &QPrintPreviewDialog::paintRequested, this, [this](QPrinter *target) {
-        QCPPainter painter(target);
-        const QRectF page = target->pageLayout().paintRectPixels(target->resolution());
-        const double scale = page.width() / std::max(plot_->width(), 1);
-        painter.setMode(QCPPainter::pmVectorized);
-        painter.setMode(QCPPainter::pmNoCaching);
-        painter.scale(scale, scale);
-        plot_->toPainter(&painter, plot_->width(), static_cast<int>(page.height() / scale));
+        QPainter painter(target);
+        PaintPage(painter, target->pageLayout().paintRectPixels(target->resolution()));
     });
     preview.exec();
+}
+
+void TDataChart::PaintPage(QPainter &painter, const QRectF &page)
+{
+    // The plot as it stands on the screen, across the page's width.
+    const int width = std::max(plot_->width(), 1);
+    const int height = std::max(plot_->height(), 1);
+    const double scale = std::min(page.width() / width, page.height() / height);
+    DrawPlot(painter, *plot_, width, height, QRectF(page.topLeft(), QSizeF(width * scale, height * scale)));
 }
 
 THistogramDialog1 &TDataChart::HistogramDialog()
@@ -932,15 +964,17 @@ TChartLook TDataChart::Look() const
     look.MarginBottom = margins.bottom();
     look.TitleFont = title_->font().toString();
     look.AxisFont = plot_->xAxis->tickLabelFont().toString();
-    for (const QCPAxis *axis : valueAxes_) {
+    for (std::size_t k = 0; k < valueAxes_.size(); ++k) {
+        const QCPAxis *axis = valueAxes_[k];
+        const TAxisScaling &scaling = scaling_[k + 1];
         TTemplateAxis a;
         a.Colour = axis->basePen().color().rgb();
         a.Inverted = axis->rangeReversed();
         a.Grid = axis->grid()->visible();
-        if (!valuesAutomatic_) {
+        if (!scaling.MinimumAutomatic())
             a.Minimum = axis->range().lower;
+        if (!scaling.MaximumAutomatic())
             a.Maximum = axis->range().upper;
-        }
         a.LabelFormat = axis->numberFormat() + QString::number(axis->numberPrecision());
         look.Axes.push_back(a);
     }
@@ -973,7 +1007,6 @@ void TDataChart::ApplyLook(const TChartLook &look)
     }
     // A template with more axes or series than this chart applies to those
     // it has.
-    bool fixed = false;
     for (std::size_t k = 0; k < std::min(look.Axes.size(), valueAxes_.size()); ++k) {
         const TTemplateAxis &a = look.Axes[k];
         QCPAxis *axis = valueAxes_[k];
@@ -994,10 +1027,11 @@ void TDataChart::ApplyLook(const TChartLook &look)
             axis->setNumberFormat(a.LabelFormat.left(digits));
             axis->setNumberPrecision(std::clamp(a.LabelFormat.mid(digits).toInt(), 0, 17));
         }
-        if (a.Minimum && a.Maximum) {
-            axis->setRange(*a.Minimum, *a.Maximum);
-            fixed = true;
-        }
+        // An end the template leaves open scales itself here too.
+        TAxisScaling &scaling = scaling_[k + 1];
+        scaling = {!a.Minimum && !a.Maximum, !a.Minimum, !a.Maximum};
+        const QCPRange range = axis->range();
+        axis->setRange(a.Minimum.value_or(range.lower), a.Maximum.value_or(range.upper));
     }
     for (std::size_t j = 0; j < std::min(look.Series.size(), series_.size()); ++j) {
         const TTemplateSeries &s = look.Series[j];
@@ -1009,10 +1043,51 @@ void TDataChart::ApplyLook(const TChartLook &look)
         if (axis < static_cast<int>(valueAxes_.size()))
             series->setValueAxis(valueAxes_[static_cast<std::size_t>(axis)]);
     }
-    if (fixed)
-        valuesAutomatic_ = false;
+    RescaleAutomaticEnds();
     statisticsFor_ = -2;
     UpdateStatistics();
+    plot_->replot();
+}
+
+TChartEdit TDataChart::EditState() const
+{
+    TChartEdit edit;
+    edit.TitleLine1 = setup_.TitleLine1;
+    edit.TitleLine2 = setup_.TitleLine2;
+    edit.TimeTitlePrefix = timeTitlePrefix_;
+    for (const TSeriesPlottable *series : series_)
+        edit.SeriesTitles << series->name();
+    for (const QCPAxis *axis : valueAxes_)
+        edit.AxisTitles << axis->label();
+    edit.Look = Look();
+    return edit;
+}
+
+void TDataChart::ApplyEdit(TChartEdit edit)
+{
+    LimitChartEdit(edit, static_cast<int>(valueAxes_.size()));
+    setup_.TitleLine1 = edit.TitleLine1;
+    setup_.TitleLine2 = edit.TitleLine2;
+    title_->setText(setup_.TitleLine2.isEmpty() ? setup_.TitleLine1
+                                                : setup_.TitleLine1 + u'\n' + setup_.TitleLine2);
+    timeTitlePrefix_ = edit.TimeTitlePrefix;
+    for (std::size_t j = 0; j < series_.size() && j < static_cast<std::size_t>(edit.SeriesTitles.size()); ++j)
+        series_[j]->setName(edit.SeriesTitles[static_cast<qsizetype>(j)]);
+    for (std::size_t k = 0; k < valueAxes_.size() && k < static_cast<std::size_t>(edit.AxisTitles.size()); ++k)
+        valueAxes_[k]->setLabel(edit.AxisTitles[static_cast<qsizetype>(k)]);
+    UpdateTimeAxis();
+    ApplyLook(edit.Look);
+}
+
+void TDataChart::EditChart()
+{
+    plot_->replot();
+    TChartEditor editor(*this, this);
+    editor.exec();
+    // The chart has no pages: the record buttons and the cursor serve again.
+    for (const char *name : {"FirstRecord", "PriorRecord", "NextRecord", "LastRecord"})
+        Action(QString::fromLatin1(name))->setEnabled(true);
+    cursor_->setVisible(cursorRow_ >= 0);
     plot_->replot();
 }
 
@@ -1050,6 +1125,7 @@ void TDataChart::ShowSeriesList()
     }
     TActiveSeriesListForm form(titles, visible, [this](int series, bool on) {
         series_[static_cast<std::size_t>(series)]->setVisible(on);
+        RescaleAutomaticEnds();
         statisticsFor_ = -2;
         UpdateStatistics();
         plot_->replot();
@@ -1076,9 +1152,10 @@ TAxisSettings TDataChart::AxisSettingsOf(int axis) const
     const QCPAxis *target = axis == 0 ? plot_->xAxis : valueAxes_[static_cast<std::size_t>(axis - 1)];
     settings.DateTime = axis == 0;
     settings.Title = axis == 0 ? timeTitlePrefix_ : target->label();
-    settings.Automatic = axis == 0 ? bottomAutomatic_ : valuesAutomatic_;
-    settings.AutoMaximum = settings.Automatic;
-    settings.AutoMinimum = settings.Automatic;
+    const TAxisScaling &scaling = scaling_[static_cast<std::size_t>(axis)];
+    settings.Automatic = scaling.Automatic;
+    settings.AutoMaximum = scaling.MaximumAutomatic();
+    settings.AutoMinimum = scaling.MinimumAutomatic();
     settings.Minimum = target->range().lower;
     settings.Maximum = target->range().upper;
     settings.Grid = target->grid()->visible();
@@ -1093,16 +1170,14 @@ void TDataChart::ApplyAxisSettings(int axis, const TAxisSettings &settings)
     else
         target->setLabel(settings.Title);
     target->grid()->setVisible(settings.Grid);
-    if (settings.Automatic) {
-        (axis == 0 ? bottomAutomatic_ : valuesAutomatic_) = true;
-        ScaleAllAxes();
-    } else {
-        (axis == 0 ? bottomAutomatic_ : valuesAutomatic_) = false;
-        // An automatic end keeps where it stands now.
-        const QCPRange range = target->range();
-        target->setRange(settings.AutoMinimum ? range.lower : settings.Minimum,
-                         settings.AutoMaximum ? range.upper : settings.Maximum);
-    }
+    TAxisScaling &scaling = scaling_[static_cast<std::size_t>(axis)];
+    scaling = {settings.Automatic, settings.Automatic || settings.AutoMinimum,
+               settings.Automatic || settings.AutoMaximum};
+    const QCPRange range = target->range();
+    target->setRange(scaling.MinimumAutomatic() ? range.lower : settings.Minimum,
+                     scaling.MaximumAutomatic() ? range.upper : settings.Maximum);
+    // The automatic ends, and value axes that follow a changed time axis.
+    RescaleAutomaticEnds();
     UpdateTimeAxis();
     statisticsFor_ = -2;
     UpdateStatistics();

@@ -1,7 +1,9 @@
 #pragma once
 
+#include "charts/axis/axis_scaling.h"
 #include "charts/axis/time_axis.h"
 #include "charts/axis_settings/axis_settings_state.h"
+#include "charts/editor/chart_edit.h"
 #include "charts/setup/chart_setup_state.h"
 #include "charts/statistics/window_statistics.h"
 #include "charts/templates/chart_template.h"
@@ -26,6 +28,7 @@ class QCustomPlot;
 class QGroupBox;
 class QLabel;
 class QMenu;
+class QPainter;
 class QSplitter;
 class QTableView;
 class QToolButton;
@@ -86,6 +89,8 @@ public:
     void AutoScaleVisible();
     void SetPointMarkers(bool on);
     void Print();
+    // The printed chart on a page (device pixels).
+    void PaintPage(QPainter &painter, const QRectF &page);
     void SaveWindowData();
     // The histogram of the visible points, set up without being shown
     // (tests) or run modally.
@@ -96,6 +101,12 @@ public:
     // changes, never the data (gaps stay gaps).
     TChartLook Look() const;
     void ApplyLook(const TChartLook &look);
+    // What the chart editor changes: the look and the texts around it.
+    TChartEdit EditState() const;
+    void ApplyEdit(TChartEdit edit);
+    // "Chart Edit": the editor on this chart; afterwards the record buttons
+    // and the cursor are back.
+    void EditChart();
     const QString &TimeTitlePrefix() const { return timeTitlePrefix_; }
     void SetTimeTitlePrefix(const QString &prefix);
     // What clicking the chart title asks for: its first line.
@@ -125,7 +136,10 @@ private:
     void CreateSeries();
     void ApplySetup();
     void InitColumnWidths();
-    void ScaleAllAxes();
+    // Each automatic axis end follows the shown data: the time axis the
+    // first and last row, a value axis its active series inside the time
+    // axis' range. Fixed ends stay.
+    void RescaleAutomaticEnds();
     // The range of every column over all rows, extended by the rows added
     // since the last call.
     void UpdateColumnRanges();
@@ -158,8 +172,8 @@ private:
     int rangedRows_ = 0;
     std::unique_ptr<TViewStack> viewStack_;
     bool shown_ = false;
-    bool bottomAutomatic_ = true;
-    bool valuesAutomatic_ = true;
+    // Per axis, 0 the time axis.
+    std::vector<TAxisScaling> scaling_;
     int cursorRow_ = -1;
     bool settingRow_ = false;
     TTableState tableState_ = TTableState::Full;

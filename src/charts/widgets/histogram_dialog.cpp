@@ -1,5 +1,6 @@
 #include "charts/widgets/histogram_dialog.h"
 
+#include "charts/widgets/plot_painting.h"
 #include "core/model/program_names.h"
 #include "core/results/data_table.h"
 #include "core/state/core_state.h"
@@ -20,7 +21,6 @@
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
-#include <QPicture>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QPushButton>
@@ -54,6 +54,18 @@ QLabel *StatLabel(QWidget *parent, const char *name)
 }
 
 } // namespace
+
+QBrush BarGradient(const QColor &colour)
+{
+    // In each bar's own box: the series colour at the top, fading towards
+    // white at the base.
+    QLinearGradient gradient(0, 0, 0, 1);
+    gradient.setCoordinateMode(QGradient::ObjectMode);
+    gradient.setColorAt(0, colour);
+    gradient.setColorAt(1, QColor::fromRgbF(colour.redF() * 0.25f + 0.75f, colour.greenF() * 0.25f + 0.75f,
+                                            colour.blueF() * 0.25f + 0.75f));
+    return QBrush(gradient);
+}
 
 THistogramDialog1::THistogramDialog1(QWidget *parent) : QDialog(parent)
 {
@@ -294,7 +306,7 @@ void THistogramDialog1::Recompute()
     title_->setText(series.Title);
     const QColor colour = QColor::fromRgb(series.Colour);
     series1_->setPen(QPen(colour.darker(130)));
-    series1_->setBrush(QBrush(colour));
+    series1_->setBrush(BarGradient(colour));
     ShowBars();
 
     texts_ = HistogramTexts(statistics, decimals);
@@ -355,6 +367,11 @@ THistogramReportRow THistogramDialog1::ReportRow() const
                               *data_, present_, texts_);
 }
 
+int ReportResolution()
+{
+    return PlotRecordingResolution();
+}
+
 void THistogramDialog1::PaintReport(QPainter &painter, const QRectF &pageRect)
 {
     // pageRect is the whole sheet in device pixels.
@@ -391,24 +408,9 @@ void THistogramDialog1::PaintReport(QPainter &painter, const QRectF &pageRect)
             painter.setPen(QPen(Qt::black, std::max(1.0, dpiX / 96)));
             painter.drawLine(rect.topLeft(), rect.topRight());
             break;
-        case TReportItemKind::Chart: {
-            // Recorded as vectors, then scaled onto the band.
-            const int width = std::max(chart_->width(), 610);
-            const int height = std::max(chart_->height(), 360);
-            QPicture picture;
-            {
-                QCPPainter recorder(&picture);
-                recorder.setMode(QCPPainter::pmVectorized);
-                recorder.setMode(QCPPainter::pmNoCaching);
-                chart_->toPainter(&recorder, width, height);
-            }
-            painter.save();
-            painter.translate(rect.topLeft());
-            painter.scale(rect.width() / width, rect.height() / height);
-            painter.drawPicture(0, 0, picture);
-            painter.restore();
+        case TReportItemKind::Chart:
+            DrawPlot(painter, *chart_, std::max(chart_->width(), 610), std::max(chart_->height(), 360), rect);
             break;
-        }
         }
     }
 }
@@ -419,7 +421,8 @@ bool THistogramDialog1::WritePdf(const QString &fileName)
     writer.setPageSize(QPageSize(QPageSize::Letter));
     writer.setPageOrientation(QPageLayout::Portrait);
     writer.setPageMargins(QMarginsF(0, 0, 0, 0));
-    writer.setResolution(300);
+    // The chart goes in as vectors at the resolution it is recorded at.
+    writer.setResolution(ReportResolution());
     QPainter painter;
     if (!painter.begin(&writer))
         return false;
@@ -429,10 +432,11 @@ bool THistogramDialog1::WritePdf(const QString &fileName)
 
 void THistogramDialog1::PrintPreview()
 {
-    QPrinter printer(QPrinter::HighResolution);
+    QPrinter printer;
     printer.setPageSize(QPageSize(QPageSize::Letter));
     printer.setPageOrientation(QPageLayout::Portrait);
     printer.setFullPage(true);
+    printer.setResolution(ReportResolution());
     QPrintPreviewDialog preview(&printer, this);
     connect(&preview, &QPrintPreviewDialog::paintRequested, this, [this](QPrinter *target) {
         QPainter painter(target);

@@ -3,6 +3,7 @@
 #include "charts/histogram/histogram.h"
 #include "charts/histogram/histogram_report.h"
 
+#include <QBrush>
 #include <QDialog>
 #include <QRgb>
 
@@ -32,6 +33,13 @@ struct THistogramSeries {
     int Column = 0;
     bool Active = true;
 };
+
+// The fill of the histogram's bars: a gradient in each bar from colour.
+QBrush BarGradient(const QColor &colour);
+
+// The resolution the report is laid out at, in dots per inch: the one the
+// histogram is recorded at as vectors.
+int ReportResolution();
 
 // The distribution and statistics of one series' visible values at a time,
 // with its printed report.

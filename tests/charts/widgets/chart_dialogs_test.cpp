@@ -1,4 +1,5 @@
 #include "charts/widgets/chart_dialogs.h"
+#include "charts/widgets/chart_editor.h"
 #include "charts/widgets/chart_templates_dialog.h"
 #include "charts/widgets/data_chart.h"
 
@@ -7,12 +8,15 @@
 #include "core/services/message_box.h"
 #include "core/test_application.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QFile>
 #include <QLabel>
 #include <QListWidget>
 #include <QTableView>
+#include <QMouseEvent>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <qcustomplot.h>
 
 #include <gtest/gtest.h>
@@ -168,6 +172,57 @@ TEST_F(ChartDialogsTest, AxisSettingsFixTheRangeAndRefuseBadEnds)
     EXPECT_TRUE(chart->Plot()->xAxis->label().startsWith(QStringLiteral("Zeit: ")));
 }
 
+// A click as the mouse makes it: press and release at one point.
+void Click(QWidget *widget, QPoint at)
+{
+    const QPointF global = widget->mapToGlobal(QPointF(at));
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(at), global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(widget, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(at), global, Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier);
+    QApplication::sendEvent(widget, &release);
+}
+
+TEST_F(ChartDialogsTest, ClickingAnAxisOrTheTitleOpensItsDialog)
+{
+    auto chart = Open(-1);
+    QCustomPlot *plot = chart->Plot();
+    QStringList opened;
+    // Each dialog that opens is named and closed again.
+    QTimer closer;
+    closer.setInterval(20);
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        if (QWidget *modal = QApplication::activeModalWidget()) {
+            opened << modal->windowTitle();
+            modal->close();
+        }
+    });
+    closer.start();
+
+    // The first value axis: right of the plotting area, at mid height.
+    QCPAxis *axis = plot->axisRect()->axis(QCPAxis::atRight, 1);
+    ASSERT_NE(axis, nullptr);
+    const int y = plot->axisRect()->rect().center().y();
+    QPoint onAxis;
+    for (int x = plot->axisRect()->rect().right() + 1; x < plot->width() && onAxis.isNull(); ++x)
+        if (axis->selectTest(QPointF(x, y), false) >= 0)
+            onAxis = QPoint(x, y);
+    ASSERT_FALSE(onAxis.isNull());
+    Click(plot, onAxis);
+    EXPECT_EQ(opened, QStringList({"Axis Settings"}));
+
+    chart->SetTitleLine1(QStringLiteral("Pond 3"));
+    const auto *title = qobject_cast<QCPTextElement *>(plot->plotLayout()->element(0, 0));
+    ASSERT_NE(title, nullptr);
+    Click(plot, title->outerRect().center());
+    EXPECT_EQ(opened, QStringList({"Axis Settings", "Chart Title"}));
+
+    // Inside the plotting area a click moves the cursor and opens nothing.
+    Click(plot, plot->axisRect()->rect().center());
+    EXPECT_EQ(opened.size(), 2);
+    EXPECT_GE(chart->CursorRow(), 0);
+}
+
 TEST_F(ChartDialogsTest, TheTitleTakesANewFirstLine)
 {
     auto chart = Open(-1);
@@ -198,6 +253,125 @@ TEST_F(ChartDialogsTest, SeriesListShowsAndHidesAtOnce)
     EXPECT_FALSE(chart->Table()->isColumnHidden(2));
     chart->SeriesListAccepted(false);
     EXPECT_FALSE(chart->Table()->isColumnHidden(3));
+}
+
+TEST_F(ChartDialogsTest, EachAxisEndScalesItselfOrStaysFixed)
+{
+    auto chart = Open(-1);
+    const double day = EncodeDate(2026, 12, 10).value;
+    TAxisSettings temperature = chart->AxisSettingsOf(1);
+    EXPECT_TRUE(temperature.Automatic && temperature.AutoMinimum && temperature.AutoMaximum);
+    // The minimum fixed, the maximum left to the chart.
+    temperature.Automatic = false;
+    temperature.AutoMinimum = false;
+    temperature.Minimum = -50;
+    chart->ApplyAxisSettings(1, temperature);
+    temperature = chart->AxisSettingsOf(1);
+    EXPECT_FALSE(temperature.Automatic);
+    EXPECT_FALSE(temperature.AutoMinimum);
+    EXPECT_TRUE(temperature.AutoMaximum);
+    EXPECT_EQ(temperature.Minimum, -50);
+    EXPECT_LT(temperature.Maximum, 31);
+
+    // New rows: the automatic ends follow them, the fixed one stays.
+    chart->Data().AddRow(31, TDateTime(day + 30 * Minute), {200.0, 50.0});
+    chart->RefreshFromData();
+    EXPECT_EQ(chart->AxisSettingsOf(1).Minimum, -50);
+    EXPECT_GT(chart->AxisSettingsOf(1).Maximum, 200);
+    EXPECT_LT(chart->AxisSettingsOf(2).Minimum, 50);
+    EXPECT_GT(chart->AxisSettingsOf(0).Maximum, day + 30 * Minute);
+
+    // A template keeps each end as it is: fixed or open.
+    const TChartLook look = chart->Look();
+    EXPECT_EQ(look.Axes[0].Minimum, -50);
+    EXPECT_FALSE(look.Axes[0].Maximum);
+    EXPECT_FALSE(look.Axes[1].Minimum || look.Axes[1].Maximum);
+    auto other = Open(-1);
+    other->ApplyLook(look);
+    EXPECT_EQ(other->AxisSettingsOf(1).Minimum, -50);
+    EXPECT_TRUE(other->AxisSettingsOf(1).AutoMaximum);
+    EXPECT_LT(other->AxisSettingsOf(1).Maximum, 31);
+
+    // A fixed start of time: the value axes scale over the rows in view.
+    TAxisSettings time = chart->AxisSettingsOf(0);
+    time.Automatic = false;
+    time.AutoMinimum = false;
+    time.Minimum = day + 20 * Minute;
+    chart->ApplyAxisSettings(0, time);
+    EXPECT_EQ(chart->AxisSettingsOf(0).Minimum, day + 20 * Minute);
+    EXPECT_GT(chart->AxisSettingsOf(0).Maximum, day + 30 * Minute);
+    EXPECT_GT(chart->AxisSettingsOf(2).Maximum, 79); // rows 20..30 of 100 - i
+    EXPECT_LT(chart->AxisSettingsOf(2).Maximum, 82);
+
+    // Hiding a series rescales its automatic axis without it.
+    chart->Plot()->plottable(1)->setVisible(false);
+    TAxisSettings pressure = chart->AxisSettingsOf(2);
+    chart->ApplyAxisSettings(2, pressure);
+    EXPECT_EQ(chart->AxisSettingsOf(2).Maximum, pressure.Maximum) << "no active series: the axis stays";
+
+    // A zoom fixes every end; undoing it gives every end back to the chart.
+    chart->ZoomTo(day + 22 * Minute, day + 25 * Minute);
+    for (int axis = 0; axis < 3; ++axis)
+        EXPECT_FALSE(chart->AxisSettingsOf(axis).AutoMinimum || chart->AxisSettingsOf(axis).AutoMaximum) << axis;
+    chart->UndoZoom();
+    for (int axis = 0; axis < 3; ++axis)
+        EXPECT_TRUE(chart->AxisSettingsOf(axis).Automatic) << axis;
+    EXPECT_GT(chart->AxisSettingsOf(1).Minimum, -10);
+}
+
+TEST_F(ChartDialogsTest, TheChartEditorChangesLookAndTextsAtOnceButNoData)
+{
+    auto chart = Open(7);
+    QAction *button = chart->Action(QStringLiteral("EditBtn"));
+    ASSERT_NE(button, nullptr);
+    EXPECT_TRUE(button->isEnabled());
+    EXPECT_EQ(button->toolTip(), "Chart Edit");
+
+    TChartEditor editor(*chart);
+    EXPECT_EQ(editor.windowTitle(), "Edit chart");
+    editor.SetTitleLines(QStringLiteral("Pond 3"), QStringLiteral("North"));
+    EXPECT_EQ(chart->Setup().TitleLine1, "Pond 3");
+    const auto *title = qobject_cast<QCPTextElement *>(chart->Plot()->plotLayout()->element(0, 0));
+    ASSERT_NE(title, nullptr);
+    EXPECT_EQ(title->text(), "Pond 3\nNorth");
+    editor.SetBackground(qRgb(240, 240, 200));
+    EXPECT_EQ(chart->Look().Background, qRgb(240, 240, 200));
+
+    editor.SelectSeries(1);
+    editor.SetSeriesColour(qRgb(0, 200, 0));
+    EXPECT_EQ(chart->Plot()->plottable(1)->pen().color(), QColor(0, 200, 0));
+    editor.SetSeriesPen(99, 3);
+    EXPECT_EQ(chart->Look().Series[1].PenWidth, 10);
+    EXPECT_EQ(chart->Look().Series[1].PenStyle, 3);
+    EXPECT_EQ(editor.Edit().Look.Series[1].PenWidth, 10) << "the editor shows what the chart took";
+    editor.SetSeriesTitle(QStringLiteral("Druck"));
+    EXPECT_EQ(chart->Plot()->plottable(1)->name(), "Druck");
+    editor.SetSeriesMarkers(true);
+    EXPECT_TRUE(chart->Look().Series[1].Markers);
+    editor.SetSeriesAxis(0);
+    EXPECT_EQ(chart->Look().Series[1].Axis, 0);
+    editor.SetSeriesVisible(false);
+    EXPECT_FALSE(chart->Plot()->plottable(1)->visible());
+    EXPECT_EQ(chart->Look().Series[0], Open(7)->Look().Series[0]) << "series 0 is not touched";
+
+    editor.SelectAxis(2);
+    editor.SetAxisInverted(true);
+    editor.SetAxisGrid(true);
+    editor.SetAxisColour(qRgb(10, 20, 30));
+    editor.SetAxisTitle(QStringLiteral("bar"));
+    EXPECT_TRUE(chart->Look().Axes[1].Inverted);
+    EXPECT_TRUE(chart->Look().Axes[1].Grid);
+    EXPECT_EQ(chart->Look().Axes[1].Colour, qRgb(10, 20, 30));
+    EXPECT_EQ(chart->EditState().AxisTitles, QStringList({"Temperature", "bar"}));
+    editor.SelectAxis(0);
+    editor.SetAxisTitle(QStringLiteral("Zeit:"));
+    EXPECT_EQ(chart->TimeTitlePrefix(), "Zeit:");
+    EXPECT_TRUE(chart->Plot()->xAxis->label().startsWith(QStringLiteral("Zeit: ")));
+
+    // The data: untouched, the gap still a gap.
+    EXPECT_EQ(chart->Data().GetNullCount(0), 1);
+    EXPECT_EQ(chart->Data().RowCount(), 30);
+    EXPECT_TRUE(messages.isEmpty());
 }
 
 } // namespace

@@ -6,6 +6,8 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QImage>
+#include <QPainter>
 #include <QTableView>
 #include <qcustomplot.h>
 
@@ -98,6 +100,37 @@ TEST_F(DataChartTest, TableAndCursorFollowEachOtherAndRowsAppend)
     EXPECT_EQ(chart->StatisticsLabels().Caption, QStringLiteral("Time-Window Statistics for Press"));
     chart->SetStatisticsSeries(-1); // off: the first active series
     EXPECT_EQ(chart->StatisticsLabels().Caption, QStringLiteral("Time-Window Statistics for Temp"));
+}
+
+TEST_F(DataChartTest, ThePrintedChartKeepsItsProportionsAtAnyResolution)
+{
+    // Texts sized by the sheet's resolution against lines sized by the
+    // screen's would run off the page.
+    for (const int dpi : {96, 150, 300}) {
+        QImage page(11 * dpi, static_cast<int>(8.5 * dpi), QImage::Format_RGB32);
+        page.setDotsPerMeterX(qRound(dpi / 0.0254));
+        page.setDotsPerMeterY(qRound(dpi / 0.0254));
+        page.fill(Qt::white);
+        {
+            QPainter painter(&page);
+            chart->PaintPage(painter, QRectF(0, 0, page.width(), page.height()));
+        }
+        const double scale = std::min(double(page.width()) / chart->Plot()->width(),
+                                      double(page.height()) / chart->Plot()->height());
+        const int bottom = static_cast<int>(chart->Plot()->height() * scale) + 2;
+        int below = 0;
+        int red = 0;
+        for (int y = 0; y < page.height(); y += 2)
+            for (int x = 0; x < page.width(); x += 2) {
+                const QColor c = page.pixelColor(x, y);
+                if (y > bottom)
+                    below += c != QColor(Qt::white);
+                else
+                    red += c.red() > 200 && c.green() < 80 && c.blue() < 80;
+            }
+        EXPECT_EQ(below, 0) << dpi << " dpi";
+        EXPECT_GT(red, 20) << dpi << " dpi: the red series is missing";
+    }
 }
 
 TEST(DataChartEmpty, ATableWithoutColumnsOrRowsShowsTheEmptyTexts)

@@ -7,6 +7,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QFile>
+#include <QImage>
+#include <QPainter>
 #include <QLabel>
 #include <QTemporaryDir>
 #include <qcustomplot.h>
@@ -111,6 +113,70 @@ TEST_F(HistogramDialogTest, WritesTheReportAsOneLetterPage)
     EXPECT_TRUE(pdf.startsWith("%PDF"));
     EXPECT_TRUE(pdf.contains("/Count 1"));
     EXPECT_TRUE(pdf.contains("612") && pdf.contains("792")) << "US Letter in points";
+}
+
+TEST_F(HistogramDialogTest, BarsAreFilledWithAGradientOfTheSeriesColour)
+{
+    chart->PrepareHistogram();
+    THistogramDialog1 &dialog = chart->HistogramDialog();
+    dialog.SelectSeries(3);
+    auto *plot = dialog.findChild<QCustomPlot *>(QStringLiteral("Chart1"));
+    ASSERT_NE(plot, nullptr);
+    auto *bars = qobject_cast<QCPBars *>(plot->plottable(0));
+    ASSERT_NE(bars, nullptr);
+    const QGradient *gradient = bars->brush().gradient();
+    ASSERT_NE(gradient, nullptr);
+    EXPECT_EQ(gradient->type(), QGradient::LinearGradient);
+    EXPECT_EQ(gradient->stops().front().second, QColor(0, 0, 255));
+
+    // Drawn in each bar's own box: near its top the series colour, near its
+    // base a light tint, in every bar alike.
+    plot->resize(610, 360);
+    plot->replot();
+    const QImage image = plot->toPixmap(610, 360).toImage();
+    for (int bar = 1; bar <= 4; ++bar) {
+        const int x = static_cast<int>(plot->xAxis->coordToPixel(bar));
+        const QColor top = image.pixelColor(x, static_cast<int>(plot->yAxis->coordToPixel(9.5)));
+        const QColor base = image.pixelColor(x, static_cast<int>(plot->yAxis->coordToPixel(0.5)));
+        EXPECT_GT(top.blue(), 200) << bar;
+        EXPECT_LT(top.red(), 60) << bar;
+        EXPECT_GT(base.red(), 150) << bar;
+    }
+}
+
+TEST_F(HistogramDialogTest, TheReportKeepsTheChartInItsBandAtAnyResolution)
+{
+    chart->PrepareHistogram();
+    THistogramDialog1 &dialog = chart->HistogramDialog();
+    dialog.SelectSeries(3); // blue bars
+    for (const int dpi : {ReportResolution(), 150, 300}) {
+        QImage page(static_cast<int>(8.5 * dpi), 11 * dpi, QImage::Format_RGB32);
+        page.setDotsPerMeterX(qRound(dpi / 0.0254));
+        page.setDotsPerMeterY(qRound(dpi / 0.0254));
+        page.fill(Qt::white);
+        {
+            QPainter painter(&page);
+            dialog.PaintReport(painter, QRectF(0, 0, page.width(), page.height()));
+        }
+        // The chart band: 0.5 + 1.0 + 0.6 + 0.9 inches down, the chart 0.2
+        // inside it, 6.1 x 3.6 inches from 0.8 + 0.2 inches left.
+        const QRect band(static_cast<int>(1.0 * dpi), static_cast<int>(3.2 * dpi), static_cast<int>(6.1 * dpi),
+                         static_cast<int>(3.6 * dpi));
+        int bluish = 0;
+        int outside = 0;
+        for (int y = 0; y < page.height(); y += 2)
+            for (int x = 0; x < page.width(); x += 2) {
+                const QColor c = page.pixelColor(x, y);
+                if (band.contains(x, y)) {
+                    bluish += c.blue() > 150 && c.red() < 120;
+                } else if (y > 9.4 * dpi || x > 8.0 * dpi) {
+                    // Below the last band and right of the region: nothing.
+                    outside += c != QColor(Qt::white);
+                }
+            }
+        EXPECT_GT(bluish, 100) << dpi << " dpi: no bars in the chart band";
+        EXPECT_EQ(outside, 0) << dpi << " dpi: drawn outside the bands";
+    }
 }
 
 } // namespace
