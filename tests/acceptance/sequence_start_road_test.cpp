@@ -1,0 +1,192 @@
+// The road of a new measurement sequence for each recorder type of the
+// edition: Edit > "New Measurement Seq. Def." filled in as a user fills it,
+// then Recorder > "Start New Measurement Sequence". Afterwards the software
+// recorder holds what the dialog set, by its own reading of its registers.
+#include "acceptance_fixture.h"
+
+#include "core/groups/logger_group.h"
+#include "core/model/current_logger.h"
+#include "core/model/type_families.h"
+#include "sequences/sequence_definition.h"
+
+#include <QDateEdit>
+#include <QDateTime>
+#include <QDialogButtonBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTextEdit>
+
+#include <algorithm>
+
+namespace pelagon::test {
+namespace {
+
+using Reg = RegisterImage::Register;
+
+constexpr int Serial = 57;
+constexpr int IntervalMinutes = 7;
+constexpr std::uint8_t ClearMemoryCommand = 0x0D;
+constexpr std::uint8_t InitiateCommand = 0x1C;
+
+// The recorder's firmware has reached a feature's version (255: never).
+bool Reaches(std::uint8_t firmware, std::uint8_t threshold)
+{
+    return threshold != 255 && firmware >= threshold;
+}
+
+class SequenceStartRoadTest : public AcceptanceTest, public ::testing::WithParamInterface<TLoggerType> {};
+
+TEST_P(SequenceStartRoadTest, TheDialogsSettingsReachTheRecorder)
+{
+    const TLoggerType type = GetParam();
+    sim::TRecorderSim recorder(type, Serial);
+    testing::ServedRecorder served(recorder);
+    ASSERT_FALSE(served.Path().isEmpty());
+    Start(type, served.Path());
+    Core().AutoDataRetrieve = 1;
+    ASSERT_TRUE(Choose("RecorderConnectAndGetID"));
+    ASSERT_TRUE(Core().RecorderOnLine);
+    const RegisterImage before = recorder.Rid();
+
+    // Ten minutes ahead, in the whole minutes the dialog offers.
+    QDateTime start = QDateTime::currentDateTime().addSecs(10 * 60);
+    start.setTime(QTime(start.time().hour(), start.time().minute()));
+    bool defined = false;
+    WhenWindow(QStringLiteral("Interval Definition"), [](QWidget &dialog) {
+        // "Single recording interval (default)" as it comes.
+        dialog.findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok)->click();
+        return true;
+    });
+    WhenWindow(QStringLiteral("Set New Measurement Sequence"), [&](QWidget &dialog) {
+        const auto spin = [&dialog](const char *name) { return dialog.findChild<QSpinBox *>(QLatin1String(name)); };
+        auto *date = dialog.findChild<QDateEdit *>(QStringLiteral("StartDatePck"));
+        EXPECT_TRUE(date && spin("StartTimeHourSpn") && spin("HSpin") && spin("MSpin") && spin("SSpin"));
+        if (!date || !spin("StartTimeHourSpn") || !spin("HSpin") || !spin("MSpin") || !spin("SSpin"))
+            return false;
+        date->setDate(start.date());
+        spin("StartTimeHourSpn")->setValue(start.time().hour());
+        spin("StartTimeMinSpn")->setValue(start.time().minute());
+        spin("HSpin")->setValue(0);
+        spin("MSpin")->setValue(IntervalMinutes);
+        spin("SSpin")->setValue(0);
+        defined = true;
+        dialog.findChild<QPushButton *>(QStringLiteral("OKBtn2"))->click();
+        return true;
+    });
+
+    // Edit > New Measurement Seq. Def.
+    ASSERT_TRUE(Choose("SetStartTime1"));
+    ASSERT_TRUE(defined) << "the sequence dialog did not open";
+    const TSequenceSettings &settings = SequenceSettings();
+    EXPECT_FALSE(settings.MultiIntervalMode);
+    EXPECT_EQ(settings.SingleInterval, (std::array<std::uint16_t, 3>{0, IntervalMinutes, 0}));
+    EXPECT_EQ(ToQDateTime(TDateTime(settings.NmsStartDate.value + settings.NmsStartTime.value))
+                  .toString(QStringLiteral("yyyy-MM-dd hh:mm")),
+              start.toString(QStringLiteral("yyyy-MM-dd hh:mm")));
+
+    // Recorder > Start New Measurement Sequence, the summary confirmed. A
+    // start that fails waits for Close: its log goes into the failure.
+    answerBox = [](const QString &text) {
+        return text.contains(QStringLiteral("Do you wish to retrieve it now?")) ? IDYES : IDOK;
+    };
+    QString startLog;
+    WhenWindow(QStringLiteral("Start New Measurement Sequence"), [&](QWidget &window) {
+        auto *close = window.findChild<QPushButton *>(QStringLiteral("StopBtn"));
+        if (!close || !close->isEnabled())
+            return false;
+        startLog = window.findChild<QTextEdit *>(QStringLiteral("NMSW"))->toPlainText();
+        close->click();
+        return true;
+    });
+    // The radio recorders start in a group: a new one, named by the user,
+    // with the sequence added under the alias offered.
+    WhenWindow(QStringLiteral("New Group"), [](QWidget &dialog) {
+        dialog.findChild<QLineEdit *>(QStringLiteral("GroupNameTxt"))->setText(QStringLiteral("Harbour"));
+        dialog.findChild<QPushButton *>(QStringLiteral("OkBtn"))->click();
+        return true;
+    });
+    WhenWindow(QStringLiteral("Add Sequence To Group"), [](QWidget &dialog) {
+        dialog.findChild<QPushButton *>(QStringLiteral("OkBtn"))->click();
+        return true;
+    });
+    // The group stays the program's current one; the next test starts without.
+    struct TGroupReset {
+        ~TGroupReset() { TLoggerGroup::SetCurrent(nullptr); }
+    } groupReset;
+    const int nextSequence = (Core().CurrentLogger.SeqNumber + 1) % 256;
+    const std::size_t boxesBefore = boxes.size();
+    ASSERT_TRUE(Choose("RecorderStartNewMeasSeq"));
+    QStringList shown;
+    for (std::size_t i = boxesBefore; i < boxes.size(); ++i)
+        shown.append(boxes[i].Caption + u':' + boxes[i].Text);
+    const std::vector<std::uint8_t> commands = recorder.Commands();
+    ASSERT_NE(std::find(commands.begin(), commands.end(), InitiateCommand), commands.end())
+        << "not started; log: " << startLog.toStdString() << " boxes: " << shown.join(u'|').toStdString();
+    EXPECT_NE(std::find(commands.begin(), commands.end(), ClearMemoryCommand), commands.end());
+    EXPECT_TRUE(startLog.isEmpty()) << "the start window waited for Close: " << startLog.toStdString();
+    EXPECT_TRUE(ChildTitles().contains(ConnectState().RecorderBaseName + ".RDT"))
+        << ChildTitles().join(u'|').toStdString();
+
+    // The settings block as the recorder took it is the one the program
+    // built, bar the registers the recorder keeps itself (state, run status,
+    // memory address).
+    const RegisterImage after = recorder.Rid();
+    const RegisterImage &sent = Core().NewSettingsImage;
+    const int blockEnd = 16 + recorder.TypeRow().WriteLength - 1;
+    ASSERT_GE(static_cast<int>(sent.size()), blockEnd);
+    for (int r = 16; r <= blockEnd; ++r) {
+        if (r < 45 || r > 51) {
+            EXPECT_EQ(after[Reg(r)], sent[Reg(r)]) << "register " << r;
+        }
+    }
+    const auto firstRow = [](const RegisterImage &image) {
+        return std::vector<std::uint8_t>(image.data() + 65, image.data() + 72);
+    };
+    EXPECT_NE(firstRow(before), firstRow(after)) << "the first interval row is as it was";
+
+    // What the dialog set, read the recorder's way.
+    const sim::TSimType &row = recorder.TypeRow();
+    const std::uint8_t firmware = recorder.FirmwareVersion();
+    if (Reaches(firmware, row.StartDate)) {
+        EXPECT_EQ(after[24], start.date().year() % 100);
+        EXPECT_EQ(after[25], start.date().month());
+        EXPECT_EQ(after[26], start.date().day());
+        EXPECT_EQ(after[27], start.time().hour());
+        EXPECT_EQ(after[28], start.time().minute());
+    }
+    if (Reaches(firmware, row.IntervalFlags)) {
+        // The interval's unit is in the row's flags; the block's equality
+        // above covers it.
+    } else if (Reaches(firmware, row.NewFirmware)) {
+        EXPECT_EQ(after[67] | after[68] << 8, IntervalMinutes) << "1_M0, 1_M1";
+    } else {
+        EXPECT_EQ(after[67], 0) << "1_CNTH0";
+        EXPECT_EQ(after[69], IntervalMinutes) << "1_CNTM";
+        EXPECT_EQ(after[70], 0) << "1_CNTS";
+    }
+    if (TransmitterTypes[type]) {
+        TLoggerGroup *group = TLoggerGroup::Current();
+        ASSERT_TRUE(group) << "no group made";
+        EXPECT_EQ(group->GetName(), QStringLiteral("Harbour"));
+        EXPECT_TRUE(group->FindMember(static_cast<std::uint8_t>(nextSequence), Serial, static_cast<int>(type)));
+    }
+    if (type == TesselSarvoFNr) {
+        EXPECT_FALSE(recorder.ErasedPages().empty()) << "no flash erase inside the start";
+        EXPECT_FALSE(recorder.ErasedSectors().empty()) << "no flash erase inside the start";
+    }
+
+    // The program answers the next command: the recorder is off line, so
+    // Connect is offered again.
+    EXPECT_FALSE(Shell().OnlineRunning);
+    emit form->Menu(QStringLiteral("Recorder1"))->aboutToShow();
+    EXPECT_TRUE(form->MenuAction("RecorderConnectAndGetID")->isEnabled());
+}
+
+INSTANTIATE_TEST_SUITE_P(EditionTypes, SequenceStartRoadTest, ::testing::ValuesIn(Edition3AllowedTypes),
+                         [](const ::testing::TestParamInfo<TLoggerType> &info) {
+                             return "Type" + std::to_string(TypeNumber(info.param));
+                         });
+
+} // namespace
+} // namespace pelagon::test
