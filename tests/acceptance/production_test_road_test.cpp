@@ -48,6 +48,9 @@ TEST_P(ProductionTestRoadTest, F9TestsTheRecorderAndLogsOk)
 
     // The recorder as the test left it, read from its own image: asleep as
     // tested, sequence number cleared.
+    // The closing byte of the last write is not answered: the program may be
+    // done before the recorder has taken it.
+    RunUntil([&] { return recorder.Rid()[45] == TestedState; }, 2000);
     const RegisterImage rid = recorder.Rid();
     EXPECT_EQ(rid[45], TestedState) << "PSSM";
     EXPECT_EQ(rid[43], 0) << "NSNR_L";
