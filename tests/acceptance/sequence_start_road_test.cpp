@@ -7,6 +7,8 @@
 #include "core/groups/logger_group.h"
 #include "core/model/current_logger.h"
 #include "core/model/type_families.h"
+#include "platform/app_paths.h"
+#include "sequences/files/sequence_files.h"
 #include "sequences/sequence_definition.h"
 
 #include <QDateEdit>
@@ -14,6 +16,7 @@
 #include <QDialogButtonBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSpinBox>
 #include <QTextEdit>
 
@@ -140,6 +143,23 @@ TEST_P(SequenceStartRoadTest, TheDialogsSettingsReachTheRecorder)
             EXPECT_EQ(after[Reg(r)], sent[Reg(r)]) << "register " << r;
         }
     }
+    // The images the start saved (the recorder's latest, the sequence's own)
+    // are the recorder's.
+    for (const QString &file : {RecorderFileBase() + ".RDD", SequenceFileBase() + ".MDD"}) {
+        const QByteArray saved = Read(file);
+        ASSERT_EQ(static_cast<std::size_t>(saved.size()), after.size()) << file.toStdString();
+        for (int r = 16; r <= blockEnd; ++r) {
+            if (r < 45 || r > 51) {
+                EXPECT_EQ(static_cast<std::uint8_t>(saved[r - 1]), after[Reg(r)])
+                    << file.toStdString() << " register " << r;
+            }
+        }
+    }
+    // The type's start log has the start, as OK.
+    const QString typeLog = QString::fromLatin1(Read(LogFolder() + u'/' + SnmsLogFileName()));
+    EXPECT_TRUE(typeLog.contains(QRegularExpression(
+        QStringLiteral("%1 +%2 .* OK\\r\\n").arg(Core().CurrentLogger.RecorderID).arg(nextSequence))))
+        << typeLog.toStdString();
     const auto firstRow = [](const RegisterImage &image) {
         return std::vector<std::uint8_t>(image.data() + 65, image.data() + 72);
     };
