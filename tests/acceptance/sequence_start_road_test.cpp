@@ -1,7 +1,9 @@
 // The road of a new measurement sequence for each recorder type of the
 // edition: Edit > "New Measurement Seq. Def." filled in as a user fills it,
-// then Recorder > "Start New Measurement Sequence". Afterwards the software
-// recorder holds what the dialog set, by its own reading of its registers.
+// then Recorder > "Start New Measurement Sequence" on a recorder whose data
+// are not yet retrieved (the start retrieves them first). Afterwards the
+// software recorder holds what the dialog set, by its own reading of its
+// registers.
 #include "acceptance_fixture.h"
 
 #include "core/groups/logger_group.h"
@@ -44,6 +46,7 @@ TEST_P(SequenceStartRoadTest, TheDialogsSettingsReachTheRecorder)
 {
     const TLoggerType type = GetParam();
     sim::TRecorderSim recorder(type, Serial);
+    const sim::TSimRecording recording = recorder.UseRealisticMemory(sim::RealisticProfile(20));
     testing::ServedRecorder served(recorder);
     ASSERT_FALSE(served.Path().isEmpty());
     Start(type, served.Path());
@@ -51,6 +54,9 @@ TEST_P(SequenceStartRoadTest, TheDialogsSettingsReachTheRecorder)
     ASSERT_TRUE(Choose("RecorderConnectAndGetID"));
     ASSERT_TRUE(Core().RecorderOnLine);
     const RegisterImage before = recorder.Rid();
+    // The start takes the recorded data first, as the user asks it to.
+    const QString measurement = Link().MeasurementBaseName;
+    const QByteArray recorded = ExpectedDad(recorder, static_cast<std::int32_t>(recording.Memory.size()));
 
     // Ten minutes ahead, in the whole minutes the dialog offers.
     QDateTime start = QDateTime::currentDateTime().addSecs(10 * 60);
@@ -127,6 +133,9 @@ TEST_P(SequenceStartRoadTest, TheDialogsSettingsReachTheRecorder)
     ASSERT_NE(std::find(commands.begin(), commands.end(), InitiateCommand), commands.end())
         << "not started; log: " << startLog.toStdString() << " boxes: " << shown.join(u'|').toStdString();
     EXPECT_NE(std::find(commands.begin(), commands.end(), ClearMemoryCommand), commands.end());
+    EXPECT_FALSE(measurement.isEmpty());
+    EXPECT_EQ(Read(measurement + ".DAD"), recorded) << "the data were not retrieved before the memory was cleared";
+    EXPECT_EQ(recorder.MemoryUsed(), 0u);
     EXPECT_TRUE(startLog.isEmpty()) << "the start window waited for Close: " << startLog.toStdString();
     EXPECT_TRUE(ChildTitles().contains(ConnectState().RecorderBaseName + ".RDT"))
         << ChildTitles().join(u'|').toStdString();
