@@ -205,11 +205,13 @@ TEST_P(SequenceStartRoadTest, TheDialogsSettingsReachTheRecorder)
         EXPECT_FALSE(recorder.ErasedSectors().empty()) << "no flash erase inside the start";
     }
 
-    // The program answers the next command: the recorder is off line, so
-    // Connect is offered again.
+    // The program answers the next command: connected again, the recorder
+    // reports the new sequence, measuring.
     EXPECT_FALSE(Shell().OnlineRunning);
-    emit form->Menu(QStringLiteral("Recorder1"))->aboutToShow();
-    EXPECT_TRUE(form->MenuAction("RecorderConnectAndGetID")->isEnabled());
+    ASSERT_TRUE(Choose("RecorderConnectAndGetID"));
+    ASSERT_TRUE(Core().RecorderOnLine);
+    EXPECT_EQ(Core().CurrentLogger.SeqNumber, nextSequence);
+    EXPECT_TRUE(ConnectState().Measuring);
 }
 
 INSTANTIATE_TEST_SUITE_P(EditionTypes, SequenceStartRoadTest, ::testing::ValuesIn(Edition3AllowedTypes),
