@@ -11,6 +11,7 @@
 
 #include <QFile>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTextEdit>
 
 #include <algorithm>
@@ -120,8 +121,13 @@ TEST_P(OnlineViewRoadTest, AFewReadingsThenTheViewCloses)
         const std::span<const double> temperatures = shown.GetColumnValues(0);
         for (int i = 0; i < rows; ++i)
             EXPECT_NEAR(temperatures[static_cast<std::size_t>(i)], 15.0, 1.5) << "row " << i;
+        const QString saved = frame->Logic().FilePath(2);
         frame->ExitButton()->click();
         ASSERT_TRUE(RunUntil([&] { return !frame && !Shell().OnlineRunning; }));
+        // The frame's end saved the readings: its .ONL holds each row.
+        const QString online = QString::fromLatin1(Read(saved));
+        EXPECT_TRUE(online.contains(QStringLiteral("#D\tData:\t%1\t").arg(rows))) << online.toStdString();
+        EXPECT_EQ(online.count(QRegularExpression(QStringLiteral("\r\n\\d+\t"))), rows) << online.toStdString();
     }
 
     // The link is free and the recorder menu answers again.
