@@ -45,6 +45,7 @@
 
 #include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace pelagon::test {
@@ -215,7 +216,7 @@ protected:
 
     // What the user does in a window the program opens: act runs on each
     // pass of the user's timer while the window is up, until it answers true
-    // (done with that window). A modal window is known by its title and only
+    // (done with that showing of the window). A modal window is known by its title and only
     // while it is the active one; any other shown top-level window by its
     // object name.
     void WhenWindow(const QString &name, std::function<bool(QWidget &)> act)
@@ -263,6 +264,27 @@ protected:
     QStringList stuckModals;
 
 private:
+    // Calls hidden once, when the watched window is hidden.
+    class THideWatch : public QObject {
+    public:
+        THideWatch(QWidget *window, std::function<void()> hidden) : QObject(window), hidden_(std::move(hidden))
+        {
+            window->installEventFilter(this);
+        }
+        bool eventFilter(QObject *watched, QEvent *event) override
+        {
+            if (event->type() == QEvent::Hide && hidden_) {
+                watched->removeEventFilter(this);
+                std::exchange(hidden_, {})();
+                deleteLater();
+            }
+            return false;
+        }
+
+    private:
+        std::function<void()> hidden_;
+    };
+
     struct TUserStep {
         QString Name;
         std::function<bool(QWidget &)> Act;
@@ -275,7 +297,8 @@ private:
         if (userBusy)
             return;
         QWidget *modal = QApplication::activeModalWidget();
-        for (TUserStep &step : userSteps) {
+        for (std::size_t index = 0; index < userSteps.size(); ++index) {
+            TUserStep &step = userSteps[index];
             QWidget *target = modal && modal->windowTitle() == step.Name ? modal : nullptr;
             if (!target)
                 if (QWidget *shown = ShownWindow(step.Name); shown && !shown->isModal())
@@ -286,8 +309,14 @@ private:
             userBusy = true;
             const bool done = step.Act(*target);
             userBusy = false;
-            if (done && guarded)
-                step.Done.append(guarded);
+            if (done && guarded) {
+                userSteps[index].Done.append(guarded);
+                // A window shown again (the program keeps some for its life)
+                // is a new showing for the user.
+                new THideWatch(guarded, [this, index, guarded] {
+                    userSteps[index].Done.removeAll(guarded);
+                });
+            }
             return;
         }
     }
