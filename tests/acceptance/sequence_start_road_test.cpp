@@ -14,15 +14,19 @@
 #include "sequences/sequence_definition.h"
 
 #include <QDateEdit>
+#include <QDateTimeEdit>
 #include <QDateTime>
 #include <QDialogButtonBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QRegularExpression>
 #include <QSpinBox>
 #include <QTextEdit>
+#include <QTimeZone>
 
 #include <algorithm>
+#include <array>
 
 namespace pelagon::test {
 namespace {
@@ -212,6 +216,127 @@ TEST_P(SequenceStartRoadTest, TheDialogsSettingsReachTheRecorder)
     ASSERT_TRUE(Core().RecorderOnLine);
     EXPECT_EQ(Core().CurrentLogger.SeqNumber, nextSequence);
     EXPECT_TRUE(ConnectState().Measuring);
+}
+
+// "Multiple recording intervals": two intervals, the sequence alternating
+// between them. The recorder then holds both rows and the sequence.
+TEST_P(SequenceStartRoadTest, MultipleIntervalsReachTheRecorder)
+{
+    const TLoggerType type = GetParam();
+    sim::TRecorderSim recorder(type, Serial);
+    testing::ServedRecorder served(recorder);
+    ASSERT_FALSE(served.Path().isEmpty());
+    Start(type, served.Path());
+    Core().AutoDataRetrieve = 1;
+    ASSERT_TRUE(Choose("RecorderConnectAndGetID"));
+    ASSERT_TRUE(Core().RecorderOnLine);
+
+    QDateTime start = QDateTime::currentDateTime().addSecs(10 * 60);
+    start.setTime(QTime(start.time().hour(), start.time().minute()));
+    // Row 1 every 5 minutes 12 times, row 2 every 10 minutes 60 times.
+    struct TRow {
+        int Minutes;
+        int Count;
+    };
+    constexpr std::array<TRow, 2> Rows{{{5, 12}, {10, 60}}};
+    bool asked = false;
+    bool defined = false;
+    WhenWindow(QStringLiteral("Interval Definition"), [&](QWidget &dialog) {
+        asked = true;
+        for (QRadioButton *choice : dialog.findChildren<QRadioButton *>())
+            if (choice->text() == QStringLiteral("Multiple recording intervals"))
+                choice->setChecked(true);
+        dialog.findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok)->click();
+        return true;
+    });
+    WhenWindow(QStringLiteral("Set New Measurement Sequence"), [&](QWidget &dialog) {
+        const auto spin = [&dialog](const QString &name) { return dialog.findChild<QSpinBox *>(name); };
+        if (!asked || !spin(QStringLiteral("HS1"))) {
+            // The single-interval dialog of a type that has no other.
+            dialog.findChild<QPushButton *>(QStringLiteral("CancelBtn2"))->click();
+            return true;
+        }
+        dialog.findChild<QDateTimeEdit *>()->setDateTime(QDateTime(start.date(), start.time(), QTimeZone::utc()));
+        for (int k = 0; k < 7; ++k) {
+            const QString n = QString::number(k + 1);
+            const TRow row = k < 2 ? Rows[std::size_t(k)] : TRow{0, 1};
+            spin(QStringLiteral("HS") + n)->setValue(0);
+            spin(QStringLiteral("MS") + n)->setValue(row.Minutes);
+            spin(QStringLiteral("SS") + n)->setValue(0);
+            spin(QStringLiteral("NS") + n)->setValue(row.Count);
+        }
+        for (int i = 0; i < 14; ++i)
+            spin(QStringLiteral("Interval%1Spn").arg(i + 1))->setValue(i % 2 + 1);
+        defined = true;
+        dialog.findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok)->click();
+        return true;
+    });
+    ASSERT_TRUE(Choose("SetStartTime1"));
+    if (!asked)
+        GTEST_SKIP() << "the type takes a single interval only";
+    ASSERT_TRUE(defined) << "the multiple-interval dialog did not open";
+    const TSequenceSettings &settings = SequenceSettings();
+    ASSERT_TRUE(settings.MultiIntervalMode);
+    for (std::size_t k = 0; k < Rows.size(); ++k) {
+        EXPECT_EQ(settings.IntervalRows[k].Dm, Rows[k].Minutes) << "row " << k + 1;
+        EXPECT_EQ(settings.IntervalRows[k].Dn, Rows[k].Count) << "row " << k + 1;
+    }
+
+    answerBox = [](const QString &) { return IDOK; };
+    QString startLog;
+    WhenWindow(QStringLiteral("Start New Measurement Sequence"), [&](QWidget &window) {
+        auto *close = window.findChild<QPushButton *>(QStringLiteral("StopBtn"));
+        if (!close || !close->isEnabled())
+            return false;
+        startLog = window.findChild<QTextEdit *>(QStringLiteral("NMSW"))->toPlainText();
+        close->click();
+        return true;
+    });
+    WhenWindow(QStringLiteral("New Group"), [](QWidget &dialog) {
+        dialog.findChild<QLineEdit *>(QStringLiteral("GroupNameTxt"))->setText(QStringLiteral("Harbour"));
+        dialog.findChild<QPushButton *>(QStringLiteral("OkBtn"))->click();
+        return true;
+    });
+    WhenWindow(QStringLiteral("Add Sequence To Group"), [](QWidget &dialog) {
+        dialog.findChild<QPushButton *>(QStringLiteral("OkBtn"))->click();
+        return true;
+    });
+    struct TGroupReset {
+        ~TGroupReset() { TLoggerGroup::SetCurrent(nullptr); }
+    } groupReset;
+    const std::size_t boxesBefore = boxes.size();
+    ASSERT_TRUE(Choose("RecorderStartNewMeasSeq"));
+    QStringList shown;
+    for (std::size_t i = boxesBefore; i < boxes.size(); ++i)
+        shown.append(boxes[i].Caption + u':' + boxes[i].Text);
+    const std::vector<std::uint8_t> commands = recorder.Commands();
+    ASSERT_NE(std::find(commands.begin(), commands.end(), InitiateCommand), commands.end())
+        << "not started; log: " << startLog.toStdString() << " boxes: " << shown.join(u'|').toStdString();
+
+    const RegisterImage after = recorder.Rid();
+    const RegisterImage &sent = Core().NewSettingsImage;
+    const int blockEnd = 16 + recorder.TypeRow().WriteLength - 1;
+    for (int r = 16; r <= blockEnd; ++r) {
+        if (r < 45 || r > 51) {
+            EXPECT_EQ(after[Reg(r)], sent[Reg(r)]) << "register " << r;
+        }
+    }
+    // Each row block of seven registers from 66 ends in its count; the
+    // sequence follows the blocks from 115.
+    const sim::TSimType &row = recorder.TypeRow();
+    const std::uint8_t firmware = recorder.FirmwareVersion();
+    for (std::size_t k = 0; k < Rows.size(); ++k) {
+        const Reg block = 66 + 7 * Reg(k);
+        EXPECT_EQ(after[block + 5] | after[block + 6] << 8, Rows[k].Count) << "row " << k + 1 << " count";
+        if (Reaches(firmware, row.IntervalFlags))
+            continue;
+        if (Reaches(firmware, row.NewFirmware))
+            EXPECT_EQ(after[block + 1] | after[block + 2] << 8, Rows[k].Minutes) << "row " << k + 1 << " minutes";
+        else
+            EXPECT_EQ(after[block + 3], Rows[k].Minutes) << "row " << k + 1 << " minutes";
+    }
+    for (int i = 0; i < 14; ++i)
+        EXPECT_EQ(after[115 + i], i % 2 + 1) << "sequence place " << i + 1;
 }
 
 INSTANTIATE_TEST_SUITE_P(EditionTypes, SequenceStartRoadTest, ::testing::ValuesIn(Edition3AllowedTypes),
