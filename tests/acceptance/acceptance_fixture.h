@@ -263,7 +263,7 @@ protected:
     int modalTicks = 0;
     QStringList stuckModals;
 
-private:
+    // The user steps' own workings.
     // Calls hidden once, when the watched window is hidden.
     class THideWatch : public QObject {
     public:
@@ -313,8 +313,10 @@ private:
                 userSteps[index].Done.append(guarded);
                 // A window shown again (the program keeps some for its life)
                 // is a new showing for the user.
-                new THideWatch(guarded, [this, index, guarded] {
-                    userSteps[index].Done.removeAll(guarded);
+                // The window may outlive this test: the timer tells.
+                new THideWatch(guarded, [this, index, guarded, alive = QPointer<QTimer>(&userTimer)] {
+                    if (alive)
+                        userSteps[index].Done.removeAll(guarded);
                 });
             }
             return;
