@@ -34,14 +34,18 @@
 #include <QAction>
 #include <QApplication>
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QPointer>
+#include <QThread>
 #include <QTimer>
 
+#include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace pelagon::test {
@@ -60,10 +64,14 @@ public:
     {
         IDataChartWindow *window = real_->CreateDataChart(std::move(data), showPoints);
         rows.push_back(window ? window->Data().RowCount() : -1);
+        windows.push_back(window);
         return window;
     }
     // Rows of each chart opened, -1 for one that could not be made.
     std::vector<int> rows;
+    // Each chart window as it was opened (null where none could be made);
+    // valid until the user closes it.
+    std::vector<IDataChartWindow *> windows;
 
 private:
     std::unique_ptr<IChartServices> real_;
@@ -107,6 +115,7 @@ protected:
     void TearDown() override
     {
         modalGuard.stop();
+        userTimer.stop();
         EXPECT_TRUE(stuckModals.isEmpty()) << "windows left waiting for the user: "
                                            << stuckModals.join(u'|').toStdString();
         form.reset();
@@ -205,6 +214,47 @@ protected:
         return text;
     }
 
+    // What the user does in a window the program opens: act runs on each
+    // pass of the user's timer while the window is up, until it answers true
+    // (done with that showing of the window). A modal window is known by its title and only
+    // while it is the active one; any other shown top-level window by its
+    // object name.
+    void WhenWindow(const QString &name, std::function<bool(QWidget &)> act)
+    {
+        userSteps.push_back({name, std::move(act), {}});
+        if (userTimer.isActive())
+            return;
+        userTimer.setInterval(20);
+        QObject::connect(&userTimer, &QTimer::timeout, [this] { RunUserSteps(); });
+        userTimer.start();
+    }
+
+    // Lets the program run (timers, workers' replies) until done answers
+    // true or the given real time has passed; false then.
+    static bool RunUntil(const std::function<bool()> &done, int maxMs = 5000)
+    {
+        QElapsedTimer elapsed;
+        elapsed.start();
+        while (!done()) {
+            if (elapsed.elapsed() > maxMs)
+                return false;
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+            // Outside any event loop a deleteLater waits for this.
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            QThread::msleep(2);
+        }
+        return true;
+    }
+
+    // The shown top-level window of that object name, or null.
+    static QWidget *ShownWindow(const QString &objectName)
+    {
+        for (QWidget *widget : QApplication::topLevelWidgets())
+            if (widget->isVisible() && widget->objectName() == objectName)
+                return widget;
+        return nullptr;
+    }
+
     ScopedWidgetApplication application;
     std::unique_ptr<TMainForm> form;
     CountingChartServices *charts = nullptr;
@@ -212,6 +262,70 @@ protected:
     QPointer<QWidget> lastModal;
     int modalTicks = 0;
     QStringList stuckModals;
+
+    // The user steps' own workings.
+    // Calls hidden once, when the watched window is hidden.
+    class THideWatch : public QObject {
+    public:
+        THideWatch(QWidget *window, std::function<void()> hidden) : QObject(window), hidden_(std::move(hidden))
+        {
+            window->installEventFilter(this);
+        }
+        bool eventFilter(QObject *watched, QEvent *event) override
+        {
+            if (event->type() == QEvent::Hide && hidden_) {
+                watched->removeEventFilter(this);
+                std::exchange(hidden_, {})();
+                deleteLater();
+            }
+            return false;
+        }
+
+    private:
+        std::function<void()> hidden_;
+    };
+
+    struct TUserStep {
+        QString Name;
+        std::function<bool(QWidget &)> Act;
+        QList<QPointer<QWidget>> Done;
+    };
+
+    void RunUserSteps()
+    {
+        // A step may open windows of its own and wait for them.
+        if (userBusy)
+            return;
+        QWidget *modal = QApplication::activeModalWidget();
+        for (std::size_t index = 0; index < userSteps.size(); ++index) {
+            TUserStep &step = userSteps[index];
+            QWidget *target = modal && modal->windowTitle() == step.Name ? modal : nullptr;
+            if (!target)
+                if (QWidget *shown = ShownWindow(step.Name); shown && !shown->isModal())
+                    target = shown;
+            if (!target || step.Done.contains(target))
+                continue;
+            const QPointer<QWidget> guarded(target);
+            userBusy = true;
+            const bool done = step.Act(*target);
+            userBusy = false;
+            if (done && guarded) {
+                userSteps[index].Done.append(guarded);
+                // A window shown again (the program keeps some for its life)
+                // is a new showing for the user.
+                // The window may outlive this test: the timer tells.
+                new THideWatch(guarded, [this, index, guarded, alive = QPointer<QTimer>(&userTimer)] {
+                    if (alive)
+                        userSteps[index].Done.removeAll(guarded);
+                });
+            }
+            return;
+        }
+    }
+
+    std::vector<TUserStep> userSteps;
+    QTimer userTimer;
+    bool userBusy = false;
 };
 
 } // namespace pelagon::test

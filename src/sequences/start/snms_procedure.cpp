@@ -147,13 +147,19 @@ TStep TSnmsRun::SynchronisedWait()
     Add(step);
     TDelay &delay = ComForm().Delay();
     delay.ResetEvent();
+    // The time is read once; what has passed since is the link clock's, the
+    // clock the pauses run on. A wall clock set during the wait moves nothing,
+    // and pauses on another clock cannot leave the loop waiting for ever.
+    const long double startedAt = now_().value;
+    const std::int64_t startedMs = delay.Clock().NowMs();
     long long shown = 200;
     while (true) {
         if (delay.Stopped()) {
             WriteSnmsErrorReport(SnmsStartDelayStopped);
             return TStep::Stop;
         }
-        const long double left = (seq.SynchronizationTarget.value - now_().value) * 86400.0L;
+        const long double passed = static_cast<long double>(delay.Clock().NowMs() - startedMs) / MsPerDayL;
+        const long double left = (seq.SynchronizationTarget.value - (startedAt + passed)) * 86400.0L;
         if (left <= 0) {
             Replace(step + QStringLiteral("\t0"));
             return TStep::Go;

@@ -282,6 +282,29 @@ TEST_F(SnmsProcedure, StopDuringTheSynchronisedWaitGivesCode14)
     EXPECT_EQ(recorder->Count(0x0F), 0) << "no settings after the stop";
 }
 
+// The time of day read while the link's pauses run elsewhere (the wall
+// clock beside a virtual link clock, or a wall clock held still): the wait
+// still ends once the link's clock has let the delay pass.
+TEST_F(SnmsProcedure, TheSynchronisedWaitCountsThePausesOfTheLinkClock)
+{
+    // Half a minute of the delay is left to the wait.
+    Prepare(TesselZervaNr, 12, 1234, 10.5);
+    const TDateTime still = Base;
+    int readings = 0;
+    const TClockNow stillClock = [&] {
+        // A wait that never ends is cut short here and shows as a failed start.
+        if (++readings > 2000)
+            ComForm().Delay().Stop();
+        return still;
+    };
+    const std::int64_t before = clock->NowMs();
+    EXPECT_EQ(RunSnmsProcedure(view, stillClock), 1) << view.lines.join(u'|').toStdString();
+    EXPECT_TRUE(view.lines.contains(QStringLiteral("Synchronizing delay [sec]:\t0")));
+    // About the half minute was waited, not more.
+    EXPECT_GE(clock->NowMs() - before, 29'000);
+    EXPECT_LT(clock->NowMs() - before, 60'000);
+}
+
 TEST_F(SnmsProcedure, UnmodelledTypeIsRefusedBeforeAnyCommand)
 {
     test::UseRecorder(ltHalvane, 1);
