@@ -52,6 +52,8 @@ constexpr int Measurements = 60;
 // comes after it for a short read.
 constexpr int CommandTimeoutMs = 1000;
 constexpr int LateAnswerMs = 1500;
+// Two minutes of the fixture's 200 ms ticks.
+constexpr int ModalPatienceTicks = 600;
 
 std::uint64_t SoakSeed()
 {
@@ -174,6 +176,26 @@ TSnapshot TakeSnapshot(const QStringList &folders)
 
 class SoakTest : public AcceptanceTest, public ::testing::WithParamInterface<int> {
 protected:
+    void SetUp() override
+    {
+        AcceptanceTest::SetUp();
+        // A download that waits out its read timeouts keeps its window up for
+        // a while: only one up for two minutes counts as left waiting.
+        QObject::disconnect(&modalGuard, &QTimer::timeout, nullptr, nullptr);
+        QObject::connect(&modalGuard, &QTimer::timeout, [this] {
+            QWidget *modal = QApplication::activeModalWidget();
+            if (modal != lastModal) {
+                lastModal = modal;
+                modalTicks = 0;
+                return;
+            }
+            if (modal && ++modalTicks == ModalPatienceTicks) {
+                stuckModals.append(modal->windowTitle());
+                modal->close();
+            }
+        });
+    }
+
     void TearDown() override
     {
         SetSequenceStartClock({});
@@ -186,6 +208,18 @@ protected:
     }
 
     void Problem(const std::string &text) { problems.push_back(text); }
+
+    // The files of the recorder's folder, for a failure's message.
+    std::string FolderText() const
+    {
+        std::string text;
+        QDirIterator it(QFileInfo(Link().MeasurementBaseName).path(), QDir::Files);
+        while (it.hasNext()) {
+            const QFileInfo file(it.next());
+            text += ' ' + file.fileName().toStdString() + '(' + std::to_string(file.size()) + ')';
+        }
+        return text;
+    }
 
     std::string BoxesText() const
     {
@@ -429,7 +463,8 @@ protected:
             const QByteArray dad = Read(base + QStringLiteral(".DAD"));
             if (dad != expectedDad)
                 Problem(prefix + ".DAD is not the recorder's memory (" + std::to_string(dad.size()) + " of " +
-                        std::to_string(expectedDad.size()) + " characters)");
+                        std::to_string(expectedDad.size()) + " characters); boxes:" + BoxesText() + "; files:" +
+                        FolderText());
             for (const char *ext : {".DAT", ".MIT", ".CIT"})
                 if (!QFileInfo::exists(base + QLatin1String(ext)))
                     Problem(prefix + "no " + ext + " written");
@@ -455,22 +490,23 @@ protected:
             const QByteArray &bytes = it.value();
             const auto now = after.find(path);
             const QFileInfo info(path);
+            if (now != after.end() && now.value() == bytes)
+                continue;
+            bool moved = false;
+            for (int k = 1; k <= 100 && !moved; ++k) {
+                const auto kept = after.find(info.path() + u'/' + QString::number(k) + u'#' + info.fileName());
+                moved = kept != after.end() && kept.value() == bytes;
+            }
+            if (moved)
+                continue;
             if (now == after.end()) {
-                bool moved = false;
-                for (int k = 1; k <= 100 && !moved; ++k) {
-                    const auto kept = after.find(info.path() + u'/' + QString::number(k) + u'#' + info.fileName());
-                    moved = kept != after.end() && kept.value() == bytes;
-                }
-                if (!moved)
-                    Problem("the earlier file " + path.toStdString() + " is gone");
+                Problem("the earlier file " + path.toStdString() + " is gone");
                 continue;
             }
-            if (now.value() == bytes)
-                continue;
             const QString ext = info.suffix().toUpper();
             if (ext == u"DAD")
                 Problem("the earlier download " + path.toStdString() + " was overwritten");
-            else if (now.value().isEmpty() || (bytes.startsWith(now.value())))
+            else if (!reports.contains(ext) && (now.value().isEmpty() || bytes.startsWith(now.value())))
                 Problem("the earlier file " + path.toStdString() + " was cut short (" +
                         std::to_string(now.value().size()) + " of " + std::to_string(bytes.size()) + " bytes)");
             else if (outcome != TOutcome::Succeeded && changedAllowedOnFailure.indexOf(ext) < 0)
@@ -539,10 +575,15 @@ protected:
     QStringList snapshotFolders;
     std::vector<std::string> problems;
     QStringList changed;
+    // Reports, written again as a whole at each connection: a shorter one
+    // (no earlier connection to compare with) is a whole report, not a cut one.
+    QStringList reports = {QStringLiteral("RIT"), QStringLiteral("RCI"), QStringLiteral("CAT"), QStringLiteral("CCD"),
+                           QStringLiteral("CCT"), QStringLiteral("CLK"), QStringLiteral("RDT"), QStringLiteral("MDT")};
     // Reports and images a road writes again as it goes, also when it fails later.
     QStringList changedAllowedOnFailure = {QStringLiteral("RIT"), QStringLiteral("RCI"), QStringLiteral("CAT"),
                                            QStringLiteral("RID"), QStringLiteral("RAM"), QStringLiteral("INI"),
-                                           QStringLiteral("RDT"), QStringLiteral("GRP")};
+                                           QStringLiteral("RDT"), QStringLiteral("GRP"), QStringLiteral("CCD"),
+                                           QStringLiteral("CCT"), QStringLiteral("CLK")};
 };
 
 void SoakTest::RunPlan(TRunPlan &plan)
