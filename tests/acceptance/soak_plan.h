@@ -20,9 +20,9 @@
 
 namespace pelagon::test::soak {
 
-enum class TRoad { Connect, Retrieval, SequenceStart, ProductionTest };
-inline constexpr std::array<std::string_view, 4> RoadNames{"connect", "retrieval", "sequence start",
-                                                           "production test F9"};
+enum class TRoad { Connect, Retrieval, SequenceStart, ProductionTest, Online };
+inline constexpr std::array<std::string_view, 5> RoadNames{"connect", "retrieval", "sequence start",
+                                                           "production test F9", "online view"};
 
 enum class TFaultKind {
     NoAnswer,
@@ -129,10 +129,15 @@ private:
 };
 
 // The roads each type can take: the production test runs in production mode
-// on every type; the flash recorder's erase lies inside its sequence start.
-inline std::vector<TRoad> RoadsOf(TLoggerType)
+// on every type; the flash recorder's erase lies inside its sequence start;
+// the online view where the type's view is a frame the soak can watch.
+inline std::vector<TRoad> RoadsOf(TLoggerType type, bool onlineFrame)
 {
-    return {TRoad::Connect, TRoad::Retrieval, TRoad::SequenceStart, TRoad::ProductionTest};
+    std::vector<TRoad> roads{TRoad::Connect, TRoad::Retrieval, TRoad::SequenceStart, TRoad::ProductionTest};
+    (void)type;
+    if (onlineFrame)
+        roads.push_back(TRoad::Online);
+    return roads;
 }
 
 inline std::vector<TFaultKind> KindsOf(TRoad road)
@@ -140,8 +145,9 @@ inline std::vector<TFaultKind> KindsOf(TRoad road)
     std::vector<TFaultKind> kinds;
     for (int k = 0; k < FaultKindCount; ++k) {
         const auto kind = static_cast<TFaultKind>(k);
-        // The start's window has nothing to press until the start is over.
-        if (road == TRoad::SequenceStart && kind == TFaultKind::StopPressed)
+        // The start's window has nothing to press until the start is over;
+        // the online view is left by Exit, and its polls have no packets.
+        if ((road == TRoad::SequenceStart || road == TRoad::Online) && kind == TFaultKind::StopPressed)
             continue;
         if (road == TRoad::Retrieval || road == TRoad::ProductionTest || !HitsOnlyPackets(kind))
             kinds.push_back(kind);
@@ -151,14 +157,15 @@ inline std::vector<TFaultKind> KindsOf(TRoad road)
 
 // The type, the road and the kinds of one or two faults; their points are
 // placed once the fault-free road has shown its exchanges.
-inline TRunPlan PickRun(std::uint64_t seed, int run, const std::vector<TRoad> &roadsWanted = {})
+inline TRunPlan PickRun(std::uint64_t seed, int run, const std::function<bool(TLoggerType)> &hasOnlineFrame,
+                        const std::vector<TRoad> &roadsWanted = {})
 {
     TSoakRandom random(seed, run);
     TRunPlan plan;
     plan.Seed = seed;
     plan.Run = run;
     plan.Type = Edition3AllowedTypes[static_cast<std::size_t>(random.Below(int(Edition3AllowedTypes.size())))];
-    std::vector<TRoad> roads = RoadsOf(plan.Type);
+    std::vector<TRoad> roads = RoadsOf(plan.Type, hasOnlineFrame(plan.Type));
     if (!roadsWanted.empty())
         std::erase_if(roads, [&](TRoad road) { return std::find(roadsWanted.begin(), roadsWanted.end(), road) == roadsWanted.end(); });
     if (roads.empty())

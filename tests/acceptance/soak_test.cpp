@@ -7,10 +7,15 @@
 // the fault is gone.
 //
 // PELAGON_SOAK_SEED and PELAGON_SOAK_RUNS choose the seed (default 1) and
-// the number of runs (default 30); each run is a test of its own
+// the number of runs (default 30), PELAGON_SOAK_ROADS the roads (default
+// all); each run is a test of its own
 // (Soak/SoakTest.Run/N), so one run can be taken again by itself.
 #include "acceptance_fixture.h"
 #include "soak_plan.h"
+
+#include "charts/widgets/data_chart.h"
+#include "charts/widgets/online_frame.h"
+#include "core/model/type_families.h"
 
 #include "core/groups/logger_group.h"
 #include "core/util/kelvara_utils.h"
@@ -35,6 +40,7 @@
 #include <QLineEdit>
 #include <QMetaObject>
 #include <QPushButton>
+#include <QThread>
 
 #include <atomic>
 #include <future>
@@ -52,6 +58,8 @@ constexpr int Measurements = 60;
 // comes after it for a short read.
 constexpr int CommandTimeoutMs = 1000;
 constexpr int LateAnswerMs = 1500;
+// Readings an online view is watched for.
+constexpr int OnlinePolls = 6;
 // Two minutes of the fixture's 200 ms ticks.
 constexpr int ModalPatienceTicks = 600;
 
@@ -69,6 +77,52 @@ int SoakRuns()
     bool ok = false;
     const int runs = text.toInt(&ok);
     return ok && runs > 0 ? runs : 30;
+}
+
+// The types whose online view is a frame in a chart window.
+bool HasOnlineFrame(TLoggerType type)
+{
+    return HasOnlineMeasurement[type] && OnlineWindowFor(type, false, 3).Kind == TOnlineWindowKind::Frame;
+}
+
+// Lets the program run until done answers true or maxMs real time passed.
+bool RunUntil(const std::function<bool()> &done, int maxMs)
+{
+    QElapsedTimer elapsed;
+    elapsed.start();
+    while (!done()) {
+        if (elapsed.elapsed() > maxMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        // Windows closed with deleteLater go here, outside any event loop.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QThread::msleep(2);
+    }
+    return true;
+}
+
+int LineCount(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? static_cast<int>(file.readAll().count('\n')) : -1;
+}
+
+// PELAGON_SOAK_ROADS=connect,retrieval,start,f9,online keeps the runs to
+// those roads (the plans then differ from those of all roads).
+std::vector<TRoad> SoakRoads()
+{
+    std::vector<TRoad> roads;
+    const QStringList names = QString::fromLocal8Bit(qgetenv("PELAGON_SOAK_ROADS")).split(u',', Qt::SkipEmptyParts);
+    const std::pair<const char *, TRoad> known[] = {{"connect", TRoad::Connect},
+                                                    {"retrieval", TRoad::Retrieval},
+                                                    {"start", TRoad::SequenceStart},
+                                                    {"f9", TRoad::ProductionTest},
+                                                    {"online", TRoad::Online}};
+    for (const QString &name : names)
+        for (const auto &[text, road] : known)
+            if (name.trimmed() == QLatin1String(text))
+                roads.push_back(road);
+    return roads;
 }
 
 std::mutex figuresLock;
@@ -392,6 +446,72 @@ protected:
         return lastF9Line.contains(QStringLiteral("       OK"));
     }
 
+    // Recorder > Online Measurements: the frame polls until the recorder
+    // was asked for OnlinePolls readings, then the user presses Exit. True
+    // when the view opened and closed again with the link free; the rows,
+    // echo lines and polls asked are kept.
+    bool Online()
+    {
+        boxes.clear();
+        onlineRows = onlineEchoLines = onlineAsked = 0;
+        const std::size_t commandsBefore = recorder->Commands().size();
+        const ::testing::AssertionResult chosen = Choose("MeasOnline");
+        if (!chosen) {
+            Problem(std::string("Online Measurements could not be chosen: ") + chosen.message());
+            return false;
+        }
+        TDataChart *chart = nullptr;
+        TOnlTarnel2Frame *found = nullptr;
+        for (QMdiSubWindow *child : form->MdiArea()->subWindowList())
+            if (auto *frame = child->widget() ? child->widget()->findChild<TOnlTarnel2Frame *>() : nullptr) {
+                found = frame;
+                chart = dynamic_cast<TDataChart *>(child->widget());
+            }
+        if (!found || !chart)
+            return false;
+        QPointer<TOnlTarnel2Frame> frame(found);
+        const auto asked = [&] {
+            const std::vector<std::uint8_t> commands = recorder->Commands();
+            return int(std::count(commands.begin() + std::ptrdiff_t(commandsBefore), commands.end(), pollCommand));
+        };
+        frame->Timer()->setInterval(20);
+        if (pollCommand == 0) {
+            // The fault-free view shows which command polls: the one asked most.
+            RunUntil([&] { return chart->Data().RowCount() >= OnlinePolls; }, 30000);
+            const std::vector<std::uint8_t> all = recorder->Commands();
+            std::map<std::uint8_t, int> counts;
+            for (auto it = all.begin() + std::ptrdiff_t(commandsBefore); it != all.end(); ++it)
+                ++counts[*it];
+            for (const auto &[command, count] : counts)
+                if (pollCommand == 0 || count > counts[pollCommand])
+                    pollCommand = command;
+        }
+        RunUntil([&] { return !frame || asked() >= OnlinePolls; }, 60000);
+        if (frame) {
+            frame->Timer()->stop();
+            // The poll on its way has its read timeout to come back.
+            RunUntil([&] { return !frame || chart->Data().RowCount() >= asked(); }, CommandTimeoutMs + 1500);
+        }
+        if (!frame) {
+            Problem("the online view ended by itself");
+            return false;
+        }
+        onlineRows = chart->Data().RowCount();
+        onlineAsked = asked();
+        const QString echo = frame->Logic().EchoFileName();
+        frame->ExitButton()->click();
+        const bool closed = RunUntil([&] { return !frame && !Shell().OnlineRunning; }, 10000);
+        // The echo file is whole once the view has closed it.
+        onlineEchoLines = LineCount(echo);
+        onlineEchoText = QString::fromLatin1(Read(echo)).replace(u'\n', u' ').toStdString() + " (" + echo.toStdString() + ")";
+        if (!closed) {
+            Problem(std::string("the online view did not close on Exit (frame ") + (frame ? "still there" : "gone") +
+                    ", link " + (Shell().OnlineRunning ? "still held" : "free") + ")");
+            return false;
+        }
+        return true;
+    }
+
     // The road as the user takes it; its outcome by what the program said.
     TOutcome TakeRoad(TRoad road)
     {
@@ -404,6 +524,10 @@ protected:
                                                                                           : TOutcome::Failed;
         case TRoad::SequenceStart: return StartSequence() ? TOutcome::Succeeded : TOutcome::Failed;
         case TRoad::ProductionTest: return ProductionTest() ? TOutcome::Succeeded : TOutcome::Failed;
+        case TRoad::Online:
+            // A skipped poll is no failure of the view; it is counted as one
+            // so that the figures show it.
+            return Online() && onlineRows == onlineAsked ? TOutcome::Succeeded : TOutcome::Failed;
         }
         return TOutcome::Failed;
     }
@@ -452,6 +576,13 @@ protected:
                 Problem(prefix + "no flash erase inside the start");
             return;
         }
+        if (road == TRoad::Online) {
+            if (onlineRows != onlineAsked || onlineRows < 1)
+                Problem(prefix + std::to_string(onlineRows) + " rows for " + std::to_string(onlineAsked) +
+                        " readings asked");
+            CheckOnlineEcho(prefix);
+            return;
+        }
         if (road == TRoad::ProductionTest) {
             const RegisterImage rid = recorder->Rid();
             if (rid[45] != 1 || rid[43] != 0 || rid[44] != 0)
@@ -471,6 +602,21 @@ protected:
         }
     }
 
+    // A temperature-only view echoes its readings in pairs, three lines a
+    // pair, the first reading at once with an empty partner; the others
+    // three lines a reading.
+    void CheckOnlineEcho(const std::string &prefix)
+    {
+        const auto expected = [this](int rows) { return pairedEcho ? 3 * ((rows + 1) / 2) : 3 * rows; };
+        if (!echoKnown && onlineRows > 0) {
+            echoKnown = true;
+            pairedEcho = onlineEchoLines != 3 * onlineRows;
+        }
+        if (onlineEchoLines != expected(onlineRows))
+            Problem(prefix + std::to_string(onlineEchoLines) + " echo lines for " + std::to_string(onlineRows) +
+                    " rows: " + onlineEchoText);
+    }
+
     // Whatever came of a download that did not end well is a correct start
     // of the recorder's memory.
     void CheckKeptWhatCame(const char *when)
@@ -481,7 +627,8 @@ protected:
     }
 
     // Every file there was before the road is still there, byte for byte, or
-    // under the numbered name an earlier download is kept under; none was cut short.
+    // under the numbered name an earlier download or online set is kept
+    // under; none was cut short.
     void CheckEarlierFiles(const TSnapshot &before, TOutcome outcome)
     {
         const TSnapshot after = TakeSnapshot(snapshotFolders);
@@ -493,10 +640,12 @@ protected:
             if (now != after.end() && now.value() == bytes)
                 continue;
             bool moved = false;
-            for (int k = 1; k <= 100 && !moved; ++k) {
-                const auto kept = after.find(info.path() + u'/' + QString::number(k) + u'#' + info.fileName());
-                moved = kept != after.end() && kept.value() == bytes;
-            }
+            // A download is kept as "k#" + its name, an online view's set as "k-" + its name.
+            for (int k = 1; k <= 100 && !moved; ++k)
+                for (const char16_t mark : {u'#', u'-'}) {
+                    const auto kept = after.find(info.path() + u'/' + QString::number(k) + QChar(mark) + info.fileName());
+                    moved = moved || (kept != after.end() && kept.value() == bytes);
+                }
             if (moved)
                 continue;
             if (now == after.end()) {
@@ -566,6 +715,13 @@ protected:
     QString startLog;
     bool startWaitedForClose = false;
     QString lastF9Line;
+    std::uint8_t pollCommand = 0;
+    int onlineRows = 0;
+    int onlineEchoLines = 0;
+    int onlineAsked = 0;
+    bool echoKnown = false;
+    bool pairedEcho = false;
+    std::string onlineEchoText;
     bool productionMode = false;
     const TRunPlan *plan_ = nullptr;
 
@@ -698,6 +854,23 @@ void SoakTest::RunPlan(TRunPlan &plan)
         CheckKeptWhatCame("stopped");
         break;
     case TOutcome::Failed:
+        if (plan.Road == TRoad::Online && onlineAsked > 0) {
+            // The view ran: a failed poll is skipped silently, with no row
+            // and no echo for it.
+            if (!boxes.empty())
+                Problem("the online view said something about a failed poll:" + said);
+            if (onlineRows > onlineAsked)
+                Problem("more rows than readings asked");
+            CheckOnlineEcho("the faulted online view: ");
+            int spoiled = 0;
+            for (const TPlannedFault &fault : plan.Faults)
+                if (!fault.At.Packet && fault.At.Command == pollCommand && fault.At.Skip < onlineAsked &&
+                    fault.Kind != TFaultKind::CorruptByte)
+                    ++spoiled;
+            if (onlineRows > onlineAsked - std::min(spoiled, 1))
+                Problem("a spoiled poll wrote a row");
+            break;
+        }
         if (plan.Road == TRoad::ProductionTest) {
             if (!lastF9Line.contains(QStringLiteral("Error")))
                 Problem("the production test failed without logging an error: " + lastF9Line.toStdString());
@@ -757,7 +930,7 @@ void SoakTest::RunPlan(TRunPlan &plan)
 
 TEST_P(SoakTest, Run)
 {
-    TRunPlan plan = PickRun(SoakSeed(), GetParam());
+    TRunPlan plan = PickRun(SoakSeed(), GetParam(), HasOnlineFrame, SoakRoads());
     RunPlan(plan);
     if (!problems.empty() || HasFailure()) {
         std::string text;
