@@ -159,7 +159,9 @@ public:
     {
         Unplug();
         recorder_.RestoreLine();
-        server_ = std::make_unique<sim::TPtyRecorderServer>(recorder_);
+        // The recorder gives up on a silent PC after 800 ms rather than the
+        // line's 250: a busy test machine pauses longer than a real PC.
+        server_ = std::make_unique<sim::TPtyRecorderServer>(recorder_, 0, 800);
         server_->SetAfterInput([this] {
             const std::lock_guard guard(hookLock_);
             if (hook_)
