@@ -36,6 +36,8 @@ enum class TFaultKind {
     StopPressed,
 };
 inline constexpr int FaultKindCount = 9;
+// Later than the shortest read timeout (1000 ms plus 20 ms a byte) for a short answer.
+inline constexpr int LateAnswerMs = 1500;
 // The simulator's name of each kind; Stop is pressed by the test, not the recorder.
 inline constexpr std::array<std::string_view, FaultKindCount> FaultNames{
     "no-answer", "late-answer", "wrong-echo", "drop-byte", "corrupt-byte", "bad-checksum", "repeated-sequence",
@@ -72,7 +74,11 @@ struct TPlannedFault {
     std::string Text() const
     {
         std::ostringstream out;
-        out << FaultNames[static_cast<std::size_t>(Kind)] << '@';
+        // A late answer to a command is its first answer coming late (the
+        // simulator's "slow"): "late-answer" would hold back every byte of
+        // a long write, which is a slow recorder rather than a late answer.
+        const bool slow = Kind == TFaultKind::LateAnswer && !At.Packet;
+        out << (slow ? std::string_view("slow") : FaultNames[static_cast<std::size_t>(Kind)]) << '@';
         if (At.Packet) {
             out << 'p' << At.PacketNumber;
         } else {
@@ -83,6 +89,8 @@ struct TPlannedFault {
             out << ':' << At.Position;
         if (!At.Packet && At.Skip > 0)
             out << '+' << At.Skip;
+        if (slow)
+            out << '=' << LateAnswerMs;
         return out.str();
     }
 };

@@ -54,10 +54,8 @@ using namespace soak;
 
 constexpr int Serial = 57;
 constexpr int Measurements = 60;
-// The shortest read timeout the settings allow, and a late answer that
-// comes after it for a short read.
+// The shortest read timeout the settings allow.
 constexpr int CommandTimeoutMs = 1000;
-constexpr int LateAnswerMs = 1500;
 // Readings an online view is watched for.
 constexpr int OnlinePolls = 6;
 // Two minutes of the fixture's 200 ms ticks.
@@ -261,6 +259,8 @@ protected:
         if (line)
             line->SetHook({});
         AcceptanceTest::TearDown();
+        // The recorder stops serving before the members it logs into go.
+        line.reset();
     }
 
     void Problem(const std::string &text) { problems.push_back(text); }
@@ -588,7 +588,9 @@ protected:
         if (road == TRoad::ProductionTest) {
             const RegisterImage rid = recorder->Rid();
             if (rid[45] != 1 || rid[43] != 0 || rid[44] != 0)
-                Problem(prefix + "the recorder is not left tested with its sequence number cleared");
+                Problem(prefix + "the recorder is not left tested with its sequence number cleared (registers 43-45: " +
+                        std::to_string(rid[43]) + ' ' + std::to_string(rid[44]) + ' ' + std::to_string(rid[45]) +
+                        "; logged: " + lastF9Line.toStdString() + ")");
             return;
         }
         if (road == TRoad::Retrieval) {
@@ -721,6 +723,8 @@ protected:
     int onlineRows = 0;
     int onlineEchoLines = 0;
     int onlineAsked = 0;
+    std::mutex simLogLock;
+    std::vector<std::string> simLog; // what the recorder saw and did, for a failure's message
     bool echoKnown = false;
     bool pairedEcho = false;
     std::string onlineEchoText;
@@ -748,6 +752,10 @@ void SoakTest::RunPlan(TRunPlan &plan)
 {
     recorder = std::make_unique<sim::TRecorderSim>(plan.Type, Serial);
     recorder->LateAnswerDelayMs = LateAnswerMs;
+    recorder->SetLogSink([this](const std::string &text, bool) {
+        const std::lock_guard guard(simLogLock);
+        simLog.push_back(text);
+    });
     const sim::TSimRecording recording = recorder->UseRealisticMemory(sim::RealisticProfile(Measurements));
     const auto used = static_cast<std::int32_t>(recording.Memory.size());
     expectedDad = ExpectedDad(*recorder, used);
@@ -942,6 +950,12 @@ TEST_P(SoakTest, Run)
             const std::lock_guard guard(figuresLock);
             ++Figures().Failures;
             Figures().FailedRuns.push_back(plan.Describe());
+        }
+        {
+            const std::lock_guard guard(simLogLock);
+            text += "\n  the recorder's last lines:";
+            for (std::size_t i = simLog.size() > 30 ? simLog.size() - 30 : 0; i < simLog.size(); ++i)
+                text += "\n    " + simLog[i];
         }
         ADD_FAILURE() << plan.Describe() << text << "\n  to run it again: PELAGON_SOAK_SEED=" << SoakSeed()
                       << " acceptance_tests --gtest_filter=Soak/SoakTest.Run/" << GetParam();
