@@ -235,6 +235,7 @@ struct TFigures {
     int FirstTimeFailed = 0;
     int FailedWithLinkText = 0; // of those failed, the box named the link's error
     int RetrySucceeded = 0;     // of those stopped or failed, the road succeeded when taken again
+    int ResultsReplacedByPartial = 0; // failed retrievals whose partial results replaced the earlier ones
     int Failures = 0;           // runs where a check failed
     std::vector<std::string> FailedRuns;
 
@@ -255,6 +256,8 @@ struct TFigures {
         if (Runs > 0)
             out << " (road succeeded in the end in " << (100 * (FirstTimeSucceeded + RetrySucceeded) / Runs)
                 << "% of runs)";
+        out << "\n  failed retrievals whose partial conversion replaced the earlier results (earlier .DAD kept): "
+            << ResultsReplacedByPartial;
         out << "\n  runs with a failed check: " << Failures;
         for (const std::string &run : FailedRuns)
             out << "\n    " << run;
@@ -275,7 +278,8 @@ struct TFigures {
         for (int k = 0; k < FaultKindCount; ++k)
             out << " injected." << FaultNames[static_cast<std::size_t>(k)] << '=' << Injected[static_cast<std::size_t>(k)];
         out << " succeeded=" << FirstTimeSucceeded << " stopped=" << FirstTimeStopped << " failed=" << FirstTimeFailed
-            << " failed-with-link-text=" << FailedWithLinkText << " retry-succeeded=" << RetrySucceeded << " check-failures=" << Failures;
+            << " failed-with-link-text=" << FailedWithLinkText
+            << " partial-results-replaced-earlier=" << ResultsReplacedByPartial << " retry-succeeded=" << RetrySucceeded << " check-failures=" << Failures;
         return out.str();
     }
 };

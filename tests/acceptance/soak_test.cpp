@@ -53,9 +53,11 @@ namespace {
 using namespace soak;
 
 constexpr int Serial = 57;
-constexpr int Measurements = 60;
+// Enough for a download of several packets, so that a Stop can land inside it.
+constexpr int Measurements = 600;
 // The shortest read timeout the settings allow.
 constexpr int CommandTimeoutMs = 1000;
+constexpr std::uint8_t ReadMemoryCommand = 0x07;
 // Readings an online view is watched for.
 constexpr int OnlinePolls = 6;
 // Two minutes of the fixture's 200 ms ticks.
@@ -633,9 +635,14 @@ protected:
     // Every file there was before the road is still there, byte for byte, or
     // under the numbered name an earlier download or online set is kept
     // under; none was cut short.
-    void CheckEarlierFiles(const TSnapshot &before, TOutcome outcome)
+    void CheckEarlierFiles(const TSnapshot &before, TOutcome outcome, TRoad road)
     {
         const TSnapshot after = TakeSnapshot(snapshotFolders);
+        // The earlier download of this measurement, kept byte for byte under some name.
+        const QByteArray earlierDad = before.value(QFileInfo(Link().MeasurementBaseName + QStringLiteral(".DAD")).absoluteFilePath());
+        bool earlierDownloadKept = false;
+        for (auto it = after.begin(); it != after.end() && !earlierDad.isEmpty(); ++it)
+            earlierDownloadKept = earlierDownloadKept || (it.key().endsWith(u".DAD") && it.value() == earlierDad);
         for (auto it = before.begin(); it != before.end(); ++it) {
             const QString &path = it.key();
             const QByteArray &bytes = it.value();
@@ -657,13 +664,20 @@ protected:
                 continue;
             }
             const QString ext = info.suffix().toUpper();
-            if (ext == u"DAD")
+            if (ext == u"DAD") {
                 Problem("the earlier download " + path.toStdString() + " was overwritten");
-            else if (!reports.contains(ext) && (now.value().isEmpty() || bytes.startsWith(now.value())))
+            } else if (road == TRoad::Retrieval && outcome != TOutcome::Succeeded && results.contains(ext) &&
+                       earlierDownloadKept) {
+                // A partial download is converted, as a whole download is:
+                // its results replace the earlier ones, whose download is
+                // kept under its number and can be converted again.
+                ++resultsReplaced;
+            } else if (!reports.contains(ext) && (now.value().isEmpty() || bytes.startsWith(now.value()))) {
                 Problem("the earlier file " + path.toStdString() + " was cut short (" +
                         std::to_string(now.value().size()) + " of " + std::to_string(bytes.size()) + " bytes)");
-            else if (outcome != TOutcome::Succeeded && changedAllowedOnFailure.indexOf(ext) < 0)
+            } else if (outcome != TOutcome::Succeeded && changedAllowedOnFailure.indexOf(ext) < 0) {
                 changed.append(info.fileName());
+            }
         }
     }
 
@@ -683,10 +697,13 @@ protected:
                     if (*pressed)
                         return;
                     bool due;
+                    const std::vector<std::uint8_t> commands = recorder->Commands();
                     if (at.Packet) {
-                        due = int(recorder->SentPackets().size()) >= at.PacketNumber;
+                        // Packets of this road's download, not of the one before.
+                        const bool downloading = std::find(commands.begin() + std::ptrdiff_t(commandsBefore),
+                                                           commands.end(), ReadMemoryCommand) != commands.end();
+                        due = downloading && int(recorder->SentPackets().size()) >= at.PacketNumber;
                     } else {
-                        const std::vector<std::uint8_t> commands = recorder->Commands();
                         int seen = 0;
                         due = false;
                         for (std::size_t i = commandsBefore; i < commands.size() && !due; ++i)
@@ -695,7 +712,21 @@ protected:
                     }
                     if (due) {
                         *pressed = true;
-                        QMetaObject::invokeMethod(qApp, [] { PressStop(); }, Qt::QueuedConnection);
+                        // The recorder holds its next answer until the user's
+                        // Stop is in, so that it lands at this point and not
+                        // after a download that a fast line has already ended.
+                        auto done = std::make_shared<std::atomic<bool>>(false);
+                        QMetaObject::invokeMethod(
+                            qApp,
+                            [done] {
+                                PressStop();
+                                *done = true;
+                            },
+                            Qt::QueuedConnection);
+                        QElapsedTimer waited;
+                        waited.start();
+                        while (!*done && waited.elapsed() < 2000)
+                            QThread::msleep(1);
                     }
                 });
                 continue;
@@ -741,6 +772,11 @@ protected:
     // (no earlier connection to compare with) is a whole report, not a cut one.
     QStringList reports = {QStringLiteral("RIT"), QStringLiteral("RCI"), QStringLiteral("CAT"), QStringLiteral("CCD"),
                            QStringLiteral("CCT"), QStringLiteral("CLK"), QStringLiteral("RDT"), QStringLiteral("MDT")};
+    // The result files of a conversion.
+    QStringList results = {QStringLiteral("DAT"), QStringLiteral("DAB"), QStringLiteral("DAC"), QStringLiteral("OOR"),
+                           QStringLiteral("CIT"), QStringLiteral("HAT"), QStringLiteral("HAS"), QStringLiteral("BPD"),
+                           QStringLiteral("BCD"), QStringLiteral("A90"), QStringLiteral("BTD"), QStringLiteral("MIT")};
+    int resultsReplaced = 0;
     // Reports and images a road writes again as it goes, also when it fails later.
     QStringList changedAllowedOnFailure = {QStringLiteral("RIT"), QStringLiteral("RCI"), QStringLiteral("CAT"),
                                            QStringLiteral("RID"), QStringLiteral("RAM"), QStringLiteral("INI"),
@@ -896,10 +932,12 @@ void SoakTest::RunPlan(TRunPlan &plan)
             CheckKeptWhatCame("failed");
         break;
     }
-    CheckEarlierFiles(before, outcome);
+    CheckEarlierFiles(before, outcome, plan.Road);
     {
         const std::lock_guard guard(figuresLock);
         TFigures &figures = Figures();
+        if (resultsReplaced > 0)
+            ++figures.ResultsReplacedByPartial;
         ++figures.Runs;
         ++figures.RunsByRoad[std::string(RoadNames[static_cast<std::size_t>(plan.Road)])];
         if (outcome == TOutcome::Succeeded)
@@ -935,6 +973,8 @@ void SoakTest::RunPlan(TRunPlan &plan)
     }
     if (!changed.isEmpty())
         std::cout << "soak: the failed road rewrote " << changed.join(u' ').toStdString() << std::endl;
+    if (qEnvironmentVariableIsSet("PELAGON_SOAK_VERBOSE"))
+        std::cout << "soak: first outcome " << int(outcome) << ", said:" << said << std::endl;
     (void)recording;
 }
 
