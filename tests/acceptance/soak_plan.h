@@ -139,10 +139,9 @@ private:
 // The roads each type can take: the production test runs in production mode
 // on every type; the flash recorder's erase lies inside its sequence start;
 // the online view where the type's view is a frame the soak can watch.
-inline std::vector<TRoad> RoadsOf(TLoggerType type, bool onlineFrame)
+inline std::vector<TRoad> RoadsOf(bool onlineFrame)
 {
     std::vector<TRoad> roads{TRoad::Connect, TRoad::Retrieval, TRoad::SequenceStart, TRoad::ProductionTest};
-    (void)type;
     if (onlineFrame)
         roads.push_back(TRoad::Online);
     return roads;
@@ -173,9 +172,11 @@ inline TRunPlan PickRun(std::uint64_t seed, int run, const std::function<bool(TL
     plan.Seed = seed;
     plan.Run = run;
     plan.Type = Edition3AllowedTypes[static_cast<std::size_t>(random.Below(int(Edition3AllowedTypes.size())))];
-    std::vector<TRoad> roads = RoadsOf(plan.Type, hasOnlineFrame(plan.Type));
+    std::vector<TRoad> roads = RoadsOf(hasOnlineFrame(plan.Type));
     if (!roadsWanted.empty())
-        std::erase_if(roads, [&](TRoad road) { return std::find(roadsWanted.begin(), roadsWanted.end(), road) == roadsWanted.end(); });
+        std::erase_if(roads, [&](TRoad road) {
+            return std::find(roadsWanted.begin(), roadsWanted.end(), road) == roadsWanted.end();
+        });
     if (roads.empty())
         roads = {TRoad::Connect};
     plan.Road = roads[static_cast<std::size_t>(random.Below(int(roads.size())))];

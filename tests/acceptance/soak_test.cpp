@@ -2,49 +2,50 @@
 // with one or two faults of the software recorder at a point of the road
 // picked from the seed, and then checks what the user is left with. A road
 // that said it succeeded left complete, correct files; a stopped download
-// says so and keeps what came; a failure says so with the link's error text;
-// no earlier file is lost or half-written; and the next command works once
-// the fault is gone.
+// says so and keeps what came; a failure says so (with the link's error
+// text, or the program's own words for bytes that came whole but wrong);
+// no earlier file is lost or half-written; an online view skips a failed
+// poll silently; and the next command works once the fault is gone.
 //
 // PELAGON_SOAK_SEED and PELAGON_SOAK_RUNS choose the seed (default 1) and
 // the number of runs (default 30), PELAGON_SOAK_ROADS the roads (default
-// all); each run is a test of its own
-// (Soak/SoakTest.Run/N), so one run can be taken again by itself.
+// all); each run is a test of its own (Soak/SoakTest.Run/N), so one run can
+// be taken again by itself.
 #include "acceptance_fixture.h"
 #include "soak_plan.h"
 
 #include "charts/widgets/data_chart.h"
 #include "charts/widgets/online_frame.h"
-#include "core/model/type_families.h"
-
 #include "core/groups/logger_group.h"
+#include "core/model/type_families.h"
 #include "core/util/kelvara_utils.h"
 #include "link/device/link_errors.h"
 #include "platform/app_paths.h"
 #include "platform/ini_file.h"
-#include "sequences/sequence_definition.h"
-#include "sequences/start/snms_procedure.h"
 #include "recorder-sim/fault_option.h"
 #include "recorder-sim/pty_server.h"
+#include "sequences/sequence_definition.h"
+#include "sequences/start/snms_procedure.h"
 
 #include <QDateEdit>
 #include <QDateTime>
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QDirIterator>
-#include <QSpinBox>
-#include <QTextEdit>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QHash>
 #include <QLineEdit>
 #include <QMetaObject>
 #include <QPushButton>
+#include <QSpinBox>
+#include <QTextEdit>
 #include <QThread>
 
 #include <atomic>
 #include <future>
 #include <iostream>
+#include <map>
 #include <mutex>
 
 namespace pelagon::test {
