@@ -22,7 +22,8 @@ bool CanHitPacket(TSimFault fault)
     case TSimFault::ShortPacket:
     case TSimFault::EmptyPacket:
     case TSimFault::BadChecksum:
-    case TSimFault::RepeatedSequence: return true;
+    case TSimFault::RepeatedSequence:
+    case TSimFault::PortLost: return true;
     default: return false;
     }
 }

@@ -88,6 +88,8 @@ bool TPtyRecorderServer::Serve()
         return false;
     std::array<std::uint8_t, 256> buffer{};
     while (true) {
+        if (sim_.LineLost())
+            return HangUp();
         std::array<pollfd, 2> fds{pollfd{master_, POLLIN, 0}, pollfd{stop_, POLLIN, 0}};
         int timeout = sim_.MidExchange() ? abandonAfterMs_ : -1;
         bool abandonWait = timeout >= 0;
@@ -130,7 +132,7 @@ bool TPtyRecorderServer::Serve()
         // program has set on the line.
         if (sim_.BoxBaudRate() > 0)
             sim_.SetLineBaudRate(LineBaudRate());
-        for (ssize_t i = 0; i < got; ++i) {
+        for (ssize_t i = 0; i < got && !sim_.LineLost(); ++i) {
             const TSimOutput out = sim_.Receive(buffer[static_cast<std::size_t>(i)]);
             if (out.Bytes.empty())
                 continue;
@@ -148,6 +150,21 @@ bool TPtyRecorderServer::Serve()
         if (afterInput_)
             afterInput_();
     }
+}
+
+bool TPtyRecorderServer::HangUp()
+{
+    // Both ends of the pair go: the program's open side reads end of file or
+    // an error, as a pulled adapter gives it.
+    for (int *fd : {&master_, &slave_})
+        if (*fd >= 0) {
+            close(*fd);
+            *fd = -1;
+        }
+    pollfd p{stop_, POLLIN, 0};
+    while (poll(&p, 1, -1) < 0 && errno == EINTR) {
+    }
+    return true;
 }
 
 int TPtyRecorderServer::LineBaudRate() const

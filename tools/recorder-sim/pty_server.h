@@ -27,7 +27,9 @@ public:
     const std::string &SlavePath() const { return slavePath_; }
     const std::string &ErrorText() const { return errorText_; }
 
-    // Answers until Stop; false when the pseudo-terminal failed.
+    // Answers until Stop; false when the pseudo-terminal failed. When the
+    // recorder's line is lost (TSimFault::PortLost) the pair is closed and it
+    // only waits for Stop: serving again takes a new server.
     bool Serve();
     // From any thread, or from a signal handler.
     void Stop();
@@ -40,6 +42,7 @@ private:
     // Waits that long; false when stopped meanwhile.
     bool Sleep(std::chrono::microseconds duration);
     bool WriteAll(const std::vector<std::uint8_t> &bytes);
+    bool HangUp();
 
     TRecorderSim &sim_;
     std::function<void()> afterInput_;

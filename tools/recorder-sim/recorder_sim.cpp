@@ -130,7 +130,7 @@ const TSimType &CheckedType(int type)
     return *row;
 }
 
-constexpr std::array<TSimFaultName, 21> Faults{{
+constexpr std::array<TSimFaultName, 22> Faults{{
     {"no-answer", TSimFault::NoAnswer, "says nothing in the exchange"},
     {"late-answer", TSimFault::LateAnswer, "answers 5 s late"},
     {"wrong-echo", TSimFault::WrongEcho, "sends another byte in place of one"},
@@ -152,6 +152,7 @@ constexpr std::array<TSimFaultName, 21> Faults{{
     {"wrong-serial", TSimFault::WrongSerial, "names the serial number plus one in the identity"},
     {"slow", TSimFault::Slow, "sends the first answer of the exchange =MS late"},
     {"slow-bytes", TSimFault::SlowBytes, "sends every answer of the exchange =MS late"},
+    {"port-lost", TSimFault::PortLost, "the line goes dead as the exchange or packet starts (the port closes)"},
 }};
 
 std::string Hex(std::uint8_t byte)
@@ -555,6 +556,20 @@ void TRecorderSim::ClearFaults()
     packetFaults_.clear();
 }
 
+bool TRecorderSim::LineLost() const
+{
+    std::lock_guard guard(lock_);
+    return lineLost_;
+}
+
+void TRecorderSim::RestoreLine()
+{
+    std::lock_guard guard(lock_);
+    lineLost_ = false;
+    phase_ = TPhase::Idle;
+    exchange_ = TExchange{};
+}
+
 RegisterImage TRecorderSim::Rid() const
 {
     std::lock_guard guard(lock_);
@@ -652,6 +667,8 @@ TSimOutput TRecorderSim::Receive(std::uint8_t byte)
 {
     std::lock_guard guard(lock_);
     TSimOutput out;
+    if (lineLost_)
+        return out;
     // The box passes nothing at a speed other than its own.
     if (boxBaudRate_ > 0 && lineBaudRate_ != boxBaudRate_)
         return out;
@@ -699,6 +716,10 @@ TSimOutput TRecorderSim::Receive(std::uint8_t byte)
         out = UploadReply(byte);
         break;
     }
+    if (Has(TSimFault::PortLost))
+        lineLost_ = true;
+    if (lineLost_)
+        return {};
     if (Has(TSimFault::LateAnswer) && !out.Bytes.empty())
         out.DelayMs = LateAnswerDelayMs;
     // Only the exchange's first answer is late.
@@ -1329,7 +1350,9 @@ TSimOutput TRecorderSim::SendPacket()
         bytes.resize(bytes.size() / 2);
     if (hit(TSimFault::EmptyPacket))
         bytes.resize(1);
-    if (hit(TSimFault::NoAnswer))
+    if (hit(TSimFault::PortLost))
+        lineLost_ = true;
+    if (hit(TSimFault::NoAnswer) || lineLost_)
         bytes.clear();
     if (hit(TSimFault::LateAnswer))
         out.DelayMs = LateAnswerDelayMs;

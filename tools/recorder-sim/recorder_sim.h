@@ -51,6 +51,10 @@ enum class TSimFault {
     WrongSerial,     // the identity names another serial number (one higher)
     Slow,            // the first answer of the exchange comes DelayMs late
     SlowBytes,       // every answer of the exchange comes DelayMs late
+    // The line goes dead as the exchange (or the packet) starts: nothing is
+    // answered any more, and the pseudo-terminal server closes its side, as
+    // when the cable or the USB adapter is pulled.
+    PortLost,
 };
 
 struct TSimFaultName {
@@ -131,6 +135,10 @@ public:
     void InjectPacketFault(TSimFault fault, int packet, int times = 1, int position = 0);
     // Both kinds.
     void ClearFaults();
+    // A PortLost fault has cut the line; RestoreLine joins it again (a new
+    // cable), the recorder's state as it was.
+    bool LineLost() const;
+    void RestoreLine();
 
     // Back to waiting for a command, whatever the exchange had come to.
     void AbandonExchange();
@@ -349,6 +357,7 @@ private:
     std::vector<std::uint8_t> erasedPages_;
     std::vector<std::uint8_t> erasedSectors_;
     bool asleep_ = false;
+    bool lineLost_ = false;
     std::optional<TSimClock> clock_;
     // A clock written with 0x16 runs on from what was written.
     std::optional<std::int64_t> runningFrom_; // seconds of the written moment, as if UTC

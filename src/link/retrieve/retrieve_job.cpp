@@ -360,6 +360,15 @@ TRetrieveOutcome RetrieveJob::Run()
     MakeMidWhenMissing();
     MakeMit(QStringLiteral("Making the 1. MIT file"), 0);
 
+    // Stopped before a byte came: converting the empty download would only
+    // end in a conversion error that hides the Stop and touches the earlier
+    // results. The link's own words say what happened.
+    if (stopped_ && received == 0) {
+        context_ = QStringLiteral("Number of Data Retrieved: 0");
+        ComForm().ShowCommError(context_);
+        return TRetrieveOutcome::Stopped;
+    }
+
     const QString convertText = QStringLiteral("Converting the data");
     view_.AddLine(convertText);
     if (Convert(dadPath)) {

@@ -344,6 +344,37 @@ TEST_F(SimRetrieveTest, CancelDuringTheDownloadKeepsAndConvertsWhatCameAndWrites
     EXPECT_EQ(recorder.Rid()[45], 3);
 }
 
+// Found by the fault soak (seed 2026, runs 108 and 195): a Stop before the
+// first packet converted an empty download and showed only "DAD File empty".
+TEST_F(SimRetrieveTest, CancelBeforeAnyDataSaysTheLinkWasStoppedAndConvertsNothing)
+{
+    TRecorderSim recorder(TesselZervaNr, 57);
+    recorder.FillMemory(5, 6000);
+    ServedRecorder served(recorder);
+    Connect(recorder, served.Path());
+    RetrieveLog log;
+    log.OnProgress = [](int position) {
+        if (position == 0)
+            ComForm().Delay().Stop();
+    };
+
+    EXPECT_EQ(Retrieve(log), ModalResultFault);
+
+    const QStringList lines = log.Lines();
+    ASSERT_GE(lines.size(), 3);
+    EXPECT_EQ(lines[2], QStringLiteral("Retrieving data..\t\tStopped by user")) << lines.join(u'|').toStdString();
+    EXPECT_FALSE(lines.contains(QStringLiteral("Converting the data")) ||
+                 lines.contains(QStringLiteral("Converting the data..\tFault")))
+        << lines.join(u'|').toStdString();
+    EXPECT_TRUE(converted_.isEmpty());
+    EXPECT_EQ(params_.BytesReceived, 0);
+    ASSERT_EQ(Boxes().size(), 1u);
+    EXPECT_EQ(Boxes()[0].Caption, QStringLiteral("Communication Fault!"));
+    EXPECT_EQ(Boxes()[0].Text, QStringLiteral("Esc activation\rCommunication is terminated\rNumber of Data Retrieved: 0"));
+    EXPECT_TRUE(Read(Base() + QStringLiteral(".MIT")).contains("\r\n\t\tRetrieval of data stopped by user\r\n"));
+    EXPECT_EQ(recorder.Rid()[45], 3);
+}
+
 TEST_F(SimRetrieveTest, ALinkCutMidDownloadKeepsThePartAndEndsAtTheFaultEnd)
 {
     TRecorderSim recorder(TesselZervaNr, 57);

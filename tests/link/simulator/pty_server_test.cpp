@@ -218,5 +218,49 @@ TEST(PtyRecorderServer, PacesPacketsWithoutLosingBytes)
     EXPECT_TRUE(served.get());
 }
 
+TEST(PtyRecorderServer, ALostPortClosesThePseudoTerminalUntilANewServerServes)
+{
+    for (const bool packet : {false, true}) {
+        TRecorderSim recorder(TesselZervaNr, 1, 14);
+        recorder.FillMemory(1, 5000);
+        if (packet)
+            recorder.InjectPacketFault(TSimFault::PortLost, 2);
+        else
+            recorder.InjectFault(TSimFault::PortLost, 0x0C);
+        {
+            TPtyRecorderServer server(recorder);
+            ASSERT_TRUE(server.Open());
+            auto served = std::async(std::launch::async, [&] { return server.Serve(); });
+            PtyClient client(server.SlavePath());
+            EXPECT_EQ(client.Exchange({0x00}, 1), Bytes{0x00});
+            if (packet) {
+                const Bytes first = recorder.Packet(1);
+                EXPECT_EQ(client.Exchange({0x07, 0x55}, 1 + first.size()).size(), 1 + first.size());
+                EXPECT_EQ(client.Exchange({0x55}, 1, 2000), Bytes{}) << "packet 2";
+            } else {
+                EXPECT_EQ(client.Exchange({0x0C}, 1, 2000), Bytes{});
+            }
+            EXPECT_TRUE(recorder.LineLost());
+            // The program's side hears the hang-up at once, not a silence.
+            const auto before = std::chrono::steady_clock::now();
+            EXPECT_EQ(client.Exchange({0x00}, 1, 5000), Bytes{});
+            EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(4));
+            server.Stop();
+            EXPECT_TRUE(served.get());
+        }
+        // A new cable: the same recorder answers on a new pseudo-terminal.
+        recorder.RestoreLine();
+        TPtyRecorderServer server(recorder);
+        ASSERT_TRUE(server.Open());
+        auto served = std::async(std::launch::async, [&] { return server.Serve(); });
+        {
+            PtyClient client(server.SlavePath());
+            EXPECT_EQ(client.Exchange({0x0C}, 2), (Bytes{0x0C, 2}));
+        }
+        server.Stop();
+        EXPECT_TRUE(served.get());
+    }
+}
+
 } // namespace
 } // namespace pelagon::sim

@@ -31,6 +31,8 @@ TEST(SimFaultOption, NamesAndPlaces)
         {"repeated-sequence@p129", {TSimFault::RepeatedSequence, true, 0x0A, 129, 0}},
         {"refuse@0x1C", {TSimFault::Refuse, false, 0x1C, 1, 0}},
         {"clock-mismatch", {TSimFault::ClockMismatch, false, 0x19, 1, 0}},
+        {"port-lost@0x07", {TSimFault::PortLost, false, 0x07, 1, 0}},
+        {"port-lost@p3", {TSimFault::PortLost, true, 0x0A, 3, 0}},
     };
     for (const Case &c : cases) {
         std::string error;
