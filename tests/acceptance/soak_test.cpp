@@ -86,22 +86,6 @@ bool HasOnlineFrame(TLoggerType type)
     return HasOnlineMeasurement[type] && OnlineWindowFor(type, false, 3).Kind == TOnlineWindowKind::Frame;
 }
 
-// Lets the program run until done answers true or maxMs real time passed.
-bool RunUntil(const std::function<bool()> &done, int maxMs)
-{
-    QElapsedTimer elapsed;
-    elapsed.start();
-    while (!done()) {
-        if (elapsed.elapsed() > maxMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        // Windows closed with deleteLater go here, outside any event loop.
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QThread::msleep(2);
-    }
-    return true;
-}
-
 int LineCount(const QString &path)
 {
     QFile file(path);
