@@ -44,7 +44,41 @@ bool Reaches(std::uint8_t firmware, std::uint8_t threshold)
     return threshold != 255 && firmware >= threshold;
 }
 
-class SequenceStartRoadTest : public AcceptanceTest, public ::testing::WithParamInterface<TLoggerType> {};
+class SequenceStartRoadTest : public AcceptanceTest, public ::testing::WithParamInterface<TLoggerType> {
+protected:
+    void TearDown() override
+    {
+        // The group a start made stays the program's current one; the next
+        // test starts without.
+        TLoggerGroup::SetCurrent(nullptr);
+        AcceptanceTest::TearDown();
+    }
+
+    // The start's window, answered once it offers Close (a failed start
+    // waits there, its log kept for the failure), and the radio recorders'
+    // group: a new one named by the user, the sequence added under the
+    // alias offered.
+    void AnswerTheStartWindows(QString &startLog)
+    {
+        WhenWindow(QStringLiteral("Start New Measurement Sequence"), [&startLog](QWidget &window) {
+            auto *close = window.findChild<QPushButton *>(QStringLiteral("StopBtn"));
+            if (!close || !close->isEnabled())
+                return false;
+            startLog = window.findChild<QTextEdit *>(QStringLiteral("NMSW"))->toPlainText();
+            close->click();
+            return true;
+        });
+        WhenWindow(QStringLiteral("New Group"), [](QWidget &dialog) {
+            dialog.findChild<QLineEdit *>(QStringLiteral("GroupNameTxt"))->setText(QStringLiteral("Harbour"));
+            dialog.findChild<QPushButton *>(QStringLiteral("OkBtn"))->click();
+            return true;
+        });
+        WhenWindow(QStringLiteral("Add Sequence To Group"), [](QWidget &dialog) {
+            dialog.findChild<QPushButton *>(QStringLiteral("OkBtn"))->click();
+            return true;
+        });
+    }
+};
 
 TEST_P(SequenceStartRoadTest, TheDialogsSettingsReachTheRecorder)
 {
@@ -104,29 +138,7 @@ TEST_P(SequenceStartRoadTest, TheDialogsSettingsReachTheRecorder)
         return text.contains(QStringLiteral("Do you wish to retrieve it now?")) ? IDYES : IDOK;
     };
     QString startLog;
-    WhenWindow(QStringLiteral("Start New Measurement Sequence"), [&](QWidget &window) {
-        auto *close = window.findChild<QPushButton *>(QStringLiteral("StopBtn"));
-        if (!close || !close->isEnabled())
-            return false;
-        startLog = window.findChild<QTextEdit *>(QStringLiteral("NMSW"))->toPlainText();
-        close->click();
-        return true;
-    });
-    // The radio recorders start in a group: a new one, named by the user,
-    // with the sequence added under the alias offered.
-    WhenWindow(QStringLiteral("New Group"), [](QWidget &dialog) {
-        dialog.findChild<QLineEdit *>(QStringLiteral("GroupNameTxt"))->setText(QStringLiteral("Harbour"));
-        dialog.findChild<QPushButton *>(QStringLiteral("OkBtn"))->click();
-        return true;
-    });
-    WhenWindow(QStringLiteral("Add Sequence To Group"), [](QWidget &dialog) {
-        dialog.findChild<QPushButton *>(QStringLiteral("OkBtn"))->click();
-        return true;
-    });
-    // The group stays the program's current one; the next test starts without.
-    struct TGroupReset {
-        ~TGroupReset() { TLoggerGroup::SetCurrent(nullptr); }
-    } groupReset;
+    AnswerTheStartWindows(startLog);
     const int nextSequence = (Core().CurrentLogger.SeqNumber + 1) % 256;
     const std::size_t boxesBefore = boxes.size();
     ASSERT_TRUE(Choose("RecorderStartNewMeasSeq"));
@@ -284,26 +296,7 @@ TEST_P(SequenceStartRoadTest, MultipleIntervalsReachTheRecorder)
 
     answerBox = [](const QString &) { return IDOK; };
     QString startLog;
-    WhenWindow(QStringLiteral("Start New Measurement Sequence"), [&](QWidget &window) {
-        auto *close = window.findChild<QPushButton *>(QStringLiteral("StopBtn"));
-        if (!close || !close->isEnabled())
-            return false;
-        startLog = window.findChild<QTextEdit *>(QStringLiteral("NMSW"))->toPlainText();
-        close->click();
-        return true;
-    });
-    WhenWindow(QStringLiteral("New Group"), [](QWidget &dialog) {
-        dialog.findChild<QLineEdit *>(QStringLiteral("GroupNameTxt"))->setText(QStringLiteral("Harbour"));
-        dialog.findChild<QPushButton *>(QStringLiteral("OkBtn"))->click();
-        return true;
-    });
-    WhenWindow(QStringLiteral("Add Sequence To Group"), [](QWidget &dialog) {
-        dialog.findChild<QPushButton *>(QStringLiteral("OkBtn"))->click();
-        return true;
-    });
-    struct TGroupReset {
-        ~TGroupReset() { TLoggerGroup::SetCurrent(nullptr); }
-    } groupReset;
+    AnswerTheStartWindows(startLog);
     const std::size_t boxesBefore = boxes.size();
     ASSERT_TRUE(Choose("RecorderStartNewMeasSeq"));
     QStringList shown;

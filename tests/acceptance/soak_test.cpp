@@ -573,6 +573,9 @@ protected:
             return;
         }
         if (road == TRoad::ProductionTest) {
+            // The closing byte of the last write is not answered: the program
+            // may be done before the recorder has taken it.
+            RunUntil([&] { return recorder->Rid()[45] == 1; }, 2000);
             const RegisterImage rid = recorder->Rid();
             if (rid[45] != 1 || rid[43] != 0 || rid[44] != 0)
                 Problem(prefix + "the recorder is not left tested with its sequence number cleared (registers 43-45: " +
