@@ -104,7 +104,7 @@ protected:
                 modalTicks = 0;
                 return;
             }
-            if (modal && ++modalTicks == 50) {
+            if (modal && ++modalTicks == modalPatienceTicks) {
                 stuckModals.append(modal->windowTitle());
                 modal->close();
             }
@@ -261,6 +261,8 @@ protected:
     QTimer modalGuard;
     QPointer<QWidget> lastModal;
     int modalTicks = 0;
+    // Ticks of the guard (200 ms each) a modal window may stay up.
+    int modalPatienceTicks = 50;
     QStringList stuckModals;
 
     // The user steps' own workings.

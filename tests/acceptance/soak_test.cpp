@@ -222,19 +222,7 @@ protected:
         AcceptanceTest::SetUp();
         // A download that waits out its read timeouts keeps its window up for
         // a while: only one up for two minutes counts as left waiting.
-        QObject::disconnect(&modalGuard, &QTimer::timeout, nullptr, nullptr);
-        QObject::connect(&modalGuard, &QTimer::timeout, [this] {
-            QWidget *modal = QApplication::activeModalWidget();
-            if (modal != lastModal) {
-                lastModal = modal;
-                modalTicks = 0;
-                return;
-            }
-            if (modal && ++modalTicks == ModalPatienceTicks) {
-                stuckModals.append(modal->windowTitle());
-                modal->close();
-            }
-        });
+        modalPatienceTicks = ModalPatienceTicks;
     }
 
     void TearDown() override
