@@ -42,16 +42,7 @@ TRowFormat CurrentRowFormat()
 
 void AppendValueText(std::string &out, const TRowFormat &format, int decimals, long double value)
 {
-    const std::size_t start = out.size();
-    AppendFloatToDecimalText(out, decimals, value);
-    if (format.DecimalPoint != '.') {
-        for (std::size_t i = start; i < out.size(); ++i) {
-            if (out[i] == '.') {
-                out[i] = format.DecimalPoint;
-                break;
-            }
-        }
-    }
+    AppendFloatToDecimalText(out, decimals, value, format.DecimalPoint);
 }
 
 void AppendDabRow(std::string &out, const TRowFormat &format, std::int32_t measNr, std::string_view rowDateTime,

@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <array>
-#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -33,7 +32,7 @@ long long RoundToInteger(long double x)
 }
 
 // Writes into buffer (at least 24 characters); returns the length.
-int WriteDecimalText(char *buffer, int decimals, long double x)
+int WriteDecimalText(char *buffer, int decimals, long double x, char point = '.')
 {
     if (!(x >= -ValueLimit && x <= ValueLimit)) { // also catches NaN
         buffer[0] = '0';
@@ -42,30 +41,27 @@ int WriteDecimalText(char *buffer, int decimals, long double x)
     decimals = std::clamp(decimals, 0, 5);
     // |x| <= 1e6, so the scaled value stays below 1e11 and fits easily.
     const long long units = RoundToInteger(x * PowersOfTen[static_cast<std::size_t>(decimals)]);
-    const unsigned long long magnitude = units < 0 ? 0ULL - static_cast<unsigned long long>(units)
-                                                   : static_cast<unsigned long long>(units);
+    unsigned long long magnitude = units < 0 ? 0ULL - static_cast<unsigned long long>(units)
+                                             : static_cast<unsigned long long>(units);
+    // The digits from the last, with at least one before the point.
     char digits[24];
-    int count = static_cast<int>(std::to_chars(digits, digits + sizeof digits, magnitude).ptr - digits);
-    // At least one digit before the point.
-    char padded[24];
-    int leading = decimals + 1 - count;
-    int n = 0;
-    for (int i = 0; i < leading; ++i)
-        padded[n++] = '0';
-    for (int i = 0; i < count; ++i)
-        padded[n++] = digits[i];
-    count = n;
+    int count = 0;
+    do {
+        digits[count++] = static_cast<char>('0' + magnitude % 10);
+        magnitude /= 10;
+    } while (magnitude != 0);
+    while (count <= decimals)
+        digits[count++] = '0';
 
     int length = 0;
     if (units < 0)
         buffer[length++] = '-';
-    const int integerDigits = count - decimals;
-    for (int i = 0; i < integerDigits; ++i)
-        buffer[length++] = padded[i];
+    for (int i = count - 1; i >= decimals; --i)
+        buffer[length++] = digits[i];
     if (decimals > 0) {
-        buffer[length++] = '.';
-        for (int i = integerDigits; i < count; ++i)
-            buffer[length++] = padded[i];
+        buffer[length++] = point;
+        for (int i = decimals - 1; i >= 0; --i)
+            buffer[length++] = digits[i];
     }
     return length;
 }
@@ -83,6 +79,13 @@ void AppendFloatToDecimalText(std::string &out, int decimals, long double x)
 {
     char buffer[32];
     const int length = WriteDecimalText(buffer, decimals, x);
+    out.append(buffer, static_cast<std::size_t>(length));
+}
+
+void AppendFloatToDecimalText(std::string &out, int decimals, long double x, char decimalPoint)
+{
+    char buffer[32];
+    const int length = WriteDecimalText(buffer, decimals, x, decimalPoint);
     out.append(buffer, static_cast<std::size_t>(length));
 }
 
