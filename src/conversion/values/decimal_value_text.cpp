@@ -82,6 +82,11 @@ void AppendFloatToDecimalText(std::string &out, int decimals, long double x)
     out.append(buffer, static_cast<std::size_t>(length));
 }
 
+char *WriteFloatToDecimalText(char *buffer, int decimals, long double x, char decimalPoint)
+{
+    return buffer + WriteDecimalText(buffer, decimals, x, decimalPoint);
+}
+
 void AppendFloatToDecimalText(std::string &out, int decimals, long double x, char decimalPoint)
 {
     char buffer[32];
