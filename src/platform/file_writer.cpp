@@ -60,6 +60,12 @@ void FileWriter::append(std::string_view bytes)
 
 void FileWriter::appendLine(std::string_view bytes)
 {
+    // The usual line fits the buffer whole: one test for both parts.
+    if (file_ && buffer_.size() + bytes.size() + lineEnd_.size() <= BufferCapacity) {
+        buffer_.append(bytes);
+        buffer_.append(lineEnd_);
+        return;
+    }
     append(bytes);
     append(lineEnd_);
 }
