@@ -7,9 +7,7 @@
 #include "core/model/type_tables.h"
 #include "core/state/core_state.h"
 
-#include <algorithm>
 #include <cmath>
-#include <string>
 
 namespace pelagon {
 
@@ -280,44 +278,23 @@ QString JoinCurrentDateTime()
 
 void AppendCurrentDateTime(std::string &out)
 {
-    // Every file of a measurement writes the same text: it is built once for
-    // each change of the clock's texts (a copy of them is the key).
-    struct TRowText {
-        std::u16string Date;
-        std::u16string Time;
-        char16_t Separator = 0;
-        bool Valid = false;
-        std::string Text;
-    };
-    thread_local TRowText row;
     const TMeasurementClock &clock = Conversion().Clock;
     const TDataFileFormatSettings &format = Core().DataFormat;
     const QChar separator = format.JoinedDateTime ? QChar(u' ') : format.DataColumnSeparator;
-    const auto same = [](const std::u16string &key, const QString &text) {
-        return key.size() == static_cast<std::size_t>(text.size())
-               && std::equal(key.begin(), key.end(), reinterpret_cast<const char16_t *>(text.utf16()));
-    };
-    if (!row.Valid || row.Separator != separator.unicode() || !same(row.Date, clock.DateText)
-        || !same(row.Time, clock.TimeText)) {
-        row.Valid = true;
-        row.Separator = separator.unicode();
-        row.Date.assign(reinterpret_cast<const char16_t *>(clock.DateText.utf16()), static_cast<std::size_t>(clock.DateText.size()));
-        row.Time.assign(reinterpret_cast<const char16_t *>(clock.TimeText.utf16()), static_cast<std::size_t>(clock.TimeText.size()));
-        std::string &text = row.Text;
-        text.clear();
-        bool ascii = separator.unicode() < 0x80;
-        for (const QString *part : {&clock.DateText, &clock.TimeText}) {
-            for (const QChar c : *part) {
-                ascii = ascii && c.unicode() < 0x80;
-                text.push_back(static_cast<char>(c.unicode()));
-            }
-            if (part == &clock.DateText)
-                text.push_back(static_cast<char>(separator.unicode()));
+    const std::size_t start = out.size();
+    bool ascii = separator.unicode() < 0x80;
+    for (const QString *text : {&clock.DateText, &clock.TimeText}) {
+        for (const QChar c : *text) {
+            ascii = ascii && c.unicode() < 0x80;
+            out.push_back(static_cast<char>(c.unicode()));
         }
-        if (!ascii)
-            text = JoinCurrentDateTime().toStdString();
+        if (text == &clock.DateText)
+            out.push_back(static_cast<char>(separator.unicode()));
     }
-    out += row.Text;
+    if (!ascii) {
+        out.resize(start);
+        out.append(JoinCurrentDateTime().toStdString());
+    }
 }
 
 } // namespace pelagon
