@@ -5,8 +5,10 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 
 namespace pelagon {
@@ -41,27 +43,28 @@ int WriteDecimalText(char *buffer, int decimals, long double x, char point = '.'
     decimals = std::clamp(decimals, 0, 5);
     // |x| <= 1e6, so the scaled value stays below 1e11 and fits easily.
     const long long units = RoundToInteger(x * PowersOfTen[static_cast<std::size_t>(decimals)]);
-    unsigned long long magnitude = units < 0 ? 0ULL - static_cast<unsigned long long>(units)
-                                             : static_cast<unsigned long long>(units);
-    // The digits from the last, with at least one before the point.
+    const unsigned long long magnitude = units < 0 ? 0ULL - static_cast<unsigned long long>(units)
+                                                   : static_cast<unsigned long long>(units);
     char digits[24];
-    int count = 0;
-    do {
-        digits[count++] = static_cast<char>('0' + magnitude % 10);
-        magnitude /= 10;
-    } while (magnitude != 0);
-    while (count <= decimals)
-        digits[count++] = '0';
-
+    const int count = static_cast<int>(std::to_chars(digits, digits + sizeof digits, magnitude).ptr - digits);
     int length = 0;
     if (units < 0)
         buffer[length++] = '-';
-    for (int i = count - 1; i >= decimals; --i)
-        buffer[length++] = digits[i];
+    // At least one digit before the point.
+    const int integerDigits = count - decimals;
+    if (integerDigits > 0) {
+        std::memcpy(buffer + length, digits, static_cast<std::size_t>(integerDigits));
+        length += integerDigits;
+    } else {
+        buffer[length++] = '0';
+    }
     if (decimals > 0) {
         buffer[length++] = point;
-        for (int i = decimals - 1; i >= 0; --i)
-            buffer[length++] = digits[i];
+        for (int i = integerDigits; i < 0; ++i)
+            buffer[length++] = '0';
+        const int from = std::max(integerDigits, 0);
+        std::memcpy(buffer + length, digits + from, static_cast<std::size_t>(count - from));
+        length += count - from;
     }
     return length;
 }
