@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <stdexcept>
 
 namespace pelagon {
@@ -619,28 +620,49 @@ void TDateTimePattern::Append(std::string &out, TDateTime dateTime) const
         return;
     }
     const DateTimeFields f = FieldsOf(dateTime);
-    const auto twoDigits = [&out](int value) {
+    // Put together on the stack and appended at once; a field beyond two
+    // digits (a year past 99 in a four-digit field) takes the general path.
+    char text[128];
+    std::size_t n = 0;
+    const auto flush = [&] {
+        out.append(text, n);
+        n = 0;
+    };
+    const auto twoDigits = [&](int value) {
         if (value >= 0 && value <= 99) {
-            out.push_back(static_cast<char>('0' + value / 10));
-            out.push_back(static_cast<char>('0' + value % 10));
+            text[n++] = static_cast<char>('0' + value / 10);
+            text[n++] = static_cast<char>('0' + value % 10);
         } else {
+            flush();
             detail::Utf8Sink sink(out);
             detail::AppendDecimal(sink, static_cast<unsigned long long>(value), 2);
         }
     };
     for (const TPart &part : parts_) {
+        if (n + part.Text.size() + 4 > sizeof text)
+            flush();
         switch (part.Field) {
         case TField::Text:
-            out += part.Text;
+            if (part.Text.size() > sizeof text) {
+                out += part.Text;
+            } else {
+                std::memcpy(text + n, part.Text.data(), part.Text.size());
+                n += part.Text.size();
+            }
             break;
         case TField::Year2:
             twoDigits(f.date.year % 100);
             break;
-        case TField::Year4: {
-            detail::Utf8Sink sink(out);
-            detail::AppendDecimal(sink, static_cast<unsigned long long>(f.date.year), 4);
+        case TField::Year4:
+            if (f.date.year >= 1000 && f.date.year <= 9999) {
+                twoDigits(f.date.year / 100);
+                twoDigits(f.date.year % 100);
+            } else {
+                flush();
+                detail::Utf8Sink sink(out);
+                detail::AppendDecimal(sink, static_cast<unsigned long long>(f.date.year), 4);
+            }
             break;
-        }
         case TField::Month:
             twoDigits(f.date.month);
             break;
@@ -658,6 +680,7 @@ void TDateTimePattern::Append(std::string &out, TDateTime dateTime) const
             break;
         }
     }
+    flush();
 }
 
 } // namespace pelagon
