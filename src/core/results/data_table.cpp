@@ -93,9 +93,19 @@ QRgb ChannelColor(std::uint8_t index)
 // like its header; only rows with other than ASCII text need converting.
 void AppendLatin1(std::string &out, std::size_t from)
 {
-    const auto high = std::find_if(out.begin() + static_cast<std::ptrdiff_t>(from), out.end(),
-                                   [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
-    if (high == out.end())
+    // Eight bytes a step: this looks at every row of a table.
+    const char *text = out.data() + from;
+    const std::size_t size = out.size() - from;
+    std::uint64_t any = 0;
+    std::size_t i = 0;
+    for (; i + 8 <= size; i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, text + i, sizeof word);
+        any |= word;
+    }
+    for (; i < size; ++i)
+        any |= static_cast<unsigned char>(text[i]);
+    if ((any & 0x8080808080808080ULL) == 0)
         return;
     const QByteArray latin1 =
         QString::fromUtf8(out.data() + from, static_cast<qsizetype>(out.size() - from)).toLatin1();
