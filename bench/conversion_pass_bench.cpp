@@ -1,6 +1,7 @@
 // A whole conversion of a full 32 MiB Vostrel TD download (every result file
 // and table) against a bare parse of the same .DAD in the same run, with one
 // pass and with the dive response shift's second pass.
+#include "conversion/output/record_rows.h"
 #include "conversion/pass/conversion_driver.h"
 #include "conversion/readers/dad_source.h"
 #include "conversion/state/conversion_state.h"
@@ -9,11 +10,13 @@
 #include "core/state/core_state.h"
 #include "core/state/link_state.h"
 #include "platform/extended_codec.h"
+#include "platform/file_writer.h"
 
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
+#include <array>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -126,6 +129,46 @@ void BM_BareParseMaxDownload(benchmark::State &state)
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(MemoryBytes));
 }
 BENCHMARK(BM_BareParseMaxDownload)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// A fuller floor than the bare parse: the parse and one .DAT row for each
+// sextet (number, date-time, three values), written through the file
+// writer and committed, as the least a conversion must do.
+void BM_ParseAndWriteDatMaxDownload(benchmark::State &state)
+{
+    const TBenchDownload &d = Download();
+    const TRowFormat format{'\t', '.'};
+    for (auto _ : state) {
+        TDadSource source;
+        source.Open(d.dad);
+        FileWriter dat;
+        dat.open(d.dataFile);
+        std::string row;
+        std::string dateTime = "01.01.00\t00:00:00";
+        std::array<std::int32_t, 6> bytes{};
+        std::size_t n = 0;
+        std::int32_t measNr = 0;
+        std::int32_t value = 0;
+        while (source.Next(value) != TDadLine::End) {
+            bytes[n++] = value;
+            if (n < bytes.size())
+                continue;
+            n = 0;
+            ++measNr;
+            dateTime[16] = static_cast<char>('0' + measNr % 10);
+            dateTime[15] = static_cast<char>('0' + measNr / 10 % 6);
+            const std::array<TRowValue, 3> values{TRowValue{(bytes[0] + 256 * bytes[1]) * 0.01L, 3, true},
+                                                  TRowValue{(bytes[2] + 256 * bytes[3]) * 0.01L, 2, true},
+                                                  TRowValue{(bytes[4] + 256 * bytes[5]) * 0.01L, 0, true}};
+            row.clear();
+            AppendDatRow(row, format, measNr, dateTime, values);
+            dat.appendLine(row);
+        }
+        if (!dat.commit())
+            state.SkipWithError("the .DAT could not be written");
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(MemoryBytes));
+}
+BENCHMARK(BM_ParseAndWriteDatMaxDownload)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // range(0): 1 one pass, 2 with the dive response shift's second pass.
 void BM_ConvertMaxDownload(benchmark::State &state)

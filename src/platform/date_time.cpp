@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <stdexcept>
 
 namespace pelagon {
@@ -515,6 +516,171 @@ void AppendFormatDateTime(std::string &out, QStringView format, TDateTime dateTi
 {
     detail::Utf8Sink sink(out);
     WriteDateTime(sink, format, dateTime, settings);
+}
+
+TDateTimePattern::TDateTimePattern(QStringView format, const TFormatSettings &settings)
+    : format_(format.toString()), settings_(settings)
+{
+    prepared_ = Prepare(format.isEmpty() ? QStringView(u"c") : format, 0);
+    if (!prepared_)
+        parts_.clear();
+}
+
+// Follows DateTimeWriter::Append token by token, giving up on every token
+// that is not a plain two-digit field, a year, a separator or a named format.
+bool TDateTimePattern::Prepare(QStringView format, int level)
+{
+    if (level >= 2)
+        return true;
+    ++level;
+    const auto addText = [this](const auto &write) {
+        if (parts_.empty() || parts_.back().Field != TField::Text)
+            parts_.push_back(TPart{});
+        std::string &text = parts_.back().Text;
+        detail::Utf8Sink sink(text);
+        write(sink);
+    };
+    const auto addField = [this](TField field) { parts_.push_back(TPart{field, {}}); };
+    // A 12-hour clock or a name is left to the general writer.
+    for (const QChar c : format)
+        if (c == u'a' || c == u'A')
+            return false;
+    char16_t lastToken = u' ';
+    const qsizetype size = format.size();
+    qsizetype pos = 0;
+    while (pos < size) {
+        const char16_t starter = format[pos].unicode();
+        const qsizetype start = pos++;
+        if (IsPlainChar(starter)) {
+            while (pos < size && IsPlainChar(format[pos].unicode()))
+                ++pos;
+            addText([&](detail::Utf8Sink &sink) { sink.Text(format.mid(start, pos - start)); });
+            continue;
+        }
+        auto count = [&] {
+            while (pos < size && format[pos].unicode() == starter)
+                ++pos;
+            return static_cast<int>(pos - start);
+        };
+        char16_t token = starter;
+        if (IsAsciiLetter(token)) {
+            if (token >= u'a')
+                token = token - u'a' + u'A';
+            if (token == u'M' && lastToken == u'H')
+                token = u'N';
+            lastToken = token;
+        }
+        switch (token) {
+        case u'Y':
+            addField(count() <= 2 ? TField::Year2 : TField::Year4);
+            break;
+        case u'M':
+            if (count() != 2)
+                return false;
+            addField(TField::Month);
+            break;
+        case u'D': {
+            const int n = count();
+            if (n == 2)
+                addField(TField::Day);
+            else if (n != 5 || !Prepare(settings_.ShortDateFormat, level))
+                return false;
+            break;
+        }
+        case u'H':
+        case u'N':
+        case u'S':
+            if (count() < 2)
+                return false;
+            addField(token == u'H' ? TField::Hour : token == u'N' ? TField::Minute : TField::Second);
+            break;
+        case u'T':
+            if (!Prepare(count() == 1 ? settings_.ShortTimeFormat : settings_.LongTimeFormat, level))
+                return false;
+            break;
+        case u'/':
+            if (!settings_.DateSeparator.isNull())
+                addText([&](detail::Utf8Sink &sink) { sink.Char(settings_.DateSeparator); });
+            break;
+        case u':':
+            if (!settings_.TimeSeparator.isNull())
+                addText([&](detail::Utf8Sink &sink) { sink.Char(settings_.TimeSeparator); });
+            break;
+        default:
+            return false;
+        }
+    }
+    return true;
+}
+
+void TDateTimePattern::Append(std::string &out, TDateTime dateTime) const
+{
+    if (!prepared_) {
+        AppendFormatDateTime(out, format_, dateTime, settings_);
+        return;
+    }
+    const DateTimeFields f = FieldsOf(dateTime);
+    // Put together on the stack and appended at once; a field beyond two
+    // digits (a year past 99 in a four-digit field) takes the general path.
+    char text[128];
+    std::size_t n = 0;
+    const auto flush = [&] {
+        out.append(text, n);
+        n = 0;
+    };
+    const auto twoDigits = [&](int value) {
+        if (value >= 0 && value <= 99) {
+            text[n++] = static_cast<char>('0' + value / 10);
+            text[n++] = static_cast<char>('0' + value % 10);
+        } else {
+            flush();
+            detail::Utf8Sink sink(out);
+            detail::AppendDecimal(sink, static_cast<unsigned long long>(value), 2);
+        }
+    };
+    for (const TPart &part : parts_) {
+        if (n + part.Text.size() + 4 > sizeof text)
+            flush();
+        switch (part.Field) {
+        case TField::Text:
+            if (part.Text.size() > sizeof text) {
+                out += part.Text;
+            } else {
+                std::memcpy(text + n, part.Text.data(), part.Text.size());
+                n += part.Text.size();
+            }
+            break;
+        case TField::Year2:
+            twoDigits(f.date.year % 100);
+            break;
+        case TField::Year4:
+            if (f.date.year >= 1000 && f.date.year <= 9999) {
+                twoDigits(f.date.year / 100);
+                twoDigits(f.date.year % 100);
+            } else {
+                flush();
+                detail::Utf8Sink sink(out);
+                detail::AppendDecimal(sink, static_cast<unsigned long long>(f.date.year), 4);
+            }
+            break;
+        case TField::Month:
+            twoDigits(f.date.month);
+            break;
+        case TField::Day:
+            twoDigits(f.date.day);
+            break;
+        case TField::Hour:
+            twoDigits(f.hour);
+            break;
+        case TField::Minute:
+            twoDigits(f.min);
+            break;
+        case TField::Second:
+            twoDigits(f.sec);
+            break;
+        }
+    }
+    flush();
 }
 
 } // namespace pelagon

@@ -7,7 +7,9 @@
 #include <QStringView>
 
 #include <compare>
+#include <cstdint>
 #include <string>
+#include <vector>
 
 namespace pelagon {
 
@@ -80,5 +82,31 @@ QString FormatDateTime(QStringView format, TDateTime dateTime,
 // The same text appended to out in UTF-8, for writers of large files.
 void AppendFormatDateTime(std::string &out, QStringView format, TDateTime dateTime,
                           const TFormatSettings &settings = DefaultFormatSettings());
+
+// A pattern read once for formatting many values, such as the time column of
+// a table of millions of rows: Append writes exactly AppendFormatDateTime's
+// text. Patterns of two-digit fields, four-digit years, the short date and
+// long time formats and separators are prepared ahead; any other pattern
+// goes through AppendFormatDateTime for each value.
+class TDateTimePattern {
+public:
+    TDateTimePattern(QStringView format, const TFormatSettings &settings);
+
+    void Append(std::string &out, TDateTime dateTime) const;
+
+private:
+    enum class TField : std::uint8_t { Text, Year2, Year4, Month, Day, Hour, Minute, Second };
+    struct TPart {
+        TField Field = TField::Text;
+        std::string Text; // UTF-8, for Text
+    };
+
+    bool Prepare(QStringView format, int level);
+
+    QString format_;
+    TFormatSettings settings_;
+    std::vector<TPart> parts_;
+    bool prepared_ = false;
+};
 
 } // namespace pelagon

@@ -1,7 +1,10 @@
 #include "platform/file_writer.h"
 
 #include <QDir>
+#include <QFile>
 #include <QSaveFile>
+
+#include <algorithm>
 
 namespace pelagon {
 
@@ -24,6 +27,7 @@ bool FileWriter::open(const QString &path)
 {
     discard();
     path_ = path;
+    front_ = 0;
     errorText_.clear();
     file_ = std::make_unique<QSaveFile>(path);
     // Unbuffered: this class buffers already.
@@ -56,6 +60,12 @@ void FileWriter::append(std::string_view bytes)
 
 void FileWriter::appendLine(std::string_view bytes)
 {
+    // The usual line fits the buffer whole: one test for both parts.
+    if (file_ && buffer_.size() + bytes.size() + lineEnd_.size() <= BufferCapacity) {
+        buffer_.append(bytes);
+        buffer_.append(lineEnd_);
+        return;
+    }
     append(bytes);
     append(lineEnd_);
 }
@@ -71,6 +81,51 @@ bool FileWriter::Flush()
         Fail(QStringLiteral("Cannot write file"));
         return false;
     }
+    return true;
+}
+
+void FileWriter::reserveFront(std::size_t size)
+{
+    front_ = size;
+    append(std::string(size, ' '));
+}
+
+bool FileWriter::writeFront(std::string_view bytes)
+{
+    if (!file_ || !Flush())
+        return false;
+    const qint64 end = file_->pos();
+    if (bytes.size() == front_) {
+        const auto size = static_cast<qint64>(bytes.size());
+        if (!file_->seek(0) || file_->write(bytes.data(), size) != size || !file_->seek(end)) {
+            Fail(QStringLiteral("Cannot write file"));
+            return false;
+        }
+        return true;
+    }
+    // The temporary file of a QSaveFile is open for writing only; it is read
+    // back through a second descriptor of the same file.
+    QFile old(QStringLiteral("/proc/self/fd/") + QString::number(file_->handle()));
+    auto next = std::make_unique<QSaveFile>(path_);
+    if (!old.open(QIODevice::ReadOnly) || !old.seek(static_cast<qint64>(front_))
+        || !next->open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
+        Fail(QStringLiteral("Cannot write file"));
+        return false;
+    }
+    bool ok = next->write(bytes.data(), static_cast<qint64>(bytes.size())) == static_cast<qint64>(bytes.size());
+    std::string chunk(BufferCapacity, '\0');
+    for (qint64 at = static_cast<qint64>(front_); ok && at < end;) {
+        const qint64 got = old.read(chunk.data(), std::min<qint64>(static_cast<qint64>(chunk.size()), end - at));
+        ok = got > 0 && next->write(chunk.data(), got) == got;
+        at += got;
+    }
+    if (!ok) {
+        Fail(QStringLiteral("Cannot write file"));
+        return false;
+    }
+    old.close();
+    file_ = std::move(next);
+    front_ = bytes.size();
     return true;
 }
 

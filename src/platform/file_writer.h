@@ -52,6 +52,15 @@ public:
     void appendLine(const QString &text) { appendLine(text.toLatin1()); }
     void endLine() { append(lineEnd_); }
 
+    // A file whose first bytes are known only at its end (a table's header
+    // states its row count): reserveFront, called before anything else is
+    // written, keeps size bytes at the start; writeFront puts bytes there.
+    // When bytes is not the size kept, what was written after the kept bytes
+    // is copied behind them into a new temporary file (slower, and it reads
+    // the old one back through /proc/self/fd); false when that fails.
+    void reserveFront(std::size_t size);
+    bool writeFront(std::string_view bytes);
+
     // Moves the finished file into place; false with errorText() set when
     // anything failed, in which case the real file is untouched.
     bool commit();
@@ -69,6 +78,7 @@ private:
     QString errorText_;
     std::string buffer_;
     std::string lineEnd_ = "\r\n";
+    std::size_t front_ = 0;
 };
 
 } // namespace pelagon

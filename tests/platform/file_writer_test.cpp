@@ -139,3 +139,37 @@ TEST_F(FileWriterTest, LargeOutputCrossingTheBufferIsWrittenInOrder)
     EXPECT_EQ(written.size(), static_cast<qsizetype>(expected.size()));
     EXPECT_TRUE(written == QByteArray::fromStdString(expected));
 }
+
+TEST_F(FileWriterTest, FrontOfTheKeptSizeIsWrittenInPlace)
+{
+    FileWriter writer;
+    const QString path = PathOf("front.txt");
+    ASSERT_TRUE(writer.open(path));
+    writer.reserveFront(6);
+    writer.appendLine("body");
+    ASSERT_TRUE(writer.writeFront("#D\t12\n"));
+    writer.appendLine("more");
+    ASSERT_TRUE(writer.commit()) << writer.errorText().toStdString();
+    EXPECT_EQ(Contents(path), "#D\t12\nbody\r\nmore\r\n");
+}
+
+TEST_F(FileWriterTest, FrontOfAnotherSizeMovesTheBodyBehindIt)
+{
+    // Longer and shorter than kept, after a body larger than the buffer.
+    for (const std::string &front : {"#D\t1234567890\n"s, "#\n"s, ""s}) {
+        FileWriter writer;
+        const QString path = PathOf("moved.txt");
+        ASSERT_TRUE(writer.open(path));
+        writer.reserveFront(8);
+        std::string body;
+        for (int i = 0; body.size() < 700'000; ++i)
+            body += std::to_string(i) + "\t";
+        writer.append(body);
+        ASSERT_TRUE(writer.writeFront(front)) << writer.errorText().toStdString();
+        writer.append("end");
+        ASSERT_TRUE(writer.commit()) << writer.errorText().toStdString();
+        EXPECT_TRUE(Contents(path) == QByteArray::fromStdString(front + body + "end")) << front;
+        // No temporary file is left behind.
+        EXPECT_EQ(Entries(), QStringList{"moved.txt"});
+    }
+}

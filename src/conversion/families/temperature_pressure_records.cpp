@@ -222,14 +222,22 @@ TSampleFlags SampleFlags(const TRecordPass &pass)
     return flags;
 }
 
-// A row of signed integers (the .BTD): number, date-time, the values.
-void WriteIntegerRow(FileWriter &file, const TRowFormat &format, std::int32_t measNr, std::int64_t a, std::int64_t b)
+// The date-time text of the measurement in hand, made once for all the
+// files that get a row of it. Kept between measurements: no allocation.
+const std::string &MeasurementDateTime()
 {
-    // Kept between rows: one of these is written for every measurement.
     thread_local std::string dateTime;
-    thread_local std::string row;
     dateTime.clear();
     AppendCurrentDateTime(dateTime);
+    return dateTime;
+}
+
+// A row of signed integers (the .BTD): number, date-time, the values.
+void WriteIntegerRow(FileWriter &file, const TRowFormat &format, std::int32_t measNr, std::string_view dateTime,
+                     std::int64_t a, std::int64_t b)
+{
+    // Kept between rows: one of these is written for every measurement.
+    thread_local std::string row;
     row.clear();
     AppendDabRow(row, format, measNr, dateTime, {});
     for (const std::int64_t v : {a, b}) {
@@ -242,15 +250,12 @@ void WriteIntegerRow(FileWriter &file, const TRowFormat &format, std::int32_t me
 
 // The .DAB and .DAT rows of a temperature, pressure and inner-temperature
 // sample.
-void WriteThreeChannelRows(const TRecordPass &pass, const TRecordOutputs &out, std::array<std::uint16_t, 3> raws,
-                           long double t, long double p, long double ti)
+void WriteThreeChannelRows(const TRecordPass &pass, const TRecordOutputs &out, std::string_view dateTime,
+                           std::array<std::uint16_t, 3> raws, long double t, long double p, long double ti)
 {
     const CoreState &core = Core();
     // Kept between rows: these are written for every measurement.
-    thread_local std::string dateTime;
     thread_local std::string row;
-    dateTime.clear();
-    AppendCurrentDateTime(dateTime);
     row.clear();
     if (out.Dab) {
         AppendDabRow(row, out.Format, pass.MeasNr, dateTime, raws);
@@ -486,10 +491,11 @@ void WriteTDRecord(TRecordPass &pass, const TRecordOutputs &out, bool output, bo
         bpd->AddRow(nr, stamp, {double(td.CompensatedPressureRounded), double(td.PressureCompensationCounts)});
     if (TData *bpi = Table(out, BpiTable))
         bpi->AddRow(nr, stamp, {double(td.Pressure.CompensatedCount), double(td.Pressure.CompensationCounts)});
-    WriteThreeChannelRows(pass, out, {rawT, rawP, rawTi}, td.Temperature.Value, td.Pressure.Value,
+    const std::string &dateTime = MeasurementDateTime();
+    WriteThreeChannelRows(pass, out, dateTime, {rawT, rawP, rawTi}, td.Temperature.Value, td.Pressure.Value,
                           td.InnerTemperature);
     if (out.Btd)
-        WriteIntegerRow(*out.Btd, out.Format, pass.MeasNr, td.CompensatedTemperatureRounded,
+        WriteIntegerRow(*out.Btd, out.Format, pass.MeasNr, dateTime, td.CompensatedTemperatureRounded,
                         td.TemperatureCompensationCounts);
     AddChannelStatistics(0, rawT, td.Temperature.Value);
     AddChannelStatistics(1, rawP, td.Pressure.Value);
@@ -530,12 +536,13 @@ void WritePaineSampleRows(TRecordPass &pass, const TRecordOutputs &out, int inde
     for (const std::size_t kind : {BpdTable, BpiTable})
         if (TData *table = Table(out, kind))
             table->AddRow(nr, stamp, {double(p.CompensatedPressureRounded), double(p.PressureCompensationCounts)});
-    WriteThreeChannelRows(pass, out, {s.RawTemperature[i], s.RawPressure[i], s.RawInnerTemperature[i]},
+    const std::string &dateTime = MeasurementDateTime();
+    WriteThreeChannelRows(pass, out, dateTime, {s.RawTemperature[i], s.RawPressure[i], s.RawInnerTemperature[i]},
                           p.Temperature, p.Pressure, p.InnerTemperature);
     if (TData *voh = Table(out, VohTable))
         voh->AddRow(nr, stamp, {double(p.Ohms), double(p.Volts)});
     if (out.Btd)
-        WriteIntegerRow(*out.Btd, out.Format, pass.MeasNr, p.CompensatedTemperatureRounded,
+        WriteIntegerRow(*out.Btd, out.Format, pass.MeasNr, dateTime, p.CompensatedTemperatureRounded,
                         p.TemperatureCompensationCounts);
     AddChannelStatistics(0, s.RawTemperature[i], p.Temperature);
     AddChannelStatistics(1, s.RawPressure[i], p.Pressure);

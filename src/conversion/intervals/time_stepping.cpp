@@ -282,16 +282,22 @@ void AppendCurrentDateTime(std::string &out)
     const TDataFileFormatSettings &format = Core().DataFormat;
     const QChar separator = format.JoinedDateTime ? QChar(u' ') : format.DataColumnSeparator;
     const std::size_t start = out.size();
-    bool ascii = separator.unicode() < 0x80;
-    for (const QString *text : {&clock.DateText, &clock.TimeText}) {
-        for (const QChar c : *text) {
-            ascii = ascii && c.unicode() < 0x80;
-            out.push_back(static_cast<char>(c.unicode()));
+    const auto dateSize = static_cast<std::size_t>(clock.DateText.size());
+    const auto timeSize = static_cast<std::size_t>(clock.TimeText.size());
+    // Written in place: this runs for every measurement of a download.
+    out.resize(start + dateSize + 1 + timeSize);
+    char *p = out.data() + start;
+    char16_t all = separator.unicode();
+    const auto copy = [&](const QString &text) {
+        for (const QChar c : text) {
+            all |= c.unicode();
+            *p++ = static_cast<char>(c.unicode());
         }
-        if (text == &clock.DateText)
-            out.push_back(static_cast<char>(separator.unicode()));
-    }
-    if (!ascii) {
+    };
+    copy(clock.DateText);
+    *p++ = static_cast<char>(separator.unicode());
+    copy(clock.TimeText);
+    if (all >= 0x80) {
         out.resize(start);
         out.append(JoinCurrentDateTime().toStdString());
     }

@@ -5,6 +5,7 @@
 #include "platform/file_writer.h"
 
 #include <charconv>
+#include <cstring>
 
 namespace pelagon {
 
@@ -18,17 +19,41 @@ std::string &RowBuffer()
     return buffer;
 }
 
-void AppendInteger(std::string &out, std::int64_t value)
+// A row is put together in a buffer on the stack and appended at once: its
+// fields are short, and appending them one by one to the string showed up
+// on every row of a download. bound: the most the row can take.
+template <class Write>
+void AppendRow(std::string &out, std::size_t bound, const Write &write)
 {
-    char digits[24];
-    out.append(digits, static_cast<std::size_t>(std::to_chars(digits, digits + sizeof digits, value).ptr - digits));
+    char stack[512];
+    if (bound <= sizeof stack) {
+        out.append(stack, static_cast<std::size_t>(write(stack) - stack));
+        return;
+    }
+    std::string large(bound, '\0');
+    out.append(large.data(), static_cast<std::size_t>(write(large.data()) - large.data()));
 }
 
-void AppendHead(std::string &out, const TRowFormat &format, std::int32_t measNr, std::string_view rowDateTime)
+char *PutInteger(char *p, std::int64_t value)
 {
-    AppendInteger(out, measNr);
-    out.push_back(format.Separator);
-    out.append(rowDateTime);
+    return std::to_chars(p, p + 24, value).ptr;
+}
+
+char *PutText(char *p, std::string_view text)
+{
+    if (!text.empty())
+        std::memcpy(p, text.data(), text.size());
+    return p + text.size();
+}
+
+// Number, separator, date-time.
+constexpr std::size_t HeadBound = 24 + 1;
+
+char *PutHead(char *p, const TRowFormat &format, std::int32_t measNr, std::string_view rowDateTime)
+{
+    p = PutInteger(p, measNr);
+    *p++ = format.Separator;
+    return PutText(p, rowDateTime);
 }
 
 } // namespace
@@ -42,39 +67,36 @@ TRowFormat CurrentRowFormat()
 
 void AppendValueText(std::string &out, const TRowFormat &format, int decimals, long double value)
 {
-    const std::size_t start = out.size();
-    AppendFloatToDecimalText(out, decimals, value);
-    if (format.DecimalPoint != '.') {
-        for (std::size_t i = start; i < out.size(); ++i) {
-            if (out[i] == '.') {
-                out[i] = format.DecimalPoint;
-                break;
-            }
-        }
-    }
+    AppendFloatToDecimalText(out, decimals, value, format.DecimalPoint);
 }
 
 void AppendDabRow(std::string &out, const TRowFormat &format, std::int32_t measNr, std::string_view rowDateTime,
                   std::span<const std::uint16_t> counts)
 {
-    AppendHead(out, format, measNr, rowDateTime);
-    for (const std::uint16_t count : counts) {
-        out.push_back(format.Separator);
-        AppendInteger(out, count);
-    }
+    AppendRow(out, HeadBound + rowDateTime.size() + counts.size() * 8, [&](char *p) {
+        p = PutHead(p, format, measNr, rowDateTime);
+        for (const std::uint16_t count : counts) {
+            *p++ = format.Separator;
+            p = PutInteger(p, count);
+        }
+        return p;
+    });
 }
 
 void AppendDatRow(std::string &out, const TRowFormat &format, std::int32_t measNr, std::string_view rowDateTime,
                   std::span<const TRowValue> values)
 {
-    AppendHead(out, format, measNr, rowDateTime);
-    for (const TRowValue &value : values) {
-        out.push_back(format.Separator);
-        if (value.Present)
-            AppendValueText(out, format, value.Decimals, value.Value);
-        else
-            out.append("____");
-    }
+    AppendRow(out, HeadBound + rowDateTime.size() + values.size() * (1 + FloatTextCapacity), [&](char *p) {
+        p = PutHead(p, format, measNr, rowDateTime);
+        for (const TRowValue &value : values) {
+            *p++ = format.Separator;
+            if (value.Present)
+                p = WriteFloatToDecimalText(p, value.Decimals, value.Value, format.DecimalPoint);
+            else
+                p = PutText(p, "____");
+        }
+        return p;
+    });
 }
 
 void WriteDabRow(FileWriter &file, const TRowFormat &format, std::int32_t measNr, std::string_view rowDateTime,

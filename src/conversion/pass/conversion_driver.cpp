@@ -9,11 +9,14 @@
 #include "core/services/message_box.h"
 #include "core/state/core_state.h"
 #include "core/util/kelvara_utils.h"
+#include "platform/file_writer.h"
 
 #include <QFileInfo>
 
 #include <algorithm>
+#include <array>
 #include <exception>
+#include <memory>
 
 namespace pelagon {
 
@@ -29,29 +32,55 @@ int TableCapacity(std::int64_t dadBytes)
     return static_cast<int>(std::clamp<long double>(rows, 1024, 64 * 1024 * 1024));
 }
 
-void CreateTables(const TConvertDataRequest &request, TDataTables &tables)
+// The files of a pass's tables, which take their rows as they come: the
+// tables of a download can run to millions of rows, and are only written.
+struct TTableFiles {
+    std::array<std::unique_ptr<FileWriter>, DataTableKinds.size()> Writers;
+    std::unique_ptr<TRowTimeText> Times;
+};
+
+// expected: the rows a table is expected to get, per kind; 0 for an estimate
+// from the download's size.
+void CreateTables(const TConvertDataRequest &request, TDataTables &tables, TTableFiles &files,
+                  const std::array<int, DataTableKinds.size()> &expected)
 {
+    for (auto &table : tables)
+        table.reset();
+    for (auto &writer : files.Writers)
+        writer.reset();
     CreateDataTables(Core().CurrentLogger, request.FileName, tables);
     const QString source = request.SourceFileName.isEmpty()
                                ? ResultFileName(request.FileName, QStringLiteral("DAD"))
                                : request.SourceFileName;
-    const int capacity = TableCapacity(QFileInfo(source).size());
-    for (auto &table : tables)
-        if (table)
-            table->SetCapacity(capacity);
+    const int estimate = TableCapacity(QFileInfo(source).size());
+    const CoreState &core = Core();
+    const QString separator(core.DataFormat.DataColumnSeparator);
+    files.Times = std::make_unique<TRowTimeText>(core.DataFormat.DataFileFormat);
+    for (std::size_t k = 0; k < tables.size(); ++k) {
+        if (!tables[k])
+            continue;
+        auto writer = std::make_unique<FileWriter>();
+        if (!writer->open(tables[k]->OutputFileName()))
+            throw EKelvaraError(writer->errorText());
+        tables[k]->StreamTo(*writer, separator, core.DataFormat.DataFileFormat, *files.Times,
+                            expected[k] > 0 ? expected[k] : estimate);
+        files.Writers[k] = std::move(writer);
+    }
 }
 
 bool RunPasses(const TConvertDataRequest &request, TConversionOORs &oors, IConversionProgress *progress,
-               TConversionFiles &files, TDataTables &tables)
+               TConversionFiles &files, TDataTables &tables, TTableFiles &tableFiles)
 {
     std::vector<std::uint16_t> rawList;
-    CreateTables(request, tables);
+    CreateTables(request, tables, tableFiles, {});
     bool completed = ConvertDADRecords(request, rawList, true, files, tables, oors, progress);
     if (completed && Core().DiveResponseShiftEnabled && SecondPassAllowed()) {
-        // The second pass starts from empty tables and rewrites every file.
-        for (auto &table : tables)
-            table.reset();
-        CreateTables(request, tables);
+        // The second pass starts from empty tables and rewrites every file;
+        // its tables get the rows the first pass gave them.
+        std::array<int, DataTableKinds.size()> rows{};
+        for (std::size_t k = 0; k < tables.size(); ++k)
+            rows[k] = tables[k] ? std::max(tables[k]->StreamedRowCount(), 1) : 0;
+        CreateTables(request, tables, tableFiles, rows);
         completed = ConvertDADRecords(request, rawList, false, files, tables, oors, progress);
     }
     return completed;
@@ -79,15 +108,20 @@ bool ConvertData(const TConvertDataRequest &request, TConversionOORs &oors, ICon
 {
     TConversionFiles files;
     TDataTables tables;
+    TTableFiles tableFiles;
     bool completed = false;
     try {
-        completed = RunPasses(request, oors, progress, files, tables);
+        completed = RunPasses(request, oors, progress, files, tables, tableFiles);
         // Tables are written beside the result files and share their fate.
-        const CoreState &core = Core();
-        const QString separator(core.DataFormat.DataColumnSeparator);
-        for (const auto &table : tables)
-            if (table)
-                files.SaveTable(*table, separator, core.DataFormat.DataFileFormat);
+        if (completed) {
+            for (std::size_t k = 0; k < tables.size(); ++k) {
+                if (!tables[k])
+                    continue;
+                // A writer that failed says why when the files are committed.
+                tables[k]->FinishStream(Now());
+                files.AdoptWholeFile(std::move(tableFiles.Writers[k]));
+            }
+        }
     } catch (const EKelvaraError &error) {
         completed = false;
         files.Finish(false);

@@ -390,7 +390,9 @@ void TDownloadReader::WriteDacLine(std::int32_t measNr)
         AppendPadded(out, ValuesRead, 7);
     };
     if (measNr == 1 || wholeLines) {
-        std::string prefixed;
+        // Kept between lines: it holds the previous line's buffer after the swap.
+        thread_local std::string prefixed;
+        prefixed.clear();
         appendPosition(prefixed);
         prefixed.append(4, ' ');
         prefixed += RawEchoLine;

@@ -195,6 +195,12 @@ FileWriter &TConversionFiles::AddWholeFile(const QString &path)
     return *tables_.back();
 }
 
+void TConversionFiles::AdoptWholeFile(std::unique_ptr<FileWriter> file)
+{
+    if (file)
+        tables_.push_back(std::move(file));
+}
+
 bool TConversionFiles::Finish(bool completed)
 {
     if (completed)

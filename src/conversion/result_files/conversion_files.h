@@ -90,6 +90,9 @@ public:
     // caller and moved into place or dropped with the result files. Throws
     // EKelvaraError naming the file when it cannot be created.
     FileWriter &AddWholeFile(const QString &path);
+    // A file written by its owner (a table that took its rows as they came),
+    // moved into place or dropped with the result files.
+    void AdoptWholeFile(std::unique_ptr<FileWriter> file);
 
     // The end of a conversion: a completed one moves every result file and
     // table into place (Commit), a failed one drops them (CloseAll), so the

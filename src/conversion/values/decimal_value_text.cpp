@@ -8,6 +8,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 
 namespace pelagon {
@@ -33,7 +34,7 @@ long long RoundToInteger(long double x)
 }
 
 // Writes into buffer (at least 24 characters); returns the length.
-int WriteDecimalText(char *buffer, int decimals, long double x)
+int WriteDecimalText(char *buffer, int decimals, long double x, char point = '.')
 {
     if (!(x >= -ValueLimit && x <= ValueLimit)) { // also catches NaN
         buffer[0] = '0';
@@ -45,27 +46,25 @@ int WriteDecimalText(char *buffer, int decimals, long double x)
     const unsigned long long magnitude = units < 0 ? 0ULL - static_cast<unsigned long long>(units)
                                                    : static_cast<unsigned long long>(units);
     char digits[24];
-    int count = static_cast<int>(std::to_chars(digits, digits + sizeof digits, magnitude).ptr - digits);
-    // At least one digit before the point.
-    char padded[24];
-    int leading = decimals + 1 - count;
-    int n = 0;
-    for (int i = 0; i < leading; ++i)
-        padded[n++] = '0';
-    for (int i = 0; i < count; ++i)
-        padded[n++] = digits[i];
-    count = n;
-
+    const int count = static_cast<int>(std::to_chars(digits, digits + sizeof digits, magnitude).ptr - digits);
     int length = 0;
     if (units < 0)
         buffer[length++] = '-';
+    // At least one digit before the point.
     const int integerDigits = count - decimals;
-    for (int i = 0; i < integerDigits; ++i)
-        buffer[length++] = padded[i];
+    if (integerDigits > 0) {
+        std::memcpy(buffer + length, digits, static_cast<std::size_t>(integerDigits));
+        length += integerDigits;
+    } else {
+        buffer[length++] = '0';
+    }
     if (decimals > 0) {
-        buffer[length++] = '.';
-        for (int i = integerDigits; i < count; ++i)
-            buffer[length++] = padded[i];
+        buffer[length++] = point;
+        for (int i = integerDigits; i < 0; ++i)
+            buffer[length++] = '0';
+        const int from = std::max(integerDigits, 0);
+        std::memcpy(buffer + length, digits + from, static_cast<std::size_t>(count - from));
+        length += count - from;
     }
     return length;
 }
@@ -83,6 +82,18 @@ void AppendFloatToDecimalText(std::string &out, int decimals, long double x)
 {
     char buffer[32];
     const int length = WriteDecimalText(buffer, decimals, x);
+    out.append(buffer, static_cast<std::size_t>(length));
+}
+
+char *WriteFloatToDecimalText(char *buffer, int decimals, long double x, char decimalPoint)
+{
+    return buffer + WriteDecimalText(buffer, decimals, x, decimalPoint);
+}
+
+void AppendFloatToDecimalText(std::string &out, int decimals, long double x, char decimalPoint)
+{
+    char buffer[32];
+    const int length = WriteDecimalText(buffer, decimals, x, decimalPoint);
     out.append(buffer, static_cast<std::size_t>(length));
 }
 

@@ -14,6 +14,12 @@ namespace pelagon {
 QString FloatToDecimalText(int decimals, long double x);
 // The same text appended to out, for writers of large files.
 void AppendFloatToDecimalText(std::string &out, int decimals, long double x);
+// The same with decimalPoint for the ".".
+void AppendFloatToDecimalText(std::string &out, int decimals, long double x, char decimalPoint);
+// Into buffer, which has room for FloatTextCapacity characters; returns
+// the end of the text.
+inline constexpr int FloatTextCapacity = 24;
+char *WriteFloatToDecimalText(char *buffer, int decimals, long double x, char decimalPoint);
 
 // FloatToDecimalText with the user's decimal-point preference.
 QString ValueToText(int decimals, long double x);

@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstring>
 #include <stdexcept>
 #include <string>
 
@@ -92,9 +93,19 @@ QRgb ChannelColor(std::uint8_t index)
 // like its header; only rows with other than ASCII text need converting.
 void AppendLatin1(std::string &out, std::size_t from)
 {
-    const auto high = std::find_if(out.begin() + static_cast<std::ptrdiff_t>(from), out.end(),
-                                   [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
-    if (high == out.end())
+    // Eight bytes a step: this looks at every row of a table.
+    const char *text = out.data() + from;
+    const std::size_t size = out.size() - from;
+    std::uint64_t any = 0;
+    std::size_t i = 0;
+    for (; i + 8 <= size; i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, text + i, sizeof word);
+        any |= word;
+    }
+    for (; i < size; ++i)
+        any |= static_cast<unsigned char>(text[i]);
+    if ((any & 0x8080808080808080ULL) == 0)
         return;
     const QByteArray latin1 =
         QString::fromUtf8(out.data() + from, static_cast<qsizetype>(out.size() - from)).toLatin1();
@@ -147,6 +158,10 @@ void TData::SetCapacity(int count)
 
 void TData::AddRow(std::uint32_t recordNumber, TDateTime time, std::span<const TDataValue> values)
 {
+    if (stream_) {
+        StreamRow(recordNumber, time, values);
+        return;
+    }
     if (rowCount_ == Capacity()) {
         const std::size_t rows = std::max<std::size_t>(DefaultCapacity, times_.size() * 2);
         recordNumbers_.resize(rows);
@@ -445,29 +460,45 @@ void TData::SaveToFile(const QString &separator, const TFormatSettings &settings
         throw EKelvaraError(file.errorText());
 }
 
-void TData::WriteTo(FileWriter &file, const QString &separator, const TFormatSettings &settings,
-                    TDateTime created) const
+std::string TData::HeaderText(const QString &separator, const TFormatSettings &settings, TDateTime created, int rows,
+                              TDateTime first, TDateTime last, const std::string &lineEnd) const
 {
     const auto stamp = [&](TDateTime time) { return FormatDateTime(u"ddddd tt", time, settings); };
     const bool tab = separator == u"\t";
-    file.appendLine(QStringLiteral("#B\tCreated:\t") + stamp(created));
-    file.appendLine(tab ? QStringLiteral("#5\tField separation:\t0") : QStringLiteral("#5\tField separation:\t1"));
-    file.appendLine(tab ? QStringLiteral("#2\tDate & Time:\t1") : QStringLiteral("#2\tDate & Time:\t0"));
-    file.appendLine(QStringLiteral("#6\tDecimal point:\t") + settings.DecimalSeparator);
-    file.appendLine(QStringLiteral("#7\tDate def.:\t") + settings.ShortDateFormat + u'\t' + settings.DateSeparator);
-    file.appendLine(QStringLiteral("#8\tTime def.:\t") + settings.TimeSeparator);
-    for (const QString &line : headerLines_)
-        file.appendLine(line);
-    QString data = QStringLiteral("#D\tData:\t") + QString::number(rowCount_);
-    if (rowCount_ > 0)
-        data += u'\t' + stamp(times_.front()) + u'\t' + stamp(times_[static_cast<std::size_t>(rowCount_ - 1)]);
-    file.appendLine(data);
+    std::string text;
+    const auto line = [&](const QString &l) {
+        const QByteArray bytes = l.toLatin1();
+        text.append(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+        text += lineEnd;
+    };
+    line(QStringLiteral("#B\tCreated:\t") + stamp(created));
+    line(tab ? QStringLiteral("#5\tField separation:\t0") : QStringLiteral("#5\tField separation:\t1"));
+    line(tab ? QStringLiteral("#2\tDate & Time:\t1") : QStringLiteral("#2\tDate & Time:\t0"));
+    line(QStringLiteral("#6\tDecimal point:\t") + settings.DecimalSeparator);
+    line(QStringLiteral("#7\tDate def.:\t") + settings.ShortDateFormat + u'\t' + settings.DateSeparator);
+    line(QStringLiteral("#8\tTime def.:\t") + settings.TimeSeparator);
+    for (const QString &l : headerLines_)
+        line(l);
+    QString data = QStringLiteral("#D\tData:\t") + QString::number(rows);
+    if (rows > 0)
+        data += u'\t' + stamp(first) + u'\t' + stamp(last);
+    line(data);
+    return text;
+}
+
+void TData::WriteTo(FileWriter &file, const QString &separator, const TFormatSettings &settings,
+                    TDateTime created) const
+{
+    const TDateTime first = rowCount_ > 0 ? times_.front() : TDateTime();
+    const TDateTime last = rowCount_ > 0 ? times_[static_cast<std::size_t>(rowCount_ - 1)] : TDateTime();
+    file.append(HeaderText(separator, settings, created, rowCount_, first, last, file.lineEnd()));
 
     const std::string separatorText = separator.toStdString();
     const std::string missing = Core().MissingValueText.toStdString();
     const std::string &lineEnd = file.lineEnd();
     const std::size_t columns = values_.size();
     std::vector<std::size_t> nextNull(columns, 0);
+    const TDateTimePattern timePattern(u"ddddd tt", settings);
 
     constexpr std::size_t FlushSize = 1 << 20;
     std::string out;
@@ -478,7 +509,7 @@ void TData::WriteTo(FileWriter &file, const QString &separator, const TFormatSet
         const std::size_t rowStart = out.size();
         out.append(number, std::to_chars(number, number + sizeof number, recordNumbers_[r]).ptr);
         out += separatorText;
-        AppendFormatDateTime(out, u"ddddd tt", times_[r], settings);
+        timePattern.Append(out, times_[r]);
         for (std::size_t c = 0; c < columns; ++c) {
             out += separatorText;
             const std::vector<int> &nulls = nullRows_[c];
@@ -497,6 +528,91 @@ void TData::WriteTo(FileWriter &file, const QString &separator, const TFormatSet
         }
     }
     file.append(out);
+}
+
+struct TData::TStream {
+    FileWriter *File = nullptr;
+    TRowTimeText *Times = nullptr;
+    TFormatSettings Settings;
+    QString Separator;
+    std::string SeparatorText;
+    std::string Missing;
+    std::string Row;
+    int Rows = 0;
+    TDateTime First;
+    TDateTime Last;
+};
+
+TRowTimeText::TRowTimeText(const TFormatSettings &settings) : pattern_(u"ddddd tt", settings) {}
+
+const std::string &TRowTimeText::Text(TDateTime time)
+{
+    std::uint64_t bits;
+    std::memcpy(&bits, &time.value, sizeof bits);
+    if (!valid_ || bits != lastBits_) {
+        text_.clear();
+        pattern_.Append(text_, time);
+        lastBits_ = bits;
+        valid_ = true;
+    }
+    return text_;
+}
+
+void TData::StreamTo(FileWriter &file, const QString &separator, const TFormatSettings &settings, TRowTimeText &times,
+                     int expectedRows)
+{
+    stream_ = std::make_unique<TStream>();
+    TStream &s = *stream_;
+    s.File = &file;
+    s.Times = &times;
+    s.Settings = settings;
+    s.Separator = separator;
+    s.SeparatorText = separator.toStdString();
+    s.Missing = Core().MissingValueText.toStdString();
+    // The header's size for that many rows; stamps of the same pattern
+    // have the same size whatever the time, in the usual patterns.
+    const TDateTime now = Now();
+    const int rows = std::max(expectedRows, 1);
+    file.reserveFront(HeaderText(separator, settings, now, rows, now, now, file.lineEnd()).size());
+}
+
+int TData::StreamedRowCount() const
+{
+    return stream_ ? stream_->Rows : 0;
+}
+
+void TData::StreamRow(std::uint32_t recordNumber, TDateTime time, std::span<const TDataValue> values)
+{
+    TStream &s = *stream_;
+    std::string &out = s.Row;
+    out.clear();
+    char number[16];
+    out.append(number, std::to_chars(number, number + sizeof number, recordNumber).ptr);
+    out += s.SeparatorText;
+    out += s.Times->Text(time);
+    for (std::size_t c = 0; c < values_.size(); ++c) {
+        out += s.SeparatorText;
+        if (c < values.size() && values[c].has_value())
+            AppendDecimalFormat(out, decimals_[c], *values[c], s.Settings);
+        else
+            out += s.Missing;
+    }
+    AppendLatin1(out, 0);
+    out += s.File->lineEnd();
+    s.File->append(out);
+    if (s.Rows == 0)
+        s.First = time;
+    s.Last = time;
+    ++s.Rows;
+}
+
+bool TData::FinishStream(TDateTime created)
+{
+    if (!stream_)
+        return false;
+    const TStream &s = *stream_;
+    return s.File->writeFront(
+        HeaderText(s.Separator, s.Settings, created, s.Rows, s.First, s.Last, s.File->lineEnd()));
 }
 
 void TData::CheckColumn(int column) const

@@ -13,8 +13,10 @@
 #include <array>
 #include <cstdint>
 #include <initializer_list>
+#include <memory>
 #include <optional>
 #include <span>
+#include <string>
 #include <vector>
 
 namespace pelagon {
@@ -46,6 +48,20 @@ struct TChartDefinition {
     std::int32_t SequenceNumber = 0;
     std::int32_t Serial = 0;
     std::array<TChT, 9> Channels;
+};
+
+// The "ddddd tt" text of a row's time, made once for every table that has a
+// row at that time.
+class TRowTimeText {
+public:
+    explicit TRowTimeText(const TFormatSettings &settings);
+    const std::string &Text(TDateTime time);
+
+private:
+    TDateTimePattern pattern_;
+    std::uint64_t lastBits_ = 0;
+    bool valid_ = false;
+    std::string text_;
 };
 
 // One table of measurements: record number, time and one value column per
@@ -113,6 +129,21 @@ public:
     // conversion keeps its tables until it knows whether it completed).
     void WriteTo(FileWriter &file, const QString &separator, const TFormatSettings &settings, TDateTime created) const;
 
+    // From now on rows go straight into file as text, and the table keeps
+    // none of them: for a table of millions of rows that is only ever
+    // written (a conversion's). Room is kept at the start of the file for
+    // the header, sized for expectedRows; FinishStream writes it there once
+    // the rows are known. The row count and column decimals are those of
+    // now; the times' texts come from times, which tables sharing rows share.
+    void StreamTo(FileWriter &file, const QString &separator, const TFormatSettings &settings, TRowTimeText &times,
+                  int expectedRows);
+    // Puts the header in front of the streamed rows; false when the writer
+    // failed (its errorText says why).
+    bool FinishStream(TDateTime created);
+    bool Streaming() const { return stream_ != nullptr; }
+    // Rows written to the stream.
+    int StreamedRowCount() const;
+
     int RowCount() const { return rowCount_; }
     int ColumnCount() const { return static_cast<int>(values_.size()); }
     int Capacity() const { return static_cast<int>(times_.size()); }
@@ -146,7 +177,13 @@ public:
                        const QString &extra) override;
 
 private:
+    struct TStream;
+
     void CheckColumn(int column) const;
+    // The text WriteTo writes before the rows, each line with lineEnd.
+    std::string HeaderText(const QString &separator, const TFormatSettings &settings, TDateTime created, int rows,
+                           TDateTime first, TDateTime last, const std::string &lineEnd) const;
+    void StreamRow(std::uint32_t recordNumber, TDateTime time, std::span<const TDataValue> values);
 
     std::vector<std::uint32_t> recordNumbers_;
     std::vector<TDateTime> times_;
@@ -157,6 +194,7 @@ private:
     QStringList headerLines_;
     QString outputFileName_;
     int references_ = 0;
+    std::unique_ptr<TStream> stream_;
 };
 
 // "##" chart lines of the pasteurisation table start their extra text with this.

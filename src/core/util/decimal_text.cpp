@@ -8,6 +8,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 namespace pelagon {
 
@@ -53,20 +54,27 @@ void AppendDecimalFormat(std::string &out, int decimals, double value, const TFo
     char digits[24];
     const auto end = std::to_chars(digits, digits + sizeof digits, units).ptr;
     const int count = static_cast<int>(end - digits);
+    // Put together on the stack and appended at once.
+    char text[48];
+    std::size_t n = 0;
     if (units != 0 && value < 0)
-        out.push_back('-');
+        text[n++] = '-';
     const int integerDigits = count - decimals;
-    if (integerDigits > 0)
-        out.append(digits, static_cast<std::size_t>(integerDigits));
-    else
-        out.push_back('0');
-    if (decimals > 0) {
-        out.push_back(static_cast<char>(separator));
-        for (int i = integerDigits; i < 0; ++i)
-            out.push_back('0');
-        const int from = std::max(integerDigits, 0);
-        out.append(digits + from, static_cast<std::size_t>(count - from));
+    if (integerDigits > 0) {
+        std::memcpy(text + n, digits, static_cast<std::size_t>(integerDigits));
+        n += static_cast<std::size_t>(integerDigits);
+    } else {
+        text[n++] = '0';
     }
+    if (decimals > 0) {
+        text[n++] = static_cast<char>(separator);
+        for (int i = integerDigits; i < 0; ++i)
+            text[n++] = '0';
+        const int from = std::max(integerDigits, 0);
+        std::memcpy(text + n, digits + from, static_cast<std::size_t>(count - from));
+        n += static_cast<std::size_t>(count - from);
+    }
+    out.append(text, n);
 }
 
 } // namespace pelagon

@@ -3,7 +3,11 @@
 #include "conversion_fixture.h"
 
 #include <cmath>
+#include <cstdio>
 #include <limits>
+#include <random>
+#include <string>
+#include <vector>
 
 namespace pelagon {
 namespace {
@@ -44,6 +48,65 @@ INSTANTIATE_TEST_SUITE_P(
                       DecimalCase{"nan_is_zero", 2, std::numeric_limits<long double>::quiet_NaN(), "0"},
                       DecimalCase{"infinity_is_zero", 2, std::numeric_limits<long double>::infinity(), "0"}),
     [](const ::testing::TestParamInfo<DecimalCase> &info) { return std::string(info.param.name); });
+
+// The library's "%.*Lf" rounds the exact binary value, ties to even; with
+// the minus of a value that rounds to zero dropped, as the rows write it.
+std::string LibraryText(int decimals, long double x)
+{
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, "%.*Lf", decimals, x);
+    std::string text = buffer;
+    if (text[0] == '-' && text.find_first_not_of("0.", 1) == std::string::npos)
+        text.erase(0, 1);
+    return text;
+}
+
+// Exact ties at every number of decimals (odd multiples of 2^-(d+1), so
+// the scaled value is exactly n + 1/2), whole numbers and their negatives.
+TEST(FloatToDecimalText, RoundsTiesAndWholeNumbersAsTheLibraryDoes)
+{
+    for (int decimals = 0; decimals <= 5; ++decimals) {
+        const long double step = std::ldexp(1.0L, -(decimals + 1));
+        for (int k = -40001; k <= 40001; k += 2) {
+            for (const long double x : {k * step, static_cast<long double>(k), k * 12.5L}) {
+                std::string text;
+                AppendFloatToDecimalText(text, decimals, x);
+                ASSERT_EQ(text, LibraryText(decimals, x)) << static_cast<double>(x) << " to " << decimals;
+            }
+        }
+    }
+}
+
+// Values across the whole range, and just either side of each rounding
+// edge, agree with the library wherever the scaled value is not so close
+// to a tie that its own rounding (the one multiplication) could decide.
+TEST(FloatToDecimalText, MatchesTheLibraryAwayFromTies)
+{
+    std::mt19937_64 random(29);
+    std::uniform_real_distribution<double> wide(-1000000.0, 1000000.0);
+    std::uniform_real_distribution<double> narrow(-100.0, 100.0);
+    std::vector<long double> values{999999.994999L, 999999.995001L, -999999.5L, 1000000.0L, -1000000.0L, 0.0L,
+                                    -0.0L, 1e-7L, -4.9999999e-6L};
+    for (int i = 0; i < 200000; ++i)
+        values.push_back(i % 2 ? wide(random) : narrow(random));
+    for (int n = -3000; n <= 3000; ++n) {
+        for (int decimals = 0; decimals <= 5; ++decimals) {
+            const long double edge = (n + 0.5L) / std::pow(10.0L, decimals);
+            values.push_back(std::nextafter(edge, 1e9L) + 1e-9L);
+            values.push_back(std::nextafter(edge, -1e9L) - 1e-9L);
+        }
+    }
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        const long double x = values[i];
+        const int decimals = static_cast<int>(i % 6);
+        const long double scaled = x * std::pow(10.0L, decimals);
+        if (std::fabs(std::fabs(scaled - std::trunc(scaled)) - 0.5L) < 1e-9L)
+            continue;
+        std::string text;
+        AppendFloatToDecimalText(text, decimals, x);
+        ASSERT_EQ(text, LibraryText(decimals, x)) << static_cast<double>(x) << " to " << decimals;
+    }
+}
 
 class ValueTexts : public FreshConversion {};
 

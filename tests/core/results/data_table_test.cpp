@@ -4,6 +4,7 @@
 #include "core/util/decimal_text.h"
 #include "core/util/kelvara_utils.h"
 #include "fresh_state.h"
+#include "platform/file_writer.h"
 #include "platform/format_float.h"
 #include "platform/ini_file.h"
 
@@ -622,6 +623,51 @@ TEST_F(DataTable, SaveToFileFailureRaisesNamingTheFile)
         EXPECT_TRUE(error.Message().contains(QStringLiteral("t.DAT"))) << error.Message().toStdString();
     }
     EXPECT_TRUE(QFileInfo(table.OutputFileName()).isDir());
+}
+
+// A table that takes its rows straight into its file writes the bytes a
+// table that kept them writes, whether its header's room was sized right
+// (the header written in place) or not (the rows moved behind it).
+TEST_F(DataTable, StreamedRowsWriteWhatKeptRowsWrite)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    Core().MissingValueText = QStringLiteral("--");
+    const auto fill = [](TData &table) {
+        table.AddHeaderLine(QStringLiteral("##\tSeries\t0\tTemp(°C)\tclRed\t0\tT\t1"));
+        table.AddHeaderLine(QStringLiteral("##\tSeries\t1\tPress\tclBlue\t1\tP\t3"));
+        table.ParseHeaderLines(table);
+    };
+    const auto rows = [](TData &table, int count) {
+        for (int i = 0; i < count; ++i)
+            table.AddRow(static_cast<std::uint32_t>(i + 1), TDateTime(42031.25 + i / 86400.0),
+                         {i % 7 == 3 ? TDataValue() : TDataValue(i * 0.125 - 40), -0.0004 * i});
+    };
+    const TFormatSettings settings = DataFormat();
+    const TDateTime created = At(30);
+    for (const int count : {0, 1, 99, 100, 5000}) {
+        for (const int expected : {100, 1}) {
+            TData kept;
+            fill(kept);
+            rows(kept, count);
+            kept.SetOutputFileName(dir.filePath(QStringLiteral("kept.BPD")));
+            kept.SaveToFile(QStringLiteral("\t"), settings, created);
+
+            TData streamed;
+            fill(streamed);
+            FileWriter file;
+            ASSERT_TRUE(file.open(dir.filePath(QStringLiteral("streamed.BPD"))));
+            TRowTimeText times(settings);
+            streamed.StreamTo(file, QStringLiteral("\t"), settings, times, expected);
+            rows(streamed, count);
+            EXPECT_EQ(streamed.RowCount(), 0) << "a streamed table keeps no rows";
+            EXPECT_EQ(streamed.StreamedRowCount(), count);
+            ASSERT_TRUE(streamed.FinishStream(created));
+            ASSERT_TRUE(file.commit()) << file.errorText().toStdString();
+            EXPECT_EQ(ReadAll(dir.filePath(QStringLiteral("streamed.BPD"))), ReadAll(kept.OutputFileName()))
+                << count << " rows, room for " << expected;
+        }
+    }
 }
 
 } // namespace
