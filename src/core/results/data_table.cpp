@@ -113,6 +113,41 @@ void AppendLatin1(std::string &out, std::size_t from)
     out.append(latin1.constData(), static_cast<std::size_t>(latin1.size()));
 }
 
+// What a table row's text is made with, fixed for a whole file.
+struct TRowFormat {
+    std::string Separator;
+    std::string Missing;
+    std::string LineEnd;
+    TFormatSettings Settings;
+    // The table's own decimals, read as each row is written.
+    const std::vector<int> *Decimals = nullptr;
+};
+
+// One row as the file holds it: number, date-time, then each column's value
+// or the missing-value text. appendTime writes the date-time text; valueAt(c)
+// gives column c's value, null where the row has none. Stored and streamed
+// tables write their rows through this, so both give the same bytes.
+template <class AppendTime, class ValueAt>
+void AppendTableRow(std::string &out, const TRowFormat &format, std::uint32_t recordNumber,
+                    const AppendTime &appendTime, const ValueAt &valueAt)
+{
+    const std::size_t rowStart = out.size();
+    char number[16];
+    out.append(number, std::to_chars(number, number + sizeof number, recordNumber).ptr);
+    out += format.Separator;
+    appendTime(out);
+    const std::vector<int> &decimals = *format.Decimals;
+    for (std::size_t c = 0; c < decimals.size(); ++c) {
+        out += format.Separator;
+        if (const double *value = valueAt(c))
+            AppendDecimalFormat(out, decimals[c], *value, format.Settings);
+        else
+            out += format.Missing;
+    }
+    AppendLatin1(out, rowStart);
+    out += format.LineEnd;
+}
+
 } // namespace
 
 TData::TData() = default;
@@ -493,9 +528,8 @@ void TData::WriteTo(FileWriter &file, const QString &separator, const TFormatSet
     const TDateTime last = rowCount_ > 0 ? times_[static_cast<std::size_t>(rowCount_ - 1)] : TDateTime();
     file.append(HeaderText(separator, settings, created, rowCount_, first, last, file.lineEnd()));
 
-    const std::string separatorText = separator.toStdString();
-    const std::string missing = Core().MissingValueText.toStdString();
-    const std::string &lineEnd = file.lineEnd();
+    const TRowFormat format{separator.toStdString(), Core().MissingValueText.toStdString(), file.lineEnd(), settings,
+                            &decimals_};
     const std::size_t columns = values_.size();
     std::vector<std::size_t> nextNull(columns, 0);
     const TDateTimePattern timePattern(u"ddddd tt", settings);
@@ -503,25 +537,18 @@ void TData::WriteTo(FileWriter &file, const QString &separator, const TFormatSet
     constexpr std::size_t FlushSize = 1 << 20;
     std::string out;
     out.reserve(FlushSize + 4096);
-    char number[16];
     for (int row = 0; row < rowCount_; ++row) {
         const auto r = static_cast<std::size_t>(row);
-        const std::size_t rowStart = out.size();
-        out.append(number, std::to_chars(number, number + sizeof number, recordNumbers_[r]).ptr);
-        out += separatorText;
-        timePattern.Append(out, times_[r]);
-        for (std::size_t c = 0; c < columns; ++c) {
-            out += separatorText;
+        const auto time = [&](std::string &text) { timePattern.Append(text, times_[r]); };
+        const auto value = [&](std::size_t c) -> const double * {
             const std::vector<int> &nulls = nullRows_[c];
             if (nextNull[c] < nulls.size() && nulls[nextNull[c]] == row) {
                 ++nextNull[c];
-                out += missing;
-            } else {
-                AppendDecimalFormat(out, decimals_[c], values_[c][r], settings);
+                return nullptr;
             }
-        }
-        AppendLatin1(out, rowStart);
-        out += lineEnd;
+            return &values_[c][r];
+        };
+        AppendTableRow(out, format, recordNumbers_[r], time, value);
         if (out.size() >= FlushSize) {
             file.append(out);
             out.clear();
@@ -533,10 +560,8 @@ void TData::WriteTo(FileWriter &file, const QString &separator, const TFormatSet
 struct TData::TStream {
     FileWriter *File = nullptr;
     TRowTimeText *Times = nullptr;
-    TFormatSettings Settings;
     QString Separator;
-    std::string SeparatorText;
-    std::string Missing;
+    TRowFormat Format;
     std::string Row;
     int Rows = 0;
     TDateTime First;
@@ -565,10 +590,9 @@ void TData::StreamTo(FileWriter &file, const QString &separator, const TFormatSe
     TStream &s = *stream_;
     s.File = &file;
     s.Times = &times;
-    s.Settings = settings;
     s.Separator = separator;
-    s.SeparatorText = separator.toStdString();
-    s.Missing = Core().MissingValueText.toStdString();
+    s.Format = TRowFormat{separator.toStdString(), Core().MissingValueText.toStdString(), file.lineEnd(), settings,
+                          &decimals_};
     // The header's size for that many rows; stamps of the same pattern
     // have the same size whatever the time, in the usual patterns.
     const TDateTime now = Now();
@@ -586,19 +610,11 @@ void TData::StreamRow(std::uint32_t recordNumber, TDateTime time, std::span<cons
     TStream &s = *stream_;
     std::string &out = s.Row;
     out.clear();
-    char number[16];
-    out.append(number, std::to_chars(number, number + sizeof number, recordNumber).ptr);
-    out += s.SeparatorText;
-    out += s.Times->Text(time);
-    for (std::size_t c = 0; c < values_.size(); ++c) {
-        out += s.SeparatorText;
-        if (c < values.size() && values[c].has_value())
-            AppendDecimalFormat(out, decimals_[c], *values[c], s.Settings);
-        else
-            out += s.Missing;
-    }
-    AppendLatin1(out, 0);
-    out += s.File->lineEnd();
+    const auto timeText = [&](std::string &text) { text += s.Times->Text(time); };
+    const auto value = [&](std::size_t c) -> const double * {
+        return c < values.size() && values[c].has_value() ? &*values[c] : nullptr;
+    };
+    AppendTableRow(out, s.Format, recordNumber, timeText, value);
     s.File->append(out);
     if (s.Rows == 0)
         s.First = time;
@@ -612,7 +628,7 @@ bool TData::FinishStream(TDateTime created)
         return false;
     const TStream &s = *stream_;
     return s.File->writeFront(
-        HeaderText(s.Separator, s.Settings, created, s.Rows, s.First, s.Last, s.File->lineEnd()));
+        HeaderText(s.Separator, s.Format.Settings, created, s.Rows, s.First, s.Last, s.File->lineEnd()));
 }
 
 void TData::CheckColumn(int column) const
