@@ -227,7 +227,6 @@ protected:
 
     void TearDown() override
     {
-        SetSequenceStartClock({});
         // The group stays the program's current one; the next run starts without.
         TLoggerGroup::SetCurrent(nullptr);
         windowTimer.stop();
@@ -793,18 +792,6 @@ void SoakTest::RunPlan(TRunPlan &plan)
         if (auto *ok = dialog.findChild<QPushButton *>(QStringLiteral("OkBtn")))
             ok->click();
     });
-    // The start's waits for the right second run on the link's virtual clock.
-    {
-        const std::shared_ptr<TLinkClock> clock = ComForm().Delay().SharedClock();
-        const TDateTime startedAt = Now();
-        const std::int64_t virtualStart = clock->NowMs();
-        auto real = std::make_shared<QElapsedTimer>();
-        real->start();
-        SetSequenceStartClock([clock, startedAt, virtualStart, real] {
-            const std::int64_t ms = clock->NowMs() - virtualStart + real->elapsed();
-            return TDateTime(startedAt.value + static_cast<double>(ms) / 86400000.0);
-        });
-    }
     AtWindow(QStringLiteral("Start New Measurement Sequence"), [this](QWidget &window) {
         auto *close = window.findChild<QPushButton *>(QStringLiteral("StopBtn"));
         if (!close || !close->isEnabled())

@@ -590,27 +590,8 @@ std::uint8_t RunSnmsProcedure(ISnmsView &view, const TClockNow &now)
     return TSnmsRun(view, now).Run();
 }
 
-namespace {
-
-TClockNow &StartClock()
-{
-    static TClockNow clock;
-    return clock;
-}
-
-} // namespace
-
-TClockNow SetSequenceStartClock(TClockNow now)
-{
-    TClockNow previous = std::move(StartClock());
-    StartClock() = std::move(now);
-    return previous;
-}
-
 std::uint8_t SnmsThreadProc(ISnmsView &view)
 {
-    if (StartClock())
-        return SnmsThreadProc(view, StartClock());
     return SnmsThreadProc(view, [] { return Now(); });
 }
 

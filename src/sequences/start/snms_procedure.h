@@ -40,11 +40,6 @@ std::uint8_t RunSnmsProcedure(ISnmsView &view, const TClockNow &now);
 // start, or Close is enabled so the user can read why it failed.
 std::uint8_t SnmsThreadProc(ISnmsView &view);
 std::uint8_t SnmsThreadProc(ISnmsView &view, const TClockNow &now);
-// The PC clock SnmsThreadProc(view) reads: the real one, unless a test
-// installs its own (one that moves with the link's virtual clock, so that
-// the waits for the start time's seconds take no real time). An empty one
-// restores the real clock; the previous one is returned.
-TClockNow SetSequenceStartClock(TClockNow now);
 
 // The measured time from the settings write to the initiation, in ms, into
 // SnmsMeasuredDuration and SnmsDuration: kept when 0 < ms < 50,000 (at
