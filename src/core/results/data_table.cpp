@@ -114,7 +114,7 @@ void AppendLatin1(std::string &out, std::size_t from)
 }
 
 // What a table row's text is made with, fixed for a whole file.
-struct TRowFormat {
+struct TTableRowFormat {
     std::string Separator;
     std::string Missing;
     std::string LineEnd;
@@ -128,7 +128,7 @@ struct TRowFormat {
 // gives column c's value, null where the row has none. Stored and streamed
 // tables write their rows through this, so both give the same bytes.
 template <class AppendTime, class ValueAt>
-void AppendTableRow(std::string &out, const TRowFormat &format, std::uint32_t recordNumber,
+void AppendTableRow(std::string &out, const TTableRowFormat &format, std::uint32_t recordNumber,
                     const AppendTime &appendTime, const ValueAt &valueAt)
 {
     const std::size_t rowStart = out.size();
@@ -528,7 +528,7 @@ void TData::WriteTo(FileWriter &file, const QString &separator, const TFormatSet
     const TDateTime last = rowCount_ > 0 ? times_[static_cast<std::size_t>(rowCount_ - 1)] : TDateTime();
     file.append(HeaderText(separator, settings, created, rowCount_, first, last, file.lineEnd()));
 
-    const TRowFormat format{separator.toStdString(), Core().MissingValueText.toStdString(), file.lineEnd(), settings,
+    const TTableRowFormat format{separator.toStdString(), Core().MissingValueText.toStdString(), file.lineEnd(), settings,
                             &decimals_};
     const std::size_t columns = values_.size();
     std::vector<std::size_t> nextNull(columns, 0);
@@ -561,7 +561,7 @@ struct TData::TStream {
     FileWriter *File = nullptr;
     TRowTimeText *Times = nullptr;
     QString Separator;
-    TRowFormat Format;
+    TTableRowFormat Format;
     std::string Row;
     int Rows = 0;
     TDateTime First;
@@ -591,7 +591,7 @@ void TData::StreamTo(FileWriter &file, const QString &separator, const TFormatSe
     s.File = &file;
     s.Times = &times;
     s.Separator = separator;
-    s.Format = TRowFormat{separator.toStdString(), Core().MissingValueText.toStdString(), file.lineEnd(), settings,
+    s.Format = TTableRowFormat{separator.toStdString(), Core().MissingValueText.toStdString(), file.lineEnd(), settings,
                           &decimals_};
     // The header's size for that many rows; stamps of the same pattern
     // have the same size whatever the time, in the usual patterns.
