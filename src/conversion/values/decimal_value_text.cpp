@@ -1,6 +1,7 @@
 #include "conversion/values/decimal_value_text.h"
 
 #include "core/state/core_state.h"
+#include "core/util/decimal_text.h"
 #include "core/util/text_format.h"
 
 #include <algorithm>
@@ -45,28 +46,7 @@ int WriteDecimalText(char *buffer, int decimals, long double x, char point = '.'
     const long long units = RoundToInteger(x * PowersOfTen[static_cast<std::size_t>(decimals)]);
     const unsigned long long magnitude = units < 0 ? 0ULL - static_cast<unsigned long long>(units)
                                                    : static_cast<unsigned long long>(units);
-    char digits[24];
-    const int count = static_cast<int>(std::to_chars(digits, digits + sizeof digits, magnitude).ptr - digits);
-    int length = 0;
-    if (units < 0)
-        buffer[length++] = '-';
-    // At least one digit before the point.
-    const int integerDigits = count - decimals;
-    if (integerDigits > 0) {
-        std::memcpy(buffer + length, digits, static_cast<std::size_t>(integerDigits));
-        length += integerDigits;
-    } else {
-        buffer[length++] = '0';
-    }
-    if (decimals > 0) {
-        buffer[length++] = point;
-        for (int i = integerDigits; i < 0; ++i)
-            buffer[length++] = '0';
-        const int from = std::max(integerDigits, 0);
-        std::memcpy(buffer + length, digits + from, static_cast<std::size_t>(count - from));
-        length += count - from;
-    }
-    return length;
+    return static_cast<int>(WriteScaledDecimal(buffer, magnitude, units < 0, decimals, point) - buffer);
 }
 
 } // namespace

@@ -51,30 +51,33 @@ void AppendDecimalFormat(std::string &out, int decimals, double value, const TFo
     }
     const std::uint64_t units = whole + (fraction > 0.5 ? 1 : 0);
 
+    char text[32];
+    out.append(text, WriteScaledDecimal(text, units, units != 0 && value < 0, decimals, static_cast<char>(separator)));
+}
+
+char *WriteScaledDecimal(char *buffer, std::uint64_t units, bool negative, int decimals, char point)
+{
     char digits[24];
-    const auto end = std::to_chars(digits, digits + sizeof digits, units).ptr;
-    const int count = static_cast<int>(end - digits);
-    // Put together on the stack and appended at once.
-    char text[48];
-    std::size_t n = 0;
-    if (units != 0 && value < 0)
-        text[n++] = '-';
+    const int count = static_cast<int>(std::to_chars(digits, digits + sizeof digits, units).ptr - digits);
+    char *p = buffer;
+    if (negative)
+        *p++ = '-';
     const int integerDigits = count - decimals;
     if (integerDigits > 0) {
-        std::memcpy(text + n, digits, static_cast<std::size_t>(integerDigits));
-        n += static_cast<std::size_t>(integerDigits);
+        std::memcpy(p, digits, static_cast<std::size_t>(integerDigits));
+        p += integerDigits;
     } else {
-        text[n++] = '0';
+        *p++ = '0';
     }
     if (decimals > 0) {
-        text[n++] = static_cast<char>(separator);
+        *p++ = point;
         for (int i = integerDigits; i < 0; ++i)
-            text[n++] = '0';
+            *p++ = '0';
         const int from = std::max(integerDigits, 0);
-        std::memcpy(text + n, digits + from, static_cast<std::size_t>(count - from));
-        n += static_cast<std::size_t>(count - from);
+        std::memcpy(p, digits + from, static_cast<std::size_t>(count - from));
+        p += count - from;
     }
-    out.append(text, n);
+    return p;
 }
 
 } // namespace pelagon
