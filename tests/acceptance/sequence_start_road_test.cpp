@@ -58,9 +58,9 @@ protected:
     // waits there, its log kept for the failure), and the radio recorders'
     // group: a new one named by the user, the sequence added under the
     // alias offered.
-    void AnswerTheStartWindows(QString &startLog)
+    void AnswerTheStartWindows()
     {
-        WhenWindow(QStringLiteral("Start New Measurement Sequence"), [&startLog](QWidget &window) {
+        WhenWindow(QStringLiteral("Start New Measurement Sequence"), [this](QWidget &window) {
             auto *close = window.findChild<QPushButton *>(QStringLiteral("StopBtn"));
             if (!close || !close->isEnabled())
                 return false;
@@ -78,6 +78,25 @@ protected:
             return true;
         });
     }
+
+    // Recorder > Start New Measurement Sequence with its windows answered;
+    // fails, with the start's log and the boxes shown, unless the recorder
+    // was initiated.
+    void StartThroughTheMenu(const sim::TRecorderSim &recorder)
+    {
+        AnswerTheStartWindows();
+        const std::size_t boxesBefore = boxes.size();
+        ASSERT_TRUE(Choose("RecorderStartNewMeasSeq"));
+        QStringList shown;
+        for (std::size_t i = boxesBefore; i < boxes.size(); ++i)
+            shown.append(boxes[i].Caption + u':' + boxes[i].Text);
+        const std::vector<std::uint8_t> commands = recorder.Commands();
+        ASSERT_NE(std::find(commands.begin(), commands.end(), InitiateCommand), commands.end())
+            << "not started; log: " << startLog.toStdString() << " boxes: " << shown.join(u'|').toStdString();
+    }
+
+    // The start window's log when it waited for Close.
+    QString startLog;
 };
 
 TEST_P(SequenceStartRoadTest, TheDialogsSettingsReachTheRecorder)
@@ -137,17 +156,11 @@ TEST_P(SequenceStartRoadTest, TheDialogsSettingsReachTheRecorder)
     answerBox = [](const QString &text) {
         return text.contains(QStringLiteral("Do you wish to retrieve it now?")) ? IDYES : IDOK;
     };
-    QString startLog;
-    AnswerTheStartWindows(startLog);
     const int nextSequence = (Core().CurrentLogger.SeqNumber + 1) % 256;
-    const std::size_t boxesBefore = boxes.size();
-    ASSERT_TRUE(Choose("RecorderStartNewMeasSeq"));
-    QStringList shown;
-    for (std::size_t i = boxesBefore; i < boxes.size(); ++i)
-        shown.append(boxes[i].Caption + u':' + boxes[i].Text);
+    StartThroughTheMenu(recorder);
+    if (HasFatalFailure())
+        return;
     const std::vector<std::uint8_t> commands = recorder.Commands();
-    ASSERT_NE(std::find(commands.begin(), commands.end(), InitiateCommand), commands.end())
-        << "not started; log: " << startLog.toStdString() << " boxes: " << shown.join(u'|').toStdString();
     EXPECT_NE(std::find(commands.begin(), commands.end(), ClearMemoryCommand), commands.end());
     EXPECT_FALSE(measurement.isEmpty());
     EXPECT_EQ(Read(measurement + ".DAD"), recorded) << "the data were not retrieved before the memory was cleared";
@@ -295,16 +308,9 @@ TEST_P(SequenceStartRoadTest, MultipleIntervalsReachTheRecorder)
     }
 
     answerBox = [](const QString &) { return IDOK; };
-    QString startLog;
-    AnswerTheStartWindows(startLog);
-    const std::size_t boxesBefore = boxes.size();
-    ASSERT_TRUE(Choose("RecorderStartNewMeasSeq"));
-    QStringList shown;
-    for (std::size_t i = boxesBefore; i < boxes.size(); ++i)
-        shown.append(boxes[i].Caption + u':' + boxes[i].Text);
-    const std::vector<std::uint8_t> commands = recorder.Commands();
-    ASSERT_NE(std::find(commands.begin(), commands.end(), InitiateCommand), commands.end())
-        << "not started; log: " << startLog.toStdString() << " boxes: " << shown.join(u'|').toStdString();
+    StartThroughTheMenu(recorder);
+    if (HasFatalFailure())
+        return;
 
     const RegisterImage after = recorder.Rid();
     const RegisterImage &sent = Core().NewSettingsImage;
