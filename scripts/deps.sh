@@ -3,7 +3,7 @@
 set -euo pipefail
 
 packages=(
-  g++ cmake ninja-build pkg-config
+  g++ cmake ninja-build pkg-config lld
   qt6-base-dev qt6-serialport-dev libqcustomplot-dev
   libusb-1.0-0-dev libzip-dev
   libgtest-dev libgmock-dev libbenchmark-dev

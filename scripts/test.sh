@@ -11,4 +11,6 @@ cmake --build build/test -j"$(nproc)"
 export QT_QPA_PLATFORM="${QT_QPA_PLATFORM:-offscreen}"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 cd build/test
-ctest --output-on-failure -j"$(nproc)" "$@"
+# Most test processes wait on a pseudo-terminal, a timer or a thread rather
+# than compute, so several run per core.
+ctest --output-on-failure -j"$(($(nproc) * 4))" "$@"

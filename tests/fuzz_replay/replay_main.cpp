@@ -1,24 +1,41 @@
-// Runs every file of a saved fuzz corpus through its target once.
+// Runs every file of a saved fuzz corpus through its target once. All
+// targets live in this one program, each entry point renamed for it (see
+// tests/CMakeLists.txt), so the sanitizer build links it once.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <vector>
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size);
+struct ReplayTarget {
+    const char *name;
+    int (*run)(const uint8_t *data, size_t size);
+};
+// Generated: one row per fuzz target.
+extern const ReplayTarget ReplayTargets[];
+extern const size_t ReplayTargetCount;
 
 int main(int argc, char **argv)
 {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s corpus-folder\n", argv[0]);
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: %s target corpus-folder\n", argv[0]);
+        return 2;
+    }
+    const ReplayTarget *target = nullptr;
+    for (size_t i = 0; i < ReplayTargetCount; ++i)
+        if (std::strcmp(ReplayTargets[i].name, argv[1]) == 0)
+            target = &ReplayTargets[i];
+    if (!target) {
+        std::fprintf(stderr, "no fuzz target %s\n", argv[1]);
         return 2;
     }
     namespace fs = std::filesystem;
-    const fs::path folder(argv[1]);
+    const fs::path folder(argv[2]);
     if (!fs::is_directory(folder)) {
-        std::fprintf(stderr, "no corpus folder %s\n", argv[1]);
+        std::fprintf(stderr, "no corpus folder %s\n", argv[2]);
         return 2;
     }
     int count = 0;
@@ -27,9 +44,9 @@ int main(int argc, char **argv)
             continue;
         std::ifstream in(entry.path(), std::ios::binary);
         std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        LLVMFuzzerTestOneInput(bytes.data(), bytes.size());
+        target->run(bytes.data(), bytes.size());
         ++count;
     }
-    std::printf("replayed %d inputs from %s\n", count, argv[1]);
+    std::printf("replayed %d inputs from %s\n", count, argv[2]);
     return 0;
 }

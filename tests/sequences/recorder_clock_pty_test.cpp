@@ -8,6 +8,7 @@
 #include "sequences/recorder_checks.h"
 #include "sequences_fixture.h"
 #include "support/recorder_setup.h"
+#include "support/served_recorder.h"
 
 #include <QStringList>
 
@@ -47,7 +48,7 @@ TEST_F(RecorderClockOverPty, PassesAndFailsOnTheMismatchFault)
         TRecorderSim recorder(TesselHeartNr, 1234, 15);
         if (c.Mismatch)
             recorder.InjectFault(TSimFault::ClockMismatch, 0x19);
-        sim::TPtyRecorderServer server(recorder);
+        sim::TPtyRecorderServer server(recorder, 0, testing::TestAbandonAfterMs);
         ASSERT_TRUE(server.Open()) << server.ErrorText();
         auto served = std::async(std::launch::async, [&] { return server.Serve(); });
         Link().ComPortNumber = QString::fromStdString(server.SlavePath());

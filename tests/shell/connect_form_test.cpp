@@ -13,6 +13,7 @@
 #include "recorder-sim/pty_server.h"
 #include "recorder-sim/recorder_sim.h"
 #include "support/recorder_setup.h"
+#include "support/served_recorder.h"
 #include "support/recording_services.h"
 
 #include <QApplication>
@@ -88,7 +89,7 @@ TEST_F(ConnectFormTest, AConnectFromTheWindowReachesTheRecorder)
     ASSERT_TRUE(dir.isValid());
     Core().DataDirectory = dir.path();
     sim::TRecorderSim recorder(TesselZervaNr, 57);
-    sim::TPtyRecorderServer server(recorder);
+    sim::TPtyRecorderServer server(recorder, 0, testing::TestAbandonAfterMs);
     ASSERT_TRUE(server.Open());
     auto served = std::async(std::launch::async, [&server] { return server.Serve(); });
     test::UseRecorder(TesselZervaNr, 1);

@@ -9,11 +9,22 @@
 
 namespace pelagon::testing {
 
+// How long the software recorder waits on a silent program before it drops
+// the exchange, in tests. A real recorder gives up after the line's 250 ms,
+// but a busy test machine can pause the program that long without anything
+// being wrong; the program itself waits at least a second before it tries
+// again, so the recorder still gives up first.
+inline constexpr int TestAbandonAfterMs = 800;
+// For a test whose program never drops an exchange: only a hang is silent
+// that long.
+inline constexpr int NeverAbandonMs = 60000;
+
 // A software recorder answering on a pseudo-terminal from a thread of its
 // own, for as long as this object lives.
 class ServedRecorder {
 public:
-    explicit ServedRecorder(sim::TRecorderSim &recorder) : server_(recorder)
+    explicit ServedRecorder(sim::TRecorderSim &recorder, int abandonAfterMs = TestAbandonAfterMs)
+        : server_(recorder, 0, abandonAfterMs)
     {
         if (server_.Open())
             served_ = std::async(std::launch::async, [this] { return server_.Serve(); });

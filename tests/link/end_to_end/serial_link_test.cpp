@@ -12,6 +12,7 @@
 #include "recorder-sim/pty_server.h"
 #include "support/pty_pair.h"
 #include "support/recording_services.h"
+#include "support/served_recorder.h"
 
 #include <array>
 #include <future>
@@ -54,7 +55,7 @@ protected:
 class ServedRecorder {
 public:
     ServedRecorder(TLoggerType type, std::uint16_t serial, std::optional<std::uint8_t> firmware = std::nullopt)
-        : recorder_(type, serial, firmware), server_(recorder_)
+        : recorder_(type, serial, firmware), server_(recorder_, 0, testing::TestAbandonAfterMs)
     {
         if (server_.Open())
             served_ = std::async(std::launch::async, [this] { return server_.Serve(); });

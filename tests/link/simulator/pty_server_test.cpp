@@ -1,6 +1,7 @@
 #include "core/model/logger_type.h"
 #include "recorder-sim/pty_server.h"
 #include "recorder-sim/recorder_sim.h"
+#include "support/served_recorder.h"
 
 #include <gtest/gtest.h>
 
@@ -70,7 +71,7 @@ TEST(PtyRecorderServer, AnswersOverThePseudoTerminalUntilStopped)
 {
     for (const int pace : {0, 38400}) {
         TRecorderSim recorder(TesselZervaNr, 0x1234, 14);
-        TPtyRecorderServer server(recorder, pace);
+        TPtyRecorderServer server(recorder, pace, testing::NeverAbandonMs);
         ASSERT_TRUE(server.Open()) << server.ErrorText();
         auto served = std::async(std::launch::async, [&] { return server.Serve(); });
         {
@@ -95,7 +96,7 @@ TEST(PtyRecorderServer, ABoxAnswersOnlyAtTheSpeedTheProgramSet)
 {
     TRecorderSim recorder(TesselZervaNr, 1, 14);
     recorder.SetBoxBaudRate(4800);
-    TPtyRecorderServer server(recorder);
+    TPtyRecorderServer server(recorder, 0, testing::NeverAbandonMs);
     ASSERT_TRUE(server.Open());
     auto served = std::async(std::launch::async, [&] { return server.Serve(); });
     {
@@ -113,7 +114,7 @@ TEST(PtyRecorderServer, TheProgressOfAWholeChipEraseFollowsItsAnswer)
 {
     TRecorderSim recorder(31, 1, 3);
     recorder.SetEraseProgress(2, 5);
-    TPtyRecorderServer server(recorder);
+    TPtyRecorderServer server(recorder, 0, testing::NeverAbandonMs);
     ASSERT_TRUE(server.Open());
     auto served = std::async(std::launch::async, [&] { return server.Serve(); });
     {
@@ -129,7 +130,7 @@ TEST(PtyRecorderServer, StopCutsALateAnswerShort)
     TRecorderSim recorder(TesselZervaNr, 1);
     recorder.LateAnswerDelayMs = 600000;
     recorder.InjectFault(TSimFault::LateAnswer, 0x0C);
-    TPtyRecorderServer server(recorder);
+    TPtyRecorderServer server(recorder, 0, testing::NeverAbandonMs);
     ASSERT_TRUE(server.Open());
     auto served = std::async(std::launch::async, [&] { return server.Serve(); });
     PtyClient client(server.SlavePath());
@@ -191,7 +192,7 @@ TEST(PtyRecorderServer, ServesALargeDownloadWholeAndInOrder)
     // A flash sarvo's 2 MiB: 8192 pages.
     TRecorderSim recorder(TesselSarvoFNr, 1, 14);
     recorder.FillMemory(11, recorder.MemoryCapacity());
-    TPtyRecorderServer server(recorder);
+    TPtyRecorderServer server(recorder, 0, testing::NeverAbandonMs);
     ASSERT_TRUE(server.Open()) << server.ErrorText();
     auto served = std::async(std::launch::async, [&] { return server.Serve(); });
     {
@@ -207,7 +208,7 @@ TEST(PtyRecorderServer, PacesPacketsWithoutLosingBytes)
 {
     TRecorderSim recorder(TesselZervaNr, 1, 14);
     recorder.FillMemory(12, 2000);
-    TPtyRecorderServer server(recorder, 115200);
+    TPtyRecorderServer server(recorder, 115200, testing::NeverAbandonMs);
     ASSERT_TRUE(server.Open()) << server.ErrorText();
     auto served = std::async(std::launch::async, [&] { return server.Serve(); });
     {
@@ -228,7 +229,7 @@ TEST(PtyRecorderServer, ALostPortClosesThePseudoTerminalUntilANewServerServes)
         else
             recorder.InjectFault(TSimFault::PortLost, 0x0C);
         {
-            TPtyRecorderServer server(recorder);
+            TPtyRecorderServer server(recorder, 0, testing::NeverAbandonMs);
             ASSERT_TRUE(server.Open());
             auto served = std::async(std::launch::async, [&] { return server.Serve(); });
             PtyClient client(server.SlavePath());
@@ -250,7 +251,7 @@ TEST(PtyRecorderServer, ALostPortClosesThePseudoTerminalUntilANewServerServes)
         }
         // A new cable: the same recorder answers on a new pseudo-terminal.
         recorder.RestoreLine();
-        TPtyRecorderServer server(recorder);
+        TPtyRecorderServer server(recorder, 0, testing::NeverAbandonMs);
         ASSERT_TRUE(server.Open());
         auto served = std::async(std::launch::async, [&] { return server.Serve(); });
         {

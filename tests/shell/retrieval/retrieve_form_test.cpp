@@ -20,6 +20,7 @@
 #include "shell/retrieval/retrieve_command.h"
 #include "shell_test_support.h"
 #include "support/recorder_setup.h"
+#include "support/served_recorder.h"
 
 #include <QApplication>
 #include <QDir>
@@ -116,7 +117,7 @@ TEST_F(RetrieveFormTest, ARetrievalFromTheWindowDownloadsAndLogsWhatCame)
     InstallSequenceServices();
     sim::TRecorderSim recorder(TesselZervaNr, 57);
     recorder.FillMemory(21, 1200);
-    sim::TPtyRecorderServer server(recorder);
+    sim::TPtyRecorderServer server(recorder, 0, testing::TestAbandonAfterMs);
     ASSERT_TRUE(server.Open());
     auto served = std::async(std::launch::async, [&server] { return server.Serve(); });
     test::UseRecorder(TesselZervaNr, 1);

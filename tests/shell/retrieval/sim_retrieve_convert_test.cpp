@@ -19,6 +19,7 @@
 #include "sim_link_fixture.h"
 #include "support/recorded_log.h"
 #include "support/recorder_setup.h"
+#include "support/served_recorder.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -85,7 +86,7 @@ TEST_F(SimRetrieveConvertTest, EachRecorderOfTheEditionIsRetrievedAndConvertedTo
         Core().DataDirectory = dir_.filePath(QString::number(TypeNumber(type)));
         sim::TRecorderSim recorder(type, 57);
         const sim::TSimRecording recording = recorder.UseRealisticMemory(sim::RealisticProfile(Measurements));
-        sim::TPtyRecorderServer server(recorder);
+        sim::TPtyRecorderServer server(recorder, 0, testing::TestAbandonAfterMs);
         ASSERT_TRUE(server.Open());
         auto served = std::async(std::launch::async, [&server] { return server.Serve(); });
         test::UseRecorder(type, 1);
