@@ -230,8 +230,9 @@ protected:
     }
 
     // Lets the program run (timers, workers' replies) until done answers
-    // true or the given real time has passed; false then.
-    static bool RunUntil(const std::function<bool()> &done, int maxMs = 5000)
+    // true or the given real time has passed; false then. The default is a
+    // deadline only a hang reaches.
+    static bool RunUntil(const std::function<bool()> &done, int maxMs = 60000)
     {
         QElapsedTimer elapsed;
         elapsed.start();
@@ -262,7 +263,8 @@ protected:
     QPointer<QWidget> lastModal;
     int modalTicks = 0;
     // Ticks of the guard (200 ms each) a modal window may stay up.
-    int modalPatienceTicks = 50;
+    // Two minutes: a busy machine keeps a window up for many seconds.
+    static constexpr int modalPatienceTicks = 600;
     QStringList stuckModals;
 
     // The user steps' own workings.

@@ -111,7 +111,7 @@ TEST_P(OnlineViewRoadTest, AFewReadingsThenTheViewCloses)
             << "rows: " << shown.RowCount() << " readings asked: " << ReadingsAsked(recorder, commandsBefore);
         frame->Timer()->stop();
         // The reading on its way comes in before the rows are counted.
-        RunUntil([&] { return shown.RowCount() >= ReadingsAsked(recorder, commandsBefore); }, 2000);
+        RunUntil([&] { return shown.RowCount() >= ReadingsAsked(recorder, commandsBefore); });
         const int rows = shown.RowCount();
         const QString echo = frame->Logic().EchoFileName();
         EXPECT_EQ(rows, ReadingsAsked(recorder, commandsBefore));

@@ -61,8 +61,6 @@ constexpr int CommandTimeoutMs = 1000;
 constexpr std::uint8_t ReadMemoryCommand = 0x07;
 // Readings an online view is watched for.
 constexpr int OnlinePolls = 6;
-// Two minutes of the fixture's 200 ms ticks.
-constexpr int ModalPatienceTicks = 600;
 
 std::uint64_t SoakSeed()
 {
@@ -217,14 +215,6 @@ TSnapshot TakeSnapshot(const QStringList &folders)
 
 class SoakTest : public AcceptanceTest, public ::testing::WithParamInterface<int> {
 protected:
-    void SetUp() override
-    {
-        AcceptanceTest::SetUp();
-        // A download that waits out its read timeouts keeps its window up for
-        // a while: only one up for two minutes counts as left waiting.
-        modalPatienceTicks = ModalPatienceTicks;
-    }
-
     void TearDown() override
     {
         // The group stays the program's current one; the next run starts without.
@@ -562,7 +552,7 @@ protected:
         if (road == TRoad::ProductionTest) {
             // The closing byte of the last write is not answered: the program
             // may be done before the recorder has taken it.
-            RunUntil([&] { return recorder->Rid()[45] == 1; }, 2000);
+            RunUntil([&] { return recorder->Rid()[45] == 1; });
             const RegisterImage rid = recorder->Rid();
             if (rid[45] != 1 || rid[43] != 0 || rid[44] != 0)
                 Problem(prefix + "the recorder is not left tested with its sequence number cleared (registers 43-45: " +

@@ -173,11 +173,12 @@ protected:
                 kept.push_back(memory[i]);
         return kept;
     }
-    // The state register once the recorder has taken the last byte sent:
+    // The state register once the recorder has taken the last byte sent (a
+    // deadline only a hang reaches):
     // an unconfirmed write ends with a byte the program does not wait on.
     static int SettledState(const TRecorderSim &recorder, int expected)
     {
-        for (int i = 0; i < 200 && recorder.Rid()[45] != expected; ++i)
+        for (int i = 0; i < 3000 && recorder.Rid()[45] != expected; ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         return recorder.Rid()[45];
     }

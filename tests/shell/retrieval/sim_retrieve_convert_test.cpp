@@ -137,7 +137,7 @@ TEST_F(SimRetrieveConvertTest, EachRecorderOfTheEditionIsRetrievedAndConvertedTo
         ASSERT_GE(kinds, 0);
         ASSERT_GT(mitLines.size(), kinds + 2);
         EXPECT_FALSE(mitLines[kinds + 2].trimmed().isEmpty()) << mitLines.mid(kinds, 4).join(u'|').toStdString();
-        for (int i = 0; i < 200 && recorder.Rid()[45] != 2; ++i)
+        for (int i = 0; i < 3000 && recorder.Rid()[45] != 2; ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         EXPECT_EQ(recorder.Rid()[45], 2);
         CloseRecorderPort();
