@@ -565,8 +565,8 @@ void ResetAfterTypeChange(TLoggerType type)
     core.CalcMemorySizeIndex = -1;
     logger.FirmwareVersion = StartupFirmwareVersion(type);
     conversion.Formulas.FreezeDef = TFreezeDef{false, 1, 100, 19.49L};
-    core.LimitTempCorrOTCR = true;
-    core.NoTempCorrOTCR = false;
+    // The correction outside the temperature calibration range stays as the
+    // type's settings file gave it, as at a start.
     conversion.Formulas.FixedTemperatureReferenceValue = 20.0L;
     core.NoTemperatureCorrection = false;
     core.DiveResponseShiftEnabled = false;

@@ -412,6 +412,12 @@ void ReadProgramSettings(const IniFile &ini, TLoggerType type, QStringList *reje
     const SettingsReader in(ini);
 
     core.NoNegativePressure = in.Bool(ConversionSection, QStringLiteral("ZeroNegativePressure"), false);
+    // Kept here, and only here, so that a start and a change of type convert
+    // the same download alike; a new type limits the correction.
+    const int correction = in.Choice(ConversionSection, QString::fromLatin1(TemperatureCorrectionSetting),
+                                     TemperatureCorrectionLimit, TemperatureCorrectionNormal, TemperatureCorrectionNone);
+    core.LimitTempCorrOTCR = correction == TemperatureCorrectionLimit;
+    core.NoTempCorrOTCR = correction == TemperatureCorrectionNone;
 
     const QString portText = in.String(CommunicationSection, QStringLiteral("Port"), QStringLiteral("0"));
     link.ComPortNumber = PortSettingFromText(portText);
@@ -495,6 +501,10 @@ void WriteProgramSettings(IniFile &ini, TLoggerType type)
     const TSequenceSettings &nms = SequenceSettings();
 
     ini.WriteBool(ConversionSection, QStringLiteral("ZeroNegativePressure"), core.NoNegativePressure);
+    ini.WriteInteger(ConversionSection, QString::fromLatin1(TemperatureCorrectionSetting),
+                     core.LimitTempCorrOTCR ? TemperatureCorrectionLimit
+                     : core.NoTempCorrOTCR  ? TemperatureCorrectionNone
+                                            : TemperatureCorrectionNormal);
 
     ini.WriteString(CommunicationSection, QStringLiteral("Port"), link.ComPortNumber);
     ini.WriteInteger(CommunicationSection, QStringLiteral("Retrys"), link.Retrys);

@@ -18,6 +18,15 @@ namespace pelagon {
 QString ProgramSettingsFolder();
 QString ProgramSettingsFile(TLoggerType type);
 
+// How a conversion corrects with a temperature outside the temperature
+// calibration range, key TemperatureCorrectionSetting of section
+// "Conversion": normally, with the temperature limited to the range (the
+// value of a type without the key), or not at all.
+inline constexpr char TemperatureCorrectionSetting[] = "TempCorrOTCR";
+inline constexpr int TemperatureCorrectionNormal = 0;
+inline constexpr int TemperatureCorrectionLimit = 1;
+inline constexpr int TemperatureCorrectionNone = 2;
+
 // Reads the current type's settings file into the program-wide settings
 // (Core(), Link(), SequenceSettings(), Shell()); a missing file is created
 // (empty), an existing one is left as it is. A missing key takes its default, or keeps the

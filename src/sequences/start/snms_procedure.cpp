@@ -24,7 +24,9 @@
 #include "sequences/recorder_checks.h"
 #include "sequences/report/nms_battery_report.h"
 #include "sequences/sequence_state.h"
+#include "sequences/start/transceiver_upload.h"
 
+#include <algorithm>
 #include <cmath>
 #include <exception>
 #include <optional>
@@ -105,7 +107,8 @@ private:
     TStep GroupSchedule();
     void CommitGroupSchedule();
     void SaveFiles();
-    std::uint8_t Initiate();
+    TStep WriteTransceiverProgramStep();
+    bool Initiate(QString &fileError);
 
     ISnmsView &view_;
     TClockNow now_;
@@ -237,17 +240,50 @@ void TSnmsRun::CommitGroupSchedule()
     }
 }
 
-std::uint8_t TSnmsRun::Initiate()
+TStep TSnmsRun::WriteTransceiverProgramStep()
+{
+    const QString step = QStringLiteral("Write artic program to recorder");
+    const QString tabs = QStringLiteral("\t\t");
+    const QString caption = QStringLiteral("Start New Measurement Sequence");
+    const QString notStarted = QStringLiteral("\rThe recorder was not started");
+    Add(step);
+    const TTransceiverProgramResult program = WriteTransceiverProgram();
+    if (!program.Ok) {
+        Done(step, false, tabs);
+        // A file the user can put right is named; a link failure shows in the line.
+        if (!program.ErrorText.isEmpty())
+            Box(program.ErrorText + notStarted, caption);
+        return TStep::Stop;
+    }
+    RegisterImage &image = Core().NewSettingsImage;
+    if (TransceiverHeaderRegister - 1 + program.Header.size() > image.size()) {
+        Done(step, false, tabs);
+        Box(QStringLiteral("The transceiver program's header of %1 bytes does not fit the settings image of %2 "
+                           "registers")
+                    .arg(program.Header.size())
+                    .arg(image.size()) +
+                notStarted,
+            caption);
+        return TStep::Stop;
+    }
+    std::ranges::copy(program.Header, image.Range(TransceiverHeaderRegister, program.Header.size()).begin());
+    Done(step, true, tabs);
+    return TStep::Go;
+}
+
+bool TSnmsRun::Initiate(QString &fileError)
 {
     const TCurrentLogger &logger = Core().CurrentLogger;
     const TLoggerType type = logger.GetLoggerType();
     if (OldOrvi())
-        return SendCommandGetStatus(InitiateCommand) ? 2 : 1;
+        return SendCommandGetStatus(InitiateCommand);
     if (HeartRateTypes[type] || type == TesselIrvaNr)
         ComForm().Delay().Wait(100);
+    // This run mode starts by loading the transceiver: the loader image, then
+    // its closing command, in place of the initiation.
     if (type == PTQuorvanNr && Sequences().QuorvanSettings.RunMode == 2)
-        return 0; // the transceiver's loader is not built here
-    return SendCommandAcknowledged(InitiateCommand) ? 2 : 1;
+        return SendTransceiverLoader(fileError);
+    return SendCommandAcknowledged(InitiateCommand);
 }
 
 void TSnmsRun::SaveFiles()
@@ -363,16 +399,10 @@ std::uint8_t TSnmsRun::Run()
         return Stop(SnmsSettingsWriteFailed);
     }
 
-    // 8. The transceiver program of the satellite recorder.
-    if (type == PTQuorvanNr && seq.QuorvanSettings.RunMode == 0) {
-        step = QStringLiteral("Write artic program to recorder");
-        Add(step);
-        Done(step, false, QStringLiteral("\t\t"));
-        Box(QStringLiteral("The transceiver program cannot be written by this version of the program:\r"
-                           "the recorder was not started"),
-            QStringLiteral("Start New Measurement Sequence"));
-        return Stop(SnmsInitiationFailed);
-    }
+    // 8. The transceiver program of the satellite recorder, its header into
+    // the image.
+    if (type == PTQuorvanNr && seq.QuorvanSettings.RunMode == 0 && WriteTransceiverProgramStep() != TStep::Go)
+        return 0;
 
     // 9.
     if (type == TesselGPSNr)
@@ -481,17 +511,16 @@ std::uint8_t TSnmsRun::Run()
     // 19, 20. The start, and how long it took from the settings on.
     step = QStringLiteral("Initiating new meas. seq.");
     Add(step);
-    const std::uint8_t initiated = Initiate();
+    QString loaderFileError;
+    const bool initiated = Initiate(loaderFileError);
     const TDateTime initiatedTime = now_();
     UpdateSnmsDuration(std::fabs(static_cast<long double>(initiatedTime.value) - settingsSent.value) * MsPerDayL);
 
     // 21.
-    if (initiated != 2) {
+    if (!initiated) {
         Replace(step + QStringLiteral("..\tFault"));
-        if (initiated == 0)
-            Box(QStringLiteral("The transceiver program cannot be loaded by this version of the program:\r"
-                               "the recorder was not started"),
-                QStringLiteral("Start New Measurement Sequence"));
+        if (!loaderFileError.isEmpty())
+            Box(loaderFileError, QStringLiteral("Start New Measurement Sequence"));
         Box(QStringLiteral("The recorder was unable to start the measurement sequence\r") + RetryStartText,
             QStringLiteral("Initiation Error"));
         return Stop(SnmsInitiationFailed);

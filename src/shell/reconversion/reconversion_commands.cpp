@@ -95,7 +95,14 @@ void ConnectReconversionCommands(TMainForm &form)
                     SaveRecorder();
             });
     };
-    on("EditReconvertDataDefinition", ExecuteDRForm);
+    // Its correction outside the temperature calibration range is a program setting.
+    if (QAction *action = form.MenuAction(QStringLiteral("EditReconvertDataDefinition")))
+        QObject::connect(action, &QAction::triggered, &form, [] {
+            if (!ExecuteDRForm())
+                return;
+            SaveRecorder();
+            MainWindow().SaveProgramSettings();
+        });
     on("EditReconTemp", ExecuteDRTForm);
     on("EditReconInnerTemp", ExecuteDRTiForm);
     on("EditReconPres", ExecuteDRPForm);

@@ -18,6 +18,7 @@
 #include "shell/main_form.h"
 #include "shell/open_files/browse_backup.h"
 #include "shell/recorder_commands/recorder_operations.h"
+#include "shell/recorder_commands/transceiver_steps.h"
 #include "shell/shell_state.h"
 
 #include <QAction>
@@ -113,6 +114,8 @@ void ConnectRecorderCommands(TMainForm &form)
         sequenceFileBase = SequenceFileBase();
         return started;
     });
+    // The pop-up recorder's start writes its transceiver program or loader.
+    InstallTransceiverUpload();
     SetSleepModeRunner([](QWidget *parent, const TSleepModeRequest &request) {
         return RunActivateSleepMode(parent, request.ClockTest, !request.KeepSequenceRegisters,
                                     static_cast<std::uint8_t>(request.StateValue), request.BatteryFraction,

@@ -9,6 +9,7 @@
 #include "core/state/link_state.h"
 #include "link/device/link_errors.h"
 #include "sequences/files/sequence_files.h"
+#include "sequences/start/transceiver_upload.h"
 #include "start_fixture.h"
 
 namespace pelagon {
@@ -314,24 +315,104 @@ TEST_F(SnmsProcedure, UnmodelledTypeIsRefusedBeforeAnyCommand)
     EXPECT_EQ(Boxes()[0].Caption, QStringLiteral("Start New Measurement Sequence"));
 }
 
-TEST_F(SnmsProcedure, SatelliteRecorderStopsAtTheTransceiverProgramWithCode12)
+// The transceiver steps as the program installs them, played by the test:
+// what the start does with their answers.
+TEST_F(SnmsProcedure, SatelliteRecorderWritesItsTransceiverProgramOrLoaderThroughTheInstalledSteps)
 {
-    Prepare(PTQuorvanNr, 5);
-    TScriptedRecorder::TShape whole = TScriptedRecorder::WriteAck(0, 1);
-    whole.After = {{0x55, 500}};
-    recorder->Shape(0x21, whole);
-    Sequences().QuorvanSettings.RunMode = 0;
-    QFile orbit(HomePath() + QStringLiteral("/orbit.bin"));
-    ASSERT_TRUE(orbit.open(QIODevice::WriteOnly));
-    orbit.write(QByteArray(82, '\x01'));
-    orbit.close();
-    Sequences().ArgosOrbitalFile = orbit.fileName();
-    EXPECT_EQ(Run(), 0);
-    EXPECT_EQ(view.lines.back(), QStringLiteral("Write artic program to recorder..\t\tFault"));
-    EXPECT_TRUE(Mdt().contains(QStringLiteral("starting the recorder in a New Measurement Sequnce")));
-    ASSERT_FALSE(Boxes().empty());
-    EXPECT_TRUE(Boxes().back().Text.contains(QStringLiteral("transceiver program")));
-    EXPECT_EQ(recorder->Count(0x0F), 0);
+    const std::vector<std::uint8_t> header{0xE8, 0x03, 0xC8, 0x00, 0x64, 0x00};
+    const QString fileError = QStringLiteral("Cannot open /x/Artic/p1.c.x.PMEM (setting ArticFolder)");
+    struct Case {
+        const char *What;
+        std::uint8_t RunMode;
+        bool Installed;
+        bool Ok;
+        QString Error;
+        std::uint8_t Result;
+        QString Box; // the first box, empty for the final one
+        bool SettingsWritten;
+        int Initiations; // 0x1C
+        int Loads;       // the loader step
+    };
+    const QString notStarted = QStringLiteral("\rThe recorder was not started");
+    const Case cases[] = {
+        {"program written", 0, true, true, {}, 1, {}, true, 1, 0},
+        {"chip file missing", 0, true, false, fileError, 0, fileError + notStarted, false, 0, 0},
+        {"link failed", 0, true, false, {}, 0, {}, false, 0, 0},
+        {"nothing installed", 0, false, false, {}, 0,
+         QStringLiteral("No transceiver upload is installed in this program") + notStarted, false, 0, 0},
+        {"loader sent", 2, true, true, {}, 1, {}, true, 0, 1},
+        {"loader file missing", 2, true, false, QStringLiteral("ArticLoader.bin (setting ArticImageFile)"), 0,
+         QStringLiteral("ArticLoader.bin (setting ArticImageFile)"), true, 0, 1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.What);
+        recorder = std::make_unique<TScriptedRecorder>(*port);
+        port->SetFarEnd(recorder->FarEnd());
+        Prepare(PTQuorvanNr, 5);
+        view = TLineView{};
+        const std::size_t boxesBefore = Boxes().size();
+        TScriptedRecorder::TShape whole = TScriptedRecorder::WriteAck(0, 1);
+        whole.After = {{0x55, 500}};
+        recorder->Shape(0x21, whole);
+        Sequences().QuorvanSettings.RunMode = c.RunMode;
+        QFile orbit(HomePath() + QStringLiteral("/orbit.bin"));
+        ASSERT_TRUE(orbit.open(QIODevice::WriteOnly));
+        orbit.write(QByteArray(82, '\x01'));
+        orbit.close();
+        Sequences().ArgosOrbitalFile = orbit.fileName();
+        int loads = 0;
+        std::size_t commandsAtLoad = 0;
+        TTransceiverUpload upload;
+        if (c.Installed) {
+            upload.WriteProgram = [&] {
+                TTransceiverProgramResult result;
+                result.Ok = c.Ok;
+                result.Header = c.Ok ? header : std::vector<std::uint8_t>{};
+                result.ErrorText = c.Error;
+                return result;
+            };
+            upload.SendLoader = [&](QString &error) {
+                ++loads;
+                commandsAtLoad = recorder->Commands().size();
+                error = c.Error;
+                return c.Ok;
+            };
+        }
+        const TTransceiverUpload previous = SetTransceiverUpload(upload);
+
+        EXPECT_EQ(Run(), c.Result) << view.lines.join(u'|').toStdString();
+        SetTransceiverUpload(previous);
+
+        const QString programLine = QStringLiteral("Write artic program to recorder..\t\t");
+        if (c.RunMode == 0)
+            EXPECT_TRUE(view.lines.contains(programLine + (c.Ok ? QStringLiteral("OK") : QStringLiteral("Fault"))));
+        else
+            EXPECT_FALSE(view.shown.contains(QStringLiteral("Write artic program to recorder")));
+        const int settingsWrites = recorder->Count(RecorderTypes[PTQuorvanNr].SettingsWriteCommand);
+        EXPECT_EQ(settingsWrites, c.SettingsWritten ? 1 : 0);
+        EXPECT_EQ(recorder->Count(0x1C), c.Initiations);
+        EXPECT_EQ(loads, c.Loads);
+        if (c.Loads > 0) {
+            // In place of the initiation, after the memory was cleared.
+            ASSERT_GT(commandsAtLoad, 0u);
+            EXPECT_EQ(recorder->Commands()[commandsAtLoad - 1], 0x0D);
+        }
+        if (c.RunMode == 0 && c.Ok) {
+            for (std::size_t i = 0; i < header.size(); ++i)
+                EXPECT_EQ(Core().NewSettingsImage[static_cast<RegisterImage::Register>(281 + i)], header[i]) << i;
+        }
+        // The boxes of this start: a file named first, the final or the initiation box last.
+        const QStringList captions = Captions().mid(static_cast<qsizetype>(boxesBefore));
+        const QString start = QStringLiteral("Start New Measurement Sequence");
+        QStringList expected;
+        if (!c.Box.isEmpty() || c.Result == 1)
+            expected << start;
+        if (c.RunMode == 2 && c.Result == 0)
+            expected << QStringLiteral("Initiation Error");
+        EXPECT_EQ(captions, expected);
+        if (!c.Box.isEmpty() && !captions.isEmpty())
+            EXPECT_EQ(Boxes()[boxesBefore].Text, c.Box);
+    }
 }
 
 TEST_F(SnmsProcedure, MeasuredDurationKeepsOrFallsBackToTheTypeDefault)
