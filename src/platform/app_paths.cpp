@@ -4,12 +4,15 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <atomic>
+
 namespace pelagon {
 
 namespace {
 
 const QString MakerFolder = QStringLiteral("Kelvara");
 const QString ProgramName = QStringLiteral("Pelagon");
+std::atomic<bool> defaultDataFolder{false};
 
 QString Home()
 {
@@ -39,10 +42,34 @@ QString ConfigFolder()
 
 QString DataFolder()
 {
+    if (defaultDataFolder)
+        return DefaultDataFolder();
     const QString home = Home();
     if (!home.isEmpty())
         return home + QStringLiteral("/data");
     return XdgFolder("XDG_DATA_HOME", QStringLiteral(".local/share")) + u'/' + MakerFolder + u'/' + ProgramName;
+}
+
+QString DefaultDataFolder()
+{
+    return QDir::cleanPath(QDir::homePath() + QStringLiteral("/.local/share")) + u'/' + MakerFolder + u'/' + ProgramName;
+}
+
+QString DataFolderVariable()
+{
+    if (defaultDataFolder)
+        return QString();
+    if (!Home().isEmpty())
+        return QString::fromLatin1(HomeVariable);
+    const QString xdg = qEnvironmentVariable("XDG_DATA_HOME");
+    if (!xdg.isEmpty() && QDir::isAbsolutePath(xdg))
+        return QStringLiteral("XDG_DATA_HOME");
+    return QString();
+}
+
+void UseDefaultDataFolder(bool on)
+{
+    defaultDataFolder = on;
 }
 
 QString LogFolder()

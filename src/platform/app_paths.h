@@ -22,6 +22,17 @@ QString ConfigFolder();
 QString DataFolder();
 QString LogFolder();
 
+// The data folder without PELAGON_HOME and XDG_DATA_HOME:
+// ~/.local/share/Kelvara/Pelagon.
+QString DefaultDataFolder();
+// The environment variable that moved the data folder ("PELAGON_HOME" or
+// "XDG_DATA_HOME"), empty when it is the default.
+QString DataFolderVariable();
+// From now on (true) DataFolder, and so LogFolder, are the default folder
+// whatever the environment says: the way on when the folder the
+// environment names cannot be made. The configuration stays where it is.
+void UseDefaultDataFolder(bool on);
+
 // The folder of the running executable.
 QString ProgramFolder();
 

@@ -5,8 +5,7 @@
 namespace pelagon {
 
 // The sequence programming's answers to the core, the link and the
-// conversion. The dialogs and the routines of later parts of the sequence
-// programming are still logged as not available by the defaults.
+// conversion.
 class TSequenceServices : public TDefaultSequenceServices {
 public:
     void CalcBatteryAndMemoryUsage(std::uint8_t source) override;

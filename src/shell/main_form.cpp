@@ -1,5 +1,7 @@
 #include "shell/main_form.h"
 
+#include "shell/data_files/missing_file_text.h"
+
 #include "conversion/state/conversion_state.h"
 
 #include "core/state/core_state.h"
@@ -89,10 +91,9 @@ QString WithoutAccelerators(std::string_view caption)
     return text;
 }
 
-// The main window as the core, the link and the conversion see it. What the
-// frame does not do yet is logged as not available by the defaults; the data path
-// and the measurement file are kept there too, for the workers and the frame
-// alike.
+// The main window as the core, the link and the conversion see it. The data
+// path and the measurement file stay with the defaults, for the workers and
+// the frame alike.
 class TMainFormServices : public TDefaultMainWindow {
 public:
     explicit TMainFormServices(TMainForm *form) : form_(form) {}
@@ -413,8 +414,7 @@ void TMainForm::ShowTextFile(const QString &fileName, bool skip)
     if (skip)
         return;
     if (!QFileInfo::exists(fileName)) {
-        ShowKelvaraMessage(fileName + QStringLiteral(" does not exist."), QString(),
-                           MB_OK | MB_ICONSTOP | MB_SETFOREGROUND);
+        ShowKelvaraMessage(MissingFileText(fileName), QString(), MB_OK | MB_ICONSTOP | MB_SETFOREGROUND);
         return;
     }
     auto *child = new TTableChild;
@@ -459,10 +459,13 @@ void TMainForm::ViewDataFile(const QString &name, int kind)
     context.Serial = core.CurrentLogger.Serial;
     context.CurrentDataFile = MainWindow().DataFileName();
     context.ShowTextFile = [this](const QString &file) { ShowTextFile(file, false); };
+    // Not before the file is found: a box about a missing file stands alone.
+    context.ShowLoading = [] {
+        if (TMF *loading = MF())
+            loading->ShowLoading();
+    };
 
     QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-    if (TMF *loading = MF())
-        loading->ShowLoading();
     std::unique_ptr<TData> table = ReadDataFileForView(name, kind, Shell().DataFileReading, context);
     if (TMF *loading = MF())
         loading->CloseWindow();

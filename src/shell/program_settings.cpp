@@ -695,8 +695,31 @@ bool InitRecorderTypeSettings(QString *errorText, QString *settingsError)
     if (core.CurrentLogger.UserDirectory)
         window.SetDataPath(shell.UserDataDir);
     if (!EnsureFolder(core.DataDirectory)) {
-        SetError(errorText, CannotCreate(core.DataDirectory));
-        return false;
+        const QString failed = core.DataDirectory;
+        const QString modelName = TCurrentLogger::ModelName(type, false);
+        const QString fallback = QDir(DefaultDataFolder()).filePath(modelName);
+        // A folder the environment names stops nothing while the default
+        // one can stand in for this run.
+        if (DataFolderVariable().isEmpty() ||
+            ShowKelvaraMessage(DataFolderQuestion(failed, fallback), ApplicationTitle(),
+                               MB_YESNO | MB_ICONQUESTION) != IDYES) {
+            SetError(errorText, CannotCreateDataFolder(failed));
+            return false;
+        }
+        const QString variable = DataFolderVariable();
+        UseDefaultDataFolder(true);
+        if (shell.UserDataDir == shell.DefaultDataDir)
+            shell.UserDataDir = fallback;
+        shell.DefaultDataDir = fallback;
+        core.DataDirectory = fallback;
+        if (!core.CurrentLogger.UserDirectory)
+            window.SetDataPath(fallback);
+        if (!EnsureFolder(core.DataDirectory)) {
+            SetError(errorText, CannotCreateDataFolder(core.DataDirectory));
+            return false;
+        }
+        EventLog::Add(QStringLiteral("Data folder ") + failed + QStringLiteral(" (") + variable +
+                      QStringLiteral(") replaced by ") + fallback + QStringLiteral(" for this run"));
     }
     if (!EnsureFolder(window.GetDataPath())) {
         const QString failed = window.GetDataPath();
@@ -714,6 +737,30 @@ bool InitRecorderTypeSettings(QString *errorText, QString *settingsError)
                       shell.DefaultDataDir);
     }
     return true;
+}
+
+QString DataFolderOrigin()
+{
+    const QString variable = DataFolderVariable();
+    if (variable.isEmpty())
+        return QStringLiteral("This is the default data folder. The environment variable ") +
+               QString::fromLatin1(HomeVariable) +
+               QStringLiteral(" moves it: set it to a folder that can be written (the data go to its sub-folder "
+                              "data) and start the program again.");
+    return QStringLiteral("The data folder ") + DataFolder() + QStringLiteral(" is set by the environment variable ") +
+           variable + QStringLiteral(" (") + qEnvironmentVariable(variable.toLatin1().constData()) +
+           QStringLiteral(").");
+}
+
+QString CannotCreateDataFolder(const QString &folder)
+{
+    return CannotCreate(folder) + QStringLiteral("\r\r") + DataFolderOrigin();
+}
+
+QString DataFolderQuestion(const QString &folder, const QString &defaultFolder)
+{
+    return CannotCreateDataFolder(folder) + QStringLiteral("\r\rUse the default data folder\r") + defaultFolder +
+           QStringLiteral("\rfor this run instead?");
 }
 
 QString UserDataFolderQuestion(const QString &folder, const QString &settingsFile, const QString &defaultFolder)

@@ -71,12 +71,24 @@ std::uint8_t StartAllowanceFromMeasured(std::int32_t measuredMs, TLoggerType typ
 // is named with its setting, and the default folder offered instead (Yes:
 // user-defined paths off, the default folder is the data path). False with
 // "Cannot create " + the folder in errorText when the data directory, or a
-// data path the user kept, does not exist and cannot be created. A settings file that could not be read or written back does not
+// data path the user kept, does not exist and cannot be created. A data
+// directory that the environment (PELAGON_HOME, XDG_DATA_HOME) put where it
+// cannot be made is named with its variable, and the default data folder
+// offered for this run instead; with no alternative, or No, errorText says
+// which variable sets or moves the folder. A settings file that could not be read or written back does not
 // stop it: its error goes to settingsError and to the event log. The caller
 // refreshes the recent-file menus.
 bool InitRecorderTypeSettings(QString *errorText = nullptr, QString *settingsError = nullptr);
 // The question for a user data folder that cannot be created.
 QString UserDataFolderQuestion(const QString &folder, const QString &settingsFile, const QString &defaultFolder);
+// Where the data folder comes from: the environment variable that sets it,
+// or, for the default folder, the variable that moves it.
+QString DataFolderOrigin();
+// "Cannot create " + folder and where the data folder comes from.
+QString CannotCreateDataFolder(const QString &folder);
+// The question for a data folder from the environment that cannot be made:
+// Yes takes defaultFolder for this run.
+QString DataFolderQuestion(const QString &folder, const QString &defaultFolder);
 // "Cannot create " + folder: the reason a data folder stops start-up or a type change.
 QString CannotCreate(const QString &folder);
 

@@ -119,3 +119,38 @@ TEST_F(AppPathsTest, ProgramFolderIsTheExecutablesFolder)
     }
     EXPECT_EQ(QDir(ProgramFolder()).canonicalPath(), QDir(expected).canonicalPath());
 }
+
+TEST_F(AppPathsTest, TheVariableThatMovesTheDataFolderAndTheDefaultThatCanStandIn)
+{
+    const QString fallback = temp.path() + "/.local/share/Kelvara/Pelagon";
+    struct Case {
+        const char *home;
+        const char *xdg;
+        QString variable;
+    };
+    const Case cases[] = {
+        {nullptr, nullptr, ""},
+        {nullptr, "/srv/xdg", "XDG_DATA_HOME"},
+        {nullptr, "relative/xdg", ""}, // ignored, as the folder rule does
+        {"/srv/pelagon", "/srv/xdg", "PELAGON_HOME"},
+    };
+    for (const Case &c : cases) {
+        qunsetenv(HomeVariable);
+        qunsetenv("XDG_DATA_HOME");
+        if (c.home)
+            Set(HomeVariable, c.home);
+        if (c.xdg)
+            Set("XDG_DATA_HOME", c.xdg);
+        EXPECT_EQ(DataFolderVariable(), c.variable) << (c.home ? c.home : "-") << " " << (c.xdg ? c.xdg : "-");
+        EXPECT_EQ(DefaultDataFolder(), fallback);
+        // Taking the default leaves the configuration where it is.
+        const QString config = ConfigFolder();
+        UseDefaultDataFolder(true);
+        EXPECT_EQ(DataFolder(), fallback);
+        EXPECT_EQ(LogFolder(), fallback + "/log");
+        EXPECT_EQ(DataFolderVariable(), "");
+        EXPECT_EQ(ConfigFolder(), config);
+        UseDefaultDataFolder(false);
+    }
+    EXPECT_EQ(DataFolder(), "/srv/pelagon/data");
+}

@@ -9,7 +9,9 @@
 #include "core/util/kelvara_utils.h"
 #include "core/util/text_format.h"
 #include "core/test_application.h"
+#include "core/state/core_state.h"
 #include "core/state/link_state.h"
+#include "core/widgets/progress_window.h"
 #include "link/device/link_object.h"
 #include "platform/app_paths.h"
 #include "shell/about_form.h"
@@ -189,10 +191,16 @@ TEST_F(MainFormTest, AStartUpThatCannotMakeTheDataFolderEndsWithItsReason)
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     blocker.close();
 
+    // The default folder is offered (the box answered No here), then the
+    // reason names the variable that put the folder there.
     EXPECT_EQ(RunMainBlock(application.app()), 1);
-    ASSERT_EQ(boxes.size(), 1U);
-    EXPECT_EQ(boxes[0].Text, "Cannot create " + DataFolder() + "/Tessel hulma");
-    EXPECT_EQ(boxes[0].Caption, ApplicationTitle());
+    ASSERT_EQ(boxes.size(), 2U);
+    const QString reason = "Cannot create " + DataFolder() + "/Tessel hulma\r\rThe data folder " + DataFolder() +
+                           " is set by the environment variable PELAGON_HOME (" + home_.path() + ").";
+    EXPECT_TRUE(boxes[0].Text.startsWith(reason + "\r\rUse the default data folder\r")) << boxes[0].Text.toStdString();
+    EXPECT_EQ(boxes[0].Flags, MB_YESNO | MB_ICONQUESTION);
+    EXPECT_EQ(boxes[1].Text, reason);
+    EXPECT_EQ(boxes[1].Caption, ApplicationTitle());
     EXPECT_EQ(RunningMainForm(), nullptr);
     EXPECT_EQ(MainWindow().GetDataPath(), "");
 }
@@ -567,11 +575,31 @@ TEST_F(MainFormTest, DataTrendOpensTheMeasurementFileInAChart)
     EXPECT_EQ(charts.tables[0]->RowCount(), 1);
     EXPECT_FALSE(charts.points[0]);
 
-    // A missing file is named and opens nothing.
-    MainWindow().SetDataFileName(name + QStringLiteral("x"));
+    // A missing file is named, with what writes it, alone (no loading
+    // window behind the box), and opens nothing.
+    bool loadingShown = false;
+    answerBox = [&loadingShown](const QString &) {
+        loadingShown = loadingShown || (MF() && MF()->isVisible());
+        return IDOK;
+    };
+    Core().MakeTsdFile = true;
     mainForm.MenuAction(QStringLiteral("ViewROCCurrent"))->trigger();
+    mainForm.MenuAction(QStringLiteral("ViewTSDCurrent"))->trigger();
+    mainForm.MenuAction(QStringLiteral("ViewDownloadDefinition"))->trigger();
     EXPECT_EQ(charts.tables.size(), 1u);
-    EXPECT_TRUE(boxes.back().Text.endsWith(QStringLiteral(".ROC does not exist.")));
+    ASSERT_GE(boxes.size(), 3u);
+    const QString base = name.chopped(4);
+    EXPECT_EQ(boxes[boxes.size() - 3].Text,
+              base + ".ROC does not exist.\rA ROC file is written by File > Reconvert Data while \"Make ROC file "
+                     "when converting DAD->DAT\" is ticked in Settings > ROC; it is not ticked now.");
+    EXPECT_EQ(boxes[boxes.size() - 2].Text,
+              base + ".TSD does not exist.\rA TSD file is written by File > Reconvert Data while \"Make TSD file "
+                     "when converting DAD -> DAT\" is ticked in Settings > TSD.");
+    EXPECT_EQ(boxes.back().Text,
+              base + ".MDT does not exist.\rThe download definition is written when this program starts a "
+                     "measurement sequence (Recorder > Start New Measurement Sequence); no start of this sequence "
+                     "here wrote one.");
+    EXPECT_FALSE(loadingShown);
     form.reset();
     SetChartServices(std::move(before));
 }

@@ -19,6 +19,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
 #include <QTimer>
 
 #include <atomic>
@@ -617,8 +618,30 @@ TEST_F(MainFrameStateTest, ADataFolderThatCannotBeMadeStopsCreation)
         state.CreateBeforeShow({});
         FAIL() << "no exception";
     } catch (const EKelvaraError &error) {
-        EXPECT_EQ(error.Message(), "Cannot create " + DataFolder() + "/Tessel hulma");
+        EXPECT_EQ(error.Message(), "Cannot create " + DataFolder() + "/Tessel hulma\r\rThe data folder " +
+                                       DataFolder() + " is set by the environment variable PELAGON_HOME (" +
+                                       home_.path() + ").");
     }
+}
+
+TEST_F(MainFrameStateTest, TheDefaultDataFolderTakenInsteadLetsCreationGoOn)
+{
+    QFile blocker(home_.path() + "/data");
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    QTemporaryDir homeFolder; // HOME, below which the default data folder lies
+    const QByteArray savedHome = qgetenv("HOME");
+    qputenv("HOME", homeFolder.path().toLocal8Bit());
+    answerBox = [](const QString &) { return IDYES; };
+
+    MainFrameState state;
+    EXPECT_NO_THROW(state.CreateBeforeShow({}));
+    const QString folder = homeFolder.path() + "/.local/share/Kelvara/Pelagon/Tessel hulma";
+    EXPECT_EQ(Core().DataDirectory, folder);
+    EXPECT_EQ(MainWindow().GetDataPath(), folder + u'/');
+    EXPECT_EQ(boxes.size(), 1U);
+    UseDefaultDataFolder(false);
+    qputenv("HOME", savedHome);
 }
 
 TEST_F(MainFrameStateTest, ATypeChangeSwitchesFoldersSettingsAndRegistry)

@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
 
 #include <utility>
 #include <vector>
@@ -744,18 +745,93 @@ TEST_F(ProgramSettingsTest, UserDefinedPathBecomesTheDataPath)
     EXPECT_TRUE(QFileInfo(mine).isDir());
 }
 
-TEST_F(ProgramSettingsTest, DataFolderThatCannotBeCreatedIsReported)
+// HOME pointed at a fresh folder for the life of the object, so that the
+// default data folder below it is the test's own.
+class ScopedHomeFolder {
+public:
+    ScopedHomeFolder() : saved_(qgetenv("HOME")) { qputenv("HOME", dir_.path().toLocal8Bit()); }
+    ~ScopedHomeFolder() { qputenv("HOME", saved_); }
+    QString path() const { return dir_.path(); }
+
+private:
+    QTemporaryDir dir_;
+    QByteArray saved_;
+};
+
+TEST_F(ProgramSettingsTest, ADataFolderThePelagonHomeCannotHoldNamesItAndOffersTheDefault)
 {
+    struct Case {
+        int answer;
+        bool goesOn;
+    };
+    for (const Case c : {Case{IDNO, false}, Case{IDYES, true}}) {
+        Reset();
+        ScopedHomeFolder homeFolder;
+        UseType(TesselHulmaNr);
+        ASSERT_TRUE(EnsureFolder(DataFolder()));
+        const QString folder = DataFolder() + QStringLiteral("/Tessel hulma");
+        QFile blocker(folder); // a file where the folder should be
+        ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        const QString fallback = homeFolder.path() + QStringLiteral("/.local/share/Kelvara/Pelagon/Tessel hulma");
+        const QString origin = "The data folder " + DataFolder() + " is set by the environment variable PELAGON_HOME (" +
+                               qEnvironmentVariable("PELAGON_HOME") + ").";
+        QStringList texts;
+        SetMessageSink([&](const QString &text, const QString &, int flags) {
+            texts.append(text);
+            EXPECT_EQ(flags, MB_YESNO | MB_ICONQUESTION);
+            return c.answer;
+        });
+
+        QString error;
+        EXPECT_EQ(InitRecorderTypeSettings(&error), c.goesOn);
+        SetMessageSink({});
+        ASSERT_EQ(texts.size(), 1);
+        EXPECT_EQ(texts[0], "Cannot create " + folder + "\r\r" + origin + "\r\rUse the default data folder\r" +
+                                fallback + "\rfor this run instead?");
+        if (c.goesOn) {
+            EXPECT_TRUE(error.isEmpty()) << error.toStdString();
+            EXPECT_EQ(Core().DataDirectory, fallback);
+            EXPECT_EQ(MainWindow().GetDataPath(), fallback + u'/');
+            EXPECT_TRUE(QFileInfo(fallback).isDir());
+            EXPECT_EQ(LogFolder(), homeFolder.path() + "/.local/share/Kelvara/Pelagon/log");
+            EXPECT_TRUE(ProgramSettingsFile(TesselHulmaNr).startsWith(qEnvironmentVariable("PELAGON_HOME")))
+                << "the settings stay where they are";
+        } else {
+            EXPECT_EQ(error, "Cannot create " + folder + "\r\r" + origin);
+        }
+        UseDefaultDataFolder(false);
+    }
+}
+
+TEST_F(ProgramSettingsTest, TheDefaultDataFolderThatCannotBeMadeNamesTheVariableThatMovesIt)
+{
+    ScopedHomeFolder homeFolder;
     UseType(TesselHulmaNr);
-    ASSERT_TRUE(EnsureFolder(DataFolder()));
-    const QString folder = DataFolder() + QStringLiteral("/Tessel hulma");
-    QFile blocker(folder);
+    QFile blocker(homeFolder.path() + "/.local"); // a file where the folders should be
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     blocker.close();
-
+    QStringList texts;
+    SetMessageSink([&](const QString &text, const QString &, int flags) {
+        texts.append(text);
+        return RefusalAnswer(flags);
+    });
+    const QByteArray savedHome = qgetenv("PELAGON_HOME");
+    const QByteArray savedXdg = qgetenv("XDG_DATA_HOME");
+    qunsetenv("PELAGON_HOME");
+    qunsetenv("XDG_DATA_HOME");
     QString error;
-    EXPECT_FALSE(InitRecorderTypeSettings(&error));
-    EXPECT_EQ(error, "Cannot create " + folder);
+    const bool made = InitRecorderTypeSettings(&error);
+    qputenv("PELAGON_HOME", savedHome);
+    if (!savedXdg.isEmpty())
+        qputenv("XDG_DATA_HOME", savedXdg);
+    SetMessageSink({});
+    EXPECT_FALSE(made);
+    EXPECT_TRUE(texts.isEmpty()) << "nothing to offer";
+    EXPECT_EQ(error, "Cannot create " + homeFolder.path() +
+                         "/.local/share/Kelvara/Pelagon/Tessel hulma\r\rThis is the default data folder. The "
+                         "environment variable PELAGON_HOME moves it: set it to a folder that can be written (the "
+                         "data go to its sub-folder data) and start the program again.");
 }
 
 TEST_F(ProgramSettingsTest, AUserDataFolderThatCannotBeCreatedNamesItsSettingAndOffersTheDefault)

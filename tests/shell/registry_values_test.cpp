@@ -157,6 +157,9 @@ TEST_F(RegistryValuesTest, TypeOutsideTheEditionGivesItsFirstType)
         {"1", VostrelOrviNr, TesselZervaNr}, // type 0 is not offered in edition 3
         {"0", std::nullopt, TesselZervaNr},  // no type at all
         {"37", std::nullopt, TesselZervaNr},
+        {"33", PTQuorvanNr, TesselZervaNr}, // the telemetry types are not offered either
+        {"34", TarnelTxNr, TesselZervaNr},
+        {"35", TarnelRxNr, TesselZervaNr},
         {"x", TesselHulmaNr, TesselHulmaNr}, // not a number: the default
     };
     for (const Case &c : cases) {

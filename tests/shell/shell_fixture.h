@@ -57,6 +57,7 @@ protected:
         ResetVariableTypeTables();
         ResetRegistry();
         SetApplicationTitle(QString());
+        UseDefaultDataFolder(false);
     }
 
     // The per-type settings file with this "Port" setting, as the user left it.

@@ -17,6 +17,7 @@ const std::vector<std::pair<QString, int>> &ChartEditPenStyles()
 void LimitChartEdit(TChartEdit &edit, int axisCount)
 {
     const auto &styles = ChartEditPenStyles();
+    edit.PointsPerPage = std::clamp(edit.PointsPerPage, 0, MaximumPointsPerPage);
     for (TTemplateSeries &series : edit.Look.Series) {
         series.PenWidth = std::clamp(series.PenWidth, 1, MaximumPenWidth);
         if (std::none_of(styles.begin(), styles.end(), [&](const auto &s) { return s.second == series.PenStyle; }))

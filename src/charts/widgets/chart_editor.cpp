@@ -53,6 +53,11 @@ TChartEditor::TChartEditor(TDataChart &chart, QWidget *parent) : QDialog(parent)
     chartForm->addRow(QStringLiteral("Title line 1:"), title1_);
     chartForm->addRow(QStringLiteral("Title line 2:"), title2_);
     chartForm->addRow(QStringLiteral("Background:"), background_);
+    pointsPerPage_ = new QSpinBox(chartPage);
+    pointsPerPage_->setObjectName(QStringLiteral("PointsPerPage"));
+    pointsPerPage_->setRange(0, MaximumPointsPerPage);
+    pointsPerPage_->setSpecialValueText(QStringLiteral("All points"));
+    chartForm->addRow(QStringLiteral("Points per page:"), pointsPerPage_);
     tabs->addTab(chartPage, QStringLiteral("Chart"));
     const auto titlesChanged = [this] {
         if (!showing_)
@@ -63,6 +68,11 @@ TChartEditor::TChartEditor(TDataChart &chart, QWidget *parent) : QDialog(parent)
     connect(background_, &QPushButton::clicked, this, [this] {
         if (const auto colour = PickColour(this, edit_.Look.Background))
             SetBackground(*colour);
+    });
+
+    connect(pointsPerPage_, &QSpinBox::valueChanged, this, [this](int points) {
+        if (!showing_)
+            SetPointsPerPage(points);
     });
 
     auto *seriesPage = new QWidget(tabs);
@@ -176,6 +186,7 @@ void TChartEditor::Reload()
     title1_->setText(edit_.TitleLine1);
     title2_->setText(edit_.TitleLine2);
     ShowColour(background_, edit_.Look.Background);
+    pointsPerPage_->setValue(edit_.PointsPerPage);
     seriesList_->clear();
     seriesList_->addItems(edit_.SeriesTitles);
     seriesAxis_->clear();
@@ -272,6 +283,14 @@ void TChartEditor::SetBackground(QRgb colour)
     edit_.Look.Background = colour;
     Apply();
     ShowColour(background_, edit_.Look.Background);
+}
+
+void TChartEditor::SetPointsPerPage(int points)
+{
+    edit_.PointsPerPage = points;
+    Apply();
+    const QSignalBlocker block(pointsPerPage_);
+    pointsPerPage_->setValue(edit_.PointsPerPage);
 }
 
 void TChartEditor::SelectSeries(int series)

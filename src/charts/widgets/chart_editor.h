@@ -28,6 +28,8 @@ public:
     // What the controls do, callable from tests.
     void SetTitleLines(const QString &line1, const QString &line2);
     void SetBackground(QRgb colour);
+    // 0: every point at once; above 0 the chart shows pages of that many.
+    void SetPointsPerPage(int points);
     void SelectSeries(int series);
     void SetSeriesTitle(const QString &title);
     void SetSeriesColour(QRgb colour);
@@ -60,6 +62,7 @@ private:
     QLineEdit *title1_ = nullptr;
     QLineEdit *title2_ = nullptr;
     QPushButton *background_ = nullptr;
+    QSpinBox *pointsPerPage_ = nullptr;
     QListWidget *seriesList_ = nullptr;
     QLineEdit *seriesTitle_ = nullptr;
     QPushButton *seriesColour_ = nullptr;

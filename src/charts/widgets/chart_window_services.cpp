@@ -11,6 +11,8 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 
+#include <algorithm>
+
 namespace pelagon {
 
 namespace {
@@ -35,7 +37,12 @@ public:
         if (QMdiArea *area = MainMdiArea()) {
             QMdiSubWindow *child = area->addSubWindow(chart);
             child->setAttribute(Qt::WA_DeleteOnClose);
-            child->resize(area->size() * 9 / 10);
+            // Centred in the area and wholly inside it, whatever windows
+            // (the reports of a retrieval) opened before it.
+            const QSize room = area->viewport()->size();
+            child->resize((room * 9 / 10).expandedTo(child->minimumSizeHint()).boundedTo(room));
+            child->move(std::max(0, (room.width() - child->width()) / 2),
+                        std::max(0, (room.height() - child->height()) / 2));
             child->show();
         } else {
             chart->resize(1000, 600);

@@ -72,6 +72,7 @@ TDataChart::TDataChart(std::unique_ptr<TData> data, bool showPoints, QWidget *pa
         axis->setRange(0, 1);
     RescaleAutomaticEnds();
     viewStack_ = std::make_unique<TViewStack>(*this);
+    UpdatePageButtons();
 }
 
 TDataChart::~TDataChart()
@@ -243,8 +244,9 @@ void TDataChart::BuildToolBar(QWidget *bar)
     layout->setContentsMargins(2, 2, 2, 2);
     auto *tools = new QToolBar(bar);
     layout->addWidget(tools, 1);
+    QToolBar *target = tools;
     const auto add = [&](const char *name, const QString &text, bool enabled, auto slot) {
-        QAction *action = tools->addAction(text);
+        QAction *action = target->addAction(text);
         action->setObjectName(QString::fromLatin1(name));
         action->setToolTip(text);
         action->setEnabled(enabled);
@@ -316,6 +318,15 @@ void TDataChart::BuildToolBar(QWidget *bar)
     add("NextRecord", QStringLiteral("Next record"), true,
         [this] { SelectRow(std::min(cursorRow_ + 1, data_->RowCount() - 1)); });
     add("LastRecord", QStringLiteral("Last record"), true, [this] { SelectRow(data_->RowCount() - 1); });
+
+    auto *pageNavigator = new QToolBar(bar);
+    pageNavigator->setObjectName(QStringLiteral("ChartPNav"));
+    layout->addWidget(pageNavigator);
+    target = pageNavigator;
+    add("FirstPage", QStringLiteral("First page"), false, [this] { PageStep(TPageStep::First); });
+    add("PriorPage", QStringLiteral("Prior page"), false, [this] { PageStep(TPageStep::Prior); });
+    add("NextPage", QStringLiteral("Next page"), false, [this] { PageStep(TPageStep::Next); });
+    add("LastPage", QStringLiteral("Last page"), false, [this] { PageStep(TPageStep::Last); });
 }
 
 void TDataChart::CreateSeries()
@@ -497,7 +508,11 @@ void TDataChart::RescaleAutomaticEnds()
     if (timeScaling.AnyAutomatic()) {
         const auto times = data_->GetTimes();
         std::optional<TViewRange> span;
-        if (!times.empty()) {
+        if (pages_.Paged()) {
+            // A page spans exactly its own points, so its statistics are
+            // those of the page.
+            span = PageTimeSpan(times, pages_.Rows(static_cast<int>(times.size())));
+        } else if (!times.empty()) {
             const double lo = times.front().value;
             const double hi = std::max(times.back().value, lo + Second);
             span = PaddedRange(lo, hi, 0.01);
@@ -514,7 +529,7 @@ void TDataChart::RescaleAutomaticEnds()
         return static_cast<std::size_t>(std::find(valueAxes_.begin(), valueAxes_.end(), series->valueAxis()) -
                                         valueAxes_.begin());
     };
-    if (timeScaling.FullyAutomatic()) {
+    if (timeScaling.FullyAutomatic() && !pages_.Paged()) {
         // Every row is in view: the ranges kept per column serve without a
         // pass over the table (an online window refreshes after each row).
         UpdateColumnRanges();
@@ -796,6 +811,33 @@ void TDataChart::UndoZoom()
     plot_->replot();
 }
 
+void TDataChart::PageStep(TPageStep step)
+{
+    UndoZoom();
+    if (pages_.Step(step, data_->RowCount()))
+        ShowPage();
+}
+
+void TDataChart::ShowPage()
+{
+    scaling_.assign(scaling_.size(), TAxisScaling());
+    // The zoom history of another page would lead off this one.
+    viewStack_->Reset();
+    RescaleAutomaticEnds();
+    UpdateZoomButtons();
+    UpdatePageButtons();
+    plot_->replot();
+}
+
+void TDataChart::UpdatePageButtons()
+{
+    const int rows = data_->RowCount();
+    Action(QStringLiteral("FirstPage"))->setEnabled(pages_.CanStep(TPageStep::First, rows));
+    Action(QStringLiteral("PriorPage"))->setEnabled(pages_.CanStep(TPageStep::Prior, rows));
+    Action(QStringLiteral("NextPage"))->setEnabled(pages_.CanStep(TPageStep::Next, rows));
+    Action(QStringLiteral("LastPage"))->setEnabled(pages_.CanStep(TPageStep::Last, rows));
+}
+
 void TDataChart::ScrollBy(double days)
 {
     const QCPRange range = plot_->xAxis->range();
@@ -808,6 +850,8 @@ void TDataChart::ScrollBy(double days)
 
 void TDataChart::KeepCursorVisible()
 {
+    if (!cursorActive_)
+        return;
     const auto times = data_->GetTimes();
     if (times.empty() || cursorRow_ < 0 || cursorRow_ >= static_cast<int>(times.size()))
         return;
@@ -820,6 +864,8 @@ void TDataChart::KeepCursorVisible()
 
 void TDataChart::ChartClicked(double key)
 {
+    if (!cursorActive_)
+        return;
     const auto times = data_->GetTimes();
     if (times.empty())
         return;
@@ -842,7 +888,7 @@ void TDataChart::MoveCursorToRow(int row, bool report)
     const double t = times[static_cast<std::size_t>(row)].value;
     cursor_->point1->setCoords(t, 0);
     cursor_->point2->setCoords(t, 1);
-    cursor_->setVisible(true);
+    cursor_->setVisible(cursorActive_);
     if (report) {
         settingRow_ = true;
         table_->selectRow(row);
@@ -865,11 +911,17 @@ void TDataChart::TableRowChanged(int row)
 {
     if (settingRow_ || row < 0 || row >= data_->RowCount() || row == cursorRow_)
         return;
-    // The chart follows the table: the row's time is brought into view by
-    // the distance it lies outside (at least a second).
+    // The chart follows the table: with pages, to the row's page; else the
+    // row's time is brought into view by the distance it lies outside (at
+    // least a second).
     const double t = data_->GetTimes()[static_cast<std::size_t>(row)].value;
     const QCPRange range = plot_->xAxis->range();
-    if (t < range.lower)
+    if (pages_.Paged()) {
+        if (pages_.ShowRow(row, data_->RowCount())) {
+            UndoZoom();
+            ShowPage();
+        }
+    } else if (t < range.lower)
         plot_->xAxis->setRange(range.lower - std::max(range.lower - t, Second),
                                range.upper - std::max(range.lower - t, Second));
     else if (t > range.upper)
@@ -893,6 +945,7 @@ void TDataChart::RefreshFromData()
     RescaleAutomaticEnds();
     if (cursorOnLast)
         MoveCursorToRow(data_->RowCount() - 1, true);
+    UpdatePageButtons();
     plot_->replot();
 }
 
@@ -1060,6 +1113,7 @@ TChartEdit TDataChart::EditState() const
     for (const QCPAxis *axis : valueAxes_)
         edit.AxisTitles << axis->label();
     edit.Look = Look();
+    edit.PointsPerPage = pages_.PointsPerPage();
     return edit;
 }
 
@@ -1076,7 +1130,13 @@ void TDataChart::ApplyEdit(TChartEdit edit)
     for (std::size_t k = 0; k < valueAxes_.size() && k < static_cast<std::size_t>(edit.AxisTitles.size()); ++k)
         valueAxes_[k]->setLabel(edit.AxisTitles[static_cast<qsizetype>(k)]);
     UpdateTimeAxis();
+    const bool newPages = edit.PointsPerPage != pages_.PointsPerPage();
+    pages_.SetPointsPerPage(edit.PointsPerPage);
     ApplyLook(edit.Look);
+    if (newPages) {
+        UndoZoom();
+        ShowPage();
+    }
 }
 
 void TDataChart::EditChart()
@@ -1084,10 +1144,20 @@ void TDataChart::EditChart()
     plot_->replot();
     TChartEditor editor(*this, this);
     editor.exec();
-    // The chart has no pages: the record buttons and the cursor serve again.
+    AfterChartEdit();
+}
+
+void TDataChart::AfterChartEdit()
+{
+    // The record buttons and the cursor line would lead off the page shown;
+    // with pages the table is the way through the rows.
+    const bool paged = pages_.Paged();
     for (const char *name : {"FirstRecord", "PriorRecord", "NextRecord", "LastRecord"})
-        Action(QString::fromLatin1(name))->setEnabled(true);
-    cursor_->setVisible(cursorRow_ >= 0);
+        Action(QString::fromLatin1(name))->setEnabled(!paged);
+    cursorActive_ = !paged;
+    cursor_->setVisible(cursorActive_ && cursorRow_ >= 0);
+    if (paged)
+        table_->setFocus();
     plot_->replot();
 }
 

@@ -4,6 +4,7 @@
 #include "charts/axis/time_axis.h"
 #include "charts/axis_settings/axis_settings_state.h"
 #include "charts/editor/chart_edit.h"
+#include "charts/pages/chart_pages.h"
 #include "charts/setup/chart_setup_state.h"
 #include "charts/statistics/window_statistics.h"
 #include "charts/templates/chart_template.h"
@@ -72,6 +73,9 @@ public:
     int TablePanelWidth() const;
     int FullTableWidth() const;
     int CursorRow() const { return cursorRow_; }
+    // The cursor line is off while the chart shows pages.
+    bool CursorActive() const { return cursorActive_; }
+    const TChartPages &Pages() const { return pages_; }
 
     // What the user does, callable from tests.
     // A zoom rectangle over minimum..maximum of time and, per value axis,
@@ -80,6 +84,8 @@ public:
     void ZoomOut();
     void ZoomIn();
     void UndoZoom();
+    // The page navigator: the zoom is undone first, then the page changes.
+    void PageStep(TPageStep step);
     void ScrollBy(double days);
     void SelectRow(int row);
     void SetTableState(TTableState state);
@@ -146,6 +152,12 @@ private:
     void UpdateTimeAxis();
     void UpdateStatistics();
     void UpdateZoomButtons();
+    void UpdatePageButtons();
+    // The page shown in full, with a zoom history of its own.
+    void ShowPage();
+    // After the chart editor: with pages the table leads, else the record
+    // buttons and the cursor line.
+    void AfterChartEdit();
     void AfterReplot();
     void MoveCursorToRow(int row, bool report);
     void KeepCursorVisible();
@@ -175,6 +187,8 @@ private:
     // Per axis, 0 the time axis.
     std::vector<TAxisScaling> scaling_;
     int cursorRow_ = -1;
+    bool cursorActive_ = true;
+    TChartPages pages_;
     bool settingRow_ = false;
     TTableState tableState_ = TTableState::Full;
     int partialWidth_ = 0;

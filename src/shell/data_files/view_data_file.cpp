@@ -1,5 +1,7 @@
 #include "shell/data_files/view_data_file.h"
 
+#include "shell/data_files/missing_file_text.h"
+
 #include "core/model/model_table.h"
 #include "core/model/type_families.h"
 #include "core/results/data_table.h"
@@ -108,9 +110,11 @@ std::unique_ptr<TData> ReadDataFileForView(const QString &name, int kind, TDataF
         }
     }
     if (!QFileInfo::exists(file)) {
-        StopBox(file + QStringLiteral(" does not exist."));
+        StopBox(MissingFileText(file));
         return nullptr;
     }
+    if (context.ShowLoading)
+        context.ShowLoading();
 
     QFile source(file);
     bool hasHeader = false;

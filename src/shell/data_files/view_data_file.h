@@ -23,6 +23,8 @@ struct TDataFileViewContext {
     QString CurrentDataFile;
     // Shows a file as text in a child window.
     std::function<void(const QString &)> ShowTextFile;
+    // Shows the loading window once the file is found.
+    std::function<void()> ShowLoading;
 };
 
 // Reads the data file name (with the extension of kind) into a table ready

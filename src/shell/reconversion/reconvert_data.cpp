@@ -15,6 +15,7 @@
 #include "core/results/conversion_helpers.h"
 #include "core/results/recorder_files_setup.h"
 #include "core/services/main_window_services.h"
+#include "core/services/event_log.h"
 #include "core/services/message_box.h"
 #include "core/services/not_available.h"
 #include "core/state/core_state.h"
@@ -237,9 +238,15 @@ bool MakeNumberedCopy(TReconversionSteps &steps, QString &errorText)
         errorText = error.Message();
         return false;
     }
+    // The copies stand; only the count is lost, and the next run skips the
+    // names in use, so the user is told and the run goes on.
     QString saveError;
-    if (!SaveSeqReconNr(&saveError))
-        LogNotAvailable("SaveSeqReconNr", {saveError});
+    if (!SaveSeqReconNr(&saveError)) {
+        const QString text = QStringLiteral("The reconversion number ") + QString::number(shell.SeqReconNr) +
+                             QStringLiteral(" could not be saved:\r") + saveError;
+        EventLog::Add(text);
+        ShowKelvaraMessage(text, QStringLiteral("Reconversion"), MB_OK | MB_ICONWARNING);
+    }
     shell.NumberedCopyMade = true;
     return true;
 }

@@ -68,7 +68,7 @@ void ShowHelp(THelpItem item)
     const QString name = HelpFileName(item, core.Edition, core.CurrentLogger.GetLoggerType());
     if (name.isEmpty())
         return;
-    const QString error = OpenWithShell(FindHelpFile(name));
+    const QString error = OpenHelpFile(name);
     if (!error.isEmpty())
         ShowKelvaraMessage(error, QString(), MB_OK | MB_ICONSTOP | MB_SETFOREGROUND);
 }
@@ -207,6 +207,17 @@ QString FindHelpFile(const QString &name)
     if (QFileInfo::exists(inData))
         return inData;
     return QDir(ProgramFolder()).filePath(QStringLiteral("Hlp/") + name);
+}
+
+QString OpenHelpFile(const QString &name)
+{
+    const QString file = FindHelpFile(name);
+    if (!QFileInfo::exists(file))
+        return QStringLiteral("The help file ") + name + QStringLiteral(" was not found in\r") +
+               QDir(DataFolder()).filePath(QStringLiteral("hlp")) + QStringLiteral("\r") +
+               QDir(ProgramFolder()).filePath(QStringLiteral("Hlp"));
+    const QString error = OpenWithShell(file);
+    return error.isEmpty() ? error : error + QStringLiteral("\r") + file;
 }
 
 QString ScreenshotsFolder()
@@ -352,7 +363,7 @@ void ConnectViewCommands(TMainForm &form)
     on(QStringLiteral("Troubleshooting1"), [] { ShowHelp(THelpItem::Troubleshooting); });
     on(QStringLiteral("ReleaseNotes1"), [] { ShowHelp(THelpItem::ReleaseNotes); });
     on(QStringLiteral("KVtelemetry"), [] {
-        const QString error = OpenWithShell(FindHelpFile(QStringLiteral("KVTele.pdf")));
+        const QString error = OpenHelpFile(QStringLiteral("KVTele.pdf"));
         if (!error.isEmpty())
             ShowKelvaraMessage(error, QString(), MB_OK | MB_ICONSTOP | MB_SETFOREGROUND);
     });

@@ -27,6 +27,10 @@ QString HelpFileName(THelpItem item, std::uint8_t edition, TLoggerType type);
 // Where a help file is looked for: <data folder>/hlp, then the program
 // folder's Hlp (the files are not shipped with the program).
 QString FindHelpFile(const QString &name);
+// Opens a help file in the desktop's viewer. Empty on success, else the
+// text for the box: a missing file with its name and the folders searched,
+// any other fault with the file's path.
+QString OpenHelpFile(const QString &name);
 
 // The folder screenshots are kept in.
 QString ScreenshotsFolder();

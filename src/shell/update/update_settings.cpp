@@ -2,7 +2,6 @@
 
 #include "shell/registry_values.h"
 
-#include <QHostAddress>
 
 namespace pelagon {
 
@@ -38,10 +37,9 @@ bool IsAllowedUpdateUrl(const QUrl &url)
         return false;
     if (url.scheme() == QStringLiteral("https"))
         return true;
-    if (url.scheme() != QStringLiteral("http"))
-        return false;
-    const QHostAddress address(url.host());
-    return url.host() == QStringLiteral("localhost") || (!address.isNull() && address.isLoopback());
+    // Only the one literal address: a name such as "localhost" is looked
+    // up, and the answer need not stay on this machine.
+    return url.scheme() == QStringLiteral("http") && url.host() == QStringLiteral("127.0.0.1");
 }
 
 } // namespace pelagon

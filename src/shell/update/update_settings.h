@@ -15,7 +15,7 @@ int SupportPort();            // "Support"/"Port", 9060
 QString SupportMailTo();      // "Support"/"MailTo"
 
 // Downloaded code is fetched over HTTPS only; plain HTTP is accepted for the
-// loopback address alone, where nothing travels over a network.
+// address 127.0.0.1 alone, where nothing travels over a network.
 bool IsAllowedUpdateUrl(const QUrl &url);
 
 } // namespace pelagon

@@ -32,6 +32,16 @@ TEST(ChartEditTest, LimitsWhatTheChartCannotTake)
     }
 }
 
+TEST(ChartEditTest, PointsPerPageStayWithinZeroAndTheLargest)
+{
+    for (const auto &[given, taken] : {std::pair{-1, 0}, {0, 0}, {30, 30}, {MaximumPointsPerPage + 1, MaximumPointsPerPage}}) {
+        TChartEdit edit;
+        edit.PointsPerPage = given;
+        LimitChartEdit(edit, 1);
+        EXPECT_EQ(edit.PointsPerPage, taken) << given;
+    }
+}
+
 TEST(ChartEditTest, OffersTheFiveLineStyles)
 {
     QStringList names;

@@ -1,6 +1,7 @@
 #include "charts/widgets/data_chart.h"
 
 #include "charts/table/data_table_model.h"
+#include "charts/widgets/chart_editor.h"
 #include "core/results/data_table.h"
 #include "core/test_application.h"
 
@@ -9,6 +10,8 @@
 #include <QImage>
 #include <QPainter>
 #include <QTableView>
+#include <QTimer>
+#include <QToolBar>
 #include <qcustomplot.h>
 
 #include <gtest/gtest.h>
@@ -100,6 +103,109 @@ TEST_F(DataChartTest, TableAndCursorFollowEachOtherAndRowsAppend)
     EXPECT_EQ(chart->StatisticsLabels().Caption, QStringLiteral("Time-Window Statistics for Press"));
     chart->SetStatisticsSeries(-1); // off: the first active series
     EXPECT_EQ(chart->StatisticsLabels().Caption, QStringLiteral("Time-Window Statistics for Temp"));
+}
+
+bool CursorShown(const TDataChart &chart)
+{
+    for (int i = 0; i < chart.Plot()->itemCount(); ++i)
+        if (const auto *line = qobject_cast<QCPItemStraightLine *>(chart.Plot()->item(i)))
+            return line->visible();
+    return false;
+}
+
+// "Chart Edit" with the editor set to points per page, then closed.
+void EditPointsPerPage(TDataChart &chart, int points)
+{
+    bool edited = false;
+    QTimer::singleShot(0, [&] {
+        auto *editor = qobject_cast<TChartEditor *>(QApplication::activeModalWidget());
+        ASSERT_NE(editor, nullptr);
+        editor->SetPointsPerPage(points);
+        editor->accept();
+        edited = true;
+    });
+    chart.Action(QStringLiteral("EditBtn"))->trigger();
+    EXPECT_TRUE(edited);
+}
+
+TEST_F(DataChartTest, PagesSetInTheEditorAreWalkedWithTheNavigatorAfterTheZoomIsUndone)
+{
+    const QStringList pageButtons = {"FirstPage", "PriorPage", "NextPage", "LastPage"};
+    const QStringList recordButtons = {"FirstRecord", "PriorRecord", "NextRecord", "LastRecord"};
+    const auto enabled = [&](const QStringList &names) {
+        QList<bool> on;
+        for (const QString &name : names)
+            on << chart->Action(name)->isEnabled();
+        return on;
+    };
+    const auto range = [&] { return std::pair(chart->Plot()->xAxis->range().lower, chart->Plot()->xAxis->range().upper); };
+    const auto *navigator = chart->findChild<QToolBar *>(QStringLiteral("ChartPNav"));
+    ASSERT_NE(navigator, nullptr);
+    EXPECT_EQ(navigator->actions().size(), 4);
+    EXPECT_EQ(enabled(pageButtons), QList<bool>({false, false, false, false})) << "no pages";
+    chart->SelectRow(5);
+
+    EditPointsPerPage(*chart, 30);
+    EXPECT_EQ(chart->Pages().PointsPerPage(), 30);
+    EXPECT_EQ(chart->EditState().PointsPerPage, 30);
+    EXPECT_EQ(range(), std::pair(day, day + 29 * Minute)) << "page 1: rows 0 to 29";
+    EXPECT_EQ(enabled(pageButtons), QList<bool>({false, false, true, true}));
+    // The table leads: record buttons off, cursor line off, focus on the table.
+    EXPECT_EQ(enabled(recordButtons), QList<bool>({false, false, false, false}));
+    EXPECT_FALSE(chart->CursorActive());
+    EXPECT_FALSE(CursorShown(*chart));
+    EXPECT_EQ(chart->focusWidget(), chart->Table());
+    chart->Plot()->replot();
+    EXPECT_EQ(chart->StatisticsLabels().MaximumText.left(10), QStringLiteral("Max: 29.00"));
+
+    // A zoom inside the page, then "Next page": the zoom is undone first.
+    chart->ZoomTo(day + 10 * Minute, day + 20 * Minute);
+    ASSERT_TRUE(chart->Action(QStringLiteral("ZoomOutBtn"))->isEnabled());
+    chart->Action(QStringLiteral("NextPage"))->trigger();
+    EXPECT_EQ(range(), std::pair(day + 30 * Minute, day + 59 * Minute));
+    EXPECT_FALSE(chart->Action(QStringLiteral("ZoomOutBtn"))->isEnabled());
+    EXPECT_FALSE(chart->Action(QStringLiteral("ZoomInBtn"))->isEnabled());
+    chart->Plot()->replot();
+    EXPECT_EQ(chart->StatisticsLabels().MaximumText.left(10), QStringLiteral("Max: 59.00"));
+    EXPECT_EQ(enabled(pageButtons), QList<bool>({true, true, true, true}));
+
+    // The last page holds the 10 rows left, drawn across the whole chart.
+    chart->ZoomTo(day + 40 * Minute, day + 45 * Minute);
+    chart->Action(QStringLiteral("LastPage"))->trigger();
+    EXPECT_EQ(range(), std::pair(day + 90 * Minute, day + 99 * Minute));
+    EXPECT_EQ(enabled(pageButtons), QList<bool>({true, true, false, false}));
+    // A zoom there goes back to that page, not to another one.
+    chart->ZoomTo(day + 92 * Minute, day + 95 * Minute);
+    chart->ZoomOut();
+    EXPECT_EQ(range(), std::pair(day + 90 * Minute, day + 99 * Minute));
+    chart->Action(QStringLiteral("PriorPage"))->trigger();
+    EXPECT_EQ(range(), std::pair(day + 60 * Minute, day + 89 * Minute));
+
+    // A row chosen in the table brings its page; the cursor line stays off.
+    chart->SelectRow(10);
+    EXPECT_EQ(range(), std::pair(day, day + 29 * Minute));
+    EXPECT_EQ(chart->CursorRow(), 10);
+    EXPECT_FALSE(CursorShown(*chart));
+    // Rows appended make more pages.
+    chart->Action(QStringLiteral("LastPage"))->trigger();
+    chart->Data().AddRow(101, TDateTime(day + 100 * Minute), {1.0, 2.0});
+    chart->RefreshFromData();
+    EXPECT_EQ(range(), std::pair(day + 90 * Minute, day + 100 * Minute)) << "the last page grows";
+    EXPECT_FALSE(chart->Action(QStringLiteral("NextPage"))->isEnabled());
+    for (int i = 101; i < 121; ++i)
+        chart->Data().AddRow(static_cast<std::uint32_t>(i + 1), TDateTime(day + i * Minute), {1.0, 2.0});
+    chart->RefreshFromData();
+    EXPECT_EQ(range(), std::pair(day + 90 * Minute, day + 119 * Minute));
+    EXPECT_TRUE(chart->Action(QStringLiteral("NextPage"))->isEnabled());
+
+    // Back to every point: the record buttons and the cursor line serve again.
+    EditPointsPerPage(*chart, 0);
+    EXPECT_EQ(enabled(pageButtons), QList<bool>({false, false, false, false}));
+    EXPECT_EQ(enabled(recordButtons), QList<bool>({true, true, true, true}));
+    EXPECT_TRUE(chart->CursorActive());
+    EXPECT_TRUE(CursorShown(*chart));
+    EXPECT_LT(range().first, day);
+    EXPECT_GT(range().second, day + 120 * Minute);
 }
 
 TEST_F(DataChartTest, ThePrintedChartKeepsItsProportionsAtAnyResolution)

@@ -157,6 +157,22 @@ TEST_F(ReconvertDataTest, CopiesAreNumberedOnAndANameInUseIsSkipped)
     EXPECT_EQ(kept.readAll(), "someone else's");
 }
 
+TEST_F(ReconvertDataTest, ACounterThatCannotBeSavedIsReportedAndTheCopyStands)
+{
+    // A folder where the recorder's settings file should be.
+    ASSERT_TRUE(QDir().mkpath(Path("C0123.INI")));
+    ASSERT_TRUE(FileReconvertDataExecute(QString(), false, steps));
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_TRUE(boxes[0].Text.startsWith("The reconversion number 1 could not be saved:\r" + Path("C0123.INI") + ": "))
+        << boxes[0].Text.toStdString();
+    EXPECT_FALSE(boxes[0].Text.contains("not available"));
+    EXPECT_EQ(boxes[0].Caption, "Reconversion");
+    EXPECT_EQ(boxes[0].Flags & MB_ICONMASK, MB_ICONWARNING);
+    EXPECT_TRUE(Shell().NumberedCopyMade);
+    EXPECT_TRUE(QFile::exists(Path("3/1-3C0123.CIT")));
+    EXPECT_TRUE(EventLogText().contains("The reconversion number 1 could not be saved")) << EventLogText().toStdString();
+}
+
 TEST_F(ReconvertDataTest, AFolderThatCannotBeMadeIsShownAndEndsTheRun)
 {
     RecordedSteps::Write(Path("3"), "a file where the folder should be");

@@ -1,10 +1,12 @@
 #include "shell/text_viewer/view_commands.h"
 
+#include "core/util/kelvara_utils.h"
 #include "platform/app_paths.h"
 #include "shell_test_support.h"
 
 #include <QDir>
 #include <QFile>
+#include <QUrl>
 
 using namespace pelagon;
 using namespace pelagon::test;
@@ -72,6 +74,33 @@ TEST_F(HelpFolderTest, TheDataFolderComesBeforeTheProgramFolder)
     file.close();
     EXPECT_EQ(FindHelpFile(name), file.fileName());
     EXPECT_EQ(ScreenshotsFolder(), QDir(DataFolder()).filePath("Screenshots"));
+}
+
+TEST_F(HelpFolderTest, AMissingHelpFileIsNamedWithTheFoldersSearched)
+{
+    QStringList opened;
+    const TShellOpener previous = SetShellOpener([&](const QUrl &url) {
+        opened.append(url.toLocalFile());
+        return true;
+    });
+    const QString name = QStringLiteral("Tessel Zerva-T.pdf");
+    EXPECT_EQ(OpenHelpFile(name), "The help file Tessel Zerva-T.pdf was not found in\r" +
+                                      QDir(DataFolder()).filePath("hlp") + "\r" +
+                                      QDir(ProgramFolder()).filePath("Hlp"));
+    EXPECT_TRUE(opened.isEmpty());
+
+    ASSERT_TRUE(EnsureFolder(QDir(DataFolder()).filePath("hlp")));
+    QFile file(QDir(DataFolder()).filePath("hlp/" + name));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    EXPECT_EQ(OpenHelpFile(name), QString());
+    EXPECT_EQ(opened, QStringList{file.fileName()});
+
+    // Any other fault names the file.
+    SetShellOpener([](const QUrl &) { return false; });
+    EXPECT_EQ(OpenHelpFile(name),
+              "There is no application associated with the given file name extension.\r" + file.fileName());
+    SetShellOpener(previous);
 }
 
 } // namespace

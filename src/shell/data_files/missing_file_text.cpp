@@ -1,0 +1,44 @@
+#include "shell/data_files/missing_file_text.h"
+
+#include "core/state/core_state.h"
+
+#include <QFileInfo>
+
+namespace pelagon {
+
+namespace {
+
+QString DerivedFileHint(const QString &kind, const QString &option, const QString &settingsItem, bool made)
+{
+    QString text = QStringLiteral("\rA ") + kind + QStringLiteral(" file is written by File > Reconvert Data while \"") +
+                   option + QStringLiteral("\" is ticked in Settings > ") + settingsItem;
+    text += made ? QStringLiteral(".") : QStringLiteral("; it is not ticked now.");
+    return text;
+}
+
+} // namespace
+
+QString MissingFileText(const QString &file, bool makeTsd, bool makeRoc)
+{
+    QString text = file + QStringLiteral(" does not exist.");
+    const QString extension = QFileInfo(file).suffix().toUpper();
+    if (extension == u"TSD")
+        text += DerivedFileHint(QStringLiteral("TSD"), QStringLiteral("Make TSD file when converting DAD -> DAT"),
+                                QStringLiteral("TSD"), makeTsd);
+    else if (extension == u"ROC")
+        text += DerivedFileHint(QStringLiteral("ROC"), QStringLiteral("Make ROC file when converting DAD->DAT"),
+                                QStringLiteral("ROC"), makeRoc);
+    else if (extension == u"MDT")
+        text += QStringLiteral("\rThe download definition is written when this program starts a measurement "
+                               "sequence (Recorder > Start New Measurement Sequence); no start of this sequence "
+                               "here wrote one.");
+    return text;
+}
+
+QString MissingFileText(const QString &file)
+{
+    const CoreState &core = Core();
+    return MissingFileText(file, core.MakeTsdFile, core.MakeRocFile);
+}
+
+} // namespace pelagon
