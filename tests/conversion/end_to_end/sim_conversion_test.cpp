@@ -474,7 +474,9 @@ std::pair<std::string, std::string> TimeAfterStart(long long seconds)
 // conversion gives every measurement its .DAT row and writes each sample to
 // the .HAT under its measurement's time and its place in the burst, and to
 // the .HAS under the burst clock, which starts at the first burst's
-// measurement and goes on a second a sample through all the bursts.
+// measurement and goes on a second a sample through all the bursts: with
+// measurements 15 minutes apart the second burst's clock starts 10 minutes
+// after the first's, not at its own measurement.
 TEST_F(SimConversionTest, HeartRateBurstsConvertIntoTheBurstFilesSampleBySample)
 {
     struct TBurstCase {
@@ -488,8 +490,12 @@ TEST_F(SimConversionTest, HeartRateBurstsConvertIntoTheBurstFilesSampleBySample)
         {TesselHeartRFnr, std::nullopt, 100},
         {TesselSarvoHRTnr, std::nullopt, 100},
     };
+    constexpr int Interval = 15 * 60; // seconds
     const auto heartRateFlag = [](TRecorderSim &r) {
         r.SetRidRegister(66, static_cast<std::uint8_t>(r.Rid()[66] | 0x10));
+        // Interval 1's length in seconds, low byte first.
+        r.SetRidRegister(67, Interval & 0xFF);
+        r.SetRidRegister(68, Interval >> 8);
     };
     for (const TBurstCase &c : cases) {
         SCOPED_TRACE(::testing::Message() << "type " << TypeNumber(c.Type) << " firmware "
@@ -512,7 +518,7 @@ TEST_F(SimConversionTest, HeartRateBurstsConvertIntoTheBurstFilesSampleBySample)
             const Fields &row = rows[k];
             const TSimExpected &e = recording.Measurements[k];
             const std::string where = std::to_string(e.Number) + ": ";
-            const auto [date, time] = MeasurementTime(e.Number);
+            const auto [date, time] = TimeAfterStart(static_cast<long long>(Interval) * (e.Number - 1));
             if (row.size() < 6 || row[0] != std::to_string(e.Number) || row[1] != date || row[2] != time) {
                 faults.push_back(where + (row.empty() ? "" : row[0]) + " in " + std::to_string(row.size()) + " columns");
                 continue;
@@ -537,7 +543,7 @@ TEST_F(SimConversionTest, HeartRateBurstsConvertIntoTheBurstFilesSampleBySample)
                 continue;
             }
             ASSERT_EQ(e.Burst.size(), static_cast<std::size_t>(sim::BurstSamples));
-            const auto [date, time] = MeasurementTime(e.Number);
+            const auto [date, time] = TimeAfterStart(static_cast<long long>(Interval) * (e.Number - 1));
             for (int k = 0; k < sim::BurstSamples; ++k, ++line) {
                 if (line >= hat.size() || line >= has.size())
                     break;
@@ -546,8 +552,8 @@ TEST_F(SimConversionTest, HeartRateBurstsConvertIntoTheBurstFilesSampleBySample)
                 char place[8];
                 std::snprintf(place, sizeof place, ".%03d", k);
                 const Fields hatRow{number, date, time + place, value};
-                // The first burst is measurement 2's, ten minutes after the start.
-                const auto [clockDate, clockTime] = TimeAfterStart(600 + static_cast<long long>(line));
+                // The first burst is measurement 2's.
+                const auto [clockDate, clockTime] = TimeAfterStart(Interval + static_cast<long long>(line));
                 const Fields hasRow{number, clockDate, clockTime, value};
                 if (hat[line] != hatRow)
                     faults.push_back(".HAT line " + std::to_string(line) + ": " + number + " " + date + " " + time +
