@@ -150,7 +150,7 @@ void PutWordLowFirst(std::vector<std::uint8_t> &bytes, std::uint16_t word)
 
 // The burst recorded with a measurement: ten-bit samples of the heart's
 // signal, here a pattern of the measurement, its heart rate and the
-// sample's place that runs through every bit.
+// sample's place, neighbours unlike and both high bits in use.
 std::vector<int> HeartBurst(int number, int rate)
 {
     std::vector<int> samples(BurstSamples);

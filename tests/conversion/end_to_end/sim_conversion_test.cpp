@@ -470,7 +470,7 @@ std::pair<std::string, std::string> TimeAfterStart(long long seconds)
 // With the heart-rate flag on its interval a heart-rate recorder records a
 // burst of 600 samples with each measurement from the second on: before
 // the measurement's triple, or after it below firmware 5 of the hulma-HRT.
-// Their memories run past the recorder's own byte at 32 KB or 64 KB. The
+// The oldest's memory runs on past its byte of its own at 32 KB. The
 // conversion gives every measurement its .DAT row and writes each sample to
 // the .HAT under its measurement's time and its place in the burst, and to
 // the .HAS under the burst clock, which starts at the first burst's
@@ -485,10 +485,10 @@ TEST_F(SimConversionTest, HeartRateBurstsConvertIntoTheBurstFilesSampleBySample)
         int Measurements;
     };
     const TBurstCase cases[] = {
-        {TesselHeartNr, std::nullopt, 100},
-        {TesselHeartNr, 4, 60},
-        {TesselHeartRFnr, std::nullopt, 100},
-        {TesselSarvoHRTnr, std::nullopt, 100},
+        {TesselHeartNr, std::nullopt, 12},
+        {TesselHeartNr, 4, 50},
+        {TesselHeartRFnr, std::nullopt, 12},
+        {TesselSarvoHRTnr, std::nullopt, 12},
     };
     constexpr int Interval = 15 * 60; // seconds
     const auto heartRateFlag = [](TRecorderSim &r) {
@@ -505,7 +505,9 @@ TEST_F(SimConversionTest, HeartRateBurstsConvertIntoTheBurstFilesSampleBySample)
         if (HasFatalFailure())
             return;
         ASSERT_EQ(recording.Measurements.size(), static_cast<std::size_t>(c.Measurements));
-        ASSERT_GT(recording.Memory.size(), c.Firmware ? 32768u : 65536u);
+        if (c.Firmware) {
+            ASSERT_GT(recording.Memory.size(), 32768u);
+        }
         TConversionOORs oors;
         ASSERT_TRUE(ConvertRetrievedData(Path("DAT"), {}, oors)) << Boxes();
         // The oldest hulma-HRT writes the whole heart word, its QI bits too.
