@@ -139,7 +139,11 @@ QString Description()
         "    and 21 (pressure) and a temperature spike at 30; for it interval 1 loses its\n"
         "    per-interval option, the Vostrels get an inner-temperature calibration and the\n"
         "    Vostrel CTD and TD no pressure compensation; --expected writes what each\n"
-        "    measurement's counts stand for.\n\n"
+        "    measurement's counts stand for. --register values are set before it records and\n"
+        "    again after: --register 1=16 makes types 2 (from firmware 11), 4 (below 17), 5, 15\n"
+        "    and 16 the -T recorder, two temperatures a triple, 1=32 the -P recorder, two\n"
+        "    pressures; on the heart-rate types 23, 26 and 29 --register 66=16 records a burst of\n"
+        "    600 ten-bit samples with each measurement from the second on.\n\n"
         "The pop-up recorder (type 32) and its satellite transceiver:\n"
         "  - it answers the transceiver commands; the chip's status bytes, its 27-byte version\n"
         "    text, the 39-byte Tx package, the filter mode, the measurements and the contents of\n"
@@ -294,6 +298,24 @@ int main(int argc, char *argv[])
     }
 
     pelagon::sim::TRecorderSim recorder(static_cast<int>(type), static_cast<std::uint16_t>(serial), firmware);
+    std::vector<std::pair<int, std::uint8_t>> registers;
+    for (const QString &text : parser.values(registerOption)) {
+        const QStringList parts = text.split(QLatin1Char('='));
+        long long number = 0;
+        long long value = 0;
+        if (parts.size() != 2 || !ParseNumber(parts[0], 1, static_cast<long long>(recorder.Rid().size()), number) ||
+            !ParseNumber(parts[1], 0, 255, value))
+            return Fail(QStringLiteral("--register needs N=V, N from 1 to %1, V from 0 to 255").arg(recorder.Rid().size()));
+        registers.emplace_back(static_cast<int>(number), static_cast<std::uint8_t>(value));
+    }
+    // Before the memory is recorded, as the registers say what it records
+    // (the sub-type, the interval flags); again afterwards, so that they
+    // stand over what recording sets.
+    const auto setRegisters = [&recorder, &registers]() {
+        for (const auto &[number, value] : registers)
+            recorder.SetRidRegister(number, value);
+    };
+    setRegisters();
     long long baud = recorder.TypeRow().BaudRate;
     if (parser.isSet(baudOption) && !ParseNumber(parser.value(baudOption), 50, 4000000, baud))
         return Fail(QStringLiteral("--baud needs a line speed from 50 to 4000000"));
@@ -375,15 +397,7 @@ int main(int argc, char *argv[])
         recorder.SetRidRegister(43, static_cast<std::uint8_t>(sequence & 0xFF));
         recorder.SetRidRegister(44, static_cast<std::uint8_t>(sequence >> 8));
     }
-    for (const QString &text : parser.values(registerOption)) {
-        const QStringList parts = text.split(QLatin1Char('='));
-        long long number = 0;
-        long long value = 0;
-        if (parts.size() != 2 || !ParseNumber(parts[0], 1, static_cast<long long>(recorder.Rid().size()), number) ||
-            !ParseNumber(parts[1], 0, 255, value))
-            return Fail(QStringLiteral("--register needs N=V, N from 1 to %1, V from 0 to 255").arg(recorder.Rid().size()));
-        recorder.SetRidRegister(static_cast<int>(number), static_cast<std::uint8_t>(value));
-    }
+    setRegisters();
     if (parser.isSet(powerDownOption))
         recorder.SetPowerDown(true);
     for (const QString &text : parser.values(nextOption)) {

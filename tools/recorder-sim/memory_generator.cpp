@@ -21,6 +21,12 @@ constexpr long double MaxCount = 4095;
 // the settings; bit 3 turns on the interval's per-interval option.
 constexpr RegisterImage::Register IntervalOneFlags = 66;
 constexpr RegisterImage::Register RamIntervalOneFlags = 164;
+// On the heart-rate recorders bit 4 of an interval's flags has it record a
+// burst of the heart's signal with each measurement from the second on
+// (the images' sequence runs interval 1 only).
+constexpr std::uint8_t HeartRateIntervalFlag = 0x10;
+// The hulma-HRT writes the burst before its measurement's triple from this firmware on.
+constexpr std::uint8_t HeartBurstFirstFirmware = 5;
 
 // The inner temperature's sensor: gently curved, so that finding its counts
 // takes more than a division.
@@ -29,6 +35,7 @@ constexpr std::array<long double, 6> InnerTemperatureSet{-10.0L, 0.02L, -1e-6L, 
 // How one type lays out a measurement in its memory.
 enum class TForm {
     TemperaturePair,     // a triple of two temperature measurements, word A first
+    PressurePair,        // a triple of two pressure measurements, word A first
     TemperaturePressure, // a triple of temperature (A) and pressure (B)
     TemperatureHeart,    // a triple of temperature (A) and heart word (B)
     TesselCtd,           // three triples, two measurements: T/P, T/P, the two conductivity counts
@@ -62,6 +69,15 @@ constexpr std::uint8_t OrviWordFirmware = 22;
 constexpr std::uint8_t FreezeSubType = 16;
 constexpr RegisterImage::Register FreezeRegister = 150;
 
+// Register 1 of the information image names a sub-type of the Tessel
+// temperature-and-pressure recorders: one that measures temperature only,
+// or pressure only, each two measurements a triple.
+constexpr RegisterImage::Register SubTypeRegister = 1;
+constexpr std::uint8_t TemperatureOnlySubType = 0x10;
+constexpr std::uint8_t PressureOnlySubType = 0x20;
+// The sarvo has its sub-types from this firmware on.
+constexpr std::uint8_t SarvoSubTypeFirmware = 11;
+
 std::optional<TForm> FormOf(int type, std::uint8_t firmware)
 {
     switch (type) {
@@ -85,6 +101,22 @@ std::optional<TForm> FormOf(int type, std::uint8_t firmware)
     case 25: return TForm::VostrelCtd;
     case 1: return TForm::ClassicTriples;
     default: return std::nullopt;
+    }
+}
+
+// The layout of a recorder whose information image is rid: its sub-type
+// may make a temperature-and-pressure recorder one of a single channel.
+TForm FormOf(int type, std::uint8_t firmware, const RegisterImage &rid)
+{
+    const TForm form = *FormOf(type, firmware);
+    const bool hasSubTypes = (type == 2 && firmware >= SarvoSubTypeFirmware) || type == 4 || type == 5 ||
+                             type == 15 || type == 16;
+    if (form != TForm::TemperaturePressure || !hasSubTypes || rid.size() < SubTypeRegister)
+        return form;
+    switch (rid[SubTypeRegister]) {
+    case TemperatureOnlySubType: return TForm::TemperaturePair;
+    case PressureOnlySubType: return TForm::PressurePair;
+    default: return form;
     }
 }
 
@@ -114,6 +146,30 @@ void PutWordLowFirst(std::vector<std::uint8_t> &bytes, std::uint16_t word)
 {
     bytes.push_back(static_cast<std::uint8_t>(word & 0xFF));
     bytes.push_back(static_cast<std::uint8_t>(word >> 8));
+}
+
+// The burst recorded with a measurement: ten-bit samples of the heart's
+// signal, here a pattern of the measurement, its heart rate and the
+// sample's place, neighbours unlike and both high bits in use.
+std::vector<int> HeartBurst(int number, int rate)
+{
+    std::vector<int> samples(BurstSamples);
+    for (int k = 0; k < BurstSamples; ++k)
+        samples[static_cast<std::size_t>(k)] = (number * 53 + rate + k * 29) % 1024;
+    return samples;
+}
+
+std::vector<std::uint8_t> PackBurst(const std::vector<int> &samples)
+{
+    std::vector<std::uint8_t> bytes;
+    bytes.reserve(samples.size() / 4 * 5);
+    for (std::size_t k = 0; k + 3 < samples.size(); k += 4) {
+        const auto group = PackBurstGroup({static_cast<std::uint16_t>(samples[k]), static_cast<std::uint16_t>(samples[k + 1]),
+                                           static_cast<std::uint16_t>(samples[k + 2]),
+                                           static_cast<std::uint16_t>(samples[k + 3])});
+        bytes.insert(bytes.end(), group.begin(), group.end());
+    }
+    return bytes;
 }
 
 // The recorder's calibration, read back from its own information image.
@@ -216,7 +272,11 @@ public:
 
     // The pressure count is compensated for the water's temperature: the
     // recorder stores the count that, once compensated at that temperature,
-    // the pressure polynomial maps onto the pressure.
+    // the pressure polynomial maps onto the pressure. A compensated count
+    // outside the calibration range stands for the whole count it rounds
+    // to: that is the count the range is tested on, and what is left of it.
+    // A recorder that measures no temperature is compensated at the
+    // reference temperature, that is, not at all.
     void Pressure(TSimExpected &m, long double value, TSimOddity oddity) const
     {
         if (!calibration_.Pressure) {
@@ -234,7 +294,10 @@ public:
         else
             count = WholeCount(Inverse(*calibration_.Pressure, value) - shift, maxCount_);
         m.PressureCount = count;
-        m.Pressure = (*calibration_.Pressure)(count + shift);
+        const long double compensated = std::clamp(count + shift, 0.0L, 65535.0L);
+        const long double tested = RoundHalfEven(compensated);
+        const bool outside = tested < SimRawLow || tested > SimRawHigh;
+        m.Pressure = (*calibration_.Pressure)(outside ? tested : compensated);
     }
 
 private:
@@ -276,14 +339,17 @@ class TGenerator {
 public:
     TGenerator(const TSimType &type, std::uint8_t firmware, const RegisterImage &rid, const TSimProfile &profile)
         : profile_(profile),
-          form_(*FormOf(type.Number, firmware)),
+          form_(FormOf(type.Number, firmware, rid)),
           calibration_(ReadCalibration(type, rid)),
           maker_(calibration_, MaxCount),
           plan_(PacketPlan(type, firmware)),
           writer_(sim::MemoryCapacity(type, firmware), BankStarts(plan_, sim::MemoryCapacity(type, firmware)),
                   LeadingByteOffsets(plan_, sim::MemoryCapacity(type, firmware))),
           logicLimit_(rid.size() >= LogicLimitLow ? rid[LogicLimitHigh] * 256 + rid[LogicLimitLow] : 0),
-          capacity_(sim::MemoryCapacity(type, firmware))
+          capacity_(sim::MemoryCapacity(type, firmware)),
+          bursts_(form_ == TForm::TemperatureHeart && rid.size() >= IntervalOneFlags &&
+                  (rid[IntervalOneFlags] & HeartRateIntervalFlag) != 0),
+          burstAfterTriple_(type.Number == 23 && firmware < HeartBurstFirstFirmware)
     {
     }
 
@@ -329,7 +395,8 @@ private:
         auto spiked = [](TSimOddity oddity, long double value, long double spike) {
             return oddity == TSimOddity::Spike ? value + spike : value;
         };
-        maker_.Temperature(m, spiked(t, m.Chosen.Temperature, TemperatureSpike), t);
+        if (RecordsChannel(TSimChannel::Temperature))
+            maker_.Temperature(m, spiked(t, m.Chosen.Temperature, TemperatureSpike), t);
         if (RecordsChannel(TSimChannel::InnerTemperature))
             maker_.InnerTemperature(m, spiked(i, m.Chosen.InnerTemperature, TemperatureSpike), i);
         if (RecordsChannel(TSimChannel::Pressure))
@@ -342,6 +409,8 @@ private:
             m.HeartWord = quality << 10 | rate;
             m.HeartRate = rate;
             m.Quality = quality;
+            if (bursts_ && number > 1)
+                m.Burst = HeartBurst(number, rate);
         }
         return m;
     }
@@ -364,7 +433,7 @@ private:
     bool RecordsChannel(TSimChannel channel) const
     {
         switch (channel) {
-        case TSimChannel::Temperature: return true;
+        case TSimChannel::Temperature: return form_ != TForm::PressurePair;
         case TSimChannel::Pressure:
             return form_ != TForm::TemperaturePair && form_ != TForm::TemperatureHeart && form_ != TForm::OrviWords;
         case TSimChannel::InnerTemperature:
@@ -379,7 +448,8 @@ private:
         // Where the record's first part went: a record that does not fit
         // whole is taken back from there, the filler before it stays.
         std::optional<std::size_t> start;
-        const bool two = form_ == TForm::TemperaturePair || form_ == TForm::TesselCtd || form_ == TForm::ClassicTriples;
+        const bool two = form_ == TForm::TemperaturePair || form_ == TForm::PressurePair || form_ == TForm::TesselCtd ||
+                         form_ == TForm::ClassicTriples;
         // A record of two measurements is written whole, so the profile's
         // count grows to an even one.
         const TSimExpected first = Make(next_);
@@ -394,11 +464,20 @@ private:
         case TForm::TemperaturePair:
             put(PackTriple(Word(first.TemperatureCount), Word(second.TemperatureCount)));
             break;
+        case TForm::PressurePair:
+            put(PackTriple(Word(first.PressureCount), Word(second.PressureCount)));
+            break;
         case TForm::TemperaturePressure:
             put(PackTriple(Word(first.TemperatureCount), Word(first.PressureCount)));
             break;
         case TForm::TemperatureHeart:
+            // The oldest hulma-HRT stores a burst after its measurement's
+            // triple, the later heart-rate recorders before it.
+            if (!first.Burst.empty() && !burstAfterTriple_)
+                put(PackBurst(first.Burst));
             put(PackTriple(Word(first.TemperatureCount), Word(first.HeartWord)));
+            if (!first.Burst.empty() && burstAfterTriple_)
+                put(PackBurst(first.Burst));
             break;
         case TForm::TesselCtd:
             put(PackTriple(Word(first.TemperatureCount), Word(first.PressureCount)));
@@ -541,6 +620,8 @@ private:
     int logicLimit_ = 0;
     bool pairOpen_ = false; // the logic CTD has written the first of a pair
     std::size_t capacity_ = 0;
+    bool bursts_ = false;           // a heart-rate recorder whose interval records bursts
+    bool burstAfterTriple_ = false; // the burst follows its measurement's triple
 };
 
 std::string Number(std::optional<long double> value)
@@ -640,6 +721,19 @@ std::array<std::uint8_t, 3> PackTriple(std::uint16_t wordA, std::uint16_t wordB)
 {
     return {static_cast<std::uint8_t>(wordA & 0xFF), static_cast<std::uint8_t>(wordB & 0xFF),
             static_cast<std::uint8_t>(((wordB >> 8) & 0x0F) << 4 | ((wordA >> 8) & 0x0F))};
+}
+
+std::array<std::uint8_t, 5> PackBurstGroup(std::array<std::uint16_t, 4> samples)
+{
+    std::array<std::uint8_t, 5> bytes{};
+    std::uint8_t high = 0;
+    for (std::size_t k = 0; k < 4; ++k) {
+        // The last sample taken comes first; its high bits go highest.
+        bytes[3 - k] = static_cast<std::uint8_t>(samples[k] & 0xFF);
+        high = static_cast<std::uint8_t>(high | ((samples[k] >> 8) & 3) << (2 * k));
+    }
+    bytes[4] = high;
+    return bytes;
 }
 
 std::array<std::uint8_t, 3> PackConductivityTriple(std::uint16_t first, std::uint16_t second)
@@ -814,6 +908,20 @@ std::string ExpectedValuesText(const TSimType &type, const TSimRecording &record
                 Number(m.InnerTemperatureCount) + '\t' + Number(m.HeartWord) + '\t' +
                 Number(std::optional<long double>(m.Chosen.Temperature)) + '\t' +
                 Number(std::optional<long double>(m.Chosen.Pressure)) + '\t' + NoteOf(m) + '\n';
+    }
+    const auto hasBurst = [](const TSimExpected &m) { return !m.Burst.empty(); };
+    if (std::none_of(recording.Measurements.begin(), recording.Measurements.end(), hasBurst))
+        return text;
+    text += "# Heart-rate bursts: the measurement's number, then its " + std::to_string(BurstSamples) +
+            " samples in the order taken\n";
+    text += "Nr\tBurst\n";
+    for (const TSimExpected &m : recording.Measurements) {
+        if (m.Burst.empty())
+            continue;
+        text += std::to_string(m.Number);
+        for (const int sample : m.Burst)
+            text += '\t' + std::to_string(sample);
+        text += '\n';
     }
     return text;
 }

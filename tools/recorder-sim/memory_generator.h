@@ -43,6 +43,14 @@ std::array<std::uint8_t, 3> PackTriple(std::uint16_t wordA, std::uint16_t wordB)
 // first word's low byte comes second and its high nibble goes below.
 std::array<std::uint8_t, 3> PackConductivityTriple(std::uint16_t first, std::uint16_t second);
 
+// A heart-rate burst: samples of the heart's signal, ten bits each, four
+// in five bytes.
+inline constexpr int BurstSamples = 600;
+// Four samples in the order taken: the low bytes of the last to the first,
+// then a byte of their high bits, the last's in bits 6-7 down to the
+// first's in bits 0-1.
+std::array<std::uint8_t, 5> PackBurstGroup(std::array<std::uint16_t, 4> samples);
+
 // What the recorder leaves in the bytes at a bank's end that hold no record.
 inline constexpr std::uint8_t BankFiller = 0xFF;
 // The byte of its own that opens a packet of the heart-rate recorders.
@@ -132,7 +140,10 @@ TSimProfile RealisticProfile(int measurements);
 // Per measurement, what the stored counts stand for. Values are those of
 // the whole counts the recorder stored (what the chosen values became), by
 // the recorder's own polynomials; a channel the type does not record, or
-// whose calibration its image lacks, has none.
+// whose calibration its image lacks, has none. A pressure count is
+// compensated for the measured temperature first, and where that
+// compensated count lies outside the calibration range (200..3900) the
+// value is that of the whole count it rounds to.
 struct TSimExpected {
     int Number = 0; // the measurement number a conversion gives it, from 1
     int Taken = 0;  // which of the recorder's measurements it is, from 1 (a wrapped ring's differs)
@@ -146,6 +157,7 @@ struct TSimExpected {
     std::optional<long double> InnerTemperature;
     std::optional<int> HeartRate;
     std::optional<int> Quality;
+    std::vector<int> Burst; // the heart-rate burst recorded with it, in the order taken; empty for none
     TSimOddity Oddity = TSimOddity::None;
     TSimChannel OddChannel = TSimChannel::Temperature;
 };
@@ -181,7 +193,14 @@ void PrepareRealisticImages(const TSimType &type, std::uint8_t firmware, Registe
 // The memory a recorder of type with that information image records for the
 // profile, and what each measurement should convert to. Stops early when the
 // memory is full; a type that stores two measurements a record stores them
-// whole, so an odd count grows by one. Throws std::invalid_argument where HasRealisticMemory is false.
+// whole, so an odd count grows by one. The image decides what is recorded
+// beyond the type's layout: sub-type 0x10 in register 1 makes a Tessel
+// temperature-and-pressure recorder (the sarvo from firmware 11) measure
+// two temperatures a triple, 0x20 two pressures; bit 4 of interval 1's
+// flags (register 66) has a heart-rate recorder record a burst with each
+// measurement from the second on, before the measurement's triple (after
+// it on the hulma-HRT below firmware 5). Throws std::invalid_argument where
+// HasRealisticMemory is false.
 TSimRecording GenerateRecording(const TSimType &type, std::uint8_t firmware, const RegisterImage &rid,
                                 const TSimProfile &profile);
 
@@ -196,7 +215,9 @@ struct TSimCounts {
 TSimCounts CountsOf(const TSimType &type, const RegisterImage &rid, const TSimPhysical &value);
 
 // The expected values as text, one tab-separated line per measurement under
-// a heading line; "-" where a measurement has no value.
+// a heading line; "-" where a measurement has no value. A recording with
+// heart-rate bursts adds a second table: per burst the measurement's
+// number and its samples in the order taken.
 std::string ExpectedValuesText(const TSimType &type, const TSimRecording &recording);
 
 } // namespace pelagon::sim

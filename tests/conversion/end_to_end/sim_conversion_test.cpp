@@ -39,6 +39,7 @@
 #include <future>
 #include <iterator>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -190,14 +191,21 @@ protected:
     void Download(TLoggerType type, int measurements, sim::TSimRecording &recording,
                   const std::function<void(TRecorderSim &)> &prepare = {}, std::uint16_t serial = 57)
     {
+        Download(type, sim::RealisticProfile(measurements), recording, prepare, serial);
+    }
+    // The same with a profile of its own, at a firmware of the test's choice.
+    void Download(TLoggerType type, const sim::TSimProfile &profile, sim::TSimRecording &recording,
+                  const std::function<void(TRecorderSim &)> &prepare, std::uint16_t serial = 57,
+                  std::optional<std::uint8_t> firmware = std::nullopt)
+    {
         Reset();
         SetMainWindowServices(std::make_unique<FileWindow>());
         Core().DataDirectory = dir_.path();
-        TRecorderSim recorder(type, serial);
+        TRecorderSim recorder(type, serial, firmware);
         if (prepare)
             prepare(recorder);
-        recording = recorder.UseRealisticMemory(sim::RealisticProfile(measurements));
-        ASSERT_GE(recording.MeasurementCount, measurements);
+        recording = recorder.UseRealisticMemory(profile);
+        ASSERT_GE(recording.MeasurementCount, profile.Measurements);
         ServedRecorder served(recorder);
         ASSERT_FALSE(served.Path().isEmpty());
         LogView view;
@@ -344,6 +352,220 @@ TEST_F(SimConversionTest, EachTypeOfTheEditionConvertsItsDownloadIntoTheValuesIt
         for (std::size_t i = 0; i < std::min<std::size_t>(faults.size(), 8); ++i)
             shown += faults[i] + "\n";
         EXPECT_TRUE(faults.empty()) << faults.size() << " disagreements, the first:\n" << shown;
+    }
+}
+
+// One disagreement a line, the first few of them.
+std::string FirstFaults(const std::vector<std::string> &faults)
+{
+    std::string shown;
+    for (std::size_t i = 0; i < std::min<std::size_t>(faults.size(), 8); ++i)
+        shown += faults[i] + "\n";
+    return std::to_string(faults.size()) + " disagreements, the first:\n" + shown;
+}
+
+// Register 1 of a temperature-and-pressure recorder names its -T (0x10) or
+// -P (0x20) sub-type: each triple then holds two temperatures, or two
+// pressures, word A the first. The connection takes the variant from the
+// register, and the conversion gives each measurement a row of its own:
+// the temperature, or "____" and the pressure.
+TEST_F(SimConversionTest, TheTemperatureOnlyAndPressureOnlyVariantsConvertTwoMeasurementsATriple)
+{
+    constexpr int Measurements = 300;
+    for (const TLoggerType type : {TesselSarvoNr, TesselZervaNr, TesselSarvoFNr, TesselIrvaNr}) {
+        for (const std::uint8_t subType : {std::uint8_t{0x10}, std::uint8_t{0x20}}) {
+            const bool pressureOnly = subType == 0x20;
+            SCOPED_TRACE(::testing::Message() << "type " << TypeNumber(type) << (pressureOnly ? " -P" : " -T"));
+            sim::TSimRecording recording;
+            Download(type, Measurements, recording, [subType](TRecorderSim &r) { r.SetRidRegister(1, subType); });
+            if (HasFatalFailure())
+                return;
+            ASSERT_TRUE(Core().CurrentLogger.IsTVariant());
+            ASSERT_EQ(Core().ModelNameSuffixIndex, pressureOnly ? 2 : 1);
+            TConversionOORs oors;
+            ASSERT_TRUE(ConvertRetrievedData(Path("DAT"), {}, oors)) << Boxes();
+
+            const std::vector<Fields> rows = DataRows(Path("DAT"));
+            ASSERT_EQ(recording.Measurements.size(), static_cast<std::size_t>(Measurements));
+            EXPECT_EQ(rows.size(), recording.Measurements.size());
+            const std::string oor = ReadText(Path("OOR"));
+            std::vector<std::string> faults;
+            int outsideSeen = 0;
+            for (std::size_t k = 0; k < std::min(rows.size(), recording.Measurements.size()); ++k) {
+                const Fields &row = rows[k];
+                const TSimExpected &e = recording.Measurements[k];
+                const std::string where = std::to_string(e.Number) + ": ";
+                const std::size_t columns = pressureOnly ? 5 : 4;
+                if (row.size() != columns) {
+                    faults.push_back(where + std::to_string(row.size()) + " columns");
+                    continue;
+                }
+                const auto [date, time] = MeasurementTime(e.Number);
+                if (row[0] != std::to_string(e.Number) || row[1] != date || row[2] != time)
+                    faults.push_back(where + row[0] + " " + row[1] + " " + row[2]);
+                if (pressureOnly) {
+                    if (row[3] != "____")
+                        faults.push_back(where + "temperature column " + row[3]);
+                    if (const auto result = Written(row[4], *e.Pressure, Core().PressureUnits.Decimals); !result)
+                        faults.push_back(where + "pressure: " + result.message());
+                } else if (const auto result = Written(row[3], *e.Temperature, Core().TemperatureUnits.Decimals);
+                           !result) {
+                    faults.push_back(where + "temperature: " + result.message());
+                }
+                // A count outside the calibration range has its line in the
+                // .OOR, and nothing else has one.
+                const bool outside = e.Oddity == TSimOddity::AboveRange || e.Oddity == TSimOddity::BelowRange;
+                const std::string lead = "\t" + std::to_string(e.Number) + "\t" + date + " " + time + "\t";
+                if (outside) {
+                    ++outsideSeen;
+                    if (oor.find(DvLine(e)) == std::string::npos)
+                        faults.push_back(where + "no " + DvLine(e));
+                } else if (oor.find(lead) != std::string::npos) {
+                    faults.push_back(where + "an .OOR line");
+                }
+            }
+            // Temperatures outside at 7 and 13, or the pressure above at 21.
+            EXPECT_EQ(outsideSeen, pressureOnly ? 1 : 2);
+            EXPECT_TRUE(faults.empty()) << FirstFaults(faults);
+        }
+    }
+}
+
+// A pressure count above the calibration range is compensated for the
+// temperature and tested as the whole count it rounds to, and the
+// conversion goes on with that count: at 15.85 °C the stored 4000 is
+// 3984.15 compensated, 199.20 bar (199.21 from the unrounded count).
+TEST_F(SimConversionTest, APressureCountAboveTheRangeConvertsAsItsRoundedCompensatedCount)
+{
+    sim::TSimProfile profile = sim::RealisticProfile(40);
+    for (int k = 0; k < 40; ++k)
+        profile.Values.push_back(sim::RealisticValue(k, 40));
+    profile.Values[20].Temperature = 15.85L;
+    sim::TSimRecording recording;
+    Download(TesselZervaNr, profile, recording, {});
+    if (HasFatalFailure())
+        return;
+    TConversionOORs oors;
+    ASSERT_TRUE(ConvertRetrievedData(Path("DAT"), {}, oors)) << Boxes();
+    const std::vector<Fields> rows = DataRows(Path("DAT"));
+    ASSERT_EQ(rows.size(), 40u);
+    const TSimExpected &e = recording.Measurements[20];
+    ASSERT_EQ(e.Oddity, TSimOddity::AboveRange);
+    ASSERT_EQ(e.OddChannel, sim::TSimChannel::Pressure);
+    ASSERT_EQ(Core().PressureUnits.Decimals, 2);
+    ASSERT_GE(rows[20].size(), 5u);
+    EXPECT_EQ(rows[20][4], "199.20");
+    EXPECT_TRUE(Written(rows[20][4], *e.Pressure, 2));
+    EXPECT_NE(ReadText(Path("OOR")).find(DvLine(e)), std::string::npos);
+}
+
+// The time text of a moment seconds after the first measurement (12:00 on
+// 1 May 2024), in the data file's columns.
+std::pair<std::string, std::string> TimeAfterStart(long long seconds)
+{
+    const QDateTime at = QDateTime(QDate(2024, 5, 1), QTime(12, 0)).addSecs(seconds);
+    return {at.toString(QStringLiteral("dd.MM.yy")).toStdString(), at.toString(QStringLiteral("hh:mm:ss")).toStdString()};
+}
+
+// With the heart-rate flag on its interval a heart-rate recorder records a
+// burst of 600 samples with each measurement from the second on: before
+// the measurement's triple, or after it below firmware 5 of the hulma-HRT.
+// The oldest's memory runs on past its byte of its own at 32 KB. The
+// conversion gives every measurement its .DAT row and writes each sample to
+// the .HAT under its measurement's time and its place in the burst, and to
+// the .HAS under the burst clock, which starts at the first burst's
+// measurement and goes on a second a sample through all the bursts: with
+// measurements 15 minutes apart the second burst's clock starts 10 minutes
+// after the first's, not at its own measurement.
+TEST_F(SimConversionTest, HeartRateBurstsConvertIntoTheBurstFilesSampleBySample)
+{
+    struct TBurstCase {
+        TLoggerType Type;
+        std::optional<std::uint8_t> Firmware;
+        int Measurements;
+    };
+    const TBurstCase cases[] = {
+        {TesselHeartNr, std::nullopt, 12},
+        {TesselHeartNr, 4, 50},
+        {TesselHeartRFnr, std::nullopt, 12},
+        {TesselSarvoHRTnr, std::nullopt, 12},
+    };
+    constexpr int Interval = 15 * 60; // seconds
+    const auto heartRateFlag = [](TRecorderSim &r) {
+        r.SetRidRegister(66, static_cast<std::uint8_t>(r.Rid()[66] | 0x10));
+        // Interval 1's length in seconds, low byte first.
+        r.SetRidRegister(67, Interval & 0xFF);
+        r.SetRidRegister(68, Interval >> 8);
+    };
+    for (const TBurstCase &c : cases) {
+        SCOPED_TRACE(::testing::Message() << "type " << TypeNumber(c.Type) << " firmware "
+                                          << (c.Firmware ? int(*c.Firmware) : -1));
+        sim::TSimRecording recording;
+        Download(c.Type, sim::RealisticProfile(c.Measurements), recording, heartRateFlag, 57, c.Firmware);
+        if (HasFatalFailure())
+            return;
+        ASSERT_EQ(recording.Measurements.size(), static_cast<std::size_t>(c.Measurements));
+        if (c.Firmware) {
+            ASSERT_GT(recording.Memory.size(), 32768u);
+        }
+        TConversionOORs oors;
+        ASSERT_TRUE(ConvertRetrievedData(Path("DAT"), {}, oors)) << Boxes();
+        // The oldest hulma-HRT writes the whole heart word, its QI bits too.
+        const bool wholeWord = c.Firmware.has_value();
+
+        std::vector<std::string> faults;
+        const std::vector<Fields> rows = DataRows(Path("DAT"));
+        EXPECT_EQ(rows.size(), recording.Measurements.size());
+        for (std::size_t k = 0; k < std::min(rows.size(), recording.Measurements.size()); ++k) {
+            const Fields &row = rows[k];
+            const TSimExpected &e = recording.Measurements[k];
+            const std::string where = std::to_string(e.Number) + ": ";
+            const auto [date, time] = TimeAfterStart(static_cast<long long>(Interval) * (e.Number - 1));
+            if (row.size() < 6 || row[0] != std::to_string(e.Number) || row[1] != date || row[2] != time) {
+                faults.push_back(where + (row.empty() ? "" : row[0]) + " in " + std::to_string(row.size()) + " columns");
+                continue;
+            }
+            if (!Written(row[3], *e.Temperature, Core().TemperatureUnits.Decimals))
+                faults.push_back(where + "temperature " + row[3]);
+            if (row[4] != std::to_string(wholeWord ? *e.HeartWord : *e.HeartRate) || row[5] != std::to_string(*e.Quality))
+                faults.push_back(where + "heart " + row[4] + " " + row[5]);
+        }
+        EXPECT_TRUE(faults.empty()) << ".DAT " << FirstFaults(faults);
+
+        faults.clear();
+        const std::vector<Fields> hat = DataRows(Path("HAT"));
+        const std::vector<Fields> has = DataRows(Path("HAS"));
+        const std::size_t samples = static_cast<std::size_t>(c.Measurements - 1) * sim::BurstSamples;
+        EXPECT_EQ(hat.size(), samples);
+        EXPECT_EQ(has.size(), samples);
+        std::size_t line = 0;
+        for (const TSimExpected &e : recording.Measurements) {
+            if (e.Number == 1) {
+                EXPECT_TRUE(e.Burst.empty());
+                continue;
+            }
+            ASSERT_EQ(e.Burst.size(), static_cast<std::size_t>(sim::BurstSamples));
+            const auto [date, time] = TimeAfterStart(static_cast<long long>(Interval) * (e.Number - 1));
+            for (int k = 0; k < sim::BurstSamples; ++k, ++line) {
+                if (line >= hat.size() || line >= has.size())
+                    break;
+                const std::string number = std::to_string(e.Number);
+                const std::string value = std::to_string(e.Burst[static_cast<std::size_t>(k)]);
+                char place[8];
+                std::snprintf(place, sizeof place, ".%03d", k);
+                const Fields hatRow{number, date, time + place, value};
+                // The first burst is measurement 2's.
+                const auto [clockDate, clockTime] = TimeAfterStart(Interval + static_cast<long long>(line));
+                const Fields hasRow{number, clockDate, clockTime, value};
+                if (hat[line] != hatRow)
+                    faults.push_back(".HAT line " + std::to_string(line) + ": " + number + " " + date + " " + time +
+                                     place + " " + value + " expected");
+                if (has[line] != hasRow)
+                    faults.push_back(".HAS line " + std::to_string(line) + ": " + number + " " + clockDate + " " +
+                                     clockTime + " " + value + " expected");
+            }
+        }
+        EXPECT_TRUE(faults.empty()) << FirstFaults(faults);
     }
 }
 

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <stdexcept>
 #include <string>
@@ -275,6 +276,143 @@ TEST(MemoryGenerator, TheTesselCtdStoresTwoMeasurementsInThreeTriples)
     EXPECT_NEAR(static_cast<double>(*recording.Measurements[1].Pressure), 30.0, 1e-12);
 }
 
+// Register 1 makes a temperature-and-pressure recorder one of a single
+// channel: 0x10 two temperatures a triple, 0x20 two pressures, word A the
+// first. A pressure-only recorder has no temperature to compensate for:
+// 30 bar is count 600, 15 bar 300. The sarvo has no sub-types before
+// firmware 11.
+TEST(MemoryGenerator, TheSubTypeRegisterMakesATemperatureOnlyOrAPressureOnlyRecorder)
+{
+    TSimProfile profile = Steady(3, {.Temperature = 20, .Pressure = 30});
+    profile.Values[1] = {.Temperature = 10, .Pressure = 15}; // counts 1200 and 300
+    struct TCase {
+        int Type;
+        std::uint8_t Firmware;
+    };
+    for (const TCase c : {TCase{2, 20}, TCase{2, 11}, TCase{4, 16}, TCase{5, 14}, TCase{15, 14}, TCase{16, 10}}) {
+        SCOPED_TRACE(::testing::Message() << "type " << c.Type << " firmware " << int(c.Firmware));
+        sim::TRecorderSim temperatures(c.Type, 57, c.Firmware);
+        temperatures.SetRidRegister(1, 0x10);
+        const TSimRecording t = temperatures.UseRealisticMemory(profile);
+        // Three measurements are stored as two records of two.
+        ASSERT_EQ(t.Measurements.size(), 4u);
+        ASSERT_EQ(t.Memory.size(), 6u);
+        EXPECT_EQ(Words(t.Memory, 0), std::make_pair(2000, 1200));
+        EXPECT_NEAR(static_cast<double>(*t.Measurements[1].Temperature), 10.0, 1e-12);
+        EXPECT_FALSE(t.Measurements[0].PressureCount);
+        EXPECT_FALSE(t.Measurements[0].Pressure);
+
+        sim::TRecorderSim pressures(c.Type, 57, c.Firmware);
+        pressures.SetRidRegister(1, 0x20);
+        const TSimRecording p = pressures.UseRealisticMemory(profile);
+        ASSERT_EQ(p.Measurements.size(), 4u);
+        ASSERT_EQ(p.Memory.size(), 6u);
+        EXPECT_EQ(Words(p.Memory, 0), std::make_pair(600, 300));
+        EXPECT_EQ(p.Measurements[1].PressureCount, 300);
+        EXPECT_NEAR(static_cast<double>(*p.Measurements[1].Pressure), 15.0, 1e-12);
+        EXPECT_FALSE(p.Measurements[0].TemperatureCount);
+        EXPECT_FALSE(p.Measurements[0].Temperature);
+    }
+    // Other values of the register, and the older sarvo, leave both channels.
+    for (const auto &[firmware, subType] : {std::pair<std::uint8_t, std::uint8_t>{10, 0x10}, {20, 0x40}, {20, 0x00}}) {
+        SCOPED_TRACE(::testing::Message() << "sarvo firmware " << int(firmware) << " sub-type " << int(subType));
+        sim::TRecorderSim sarvo(2, 57, firmware);
+        sarvo.SetRidRegister(1, subType);
+        const TSimRecording recording = sarvo.UseRealisticMemory(profile);
+        ASSERT_EQ(recording.Memory.size(), 9u);
+        EXPECT_EQ(Words(recording.Memory, 0), std::make_pair(2000, 620));
+    }
+}
+
+// The pressure count is compensated for the temperature (by -T counts here)
+// and tested against the calibration range as the whole count it rounds
+// to: outside the range that rounded count is what a conversion goes on
+// with. At 15.85 °C the stored 4000 is 3984.15 compensated, tested as
+// 3984: 199.20 bar, not the 199.2075 of the unrounded count. The realistic
+// profile's pressure above the range at measurement 21 lies at 15.8375 °C
+// in a recording of 22,000 measurements.
+TEST(MemoryGenerator, APressureCountOutsideTheRangeStandsForItsRoundedCompensatedCount)
+{
+    TSimProfile profile = sim::RealisticProfile(30);
+    for (int k = 0; k < 30; ++k)
+        profile.Values.push_back(sim::RealisticValue(k, 30));
+    profile.Values[20].Temperature = 15.85L;
+    profile.Values[21] = {.Temperature = 15.85L, .Pressure = 2.0L}; // count 40 + 15.85: below the range
+    profile.Values[22] = {.Temperature = 15.85L, .Pressure = 150.0L}; // 3015.85: inside, not rounded
+    const TSimRecording recording = sim::TRecorderSim(5, 57).UseRealisticMemory(profile);
+    const auto &m = recording.Measurements;
+    ASSERT_EQ(m.size(), 30u);
+    EXPECT_EQ(m[20].PressureCount, 4000);
+    EXPECT_EQ(m[20].Oddity, TSimOddity::AboveRange);
+    EXPECT_NEAR(static_cast<double>(*m[20].Pressure), 199.20, 1e-12);
+    EXPECT_EQ(m[21].PressureCount, 56);
+    EXPECT_EQ(m[21].Oddity, TSimOddity::BelowRange);
+    EXPECT_NEAR(static_cast<double>(*m[21].Pressure), 2.0, 1e-12); // 40.15 tested as 40
+    EXPECT_EQ(m[22].PressureCount, 3016);
+    EXPECT_NEAR(static_cast<double>(*m[22].Pressure), 150.0075, 1e-12);
+
+    const TSimRecording longer = sim::TRecorderSim(5, 57).UseRealisticMemory(sim::RealisticProfile(22000));
+    ASSERT_EQ(longer.Measurements[20].OddChannel, TSimChannel::Pressure);
+    EXPECT_NEAR(static_cast<double>(*longer.Measurements[20].Temperature), 15.8375, 1e-12);
+    EXPECT_NEAR(static_cast<double>(*longer.Measurements[20].Pressure), 199.20, 1e-12);
+}
+
+TEST(MemoryGenerator, PacksFourBurstSamplesIntoFiveBytes)
+{
+    // Taken in the order 0x101, 0x202, 0x303, 0x004: the reader's s4 is the
+    // first, s1 the last, each with its two high bits in the fifth byte.
+    EXPECT_EQ(sim::PackBurstGroup({0x101, 0x202, 0x303, 0x004}),
+              (std::array<std::uint8_t, 5>{0x04, 0x03, 0x02, 0x01, 0b00'11'10'01}));
+}
+
+// Ten-bit samples as the burst reader takes them from a quint: s1 = B1 +
+// 256 ((B5 shr 6) and 3), ... s4 = B4 + 256 (B5 and 3), written s4 first.
+std::vector<int> BurstAt(const std::vector<std::uint8_t> &memory, std::size_t at)
+{
+    std::vector<int> samples;
+    for (int group = 0; group < 150; ++group, at += 5) {
+        const std::uint8_t high = memory[at + 4];
+        for (int s = 3; s >= 0; --s)
+            samples.push_back(memory[at + static_cast<std::size_t>(s)] + 256 * ((high >> (6 - 2 * s)) & 3));
+    }
+    return samples;
+}
+
+// With the heart-rate flag on interval 1 each measurement from the second
+// on has a burst of 600 samples, 750 bytes, before its triple; the oldest
+// hulma-HRT writes it after the triple instead.
+TEST(MemoryGenerator, AHeartRateIntervalRecordsABurstWithEachMeasurementFromTheSecond)
+{
+    TSimProfile profile = Steady(3, {.Temperature = 20, .HeartRate = 70});
+    profile.Values[1].HeartRate = 80;
+    for (const std::uint8_t firmware : {15, 4}) {
+        SCOPED_TRACE(int(firmware));
+        sim::TRecorderSim heart(23, 57, firmware);
+        heart.SetRidRegister(66, static_cast<std::uint8_t>(heart.Rid()[66] | 0x10));
+        const TSimRecording recording = heart.UseRealisticMemory(profile);
+        ASSERT_EQ(recording.Measurements.size(), 3u);
+        EXPECT_TRUE(recording.Measurements[0].Burst.empty());
+        const std::vector<int> &burst = recording.Measurements[1].Burst;
+        ASSERT_EQ(burst.size(), 600u);
+        EXPECT_EQ(recording.Measurements[2].Burst.size(), 600u);
+        // Both high bits of a ten-bit sample are used, and no two neighbours are alike.
+        EXPECT_GE(*std::max_element(burst.begin(), burst.end()), 768);
+        EXPECT_LT(*std::min_element(burst.begin(), burst.end()), 256);
+        EXPECT_NE(burst[0], burst[1]);
+        // The leading byte, then three triples and two bursts.
+        ASSERT_EQ(recording.Memory.size(), 1u + 3u * 3u + 2u * 750u);
+        EXPECT_EQ(Words(recording.Memory, 1), std::make_pair(2000, 70));
+        const std::size_t second = firmware >= 5 ? 4 + 750 : 4;
+        EXPECT_EQ(Words(recording.Memory, second), std::make_pair(2000, 80));
+        EXPECT_EQ(BurstAt(recording.Memory, firmware >= 5 ? 4 : 7), burst);
+        EXPECT_EQ(BurstAt(recording.Memory, firmware >= 5 ? 757 : 760), recording.Measurements[2].Burst);
+    }
+    // Without the flag there is none.
+    const TSimRecording plain = sim::TRecorderSim(29, 57).UseRealisticMemory(profile);
+    EXPECT_EQ(plain.Memory.size(), 10u);
+    EXPECT_TRUE(plain.Measurements[1].Burst.empty());
+}
+
 // Measurements 7 and 13 carry temperature counts outside the calibration
 // range 200..3900, 21 a pressure count above it, 30 a spike of 8 °C.
 TEST(MemoryGenerator, TheRealisticProfileHasItsOdditiesWhereItSays)
@@ -420,6 +558,22 @@ TEST(MemoryGenerator, TheExpectedValuesText)
               "pressure in bar\n"
               "Nr\tT\tP\tTi\tHR\tQI\tT count\tP count\tTi count\tHR word\tChosen T\tChosen P\tNote\n"
               "1\t20.000000\t30.000000\t-\t-\t-\t2000\t620\t-\t-\t20.000000\t30.000000\t\n");
+}
+
+TEST(MemoryGenerator, TheExpectedValuesTextListsTheBursts)
+{
+    sim::TRecorderSim heart(26, 57);
+    heart.SetRidRegister(66, 0x10);
+    const TSimRecording recording = heart.UseRealisticMemory(Steady(2, {.Temperature = 20, .HeartRate = 75}));
+    const std::string text = sim::ExpectedValuesText(heart.TypeRow(), recording);
+    const std::string table = "# Heart-rate bursts: the measurement's number, then its 600 samples in the order taken\n"
+                              "Nr\tBurst\n2";
+    const auto at = text.find(table);
+    ASSERT_NE(at, std::string::npos) << text.substr(0, 400);
+    std::string row = "2";
+    for (const int sample : recording.Measurements[1].Burst)
+        row += '\t' + std::to_string(sample);
+    EXPECT_EQ(text.substr(at + table.size() - 1), row + '\n');
 }
 
 } // namespace
