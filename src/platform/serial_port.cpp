@@ -12,6 +12,7 @@
 #include <utility>
 
 #include <fcntl.h>
+#include <linux/serial.h>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
@@ -301,6 +302,21 @@ bool SerialPort::Purge()
     if (tcflush(fd_, TCIFLUSH) != 0)
         return Fail(QStringLiteral("Cannot clear the buffers of %1: %2").arg(devicePath_, SystemError(errno)));
     return true;
+}
+
+std::optional<SerialLineErrorCounts> SerialPort::LineErrorCounts() const
+{
+    if (fd_ < 0)
+        return std::nullopt;
+    serial_icounter_struct counters{};
+    int result;
+    do
+        result = ioctl(fd_, TIOCGICOUNT, &counters);
+    while (result != 0 && errno == EINTR);
+    if (result != 0)
+        return std::nullopt;
+    return SerialLineErrorCounts{static_cast<std::uint32_t>(counters.overrun),
+                                 static_cast<std::uint32_t>(counters.buf_overrun)};
 }
 
 SerialReadResult SerialPort::Read(std::uint8_t *buffer, std::size_t count, int intervalMs, int totalMs,

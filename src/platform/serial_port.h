@@ -5,12 +5,22 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 
 namespace pelagon {
 
 class WakeEvent;
 
 enum class SerialResult { Ok, Timeout, Woken, Error };
+
+// What the driver of a serial port has counted of lost input since the
+// port came up.
+struct SerialLineErrorCounts {
+    std::uint32_t Overrun = 0;       // bytes the UART lost before they were taken in
+    std::uint32_t BufferOverrun = 0; // bytes lost because the input buffer was full
+
+    bool operator==(const SerialLineErrorCounts &) const = default;
+};
 
 struct SerialReadResult {
     SerialResult Status;
@@ -70,6 +80,10 @@ public:
     // totalMs in all. Count says how many bytes went out.
     SerialReadResult Write(const std::uint8_t *data, std::size_t count, int totalMs,
                            const WakeEvent *wake = nullptr);
+
+    // The driver's line-error counters; nothing when the port is closed or
+    // its driver keeps none (a pseudo-terminal, some USB adapters).
+    std::optional<SerialLineErrorCounts> LineErrorCounts() const;
 
     // The last failure, naming the device.
     QString ErrorText() const { return errorText_; }

@@ -249,6 +249,16 @@ TEST_F(SerialPortTest, ModemLinesOnAPseudoTerminalAreRemembered)
     EXPECT_FALSE(port.Rts());
 }
 
+TEST_F(SerialPortTest, APseudoTerminalKeepsNoLineErrorCounters)
+{
+    // Its driver answers the counter request with an error: nothing to watch.
+    pty.Send("abc");
+    ASSERT_EQ(ReadText(3, 0, 5000).second, "abc");
+    EXPECT_EQ(port.LineErrorCounts(), std::nullopt);
+    port.Close();
+    EXPECT_EQ(port.LineErrorCounts(), std::nullopt);
+}
+
 TEST_F(SerialPortTest, PurgeDropsWaitingInput)
 {
     pty.Send("abc");

@@ -10,6 +10,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace pelagon {
@@ -80,6 +81,11 @@ public:
     void SetWakeEvent(const WakeEvent *wake) override { wake_ = wake; }
     QString ErrorText() const override { return errorText_; }
 
+    std::optional<SerialLineErrorCounts> LineErrorCounts() const override { return lineErrors_; }
+    // The driver's counters of lost input from now on; nothing (the start)
+    // as on a pseudo-terminal.
+    void SetLineErrorCounts(std::optional<SerialLineErrorCounts> counts) { lineErrors_ = counts; }
+
     // Reads and writes work without Open, as a USB device does; off by default.
     void SetAlwaysOpen(bool alwaysOpen) { alwaysOpen_ = alwaysOpen; }
 
@@ -103,6 +109,7 @@ private:
     WakeEvent idleWake_;
     QString path_;
     QString errorText_;
+    std::optional<SerialLineErrorCounts> lineErrors_;
     int baudRate_ = 0;
     int readTotalConstant_ = 2000;
     int vanishAfter_ = -1; // written bytes left before the device disappears; -1: never

@@ -312,7 +312,8 @@ void WriteTemperaturePairWithGap(TRecordPass &pass, const TRecordOutputs &out, s
     WriteTemperaturePairRows(pass, out, secondRaw, true);
 }
 
-void WritePressurePair(TRecordPass &pass, const TRecordOutputs &out, std::uint16_t firstRaw, std::uint16_t secondRaw)
+void WritePressurePair(TRecordPass &pass, const TRecordOutputs &out, std::uint16_t firstRaw, std::uint16_t secondRaw,
+                       TPressurePairColumns columns)
 {
     const CoreState &core = Core();
     const std::array<std::uint16_t, 2> raws{firstRaw, secondRaw};
@@ -341,7 +342,8 @@ void WritePressurePair(TRecordPass &pass, const TRecordOutputs &out, std::uint16
             row.clear();
             const std::array<TRowValue, 2> values{TRowValue{0, 0, false},
                                                   TRowValue{p.Value, core.PressureUnits.Decimals, true}};
-            AppendDatRow(row, out.Format, pass.MeasNr, dateTime, values);
+            const bool gap = columns == TPressurePairColumns::TemperatureGap;
+            AppendDatRow(row, out.Format, pass.MeasNr, dateTime, std::span(values).subspan(gap ? 0 : 1));
             row.append(pass.Samples.PuText.toLatin1().toStdString());
             out.Dat->appendLine(row);
         }
@@ -364,7 +366,7 @@ void WriteTemperaturePressureRecord(TRecordPass &pass, const TRecordOutputs &out
         return;
     }
     if (pass.Switches.SecondaryRow) {
-        WritePressurePair(pass, out, rawT, rawP);
+        WritePressurePair(pass, out, rawT, rawP, TPressurePairColumns::TemperatureGap);
         return;
     }
 

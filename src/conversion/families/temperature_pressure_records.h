@@ -119,9 +119,13 @@ void WriteTemperaturePair(TRecordPass &pass, const TRecordOutputs &out, std::uin
 // The same for a family whose second channel the record does not carry:
 // its column is written as missing in both rows.
 void WriteTemperaturePairWithGap(TRecordPass &pass, const TRecordOutputs &out, std::uint16_t secondRaw);
-// Two pressure samples, one row each, the temperature column missing.
-void WritePressurePair(TRecordPass &pass, const TRecordOutputs &out, std::uint16_t firstRaw,
-                       std::uint16_t secondRaw);
+// Where a pressure pair's rows come from: a temperature-and-pressure
+// recorder's secondary rows, whose temperature column stays empty, or a
+// pressure-only variant, whose .DAT has no temperature column at all.
+enum class TPressurePairColumns { TemperatureGap, PressureOnly };
+// Two pressure samples, one row each.
+void WritePressurePair(TRecordPass &pass, const TRecordOutputs &out, std::uint16_t firstRaw, std::uint16_t secondRaw,
+                       TPressurePairColumns columns);
 // One temperature and one pressure sample in one row, or a pair routine when
 // the interval switches ask for it (then rawT and rawP are the two samples
 // of that pair). The temperature arrives converted when no pair is asked for.

@@ -208,7 +208,7 @@ bool ConvertPressurePair(TPassContext &ctx)
     ctx.pass.Samples.Temperature[0] = TTemperatureSample{};
     ctx.pass.Samples.Temperature[0].Celsius = Conversion().References.Pressure;
     ctx.pass.Samples.TemperatureDvOut = false;
-    WritePressurePair(ctx.pass, ctx.out, ctx.words.A, ctx.words.B);
+    WritePressurePair(ctx.pass, ctx.out, ctx.words.A, ctx.words.B, TPressurePairColumns::PressureOnly);
     return true;
 }
 

@@ -1,11 +1,13 @@
 #pragma once
 
+#include "platform/serial_port.h"
 #include "platform/wake_event.h"
 
 #include <QString>
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 
 namespace pelagon {
@@ -72,6 +74,8 @@ public:
     virtual void SetWakeEvent(const WakeEvent *wake) = 0;
     // The last failure in words.
     virtual QString ErrorText() const = 0;
+    // The driver's counters of lost input; nothing where the port keeps none.
+    virtual std::optional<SerialLineErrorCounts> LineErrorCounts() const { return std::nullopt; }
 };
 
 } // namespace pelagon

@@ -98,7 +98,11 @@ std::size_t TForm2::ReadBytes(std::span<std::uint8_t> buffer)
     // its exchange ends with "Esc activation".
     if (buffer.empty() || delay_.Stopped())
         return 0;
-    return ActiveDevice().ReadSmall(buffer);
+    if (usbDevice_)
+        return usbDevice_->ReadSmall(buffer);
+    const std::size_t count = recorderPort_->ReadSmall(buffer);
+    CheckLineErrors();
+    return count;
 }
 
 void TForm2::Purge()
@@ -144,6 +148,28 @@ void TForm2::ComPortError(TComPortError error)
     case TComPortError::Other:
         break;
     }
+}
+
+void TForm2::WatchLineErrors()
+{
+    lineErrors_ = recorderPort_->LineErrorCounts();
+}
+
+void TForm2::CheckLineErrors()
+{
+    if (!lineErrors_)
+        return;
+    const std::optional<SerialLineErrorCounts> now = recorderPort_->LineErrorCounts();
+    if (!now)
+        return;
+    const SerialLineErrorCounts before = *lineErrors_;
+    // Taken whether reported or not: what was lost while nobody listened is
+    // not shown later.
+    lineErrors_ = now;
+    if (now->Overrun != before.Overrun)
+        ComPortError(TComPortError::Overrun);
+    if (now->BufferOverrun != before.BufferOverrun)
+        ComPortError(TComPortError::InputBufferOverflow);
 }
 
 TUsbDeviceChooser SetUsbDeviceChooser(TUsbDeviceChooser chooser)
@@ -224,6 +250,7 @@ bool OpenRecorderPort(TLoggerType type)
         form.Delay().ResetEvent();
         return false;
     }
+    form.WatchLineErrors();
     form.Delay().Wait(link.PowOn);
     link.PortPowered = true;
     return true;
@@ -267,6 +294,7 @@ void CloseRecorderPort()
     TForm2 &form = ComForm();
     LinkState &link = Link();
     const bool closed = form.RecorderPort().Close();
+    form.WatchLineErrors();
     link.PortPowered = false;
     TLogger::LinkClosed();
     if (!closed) {

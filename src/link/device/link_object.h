@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 
 namespace pelagon {
@@ -79,14 +80,22 @@ public:
     void ShowCommError(const QString &context);
     // Line errors are shown only while a recorder operation reports them.
     void ComPortError(TComPortError error);
+    // The serial driver counts the input it lost; there is no event for it,
+    // so the counters are read when the port opens and after every read from
+    // it, and each kind that rose since the last look is a line error. A port
+    // without counters (a pseudo-terminal) reports none.
+    void WatchLineErrors();
 
 private:
+    void CheckLineErrors();
+
     // The wait comes first: the ports hold on to its event until they go.
     TDelay delay_;
     std::unique_ptr<IRecorderPort> recorderPort_;
     std::unique_ptr<IRecorderPort> txPort_;
     TPortLister portLister_;
     std::shared_ptr<ICommunicationDevice> usbDevice_;
+    std::optional<SerialLineErrorCounts> lineErrors_;
 };
 
 // How the user picks a USB communication device of a vendor and product id:

@@ -38,6 +38,7 @@ public:
     void SetReadTotalConstant(int ms) override { readTotalConstant_ = ms; }
     void SetWakeEvent(const WakeEvent *wake) override { wake_ = wake; }
     QString ErrorText() const override { return port_.ErrorText(); }
+    std::optional<SerialLineErrorCounts> LineErrorCounts() const override { return port_.LineErrorCounts(); }
 
 private:
     std::size_t Write(std::span<const std::uint8_t> bytes)

@@ -3,10 +3,10 @@
 #include "conversion/production/conductivity_test_conversion.h"
 #include "core/images/image_errors.h"
 #include "core/results/data_table.h"
+#include "core/services/chart_services.h"
 #include "core/services/main_window_services.h"
 #include "core/services/event_log.h"
 #include "core/services/message_box.h"
-#include "core/services/not_available.h"
 #include "core/state/core_state.h"
 #include "core/state/link_state.h"
 #include "core/util/kelvara_utils.h"
@@ -24,15 +24,18 @@
 #include <QAction>
 #include <QFileDialog>
 
+#include <utility>
+
 namespace pelagon {
 namespace {
 
 constexpr int TestDegree = 7;
 
-// The chart window comes with the charts; until then the table stays in its .DAT.
-void ShowComparisonChart(std::unique_ptr<TData>)
+// Each recorder's comparison opens in a chart window of its own, without
+// point markers; the window owns the table.
+void ShowComparisonChart(std::unique_ptr<TData> table)
 {
-    LogNotAvailable("TDataChart.Create");
+    ChartServices().CreateDataChart(std::move(table), false);
 }
 
 void PutRecorderToSleepCommand(TMainForm &form)

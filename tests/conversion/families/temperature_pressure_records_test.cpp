@@ -89,12 +89,19 @@ TEST_F(TemperaturePressureRecords, PressurePairMarksOnlyTheDatTemperatureColumn)
     tables[0]->SetColumnCount(2);
     out_.Tables = &tables;
     pass_.TwoSampleSwitch = true;
-    WritePressurePair(pass_, out_, 200, 201);
+    WritePressurePair(pass_, out_, 200, 201, TPressurePairColumns::TemperatureGap);
     EXPECT_EQ(pass_.IntervalStep, 2);
     EXPECT_EQ(pass_.IntervalRecordCount, 2);
     EXPECT_EQ(tables[0]->RowCount(), 2);
     EXPECT_EQ(Lines(dab_), (QList<QByteArray>{"1\t04.03.15 10:00:00\t200", "2\t04.03.15 10:00:01\t201"}));
     EXPECT_EQ(Lines(dat_), (QList<QByteArray>{"1\t04.03.15 10:00:00\t____\t0.00", "2\t04.03.15 10:00:01\t____\t0.00"}));
+}
+
+TEST_F(TemperaturePressureRecords, PressureOnlyPairHasNoTemperatureColumn)
+{
+    WritePressurePair(pass_, out_, 200, 201, TPressurePairColumns::PressureOnly);
+    EXPECT_EQ(Lines(dab_), (QList<QByteArray>{"1\t04.03.15 10:00:00\t200", "2\t04.03.15 10:00:01\t201"}));
+    EXPECT_EQ(Lines(dat_), (QList<QByteArray>{"1\t04.03.15 10:00:00\t0.00", "2\t04.03.15 10:00:01\t0.00"}));
 }
 
 TEST_F(TemperaturePressureRecords, FullRecordAndTheSwitchedPairs)

@@ -56,7 +56,8 @@ TEST_F(ConversionPassTest, PressureVariantGivesTwoPressuresFirstFromWordA)
     Core().ModelNameSuffixIndex = 2;
     WriteDad({16, 32, 33});
     ASSERT_TRUE(Convert());
-    EXPECT_EQ(Rows("DAT"), (Lines{"1\t01.02.24\t10:00:00\t____\t2.72", "2\t01.02.24\t10:01:00\t____\t5.44"}));
+    // Pressure is the variant's only column.
+    EXPECT_EQ(Rows("DAT"), (Lines{"1\t01.02.24\t10:00:00\t2.72", "2\t01.02.24\t10:01:00\t5.44"}));
     EXPECT_EQ(Rows("DAB"), (Lines{"1\t01.02.24\t10:00:00\t272", "2\t01.02.24\t10:01:00\t544"}));
     const std::string oor = Text("OOR");
     EXPECT_FALSE(Contains(oor, "Temperature OORS")) << oor;

@@ -3,6 +3,10 @@
 #include "link/device/link_object.h"
 #include "link_fixture.h"
 
+#include <optional>
+#include <span>
+#include <vector>
+
 namespace pelagon {
 namespace {
 
@@ -278,6 +282,80 @@ TEST_F(LinkMessageTest, LineErrorsAreShownOnlyWhileReporting)
         {"An Input buffer overflow has occured", "Communication device error", ErrorBox},
     };
     EXPECT_EQ(Boxes(), expected);
+}
+
+// ---- line errors counted by the serial driver ----
+
+class LineErrorTest : public LinkMessageTest {
+protected:
+    // One byte read from the recorder port, as every exchange does.
+    void ReadAByte()
+    {
+        port->QueueInbound({0x55});
+        std::uint8_t byte = 0;
+        ASSERT_EQ(ComForm().ReadBytes(std::span(&byte, 1)), 1u);
+    }
+
+    const Box overrun{"An overrun has occured", "Communication device error", ErrorBox};
+    const Box overflow{"An Input buffer overflow has occured", "Communication device error", ErrorBox};
+};
+
+struct LineErrorCase {
+    const char *Name;
+    std::optional<SerialLineErrorCounts> AtOpen;
+    std::optional<SerialLineErrorCounts> AfterRead;
+    bool Overrun;
+    bool Overflow;
+};
+
+TEST_F(LineErrorTest, CountersThatRoseDuringAReadShowTheirErrors)
+{
+    const LineErrorCase cases[] = {
+        {"overruns rose", SerialLineErrorCounts{3, 7}, SerialLineErrorCounts{4, 7}, true, false},
+        {"buffer overruns rose", SerialLineErrorCounts{3, 7}, SerialLineErrorCounts{3, 9}, false, true},
+        {"both rose", SerialLineErrorCounts{0, 0}, SerialLineErrorCounts{5, 1}, true, true},
+        {"counters stayed", SerialLineErrorCounts{3, 7}, SerialLineErrorCounts{3, 7}, false, false},
+        {"no counters (a pseudo-terminal)", std::nullopt, std::nullopt, false, false},
+    };
+    Link().ComErrorReporting = true;
+    for (const LineErrorCase &c : cases) {
+        ClearBoxes();
+        port->SetLineErrorCounts(c.AtOpen);
+        ASSERT_TRUE(OpenRecorderPort(TesselZervaNr)) << c.Name;
+        port->SetLineErrorCounts(c.AfterRead);
+        ReadAByte();
+        std::vector<Box> expected;
+        if (c.Overrun)
+            expected.push_back(overrun);
+        if (c.Overflow)
+            expected.push_back(overflow);
+        EXPECT_EQ(Boxes(), expected) << c.Name;
+        CloseRecorderPort();
+    }
+}
+
+TEST_F(LineErrorTest, LossesNobodyListenedForAreNotShownLater)
+{
+    port->SetLineErrorCounts(SerialLineErrorCounts{0, 0});
+    ASSERT_TRUE(OpenRecorderPort(TesselZervaNr));
+    port->SetLineErrorCounts(SerialLineErrorCounts{2, 1});
+    ReadAByte();
+    EXPECT_TRUE(Boxes().empty()) << "no recorder operation reports errors";
+
+    Link().ComErrorReporting = true;
+    ReadAByte();
+    EXPECT_TRUE(Boxes().empty());
+
+    // Whatever the driver counted while the port was closed is not this link's.
+    CloseRecorderPort();
+    port->SetLineErrorCounts(SerialLineErrorCounts{10, 5});
+    ASSERT_TRUE(OpenRecorderPort(TesselZervaNr));
+    ReadAByte();
+    EXPECT_TRUE(Boxes().empty());
+
+    port->SetLineErrorCounts(SerialLineErrorCounts{11, 5});
+    ReadAByte();
+    EXPECT_EQ(Boxes(), std::vector<Box>{overrun});
 }
 
 TEST_F(LinkMessageTest, CommErrorShowsTheCodeTheAdviceAndTheContext)

@@ -1,5 +1,8 @@
 #include "shell/recorder_commands/put_to_sleep.h"
 
+#include "conversion/production/calibration_files.h"
+#include "core/results/data_table.h"
+#include "core/services/chart_services.h"
 #include "core/services/message_box.h"
 #include "core/state/core_state.h"
 #include "core/state/link_state.h"
@@ -9,7 +12,11 @@
 #include "shell_fixture.h"
 
 #include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
+
+#include <memory>
+#include <vector>
 
 namespace pelagon {
 namespace {
@@ -145,6 +152,58 @@ TEST_F(PutToSleep, ProductionToolsRunOnlyInProductionMode)
     RunConductivityTestConversions({run});
     ASSERT_EQ(boxes.size(), 1);
     EXPECT_EQ(boxes[0], QStringLiteral("Test conversion|") + run + QStringLiteral(" could not be read"));
+}
+
+// Counts the chart windows asked for and keeps what each would show.
+class CountingCharts : public IChartServices {
+public:
+    IDataChartWindow *CreateDataChart(std::unique_ptr<TData> data, bool showPoints) override
+    {
+        shown.push_back({data ? data->OutputFileName() : QString(), data ? data->RowCount() : -1, showPoints});
+        return nullptr;
+    }
+    struct Window {
+        QString File;
+        int Rows;
+        bool Points;
+        bool operator==(const Window &) const = default;
+    };
+    std::vector<Window> shown;
+};
+
+TEST_F(PutToSleep, TestConversionShowsTheFitAndTheNoFitComparisonOfEachRecorder)
+{
+    QTemporaryDir dir;
+    const auto write = [&dir](const char *name, const QByteArray &bytes) {
+        QFile file(dir.filePath(QString::fromLatin1(name)));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    };
+    QByteArray run;
+    for (int i = 0; i < 12; ++i)
+        run += "header\r\n";
+    write("RUN.SSM", run + "001C1  S0000101  1 2 3 0 0 0 0\r\n");
+    // Standard seawater at counts 1000 and 2000, in a bath at 15 degrees.
+    write("S0000101.SCD", "1 2\r\n1 1 2.0 1000\r\n1 2 2.0 2000\r\n");
+    const QByteArray label = QByteArray("x").leftJustified(28, ' ');
+    write("S0000101.SCS", QByteArray(79, '-') + "\r\nheading\r\n" + label + "15\r\n" + label + "0\r\n" + label +
+                              "15\r\n");
+    write("S0000101.S11", EncodeConstants({42.914L}));
+
+    auto owned = std::make_unique<CountingCharts>();
+    CountingCharts &charts = *owned;
+    auto before = SetChartServices(std::move(owned));
+    Core().ProductionMode = true;
+    RunConductivityTestConversions({dir.filePath(QStringLiteral("RUN.SSM"))});
+    // Kept until the windows are counted.
+    const auto counted = SetChartServices(std::move(before));
+
+    EXPECT_TRUE(boxes.isEmpty()) << boxes.join(u'\n').toStdString();
+    const QString dat = dir.filePath(QStringLiteral("S0000101.DAT"));
+    const std::vector<CountingCharts::Window> expected{{dat, 2, false}, {dat, 2, false}};
+    EXPECT_EQ(charts.shown, expected) << "one window with the fit, one without";
+    EXPECT_TRUE(QFile::exists(dir.filePath(QStringLiteral("S0000101.SKT"))));
+    EXPECT_TRUE(QFile::exists(dir.filePath(QStringLiteral("S0000101.SKO"))));
 }
 
 } // namespace
