@@ -363,6 +363,8 @@ TEST_F(ClockDrift, NotValidGivesZeros)
         {"an extra measurement", [] { Link().ExtraMeasurements[0] = TExtraMeasurement{500, true}; }},
     };
     for (const Case &c : cases) {
+        // A fresh start for each case, ending the one before.
+        TearDown();
         SetUp();
         ConnectedAt(10, 30);
         c.Arrange();

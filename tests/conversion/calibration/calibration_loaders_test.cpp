@@ -73,6 +73,9 @@ TEST_F(LoaderTest, MessagesOfTheTemperatureAndPressureSetsPerSource)
         {2, 200, QStringLiteral("The Pressure calibration constants in the RBD file\rare erronous."), QStringLiteral("Conversion Error")},
     };
     for (const Case &c : cases) {
+        // A fresh start for each case, ending the one before (the fixture
+        // frames the test with its own SetUp and TearDown).
+        TearDown();
         SetUp();
         Core().CurrentLogger.Model = TesselHulmaNr;
         Core().CalibrationSource = c.source;
@@ -82,7 +85,6 @@ TEST_F(LoaderTest, MessagesOfTheTemperatureAndPressureSetsPerSource)
         ASSERT_EQ(Messages.size(), 1u) << c.text.toStdString();
         EXPECT_EQ(Messages[0].Text, c.text);
         EXPECT_EQ(Messages[0].Caption, c.caption);
-        TearDown();
     }
 }
 

@@ -69,6 +69,9 @@ TEST_F(PowerTest, OpenAndWakeRaisesTheLinesByFamily)
          1050},
     };
     for (const PowerCase &c : cases) {
+        // A fresh start for each case, ending the one before (the fixture
+        // frames the test with its own SetUp and TearDown).
+        TearDown();
         SetUp();
         Link().LinkBaudRate = 4800;
         Link().UsingKelvaraComCable = c.KelvaraComCable;
@@ -76,7 +79,6 @@ TEST_F(PowerTest, OpenAndWakeRaisesTheLinesByFamily)
         EXPECT_EQ(port->Events(), c.Events) << TypeNumber(c.Type);
         EXPECT_EQ(Now(), c.EndMs) << TypeNumber(c.Type);
         EXPECT_TRUE(Link().PortPowered);
-        TearDown();
     }
 }
 

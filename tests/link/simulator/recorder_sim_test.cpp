@@ -439,6 +439,11 @@ void Identify(TLoggerType type)
 TEST_F(SimIdentifyTest, EveryTypeOfTheEditionIsIdentified)
 {
     for (const TLoggerType type : Edition3AllowedTypes) {
+        // A fresh start for each type. The fixture's own SetUp and TearDown
+        // frame the test, so each pass ends the last start before the next:
+        // a SetUp over a SetUp would keep this test's message sink installed
+        // after the test.
+        TearDown();
         SetUp();
         UseType(type);
         Link().LinkBaudRate = static_cast<std::int32_t>(RecorderTypes[type].BaudRate);
@@ -451,7 +456,6 @@ TEST_F(SimIdentifyTest, EveryTypeOfTheEditionIsIdentified)
                   QString::fromUtf8(RecorderTypes[type].ModelName.data(),
                                     static_cast<qsizetype>(RecorderTypes[type].ModelName.size())));
         EXPECT_TRUE(Core().RecorderOnLine);
-        TearDown();
     }
 }
 
