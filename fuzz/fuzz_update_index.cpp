@@ -1,5 +1,6 @@
 // Reads arbitrary bytes as both update index files: every offered file has a
-// name of the accepted form, and the application offer is the archive alone.
+// name of the accepted form, and the application offer is the archive alone,
+// with a size to check it by.
 #include "shell/update/update_index.h"
 
 #include <cstddef>
@@ -29,8 +30,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     Check(offer.Files.size() <= 1, "one archive at most");
     for (const TFile &file : offer.Files) {
         Check(file.Name.startsWith(QStringLiteral("Pelagon.")) && file.Name.endsWith(QStringLiteral(".zip")), "archive name");
-        Check(!file.Name.contains(QLatin1Char('/')) && file.Size >= 0, "archive fields");
+        Check(!file.Name.contains(QLatin1Char('/')) && file.Size > 0, "archive fields");
     }
+    Check(offer.Refusal.isEmpty() || (offer.Files.empty() && offer.ChangeLog.isEmpty()), "a refusal offers nothing");
     const std::vector<TLocalFile> local = {{QStringLiteral("Manual.pdf"), 45000.0, 1}};
     for (const TFile &file : HelpFileList(lines, local)) {
         Check(IsValidHelpFileName(file.Name), "help name");

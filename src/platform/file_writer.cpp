@@ -4,7 +4,11 @@
 #include <QFile>
 #include <QSaveFile>
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 
 namespace pelagon {
 
@@ -13,6 +17,20 @@ namespace {
 // Large enough that a result file of hundreds of megabytes costs few system
 // calls, small enough not to matter beside the data being written.
 constexpr std::size_t BufferCapacity = 256 * 1024;
+
+// A write the system cut short (a full disk, a file size limit) is carried
+// on, so that the call that fails leaves its reason in errorString().
+bool WriteAll(QSaveFile &file, const char *data, qint64 size)
+{
+    while (size > 0) {
+        const qint64 written = file.write(data, size);
+        if (written <= 0)
+            return false;
+        data += written;
+        size -= written;
+    }
+    return true;
+}
 
 } // namespace
 
@@ -43,6 +61,17 @@ bool FileWriter::isOpen() const
     return file_ != nullptr;
 }
 
+bool FileWriter::setPermissions(QFileDevice::Permissions permissions)
+{
+    if (!file_)
+        return false;
+    if (!file_->setPermissions(permissions)) {
+        Fail(QStringLiteral("Cannot set the permissions of file"));
+        return false;
+    }
+    return true;
+}
+
 void FileWriter::append(std::string_view bytes)
 {
     if (!file_)
@@ -50,8 +79,7 @@ void FileWriter::append(std::string_view bytes)
     if (buffer_.size() + bytes.size() > BufferCapacity && !Flush())
         return;
     if (bytes.size() >= BufferCapacity) {
-        const auto written = file_->write(bytes.data(), static_cast<qint64>(bytes.size()));
-        if (written != static_cast<qint64>(bytes.size()))
+        if (!WriteAll(*file_, bytes.data(), static_cast<qint64>(bytes.size())))
             Fail(QStringLiteral("Cannot write file"));
         return;
     }
@@ -74,10 +102,9 @@ bool FileWriter::Flush()
 {
     if (buffer_.empty())
         return true;
-    const auto size = static_cast<qint64>(buffer_.size());
-    const auto written = file_->write(buffer_.data(), size);
+    const bool written = WriteAll(*file_, buffer_.data(), static_cast<qint64>(buffer_.size()));
     buffer_.clear();
-    if (written != size) {
+    if (!written) {
         Fail(QStringLiteral("Cannot write file"));
         return false;
     }
@@ -97,7 +124,7 @@ bool FileWriter::writeFront(std::string_view bytes)
     const qint64 end = file_->pos();
     if (bytes.size() == front_) {
         const auto size = static_cast<qint64>(bytes.size());
-        if (!file_->seek(0) || file_->write(bytes.data(), size) != size || !file_->seek(end)) {
+        if (!file_->seek(0) || !WriteAll(*file_, bytes.data(), size) || !file_->seek(end)) {
             Fail(QStringLiteral("Cannot write file"));
             return false;
         }
@@ -112,14 +139,16 @@ bool FileWriter::writeFront(std::string_view bytes)
         Fail(QStringLiteral("Cannot write file"));
         return false;
     }
-    bool ok = next->write(bytes.data(), static_cast<qint64>(bytes.size())) == static_cast<qint64>(bytes.size());
+    bool ok = WriteAll(*next, bytes.data(), static_cast<qint64>(bytes.size()));
     std::string chunk(BufferCapacity, '\0');
     for (qint64 at = static_cast<qint64>(front_); ok && at < end;) {
         const qint64 got = old.read(chunk.data(), std::min<qint64>(static_cast<qint64>(chunk.size()), end - at));
-        ok = got > 0 && next->write(chunk.data(), got) == got;
+        ok = got > 0 && WriteAll(*next, chunk.data(), got);
         at += got;
     }
     if (!ok) {
+        // The new temporary file's reason; the old one is dropped with it.
+        file_ = std::move(next);
         Fail(QStringLiteral("Cannot write file"));
         return false;
     }
@@ -138,6 +167,14 @@ bool FileWriter::commit()
     }
     if (!Flush())
         return false;
+    // QSaveFile syncs too but ignores a failure; a file system that finds
+    // itself full only now (delayed allocation, a network share) says so here.
+    if (::fsync(file_->handle()) != 0) {
+        const QString reason = QString::fromLocal8Bit(std::strerror(errno));
+        errorText_ = QStringLiteral("Cannot write file \"%1\": %2").arg(QDir::toNativeSeparators(path_), reason);
+        discard();
+        return false;
+    }
     if (!file_->commit()) {
         Fail(QStringLiteral("Cannot save file"));
         return false;
@@ -151,6 +188,19 @@ void FileWriter::discard()
     // Destroying an uncommitted QSaveFile removes its temporary file.
     file_.reset();
     buffer_.clear();
+}
+
+bool WriteWholeFile(const QString &path, std::string_view bytes, QString *errorText)
+{
+    FileWriter writer;
+    if (writer.open(path)) {
+        writer.append(bytes);
+        if (writer.commit())
+            return true;
+    }
+    if (errorText)
+        *errorText = writer.errorText();
+    return false;
 }
 
 void FileWriter::Fail(const QString &what)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QFileDevice>
 #include <QString>
 
 #include <memory>
@@ -23,8 +24,12 @@ namespace pelagon {
 // as they are; they are the fast path for large files, where the caller
 // formats numbers itself and appends the bytes.
 //
-// Output is buffered. The first failure is kept: later appends do nothing,
-// commit() returns false, and errorText() names the file and the reason.
+// Output is buffered here and written to the system unbuffered, so every
+// write the system refuses or cuts short (a full disk) is seen when it
+// happens, never inside commit() where a failed flush would go unnoticed; the
+// file is synced to disk before it takes the real name. The first failure is
+// kept: later appends do nothing, commit() returns false, and errorText()
+// names the file and the reason.
 class FileWriter {
 public:
     FileWriter();
@@ -35,6 +40,10 @@ public:
     // Starts a new file at path; anything not committed before is discarded.
     bool open(const QString &path);
     bool isOpen() const;
+    // The new file takes the old one's permissions; this sets others (an
+    // executable's) on the temporary file, so that the file never stands
+    // under its name without them.
+    bool setPermissions(QFileDevice::Permissions permissions);
     const QString &path() const { return path_; }
 
     // What appendLine() and endLine() write; "\r\n" unless changed.
@@ -80,5 +89,14 @@ private:
     std::string lineEnd_ = "\r\n";
     std::size_t front_ = 0;
 };
+
+// Writes bytes as the whole file at path through a FileWriter: the old file
+// stays until the new one is completely written and synced. False with
+// errorText naming the file and the reason.
+bool WriteWholeFile(const QString &path, std::string_view bytes, QString *errorText = nullptr);
+inline bool WriteWholeFile(const QString &path, const QByteArray &bytes, QString *errorText = nullptr)
+{
+    return WriteWholeFile(path, std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())), errorText);
+}
 
 } // namespace pelagon

@@ -1,9 +1,9 @@
 #include "platform/ini_file.h"
 
+#include "platform/file_writer.h"
 #include "platform/windows_1252.h"
 
 #include <QFile>
-#include <QSaveFile>
 #include <QStringDecoder>
 
 #include <array>
@@ -297,25 +297,10 @@ bool IniFile::Save()
 {
     error_.clear();
     if (fileName_.isEmpty()) {
-        error_ = QStringLiteral("Cannot create file \"\". No file name given.");
+        error_ = QStringLiteral("Cannot create file \"\": no file name given");
         return false;
     }
-    QSaveFile file(fileName_);
-    if (!file.open(QIODevice::WriteOnly)) {
-        error_ = QStringLiteral("Cannot create file \"%1\". %2").arg(fileName_, file.errorString());
-        return false;
-    }
-    const QByteArray bytes = ToBytes();
-    if (file.write(bytes) != bytes.size()) {
-        error_ = QStringLiteral("Cannot write file \"%1\". %2").arg(fileName_, file.errorString());
-        file.cancelWriting();
-        return false;
-    }
-    if (!file.commit()) {
-        error_ = QStringLiteral("Cannot write file \"%1\". %2").arg(fileName_, file.errorString());
-        return false;
-    }
-    return true;
+    return WriteWholeFile(fileName_, ToBytes(), &error_);
 }
 
 const IniFile::Section *IniFile::FindSection(const QString &section) const

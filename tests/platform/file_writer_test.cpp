@@ -1,4 +1,6 @@
 #include "platform/file_writer.h"
+#include "platform/ini_file.h"
+#include "support/full_disk.h"
 
 #include <gtest/gtest.h>
 
@@ -10,6 +12,10 @@
 #include <string>
 
 using pelagon::FileWriter;
+using pelagon::IniFile;
+using pelagon::WriteWholeFile;
+using pelagon::test::ScopedFileSizeLimit;
+using pelagon::test::ScopedTmpfs;
 using namespace std::string_literals;
 
 namespace {
@@ -171,5 +177,120 @@ TEST_F(FileWriterTest, FrontOfAnotherSizeMovesTheBodyBehindIt)
         EXPECT_TRUE(Contents(path) == QByteArray::fromStdString(front + body + "end")) << front;
         // No temporary file is left behind.
         EXPECT_EQ(Entries(), QStringList{"moved.txt"});
+    }
+}
+
+namespace {
+
+// The whole-file writes of the program, each given a path and the bytes.
+struct WholeFileWrite {
+    const char *name;
+    bool (*write)(const QString &path, const QByteArray &bytes, QString *errorText);
+};
+
+bool ThroughWriteWholeFile(const QString &path, const QByteArray &bytes, QString *errorText)
+{
+    return WriteWholeFile(path, bytes, errorText);
+}
+
+bool ThroughIniFile(const QString &path, const QByteArray &bytes, QString *errorText)
+{
+    IniFile ini = IniFile::FromBytes(bytes);
+    ini.SetFileName(path);
+    const bool saved = ini.Save();
+    *errorText = ini.ErrorString();
+    return saved;
+}
+
+// Appended in pieces of every size, so both the buffered and the direct
+// writes meet the failure.
+bool ThroughFileWriter(const QString &path, const QByteArray &bytes, QString *errorText)
+{
+    FileWriter writer;
+    if (writer.open(path)) {
+        for (qsizetype at = 0, piece = 1; at < bytes.size(); at += piece, piece *= 7)
+            writer.append(bytes.mid(at, piece));
+        if (writer.commit())
+            return true;
+    }
+    *errorText = writer.errorText();
+    return false;
+}
+
+const WholeFileWrite Writes[] = {
+    {"WriteWholeFile", ThroughWriteWholeFile},
+    {"IniFile::Save", ThroughIniFile},
+    {"FileWriter", ThroughFileWriter},
+};
+
+// Settings text, as IniFile writes it back unchanged.
+QByteArray SettingsText(int keys)
+{
+    QByteArray text = "[Application Settings]\r\nType=15\r\nPort=/dev/ttyUSB0\r\n";
+    for (int i = 0; i < keys; ++i)
+        text += "Key" + QByteArray::number(i) + "=" + QByteArray(20, 'v') + "\r\n";
+    return text;
+}
+
+} // namespace
+
+TEST_F(FileWriterTest, AWriteTheSystemCutsShortOrRefusesFailsAndKeepsTheOldFile)
+{
+    // A file size limit stops a write the way a full disk does: the write
+    // that reaches it is cut short, the next is refused.
+    struct Case {
+        const char *what;
+        int keys;      // size of the new text
+        rlim_t limit;  // bytes a file may reach
+    };
+    const Case cases[] = {
+        {"small file, nothing fits", 2, 0},
+        {"small file, cut short", 2, 40},
+        {"larger than the buffer, cut short", 20000, 300 * 1024},
+    };
+    const QByteArray old = SettingsText(1);
+    for (const WholeFileWrite &write : Writes) {
+        for (const Case &c : cases) {
+            SCOPED_TRACE(std::string(write.name) + ": " + c.what);
+            const QString path = PathOf("Pelagon.ini");
+            Put(path, old);
+            const QByteArray next = SettingsText(c.keys);
+            ASSERT_GT(next.size(), static_cast<qsizetype>(c.limit));
+            QString error;
+            bool written = false;
+            {
+                ScopedFileSizeLimit limit(c.limit);
+                written = write.write(path, next, &error);
+            }
+            EXPECT_FALSE(written);
+            EXPECT_EQ(error, "Cannot write file \"" + path + "\": File too large");
+            EXPECT_EQ(Contents(path), old);
+            EXPECT_EQ(Entries(), QStringList{"Pelagon.ini"}) << "no temporary file is left behind";
+
+            // With room again the same write goes through.
+            ASSERT_TRUE(write.write(path, next, &error)) << error.toStdString();
+            EXPECT_EQ(Contents(path), next);
+        }
+    }
+}
+
+TEST_F(FileWriterTest, OnAFullFileSystemTheOldFileStaysAndTheFailureNamesIt)
+{
+    ScopedTmpfs disk(PathOf("disk"), 64 * 1024);
+    if (!disk.Mounted())
+        GTEST_SKIP() << disk.SkipReason();
+    const QString path = PathOf("disk/Pelagon.ini");
+    const QByteArray old = SettingsText(3);
+    Put(path, old);
+    ASSERT_TRUE(disk.Fill());
+    for (const WholeFileWrite &write : Writes) {
+        for (const int keys : {3, 20000}) {
+            SCOPED_TRACE(std::string(write.name) + ", keys " + std::to_string(keys));
+            QString error;
+            EXPECT_FALSE(write.write(path, SettingsText(keys), &error));
+            EXPECT_EQ(error, "Cannot write file \"" + path + "\": No space left on device");
+            EXPECT_EQ(Contents(path), old);
+            EXPECT_EQ(QDir(PathOf("disk")).entryList(QDir::Files | QDir::Hidden), (QStringList{"filler", "Pelagon.ini"}));
+        }
     }
 }

@@ -397,7 +397,7 @@ TEST(IniFile, ReportsASaveThatCannotBeDone)
         IniFile ini = IniFile::FromBytes(Sample);
         ini.SetFileName(c.path);
         EXPECT_FALSE(ini.Save());
-        EXPECT_TRUE(ini.ErrorString().startsWith("Cannot create file \"" + c.path + "\". "))
+        EXPECT_TRUE(ini.ErrorString().startsWith("Cannot create file \"" + c.path + "\": "))
             << ini.ErrorString().toStdString();
     }
     EXPECT_TRUE(QFileInfo(dir.filePath("folder")).isDir());

@@ -11,6 +11,7 @@
 #include "shell/registry_values.h"
 #include "shell/shell_state.h"
 #include "shell_test_support.h"
+#include "support/full_disk.h"
 
 #include <gtest/gtest.h>
 
@@ -722,6 +723,70 @@ TEST_F(MainFrameStateTest, FilesThatCannotBeWrittenAtClosingAreShownAndLogged)
     const QString log = EventLogText();
     EXPECT_TRUE(log.contains(ProgramSettingsFile(TesselIrvaNr))) << log.toStdString();
     EXPECT_TRUE(log.contains(RegistryFileName())) << log.toStdString();
+}
+
+namespace {
+
+QByteArray FileBytes(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+} // namespace
+
+// Closing on a full disk: both settings files keep what the last save wrote
+// (the type and the port with them), and the message names each file.
+class FullDiskClosingTest : public MainFrameStateTest {
+protected:
+    void SaveThenCloseOnAFullDisk(const std::function<void()> &fillDisk)
+    {
+        Core().CurrentLogger.Model = TesselIrvaNr;
+        Core().TemperatureUnits.Decimals = 3;
+        MainFrameState state;
+        state.SaveOnClose();
+        ASSERT_TRUE(boxes.empty());
+        const QString settings = ProgramSettingsFile(TesselIrvaNr);
+        const QByteArray registryBefore = FileBytes(RegistryFileName());
+        const QByteArray settingsBefore = FileBytes(settings);
+        ASSERT_TRUE(registryBefore.contains("Nr=17"));
+        ASSERT_TRUE(settingsBefore.contains("TD=3"));
+
+        Core().TemperatureUnits.Decimals = 5;
+        Shell().RegistryValues.WizardStartup = 2;
+        fillDisk();
+        ASSERT_EQ(boxes.size(), 1U);
+        EXPECT_TRUE(boxes[0].Text.startsWith("The settings could not be saved:\r")) << boxes[0].Text.toStdString();
+        EXPECT_TRUE(boxes[0].Text.contains("Cannot write file \"" + settings + "\": " + reason_));
+        EXPECT_TRUE(boxes[0].Text.contains("Cannot write file \"" + RegistryFileName() + "\": " + reason_));
+        EXPECT_EQ(FileBytes(RegistryFileName()), registryBefore);
+        EXPECT_EQ(FileBytes(settings), settingsBefore);
+        EXPECT_EQ(QDir(ProgramSettingsFolder()).entryList(QDir::Files | QDir::Hidden),
+                  QStringList{QFileInfo(settings).fileName()});
+    }
+
+    QString reason_;
+};
+
+TEST_F(FullDiskClosingTest, WithAFailingWriterTheSettingsFilesStayAsTheyWere)
+{
+    reason_ = QStringLiteral("File too large");
+    SaveThenCloseOnAFullDisk([] {
+        test::ScopedFileSizeLimit limit(20);
+        MainFrameState().SaveOnClose();
+    });
+}
+
+TEST_F(FullDiskClosingTest, OnAFullFileSystemTheSettingsFilesStayAsTheyWere)
+{
+    test::ScopedTmpfs disk(ConfigFolder(), 64 * 1024);
+    if (!disk.Mounted())
+        GTEST_SKIP() << disk.SkipReason();
+    reason_ = QStringLiteral("No space left on device");
+    SaveThenCloseOnAFullDisk([&] {
+        ASSERT_TRUE(disk.Fill());
+        MainFrameState().SaveOnClose();
+    });
 }
 
 TEST_F(MainFrameStateTest, StartupFirmwareIsTheNewestKnownExceptForType0)

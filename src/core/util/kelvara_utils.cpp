@@ -1,13 +1,13 @@
 #include "core/util/kelvara_utils.h"
 
 #include "pelagon_version.h"
+#include "platform/file_writer.h"
 
 #include <QDesktopServices>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <algorithm>
 #include <climits>
@@ -248,18 +248,11 @@ bool TKVFile::ReadBytes(const QString &fileName, RegisterImage &bytes, int &coun
     return true;
 }
 
-bool TKVFile::WriteBytes(const QString &fileName, const RegisterImage &bytes, int count)
+bool TKVFile::WriteBytes(const QString &fileName, const RegisterImage &bytes, int count, QString *errorText)
 {
     const qint64 high = qint64(bytes.size());
-    const qint64 wanted = std::clamp<qint64>(count, 0, high);
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    if (wanted > 0 && file.write(reinterpret_cast<const char *>(bytes.data()), wanted) != wanted) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
+    const auto wanted = static_cast<std::size_t>(std::clamp<qint64>(count, 0, high));
+    return WriteWholeFile(fileName, std::string_view(reinterpret_cast<const char *>(bytes.data()), wanted), errorText);
 }
 
 // ---------------------------------------------------------------------------

@@ -77,8 +77,10 @@ struct TKVFile {
     // does not exist or cannot be read.
     static bool ReadBytes(const QString &fileName, RegisterImage &bytes, int &count);
     // Writes registers 1..count (at most bytes.size()) as the whole file; true
-    // when all of them were written.
-    static bool WriteBytes(const QString &fileName, const RegisterImage &bytes, int count);
+    // when all of them were written, else the old file stays and errorText
+    // names the file and the reason.
+    static bool WriteBytes(const QString &fileName, const RegisterImage &bytes, int count,
+                           QString *errorText = nullptr);
 };
 
 struct TCompare {

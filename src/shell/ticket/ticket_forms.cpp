@@ -3,6 +3,7 @@
 #include "core/services/main_window_services.h"
 #include "core/state/core_state.h"
 #include "platform/app_paths.h"
+#include "platform/file_writer.h"
 #include "shell/registry_values.h"
 #include "shell/shell_state.h"
 #include "shell/ticket/system_info.h"
@@ -238,11 +239,10 @@ void SaveScreenshot(QWidget *parent)
     if (!ok || base.isEmpty() || jpeg.isEmpty())
         return;
     const QString folder = DataFolder() + QStringLiteral("/Screenshots");
-    if (!EnsureFolder(folder))
-        return;
-    QFile file(folder + QLatin1Char('/') + base + QStringLiteral(".JPG"));
-    if (file.open(QIODevice::WriteOnly))
-        file.write(jpeg);
+    QString error;
+    const QString file = folder + QLatin1Char('/') + base + QStringLiteral(".JPG");
+    if (!EnsureFolder(folder, &error) || !WriteWholeFile(file, jpeg, &error))
+        QMessageBox::warning(parent, QStringLiteral("Screenshot"), error);
 }
 
 void SubmitTicket(QWidget *parent)
@@ -296,15 +296,12 @@ void SubmitTicket(QWidget *parent)
         QMessageBox::information(parent, QStringLiteral("Submit Ticket"),
                                  QStringLiteral("We have received your ticket request.\nA notification has been sent to your email"));
     } else {
-        const QString zipFile = DataFolder() + QStringLiteral("/ticket.zip");
-        EnsureFolder(DataFolder());
-        thread.SaveArchiveToFile(zipFile);
-        if (result > 1)
-            QMessageBox::information(parent, QStringLiteral("Submit Ticket"), QStringLiteral("Operation canceled"));
+        const TUnsentTicketNote note =
+            KeepUnsentTicket(thread, result > 1, DataFolder() + QStringLiteral("/ticket.zip"), SupportMailTo());
+        if (note.Canceled && note.Saved)
+            QMessageBox::information(parent, QStringLiteral("Submit Ticket"), note.Text);
         else
-            QMessageBox::warning(parent, QStringLiteral("Submit Ticket"),
-                                 QStringLiteral("Failed to send ticket!\nPlease email us at ") + SupportMailTo()
-                                     + QStringLiteral(" and add the following file as attachement\n") + zipFile);
+            QMessageBox::warning(parent, QStringLiteral("Submit Ticket"), note.Text);
     }
     running = false;
 }

@@ -1,9 +1,11 @@
 #include "shell/ticket/ticket_thread.h"
 
+#include "platform/app_paths.h"
+#include "platform/file_writer.h"
+
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QTcpSocket>
 
 #include <zip.h>
@@ -220,13 +222,34 @@ int TTicketThread::Send()
 
 bool TTicketThread::SaveArchiveToFile(const QString &fileName, QString *errorText)
 {
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly) || file.write(archive_) != archive_.size() || !file.commit()) {
+    // Packing failed: an empty file is no ticket to mail.
+    if (archive_.isEmpty()) {
         if (errorText)
-            *errorText = file.errorString();
+            *errorText = QStringLiteral("The ticket could not be packed");
         return false;
     }
-    return true;
+    return WriteWholeFile(fileName, archive_, errorText);
+}
+
+TUnsentTicketNote KeepUnsentTicket(TTicketThread &thread, bool canceled, const QString &zipFile, const QString &mailTo)
+{
+    TUnsentTicketNote note;
+    note.Canceled = canceled;
+    QString error;
+    const bool saved = EnsureFolder(QFileInfo(zipFile).path(), &error) && thread.SaveArchiveToFile(zipFile, &error);
+    const QString head = canceled ? QStringLiteral("Operation canceled") : QStringLiteral("Failed to send ticket!");
+    note.Saved = saved;
+    if (saved) {
+        note.Text = canceled ? head
+                             : head + QStringLiteral("\nPlease email us at ") + mailTo
+                                   + QStringLiteral(" and add the following file as attachement\n") + zipFile;
+        return note;
+    }
+    // Whatever ticket.zip holds now is not this ticket: it is not offered.
+    note.Text = head + QStringLiteral("\nThe ticket could not be saved for mailing: ") + error;
+    if (!canceled)
+        note.Text += QStringLiteral("\nPlease email us at ") + mailTo;
+    return note;
 }
 
 } // namespace pelagon

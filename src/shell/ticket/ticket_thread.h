@@ -42,6 +42,8 @@ public:
     // 1 accepted; -1 no connection after 3 tries or refused; -2 no reply
     // within ReplyTimeoutMs or a broken connection; 2 aborted.
     int Send();
+    // Writes the archive as the whole file; false, the old file kept, when it
+    // cannot be written or there is no archive (packing failed).
     bool SaveArchiveToFile(const QString &fileName, QString *errorText = nullptr);
 
     int ConnectTimeoutMs = 5000;
@@ -63,5 +65,15 @@ private:
     std::atomic<bool> abort_{false};
     std::unique_ptr<QThread> thread_;
 };
+
+// What the user is told about a ticket that was not sent (failed or
+// canceled): it is saved as zipFile for mailing to mailTo; when it cannot be
+// saved the text says why and offers no file.
+struct TUnsentTicketNote {
+    bool Canceled = false;
+    bool Saved = false;
+    QString Text;
+};
+TUnsentTicketNote KeepUnsentTicket(TTicketThread &thread, bool canceled, const QString &zipFile, const QString &mailTo);
 
 } // namespace pelagon

@@ -20,6 +20,12 @@ std::optional<TDownloadQuestion> ClassifyDownloadFailure(const rDownloadResult2 
         return TDownloadQuestion{fileError, QStringLiteral("Operation timed out")};
     case SocketHostNotFound:
         return TDownloadQuestion{fileError, QStringLiteral("Host not found")};
+    case SizeMismatch:
+        return TDownloadQuestion{fileError, QStringLiteral("The size of %1 does not match the update index: %2 bytes "
+                                                           "received, %3 bytes listed")
+                                                .arg(result.Name)
+                                                .arg(result.Data.size())
+                                                .arg(result.ListedSize)};
     default:
         return TDownloadQuestion{fileError, QStringLiteral("Internet connection failed")};
     }

@@ -14,6 +14,8 @@ inline constexpr std::int32_t SocketAborted = 10038;
 inline constexpr std::int32_t SocketTimedOut = 10060;
 inline constexpr std::int32_t SocketHostNotFound = 11001;
 inline constexpr std::int32_t SocketOtherFailure = -1;
+// The body arrived whole but its size is not the one the index lists.
+inline constexpr std::int32_t SizeMismatch = -2;
 
 // The outcome of one request.
 struct rDownloadResult2 {
@@ -21,6 +23,7 @@ struct rDownloadResult2 {
     QByteArray Data;
     std::int32_t ResponseCode = 0; // HTTP status, 0 when none
     std::int32_t SocketError = 0;  // 0 none, else one of the numbers above or the socket's own
+    std::int64_t ListedSize = -1;  // the size the index lists, -1 when it lists none
 };
 
 enum class TDownloadDecision { Ok, Retry, Ignore, Abort };

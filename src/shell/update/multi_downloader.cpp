@@ -130,6 +130,7 @@ rDownloadResult2 TMultiDownloader::GetFile(const QString &baseUrl, const QString
 {
     rDownloadResult2 result;
     result.Name = fileName;
+    result.ListedSize = listedSize;
     QString encoded = fileName;
     encoded.replace(QLatin1Char(' '), QStringLiteral("%20"));
     const QUrl url(baseUrl + encoded, QUrl::StrictMode);
@@ -202,13 +203,16 @@ rDownloadResult2 TMultiDownloader::GetFile(const QString &baseUrl, const QString
         // judged by its status.
         result.SocketError = SocketOtherFailure;
     } else if (result.ResponseCode == 200) {
-        // A body short of what the headers or the index promised is a
-        // failed transfer, as is one longer than the index lists.
+        // A body short of what the headers promised is a failed transfer;
+        // a whole body of another size than the index lists is not the
+        // archive the index describes.
         const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
         const bool shortOfHeader = length.isValid() && length.toLongLong() != result.Data.size();
         const bool offList = listedSize >= 0 && listedSize != result.Data.size();
-        if (shortOfHeader || offList)
+        if (shortOfHeader)
             result.SocketError = SocketOtherFailure;
+        else if (offList)
+            result.SocketError = SizeMismatch;
     }
     delete reply;
     return result;

@@ -106,6 +106,7 @@ void tMarluneUpdate::Check(bool silent)
     silent_ = silent;
     tree_.Clear();
     changeLog_.clear();
+    indexRefusals_.clear();
     std::vector<TDownloadJob> jobs;
     for (int i = 0; i < Count(); ++i) {
         TDownloadJob job;
@@ -149,6 +150,8 @@ void tMarluneUpdate::OnIndexReceived(const QByteArray *data, const QString &name
         TApplicationOffer offer = ApplicationList(lines, OwnVersion, ProgramName);
         files = offer.Files;
         changeLog_ = offer.ChangeLog;
+        if (!offer.Refusal.isEmpty())
+            indexRefusals_.append(offer.Refusal);
     } else {
         files = HelpFileList(lines, ListLocalFiles(HelpFolder, QStringLiteral("*.pdf")));
     }
@@ -158,9 +161,16 @@ void tMarluneUpdate::OnIndexReceived(const QByteArray *data, const QString &name
 
 void tMarluneUpdate::OnSelectDownloadFiles()
 {
+    // A refused index is told before anything else is offered; a silent
+    // check keeps it for the log.
+    for (const QString &refusal : std::as_const(indexRefusals_)) {
+        EventLog::Add(refusal);
+        if (!silent_)
+            view_.ShowMessage(refusal);
+    }
     if (tree_.FileCount() == 0) {
         busy_ = false;
-        if (!silent_)
+        if (!silent_ && indexRefusals_.isEmpty())
             view_.ShowMessage(QStringLiteral("No updates available"));
         return;
     }

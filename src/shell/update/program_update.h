@@ -81,6 +81,7 @@ private:
     bool restartNeeded_ = false;
     TUpdateCheckTree tree_;
     QStringList changeLog_;
+    QStringList indexRefusals_;
     QString baseUrl_;
     QByteArray pendingSha256_;
     int ticked_ = 0;

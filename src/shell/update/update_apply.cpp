@@ -1,12 +1,11 @@
 #include "shell/update/update_apply.h"
 
+#include "platform/file_writer.h"
 #include "shell/update/update_archive.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-
-#include <sys/stat.h>
 
 #include <cstdio>
 
@@ -17,6 +16,37 @@ namespace {
 bool RenameOver(const QString &from, const QString &to)
 {
     return std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
+}
+
+// Written beside the running executable and renamed over it there: a rename
+// from the data folder fails when the two lie on different file systems. The
+// running process keeps its own copy until it ends.
+bool ReplaceExecutable(const QString &newExe, const QString &exeFile, QString *errorText)
+{
+    QFile in(newExe);
+    if (!in.open(QIODevice::ReadOnly)) {
+        *errorText = QStringLiteral("Cannot read file \"%1\": %2").arg(QDir::toNativeSeparators(newExe), in.errorString());
+        return false;
+    }
+    constexpr auto Runnable = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
+                              | QFileDevice::ReadGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther
+                              | QFileDevice::ExeOther;
+    FileWriter writer;
+    if (writer.open(exeFile) && writer.setPermissions(Runnable)) {
+        QByteArray chunk(1024 * 1024, Qt::Uninitialized);
+        qint64 got = 0;
+        while ((got = in.read(chunk.data(), chunk.size())) > 0)
+            writer.append(std::string_view(chunk.constData(), static_cast<std::size_t>(got)));
+        if (got < 0) {
+            writer.discard();
+            *errorText = QStringLiteral("Cannot read file \"%1\": %2").arg(QDir::toNativeSeparators(newExe), in.errorString());
+            return false;
+        }
+        if (writer.commit())
+            return true;
+    }
+    *errorText = writer.errorText();
+    return false;
 }
 
 } // namespace
@@ -42,12 +72,10 @@ bool ApplyApplicationArchive(const QString &updatesFolder, const QString &archiv
     if (hasExe && !stagedInfo.isFile())
         return fail(QStringLiteral("the executable is not a file"));
     if (hasExe) {
-        if (::chmod(QFile::encodeName(stagedExe).constData(), 0755) != 0)
-            return fail(QStringLiteral("the executable cannot be made runnable"));
-        // A rename replaces the running program's file in one step; the
-        // running process keeps its own copy until it ends.
-        if (!RenameOver(stagedExe, exeFile))
-            return fail(QStringLiteral("the executable cannot be replaced"));
+        QString error;
+        if (!ReplaceExecutable(stagedExe, exeFile, &error))
+            return fail(QStringLiteral("the executable cannot be replaced: ") + error);
+        QFile::remove(stagedExe);
         restartNeeded = true;
     }
     const QStringList others = QDir(staging).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);

@@ -2,13 +2,13 @@
 
 #include "core/util/base_name.h"
 #include "platform/date_time.h"
+#include "platform/file_writer.h"
 
 #include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QSet>
 
 #include <zip.h>
@@ -199,10 +199,9 @@ bool StoreDownloadedFile(const QString &folder, const QByteArray &data, const QS
     if (!QDir().mkpath(folder))
         return fail(QStringLiteral("the folder cannot be created"));
     const QString target = QDir(folder).filePath(name);
-    QSaveFile file(target);
-    file.setDirectWriteFallback(false);
-    if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.commit())
-        return fail(file.errorString());
+    QString error;
+    if (!WriteWholeFile(target, data, &error))
+        return fail(error);
     if (fileDate > 0.0) {
         const QDateTime fields = ToQDateTime(TDateTime(fileDate));
         QFile stored(target);

@@ -60,10 +60,17 @@ TApplicationOffer ApplicationList(const QStringList &lines, const QString &ownVe
     if (!listed.Valid || !own.Valid || CompareVersionNumbers(listed, own) <= 0)
         return offer;
     bool sizeOk = false;
-    const std::int32_t size = lines.at(0).trimmed().toInt(&sizeOk);
+    const QString sizeLine = lines.at(0).trimmed();
+    const std::int32_t size = sizeLine.toInt(&sizeOk);
+    if (!sizeOk || size <= 0) {
+        offer.Refusal = QStringLiteral("The update index %1_Log.txt gives the archive size \"%2\", not a number of bytes: "
+                                       "the update to %3 is refused")
+                            .arg(programName, sizeLine.left(40), lines.at(1).trimmed());
+        return offer;
+    }
     TFile archive;
     archive.Name = programName + QLatin1Char('.') + lines.at(1).trimmed() + QStringLiteral(".zip");
-    archive.Size = sizeOk && size > 0 ? size : 0;
+    archive.Size = size;
     offer.Files.push_back(archive);
     offer.ChangeLog = lines;
     return offer;

@@ -38,10 +38,14 @@ int CompareVersionNumbers(const TVersionNumber &a, const TVersionNumber &b);
 
 // What the application index offers: the archive program + "." + version +
 // ".zip" when the listed version is above ours, and the index lines for the
-// change log (the dialog shows them from the version line on).
+// change log (the dialog shows them from the version line on). A newer
+// version whose size line is not a positive number is refused: without the
+// size the archive cannot be checked, so nothing is offered and Refusal says
+// why.
 struct TApplicationOffer {
     RArrayOfFile Files;
     QStringList ChangeLog;
+    QString Refusal;
 };
 TApplicationOffer ApplicationList(const QStringList &lines, const QString &ownVersion, const QString &programName);
 

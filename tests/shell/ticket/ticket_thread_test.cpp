@@ -1,6 +1,7 @@
 #include "shell/ticket/ticket_thread.h"
 
 #include "core/test_application.h"
+#include "support/full_disk.h"
 #include "support/ticket_server.h"
 
 #include <gtest/gtest.h>
@@ -190,6 +191,61 @@ TEST_F(TicketThreadTest, CancelEndsAtOnceAndKeepsTheArchiveForSaving)
     QFile file(saved);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), thread->Archive());
+}
+
+TEST_F(TicketThreadTest, AnUnsentTicketIsSavedForMailingOrTheUserHearsWhyNot)
+{
+    const QString zip = dir_.filePath(QStringLiteral("data/ticket.zip"));
+    const QString mailTo = QStringLiteral("support@example.org");
+    const auto read = [&] {
+        QFile file(zip);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+    };
+    const auto packed = Thread(Ticket());
+    ASSERT_TRUE(packed->BuildArchive());
+
+    TUnsentTicketNote note = KeepUnsentTicket(*packed, false, zip, mailTo);
+    EXPECT_TRUE(note.Saved);
+    EXPECT_FALSE(note.Canceled);
+    EXPECT_EQ(note.Text, "Failed to send ticket!\nPlease email us at support@example.org and add the following file "
+                         "as attachement\n" + zip);
+    EXPECT_EQ(read(), packed->Archive());
+
+    note = KeepUnsentTicket(*packed, true, zip, mailTo);
+    EXPECT_TRUE(note.Saved);
+    EXPECT_EQ(note.Text, "Operation canceled");
+
+    // A ticket.zip of an earlier ticket is not offered for this one.
+    const QByteArray earlier = read();
+    struct Case {
+        const char *what;
+        bool canceled;
+        bool pack;
+        rlim_t limit;
+        QString reason;
+    };
+    const Case cases[] = {
+        {"cannot be written", false, true, 10, "Cannot write file \"" + zip + "\": File too large"},
+        {"cannot be written after cancel", true, true, 10, "Cannot write file \"" + zip + "\": File too large"},
+        {"packing failed", false, false, RLIM_INFINITY, "The ticket could not be packed"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto thread = Thread(Ticket());
+        if (c.pack) {
+            ASSERT_TRUE(thread->BuildArchive());
+        }
+        {
+            test::ScopedFileSizeLimit limit(c.limit);
+            note = KeepUnsentTicket(*thread, c.canceled, zip, mailTo);
+        }
+        EXPECT_FALSE(note.Saved);
+        EXPECT_EQ(note.Canceled, c.canceled);
+        EXPECT_EQ(note.Text, (c.canceled ? QStringLiteral("Operation canceled") : QStringLiteral("Failed to send ticket!"))
+                                 + "\nThe ticket could not be saved for mailing: " + c.reason
+                                 + (c.canceled ? QString() : "\nPlease email us at " + mailTo));
+        EXPECT_EQ(read(), earlier);
+    }
 }
 
 } // namespace

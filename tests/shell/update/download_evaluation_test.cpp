@@ -22,6 +22,9 @@ struct Asked {
 rDownloadResult2 Result(std::int32_t status, std::int32_t socketError)
 {
     rDownloadResult2 result;
+    result.Name = QStringLiteral("Pelagon.4.1.zip");
+    result.Data = "12345";
+    result.ListedSize = 6;
     result.ResponseCode = status;
     result.SocketError = socketError;
     return result;
@@ -51,6 +54,8 @@ TEST(EvaluateDownload, RetriesTwiceSilentlyThenAsksWithTheFailureText)
         {0, 11001, "Update file error", "Host not found"},
         {0, 10054, "Update file error", "Internet connection failed"},
         {200, -1, "Update file error", "Internet connection failed"},
+        {200, -2, "Update file error",
+         "The size of Pelagon.4.1.zip does not match the update index: 5 bytes received, 6 bytes listed"},
         {0, 0, "", ""},
     };
     for (const Case &c : cases) {

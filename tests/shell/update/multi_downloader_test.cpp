@@ -93,7 +93,9 @@ TEST_F(MultiDownloaderTest, AFailingFileIsTriedThreeTimesThenAsked)
         {TFault::ServerError, "Unable to complete requested operation"},
         {TFault::Late, "Operation timed out"},
         {TFault::CutMidBody, "Internet connection failed"},
-        {TFault::ShortContentLength, "Internet connection failed"},
+        // Whole by its own header, but half of what the index lists.
+        {TFault::ShortContentLength,
+         "The size of file5.pdf does not match the update index: 2000 bytes received, 4000 bytes listed"},
     };
     server_.LateMs = 900;
     int index = 0;
@@ -109,6 +111,29 @@ TEST_F(MultiDownloaderTest, AFailingFileIsTriedThreeTimesThenAsked)
         EXPECT_EQ(questions_[0].Text, QString::fromLatin1(c.text));
         ASSERT_EQ(received_.size(), 1u);
         EXPECT_FALSE(received_[0].HasData); // ignored
+    }
+}
+
+TEST_F(MultiDownloaderTest, AWholeBodyOfAnotherSizeThanListedIsASizeMismatch)
+{
+    // Not a broken connection: the server holds another file than the index
+    // describes.
+    for (const qsizetype served : {3999, 4001}) {
+        SCOPED_TRACE(served);
+        received_.clear();
+        questions_.clear();
+        const QString name = QStringLiteral("sized%1.zip").arg(served);
+        server_.Serve(QStringLiteral("/updates/Pelagon/") + name, QByteArray(served, 'x'));
+        EXPECT_EQ(Run({Job({name}, {4000})}, false), QString());
+        EXPECT_EQ(server_.Requests(QStringLiteral("/updates/Pelagon/") + name), 3);
+        ASSERT_EQ(questions_.size(), 1u);
+        EXPECT_EQ(questions_[0].Caption, QStringLiteral("Update file error"));
+        EXPECT_EQ(questions_[0].Text, QStringLiteral("The size of %1 does not match the update index: %2 bytes received, "
+                                                     "4000 bytes listed")
+                                          .arg(name)
+                                          .arg(served));
+        ASSERT_EQ(received_.size(), 1u);
+        EXPECT_FALSE(received_[0].HasData);
     }
 }
 

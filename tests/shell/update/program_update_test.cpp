@@ -3,6 +3,7 @@
 
 #include "core/test_application.h"
 #include "shell_fixture.h"
+#include "support/full_disk.h"
 #include "support/http_responder.h"
 
 #include <gtest/gtest.h>
@@ -27,6 +28,7 @@ public:
     QStringList Messages;
     QStringList Results;
     QStringList ChangeLog;
+    QStringList Questions;
     int Selections = 0;
     bool TickAll = true;
     bool Restart_ = true;
@@ -53,7 +55,11 @@ public:
         return true;
     }
     void ShowProgress(TMultiDownloader &) override {}
-    TDownloadDecision AskDownloadQuestion(const TDownloadQuestion &) override { return TDownloadDecision::Ignore; }
+    TDownloadDecision AskDownloadQuestion(const TDownloadQuestion &question) override
+    {
+        Questions.append(question.Caption + QLatin1Char('|') + question.Text);
+        return TDownloadDecision::Ignore;
+    }
     void ShowResult(const QString &caption, const QString &text, TIcon) override
     {
         Results.append(caption + QLatin1Char('|') + text);
@@ -104,11 +110,11 @@ protected:
         update_->ReadTimeoutMs = 500;
     }
 
-    void ServeRelease(const QByteArray &archive, const QByteArray &sha)
+    void ServeRelease(const QByteArray &archive, const QByteArray &sha, const QByteArray &sizeLine = {})
     {
         const QString base = QStringLiteral("/updates/Pelagon/");
         server_.Serve(base + QStringLiteral("Pelagon_Log.txt"),
-                      QByteArray::number(archive.size()) + "\r\n4.1\r\n- faster\r\n");
+                      (sizeLine.isNull() ? QByteArray::number(archive.size()) : sizeLine) + "\r\n4.1\r\n- faster\r\n");
         server_.Serve(base + QStringLiteral("Pelagon.4.1.zip"), archive);
         server_.Serve(base + QStringLiteral("Pelagon.4.1.zip.sha256"), sha);
         server_.Serve(base + QStringLiteral("Pelagon_hlp.txt"), "User Manual.pdf\t46000.5\t3\r\n");
@@ -128,6 +134,24 @@ protected:
         poll.start(10);
         if (update_->Busy())
             loop.exec();
+    }
+
+    static QByteArray Sha256Of(const QByteArray &archive)
+    {
+        return QCryptographicHash::hash(archive, QCryptographicHash::Sha256).toHex();
+    }
+
+    // Puts the executable on a file system of its own, as an installation
+    // under /opt or /usr is apart from the data folder under /home.
+    void MoveExeToItsOwnFileSystem(test::ScopedTmpfs &disk)
+    {
+        if (!disk.Mounted())
+            return;
+        QFile exe(update_->ExeFile);
+        ASSERT_TRUE(exe.open(QIODevice::WriteOnly));
+        exe.write("old program");
+        exe.close();
+        exe.setPermissions(exe.permissions() | QFileDevice::ExeOwner);
     }
 
     QByteArray Exe() const
@@ -216,6 +240,83 @@ TEST_F(ProgramUpdateTest, WithoutServerOrOverPlainHttpNothingIsFetched)
     update_->Check(false);
     EXPECT_EQ(view_.Messages.size(), 2);
     EXPECT_FALSE(update_->Busy());
+}
+
+TEST_F(ProgramUpdateTest, AnIndexWithoutAUsableArchiveSizeIsRefusedAndSaysSo)
+{
+    const QByteArray archive = ZipWith(QStringLiteral("pelagon"), "new program");
+    for (const char *const sizeLine : {"0", "many"}) {
+        SCOPED_TRACE(sizeLine);
+        view_.Messages.clear();
+        ServeRelease(archive, Sha256Of(archive), sizeLine);
+        server_.Serve(QStringLiteral("/updates/Pelagon/Pelagon_hlp.txt"), "");
+        RunCheck(false);
+        EXPECT_EQ(view_.Messages, QStringList{QStringLiteral("The update index Pelagon_Log.txt gives the archive size "
+                                                             "\"%1\", not a number of bytes: the update to 4.1 is refused")
+                                                  .arg(QString::fromLatin1(sizeLine))});
+        EXPECT_EQ(view_.Selections, 0);
+        EXPECT_EQ(server_.Requests(QStringLiteral("/updates/Pelagon/Pelagon.4.1.zip")), 0);
+        EXPECT_EQ(Exe(), "old program");
+        EXPECT_FALSE(update_->Busy());
+
+        view_.Messages.clear();
+        RunCheck(true);
+        EXPECT_TRUE(view_.Messages.isEmpty());
+        EXPECT_EQ(server_.Requests(QStringLiteral("/updates/Pelagon/Pelagon.4.1.zip")), 0);
+    }
+}
+
+TEST_F(ProgramUpdateTest, AnArchiveOfAnotherSizeThanListedSaysSoAndAppliesNothing)
+{
+    const QByteArray archive = ZipWith(QStringLiteral("pelagon"), "new program");
+    ServeRelease(archive, Sha256Of(archive), QByteArray::number(archive.size() + 1));
+    RunCheck(false);
+    EXPECT_EQ(view_.Questions,
+              QStringList{QStringLiteral("Update file error|The size of Pelagon.4.1.zip does not match the update "
+                                         "index: %1 bytes received, %2 bytes listed")
+                              .arg(archive.size())
+                              .arg(archive.size() + 1)});
+    EXPECT_EQ(view_.Results, QStringList{QStringLiteral("Update incomplete|Not all files were updated ")});
+    EXPECT_EQ(Exe(), "old program");
+    EXPECT_FALSE(update_->RestartNeeded());
+}
+
+TEST_F(ProgramUpdateTest, TheExecutableIsReplacedOnAnotherFileSystemThanTheData)
+{
+    test::ScopedTmpfs disk(QFileInfo(update_->ExeFile).path(), 1024 * 1024);
+    if (!disk.Mounted())
+        GTEST_SKIP() << disk.SkipReason();
+    MoveExeToItsOwnFileSystem(disk);
+    const QByteArray archive = ZipWith(QStringLiteral("pelagon"), "new program");
+    ServeRelease(archive, Sha256Of(archive));
+    RunCheck(false);
+    ASSERT_EQ(view_.Results, QStringList{QStringLiteral("Update complete|Selected files have been updated ")});
+    EXPECT_EQ(Exe(), "new program");
+    EXPECT_TRUE(QFileInfo(update_->ExeFile).isExecutable());
+    EXPECT_TRUE(update_->RestartNeeded());
+    EXPECT_EQ(QDir(QFileInfo(update_->ExeFile).path()).entryList(QDir::Files | QDir::Hidden),
+              QStringList{QStringLiteral("pelagon")});
+}
+
+TEST_F(ProgramUpdateTest, AFullDiskBesideTheExecutableKeepsTheOldOneAndSaysSo)
+{
+    test::ScopedTmpfs disk(QFileInfo(update_->ExeFile).path(), 64 * 1024);
+    if (!disk.Mounted())
+        GTEST_SKIP() << disk.SkipReason();
+    MoveExeToItsOwnFileSystem(disk);
+    ASSERT_TRUE(disk.Fill());
+    const QByteArray archive = ZipWith(QStringLiteral("pelagon"), QByteArray(20000, 'n'));
+    ServeRelease(archive, Sha256Of(archive));
+    view_.Restart_ = false;
+    RunCheck(false);
+    ASSERT_EQ(view_.Results.size(), 1);
+    EXPECT_EQ(view_.Results[0], QStringLiteral("Update error|An error occured\rPelagon.4.1.zip: the executable cannot be "
+                                               "replaced: Cannot write file \"%1\": No space left on device")
+                                    .arg(update_->ExeFile));
+    EXPECT_EQ(Exe(), "old program");
+    EXPECT_FALSE(update_->RestartNeeded());
+    EXPECT_EQ(QDir(QFileInfo(update_->ExeFile).path()).entryList(QDir::Files | QDir::Hidden),
+              (QStringList{QStringLiteral("filler"), QStringLiteral("pelagon")}));
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "platform/date_time.h"
 #include "shell/update/update_index.h"
+#include "support/full_disk.h"
 
 #include <gtest/gtest.h>
 
@@ -155,6 +156,41 @@ TEST(StoreDownloadedFile, ReplacesTheFileWholeWithTheListedDate)
 
     EXPECT_FALSE(StoreDownloadedFile(folder, "x", QStringLiteral("../M.pdf"), 0.0, &error));
     EXPECT_FALSE(StoreDownloadedFile(folder, "x", QStringLiteral(".."), 0.0, &error));
+}
+
+TEST(StoreDownloadedFile, AFileThatCannotBeWrittenWholeKeepsTheOldOneAndSaysWhich)
+{
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(QStringLiteral("hlp"));
+    const QString path = folder + QStringLiteral("/M.pdf");
+    QString error;
+    ASSERT_TRUE(StoreDownloadedFile(folder, "old manual", QStringLiteral("M.pdf"), 0.0, &error));
+    {
+        test::ScopedFileSizeLimit limit(100);
+        EXPECT_FALSE(StoreDownloadedFile(folder, QByteArray(5000, 'n'), QStringLiteral("M.pdf"), 0.0, &error));
+    }
+    EXPECT_EQ(error, QStringLiteral("Cannot store M.pdf: Cannot write file \"%1\": File too large").arg(path));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), "old manual");
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("M.pdf")});
+}
+
+TEST(StoreDownloadedFile, OnAFullFileSystemTheOldFileStays)
+{
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(QStringLiteral("hlp"));
+    test::ScopedTmpfs disk(folder, 64 * 1024);
+    if (!disk.Mounted())
+        GTEST_SKIP() << disk.SkipReason();
+    QString error;
+    ASSERT_TRUE(StoreDownloadedFile(folder, "old manual", QStringLiteral("M.pdf"), 0.0, &error));
+    ASSERT_TRUE(disk.Fill());
+    EXPECT_FALSE(StoreDownloadedFile(folder, QByteArray(5000, 'n'), QStringLiteral("M.pdf"), 0.0, &error));
+    EXPECT_EQ(error, QStringLiteral("Cannot store M.pdf: Cannot write file \"%1/M.pdf\": No space left on device").arg(folder));
+    QFile file(folder + QStringLiteral("/M.pdf"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), "old manual");
 }
 
 } // namespace

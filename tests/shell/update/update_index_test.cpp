@@ -30,14 +30,15 @@ TEST(ApplicationList, OffersTheArchiveOnlyForAHigherVersion)
         {"123456\r4.1\rline", "4.07", "P.4.1.zip", 123456},
         {"123456\r4.07\rline", "4.07", "", 0},
         {"123456\r4.10\r", "4.9", "", 0},     // decimal reading: 4.10 is below 4.9
-        {"x\r5.0\r", "4.9", "P.5.0.zip", 0}, // a size that is no number reads 0
         {"100\r4.1a\r", "4.07", "", 0},      // not a version
         {"100", "4.07", "", 0},
+        {"x\r4.07\r", "4.07", "", 0},        // no newer version: the size is not looked at
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.index);
         const TApplicationOffer offer = ApplicationList(SplitIndexLines(c.index), QString::fromLatin1(c.own),
                                                         QStringLiteral("P"));
+        EXPECT_TRUE(offer.Refusal.isEmpty()) << offer.Refusal.toStdString();
         if (*c.offered == 0) {
             EXPECT_TRUE(offer.Files.empty());
             EXPECT_TRUE(offer.ChangeLog.isEmpty());
@@ -49,6 +50,32 @@ TEST(ApplicationList, OffersTheArchiveOnlyForAHigherVersion)
         EXPECT_EQ(offer.Files[0].Date, 0.0);
         EXPECT_TRUE(offer.Files[0].Extra.isEmpty());
         EXPECT_EQ(offer.ChangeLog, SplitIndexLines(c.index));
+    }
+}
+
+TEST(ApplicationList, ANewerVersionWithoutAUsableSizeIsRefused)
+{
+    // Without the size the archive could not be checked before it is applied.
+    struct Case {
+        const char *index;
+        const char *sizeText;
+    };
+    const Case cases[] = {
+        {"0\r5.0\r- fix", "0"},
+        {"x\r5.0\r", "x"},
+        {"\r5.0\r", ""},
+        {"-120\r5.0\r", "-120"},
+        {"12.5\r5.0\r", "12.5"},
+        {"99999999999\r5.0\r", "99999999999"}, // beyond 32 bits
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.index);
+        const TApplicationOffer offer = ApplicationList(SplitIndexLines(c.index), QStringLiteral("4.9"), QStringLiteral("P"));
+        EXPECT_TRUE(offer.Files.empty());
+        EXPECT_TRUE(offer.ChangeLog.isEmpty());
+        EXPECT_EQ(offer.Refusal, QStringLiteral("The update index P_Log.txt gives the archive size \"%1\", not a number "
+                                                "of bytes: the update to 5.0 is refused")
+                                     .arg(QString::fromLatin1(c.sizeText)));
     }
 }
 
