@@ -54,6 +54,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         pelagon::ReadDataRows(reader, first, firstLine, table, state);
     } catch (const pelagon::EDataRowError &error) {
         Check(error.Line >= 1 && error.Line <= static_cast<int>(size), "row error names no line of the file");
+    } catch (const pelagon::EDataFileLimit &error) {
+        Check(error.Line >= 1 && error.Line <= static_cast<int>(size), "limit names no line of the file");
     }
     Check(table.RowCount() <= static_cast<int>(size), "more rows than the file has lines");
     return 0;

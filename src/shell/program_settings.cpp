@@ -109,7 +109,8 @@ public:
     // A value present that the setting takes otherwise.
     void Reject(const QString &section, const QString &key) const
     {
-        rejected_.append(u'[' + section + QStringLiteral("] ") + key + u'=' + ini_.ReadString(section, key, QString()));
+        rejected_.append(
+            ShortenedForMessage(u'[' + section + QStringLiteral("] ") + key + u'=' + ini_.ReadString(section, key, QString())));
     }
     const QStringList &Rejected() const { return rejected_; }
 
@@ -421,7 +422,10 @@ void ReadProgramSettings(const IniFile &ini, TLoggerType type, QStringList *reje
 
     const QString portText = in.String(CommunicationSection, QStringLiteral("Port"), QStringLiteral("0"));
     link.ComPortNumber = PortSettingFromText(portText);
-    // "0" names no port; any other text that gives it names none the program knows.
+    // "0" names no port; any other text that gives it names none the program
+    // knows, and no device path is anywhere near the longest value.
+    if (portText.size() > MaxSettingValueLength)
+        link.ComPortNumber = QStringLiteral("0");
     if (link.ComPortNumber == QStringLiteral("0") && portText.trimmed() != QStringLiteral("0"))
         in.Reject(CommunicationSection, QStringLiteral("Port"));
     link.Retrys = std::uint8_t(in.Clamped(CommunicationSection, QStringLiteral("Retrys"), 3, 1, 5));
@@ -582,6 +586,8 @@ bool SaveInSettingsFolder(IniFile &ini, QString *errorText)
     return true;
 }
 
+} // namespace
+
 // The next save drops what the reading could not take; the file as the user
 // left it is copied beside it first (once: an older copy stays) and the user
 // is told once a run.
@@ -599,7 +605,13 @@ void KeepDamagedSettings(const QString &fileName, const QStringList &damage)
     ShowKelvaraMessage(text, ApplicationTitle(), MB_OK | MB_ICONWARNING);
 }
 
-} // namespace
+QString ShortenedForMessage(const QString &text)
+{
+    constexpr qsizetype Shown = 60;
+    if (text.size() <= Shown + 20)
+        return text;
+    return text.left(Shown) + QStringLiteral("... (%1 characters)").arg(text.size());
+}
 
 QString DamagedSettingsCopy(const QString &fileName)
 {
@@ -647,7 +659,7 @@ bool LoadProgramSettings(QString *errorText)
     if (existed) {
         QStringList damage;
         for (const QString &line : ini.SkippedLines())
-            damage.append(line + QStringLiteral("  (not a setting line)"));
+            damage.append(ShortenedForMessage(line) + QStringLiteral("  (not a setting line)"));
         for (const QString &value : rejected)
             damage.append(value + QStringLiteral("  (not a value of the setting)"));
         if (!damage.isEmpty())

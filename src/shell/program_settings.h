@@ -44,6 +44,14 @@ inline constexpr int TemperatureCorrectionNone = 2;
 bool LoadProgramSettings(QString *errorText = nullptr);
 // The copy of a damaged settings file: its name + ".damaged".
 QString DamagedSettingsCopy(const QString &fileName);
+// Copies a damaged settings file to DamagedSettingsCopy (unless such a copy
+// exists) and tells the user with a box (and the event log), once a run for
+// each file; damage: one text per line the program cannot use.
+void KeepDamagedSettings(const QString &fileName, const QStringList &damage);
+// A text of a file as the damage list shows it: a long one cut, with its length.
+QString ShortenedForMessage(const QString &text);
+// The longest value a settings file may hold: far above any path or name.
+inline constexpr qsizetype MaxSettingValueLength = 4096;
 // The box telling of a damaged settings file: the file, up to 8 of the
 // damaged lines, and where the original is kept.
 QString DamagedSettingsText(const QString &fileName, const QStringList &damage, const QString &copy, bool earlierCopy,

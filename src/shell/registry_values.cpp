@@ -6,6 +6,7 @@
 #include "platform/app_paths.h"
 #include "platform/utf8_text.h"
 #include "shell/edition.h"
+#include "shell/program_settings.h"
 #include "shell/shell_state.h"
 
 #include <QCoreApplication>
@@ -13,6 +14,8 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <limits>
+#include <optional>
 
 namespace pelagon {
 
@@ -111,6 +114,58 @@ bool RefuseUnreadable(QString *errorText)
     return true;
 }
 
+// The number under the key; none when it is no number.
+std::optional<int> StoredNumber(const IniFile &ini, const QString &section, const QString &key)
+{
+    const int low = ini.ReadInteger(section, key, std::numeric_limits<int>::min());
+    const int high = ini.ReadInteger(section, key, std::numeric_limits<int>::max());
+    if (low != high)
+        return std::nullopt;
+    return low;
+}
+
+// What of the file the program cannot use as it stands, one text a line:
+// lines that are no settings, values far too long (dropped here, so that
+// they read as missing and the next save leaves them out) and values the
+// settings take otherwise. "Mode" is only ever read and every value of it
+// has a meaning.
+QStringList RegistryDamage(IniFile &registry)
+{
+    QStringList damage;
+    for (const QString &line : registry.SkippedLines())
+        damage.append(ShortenedForMessage(line) + QStringLiteral("  (not a setting line)"));
+    for (const QString &section : registry.ReadSections()) {
+        for (const QString &key : registry.ReadSection(section)) {
+            const QString value = registry.ReadString(section, key, QString());
+            if (value.size() <= MaxSettingValueLength)
+                continue;
+            damage.append(ShortenedForMessage(u'[' + section + QStringLiteral("] ") + key + u'=' + value) +
+                          QStringLiteral("  (too long)"));
+            registry.DeleteKey(section, key);
+        }
+    }
+    const auto check = [&](const QString &section, const char *key, const auto &takes) {
+        const QString name = QString::fromLatin1(key);
+        if (!registry.ValueExists(section, name))
+            return;
+        const std::optional<int> value = StoredNumber(registry, section, name);
+        if (!value || !takes(*value))
+            damage.append(ShortenedForMessage(u'[' + section + QStringLiteral("] ") + name + u'=' +
+                                              registry.ReadString(section, name, QString())) +
+                          QStringLiteral("  (not a value of the setting)"));
+    };
+    const auto any = [](int) { return true; };
+    // A type the edition does not offer still has a meaning; a number that
+    // names no type at all has none.
+    check(RecorderSection, "Nr",
+          [](int nr) { return LoggerTypeFromNumber(static_cast<long long>(nr) - 1).has_value(); });
+    check(WizardSection, "Startup", any);
+    check(UpdateSection, "Check", [](int value) { return value >= 0 && value <= 2; });
+    check(UpdateSection, "Days", [](int value) { return value >= 1 && value <= 90; });
+    check(UpdateSection, "Last", [](int value) { return value >= 0; });
+    return damage;
+}
+
 } // namespace
 
 QString ProgramName(std::uint8_t edition)
@@ -156,6 +211,7 @@ std::int32_t DefaultRecorderNr(std::uint8_t edition)
 bool LoadRegistryValues(QString *errorText)
 {
     IniFile &registry = Registry();
+    const bool existed = QFileInfo::exists(RegistryFileName());
     const bool read = registry.LoadFile(RegistryFileName());
     RegistryUnreadable() = !read;
     if (!read) {
@@ -164,6 +220,8 @@ bool LoadRegistryValues(QString *errorText)
         registry.Clear();
     }
     registry.SetFileName(RegistryFileName());
+    // Found before the values are read: a value too long to use reads as missing.
+    const QStringList damage = read && existed ? RegistryDamage(registry) : QStringList();
 
     TRegistryValues values;
     values.Directory = registry.ReadString(KeyItself, QStringLiteral("Directory"), QString());
@@ -187,6 +245,10 @@ bool LoadRegistryValues(QString *errorText)
     values.SupportEmail = registry.ReadString(SupportSection, QStringLiteral("Email"), QString());
 
     Shell().RegistryValues = values;
+    // The file is saved again at once at start-up, which drops what it could
+    // not use: the file as the user left it is kept beside it first.
+    if (!damage.isEmpty())
+        KeepDamagedSettings(RegistryFileName(), damage);
     return read;
 }
 

@@ -627,6 +627,12 @@ TEST_F(ProgramSettingsTest, ValuesTheSettingsCannotTakeAreNamedAndThoseWrittenAr
                                      "[Path] UserPathIndex=-4", "[Def] UserDef=yes", "[Def] AutoDataRetrieve=3",
                                      "[SI] h=500", "[Formats] TD=-1", "[Formats] DS=5", "[ROC] m=zero"}));
 
+    // A device path of 200 KB names no port; the damage list shows its start.
+    const QByteArray longPort = "/dev/" + QByteArray(200 * 1024, 'A');
+    ReadProgramSettings(IniFile::FromBytes("[Communication]\r\nPort=" + longPort + "\r\n"), TesselHulmaNr, &rejected);
+    EXPECT_EQ(rejected, QStringList{"[Communication] Port=/dev/AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA... (204826 characters)"});
+    EXPECT_EQ(Link().ComPortNumber, "0");
+
     // What the program writes itself reads back without a word.
     for (const TLoggerType type : {TesselHulmaNr, VostrelOrviNr, TesselGPSNr, TesselSonicNr}) {
         SCOPED_TRACE(TypeNumber(type));

@@ -1,6 +1,7 @@
 #include "shell/registry_values.h"
 
 #include "platform/app_paths.h"
+#include "core/services/message_box.h"
 #include "shell_fixture.h"
 
 #include <QFile>
@@ -143,6 +144,71 @@ TEST_F(RegistryValuesTest, DamagedValuesFallBackToDefaults)
     WriteRegistryFile("[Update]\r\nDays=400\r\n");
     ASSERT_TRUE(LoadRegistryValues());
     EXPECT_EQ(Shell().RegistryValues.UpdateDays, 90);
+}
+
+// A hostile registry file is kept beside itself as it was and the user told
+// once, before the start-up's save drops what it could not use; a value far
+// too long is not used at all.
+TEST_F(RegistryValuesTest, AHostileFileIsKeptBesideAndTheUserToldOnce)
+{
+    const QByteArray longPort = "/dev/" + QByteArray(200 * 1024, 'A');
+    QByteArray junk;
+    for (int line = 0; line < 64; ++line)
+        junk += "junk " + QByteArray::number(line) + ' ' + QByteArray(56, char('a' + line % 26)) + "\r\n";
+    const QString head = QStringLiteral("has lines the program cannot use; the next save of the settings replaces them:");
+    struct Case {
+        const char *Name;
+        QByteArray Bytes;
+        QStringList Damage;
+    };
+    const Case cases[] = {
+        {"Nr naming no type", "[Recorder]\r\nNr=2147483647\r\n",
+         {"[Recorder] Nr=2147483647  (not a value of the setting)"}},
+        {"4 KB of junk", junk,
+         {"junk 0 aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa  (not a setting line)",
+          "junk 1 bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb  (not a setting line)",
+          "junk 2 cccccccccccccccccccccccccccccccccccccccccccccccccccccccc  (not a setting line)",
+          "junk 3 dddddddddddddddddddddddddddddddddddddddddddddddddddddddd  (not a setting line)",
+          "junk 4 eeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeee  (not a setting line)",
+          "junk 5 ffffffffffffffffffffffffffffffffffffffffffffffffffffffff  (not a setting line)",
+          "junk 6 gggggggggggggggggggggggggggggggggggggggggggggggggggggggg  (not a setting line)",
+          "junk 7 hhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhh  (not a setting line)", "and 56 more"}},
+        {"a 200 KB Port", "[Communication]\r\nPort=" + longPort + "\r\n[Support]\r\nName=" + longPort + "\r\n",
+         {"[Communication] Port=/dev/AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA... (204826 characters)  (too long)",
+          "[Support] Name=/dev/AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA... (204820 characters)  (too long)"}},
+        {"values out of their range", "[Update]\r\nCheck=5\r\nDays=0\r\n[Connection Wizard]\r\nStartup=x\r\n",
+         {"[Connection Wizard] Startup=x  (not a value of the setting)", "[Update] Check=5  (not a value of the setting)",
+          "[Update] Days=0  (not a value of the setting)"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Name);
+        Reset();
+        const test::TemporaryHome home;
+        std::vector<QString> shown;
+        SetMessageSink([&](const QString &text, const QString &, int) {
+            shown.push_back(text);
+            return IDOK;
+        });
+        WriteRegistryFile(c.Bytes);
+        const QString file = RegistryFileName();
+
+        ASSERT_TRUE(LoadRegistryValues());
+        ASSERT_TRUE(RegisterProgramDirectory());
+        ASSERT_TRUE(LoadRegistryValues());
+        SetMessageSink({});
+
+        ASSERT_EQ(shown.size(), 1u);
+        QString expected = QStringLiteral("The settings file\r") + file + u'\r' + head;
+        for (const QString &line : c.Damage)
+            expected += QStringLiteral("\r    ") + line;
+        expected += QStringLiteral("\rThe file as it is now is kept as\r") + file + QStringLiteral(".damaged");
+        EXPECT_EQ(shown[0], expected);
+        QFile copy(file + QStringLiteral(".damaged"));
+        ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
+        EXPECT_EQ(copy.readAll(), c.Bytes);
+        EXPECT_LT(QFileInfo(file).size(), 8192);
+        EXPECT_TRUE(Shell().RegistryValues.SupportName.isEmpty());
+    }
 }
 
 TEST_F(RegistryValuesTest, TypeOutsideTheEditionGivesItsFirstType)

@@ -343,6 +343,7 @@ bool ConvertGPSData(bool reconversion, bool temperatureOffset, bool pressureOffs
     totals.Pressure = result.Pressure;
     totals.DvOorsDetected = result.Temperature.DV.Detected + result.Pressure.DV.Detected;
     totals.UvOorsDetected = result.Temperature.UV.Detected + result.Pressure.UV.Detected;
+    totals.UnreadableLines = files.Source().BadLines();
 
     if (!files.Finish(true)) {
         ShowKelvaraMessage(files.ErrorText(), QStringLiteral("File handle error"), MB_OK | MB_ICONERROR);

@@ -1076,6 +1076,7 @@ bool ConvertDADRecords(const TConvertDataRequest &request, std::vector<std::uint
     TConversionTotals &totals = conversion.Totals;
     totals.Measurements = pass.MeasNr;
     totals.Converted = ctx.out.Window.Inside;
+    totals.UnreadableLines = files.Source().BadLines();
     if (pass.MeasNr > 0) {
         totals.LastMeasurement = ParseDateTimeText(clock.DateText, clock.TimeText.left(8),
                                                    core.DataFilePrefs.DateOrderPref == 1);

@@ -62,6 +62,7 @@ void TDadSource::Close()
     eof_ = false;
     buffer_.clear();
     begin_ = end_ = 0;
+    badLines_ = 0;
 }
 
 // Keeps the unread rest at the front and reads a block after it; false when
@@ -101,12 +102,12 @@ TDadLine TDadSource::NextSlow(std::int32_t &value)
         const auto *lf = static_cast<const char *>(std::memchr(first, '\n', static_cast<std::size_t>(stop - first)));
         if (lf) {
             begin_ = static_cast<std::size_t>(lf - buffer_.data()) + 1;
-            return ParseDadLine(first, lf, value);
+            return Counted(ParseDadLine(first, lf, value));
         }
         // The last line may lack its line feed; otherwise read on.
         if (!Fill()) {
             begin_ = end_;
-            return ParseDadLine(first, stop, value);
+            return Counted(ParseDadLine(first, stop, value));
         }
     }
 }

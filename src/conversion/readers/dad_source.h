@@ -70,6 +70,10 @@ public:
         return n;
     }
 
+    // The lines not an integer met since the source was opened: the readers
+    // take a stand-in value for each, which the conversion report counts.
+    std::int64_t BadLines() const { return badLines_; }
+
     // Block size of file reads.
     static constexpr std::size_t BlockSize = 1 << 20;
 
@@ -97,6 +101,12 @@ private:
 
     TDadLine NextSlow(std::int32_t &value);
     bool Fill();
+    TDadLine Counted(TDadLine line)
+    {
+        if (line == TDadLine::Bad)
+            ++badLines_;
+        return line;
+    }
 
     std::FILE *file_ = nullptr;
     bool memory_ = false;
@@ -104,6 +114,7 @@ private:
     std::vector<char> buffer_;
     std::size_t begin_ = 0; // first unread byte
     std::size_t end_ = 0;   // one past the last byte held
+    std::int64_t badLines_ = 0;
 };
 
 // Parses one line (without its line feed) as a download value.

@@ -252,6 +252,11 @@ void AppendConversion(TReportText &report, const TConversionReportFlags &flags, 
     }
     report.TabLine(QStringLiteral("Measurements read from DAD     : ") + Number(totals.Measurements));
     report.TabLine(QStringLiteral("Converted measurements         : ") + Number(totals.Converted));
+    // Said only when there were any: such lines are converted with stand-in
+    // values, which the user cannot tell from measured ones in the results.
+    if (totals.UnreadableLines > 0)
+        report.TabLine(QStringLiteral("Unreadable lines in DAD        : ") + QString::number(totals.UnreadableLines) +
+                       QStringLiteral(" (converted with substitute values)"));
     if (type == TesselSarvoRNr) {
         report.TabLine(QStringLiteral("Number of memory recycles    : ") + Number(facts.RecycleCount));
         report.TabLine(QStringLiteral("Current no. / pos. of meas.  : ") + Number(facts.MemoryPosition / 3));

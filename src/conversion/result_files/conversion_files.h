@@ -99,8 +99,9 @@ public:
     // older files of those names stay. False when a file of a completed
     // conversion could not be moved into place; ErrorText() says which.
     bool Finish(bool completed);
-    // Moves every result file and table into place; false when any failed
-    // (the others are still moved).
+    // Moves every result file and table into place, all or none: when one
+    // fails, those moved already give their names back to the older files
+    // and the rest are dropped. False then, with ErrorText() naming the file.
     bool Commit();
     // Drops every result file and table and closes the download.
     void CloseAll();

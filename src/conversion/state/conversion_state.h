@@ -41,6 +41,8 @@ struct TConversionTotals {
     TOOR Pressure;
     std::int32_t DvOorsDetected = 0;
     std::int32_t UvOorsDetected = 0;
+    // Lines of the download that were no number, each read as a stand-in value.
+    std::int64_t UnreadableLines = 0;
     TGpsCounters Gps; // the GPS recorder only
 };
 

@@ -67,6 +67,21 @@ QString MovedName(const QFileInfo &file, int k)
     return file.path() + u'/' + QString::number(k) + u'#' + file.fileName();
 }
 
+// The smallest k from 1 to 100 under which neither file has a moved copy, so
+// that no older copy is ever overwritten; 0 when all are taken.
+int FreeNumber(const QFileInfo &file, const QFileInfo &companion)
+{
+    for (int k = 1; k <= RenameSlots; ++k)
+        if (!QFileInfo::exists(MovedName(file, k)) && !QFileInfo::exists(MovedName(companion, k)))
+            return k;
+    return 0;
+}
+
+QFileInfo MitBeside(const QFileInfo &dad)
+{
+    return QFileInfo(dad.path() + u'/' + dad.completeBaseName() + QStringLiteral(".MIT"));
+}
+
 class RetrieveJob {
 public:
     RetrieveJob(TRetrieveParams &params, IRetrieveView &view) : params_(params), view_(view) {}
@@ -79,11 +94,14 @@ private:
     static QString FaultEnd() { return QStringLiteral("..\tFault"); }
 
     TRetrieveOutcome FaultEndOfJob();
+    TRetrieveOutcome EndWithoutData();
     bool Download(std::int32_t n, const QString &dadPath);
+    void PlaceDownload(const QString &partPath, const QString &dadPath);
     void SetReportCounts(bool withExtra);
     void MakeMidWhenMissing();
     bool MakeMit(const QString &text, int kind);
     bool Convert(const QString &dadPath);
+    void ConvertAndReport(const QString &dadPath);
     bool Reconnect();
     void UpdateSettings();
 
@@ -95,7 +113,62 @@ private:
     bool fault_ = false;
     bool crcFault_ = false;
     bool stopped_ = false;
+    // No byte came and an earlier download holds the name: its report and
+    // results stay as they are.
+    bool earlierStays_ = false;
 };
+
+// The download gives the .DAD its bytes only now that it ended with some: an
+// earlier download moves aside first. When that fails the bytes stay under
+// the name they were written to, and the user is told where.
+void RetrieveJob::PlaceDownload(const QString &partPath, const QString &dadPath)
+{
+    if (RenameEarlierDownload(dadPath) && QFile::rename(partPath, dadPath))
+        return;
+    throw std::runtime_error((QStringLiteral("The download could not be renamed to ") + QFileInfo(dadPath).fileName() +
+                              QStringLiteral("; it is kept as ") + QFileInfo(partPath).fileName())
+                                 .toStdString());
+}
+
+// Nothing came: there is nothing to convert, and a conversion of nothing
+// would only end in an error that hides what happened to the link.
+TRetrieveOutcome RetrieveJob::EndWithoutData()
+{
+    if (stopped_) {
+        context_ = QStringLiteral("Number of Data Retrieved: 0");
+        ComForm().ShowCommError(context_);
+        return TRetrieveOutcome::Stopped;
+    }
+    if (fault_)
+        return FaultEndOfJob();
+    ComForm().ShowCommError(context_);
+    return TRetrieveOutcome::Faulted;
+}
+
+void RetrieveJob::ConvertAndReport(const QString &dadPath)
+{
+    const QString convertText = QStringLiteral("Converting the data");
+    view_.AddLine(convertText);
+    if (Convert(dadPath)) {
+        Step(convertText, true);
+        if (stopped_)
+            ShowKelvaraMessage(QStringLiteral("Retrieved data converted to DAT-file"),
+                               QStringLiteral("Data retrieval canceled"), MB_OK | MB_ICONWARNING);
+        else if (fault_ || crcFault_)
+            ShowKelvaraMessage(QStringLiteral("Data converted to DAT-file"), QStringLiteral("Partial Data Retrieved"),
+                               MB_OK | MB_ICONWARNING);
+        MakeMit(QStringLiteral("Making the MIT file"), 1);
+        MainWindow().SaveConversionStatistics();
+    } else {
+        Step(convertText, false);
+        view_.AddLine(QStringLiteral("Data Retrieved OK."));
+        view_.AddLine(QStringLiteral("But an error occured in the data-conversion!"));
+    }
+
+    const QString citText = QStringLiteral("Making the CIT file");
+    view_.AddLine(citText);
+    Step(citText, ConversionServices().WriteRetrievalConversionReport(dadPath));
+}
 
 TRetrieveOutcome RetrieveJob::FaultEndOfJob()
 {
@@ -159,6 +232,8 @@ void RetrieveJob::MakeMidWhenMissing()
 
 bool RetrieveJob::MakeMit(const QString &text, int kind)
 {
+    if (earlierStays_)
+        return true;
     view_.AddLine(text);
     const TConnectState &state = ConnectState();
     TMitFacts facts;
@@ -298,8 +373,16 @@ TRetrieveOutcome RetrieveJob::Run()
     view_.ReplaceLastLine(QStringLiteral("Testing ID..\t\tOK"));
 
     const QString dadPath = link.MeasurementBaseName + QStringLiteral(".DAD");
+    const QString partPath = DownloadInProgressName(dadPath);
     MainWindow().SetDataFileName(dadPath);
-    if (!RenameEarlierDownload(dadPath))
+    const QString interrupted = KeepInterruptedDownload(dadPath);
+    if (!interrupted.isEmpty()) {
+        const QString text = QStringLiteral("An interrupted download of this measurement was found; it is kept as ") +
+                             QFileInfo(interrupted).fileName();
+        view_.AddLine(text);
+        EventLog::Add(text);
+    }
+    if (!EarlierDownloadCanBeKept(dadPath))
         throw std::runtime_error(
             (QStringLiteral("The earlier download ") + QFileInfo(dadPath).fileName() +
              QStringLiteral(" could not be renamed; nothing was downloaded"))
@@ -321,7 +404,7 @@ TRetrieveOutcome RetrieveJob::Run()
     bool complete = false;
     QString exceptionText;
     try {
-        complete = Download(n, dadPath);
+        complete = Download(n, partPath);
     } catch (const std::exception &error) {
         // The bytes that came are in the file; the download is a fault.
         exceptionText = QString::fromLocal8Bit(error.what());
@@ -329,6 +412,12 @@ TRetrieveOutcome RetrieveJob::Run()
             link.LinkErrorCode = LinkReceiveError;
     }
     const std::int32_t received = DownloadStats().ReceivedBytes;
+    if (received > 0) {
+        PlaceDownload(partPath, dadPath);
+    } else {
+        QFile::remove(partPath);
+        earlierStays_ = QFileInfo::exists(dadPath);
+    }
     if (complete) {
         view_.ReplaceLastLine(dataText + QStringLiteral("..\t\tOK"));
     } else if (link.LinkErrorCode == LinkStopped && exceptionText.isEmpty()) {
@@ -360,36 +449,13 @@ TRetrieveOutcome RetrieveJob::Run()
     MakeMidWhenMissing();
     MakeMit(QStringLiteral("Making the 1. MIT file"), 0);
 
-    // Stopped before a byte came: converting the empty download would only
-    // end in a conversion error that hides the Stop and touches the earlier
-    // results. The link's own words say what happened.
-    if (stopped_ && received == 0) {
-        context_ = QStringLiteral("Number of Data Retrieved: 0");
-        ComForm().ShowCommError(context_);
-        return TRetrieveOutcome::Stopped;
-    }
+    if (received == 0 && (stopped_ || fault_ || crcFault_))
+        return EndWithoutData();
 
-    const QString convertText = QStringLiteral("Converting the data");
-    view_.AddLine(convertText);
-    if (Convert(dadPath)) {
-        Step(convertText, true);
-        if (stopped_)
-            ShowKelvaraMessage(QStringLiteral("Retrieved data converted to DAT-file"),
-                               QStringLiteral("Data retrieval canceled"), MB_OK | MB_ICONWARNING);
-        else if (fault_ || crcFault_)
-            ShowKelvaraMessage(QStringLiteral("Data converted to DAT-file"), QStringLiteral("Partial Data Retrieved"),
-                               MB_OK | MB_ICONWARNING);
-        MakeMit(QStringLiteral("Making the MIT file"), 1);
-        MainWindow().SaveConversionStatistics();
-    } else {
-        Step(convertText, false);
-        view_.AddLine(QStringLiteral("Data Retrieved OK."));
-        view_.AddLine(QStringLiteral("But an error occured in the data-conversion!"));
-    }
-
-    const QString citText = QStringLiteral("Making the CIT file");
-    view_.AddLine(citText);
-    Step(citText, ConversionServices().WriteRetrievalConversionReport(dadPath));
+    // A recorder with nothing stored gives a complete download of nothing:
+    // there is nothing to convert either.
+    if (received > 0)
+        ConvertAndReport(dadPath);
 
     if (fault_)
         return FaultEndOfJob();
@@ -421,21 +487,38 @@ bool RenameEarlierDownload(const QString &dadPath)
     const QFileInfo dad(dadPath);
     if (!dad.exists())
         return true;
-    const QFileInfo mit(dad.path() + u'/' + dad.completeBaseName() + QStringLiteral(".MIT"));
-    for (int k = 1; k <= RenameSlots; ++k) {
-        // A number is free only when neither file has it, so no older report
-        // is ever overwritten.
-        const QString target = MovedName(dad, k);
-        const QString mitTarget = MovedName(mit, k);
-        if (QFileInfo::exists(target) || QFileInfo::exists(mitTarget))
-            continue;
-        if (!QFile::rename(dadPath, target))
-            return false;
-        if (mit.exists())
-            QFile::rename(mit.filePath(), mitTarget);
-        return true;
-    }
-    return false;
+    const QFileInfo mit = MitBeside(dad);
+    const int k = FreeNumber(dad, mit);
+    if (k == 0 || !QFile::rename(dadPath, MovedName(dad, k)))
+        return false;
+    if (mit.exists())
+        QFile::rename(mit.filePath(), MovedName(mit, k));
+    return true;
+}
+
+bool EarlierDownloadCanBeKept(const QString &dadPath)
+{
+    const QFileInfo dad(dadPath);
+    return !dad.exists() || FreeNumber(dad, MitBeside(dad)) != 0;
+}
+
+QString DownloadInProgressName(const QString &dadPath)
+{
+    return dadPath + QStringLiteral(".part");
+}
+
+QString KeepInterruptedDownload(const QString &dadPath)
+{
+    const QFileInfo part(DownloadInProgressName(dadPath));
+    if (!part.exists())
+        return {};
+    const int k = FreeNumber(part, part);
+    const QString target = MovedName(part, k);
+    if (k == 0 || !QFile::rename(part.filePath(), target))
+        throw std::runtime_error((QStringLiteral("The interrupted download ") + part.fileName() +
+                                  QStringLiteral(" could not be renamed; nothing was downloaded"))
+                                     .toStdString());
+    return target;
 }
 
 TRetrieveOutcome RunRetrieveJob(TRetrieveParams &params, IRetrieveView &view)

@@ -67,9 +67,12 @@ enum class TRetrieveOutcome {
     NotStarted, // the earlier download could not be kept: nothing downloaded
 };
 
-// The retrieval job, on the calling thread: checks the recorder's ID, keeps
-// an earlier download, downloads into <seq><ID>.DAD, writes the .MIT,
-// converts, writes the .CIT, marks the data retrieved in the recorder.
+// The retrieval job, on the calling thread: checks the recorder's ID,
+// downloads into <seq><ID>.DAD.part, and when bytes came keeps an earlier
+// download under a number and renames the new one to <seq><ID>.DAD; writes
+// the .MIT, converts, writes the .CIT, marks the data retrieved in the
+// recorder. When no byte came, however the download ended, nothing is
+// converted and the earlier download and its results stay as they were.
 // Throws what escapes it; RetrieveThreadBody catches.
 TRetrieveOutcome RunRetrieveJob(TRetrieveParams &params, IRetrieveView &view);
 
@@ -84,5 +87,19 @@ int RetrieveThreadBody(TRetrieveParams &params, IRetrieveView &view);
 // when nothing is left under dadPath; false when the file could not be moved
 // (all names taken, or the move refused), and it is then left as it was.
 bool RenameEarlierDownload(const QString &dadPath);
+// True when RenameEarlierDownload would find a number for it (or there is
+// nothing to move).
+bool EarlierDownloadCanBeKept(const QString &dadPath);
+
+// The name a download is written under while it runs: the .DAD's name +
+// ".part". Only a download that ended with bytes is renamed to the .DAD, so
+// a download the program did not live to finish is never taken for a whole
+// one.
+QString DownloadInProgressName(const QString &dadPath);
+// A download in progress left by a run that ended before it (the program was
+// killed, the machine went down) is moved aside like an earlier download, to
+// "k#" + its name. The moved name; empty when there was none. Throws
+// std::runtime_error when it cannot be moved.
+QString KeepInterruptedDownload(const QString &dadPath);
 
 } // namespace pelagon

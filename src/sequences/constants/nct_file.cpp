@@ -48,9 +48,11 @@ TNctConstants ParseNctFile(const QByteArray &bytes, const QString &fileName, boo
     const QList<QByteArray> raw = bytes.split('\n');
     // A final line end does not start a line.
     const qsizetype present = !bytes.isEmpty() && bytes.endsWith('\n') ? raw.size() - 1 : (bytes.isEmpty() ? 0 : raw.size());
+    // A short file is refused rather than read with zeros: constants of 0
+    // written into a recorder spoil its measurements without a trace.
     const auto line = [&](int n) {
         if (n > present)
-            return QStringLiteral("0");
+            Refuse(fileName, n, QStringLiteral("the line is missing"));
         return QString::fromLatin1(raw[n - 1]).trimmed();
     };
     TNctConstants constants;

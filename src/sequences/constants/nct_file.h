@@ -11,8 +11,8 @@
 namespace pelagon {
 
 // A calibration-constants file (.NCT): six coefficients and two integers, one
-// a line. A missing line counts as 0; anything else that is not a finite
-// number (the integers: not 0..65535) is refused, naming the file and line.
+// a line. A missing line, or one that is not a finite number (the integers:
+// not 0..65535), is refused, naming the file and line.
 struct TNctConstants {
     std::array<long double, 6> Coefficients{};
     std::uint16_t A = 0;

@@ -5,6 +5,7 @@
 #include <QIODevice>
 
 #include <cstring>
+#include <string>
 
 namespace pelagon {
 
@@ -74,6 +75,8 @@ bool TDataLineReader::Next(std::string_view &line)
             return true;
         }
         const std::size_t scanned = end_ - pos_;
+        if (scanned > MaxLineBytes)
+            throw EDataFileLimit("a line of more than " + std::to_string(MaxLineBytes) + " bytes", lineNumber_ + 1);
         Fill();
         base = buffer_.data();
         scanFrom = pos_ + scanned;

@@ -4,12 +4,23 @@
 
 #include <cstddef>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 
 class QIODevice;
 
 namespace pelagon {
+
+// A file that goes beyond what any result file of the program holds (a line
+// too long, a row with too many values): reading on would only fill the
+// memory, so the reading stops there.
+class EDataFileLimit : public std::runtime_error {
+public:
+    explicit EDataFileLimit(const std::string &what, int line = 0) : std::runtime_error(what), Line(line) {}
+    // 1-based line of the file; 0 while the thrower does not know it.
+    int Line;
+};
 
 // Lines of a text file read in large blocks, without a copy per line. Lines
 // end with LF or CR LF; the last line may lack its end. A line is valid
@@ -25,8 +36,12 @@ public:
     TDataLineReader &operator=(const TDataLineReader &) = delete;
 
     // False at the end of the file. Throws EKelvaraError when the device
-    // fails.
+    // fails, EDataFileLimit at a line longer than MaxLineBytes.
     bool Next(std::string_view &line);
+
+    // Far above any header or data line (a row of a thousand values is some
+    // 30 KB).
+    static constexpr std::size_t MaxLineBytes = std::size_t{1} << 20;
     // 1-based number of the line Next gave last.
     int LineNumber() const { return lineNumber_; }
 

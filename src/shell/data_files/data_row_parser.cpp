@@ -162,8 +162,11 @@ void TDataRowParser::ParseDataRow(std::string_view line, TData &table)
     // Fields up to the first empty one; from there the rest of the row is
     // one last field.
     fields_.clear();
+    const std::size_t firstValue = joined_ ? 2 : 3;
     std::size_t pos = 0;
     while (pos <= line.size()) {
+        if (fields_.size() >= firstValue + MaxRowValues)
+            throw EDataFileLimit("more than " + std::to_string(MaxRowValues) + " values in a row");
         std::size_t next = line.find(fieldSeparator_, pos);
         if (next == std::string_view::npos)
             next = line.size();
@@ -184,7 +187,6 @@ void TDataRowParser::ParseDataRow(std::string_view line, TData &table)
             recordNumber = static_cast<std::uint32_t>(value);
     }
 
-    const std::size_t firstValue = joined_ ? 2 : 3;
     const std::string_view date = fields_.size() > 1 ? fields_[1] : std::string_view();
     const std::string_view time = !joined_ && fields_.size() > 2 ? fields_[2] : std::string_view();
     TDateTime when;
@@ -243,6 +245,8 @@ void ReadDataRows(TDataLineReader &reader, std::string_view firstDataLine, int f
         }
     } catch (const EDataRowError &error) {
         throw EDataRowError(error.what(), lineNumber);
+    } catch (const EDataFileLimit &error) {
+        throw EDataFileLimit(error.what(), error.Line > 0 ? error.Line : lineNumber);
     }
 }
 

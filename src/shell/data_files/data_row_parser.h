@@ -29,7 +29,13 @@ class TDataRowParser {
 public:
     explicit TDataRowParser(const TDataFileReading &format);
 
+    // Throws EDataFileLimit (line unknown) for a row of more than
+    // MaxRowValues values.
     void ParseDataRow(std::string_view line, TData &table);
+
+    // Values beyond the table's columns are dropped; a row with more than
+    // this many matches no header of the program's and stops the reading.
+    static constexpr std::size_t MaxRowValues = 1024;
 
     // A record number that is missing or unreadable is stored as this.
     static constexpr std::uint32_t MissingRecordNumber = 0;
@@ -54,7 +60,8 @@ private:
 };
 
 // Reads the first data line and every line after it into the table. A row
-// that cannot be read throws EDataRowError naming its line number.
+// that cannot be read throws EDataRowError, one beyond the limits
+// EDataFileLimit, naming its line number.
 void ReadDataRows(TDataLineReader &reader, std::string_view firstDataLine, int firstLineNumber, TData &table,
                   const TDataFileReading &format);
 

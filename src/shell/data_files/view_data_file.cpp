@@ -160,6 +160,11 @@ std::unique_ptr<TData> ReadDataFileForView(const QString &name, int kind, TDataF
                     QString::number(error.Line) + u')');
         else
             StopBox(QStringLiteral("Check the settings against the CIT file"));
+    } catch (const EDataFileLimit &error) {
+        // Said whatever the header: no setting makes such a file readable.
+        StopBox(QStringLiteral("Error in reading ") + file + QStringLiteral(" (line ") + QString::number(error.Line) +
+                QStringLiteral("): ") + QString::fromLatin1(error.what()));
+        return nullptr;
     } catch (const std::exception &) {
         StopBox(hasHeader ? QStringLiteral("Error in reading ") + file
                           : QStringLiteral("Check the settings against the CIT file"));

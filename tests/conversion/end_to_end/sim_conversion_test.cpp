@@ -2,6 +2,7 @@
 // over a pseudo-terminal: connect, download its realistic memory, convert,
 // and hold every .DAT row against the values the recorder measured.
 #include "conversion/pass/conversion_driver.h"
+#include "conversion/report/conversion_report.h"
 #include "conversion/state/conversion_state.h"
 #include "core/model/current_logger.h"
 #include "core/model/model_table.h"
@@ -738,6 +739,46 @@ TEST_F(SimConversionTest, OutOfRangeTemperaturesCorrectedWithTheLastGoodCountRep
     EXPECT_EQ(corrected, 2);
     EXPECT_EQ(oors.Temperature.DV.Detected, 2);
     EXPECT_EQ(oors.Temperature.DV.Corrected, 2);
+}
+
+// Lines of the download that are no number are converted as before, with
+// their stand-in values; the conversion report says how many there were.
+TEST_F(SimConversionTest, UnreadableLinesOfTheDownloadAreCountedInTheConversionReport)
+{
+    sim::TSimRecording recording;
+    Download(TesselZervaNr, 40, recording);
+    if (HasFatalFailure())
+        return;
+    const auto convertAndReport = [&] {
+        TConvertDataRequest request;
+        request.FileName = Path("DAT");
+        TConversionOORs oors;
+        EXPECT_TRUE(ConvertData(request, oors)) << Boxes();
+        TConversionReportRecords records;
+        EXPECT_TRUE(WriteConversionReport(Path("DAT"), {}, records, {}));
+        return std::pair{DataRows(Path("DAT")).size(), ReadText(Path("CIT"))};
+    };
+    const auto [cleanRows, cleanReport] = convertAndReport();
+    EXPECT_EQ(cleanRows, recording.Measurements.size());
+    EXPECT_EQ(cleanReport.find("Unreadable"), std::string::npos);
+
+    QFile dad(Path("DAD"));
+    ASSERT_TRUE(dad.open(QIODevice::ReadOnly));
+    QList<QByteArray> lines = dad.readAll().split('\n');
+    dad.close();
+    ASSERT_GT(lines.size(), 100);
+    lines[60] = "1x7\r";
+    lines[61] = "\r";
+    lines[90] = "99999999999\r";
+    ASSERT_TRUE(dad.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    dad.write(lines.join('\n'));
+    dad.close();
+
+    const auto [rows, report] = convertAndReport();
+    EXPECT_EQ(rows, cleanRows);
+    EXPECT_NE(report.find("\tUnreadable lines in DAD        : 3 (converted with substitute values)\r\n"),
+              std::string::npos)
+        << report;
 }
 
 } // namespace

@@ -153,6 +153,44 @@ TEST_F(ConversionFilesTest, FinishReplacesTablesAndBurstFilesOnlyWhenCompleted)
     EXPECT_EQ(Files(), QStringList({"M.BPD", "M.DAB", "M.DAC", "M.DAD", "M.DAT", "M.HAS", "M.HAT", "M.OOR", "M.VOH"}));
 }
 
+// The results of a conversion go together: when the third file cannot be
+// moved into place (its folder went away meanwhile), the two moved already
+// give their names back, the older files are as they were and the failure
+// names the file.
+TEST_F(ConversionFilesTest, ACommitThatFailsOnTheThirdFileReplacesNone)
+{
+    Write("M.DAD", "1\r\n");
+    Write("M.DAT", "old dat");
+    ASSERT_TRUE(QDir(dir.path()).mkdir("tables"));
+    const QString table = Path("tables/M.BPD");
+    TConversionFiles files;
+    ASSERT_TRUE(files.CreateResultFile(Path("M.DAT"), "DAB")); // no older file
+    ASSERT_TRUE(files.CreateResultFile(Path("M.DAT"), "DAT"));
+    files.File("DAB")->appendLine("new dab");
+    files.File("DAT")->appendLine("new dat");
+    TData bpd;
+    bpd.SetOutputFileName(table);
+    files.SaveTable(bpd, "\t", Core().DataFormat.DataFileFormat);
+    ASSERT_TRUE(QDir(Path("tables")).removeRecursively());
+
+    EXPECT_FALSE(files.Commit());
+
+    EXPECT_TRUE(files.ErrorText().startsWith("Cannot save file \"" + table + "\"")) << files.ErrorText().toStdString();
+    EXPECT_TRUE(files.ErrorText().endsWith("\rNo result file was replaced.")) << files.ErrorText().toStdString();
+    EXPECT_EQ(Read("M.DAT"), "old dat");
+    EXPECT_EQ(Files(), QStringList({"M.DAD", "M.DAT"}));
+    EXPECT_EQ(files.File("DAT"), nullptr);
+
+    // The same set committed whole leaves no second name behind.
+    TConversionFiles again;
+    ASSERT_TRUE(again.CreateResultFile(Path("M.DAT"), "DAB"));
+    ASSERT_TRUE(again.CreateResultFile(Path("M.DAT"), "DAT"));
+    again.File("DAT")->appendLine("new dat");
+    EXPECT_TRUE(again.Commit()) << again.ErrorText().toStdString();
+    EXPECT_EQ(Read("M.DAT"), "new dat\r\n");
+    EXPECT_EQ(Files(), QStringList({"M.DAB", "M.DAD", "M.DAT"}));
+}
+
 TEST_F(ConversionFilesTest, TableThatCannotBeCreatedRaisesNamingIt)
 {
     QDir(dir.path()).mkdir("M.BPD");

@@ -26,6 +26,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMap>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -374,6 +375,113 @@ TEST_F(SimRetrieveTest, CancelBeforeAnyDataSaysTheLinkWasStoppedAndConvertsNothi
     EXPECT_EQ(Boxes()[0].Text, QStringLiteral("Esc activation\rCommunication is terminated\rNumber of Data Retrieved: 0"));
     EXPECT_TRUE(Read(Base() + QStringLiteral(".MIT")).contains("\r\n\t\tRetrieval of data stopped by user\r\n"));
     EXPECT_EQ(recorder.Rid()[45], 3);
+}
+
+// A download that ends before its first byte, whatever ended it, converts
+// nothing and leaves the earlier download and its results as they were.
+TEST_F(SimRetrieveTest, AFaultBeforeTheFirstByteConvertsNothingAndLeavesTheEarlierResults)
+{
+    struct Case {
+        const char *Name;
+        std::function<void(TRecorderSim &, ServedRecorder &, RetrieveLog &)> Fault;
+    };
+    const Case cases[] = {
+        {"no answer to the read command",
+         [](TRecorderSim &recorder, ServedRecorder &, RetrieveLog &) {
+             recorder.InjectPacketFault(TSimFault::NoAnswer, 1, 1000);
+         }},
+        {"the port lost",
+         [](TRecorderSim &, ServedRecorder &served, RetrieveLog &log) {
+             log.OnProgress = [&served](int position) {
+                 if (position == 0)
+                     served.Stop();
+             };
+         }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Name);
+        QDir(dir_.path()).removeRecursively();
+        QDir().mkpath(dir_.path());
+        converted_.clear();
+        reports_.clear();
+        TRecorderSim recorder(TesselZervaNr, 57);
+        recorder.FillMemory(21, 6000);
+        ServedRecorder served(recorder);
+        Connect(recorder, served.Path());
+        ShortTimeouts();
+        const QString dad = Base() + QStringLiteral(".DAD");
+        const QString folder = QFileInfo(dad).path();
+        const QMap<QString, QByteArray> earlier = {{QStringLiteral(".DAD"), "17\r\n"},
+                                                   {QStringLiteral(".MIT"), "earlier report"},
+                                                   {QStringLiteral(".DAT"), "earlier results"}};
+        for (auto it = earlier.begin(); it != earlier.end(); ++it) {
+            QFile file(Base() + it.key());
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(it.value());
+        }
+        RetrieveLog log;
+        c.Fault(recorder, served, log);
+
+        EXPECT_EQ(Retrieve(log), ModalResultFault);
+
+        const QStringList lines = log.Lines();
+        ASSERT_GE(lines.size(), 3);
+        EXPECT_EQ(lines[2], QStringLiteral("Retrieving data..\t\tFault")) << lines.join(u'|').toStdString();
+        EXPECT_EQ(params_.BytesReceived, 0);
+        EXPECT_TRUE(converted_.isEmpty());
+        EXPECT_TRUE(reports_.isEmpty());
+        EXPECT_FALSE(lines.contains(QStringLiteral("Converting the data..\tFault")));
+        for (auto it = earlier.begin(); it != earlier.end(); ++it)
+            EXPECT_EQ(Read(Base() + it.key()), it.value()) << it.key().toStdString();
+        // No numbered copy, no download in progress left.
+        EXPECT_EQ(QDir(folder).entryList({QStringLiteral("*#*"), QStringLiteral("*.part")}, QDir::Files),
+                  QStringList());
+        const std::vector<Box> boxes = Boxes();
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].Caption, QStringLiteral("Communication Fault!"));
+        EXPECT_TRUE(boxes[0].Text.endsWith(QStringLiteral("Number of Data Retrieved: 0"))) << boxes[0].Text.toStdString();
+        served.Stop();
+        CloseRecorderPort();
+    }
+}
+
+// While the download runs it is written under a name of its own; a download
+// the program did not live to finish is found at the next retrieval, kept
+// aside and named, and never taken for a whole .DAD.
+TEST_F(SimRetrieveTest, ADownloadInProgressIsNeverTakenForAWholeOne)
+{
+    TRecorderSim recorder(TesselZervaNr, 57);
+    recorder.FillMemory(23, 6000);
+    ServedRecorder served(recorder);
+    Connect(recorder, served.Path());
+    const QString dad = Base() + QStringLiteral(".DAD");
+    const QString part = DownloadInProgressName(dad);
+    EXPECT_EQ(part, dad + QStringLiteral(".part"));
+    const QString folder = QFileInfo(dad).path() + u'/';
+    {
+        // What a killed download leaves.
+        QFile left(part);
+        ASSERT_TRUE(left.open(QIODevice::WriteOnly));
+        left.write("5\r\n6\r\n");
+    }
+    bool partOnlyWhileRunning = false;
+    RetrieveLog log;
+    log.OnProgress = [&](int position) {
+        if (position >= 3000 && !partOnlyWhileRunning)
+            partOnlyWhileRunning = QFileInfo::exists(part) && !QFileInfo::exists(dad);
+    };
+
+    EXPECT_EQ(Retrieve(log), ModalResultOk);
+
+    const QString kept = QStringLiteral("1#") + QFileInfo(part).fileName();
+    EXPECT_EQ(log.Lines().value(2),
+              QStringLiteral("An interrupted download of this measurement was found; it is kept as ") + kept)
+        << log.Lines().join(u'|').toStdString();
+    EXPECT_EQ(Read(folder + kept), QByteArray("5\r\n6\r\n"));
+    EXPECT_TRUE(partOnlyWhileRunning);
+    EXPECT_FALSE(QFileInfo::exists(part));
+    EXPECT_EQ(Read(dad), DadText(Kept(recorder, Link().MemoryUsedBytes)));
+    EXPECT_EQ(converted_, QStringList{dad});
 }
 
 TEST_F(SimRetrieveTest, ALinkCutMidDownloadKeepsThePartAndEndsAtTheFaultEnd)

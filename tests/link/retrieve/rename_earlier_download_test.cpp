@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 namespace pelagon {
 namespace {
 
@@ -57,10 +59,36 @@ TEST_F(RenameEarlierDownloadTest, WithEveryNumberTakenTheDownloadStaysWhereItIs)
     for (int k = 1; k <= 100; ++k)
         Write(QString::number(k) + QStringLiteral("#12C0057.DAD"), "older");
 
+    EXPECT_FALSE(EarlierDownloadCanBeKept(Dad()));
     EXPECT_FALSE(RenameEarlierDownload(Dad()));
 
     EXPECT_EQ(Read("12C0057.DAD"), "1\r\n");
     EXPECT_FALSE(QFile::exists(dir_.filePath(QStringLiteral("101#12C0057.DAD"))));
+}
+
+TEST_F(RenameEarlierDownloadTest, AnInterruptedDownloadIsKeptUnderTheFirstFreeNumber)
+{
+    EXPECT_EQ(KeepInterruptedDownload(Dad()), QString());
+    Write("12C0057.DAD.part", "5\r\n");
+    Write("1#12C0057.DAD.part", "older");
+
+    EXPECT_EQ(KeepInterruptedDownload(Dad()), dir_.filePath(QStringLiteral("2#12C0057.DAD.part")));
+
+    EXPECT_EQ(Read("2#12C0057.DAD.part"), "5\r\n");
+    EXPECT_EQ(Read("1#12C0057.DAD.part"), "older");
+    EXPECT_FALSE(QFile::exists(Dad() + QStringLiteral(".part")));
+
+    // With every number taken it stays and nothing may be downloaded over it.
+    Write("12C0057.DAD.part", "6\r\n");
+    for (int k = 3; k <= 100; ++k)
+        Write(QString::number(k) + QStringLiteral("#12C0057.DAD.part"), "older");
+    try {
+        KeepInterruptedDownload(Dad());
+        ADD_FAILURE() << "no error";
+    } catch (const std::runtime_error &error) {
+        EXPECT_STREQ(error.what(), "The interrupted download 12C0057.DAD.part could not be renamed; nothing was downloaded");
+    }
+    EXPECT_EQ(Read("12C0057.DAD.part"), "6\r\n");
 }
 
 } // namespace

@@ -21,11 +21,7 @@ TEST(NctFile, ReadsLinesAndRefusesBadOnes)
     EXPECT_EQ(full.Coefficients[3], 3.25L);
     EXPECT_EQ(full.A, 0x0ABC);
     EXPECT_EQ(full.B, 0x0123);
-    // Missing lines count as 0.
-    const TNctConstants six = ParseNctFile("1\n2\n3\n4\n5\n6", "A.NCT");
-    EXPECT_EQ(six.A, 0);
-    EXPECT_EQ(six.B, 0);
-    EXPECT_EQ(ParseNctFile("1,5\n", "A.NCT", true).Coefficients[0], 1.5L);
+    EXPECT_EQ(ParseNctFile("1,5\n2\n3\n4\n5\n6\n7\n8", "A.NCT", true).Coefficients[0], 1.5L);
 
     const struct {
         const char *Text;
@@ -37,6 +33,10 @@ TEST(NctFile, ReadsLinesAndRefusesBadOnes)
         {"1\n2\n3\n4\n5\n6\n65536\n", "A.NCT, line 7: \"65536\" is not a whole number from 0 to 65535"},
         {"1\n2\n3\n4\n5\n6\n7\n-1\n", "A.NCT, line 8: \"-1\" is not a whole number from 0 to 65535"},
         {"1,5\n", "A.NCT, line 1: \"1,5\" is not a number"},
+        // A missing line is no 0.
+        {"", "A.NCT, line 1: the line is missing"},
+        {"1\n2\n3\n4\n5\n6", "A.NCT, line 7: the line is missing"},
+        {"1\n2\n3\n4\n5\n6\n7\n", "A.NCT, line 8: the line is missing"},
     };
     for (const auto &c : bad) {
         try {
@@ -136,6 +136,12 @@ TEST_F(ConstantsWizard, NoNctOrABadOneWritesNothing)
     WriteNct("1\n2\nthree\n");
     EXPECT_EQ(MakeConstantsBackupStep(dir_.path()), 0);
     EXPECT_TRUE(boxes.Texts().back().contains(", line 3: "));
+    EXPECT_FALSE(QFile::exists(Path(".RBN")));
+
+    // Six lines: the two integers are missing, not 0.
+    WriteNct("1\n2\n3\n4\n5\n6\n");
+    EXPECT_EQ(MakeConstantsBackupStep(dir_.path()), 0);
+    EXPECT_TRUE(boxes.Texts().back().endsWith(".NCT, line 7: the line is missing")) << boxes.Texts().back().toStdString();
     EXPECT_FALSE(QFile::exists(Path(".RBN")));
 }
 

@@ -2,6 +2,8 @@
 
 #include "core/results/data_table.h"
 #include "core/services/chart_services.h"
+#include "shell/data_files/data_line_reader.h"
+#include "shell/data_files/data_row_parser.h"
 #include "shell_test_support.h"
 
 #include <QFile>
@@ -112,6 +114,49 @@ TEST_F(ViewDataFileTest, FailuresEndInABoxAndNoTable)
                                                                                   "2\t10.12.26 00:02:00\t1x.5\r\n");
     EXPECT_FALSE(Read(damaged));
     EXPECT_EQ(boxes.back().Text, QStringLiteral("Error in reading ") + damaged + QStringLiteral(" (line 12)"));
+}
+
+// A row far beyond its header (ten million columns on one line) or a line
+// that never ends stops the reading at once with its reason, whatever the
+// header says.
+TEST_F(ViewDataFileTest, ARowOrLineBeyondTheLimitsStopsTheReadingWithItsReason)
+{
+    std::string wide = "2\t10.12.26 00:02:00";
+    for (int i = 0; i < 10'000'000; ++i)
+        wide += "\t1";
+    std::string endless(TDataLineReader::MaxLineBytes + 10, '7');
+    std::string justFits = "2\t10.12.26 00:02:00";
+    for (std::size_t i = 0; i < TDataRowParser::MaxRowValues; ++i)
+        justFits += "\t1";
+    const std::string oneTooMany = justFits + "\t1";
+    const struct {
+        const char *Name;
+        std::string Rows;
+        const char *Reason; // empty: read
+    } cases[] = {
+        {"wide.DAT", wide + "\r\n3\t10.12.26 00:04:00\t1\r\n", "a line of more than 1048576 bytes"},
+        {"many.DAT", oneTooMany + "\r\n", "more than 1024 values in a row"},
+        {"endless.DAT", endless, "a line of more than 1048576 bytes"},
+        {"fits.DAT", justFits + "\r\n", ""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        boxes.clear();
+        const QString file = Write(QString::fromLatin1(c.Name),
+                                   QByteArray(Header) + "1\t10.12.26 00:00:00\t10.5\r\n" +
+                                       QByteArray::fromStdString(c.Rows));
+        const auto table = Read(file);
+        if (*c.Reason == 0) {
+            ASSERT_TRUE(table);
+            EXPECT_EQ(table->RowCount(), 2);
+            EXPECT_TRUE(boxes.empty());
+            continue;
+        }
+        EXPECT_FALSE(table);
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].Text, QStringLiteral("Error in reading ") + file + QStringLiteral(" (line 12): ") +
+                                     QString::fromLatin1(c.Reason));
+    }
 }
 
 TEST(ViewDataFileNames, RecorderTypeFromTheFileName)
