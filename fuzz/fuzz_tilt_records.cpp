@@ -74,7 +74,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     angles.CompassBoundary = switches % 46;
 
     static const fuzz::TScratchFolder dir;
-    std::map<std::string, FileWriter> files;
+    // The writers live for the whole run: each holds a large buffer that is
+    // costly to set up for every input. Nothing written is ever committed.
+    static std::map<std::string, FileWriter> files;
     for (const char *ext : {"DAB", "DAT", "OOR", "TNR", "ACC", "MNR", "MHN", "MAG", "BMD", "BAD"})
         files[ext].open(dir.filePath(QStringLiteral("fuzz.") + QLatin1StringView(ext)));
     TRecordOutputs out;
