@@ -11,9 +11,11 @@
 #include "platform/app_paths.h"
 #include "platform/extended_codec.h"
 
+#include "scratch_folder.h"
+
+#include <QDir>
 #include <QFile>
 #include <QtGlobal>
-#include <QTemporaryDir>
 
 #include <cstddef>
 #include <cstdint>
@@ -34,12 +36,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     using namespace pelagon;
     if (size < 2)
         return 0;
-    static QTemporaryDir dir;
-    // The event log and settings go below the temporary folder, never into
-    // the user's own program folders.
-    static const bool home = qputenv(HomeVariable, dir.path().toLocal8Bit());
-    (void)home;
-    SetMessageSink([](const QString &, const QString &, int) { return IDOK; });
+    // The event log and settings go below a folder of their own, never into
+    // the user's own program folders; the download and its results go into
+    // another, emptied for every input.
+    static const fuzz::TScratchFolder home;
+    static const fuzz::TScratchFolder dir;
+    static const bool once = [] {
+        qputenv(HomeVariable, home.path().toLocal8Bit());
+        SetMessageSink([](const QString &, const QString &, int) { return IDOK; });
+        return true;
+    }();
+    (void)once;
+    dir.Clear();
     ResetCoreState();
     ResetConversionState();
     ResetLinkState();

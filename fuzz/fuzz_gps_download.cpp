@@ -7,7 +7,7 @@
 #include "conversion/readers/dad_source.h"
 #include "platform/file_writer.h"
 
-#include <QTemporaryDir>
+#include "scratch_folder.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -75,7 +75,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     TDadSource source;
     source.OpenBytes(text);
     // Nothing written is ever committed.
-    static QTemporaryDir dir;
+    static const fuzz::TScratchFolder dir;
     static FileWriter files[7];
     const char *names[7] = {"DAT", "DAB", "DAC", "GPS", "POS", "AGF", "OOR"};
     for (int i = 0; i < 7; ++i)

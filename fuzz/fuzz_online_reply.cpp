@@ -4,8 +4,7 @@
 #include "charts/online/online_frame_logic.h"
 #include "core/state/core_state.h"
 
-#include <QDir>
-#include <QTemporaryDir>
+#include "scratch_folder.h"
 
 #include <cmath>
 #include <cstdint>
@@ -29,7 +28,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     using namespace pelagon;
     if (size < 1)
         return 0;
-    static QTemporaryDir dir;
+    // Emptied for every input: the earlier files would be backed up under a
+    // new number each time, slowing every later input.
+    static const fuzz::TScratchFolder dir;
+    dir.Clear();
     const auto kind = static_cast<TOnlineFrameKind>(data[0] % 11);
     Core().CurrentLogger.Model = TesselHulmaNr;
     TOnlineFrameLogic frame(kind, false, dir.filePath(QStringLiteral("9.RID")), dir.filePath(QStringLiteral("19.DAT")));

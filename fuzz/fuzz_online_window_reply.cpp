@@ -4,7 +4,7 @@
 #include "charts/online/online_window_logic.h"
 #include "core/state/core_state.h"
 
-#include <QTemporaryDir>
+#include "scratch_folder.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -14,7 +14,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     using namespace pelagon;
     if (size < 3)
         return 0;
-    static QTemporaryDir dir;
+    // Emptied for every input: the earlier files would be backed up under a
+    // new number each time, slowing every later input.
+    static const fuzz::TScratchFolder dir;
+    dir.Clear();
     const auto kind = static_cast<TOnlineWindowKind>(data[0] % 7);
     CoreState &core = Core();
     core.CurrentLogger.Model = TesselCTDNr;

@@ -9,7 +9,7 @@
 #include "core/state/core_state.h"
 #include "platform/file_writer.h"
 
-#include <QTemporaryDir>
+#include "scratch_folder.h"
 
 #include <array>
 #include <cmath>
@@ -73,8 +73,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     angles.HeadingOffset = -725;
     angles.CompassBoundary = switches % 46;
 
-    static QTemporaryDir dir;
-    std::map<std::string, FileWriter> files;
+    static const fuzz::TScratchFolder dir;
+    // The writers live for the whole run: each holds a large buffer that is
+    // costly to set up for every input. Nothing written is ever committed.
+    static std::map<std::string, FileWriter> files;
     for (const char *ext : {"DAB", "DAT", "OOR", "TNR", "ACC", "MNR", "MHN", "MAG", "BMD", "BAD"})
         files[ext].open(dir.filePath(QStringLiteral("fuzz.") + QLatin1StringView(ext)));
     TRecordOutputs out;

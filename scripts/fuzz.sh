@@ -3,15 +3,9 @@
 # Usage: scripts/fuzz.sh [seconds-per-target] [target-name...]
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/deps.sh
 seconds="${1:-30}"
 shift || true
-flags="-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer"
-cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
-  -DCMAKE_CXX_FLAGS="$flags" -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" \
-  -DPELAGON_TESTS=OFF -DPELAGON_FUZZ=ON
-cmake --build build/fuzz -j"$(nproc)"
+scripts/fuzz_build_check.sh
 export QT_QPA_PLATFORM="${QT_QPA_PLATFORM:-offscreen}"
 
 targets=("$@")

@@ -449,7 +449,8 @@ int TestRecorderClock(const TLineCallback &addLine, const TLineCallback &replace
     addLine(QStringLiteral("Testing CLK-Write"));
 
     RegisterImage &buffer = Link().ReceiveBuffer;
-    DecodeImage(QStringLiteral("Clock test bytes"), [&] {
+    // Structured bindings are captured by name: clang 14 cannot capture them implicitly.
+    DecodeImage(QStringLiteral("Clock test bytes"), [&buffer, a = a, b = b] {
         buffer[1] = a;
         buffer[2] = b;
     });

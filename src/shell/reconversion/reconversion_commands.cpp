@@ -114,9 +114,10 @@ void ConnectReconversionCommands(TMainForm &form)
     on("ReconHeartDef", ExecuteDRHForm);
 
     // The .TSD and .ROC settings are program settings.
-    for (const auto &[name, execute] : {std::pair{"SettingsTSD", &ExecuteTSDForm}, std::pair{"SettingsROC", &ExecuteROCForm}})
+    for (const auto &[name, dialog] : {std::pair{"SettingsTSD", &ExecuteTSDForm}, std::pair{"SettingsROC", &ExecuteROCForm}})
         if (QAction *action = form.MenuAction(QString::fromLatin1(name)))
-            QObject::connect(action, &QAction::triggered, &form, [execute] {
+            // An init-capture, as clang 14 cannot capture a structured binding.
+            QObject::connect(action, &QAction::triggered, &form, [execute = dialog] {
                 if (execute())
                     MainWindow().SaveProgramSettings();
             });

@@ -154,7 +154,10 @@ bool TakeRamImage(const QByteArray &bytes, TLoggerType type)
     if (link.ReceiveBuffer.size() < room)
         link.ReceiveBuffer.resize(room);
     const std::size_t count = std::min(room, std::size_t(bytes.size()));
-    std::memcpy(link.ReceiveBuffer.data(), bytes.constData(), count);
+    // A type without a RAM image may leave the buffer unallocated (a null
+    // data()), which memcpy must not see even for no bytes.
+    if (count > 0)
+        std::memcpy(link.ReceiveBuffer.data(), bytes.constData(), count);
 
     const std::size_t flagByte = PowerDownRamByte(type);
     if (flagByte <= count && std::uint8_t(bytes[qsizetype(flagByte - 1)]) != 0)

@@ -1,0 +1,45 @@
+#pragma once
+
+// The folder a fuzz target writes its files into: one for the whole run, on
+// the memory file system where there is one, since committing a file syncs
+// it to disk and a disk sync costs more than the rest of an input. Clear()
+// empties it between inputs, so that no input sees what an earlier one left
+// (files backed up under ever new numbers would make every input slower).
+#include <QDir>
+#include <QFileInfo>
+#include <QString>
+#include <QTemporaryDir>
+
+namespace pelagon::fuzz {
+
+class TScratchFolder {
+public:
+    TScratchFolder() : dir_(Base() + QStringLiteral("/pelagon-fuzz-XXXXXX")) {}
+
+    bool isValid() const { return dir_.isValid(); }
+    QString path() const { return dir_.path(); }
+    QString filePath(const QString &name) const { return dir_.filePath(name); }
+
+    void Clear() const
+    {
+        QDir folder(dir_.path());
+        for (const QFileInfo &entry :
+             folder.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
+            if (entry.isDir() && !entry.isSymLink())
+                QDir(entry.filePath()).removeRecursively();
+            else
+                folder.remove(entry.fileName());
+        }
+    }
+
+private:
+    static QString Base()
+    {
+        const QFileInfo shm(QStringLiteral("/dev/shm"));
+        return shm.isDir() && shm.isWritable() ? shm.filePath() : QDir::tempPath();
+    }
+
+    QTemporaryDir dir_;
+};
+
+} // namespace pelagon::fuzz
