@@ -369,7 +369,7 @@ std::string FirstFaults(const std::vector<std::string> &faults)
 // -P (0x20) sub-type: each triple then holds two temperatures, or two
 // pressures, word A the first. The connection takes the variant from the
 // register, and the conversion gives each measurement a row of its own:
-// the temperature, or "____" and the pressure.
+// the temperature, or the pressure alone.
 TEST_F(SimConversionTest, TheTemperatureOnlyAndPressureOnlyVariantsConvertTwoMeasurementsATriple)
 {
     constexpr int Measurements = 300;
@@ -396,7 +396,9 @@ TEST_F(SimConversionTest, TheTemperatureOnlyAndPressureOnlyVariantsConvertTwoMea
                 const Fields &row = rows[k];
                 const TSimExpected &e = recording.Measurements[k];
                 const std::string where = std::to_string(e.Number) + ": ";
-                const std::size_t columns = pressureOnly ? 5 : 4;
+                // Number, date, time and the one channel: the temperature, or
+                // for -P the pressure alone, as the header says.
+                const std::size_t columns = 4;
                 if (row.size() != columns) {
                     faults.push_back(where + std::to_string(row.size()) + " columns");
                     continue;
@@ -405,9 +407,7 @@ TEST_F(SimConversionTest, TheTemperatureOnlyAndPressureOnlyVariantsConvertTwoMea
                 if (row[0] != std::to_string(e.Number) || row[1] != date || row[2] != time)
                     faults.push_back(where + row[0] + " " + row[1] + " " + row[2]);
                 if (pressureOnly) {
-                    if (row[3] != "____")
-                        faults.push_back(where + "temperature column " + row[3]);
-                    if (const auto result = Written(row[4], *e.Pressure, Core().PressureUnits.Decimals); !result)
+                    if (const auto result = Written(row[3], *e.Pressure, Core().PressureUnits.Decimals); !result)
                         faults.push_back(where + "pressure: " + result.message());
                 } else if (const auto result = Written(row[3], *e.Temperature, Core().TemperatureUnits.Decimals);
                            !result) {
