@@ -2,6 +2,7 @@
 
 #include "link/link_fixture.h"
 #include "recorder-sim/recorder_sim.h"
+#include "support/artic_memory_file.h"
 #include "telemetry/program/artic_files.h"
 #include "telemetry/transceiver/quorvan_sinks.h"
 
@@ -61,17 +62,7 @@ protected:
     }
 
     // A memory file of count bytes: 8 characters of address, 16 bytes a line.
-    static QByteArray MemoryFileText(int count, int seed)
-    {
-        QByteArray text;
-        for (int at = 0; at < count; at += 16) {
-            text += QByteArray::number(at, 16).rightJustified(8, '0');
-            for (int i = at; i < std::min(count, at + 16); ++i)
-                text += QByteArray::number((i * 13 + seed) & 0xFF, 16).rightJustified(2, '0').toUpper();
-            text += "\r\n";
-        }
-        return text;
-    }
+    static QByteArray MemoryFileText(int count, int seed) { return testing::ArticMemoryFileText(count, seed); }
 
     static std::vector<std::uint8_t> MemoryBytes(int count, int seed)
     {

@@ -12,6 +12,7 @@
 #include "sequences/start/snms_procedure.h"
 #include "sequences/start/transceiver_upload.h"
 #include "shell/recorder_commands/transceiver_steps.h"
+#include "support/artic_memory_file.h"
 #include "sim_link_fixture.h"
 #include "support/recorder_setup.h"
 #include "support/served_recorder.h"
@@ -70,17 +71,7 @@ protected:
     }
 
     // A memory file of count bytes: 8 characters of address, 16 bytes a line.
-    static QByteArray MemoryFileText(int count, int seed)
-    {
-        QByteArray text;
-        for (int at = 0; at < count; at += 16) {
-            text += QByteArray::number(at, 16).rightJustified(8, '0');
-            for (int i = at; i < std::min(count, at + 16); ++i)
-                text += QByteArray::number((i * 13 + seed) & 0xFF, 16).rightJustified(2, '0').toUpper();
-            text += "\r\n";
-        }
-        return text;
-    }
+    static QByteArray MemoryFileText(int count, int seed) { return testing::ArticMemoryFileText(count, seed); }
 
     // The program as a connection to the recorder leaves it, a start ten
     // minutes ahead, the orbit data its settings carry.
