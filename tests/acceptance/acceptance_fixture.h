@@ -50,6 +50,16 @@
 
 namespace pelagon::test {
 
+// The serial number every road's software recorder carries.
+inline constexpr int Serial = 57;
+
+// Lines of a text file, -1 when it cannot be read.
+inline int LineCount(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? static_cast<int>(file.readAll().count('\n')) : -1;
+}
+
 // The real chart windows, with the row count of each table they were
 // opened on kept for the test.
 class CountingChartServices : public IChartServices {

@@ -19,7 +19,6 @@
 namespace pelagon::test {
 namespace {
 
-constexpr int Serial = 57;
 constexpr int Readings = 3;
 constexpr std::uint8_t ReadingCommand = 0x02;
 // The echo lines of the readings so far: a temperature and pressure reading
@@ -36,14 +35,6 @@ std::vector<TLoggerType> OnlineTypes()
     std::copy_if(Edition3AllowedTypes.begin(), Edition3AllowedTypes.end(), std::back_inserter(types),
                  [](TLoggerType type) { return HasOnlineMeasurement[type]; });
     return types;
-}
-
-int LineCount(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return -1;
-    return static_cast<int>(file.readAll().count('\n'));
 }
 
 class OnlineViewRoadTest : public AcceptanceTest, public ::testing::WithParamInterface<TLoggerType> {

@@ -12,7 +12,6 @@
 namespace pelagon::test {
 namespace {
 
-constexpr int Serial = 57;
 constexpr std::uint8_t TestedState = 1;
 
 class ProductionTestRoadTest : public AcceptanceTest, public ::testing::WithParamInterface<TLoggerType> {};

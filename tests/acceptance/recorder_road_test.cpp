@@ -12,7 +12,6 @@
 namespace pelagon::test {
 namespace {
 
-constexpr int Serial = 57;
 constexpr int Measurements = 60;
 
 class RecorderRoadTest : public AcceptanceTest, public ::testing::WithParamInterface<TLoggerType> {};

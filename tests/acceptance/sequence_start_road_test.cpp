@@ -33,7 +33,6 @@ namespace {
 
 using Reg = RegisterImage::Register;
 
-constexpr int Serial = 57;
 constexpr int IntervalMinutes = 7;
 constexpr std::uint8_t ClearMemoryCommand = 0x0D;
 constexpr std::uint8_t InitiateCommand = 0x1C;

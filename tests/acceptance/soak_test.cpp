@@ -53,9 +53,8 @@ namespace {
 
 using namespace soak;
 
-constexpr int Serial = 57;
 // Enough for a download of several packets, so that a Stop can land inside it.
-constexpr int Measurements = 600;
+constexpr int SoakMeasurements = 600;
 // The shortest read timeout the settings allow.
 constexpr int CommandTimeoutMs = 1000;
 constexpr std::uint8_t ReadMemoryCommand = 0x07;
@@ -82,12 +81,6 @@ int SoakRuns()
 bool HasOnlineFrame(TLoggerType type)
 {
     return HasOnlineMeasurement[type] && OnlineWindowFor(type, false, 3).Kind == TOnlineWindowKind::Frame;
-}
-
-int LineCount(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? static_cast<int>(file.readAll().count('\n')) : -1;
 }
 
 // PELAGON_SOAK_ROADS=connect,retrieval,start,f9,online keeps the runs to
@@ -757,7 +750,7 @@ void SoakTest::RunPlan(TRunPlan &plan)
         const std::lock_guard guard(simLogLock);
         simLog.push_back(text);
     });
-    const sim::TSimRecording recording = recorder->UseRealisticMemory(sim::RealisticProfile(Measurements));
+    const sim::TSimRecording recording = recorder->UseRealisticMemory(sim::RealisticProfile(SoakMeasurements));
     const auto used = static_cast<std::int32_t>(recording.Memory.size());
     expectedDad = ExpectedDad(*recorder, used);
     line = std::make_unique<SoakLine>(*recorder);

@@ -13,7 +13,6 @@
 namespace pelagon::test {
 namespace {
 
-constexpr int Serial = 57;
 const QColor ReadyColour(0, 128, 0);
 
 class StartupWizardRoadTest : public AcceptanceTest, public ::testing::WithParamInterface<TLoggerType> {};

@@ -10,9 +10,19 @@
 
 #include <QString>
 
+#include <string>
 #include <vector>
 
 namespace pelagon {
+
+// A download's text of `count` lines holding first, first + 1, ...
+inline std::string DadLines(int count, int first)
+{
+    std::string text;
+    for (int i = 0; i < count; ++i)
+        text += std::to_string(first + i) + "\r\n";
+    return text;
+}
 
 // Every test starts from, and leaves behind, the state of a fresh start.
 class FreshConversion : public ::testing::Test {

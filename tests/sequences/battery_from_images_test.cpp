@@ -20,7 +20,7 @@ using test::BoxRecorder;
 using test::UseRecorder;
 using BatteryFromImages = SequencesTest;
 
-const TDateTime Initiation = EncodeDateTime(2016, 7, 21, 12, 0, 0, 0);
+const TDateTime ImageInitiation = EncodeDateTime(2016, 7, 21, 12, 0, 0, 0);
 
 // A settings image: firmware, serial, battery fraction, initiation at
 // Initiation, delay hours (older firmware), address registers, block size and
@@ -77,7 +77,7 @@ TEST_F(BatteryFromImages, ASarvoRidWorkedOutByHand)
 {
     UseRecorder(TesselSarvoNr, 1);
     Core().RidImage = SarvoRid();
-    const TDateTime start(Initiation.value + 1.0 / 24);
+    const TDateTime start(ImageInitiation.value + 1.0 / 24);
     const TDateTime end(start.value + 10.0 / 1440);
 
     CalcBatteryAndMemoryUsage(1, TDateTime(end.value + 1));
@@ -87,7 +87,7 @@ TEST_F(BatteryFromImages, ASarvoRidWorkedOutByHand)
     EXPECT_EQ(setup.EnergyAtInitiation, 46750);
     EXPECT_EQ(setup.MemoryUsed, 30);
     EXPECT_EQ(setup.MemoryBytes, 65214);
-    EXPECT_NEAR(setup.InitiationTime.value, Initiation.value, 1e-9);
+    EXPECT_NEAR(setup.InitiationTime.value, ImageInitiation.value, 1e-9);
     EXPECT_NEAR(setup.StartTime.value, start.value, 1e-9);
     EXPECT_EQ(setup.BlockSize, 4);
     EXPECT_EQ(setup.CalcMode, 2);
@@ -127,7 +127,7 @@ TEST_F(BatteryFromImages, AMidStopsAtTheRecordersPosition)
     live[53] = 3;
     live[54] = 1;
 
-    CalcBatteryAndMemoryUsage(2, Initiation);
+    CalcBatteryAndMemoryUsage(2, ImageInitiation);
 
     const TBatteryCalcSetup &setup = Sequences().BatteryCalcSetup;
     EXPECT_EQ(setup.MemoryUsed, 65216);
@@ -160,7 +160,7 @@ TEST_F(BatteryFromImages, LinkDataGiveTheGpsCounters)
     live.SetWord(233, 2);
     Link().MemoryUsedBytes = 150; // found at the connection
 
-    CalcBatteryAndMemoryUsage(0, Initiation);
+    CalcBatteryAndMemoryUsage(0, ImageInitiation);
 
     const TBatteryCalcSetup &setup = Sequences().BatteryCalcSetup;
     EXPECT_EQ(setup.LogicCodes, 257);
@@ -186,7 +186,7 @@ TEST_F(BatteryFromImages, LogicCtdLevelSamples)
     PutSequence(rid, 1);
     Core().RidImage = rid;
 
-    CalcBatteryAndMemoryUsage(1, Initiation);
+    CalcBatteryAndMemoryUsage(1, ImageInitiation);
 
     const TBatteryCalcSetup &setup = Sequences().BatteryCalcSetup;
     EXPECT_EQ(setup.LogicCodes, 3);
@@ -206,7 +206,7 @@ TEST_F(BatteryFromImages, CapacityOfTheOlderHulmaAndVariants)
     Core().RidImage = rid;
     // The firmware version of the capacity rule is the one known before the image is read.
     Core().CurrentLogger.FirmwareVersion = 8;
-    CalcBatteryAndMemoryUsage(1, Initiation);
+    CalcBatteryAndMemoryUsage(1, ImageInitiation);
     EXPECT_EQ(Sequences().BatteryCalcSetup.Capacity, 14080);
     EXPECT_NEAR(double(Sequences().BatteryCalcSetup.EnergyAtInitiation), double(14080.0L * 32768 / 65535), 1e-9);
 
@@ -218,7 +218,7 @@ TEST_F(BatteryFromImages, CapacityOfTheOlderHulmaAndVariants)
     PutRow(zerva, 1, 0x00, 0, 1, 100);
     PutSequence(zerva, 1);
     Core().RidImage = zerva;
-    CalcBatteryAndMemoryUsage(1, Initiation);
+    CalcBatteryAndMemoryUsage(1, ImageInitiation);
     EXPECT_EQ(Sequences().BatteryCalcSetup.SuffixIndex, 1);
     EXPECT_EQ(Sequences().BatteryCalcSetup.CalcMode, 1);
     EXPECT_EQ(Core().CDSet.ChannelMode, 1);
@@ -235,7 +235,7 @@ TEST_F(BatteryFromImages, AShortImageIsReportedAndChangesNothing)
     Link().MemoryUsedBytes = 44;
     BoxRecorder boxes;
 
-    CalcBatteryAndMemoryUsage(1, Initiation);
+    CalcBatteryAndMemoryUsage(1, ImageInitiation);
 
     ASSERT_EQ(boxes.Boxes().size(), 1u);
     EXPECT_TRUE(boxes.Boxes()[0].Text.startsWith("Battery estimate from the RID image: the register image is too short"))

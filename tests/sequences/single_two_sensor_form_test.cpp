@@ -14,7 +14,7 @@ using test::UseRecorder;
 
 // The dialog as a user answers it: the values typed, then OK pressed until
 // the dialog accepts.
-class TypedForm : public TDefNMSTDPSForm {
+class TypedTwoSensorForm : public TDefNMSTDPSForm {
 public:
     THms Typed{0, 10, 0};
     int TypedPsdef = 0;
@@ -76,9 +76,9 @@ TEST_F(SingleTwoSensorForm, TheCounterIsCorrectedAndTheCountFollowsIt)
         {24, 10, 1, 1, 1, 1, 65535, nullptr},
     };
     for (const auto &c : cases) {
-        SCOPED_TRACE(testing::Message() << "type " << c.Type << " psdef " << c.Psdef << " counter " << c.Counter);
+        SCOPED_TRACE(::testing::Message() << "type " << c.Type << " psdef " << c.Psdef << " counter " << c.Counter);
         UseRecorder(static_cast<TLoggerType>(c.Type), c.Firmware);
-        TypedForm form;
+        TypedTwoSensorForm form;
         form.TypedPsdef = c.Psdef;
         form.TypedCounter = c.Counter;
         BoxRecorder boxes;
@@ -105,7 +105,7 @@ TEST_F(SingleTwoSensorForm, HeartAndRfTypesTakeWholeMinutes)
     for (int type : {23, 24, 26, 27, 29}) {
         SCOPED_TRACE(type);
         UseRecorder(static_cast<TLoggerType>(type), 12);
-        TypedForm form;
+        TypedTwoSensorForm form;
         form.Typed = {0, 5, 0};
         ASSERT_TRUE(form.Execute(false, Now()));
         EXPECT_FALSE(form.ShownSeconds);
@@ -113,7 +113,7 @@ TEST_F(SingleTwoSensorForm, HeartAndRfTypesTakeWholeMinutes)
     }
     Core().ProductionMode = true;
     UseRecorder(static_cast<TLoggerType>(24), 12);
-    TypedForm production;
+    TypedTwoSensorForm production;
     ASSERT_TRUE(production.Execute(false, Now()));
     EXPECT_TRUE(production.ShownSeconds);
 }
@@ -121,7 +121,7 @@ TEST_F(SingleTwoSensorForm, HeartAndRfTypesTakeWholeMinutes)
 TEST_F(SingleTwoSensorForm, AnRfIntervalBeyondSixteenBitsIsRefused)
 {
     UseRecorder(static_cast<TLoggerType>(24), 10);
-    TypedForm form;
+    TypedTwoSensorForm form;
     form.Typed = {99, 0, 0};
     form.TypedPsdef = 1;
     form.TypedCounter = 12; // 5940 minutes x 12 = 71280
@@ -131,7 +131,7 @@ TEST_F(SingleTwoSensorForm, AnRfIntervalBeyondSixteenBitsIsRefused)
     ASSERT_FALSE(boxes.Boxes().empty());
     EXPECT_EQ(boxes.Boxes()[0].Caption, "Secondary counter error");
 
-    TypedForm fits;
+    TypedTwoSensorForm fits;
     fits.Typed = {99, 0, 0};
     fits.TypedPsdef = 1;
     fits.TypedCounter = 11; // 65340

@@ -11,7 +11,7 @@ struct ScalingCase {
     TViewRange Expected;
 };
 
-class ScaledAxisRangeTest : public testing::TestWithParam<ScalingCase> {};
+class ScaledAxisRangeTest : public ::testing::TestWithParam<ScalingCase> {};
 
 TEST_P(ScaledAxisRangeTest, AutomaticEndsFollowTheDataAndFixedEndsStay)
 {
@@ -24,13 +24,13 @@ TEST_P(ScaledAxisRangeTest, AutomaticEndsFollowTheDataAndFixedEndsStay)
 
 INSTANTIATE_TEST_SUITE_P(
     Ends, ScaledAxisRangeTest,
-    testing::Values(ScalingCase{"Automatic", {true, true, true}, {10, 20}},
+    ::testing::Values(ScalingCase{"Automatic", {true, true, true}, {10, 20}},
                     // "Automatic" covers both ends whatever the boxes say.
                     ScalingCase{"AutomaticOverridesTheBoxes", {true, false, false}, {10, 20}},
                     ScalingCase{"MinimumFixed", {false, false, true}, {-5, 20}},
                     ScalingCase{"MaximumFixed", {false, true, false}, {10, 5}},
                     ScalingCase{"BothFixed", TAxisScaling::Fixed(), {-5, 5}}),
-    [](const testing::TestParamInfo<ScalingCase> &info) { return info.param.Name; });
+    [](const ::testing::TestParamInfo<ScalingCase> &info) { return info.param.Name; });
 
 TEST(AxisScalingTest, TheFlagsOfEachEnd)
 {

@@ -5,9 +5,9 @@
 namespace pelagon {
 namespace {
 
-constexpr double Second = 1.0 / SecsPerDay;
-constexpr double Minute = 60 * Second;
-constexpr double Hour = 60 * Minute;
+constexpr double OneSecond = 1.0 / SecsPerDay;
+constexpr double OneMinute = 60 * OneSecond;
+constexpr double OneHour = 60 * OneMinute;
 
 struct SpanCase {
     double SpanDays;
@@ -15,7 +15,7 @@ struct SpanCase {
     double StepDays;
 };
 
-class ZoomCalculationsTest : public testing::TestWithParam<SpanCase> {};
+class ZoomCalculationsTest : public ::testing::TestWithParam<SpanCase> {};
 
 TEST_P(ZoomCalculationsTest, FormatAndStepFollowTheVisibleSpan)
 {
@@ -26,19 +26,19 @@ TEST_P(ZoomCalculationsTest, FormatAndStepFollowTheVisibleSpan)
 }
 
 INSTANTIATE_TEST_SUITE_P(Boundaries, ZoomCalculationsTest,
-                         testing::Values(SpanCase{39 * Second, " hh:nn:ss ", Second},
-                                         SpanCase{40 * Second, " hh:nn:ss ", 10 * Second},
-                                         SpanCase{239 * Second, " hh:nn:ss ", 10 * Second},
-                                         SpanCase{240 * Second, " hh:nn ", Minute},
-                                         SpanCase{2399 * Second, " hh:nn ", Minute},
-                                         SpanCase{2400 * Second, " hh:nn ", 10 * Minute},
+                         ::testing::Values(SpanCase{39 * OneSecond, " hh:nn:ss ", OneSecond},
+                                         SpanCase{40 * OneSecond, " hh:nn:ss ", 10 * OneSecond},
+                                         SpanCase{239 * OneSecond, " hh:nn:ss ", 10 * OneSecond},
+                                         SpanCase{240 * OneSecond, " hh:nn ", OneMinute},
+                                         SpanCase{2399 * OneSecond, " hh:nn ", OneMinute},
+                                         SpanCase{2400 * OneSecond, " hh:nn ", 10 * OneMinute},
                                          // a span computed from two date-times, a rounding below 2400 s
-                                         SpanCase{TDateTime(46000 + 2400 * Second).value - 46000, " hh:nn ",
-                                                  10 * Minute},
-                                         SpanCase{0.5 - Second, " hh:nn ", 10 * Minute},
-                                         SpanCase{0.5, " hh:nn ", Hour},
-                                         SpanCase{1, " dd.mm hh:nn ", 6 * Hour},
-                                         SpanCase{2, " dd.mm hh:nn ", 12 * Hour},
+                                         SpanCase{TDateTime(46000 + 2400 * OneSecond).value - 46000, " hh:nn ",
+                                                  10 * OneMinute},
+                                         SpanCase{0.5 - OneSecond, " hh:nn ", 10 * OneMinute},
+                                         SpanCase{0.5, " hh:nn ", OneHour},
+                                         SpanCase{1, " dd.mm hh:nn ", 6 * OneHour},
+                                         SpanCase{2, " dd.mm hh:nn ", 12 * OneHour},
                                          SpanCase{3, " dd.mm hh:nn ", 1},
                                          SpanCase{21, " dd.mm ", 7},
                                          SpanCase{90, " dd.mm ", 30},
@@ -47,7 +47,7 @@ INSTANTIATE_TEST_SUITE_P(Boundaries, ZoomCalculationsTest,
 
 TEST(TimeAxis, FixedGridChoicesHaveTheirOwnSteps)
 {
-    EXPECT_EQ(VerticalGridStep(TVerticalGridChoice::Hour, 5), (TTimeAxisStep{QStringLiteral(" hh'h' "), Hour, false}));
+    EXPECT_EQ(VerticalGridStep(TVerticalGridChoice::Hour, 5), (TTimeAxisStep{QStringLiteral(" hh'h' "), OneHour, false}));
     EXPECT_EQ(VerticalGridStep(TVerticalGridChoice::Week, 5), (TTimeAxisStep{QStringLiteral(" d.m "), 7, true}));
     EXPECT_EQ(VerticalGridStep(TVerticalGridChoice::Year, 5), (TTimeAxisStep{QStringLiteral("yyyy"), 365, true}));
     EXPECT_EQ(VerticalGridStep(TVerticalGridChoice::Auto, 3), ZoomCalculations(3));
@@ -68,14 +68,14 @@ TEST(TimeAxis, TitleNamesOneDayOnceAndTwoDaysAsARange)
 TEST(TimeAxis, TicksLieOnWholeStepsWithTheirLabels)
 {
     const double day = EncodeDate(2026, 12, 10).value;
-    const auto ticks = TimeAxisTicks(day + 5 * Minute + 7 * Second, day + 35 * Minute, {QStringLiteral(" hh:nn "), 10 * Minute},
+    const auto ticks = TimeAxisTicks(day + 5 * OneMinute + 7 * OneSecond, day + 35 * OneMinute, {QStringLiteral(" hh:nn "), 10 * OneMinute},
                                      DefaultFormatSettings());
     ASSERT_EQ(ticks.size(), 3u);
     EXPECT_EQ(ticks[0].Label, QStringLiteral(" 00:10 "));
     EXPECT_EQ(ticks[2].Label, QStringLiteral(" 00:30 "));
 
     // Too many for the room: whole multiples of the step.
-    const auto thinned = TimeAxisTicks(day, day + 1, {QStringLiteral(" hh:nn "), Minute}, DefaultFormatSettings(), 10);
+    const auto thinned = TimeAxisTicks(day, day + 1, {QStringLiteral(" hh:nn "), OneMinute}, DefaultFormatSettings(), 10);
     ASSERT_LE(thinned.size(), 10u);
     EXPECT_EQ(thinned[1].Label, QStringLiteral(" 02:24 "));
 
@@ -87,12 +87,12 @@ TEST(TimeAxis, TicksLieOnWholeStepsWithTheirLabels)
     EXPECT_EQ(months[2].Position, EncodeDate(2026, 4, 1).value);
 
     // The hour grid writes its letter as it stands.
-    const auto hours = TimeAxisTicks(day + 0.5 * Hour, day + 2 * Hour, VerticalGridStep(TVerticalGridChoice::Hour, 0),
+    const auto hours = TimeAxisTicks(day + 0.5 * OneHour, day + 2 * OneHour, VerticalGridStep(TVerticalGridChoice::Hour, 0),
                                      DefaultFormatSettings());
     ASSERT_EQ(hours.size(), 2u);
     EXPECT_EQ(hours[0].Label, QStringLiteral(" 01h "));
 
-    EXPECT_TRUE(TimeAxisTicks(2, 1, {QStringLiteral("hh"), Hour}, DefaultFormatSettings()).empty());
+    EXPECT_TRUE(TimeAxisTicks(2, 1, {QStringLiteral("hh"), OneHour}, DefaultFormatSettings()).empty());
 }
 
 } // namespace

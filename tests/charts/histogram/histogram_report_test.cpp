@@ -1,15 +1,16 @@
 #include "charts/histogram/histogram_report.h"
 
 #include "core/results/data_table.h"
+#include "support/day_fractions.h"
 
 #include <gtest/gtest.h>
 
 namespace pelagon {
 namespace {
 
-constexpr double Minute = 1.0 / MinsPerDay;
+using test::Minute;
 
-class HistogramReportTest : public testing::Test {
+class HistogramReportTest : public ::testing::Test {
 protected:
     void SetUp() override
     {

@@ -18,7 +18,7 @@ struct NamingCase {
     const char *Proposed;
 };
 
-class SaveWindowNaming : public testing::TestWithParam<NamingCase> {};
+class SaveWindowNaming : public ::testing::TestWithParam<NamingCase> {};
 
 TEST_P(SaveWindowNaming, ProposesTheFirstFreeNumber)
 {
@@ -34,7 +34,7 @@ TEST_P(SaveWindowNaming, ProposesTheFirstFreeNumber)
 
 INSTANTIATE_TEST_SUITE_P(
     Names, SaveWindowNaming,
-    testing::Values(NamingCase{"/F/1$12T1234.DAT", {"/F/1$12T1234.DAT"}, "/F", "/F/2$12T1234.DAT"},
+    ::testing::Values(NamingCase{"/F/1$12T1234.DAT", {"/F/1$12T1234.DAT"}, "/F", "/F/2$12T1234.DAT"},
                     NamingCase{"/F/1$12T1234.DAT", {"/F/1$12T1234.DAT", "/F/2$12T1234.DAT"}, "/F", "/F/3$12T1234.DAT"},
                     NamingCase{"/F/12T1234.DAT", {}, "/F/12", "/F/12/1$12T1234.DAT"},
                     NamingCase{"/F/0012T1234.DAT", {}, "/F/12", "/F/12/1$0012T1234.DAT"},
@@ -43,7 +43,7 @@ INSTANTIATE_TEST_SUITE_P(
                     NamingCase{"/F/$ABC.ONLINE", {}, "/F", "/F/1$$ABC.INE"},
                     NamingCase{"/F/1234.DAT", {}, "/F", "/F/1$1234.DAT"}));
 
-class WriteWindowDataTest : public testing::Test {
+class WriteWindowDataTest : public ::testing::Test {
 protected:
     void SetUp() override
     {

@@ -1,15 +1,16 @@
 #include "charts/statistics/window_statistics.h"
 
 #include "core/results/data_table.h"
+#include "support/day_fractions.h"
 
 #include <gtest/gtest.h>
 
 namespace pelagon {
 namespace {
 
-constexpr double Minute = 1.0 / MinsPerDay;
+using test::Minute;
 
-class WindowStatisticsTest : public testing::Test {
+class WindowStatisticsTest : public ::testing::Test {
 protected:
     void SetUp() override
     {

@@ -67,7 +67,7 @@ TEST(ChartTemplateTest, RefusesBadFilesAndIgnoresUnknownKeys)
     EXPECT_EQ(look->Series[0].Colour, 0xff00ff00u);
 }
 
-class ChartTemplateFolderTest : public testing::Test {
+class ChartTemplateFolderTest : public ::testing::Test {
 protected:
     QTemporaryDir root;
     QString Folder() const { return root.filePath(QStringLiteral("Templates/GMT")); }

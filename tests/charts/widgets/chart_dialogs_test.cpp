@@ -7,6 +7,7 @@
 #include "core/results/data_table.h"
 #include "core/services/message_box.h"
 #include "core/test_application.h"
+#include "support/day_fractions.h"
 
 #include <QAction>
 #include <QApplication>
@@ -24,7 +25,7 @@
 namespace pelagon {
 namespace {
 
-constexpr double Minute = 1.0 / MinsPerDay;
+using test::Minute;
 
 std::unique_ptr<TData> Table(int gapRow)
 {
@@ -42,7 +43,7 @@ std::unique_ptr<TData> Table(int gapRow)
     return table;
 }
 
-class ChartDialogsTest : public testing::Test {
+class ChartDialogsTest : public ::testing::Test {
 protected:
     std::unique_ptr<TDataChart> Open(int gapRow)
     {

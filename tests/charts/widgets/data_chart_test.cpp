@@ -4,6 +4,7 @@
 #include "charts/widgets/chart_editor.h"
 #include "core/results/data_table.h"
 #include "core/test_application.h"
+#include "support/day_fractions.h"
 
 #include <QAction>
 #include <QApplication>
@@ -19,10 +20,10 @@
 namespace pelagon {
 namespace {
 
-constexpr double Minute = 1.0 / MinsPerDay;
+using test::Minute;
 
 
-class DataChartTest : public testing::Test {
+class DataChartTest : public ::testing::Test {
 protected:
     void SetUp() override
     {

@@ -3,6 +3,7 @@
 #include "charts/widgets/data_chart.h"
 #include "core/results/data_table.h"
 #include "core/test_application.h"
+#include "support/day_fractions.h"
 
 #include <QAction>
 #include <QApplication>
@@ -18,7 +19,7 @@
 namespace pelagon {
 namespace {
 
-constexpr double Minute = 1.0 / MinsPerDay;
+using test::Minute;
 
 // A heart-rate table: rate, a second value and the signal quality third.
 std::unique_ptr<TData> HeartRateTable()
@@ -38,7 +39,7 @@ std::unique_ptr<TData> HeartRateTable()
     return table;
 }
 
-class HistogramDialogTest : public testing::Test {
+class HistogramDialogTest : public ::testing::Test {
 protected:
     void SetUp() override
     {

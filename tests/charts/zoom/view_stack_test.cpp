@@ -16,7 +16,7 @@ public:
     std::vector<TViewRange> ranges{{0, 100}, {-5, 5}};
 };
 
-class ViewStackTest : public testing::Test {
+class ViewStackTest : public ::testing::Test {
 protected:
     void Zoom(double lo, double hi)
     {

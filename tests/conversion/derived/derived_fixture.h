@@ -1,6 +1,8 @@
 #pragma once
 
 #include "conversion_fixture.h"
+#include "conversion/derived/dat_rows.h"
+#include "core/util/text_format.h"
 #include "platform/app_paths.h"
 
 #include <QTemporaryDir>
@@ -8,6 +10,14 @@
 #include <optional>
 
 namespace pelagon {
+
+// The default data-file format: tab, date and time in one column, day first.
+inline TDatRowFormat DefaultFormat()
+{
+    TDatRowFormat format;
+    format.Format = BuildDataFileFormatSettings(TDataFilePrefs{}).DataFileFormat;
+    return format;
+}
 
 // As ConversionTest, with the files in a temporary folder that is also the
 // program's home, so the event log lands there too.

@@ -13,13 +13,6 @@
 namespace pelagon {
 namespace {
 
-TDatRowFormat DefaultFormat()
-{
-    TDatRowFormat format;
-    format.Format = BuildDataFileFormatSettings(TDataFilePrefs{}).DataFileFormat;
-    return format;
-}
-
 TRocSettings Settings(std::uint16_t unit, bool milli, int decimals)
 {
     TRocSettings settings;

@@ -16,16 +16,8 @@ namespace {
 const QByteArray Header = "#0\tDate-time:\t01.02.24 09:00:00\r\n"
                           "#9\tChannel 1:\tTemperature(°C)\tTemp(°C)\t2\t1\r\n";
 
-// The default data-file format: tab, date and time in one column, day first.
-TDatRowFormat DefaultFormat()
-{
-    TDatRowFormat format;
-    format.Format = BuildDataFileFormatSettings(TDataFilePrefs{}).DataFileFormat;
-    return format;
-}
-
 // Rows numbered from 1 at the given "dd.mm.yy hh:mm:ss" times, value 10,00.
-QByteArray Dat(const std::vector<const char *> &times)
+QByteArray DatAtTimes(const std::vector<const char *> &times)
 {
     QByteArray bytes = Header;
     int number = 0;
@@ -99,7 +91,7 @@ TEST(TsdFileTest, KeepsTheRowsOnTheGridAndFillsItsGaps)
     };
     for (const GridCase &c : cases) {
         SCOPED_TRACE(c.Name);
-        const TDerivedFileResult result = Make(Dat(c.In), c.Interval, c.EmptyCells);
+        const TDerivedFileResult result = Make(DatAtTimes(c.In), c.Interval, c.EmptyCells);
         ASSERT_TRUE(result.Ok) << result.Error.toStdString();
         EXPECT_EQ(Rows(result), c.Out);
     }
@@ -110,7 +102,7 @@ TEST(TsdFileTest, KeepsTheRowsOnTheGridAndFillsItsGaps)
 TEST(TsdFileTest, AnOffGridFirstRowStartsTheGridWhereTheSearchStops)
 {
     // 12:34:00 back to 12:30:54 (minute 30) and one step more: 12:30:48.
-    const TDerivedFileResult tenMinutes = Make(Dat({"01.02.24 12:34:00", "01.02.24 12:50:00"}), 1, true);
+    const TDerivedFileResult tenMinutes = Make(DatAtTimes({"01.02.24 12:34:00", "01.02.24 12:50:00"}), 1, true);
     ASSERT_TRUE(tenMinutes.Ok);
     EXPECT_EQ(Rows(tenMinutes),
               (std::vector<QByteArray>{"2\t01.02.24 12:40:48\t____", "2\t01.02.24 12:50:00\t10,00"}));
@@ -118,14 +110,14 @@ TEST(TsdFileTest, AnOffGridFirstRowStartsTheGridWhereTheSearchStops)
     // The first grid time is not before a row at 12:40, which is written at
     // once; later gaps get placeholders 48 s past their grid minute.
     const TDerivedFileResult later =
-        Make(Dat({"01.02.24 12:34:00", "01.02.24 12:40:00", "01.02.24 13:10:00"}), 1, true);
+        Make(DatAtTimes({"01.02.24 12:34:00", "01.02.24 12:40:00", "01.02.24 13:10:00"}), 1, true);
     ASSERT_TRUE(later.Ok);
     EXPECT_EQ(Rows(later), (std::vector<QByteArray>{"2\t01.02.24 12:40:00\t10,00", "3\t01.02.24 12:50:48\t____",
                                                     "3\t01.02.24 13:00:48\t____", "3\t01.02.24 13:10:00\t10,00"}));
 
     // Minute 0 lies 340 steps back: 101 steps end at 12:23:54, so the grid
     // starts at 13:23:54.
-    const TDerivedFileResult hour = Make(Dat({"01.02.24 12:34:00", "01.02.24 14:00:00"}), 0, true);
+    const TDerivedFileResult hour = Make(DatAtTimes({"01.02.24 12:34:00", "01.02.24 14:00:00"}), 0, true);
     ASSERT_TRUE(hour.Ok);
     EXPECT_EQ(Rows(hour), (std::vector<QByteArray>{"2\t01.02.24 13:23:54\t____", "2\t01.02.24 14:00:00\t10,00"}));
 }
@@ -195,7 +187,7 @@ TEST_F(ConvertDatToTsdTest, WritesTheTsdBesideTheDatWithTheProgramSettings)
     {
         QFile dat(base + QStringLiteral(".DAT"));
         ASSERT_TRUE(dat.open(QIODevice::WriteOnly));
-        dat.write(Dat({"01.02.24 10:00:00", "01.02.24 12:00:00"}));
+        dat.write(DatAtTimes({"01.02.24 10:00:00", "01.02.24 12:00:00"}));
     }
     const TDerivedFileResult result = ConvertDatToTsd(base + QStringLiteral(".DAD"));
     ASSERT_TRUE(result.Ok) << result.Error.toStdString();

@@ -233,14 +233,6 @@ TEST_F(CTDRecordTest, OutsideTheWindowOnlyStatisticsAreKept)
         EXPECT_EQ(Core().ChannelStatistics.Channels[channel].Count, 2u) << channel;
 }
 
-std::string DadLines(int count, int first)
-{
-    std::string text;
-    for (int i = 0; i < count; ++i)
-        text += std::to_string(first + i) + "\r\n";
-    return text;
-}
-
 TEST_F(CTDRecordTest, EightWordRecordsNumberThemselvesAndStopAtTheEnd)
 {
     tables[4] = std::make_unique<TData>();

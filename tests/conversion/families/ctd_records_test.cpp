@@ -139,14 +139,6 @@ TEST(CTDNumbering, PlainCTDAdvancesInPhaseThree)
     EXPECT_EQ(n.Cycle, 0);
 }
 
-std::string DadLines(int count, int first)
-{
-    std::string text;
-    for (int i = 0; i < count; ++i)
-        text += std::to_string(first + i) + "\r\n";
-    return text;
-}
-
 TEST(EightWordRecord, WordsInTheirTableOrder)
 {
     TDadSource source;

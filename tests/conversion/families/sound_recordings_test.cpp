@@ -15,7 +15,7 @@
 namespace pelagon {
 namespace {
 
-std::string DadLines(const std::vector<int> &values)
+std::string DadLinesOf(const std::vector<int> &values)
 {
     std::string text;
     for (const int v : values)
@@ -86,7 +86,7 @@ protected:
     // The reader over values, echoing into a .DAC kept in memory.
     TDownloadReader &Reader(const std::vector<int> &values, TLoggerType type)
     {
-        source_.OpenBytes(DadLines(values));
+        source_.OpenBytes(DadLinesOf(values));
         reader_ = std::make_unique<TDownloadReader>(source_, &dac_, type, 1);
         return *reader_;
     }

@@ -83,7 +83,7 @@ protected:
     THeaderStamp stamp_{EncodeDateTime(2026, 3, 4, 5, 6, 7, 0), DefaultFormatSettings()};
 };
 
-QString Lines(const QStringList &lines)
+QString CrLfLines(const QStringList &lines)
 {
     return lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n");
 }
@@ -105,35 +105,35 @@ TEST_F(GpsDriver, SmallRunWritesEveryFile)
         QStringLiteral("#7\tDate def.:\t0\t0"),   QStringLiteral("#8\tTime def.:\t0"),
     };
     EXPECT_EQ(Read(QStringLiteral("DAT")),
-              Lines(QStringList{QStringLiteral("#0\tDate-time:\t") + now} + common
+              CrLfLines(QStringList{QStringLiteral("#0\tDate-time:\t") + now} + common
                     + QStringList{QStringLiteral("#9\tChannel 1:\tTemperature(°C)\tTemp(°C)\t3\t1"),
                                   QStringLiteral("#10\tChannel 2:\tPressure(bar)\tPress(bar)\t2\t1"),
                                   QStringLiteral("#11\tReconvertion:\t0"),
                                   QStringLiteral("1\t31.12.99\t12:00:00\t2.660\t2.76"),
                                   QStringLiteral("2\t31.12.99\t13:00:00\t2.670\t2.77")}));
     EXPECT_EQ(Read(QStringLiteral("DAB")),
-              Lines(QStringList{QStringLiteral("#B\tDate-time:\t") + now} + common
+              CrLfLines(QStringList{QStringLiteral("#B\tDate-time:\t") + now} + common
                     + QStringList{QStringLiteral("#9\tChannel 1:\tTemperature\tTemp\t3\t1"),
                                   QStringLiteral("#10\tChannel 2:\tPressure\tPress\t2\t1"),
                                   QStringLiteral("#11\tReconvertion:\t0"),
                                   QStringLiteral("1\t31.12.99\t12:00:00\t266\t276"),
                                   QStringLiteral("2\t31.12.99\t13:00:00\t267\t277")}));
     EXPECT_EQ(Read(QStringLiteral("GPS")),
-              Lines({QStringLiteral("MesNr\tGPSNr\t  Date  \t  Time  \tLC \tSApl\tHR1\tHRS\t    GPS-dec    \t"
+              CrLfLines({QStringLiteral("MesNr\tGPSNr\t  Date  \t  Time  \tLC \tSApl\tHR1\tHRS\t    GPS-dec    \t"
                                     "  GPS-hex  \t      POSITION      \tEC"),
                      QStringLiteral("1\t31.12.99\t12:00:00\t276\t0"), QStringLiteral("2\t31.12.99\t13:00:00\t277\t0")}));
     EXPECT_EQ(Read(QStringLiteral("POS")),
-              Lines({QStringLiteral("MesNr\tGPSNr\t  Date  \t  Time  \tHT\tHP\tHE\t    HG-POSITION     \tLT\tLP\tLE\t"
+              CrLfLines({QStringLiteral("MesNr\tGPSNr\t  Date  \t  Time  \tHT\tHP\tHE\t    HG-POSITION     \tLT\tLP\tLE\t"
                                     "    LG-POSITION     ")}));
     EXPECT_EQ(Read(QStringLiteral("AGF")),
-              Lines({QStringLiteral("MesNr\tGPSNr\t  Date  \t  Time  \tLC \t-Lati-GLOBAL-Long-\t-Lati- FPS1 -Long-\t"
+              CrLfLines({QStringLiteral("MesNr\tGPSNr\t  Date  \t  Time  \tLC \t-Lati-GLOBAL-Long-\t-Lati- FPS1 -Long-\t"
                                     "-Lati- FPS2 -Long-\t-- ID --")}));
     EXPECT_EQ(Read(QStringLiteral("DAC")).toStdString(), QStringLiteral("------------  1  -----------------------------------\r\n"
                                                           "     1     10  20  17     11  21  17").toStdString());
     const QStringList totals{QStringLiteral("\tDV-OORS detected :  0"), QStringLiteral("\tDV-OORS corrected:  0"),
                              QStringLiteral("\tUV-OORS detected :  0"), QStringLiteral("\tUV-OORS corrected:  0")};
     EXPECT_EQ(Read(QStringLiteral("OOR")),
-              Lines(QStringList{QStringLiteral("\tFilename               : ") + dir_.filePath(QStringLiteral("G1234.OOR")),
+              CrLfLines(QStringList{QStringLiteral("\tFilename               : ") + dir_.filePath(QStringLiteral("G1234.OOR")),
                                 QStringLiteral("\tTime of Conversion     : ") + now,
                                 QStringLiteral("\tDV OOR detection method: Full Scale (1-4094)"),
                                 QStringLiteral("\tDV correction method   : No correction"),

@@ -15,6 +15,23 @@
 
 namespace pelagon {
 
+using Values = std::vector<int>;
+
+// The triple of two 12-bit words: A in B1 and the low nibble of B3, B in B2
+// and the high nibble.
+inline Values Triple(int a, int b)
+{
+    return {a & 0xFF, b & 0xFF, (a >> 8) | ((b >> 8) << 4)};
+}
+
+inline Values Join(std::initializer_list<Values> parts)
+{
+    Values all;
+    for (const Values &p : parts)
+        all.insert(all.end(), p.begin(), p.end());
+    return all;
+}
+
 // A recorder whose sequence began 01.02.24 10:00:00 and measures at one
 // interval, with temperature = 0.01 x count (°C) and pressure = 0.01 x
 // count (bar) and no compensation; its download and result files live in a

@@ -4,22 +4,6 @@ namespace pelagon {
 namespace {
 
 using Lines = std::vector<std::string>;
-using Values = std::vector<int>;
-
-// The triple of two 12-bit words: A in B1 and the low nibble of B3, B in B2
-// and the high nibble.
-Values Triple(int a, int b)
-{
-    return {a & 0xFF, b & 0xFF, (a >> 8) | ((b >> 8) << 4)};
-}
-
-Values Join(std::initializer_list<Values> parts)
-{
-    Values all;
-    for (const Values &p : parts)
-        all.insert(all.end(), p.begin(), p.end());
-    return all;
-}
 
 // The logic recorders' blocks: a header byte whose bit b says that slot b
 // of the block holds a record, then those records. Measurements at one

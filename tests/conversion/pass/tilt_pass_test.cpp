@@ -7,27 +7,11 @@ namespace pelagon {
 namespace {
 
 using Lines = std::vector<std::string>;
-using Values = std::vector<int>;
-
-// The triple of two 12-bit words: A in B1 and the low nibble of B3, B in B2
-// and the high nibble.
-Values Triple(int a, int b)
-{
-    return {a & 0xFF, b & 0xFF, (a >> 8) | ((b >> 8) << 4)};
-}
 
 // Three 16-bit words, low byte first.
 Values Sextet(int x, int y, int z)
 {
     return {x & 0xFF, x >> 8, y & 0xFF, y >> 8, z & 0xFF, z >> 8};
-}
-
-Values Join(std::initializer_list<Values> parts)
-{
-    Values all;
-    for (const Values &p : parts)
-        all.insert(all.end(), p.begin(), p.end());
-    return all;
 }
 
 bool Contains(const std::string &text, const std::string &part) { return text.find(part) != std::string::npos; }

@@ -12,7 +12,7 @@
 namespace pelagon {
 namespace {
 
-std::string Lines(std::initializer_list<const char *> lines)
+std::string CrLfLines(std::initializer_list<const char *> lines)
 {
     std::string text;
     for (const char *line : lines)
@@ -75,7 +75,7 @@ protected:
 
 TEST_F(ReaderTest, BadLineGives999)
 {
-    Open(Lines({"1", "x", "2"}));
+    Open(CrLfLines({"1", "x", "2"}));
     ASSERT_TRUE(reader->ReadDadTriple());
     EXPECT_EQ(reader->B[0], 1);
     EXPECT_EQ(reader->B[1], 999);
@@ -86,7 +86,7 @@ TEST_F(ReaderTest, BadLineGives999)
 
 TEST_F(ReaderTest, EndInsideATripleKeepsThePartialValues)
 {
-    Open(Lines({"4", "5"}));
+    Open(CrLfLines({"4", "5"}));
     EXPECT_FALSE(reader->ReadDadTriple());
     EXPECT_EQ(reader->B[0], 4);
     EXPECT_EQ(reader->B[1], 5);
@@ -128,18 +128,18 @@ TEST_F(ReaderTest, RecordCutShortIsNotConvertedByAnyReader)
 
 TEST_F(ReaderTest, QuadAndSextetLetABadLineEndThePass)
 {
-    Open(Lines({"1", "2", "x", "4"}), TesselTiltNr);
+    Open(CrLfLines({"1", "2", "x", "4"}), TesselTiltNr);
     EXPECT_THROW(reader->ReadDadQuad(), EDadValueError);
-    Open(Lines({"1", "2", "3", "4", "x", "6"}), TesselTiltNr);
+    Open(CrLfLines({"1", "2", "3", "4", "x", "6"}), TesselTiltNr);
     EXPECT_THROW(reader->ReadDadSextet(), EDadValueError);
-    Open(Lines({"1", "2", "3", "4", "x", "6"}), TesselTiltNr);
+    Open(CrLfLines({"1", "2", "3", "4", "x", "6"}), TesselTiltNr);
     EXPECT_TRUE(reader->ReadDadSextetMarked());
     EXPECT_EQ(reader->B[4], 999);
 }
 
 TEST_F(ReaderTest, ErasedRecordsClearTheFlagAndOctetZeroesTheRest)
 {
-    Open(Lines({"255", "255", "255", "255", "255", "255", "255", "255"}));
+    Open(CrLfLines({"255", "255", "255", "255", "255", "255", "255", "255"}));
     reader->B[8] = 9;
     ASSERT_TRUE(reader->ReadDadOctet());
     EXPECT_FALSE(reader->ErasedRecord);
@@ -149,13 +149,13 @@ TEST_F(ReaderTest, ErasedRecordsClearTheFlagAndOctetZeroesTheRest)
 
 TEST_F(ReaderTest, ReadDadBytesCountsOnlyAWholeArray)
 {
-    Open(Lines({"1", "bad", "3"}));
+    Open(CrLfLines({"1", "bad", "3"}));
     std::array<std::uint8_t, 3> bytes{};
     EXPECT_EQ(reader->ReadDadBytes(bytes), 3);
     EXPECT_EQ(bytes[1], 255);
     EXPECT_EQ(reader->ValuesRead, 3);
     EXPECT_EQ(reader->RawEchoLine, "      1 255   3");
-    Open(Lines({"1", "2"}));
+    Open(CrLfLines({"1", "2"}));
     EXPECT_EQ(reader->ReadDadBytes(bytes), 2);
     EXPECT_EQ(reader->ValuesRead, 0);
     EXPECT_TRUE(reader->RawEchoLine.empty());
@@ -163,7 +163,7 @@ TEST_F(ReaderTest, ReadDadBytesCountsOnlyAWholeArray)
 
 TEST_F(ReaderTest, ReadDadBytesContinuesTheEchoAfterFourBlanks)
 {
-    Open(Lines({"1", "2", "3", "4", "5", "6", "7"}));
+    Open(CrLfLines({"1", "2", "3", "4", "5", "6", "7"}));
     std::array<std::uint8_t, 3> three{};
     std::array<std::uint8_t, 2> two{};
     ASSERT_EQ(reader->ReadDadBytes(three), 3);

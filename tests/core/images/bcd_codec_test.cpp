@@ -41,7 +41,7 @@ TDateTime At(double dayNumber, int hour, int minute, double second)
     return TDateTime(dayNumber + (hour * 3600 + minute * 60 + second) / 86400.0);
 }
 
-using Bytes = std::array<std::uint8_t, 5>;
+using BcdBytes = std::array<std::uint8_t, 5>;
 
 TEST(BcdToByte, UndoesIntToBCDForEveryTwoDigitValue)
 {
@@ -52,7 +52,7 @@ TEST(BcdToByte, UndoesIntToBCDForEveryTwoDigitValue)
 TEST(DateTimeToBCD, StoresYearMonthDayHourMinuteAndDropsSeconds)
 {
     // 2015-01-27 14:05:59
-    EXPECT_EQ(DateTimeToBCD(At(42031, 14, 5, 59)), (Bytes{0x15, 0x01, 0x27, 0x14, 0x05}));
+    EXPECT_EQ(DateTimeToBCD(At(42031, 14, 5, 59)), (BcdBytes{0x15, 0x01, 0x27, 0x14, 0x05}));
 }
 
 TEST(DateTimeToBCD, CalendarEdges)
@@ -60,7 +60,7 @@ TEST(DateTimeToBCD, CalendarEdges)
     struct Case {
         const char *Name;
         TDateTime Time;
-        Bytes Expected;
+        BcdBytes Expected;
     };
     const Case cases[] = {
         {"day zero", TDateTime(0.0), {0x99, 0x12, 0x30, 0x00, 0x00}},

@@ -13,7 +13,7 @@
 namespace pelagon {
 namespace {
 
-std::span<const std::uint8_t> Bytes(std::string_view text)
+std::span<const std::uint8_t> TextBytes(std::string_view text)
 {
     return {reinterpret_cast<const std::uint8_t *>(text.data()), text.size()};
 }
@@ -95,18 +95,18 @@ TEST(Crc16, MatchesTheCatalogueValues)
         {std::string_view("\0\0", 2), 2, 0, 0x0000},
     };
     for (const Case &c : cases)
-        EXPECT_EQ(Crc16(Bytes(c.buffer), c.count, c.start), c.crc) << c.buffer << " count " << c.count;
+        EXPECT_EQ(Crc16(TextBytes(c.buffer), c.count, c.start), c.crc) << c.buffer << " count " << c.count;
 }
 
 TEST(Crc16, RefusesAnEmptyCountAndBytesPastTheBuffer)
 {
-    EXPECT_EQ(ThrownMessage<std::invalid_argument>([] { Crc16(Bytes("abc"), 0, 0); }),
+    EXPECT_EQ(ThrownMessage<std::invalid_argument>([] { Crc16(TextBytes("abc"), 0, 0); }),
               "A CRC-16 needs at least one byte");
-    EXPECT_EQ(ThrownMessage<std::out_of_range>([] { Crc16(Bytes("abc"), 3, 1); }),
+    EXPECT_EQ(ThrownMessage<std::out_of_range>([] { Crc16(TextBytes("abc"), 3, 1); }),
               "A CRC-16 of bytes 1 to 3 runs past a buffer of 3 bytes");
-    EXPECT_EQ(ThrownMessage<std::out_of_range>([] { Crc16(Bytes("a"), 1, 0); }),
+    EXPECT_EQ(ThrownMessage<std::out_of_range>([] { Crc16(TextBytes("a"), 1, 0); }),
               "A CRC-16 of bytes 0 to 1 runs past a buffer of 1 bytes");
-    EXPECT_EQ(ThrownMessage<std::out_of_range>([] { Crc16(Bytes("abc"), 2, 9); }),
+    EXPECT_EQ(ThrownMessage<std::out_of_range>([] { Crc16(TextBytes("abc"), 2, 9); }),
               "A CRC-16 of bytes 9 to 10 runs past a buffer of 3 bytes");
 }
 

@@ -7,11 +7,11 @@
 namespace pelagon {
 namespace {
 
-using Bytes = std::array<std::uint8_t, 6>;
+using PackageBytes = std::array<std::uint8_t, 6>;
 
 TEST(DecodeTarnelPackage, AllOnesGivesEveryFieldAtItsMaximum)
 {
-    const Bytes bytes{0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+    const PackageBytes bytes{0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
     const TTarnelPackage package = DecodeTarnelPackage(bytes);
     EXPECT_EQ(package.Code, 15);
     EXPECT_EQ(package.Value1, 16383);
@@ -23,7 +23,7 @@ TEST(DecodeTarnelPackage, AllOnesGivesEveryFieldAtItsMaximum)
 
 TEST(DecodeTarnelPackage, KeepsTheRawBytes)
 {
-    const Bytes bytes{0x01, 0x02, 0x03, 0x04, 0x05, 0x06};
+    const PackageBytes bytes{0x01, 0x02, 0x03, 0x04, 0x05, 0x06};
     const TTarnelPackage package = DecodeTarnelPackage(bytes);
     EXPECT_EQ(package.Raw0, 0x01);
     EXPECT_EQ(package.Raw1, 0x02);
@@ -40,7 +40,7 @@ TEST(DecodeTarnelPackage, EachFieldReadsOnlyItsOwnBits)
 {
     struct Case {
         const char *Name;
-        Bytes Input;
+        PackageBytes Input;
         TTarnelPackage Expected;
     };
     auto expect = [](auto set) {

@@ -9,7 +9,7 @@
 namespace pelagon {
 namespace {
 
-QByteArray ReadAll(const QString &path)
+QByteArray ReadOrMissing(const QString &path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
@@ -94,7 +94,7 @@ TEST(SscFile, SavedAndLoaded)
     EXPECT_EQ(record, SampleRecord());
 
     ASSERT_TRUE(SaveSscFile(path, SampleRecord()));
-    EXPECT_EQ(ReadAll(path).size(), 284);
+    EXPECT_EQ(ReadOrMissing(path).size(), 284);
     TSscRecord loaded;
     EXPECT_TRUE(LoadSscFile(path, loaded));
     EXPECT_EQ(loaded, SampleRecord());
@@ -118,7 +118,7 @@ TEST(SoundFileCount, ARightCountLeavesTheFileAsItWas)
     const QByteArray text = "3\r\n1.5\r\nheader\r\n10\t1\r\n11\t2\r\n12\t3\r\n";
     WriteAll(path, text);
     EXPECT_TRUE(FixSoundFileCount(path));
-    EXPECT_EQ(ReadAll(path), text);
+    EXPECT_EQ(ReadOrMissing(path), text);
 }
 
 TEST(SoundFileCount, AWrongCountIsRewrittenWithTheTotalScaled)
@@ -128,12 +128,12 @@ TEST(SoundFileCount, AWrongCountIsRewrittenWithTheTotalScaled)
     WriteAll(dir.filePath(QStringLiteral("x12S0001.SFS")), "left over");
     WriteAll(path, "4\r\n10\r\nheader\r\n10\t1\r\n11\t2\r\n");
     EXPECT_TRUE(FixSoundFileCount(path));
-    EXPECT_EQ(ReadAll(path), "2\r\n5\r\n\r\n10\t1\r\n11\t2\r\n");
+    EXPECT_EQ(ReadOrMissing(path), "2\r\n5\r\n\r\n10\t1\r\n11\t2\r\n");
     EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("x12S0001.SFS"))));
 
     WriteAll(path, "4\n2,5\nheader\n1\n2\n3\n");
     EXPECT_TRUE(FixSoundFileCount(path));
-    EXPECT_EQ(ReadAll(path), "3\n1,875\n\n1\n2\n3\n");
+    EXPECT_EQ(ReadOrMissing(path), "3\n1,875\n\n1\n2\n3\n");
 }
 
 TEST(SoundFileCount, AFileThatCannotBeReadOrUnderstoodStays)
@@ -144,7 +144,7 @@ TEST(SoundFileCount, AFileThatCannotBeReadOrUnderstoodStays)
     for (const QByteArray &text : {QByteArray("many\r\n1\r\nx\r\n1\r\n"), QByteArray("1\r\n"), QByteArray("2\r\nabc\r\nx\r\n")}) {
         WriteAll(path, text);
         EXPECT_FALSE(FixSoundFileCount(path)) << text.toStdString();
-        EXPECT_EQ(ReadAll(path), text);
+        EXPECT_EQ(ReadOrMissing(path), text);
     }
 }
 

@@ -55,7 +55,7 @@ public:
     void CloseWithOk() override { Note("CloseWithOk"); }
 };
 
-void RunOnWorker(const std::function<void()> &body)
+void RunJoinedWorker(const std::function<void()> &body)
 {
     std::thread worker(body);
     worker.join();
@@ -90,7 +90,7 @@ protected:
 
 TEST_F(GuiPostingTest, ConnectWorkerPostsArriveInOrderOnTheGuiThread)
 {
-    RunOnWorker([] {
+    RunJoinedWorker([] {
         TF10GuiUpdate::AddLine("Connecting to recorder");
         TF10GuiUpdate::ReplaceLastLine("Connecting to recorder..\tOK");
         TF10GuiUpdate::EnableCancel(false);
@@ -106,7 +106,7 @@ TEST_F(GuiPostingTest, ConnectWorkerPostsArriveInOrderOnTheGuiThread)
 
 TEST_F(GuiPostingTest, SequenceWorkerPostsAndLogsItsLines)
 {
-    RunOnWorker([] {
+    RunJoinedWorker([] {
         TNMS_GuiUpdate::AddLine("Writing settings");
         TNMS_GuiUpdate::ReplaceLastLine("Writing settings..\tFault");
         TNMS_GuiUpdate::EnableClose(true);
@@ -127,14 +127,14 @@ TEST_F(GuiPostingTest, SequenceWorkerPostsAndLogsItsLines)
 
 TEST_F(GuiPostingTest, RetrievalWorkerSetsTheStatusBar)
 {
-    RunOnWorker([] { TData2PC_GuiUpdate::SetStatusText("Retrieving", 1); });
+    RunJoinedWorker([] { TData2PC_GuiUpdate::SetStatusText("Retrieving", 1); });
     QCoreApplication::processEvents();
     EXPECT_EQ(statusBar.calls, QStringList({"Status 1 Retrieving"}));
 }
 
 TEST_F(GuiPostingTest, PostsToAWindowClosedBeforeDeliveryAreDropped)
 {
-    RunOnWorker([] {
+    RunJoinedWorker([] {
         for (int i = 0; i < 100; ++i)
             TF10GuiUpdate::AddLine(QStringLiteral("line %1").arg(i));
         TF10GuiUpdate::SetModalResult(ModalResultFault);
@@ -144,7 +144,7 @@ TEST_F(GuiPostingTest, PostsToAWindowClosedBeforeDeliveryAreDropped)
     EXPECT_TRUE(connect.calls.isEmpty());
 
     // A worker still running after its window closed posts into nothing.
-    RunOnWorker([] { TF10GuiUpdate::AddLine("late line"); });
+    RunJoinedWorker([] { TF10GuiUpdate::AddLine("late line"); });
     QCoreApplication::processEvents();
     EXPECT_TRUE(connect.calls.isEmpty());
 
@@ -152,7 +152,7 @@ TEST_F(GuiPostingTest, PostsToAWindowClosedBeforeDeliveryAreDropped)
     QObject nextWindow;
     FakeConnectWindow next;
     TGuiReceivers::Attach(&nextWindow, &next);
-    RunOnWorker([] { TF10GuiUpdate::AddLine("next line"); });
+    RunJoinedWorker([] { TF10GuiUpdate::AddLine("next line"); });
     QCoreApplication::processEvents();
     EXPECT_EQ(next.calls, QStringList({"AddLine next line"}));
     TGuiReceivers::Detach(&next);
@@ -175,7 +175,7 @@ TEST_F(GuiPostingTest, ADetachedReceiverGetsNothingMore)
 
 TEST_F(GuiPostingTest, PostsStillQueuedWhenTheApplicationEndsAreFreed)
 {
-    RunOnWorker([] {
+    RunJoinedWorker([] {
         TF10GuiUpdate::AddLine("never shown");
         TNMS_GuiUpdate::AddLine("never shown");
         TData2PC_GuiUpdate::SetStatusText("never shown", 0);

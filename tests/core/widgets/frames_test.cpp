@@ -1,7 +1,7 @@
 #include "core/widgets/linear_estimation_frame.h"
 #include "core/widgets/offset_frame.h"
 #include "core/widgets/tarnel_tx_pulse_config_frame.h"
-#include "gui_application.h"
+#include "test_application.h"
 
 #include <QCheckBox>
 #include <QRadioButton>
@@ -14,7 +14,7 @@ namespace {
 
 TEST(OffSetFrameTest, ShowsTheOffsetAndHidesTheValueWhenOff)
 {
-    EnsureGuiApplication();
+    test::ScopedWidgetApplication app;
     TOffSetFrame frame(QStringLiteral("Temperature offset adjustment"));
     frame.SetSettings(TOffsetRecord{true, 0.125, true, 1}, false);
     EXPECT_TRUE(frame.OffsetButton()->isChecked());
@@ -39,7 +39,7 @@ TEST(OffSetFrameTest, ShowsTheOffsetAndHidesTheValueWhenOff)
 
 TEST(LinearEstimationFrameTest, StartsCheckedAndReadsAsThePair)
 {
-    EnsureGuiApplication();
+    test::ScopedWidgetApplication app;
     TLinearEstimationFrame frame;
     EXPECT_EQ(frame.title(), "Linear estimation outside calibration range");
     EXPECT_EQ(frame.GetSettings(), 0x0101);
@@ -50,13 +50,15 @@ TEST(LinearEstimationFrameTest, StartsCheckedAndReadsAsThePair)
 
 TEST(TarnelTxPulseConfigFrameTest, OneInstanceWithTheDefaults)
 {
-    EnsureGuiApplication();
+    test::ScopedWidgetApplication app;
     TTarnelTxPulseConfigFrame *frame = GetTarnelTxPulseConfigFrame();
     EXPECT_EQ(frame, GetTarnelTxPulseConfigFrame());
     TTarnelTxPulseSetting setting{1, 2, 3};
     frame->GetSettings(setting);
     EXPECT_EQ(setting, (TTarnelTxPulseSetting{700, 1700, 50}));
     EXPECT_EQ(frame->PackageIntervalSpin()->maximum(), 255);
+    // The one instance goes before the application it was made under.
+    delete frame;
 }
 
 } // namespace

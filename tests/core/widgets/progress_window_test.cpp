@@ -1,5 +1,5 @@
 #include "core/widgets/progress_window.h"
-#include "gui_application.h"
+#include "test_application.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -17,11 +17,7 @@ namespace {
 
 class ProgressWindow : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        EnsureGuiApplication();
-        window = std::make_unique<TMF>();
-    }
+    void SetUp() override { window = std::make_unique<TMF>(); }
 
     // Which labels and buttons are shown, in a fixed order.
     QString Shown() const
@@ -35,6 +31,7 @@ protected:
         return shown.join(u' ');
     }
 
+    test::ScopedWidgetApplication app;
     std::unique_ptr<TMF> window;
 };
 

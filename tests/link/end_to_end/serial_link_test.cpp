@@ -52,15 +52,15 @@ protected:
 };
 
 // A recorder served on its own thread for the life of the object.
-class ServedRecorder {
+class HostedRecorder {
 public:
-    ServedRecorder(TLoggerType type, std::uint16_t serial, std::optional<std::uint8_t> firmware = std::nullopt)
+    HostedRecorder(TLoggerType type, std::uint16_t serial, std::optional<std::uint8_t> firmware = std::nullopt)
         : recorder_(type, serial, firmware), server_(recorder_, 0, testing::TestAbandonAfterMs)
     {
         if (server_.Open())
             served_ = std::async(std::launch::async, [this] { return server_.Serve(); });
     }
-    ~ServedRecorder()
+    ~HostedRecorder()
     {
         server_.Stop();
         if (served_.valid())
@@ -79,7 +79,7 @@ TEST_F(SerialLinkTest, EveryTypeOfTheEditionIsIdentifiedOverAPseudoTerminal)
 {
     for (const TLoggerType type : Edition3AllowedTypes) {
         SCOPED_TRACE(TypeNumber(type));
-        ServedRecorder served(type, 3456);
+        HostedRecorder served(type, 3456);
         ASSERT_FALSE(served.Path().isEmpty());
         UseType(type);
         Link().ComPortNumber = served.Path();
@@ -113,7 +113,7 @@ TEST_F(SerialLinkTest, TheRestOfTheConnectSequenceAgreesWithTheRecorder)
             continue;
         const auto type = static_cast<TLoggerType>(row.Number);
         SCOPED_TRACE(row.Number);
-        ServedRecorder served(type, 3456);
+        HostedRecorder served(type, 3456);
         ASSERT_FALSE(served.Path().isEmpty());
         const std::size_t used = served.Recorder().MemoryCapacity() / 3;
         served.Recorder().FillMemory(9, used);
@@ -188,7 +188,7 @@ TEST_F(SerialLinkTest, TheRestOfTheConnectSequenceAgreesWithTheRecorder)
 
 TEST_F(SerialLinkTest, AFirstSeriesSarvoTakesTheEchoedWrite)
 {
-    ServedRecorder served(TesselSarvoNr, 812, 7);
+    HostedRecorder served(TesselSarvoNr, 812, 7);
     UseType(TesselSarvoNr);
     Core().CurrentLogger.Serial = 812;
     Core().CurrentLogger.FirmwareVersion = 7;

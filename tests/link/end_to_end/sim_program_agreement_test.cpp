@@ -58,7 +58,7 @@ TEST_F(SimAgreement, TheProgramChecksTheRecordersImageCrc)
         if (!type.FaithfulImages)
             continue;
         for (const std::uint8_t firmware : Firmwares(type)) {
-            SCOPED_TRACE(testing::Message() << "type " << type.Number << " firmware " << int(firmware));
+            SCOPED_TRACE(::testing::Message() << "type " << type.Number << " firmware " << int(firmware));
             const TRecorderSim recorder(type.Number, 0x1234, firmware);
             const auto loggerType = static_cast<TLoggerType>(type.Number);
             Core().CurrentLogger.Model = loggerType;
@@ -79,7 +79,7 @@ TEST_F(SimAgreement, TheProgramNamesEveryRegisterTheRecorderFillsAsTheRecorderDo
         if (!type.FaithfulImages)
             continue;
         for (const std::uint8_t firmware : Firmwares(type)) {
-            SCOPED_TRACE(testing::Message() << "type " << type.Number << " firmware " << int(firmware));
+            SCOPED_TRACE(::testing::Message() << "type " << type.Number << " firmware " << int(firmware));
             const TRecorderSim recorder(type.Number, 0x1234, firmware);
             const sim::TSimRecorderFacts facts{&recorder.TypeRow(), 0x1234, firmware};
             const TRegisterNames names = InformationRegisterNames(VariantOf(recorder));
@@ -104,7 +104,7 @@ TEST_F(SimAgreement, TheProgramCountsTheRecordedBytesFromTheAddressRegisters)
             const std::size_t capacity = recorder.MemoryCapacity();
             for (const std::size_t used :
                  {std::size_t{0}, std::size_t{1000}, capacity / 3, capacity / 2 + 1, capacity - 1, capacity}) {
-                SCOPED_TRACE(testing::Message() << "type " << type.Number << " firmware " << int(firmware) << " used "
+                SCOPED_TRACE(::testing::Message() << "type " << type.Number << " firmware " << int(firmware) << " used "
                                                 << used);
                 recorder.FillMemory(1, used);
                 Core().CurrentLogger.Model = static_cast<TLoggerType>(type.Number);
@@ -140,7 +140,7 @@ TEST_F(SimAgreement, TheProgramPlansTheDownloadAsTheRecorderSendsIt)
         if (type.Number == 16)
             firmwares.insert(firmwares.end(), {6, 8}); // the irva's early large banks
         for (const std::uint8_t firmware : firmwares) {
-            SCOPED_TRACE(testing::Message() << "type " << type.Number << " firmware " << int(firmware));
+            SCOPED_TRACE(::testing::Message() << "type " << type.Number << " firmware " << int(firmware));
             const TRecorderSim recorder(type.Number, 1, firmware);
             const sim::TSimPacketPlan &sent = recorder.Plan();
             const auto n = static_cast<std::int32_t>(recorder.MemoryCapacity());
@@ -171,7 +171,7 @@ TEST_F(SimAgreement, TheProgramReadsTheRangesTheRecorderKeeps)
         if (!type.FaithfulImages)
             continue;
         const std::uint8_t firmware = type.DefaultFirmware;
-        SCOPED_TRACE(testing::Message() << "type " << type.Number << " firmware " << int(firmware));
+        SCOPED_TRACE(::testing::Message() << "type " << type.Number << " firmware " << int(firmware));
         const auto loggerType = static_cast<TLoggerType>(type.Number);
         Core().CurrentLogger.Model = loggerType;
         Core().CurrentLogger.FirmwareVersion = firmware;

@@ -62,7 +62,7 @@ public:
     bool Mismatch = false;
 };
 
-struct Box {
+struct RetrieveBox {
     QString Text;
     QString Caption;
 };
@@ -140,7 +140,7 @@ protected:
         return RetrieveThreadBody(params_, log);
     }
 
-    std::vector<Box> Boxes() const
+    std::vector<RetrieveBox> Boxes() const
     {
         std::lock_guard guard(boxLock_);
         return boxes_;
@@ -200,7 +200,7 @@ public:
 
 private:
     mutable std::mutex boxLock_;
-    std::vector<Box> boxes_;
+    std::vector<RetrieveBox> boxes_;
     TMessageSink previousSink_;
 };
 
@@ -436,7 +436,7 @@ TEST_F(SimRetrieveTest, AFaultBeforeTheFirstByteConvertsNothingAndLeavesTheEarli
         // No numbered copy, no download in progress left.
         EXPECT_EQ(QDir(folder).entryList({QStringLiteral("*#*"), QStringLiteral("*.part")}, QDir::Files),
                   QStringList());
-        const std::vector<Box> boxes = Boxes();
+        const std::vector<RetrieveBox> boxes = Boxes();
         ASSERT_EQ(boxes.size(), 1u);
         EXPECT_EQ(boxes[0].Caption, QStringLiteral("Communication Fault!"));
         EXPECT_TRUE(boxes[0].Text.endsWith(QStringLiteral("Number of Data Retrieved: 0"))) << boxes[0].Text.toStdString();
@@ -503,7 +503,7 @@ TEST_F(SimRetrieveTest, ALinkCutMidDownloadKeepsThePartAndEndsAtTheFaultEnd)
     const QByteArray mit = Read(Base() + QStringLiteral(".MIT"));
     EXPECT_TRUE(mit.contains("\r\n\t\tError message    : ")) << mit.toStdString();
     EXPECT_EQ(converted_.size(), 1);
-    const std::vector<Box> boxes = Boxes();
+    const std::vector<RetrieveBox> boxes = Boxes();
     ASSERT_GE(boxes.size(), 2u);
     EXPECT_EQ(boxes[0].Text, QStringLiteral("Data converted to DAT-file"));
     EXPECT_EQ(boxes[0].Caption, QStringLiteral("Partial Data Retrieved"));
@@ -642,7 +642,7 @@ TEST_F(SimRetrieveTest, AnErrorInTheDownloadIsAFaultThatKeepsAndConvertsWhatCame
     EXPECT_LT(received, Link().MemoryUsedBytes);
     EXPECT_EQ(Read(Base() + QStringLiteral(".DAD")), DadText(Kept(recorder, received)));
     EXPECT_EQ(converted_.size(), 1);
-    const std::vector<Box> boxes = Boxes();
+    const std::vector<RetrieveBox> boxes = Boxes();
     ASSERT_GE(boxes.size(), 2u);
     EXPECT_EQ(boxes[0].Caption, QStringLiteral("Partial Data Retrieved"));
     EXPECT_TRUE(boxes[1].Text.contains(QStringLiteral("Number of Data Retrieved: ")));

@@ -1,6 +1,7 @@
 #include "core/model/logger_type.h"
 #include "recorder-sim/online_windows.h"
 #include "recorder-sim/recorder_sim.h"
+#include "simulator/sim_exchange.h"
 
 #include <gtest/gtest.h>
 
@@ -9,19 +10,11 @@
 namespace pelagon {
 namespace {
 
+using test::Exchange;
+
 using sim::TRecorderSim;
 using sim::TSimOutput;
 using Bytes = std::vector<std::uint8_t>;
-
-Bytes Exchange(TRecorderSim &recorder, const Bytes &bytes)
-{
-    Bytes out;
-    for (const std::uint8_t byte : bytes) {
-        const TSimOutput reply = recorder.Receive(byte);
-        out.insert(out.end(), reply.Bytes.begin(), reply.Bytes.end());
-    }
-    return out;
-}
 
 TEST(RecorderSimOnlineWindows, LiveReadingsOfTheWindowTypes)
 {

@@ -1,5 +1,6 @@
 #include "core/model/logger_type.h"
 #include "recorder-sim/recorder_sim.h"
+#include "simulator/sim_exchange.h"
 
 #include <gtest/gtest.h>
 
@@ -9,25 +10,17 @@
 namespace pelagon {
 namespace {
 
+using test::Exchange;
+using test::U;
+
 using sim::TRecorderSim;
 using sim::TSimFault;
 using sim::TSimOutput;
 using Bytes = std::vector<std::uint8_t>;
 
-constexpr std::uint8_t U = 0x55;
 constexpr std::uint8_t Again = 0x33;
 constexpr std::uint8_t Stop = 0xCC;
 constexpr std::uint8_t ReadMemory = 0x07;
-
-Bytes Exchange(TRecorderSim &recorder, const Bytes &bytes)
-{
-    Bytes out;
-    for (const std::uint8_t byte : bytes) {
-        const TSimOutput reply = recorder.Receive(byte);
-        out.insert(out.end(), reply.Bytes.begin(), reply.Bytes.end());
-    }
-    return out;
-}
 
 // The checksums worked out bit by bit, apart from the program's tables.
 std::uint8_t Crc8TableEntry(std::uint8_t index)
@@ -142,7 +135,7 @@ const PlanCase PlanCases[] = {
 TEST(RecorderSimDownload, PacketsFollowTheRecordersPlan)
 {
     for (const PlanCase &c : PlanCases) {
-        SCOPED_TRACE(testing::Message() << "type " << int(c.Type) << " firmware " << int(c.Firmware) << " packet "
+        SCOPED_TRACE(::testing::Message() << "type " << int(c.Type) << " firmware " << int(c.Firmware) << " packet "
                                         << c.Packet);
         TRecorderSim recorder(c.Type, 1, c.Firmware);
         recorder.FillMemory(77, recorder.MemoryCapacity());
@@ -267,7 +260,7 @@ TEST(RecorderSimDownload, PacketFaultsHitTheNamedPacketOnce)
     };
     for (const Target &target : targets) {
         for (const FaultCase &c : PacketFaults) {
-            SCOPED_TRACE(testing::Message() << target.What << ", fault " << int(c.Fault));
+            SCOPED_TRACE(::testing::Message() << target.What << ", fault " << int(c.Fault));
             TRecorderSim recorder(target.Type, 1, target.Firmware);
             recorder.FillMemory(4, recorder.MemoryCapacity());
             recorder.LateAnswerDelayMs = 1234;

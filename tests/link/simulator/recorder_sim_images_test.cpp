@@ -170,7 +170,7 @@ TEST(SimImages, TheAddressRegistersFollowTheRecordedBytes)
         {TesselHeartNr, 10, 40000, {1, 0x1C, 0x40}},
     };
     for (const Case &c : cases) {
-        SCOPED_TRACE(testing::Message() << "type " << int(c.Type) << " used " << c.Used);
+        SCOPED_TRACE(::testing::Message() << "type " << int(c.Type) << " used " << c.Used);
         TRecorderSim recorder(c.Type, 1, c.Firmware);
         recorder.FillMemory(1, c.Used);
         for (const RegisterImage &image : {recorder.Rid(), recorder.Ram()})

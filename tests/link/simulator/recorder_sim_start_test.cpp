@@ -1,6 +1,7 @@
 // The software recorder's side of starting, erasing, sleep and restore:
 // checked against bytes written out by hand.
 #include "recorder-sim/recorder_sim.h"
+#include "simulator/sim_exchange.h"
 
 #include <gtest/gtest.h>
 
@@ -10,21 +11,11 @@
 namespace pelagon::sim {
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
-constexpr std::uint8_t U = 0x55;
-constexpr std::uint8_t Stop = 0xCC;
+using test::ExchangeWithLater;
+using test::U;
 
-Bytes Exchange(TRecorderSim &recorder, const Bytes &bytes)
-{
-    Bytes out;
-    for (const std::uint8_t byte : bytes) {
-        const TSimOutput reply = recorder.Receive(byte);
-        out.insert(out.end(), reply.Bytes.begin(), reply.Bytes.end());
-        for (const TSimOutput::TLater &later : reply.Later)
-            out.insert(out.end(), later.Bytes.begin(), later.Bytes.end());
-    }
-    return out;
-}
+using Bytes = std::vector<std::uint8_t>;
+constexpr std::uint8_t Stop = 0xCC;
 
 std::uint8_t Pattern(std::size_t i)
 {
@@ -35,11 +26,11 @@ std::uint8_t Pattern(std::size_t i)
 // is expected to confirm each byte after the PC's U (write mode 2).
 void WriteAcknowledged(TRecorderSim &recorder, std::uint8_t command, std::size_t n, bool confirm)
 {
-    ASSERT_EQ(Exchange(recorder, {command}), Bytes{command});
-    ASSERT_EQ(Exchange(recorder, {U}), Bytes{});
+    ASSERT_EQ(ExchangeWithLater(recorder, {command}), Bytes{command});
+    ASSERT_EQ(ExchangeWithLater(recorder, {U}), Bytes{});
     for (std::size_t i = 0; i < n; ++i) {
-        ASSERT_EQ(Exchange(recorder, {Pattern(i)}), Bytes{Pattern(i)}) << "byte " << i + 1;
-        ASSERT_EQ(Exchange(recorder, {U}), confirm ? Bytes{Pattern(i)} : Bytes{}) << "byte " << i + 1;
+        ASSERT_EQ(ExchangeWithLater(recorder, {Pattern(i)}), Bytes{Pattern(i)}) << "byte " << i + 1;
+        ASSERT_EQ(ExchangeWithLater(recorder, {U}), confirm ? Bytes{Pattern(i)} : Bytes{}) << "byte " << i + 1;
     }
     ASSERT_FALSE(recorder.MidExchange());
 }
@@ -84,11 +75,11 @@ TEST(RecorderSimStart, TheSettingsWriteStoresItsBlockByLayout)
 TEST(RecorderSimStart, EarlySarvoEchoesEachSettingsByteTwiceAfterU)
 {
     TRecorderSim sarvo(2, 500, 7);
-    EXPECT_EQ(Exchange(sarvo, {0x0F, U}), Bytes{0x0F});
-    EXPECT_EQ(Exchange(sarvo, {0x45}), (Bytes{0x45, 0x45}));
+    EXPECT_EQ(ExchangeWithLater(sarvo, {0x0F, U}), Bytes{0x0F});
+    EXPECT_EQ(ExchangeWithLater(sarvo, {0x45}), (Bytes{0x45, 0x45}));
     // Serial 1000 is no longer of the first series.
     TRecorderSim later(2, 1000, 7);
-    EXPECT_EQ(Exchange(later, {0x0F, U, 0x45, U}), (Bytes{0x0F, 0x45, 0x45}));
+    EXPECT_EQ(ExchangeWithLater(later, {0x0F, U, 0x45, U}), (Bytes{0x0F, 0x45, 0x45}));
 }
 
 TEST(RecorderSimStart, TheImageWriteConfirmsByTypeAndKeepsTheStateWritten)
@@ -112,21 +103,21 @@ TEST(RecorderSimStart, TheWrittenClockRunsFromWhatWasWritten)
 {
     TRecorderSim hulma(4, 42, 19);
     // Day, month, year, second, minute, hour; 24-hour while control bit 0x20 is set.
-    EXPECT_EQ(Exchange(hulma, {0x16, U, 0x24, 0x12, 0x26, 0x05, 0x30, 0x21}),
+    EXPECT_EQ(ExchangeWithLater(hulma, {0x16, U, 0x24, 0x12, 0x26, 0x05, 0x30, 0x21}),
               (Bytes{0x16, 0x24, 0x12, 0x26, 0x05, 0x30, 0x21}));
     EXPECT_EQ(hulma.Clock(), (TSimClock{2026, 12, 24, 21, 30, 5}));
-    EXPECT_EQ(Exchange(hulma, {0x17, U}), (Bytes{0x17, 0x24, 0x12, 0x26, 0x05, 0x30, 0x21}));
+    EXPECT_EQ(ExchangeWithLater(hulma, {0x17, U}), (Bytes{0x17, 0x24, 0x12, 0x26, 0x05, 0x30, 0x21}));
 
     // With bit 0x20 clear the hour is in the 12-hour form.
     struct Case {
         std::uint8_t Byte;
         int Hour;
     };
-    EXPECT_EQ(Exchange(hulma, {0x18, U, 0x06, 0x00}), (Bytes{0x18, 0x06, 0x00}));
+    EXPECT_EQ(ExchangeWithLater(hulma, {0x18, U, 0x06, 0x00}), (Bytes{0x18, 0x06, 0x00}));
     for (const Case c : {Case{0x12, 0}, Case{0x01, 1}, Case{0x32, 12}, Case{0x21, 13}, Case{0x31, 23}}) {
-        Exchange(hulma, {0x16, U, 0x01, 0x02, 0x27, 0x00, 0x00, c.Byte});
+        ExchangeWithLater(hulma, {0x16, U, 0x01, 0x02, 0x27, 0x00, 0x00, c.Byte});
         EXPECT_EQ(hulma.Clock().Hour, c.Hour) << int(c.Byte);
-        EXPECT_EQ(Exchange(hulma, {0x17, U}).back(), c.Byte);
+        EXPECT_EQ(ExchangeWithLater(hulma, {0x17, U}).back(), c.Byte);
     }
 }
 
@@ -140,7 +131,7 @@ TEST(RecorderSimStart, SomeFirmwaresKeepTheirYear)
     for (const Case c : {Case{24, 6, 2031}, Case{24, 7, 2002}, Case{4, 17, 2031}, Case{4, 19, 2002}}) {
         TRecorderSim recorder(c.Type, 42, c.Firmware);
         recorder.SetClock(TSimClock{2031, 5, 6, 7, 8, 9});
-        Exchange(recorder, {0x16, U, 0x24, 0x12, 0x02, 0x05, 0x30, 0x21});
+        ExchangeWithLater(recorder, {0x16, U, 0x24, 0x12, 0x02, 0x05, 0x30, 0x21});
         EXPECT_EQ(recorder.Clock().Year, c.Year) << c.Type << "/" << int(c.Firmware);
     }
 }
@@ -148,11 +139,11 @@ TEST(RecorderSimStart, SomeFirmwaresKeepTheirYear)
 TEST(RecorderSimStart, TheTrimTypesTakeTheClockTrim)
 {
     TRecorderSim heart(23, 42, 15);
-    EXPECT_EQ(Exchange(heart, {0x1A, U, 29}), (Bytes{0x1A, 29}));
+    EXPECT_EQ(ExchangeWithLater(heart, {0x1A, U, 29}), (Bytes{0x1A, 29}));
     EXPECT_EQ(heart.ClockTrimValue(), 29);
-    EXPECT_EQ(Exchange(heart, {0x1B, U}), (Bytes{0x1B, 29}));
+    EXPECT_EQ(ExchangeWithLater(heart, {0x1B, U}), (Bytes{0x1B, 29}));
     TRecorderSim zerva(5, 42, 14);
-    EXPECT_EQ(Exchange(zerva, {0x1A}), Bytes{}) << "no trim without it";
+    EXPECT_EQ(ExchangeWithLater(zerva, {0x1A}), Bytes{}) << "no trim without it";
 }
 
 TEST(RecorderSimStart, ClearingEmptiesTheMemoryAndInitiatingStartsMeasuring)
@@ -162,9 +153,9 @@ TEST(RecorderSimStart, ClearingEmptiesTheMemoryAndInitiatingStartsMeasuring)
     recorder.SetRidRegister(45, 3);
     recorder.SetRidRegister(47, 9);
     // Answered as a status and as an acknowledge alike.
-    EXPECT_EQ(Exchange(recorder, {0x0D}), (Bytes{0x0D, U}));
+    EXPECT_EQ(ExchangeWithLater(recorder, {0x0D}), (Bytes{0x0D, U}));
     EXPECT_EQ(recorder.MemoryUsed(), 0u);
-    EXPECT_EQ(Exchange(recorder, {U, 0x1C, U}), (Bytes{0x1C, U}));
+    EXPECT_EQ(ExchangeWithLater(recorder, {U, 0x1C, U}), (Bytes{0x1C, U}));
     EXPECT_EQ(recorder.Rid()[45], 0);
     EXPECT_EQ(recorder.Rid()[47], 7);
 
@@ -172,7 +163,7 @@ TEST(RecorderSimStart, ClearingEmptiesTheMemoryAndInitiatingStartsMeasuring)
     TRecorderSim refused(5, 43, 14);
     refused.SetRidRegister(45, 2);
     refused.InjectFault(TSimFault::Refuse, 0x1C);
-    EXPECT_EQ(Exchange(refused, {0x1C}), (Bytes{0x1C, 0x33}));
+    EXPECT_EQ(ExchangeWithLater(refused, {0x1C}), (Bytes{0x1C, 0x33}));
     EXPECT_EQ(refused.Rid()[45], 2);
 }
 
@@ -180,8 +171,8 @@ TEST(RecorderSimStart, BlocksAreErasedOneByOneAndEndedWithStop)
 {
     TRecorderSim ctd(25, 42, 6);
     ctd.FillMemory(1, 5000);
-    EXPECT_EQ(Exchange(ctd, {0x12, U, 0, Stop, 0x12, U, 1, Stop}), (Bytes{0x12, 0, 0x12, 1}));
-    EXPECT_EQ(Exchange(ctd, {0x14, U, 7, Stop}), (Bytes{0x14, 7}));
+    EXPECT_EQ(ExchangeWithLater(ctd, {0x12, U, 0, Stop, 0x12, U, 1, Stop}), (Bytes{0x12, 0, 0x12, 1}));
+    EXPECT_EQ(ExchangeWithLater(ctd, {0x14, U, 7, Stop}), (Bytes{0x14, 7}));
     EXPECT_EQ(ctd.ErasedBlocks(1), (Bytes{0, 1}));
     EXPECT_EQ(ctd.ErasedBlocks(2), Bytes{7});
     EXPECT_EQ(ctd.MemoryUsed(), 0u);
@@ -189,10 +180,10 @@ TEST(RecorderSimStart, BlocksAreErasedOneByOneAndEndedWithStop)
     // Block 5 fails twice (a wrong echo, which the PC stops), then goes.
     TRecorderSim td(31, 42, 3);
     td.InjectFault(TSimFault::EraseFails, 0x12, 5, 2, 0, 0);
-    EXPECT_EQ(Exchange(td, {0x12, U, 4, Stop}), (Bytes{0x12, 4}));
+    EXPECT_EQ(ExchangeWithLater(td, {0x12, U, 4, Stop}), (Bytes{0x12, 4}));
     for (int i = 0; i < 2; ++i)
-        EXPECT_EQ(Exchange(td, {0x12, U, 5, Stop}), (Bytes{0x12, 5 ^ 0x5A}));
-    EXPECT_EQ(Exchange(td, {0x12, U, 5, Stop}), (Bytes{0x12, 5}));
+        EXPECT_EQ(ExchangeWithLater(td, {0x12, U, 5, Stop}), (Bytes{0x12, 5 ^ 0x5A}));
+    EXPECT_EQ(ExchangeWithLater(td, {0x12, U, 5, Stop}), (Bytes{0x12, 5}));
     EXPECT_EQ(td.ErasedBlocks(1), (Bytes{4, 5}));
 }
 
@@ -200,8 +191,8 @@ TEST(RecorderSimStart, APageFailsAsOftenAsAsked)
 {
     TRecorderSim flash(15, 42, 14);
     flash.InjectFault(TSimFault::EraseFails, 0x0E, 7, 1, 0, 0);
-    EXPECT_EQ(Exchange(flash, {0x0E, U, 7, Stop}), (Bytes{0x0E, 7 ^ 0x5A}));
-    EXPECT_EQ(Exchange(flash, {0x0E, U, 7, U}), (Bytes{0x0E, 7, 7}));
+    EXPECT_EQ(ExchangeWithLater(flash, {0x0E, U, 7, Stop}), (Bytes{0x0E, 7 ^ 0x5A}));
+    EXPECT_EQ(ExchangeWithLater(flash, {0x0E, U, 7, U}), (Bytes{0x0E, 7, 7}));
     EXPECT_EQ(flash.ErasedPages(), Bytes{7});
 }
 
@@ -209,7 +200,7 @@ TEST(RecorderSimStart, AWholeChipEraseReportsProgressThenU)
 {
     TRecorderSim td(31, 42, 3);
     td.SetEraseProgress(3, 1000);
-    EXPECT_EQ(Exchange(td, {0x21}), Bytes{0x21});
+    EXPECT_EQ(ExchangeWithLater(td, {0x21}), Bytes{0x21});
     const TSimOutput out = td.Receive(U);
     EXPECT_EQ(out.Bytes, Bytes{0x01});
     EXPECT_EQ(out.DelayMs, 1000);
@@ -230,12 +221,12 @@ TEST(RecorderSimStart, AWholeChipEraseReportsProgressThenU)
     for (const Case &c : faults) {
         TRecorderSim ctd(25, 42, 6);
         ctd.InjectFault(c.Fault, 0x22, c.After, 1, 0, 0);
-        EXPECT_EQ(Exchange(ctd, {0x22, U}), c.Sent);
+        EXPECT_EQ(ExchangeWithLater(ctd, {0x22, U}), c.Sent);
         EXPECT_TRUE(ctd.ErasedChips().empty());
     }
     TRecorderSim popUp(32, 42, 1);
     popUp.SetEraseProgress(0, 0);
-    EXPECT_EQ(Exchange(popUp, {0x21, U}), (Bytes{0x21, U}));
+    EXPECT_EQ(ExchangeWithLater(popUp, {0x21, U}), (Bytes{0x21, U}));
 }
 
 TEST(RecorderSimStart, AWrongDataEchoLeavesTheImageAsItWas)
@@ -243,9 +234,9 @@ TEST(RecorderSimStart, AWrongDataEchoLeavesTheImageAsItWas)
     TRecorderSim recorder(5, 42, 14);
     const RegisterImage before = recorder.Rid();
     recorder.InjectFault(TSimFault::WrongDataEcho, 0x0F, 3, 1, 0, 0);
-    EXPECT_EQ(Exchange(recorder, {0x0F, U, 1, U, 2, U}), (Bytes{0x0F, 1, 1, 2, 2}));
-    EXPECT_EQ(Exchange(recorder, {3}), Bytes{3 ^ 0x5A});
-    EXPECT_EQ(Exchange(recorder, {Stop}), Bytes{});
+    EXPECT_EQ(ExchangeWithLater(recorder, {0x0F, U, 1, U, 2, U}), (Bytes{0x0F, 1, 1, 2, 2}));
+    EXPECT_EQ(ExchangeWithLater(recorder, {3}), Bytes{3 ^ 0x5A});
+    EXPECT_EQ(ExchangeWithLater(recorder, {Stop}), Bytes{});
     EXPECT_FALSE(recorder.MidExchange());
     EXPECT_EQ(recorder.Rid(), before);
 }
@@ -255,27 +246,27 @@ TEST(RecorderSimStart, TheReadBackAfterAWriteDiffersWhereAsked)
     TRecorderSim recorder(5, 42, 14);
     recorder.InjectFault(TSimFault::ReadBackDiffers, 0x06, 45, 1, 0, 0);
     const RegisterImage rid = recorder.Rid();
-    const Bytes first = Exchange(recorder, {0x06, U});
+    const Bytes first = ExchangeWithLater(recorder, {0x06, U});
     EXPECT_EQ(first[45], rid[45]) << "no write yet: the connect's read is spared";
     WriteAcknowledged(recorder, 0x0F, 117, true);
     const RegisterImage written = recorder.Rid();
-    const Bytes readBack = Exchange(recorder, {0x06, U});
+    const Bytes readBack = ExchangeWithLater(recorder, {0x06, U});
     EXPECT_EQ(readBack[45], written[45] ^ 0xFF);
     EXPECT_EQ(readBack[44], written[44]);
-    EXPECT_EQ(Exchange(recorder, {0x06, U})[45], written[45]) << "once";
+    EXPECT_EQ(ExchangeWithLater(recorder, {0x06, U})[45], written[45]) << "once";
 }
 
 TEST(RecorderSimStart, IdentityFaults)
 {
     TRecorderSim recorder(5, 0x0102, 14);
     recorder.InjectFault(TSimFault::WrongTypeCode, 0x0A, 0, 1, 1, 0);
-    EXPECT_EQ(Exchange(recorder, {0x0A, U}), (Bytes{0x0A, 0x51, 14, 0x02, 0x01})) << "the first is skipped";
-    EXPECT_EQ(Exchange(recorder, {0x0A, U}), (Bytes{0x0A, 0xEE, 14, 0x02, 0x01}));
+    EXPECT_EQ(ExchangeWithLater(recorder, {0x0A, U}), (Bytes{0x0A, 0x51, 14, 0x02, 0x01})) << "the first is skipped";
+    EXPECT_EQ(ExchangeWithLater(recorder, {0x0A, U}), (Bytes{0x0A, 0xEE, 14, 0x02, 0x01}));
     recorder.InjectFault(TSimFault::WrongSerial, 0x0A, 0, 1, 0, 0);
-    EXPECT_EQ(Exchange(recorder, {0x0A, U}), (Bytes{0x0A, 0x51, 14, 0x03, 0x01}));
+    EXPECT_EQ(ExchangeWithLater(recorder, {0x0A, U}), (Bytes{0x0A, 0x51, 14, 0x03, 0x01}));
     recorder.InjectFault(TSimFault::WrongTypeCode, 0x04, 0, 1, 0, 0);
-    EXPECT_EQ(Exchange(recorder, {0x04, U}), (Bytes{0x04, 0xEE, 14}));
-    EXPECT_EQ(Exchange(recorder, {0x04, U}), (Bytes{0x04, 0x51, 14}));
+    EXPECT_EQ(ExchangeWithLater(recorder, {0x04, U}), (Bytes{0x04, 0xEE, 14}));
+    EXPECT_EQ(ExchangeWithLater(recorder, {0x04, U}), (Bytes{0x04, 0x51, 14}));
 }
 
 TEST(RecorderSimStart, ASlowExchangeDelaysOnlyItsFirstAnswer)
@@ -300,16 +291,16 @@ TEST(RecorderSimStart, TheNextRecordersComeInTurnAfterEachStart)
     TRecorderSim recorder(24, 1, 7);
     recorder.QueueNextRecorder(26, 2);
     recorder.QueueNextRecorder(27, 3, 2);
-    EXPECT_EQ(Exchange(recorder, {0x00}), Bytes{0x00});
+    EXPECT_EQ(ExchangeWithLater(recorder, {0x00}), Bytes{0x00});
     EXPECT_EQ(recorder.Serial(), 1) << "not started yet";
-    Exchange(recorder, {0x1C, U});
-    EXPECT_EQ(Exchange(recorder, {0x00, 0x0A, U}), (Bytes{0x00, 0x0A, 0x4A, 15, 2, 0}));
+    ExchangeWithLater(recorder, {0x1C, U});
+    EXPECT_EQ(ExchangeWithLater(recorder, {0x00, 0x0A, U}), (Bytes{0x00, 0x0A, 0x4A, 15, 2, 0}));
     EXPECT_EQ(recorder.Type(), 26);
-    Exchange(recorder, {0x1C, U, 0x00});
+    ExchangeWithLater(recorder, {0x1C, U, 0x00});
     EXPECT_EQ(recorder.Type(), 27);
     EXPECT_EQ(recorder.Serial(), 3);
     EXPECT_EQ(recorder.FirmwareVersion(), 2);
-    Exchange(recorder, {0x1C, U, 0x00});
+    ExchangeWithLater(recorder, {0x1C, U, 0x00});
     EXPECT_EQ(recorder.Serial(), 3) << "the last one stays";
 }
 
@@ -319,10 +310,10 @@ TEST(RecorderSimStart, ABoxHearsOnlyAtItsOwnSpeed)
     recorder.SetBoxBaudRate(4800);
     for (const int baud : {2400, 9600, 19200, 38400}) {
         recorder.SetLineBaudRate(baud);
-        EXPECT_EQ(Exchange(recorder, {0x00}), Bytes{}) << baud;
+        EXPECT_EQ(ExchangeWithLater(recorder, {0x00}), Bytes{}) << baud;
     }
     recorder.SetLineBaudRate(4800);
-    EXPECT_EQ(Exchange(recorder, {0x00}), Bytes{0x00});
+    EXPECT_EQ(ExchangeWithLater(recorder, {0x00}), Bytes{0x00});
 }
 
 TEST(RecorderSimStart, RegistersAndThePowerDownFlagCanBeSet)
@@ -331,10 +322,10 @@ TEST(RecorderSimStart, RegistersAndThePowerDownFlagCanBeSet)
     for (const int n : {12, 13, 14, 16, 17, 43, 44, 45, 47})
         recorder.SetRidRegister(n, static_cast<std::uint8_t>(n + 100));
     recorder.SetPowerDown(true);
-    const Bytes rid = Exchange(recorder, {0x06, U});
+    const Bytes rid = ExchangeWithLater(recorder, {0x06, U});
     for (const int n : {12, 13, 14, 16, 17, 43, 44, 45, 47})
         EXPECT_EQ(rid[static_cast<std::size_t>(n)], n + 100) << n;
-    EXPECT_EQ(Exchange(recorder, {0x05, U})[57], 1);
+    EXPECT_EQ(ExchangeWithLater(recorder, {0x05, U})[57], 1);
     EXPECT_THROW(recorder.SetRidRegister(320, 1), std::out_of_range);
 }
 
@@ -347,7 +338,7 @@ TEST(RecorderSimStart, TheLogNamesEachCommandAndWhatItChanged)
         lines.push_back(line);
         changes += changed ? 1 : 0;
     });
-    Exchange(recorder, {0x0C, 0x1C, U});
+    ExchangeWithLater(recorder, {0x0C, 0x1C, U});
     EXPECT_EQ(lines, (std::vector<std::string>{"0x0C on-line check", "0x1C initiate",
                                                "initiated: register 45 := 0, register 47 := 7"}));
     EXPECT_EQ(changes, 1);

@@ -6,6 +6,7 @@
 #include "link/exchange/recorder_identification.h"
 #include "link_fixture.h"
 #include "recorder-sim/recorder_sim.h"
+#include "simulator/sim_exchange.h"
 
 #include <array>
 #include <stdexcept>
@@ -13,22 +14,13 @@
 namespace pelagon {
 namespace {
 
+using test::Exchange;
+using test::U;
+
 using sim::TRecorderSim;
 using sim::TSimFault;
 using sim::TSimOutput;
 
-constexpr std::uint8_t U = 0x55;
-
-// Feeds bytes one by one and collects everything the recorder sends back.
-Bytes Exchange(TRecorderSim &recorder, const Bytes &bytes)
-{
-    Bytes out;
-    for (const std::uint8_t byte : bytes) {
-        const TSimOutput reply = recorder.Receive(byte);
-        out.insert(out.end(), reply.Bytes.begin(), reply.Bytes.end());
-    }
-    return out;
-}
 
 // ---- the recorder's side of the protocol, byte by byte ----
 

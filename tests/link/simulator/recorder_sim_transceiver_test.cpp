@@ -1,4 +1,5 @@
 #include "recorder-sim/recorder_sim.h"
+#include "simulator/sim_exchange.h"
 
 #include <gtest/gtest.h>
 
@@ -7,21 +8,13 @@
 namespace pelagon {
 namespace {
 
+using test::Exchange;
+using test::U;
+
 using sim::TRecorderSim;
 using Bytes = std::vector<std::uint8_t>;
 
 constexpr int PopUp = 32;
-constexpr std::uint8_t U = 0x55;
-
-Bytes Exchange(TRecorderSim &recorder, const Bytes &bytes)
-{
-    Bytes out;
-    for (const std::uint8_t byte : bytes) {
-        const sim::TSimOutput reply = recorder.Receive(byte);
-        out.insert(out.end(), reply.Bytes.begin(), reply.Bytes.end());
-    }
-    return out;
-}
 
 struct TExchangeCase {
     Bytes Sent;

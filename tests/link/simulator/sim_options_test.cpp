@@ -131,7 +131,7 @@ TEST(SimFaultOption, CountsAndSkipsReachTheRecorder)
 }
 
 // The environment variables of the config folder, put back afterwards.
-class SettingsFileTest : public testing::Test {
+class SettingsFileTest : public ::testing::Test {
 protected:
     void SetUp() override
     {

@@ -5,6 +5,7 @@
 #include "core/state/core_state.h"
 #include "core/state/link_state.h"
 #include "dialog_answer.h"
+#include "support/logger_type_number.h"
 
 #include <QCheckBox>
 #include <QSlider>
@@ -15,10 +16,7 @@ using namespace pelagon::test;
 
 namespace {
 
-TLoggerType Type(int n)
-{
-    return static_cast<TLoggerType>(n);
-}
+using test::Type;
 
 TEST(TComState, ListsThePortsThatOpenAndTheCurrentOneAlways)
 {

@@ -7,6 +7,7 @@
 #include "platform/app_paths.h"
 #include "platform/ini_file.h"
 #include "shell/shell_state.h"
+#include "support/logger_type_number.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -20,10 +21,7 @@ using namespace pelagon::test;
 
 namespace {
 
-TLoggerType Type(int n)
-{
-    return static_cast<TLoggerType>(n);
-}
+using test::Type;
 
 class DataPathDialogTest : public DialogTest {
 protected:

@@ -7,6 +7,7 @@
 #include "core/state/core_state.h"
 #include "dialog_answer.h"
 #include "sequences/sequence_state.h"
+#include "support/logger_type_number.h"
 
 #include <QCheckBox>
 #include <QSpinBox>
@@ -16,10 +17,7 @@ using namespace pelagon::test;
 
 namespace {
 
-TLoggerType Type(int n)
-{
-    return static_cast<TLoggerType>(n);
-}
+using test::Type;
 
 TEST(DefCalcMode, ByLinkAndHowTheTypeWasChosen)
 {

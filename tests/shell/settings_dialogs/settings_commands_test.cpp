@@ -3,16 +3,14 @@
 #include "core/state/core_state.h"
 #include "core/state/link_state.h"
 #include "shell_test_support.h"
+#include "support/logger_type_number.h"
 
 using namespace pelagon;
 using namespace pelagon::test;
 
 namespace {
 
-TLoggerType Type(int n)
-{
-    return static_cast<TLoggerType>(n);
-}
+using test::Type;
 
 class SerialPortsCommandTest : public ShellTest {
 protected:

@@ -3,6 +3,7 @@
 #include "shell/settings_dialogs/units_forms.h"
 
 #include "dialog_answer.h"
+#include "support/logger_type_number.h"
 
 #include <QLabel>
 #include <QSpinBox>
@@ -12,10 +13,7 @@ using namespace pelagon::test;
 
 namespace {
 
-TLoggerType Type(int n)
-{
-    return static_cast<TLoggerType>(n);
-}
+using test::Type;
 
 struct FormCase {
     int Type;

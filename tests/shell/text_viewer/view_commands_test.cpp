@@ -3,6 +3,7 @@
 #include "core/util/kelvara_utils.h"
 #include "platform/app_paths.h"
 #include "shell_test_support.h"
+#include "support/logger_type_number.h"
 
 #include <QDir>
 #include <QFile>
@@ -13,10 +14,7 @@ using namespace pelagon::test;
 
 namespace {
 
-TLoggerType Type(int n)
-{
-    return static_cast<TLoggerType>(n);
-}
+using test::Type;
 
 TEST(MeasurementDataExtension, FollowsTheItemTags)
 {
