@@ -154,7 +154,7 @@ private:
     void EndConnection() { EndRecorderConnection(CurrentType()); }
     void PanelAfterFailure()
     {
-        view_.SetStatusText(TesselLineTypes[CurrentType()] ? QStringLiteral("PowOn") : QString(), LinkPanel);
+        view_.SetStatusText(TesselLineTypes[CurrentType()] ? PoweredPanelText() : QString(), LinkPanel);
     }
 
     bool Wake();
