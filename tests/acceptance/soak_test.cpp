@@ -38,11 +38,13 @@
 #include <QLineEdit>
 #include <QMetaObject>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSpinBox>
 #include <QTextEdit>
 #include <QThread>
 
 #include <atomic>
+#include <tuple>
 #include <future>
 #include <iostream>
 #include <map>
@@ -82,6 +84,39 @@ int SoakRuns()
 bool HasOnlineFrame(TLoggerType type)
 {
     return HasOnlineMeasurement[type] && OnlineWindowFor(type, false, 3).Kind == TOnlineWindowKind::Frame;
+}
+
+// The types whose online view is a window of its own, run inside the command.
+bool HasOnlineWindow(TLoggerType type)
+{
+    return HasOnlineMeasurement[type] && OnlineWindowFor(type, false, 3).Kind == TOnlineWindowKind::ModalWindow;
+}
+
+// The shown online window of its own (its memo "M", "Quit" and "Close"), or null.
+QWidget *ShownOnlineWindow()
+{
+    for (QWidget *widget : QApplication::topLevelWidgets())
+        if (widget->isVisible() && widget->findChild<QTextEdit *>(QStringLiteral("M")) &&
+            widget->findChild<QPushButton *>(QStringLiteral("CancelBtn")) &&
+            widget->findChild<QPushButton *>(QStringLiteral("Clbut")))
+            return widget;
+    return nullptr;
+}
+
+// The reading lines and the fault lines of an online window's memo.
+std::pair<int, int> OnlineWindowLines(const QWidget &window)
+{
+    static const QRegularExpression fault(QStringLiteral("^\\d+\tCom\\. Fault\\.$"));
+    static const QRegularExpression reading(QStringLiteral("^ *\\d+\t"));
+    int readings = 0;
+    int faults = 0;
+    for (const QString &text : window.findChild<QTextEdit *>(QStringLiteral("M"))->toPlainText().split(u'\n')) {
+        if (fault.match(text).hasMatch())
+            ++faults;
+        else if (reading.match(text).hasMatch())
+            ++readings;
+    }
+    return {readings, faults};
 }
 
 int LineCount(const QString &path)
@@ -420,6 +455,9 @@ protected:
     {
         boxes.clear();
         onlineRows = onlineEchoLines = onlineAsked = 0;
+        onlineWindowFaults = 0;
+        if (HasOnlineWindow(plan_->Type))
+            return OnlineWindow();
         const std::size_t commandsBefore = recorder->Commands().size();
         const ::testing::AssertionResult chosen = Choose("MeasOnline");
         if (!chosen) {
@@ -476,6 +514,67 @@ protected:
             return false;
         }
         return true;
+    }
+
+    // Recorder > Online Measurements for a type whose view is a window of
+    // its own: the command runs the window until the user presses "Quit",
+    // which the user does once OnlinePolls exchanges are in its memo; then
+    // "Close". The memo's reading and fault lines and the chart opened on
+    // the window's file are kept. True when the window ran and its run
+    // ended well (a failed last exchange ends it with the link's error).
+    bool OnlineWindow()
+    {
+        const std::size_t chartsBefore = charts->windows.size();
+        bool quit = false;
+        QTimer user;
+        user.setInterval(20);
+        QObject::connect(&user, &QTimer::timeout, [&quit] {
+            QWidget *window = ShownOnlineWindow();
+            if (!window || quit)
+                return;
+            auto *quitButton = window->findChild<QPushButton *>(QStringLiteral("CancelBtn"));
+            const auto [readings, faults] = OnlineWindowLines(*window);
+            if (quitButton->isEnabled() && readings + faults >= OnlinePolls) {
+                quit = true;
+                quitButton->click();
+            }
+        });
+        user.start();
+        const ::testing::AssertionResult chosen = Choose("MeasOnline");
+        user.stop();
+        if (!chosen) {
+            Problem(std::string("Online Measurements could not be chosen: ") + chosen.message());
+            return false;
+        }
+        QWidget *window = ShownOnlineWindow();
+        if (!window) {
+            Problem("the online window did not open");
+            return false;
+        }
+        auto *close = window->findChild<QPushButton *>(QStringLiteral("Clbut"));
+        if (!close->isEnabled()) {
+            Problem("the online window is still running after its command ended");
+            return false;
+        }
+        std::tie(onlineRows, onlineWindowFaults) = OnlineWindowLines(*window);
+        onlineAsked = onlineRows + onlineWindowFaults;
+        onlineEchoText =
+            window->findChild<QTextEdit *>(QStringLiteral("M"))->toPlainText().replace(u'\n', u'|').toStdString();
+        // A run that ended well opens its file in a chart: a row for each reading.
+        const bool charted = charts->windows.size() == chartsBefore + 1;
+        if (charted && charts->rows.back() != onlineRows)
+            Problem("the online window's file has " + std::to_string(charts->rows.back()) + " rows for " +
+                    std::to_string(onlineRows) + " readings: " + onlineEchoText);
+        close->click();
+        if (window->isVisible())
+            Problem("the online window did not close on Close");
+        if (Shell().OnlineRunning) {
+            Problem("the link is still held after the online window");
+            return false;
+        }
+        if (!quit && !SawCommFault())
+            Problem("the online window ended by itself without a fault: " + onlineEchoText);
+        return charted && !SawCommFault();
     }
 
     // The road as the user takes it; its outcome by what the program said.
@@ -546,7 +645,10 @@ protected:
             if (onlineRows != onlineAsked || onlineRows < 1)
                 Problem(prefix + std::to_string(onlineRows) + " rows for " + std::to_string(onlineAsked) +
                         " readings asked");
-            CheckOnlineEcho(prefix);
+            // A window of its own keeps its readings in its file (checked
+            // against the chart) and no echo.
+            if (!HasOnlineWindow(plan_->Type))
+                CheckOnlineEcho(prefix);
             return;
         }
         if (road == TRoad::ProductionTest) {
@@ -719,6 +821,7 @@ protected:
     int onlineRows = 0;
     int onlineEchoLines = 0;
     int onlineAsked = 0;
+    int onlineWindowFaults = 0; // the fault lines of a window of its own
     std::mutex simLogLock;
     std::vector<std::string> simLog; // what the recorder saw and did, for a failure's message
     bool echoKnown = false;
@@ -791,6 +894,12 @@ void SoakTest::RunPlan(TRunPlan &plan)
         startWaitedForClose = true;
         close->click();
     });
+    // The flash recorder's erase inside its start: after a failure the
+    // window waits for Close.
+    AtWindow(QStringLiteral("Erase Total Flash in Sarvo-F "), [](QWidget &window) {
+        if (auto *close = window.findChild<QPushButton *>(QStringLiteral("Button1")); close && close->isEnabled())
+            close->click();
+    });
     StartProgram(plan.Type);
     if (HasFatalFailure())
         return;
@@ -853,7 +962,16 @@ void SoakTest::RunPlan(TRunPlan &plan)
         CheckKeptWhatCame("stopped");
         break;
     case TOutcome::Failed:
-        if (plan.Road == TRoad::Online && onlineAsked > 0) {
+        if (plan.Road == TRoad::Online && HasOnlineWindow(plan.Type) && onlineAsked > 0 && !SawCommFault()) {
+            // The window's run ended well: a failed exchange is a fault line
+            // in its memo, with no row and no box.
+            if (!boxes.empty())
+                Problem("the online window said something about a failed exchange:" + said);
+            if (onlineWindowFaults < 1)
+                Problem("the online window's run failed with no fault line: " + onlineEchoText);
+            break;
+        }
+        if (plan.Road == TRoad::Online && !HasOnlineWindow(plan.Type) && onlineAsked > 0) {
             // The view ran: a failed poll is skipped silently, with no row
             // and no echo for it.
             if (!boxes.empty())
@@ -933,7 +1051,7 @@ void SoakTest::RunPlan(TRunPlan &plan)
 
 TEST_P(SoakTest, Run)
 {
-    TRunPlan plan = PickRun(SoakSeed(), GetParam(), HasOnlineFrame, SoakRoads());
+    TRunPlan plan = PickRun(SoakSeed(), GetParam(), HasOnlineFrame, SoakRoads(), HasOnlineWindow);
     RunPlan(plan);
     if (!problems.empty() || HasFailure()) {
         std::string text;
