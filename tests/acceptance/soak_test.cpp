@@ -92,11 +92,16 @@ bool HasOnlineWindow(TLoggerType type)
     return HasOnlineMeasurement[type] && OnlineWindowFor(type, false, 3).Kind == TOnlineWindowKind::ModalWindow;
 }
 
-// The shown online window of its own (its memo "M", "Quit" and "Close"), or null.
+// The shown online window of its own (its memo "M", "Quit" and "Close"), or
+// null. Known by its name: the main window holds controls of those names too.
 QWidget *ShownOnlineWindow()
 {
+    static const QStringList names{QStringLiteral("OnLMeasForm"),  QStringLiteral("OnLMeas3DForm"),
+                                   QStringLiteral("OnlCMeasForm"), QStringLiteral("OnlWMeasForm"),
+                                   QStringLiteral("VostrelCTDonlineForm"), QStringLiteral("OnlCTDForm")};
     for (QWidget *widget : QApplication::topLevelWidgets())
-        if (widget->isVisible() && widget->findChild<QTextEdit *>(QStringLiteral("M")) &&
+        if (widget->isVisible() && names.contains(widget->objectName()) &&
+            widget->findChild<QTextEdit *>(QStringLiteral("M")) &&
             widget->findChild<QPushButton *>(QStringLiteral("CancelBtn")) &&
             widget->findChild<QPushButton *>(QStringLiteral("Clbut")))
             return widget;
@@ -526,15 +531,21 @@ protected:
     {
         const std::size_t chartsBefore = charts->windows.size();
         bool quit = false;
+        bool tooLong = false;
+        QElapsedTimer shown;
         QTimer user;
         user.setInterval(20);
-        QObject::connect(&user, &QTimer::timeout, [&quit] {
+        QObject::connect(&user, &QTimer::timeout, [&] {
             QWidget *window = ShownOnlineWindow();
             if (!window || quit)
                 return;
+            if (!shown.isValid())
+                shown.start();
             auto *quitButton = window->findChild<QPushButton *>(QStringLiteral("CancelBtn"));
             const auto [readings, faults] = OnlineWindowLines(*window);
-            if (quitButton->isEnabled() && readings + faults >= OnlinePolls) {
+            // Only a hang keeps the window from its few exchanges this long.
+            tooLong = shown.elapsed() > 120000;
+            if (quitButton->isEnabled() && (readings + faults >= OnlinePolls || tooLong)) {
                 quit = true;
                 quitButton->click();
             }
@@ -574,6 +585,8 @@ protected:
         }
         if (!quit && !SawCommFault())
             Problem("the online window ended by itself without a fault: " + onlineEchoText);
+        if (tooLong)
+            Problem("the online window made only " + std::to_string(onlineAsked) + " exchanges in two minutes");
         return charted && !SawCommFault();
     }
 
