@@ -50,6 +50,13 @@
 #include <map>
 #include <mutex>
 
+namespace pelagon {
+// The online windows' forms live as long as the program; here several runs
+// share a process, each with an application of its own, so each run frees
+// them. (Declared here: their header's names clash with the shell's.)
+void FreeOnlineWindowForms();
+} // namespace pelagon
+
 namespace pelagon::test {
 namespace {
 
@@ -262,6 +269,7 @@ protected:
         windowTimer.stop();
         if (line)
             line->SetHook({});
+        FreeOnlineWindowForms();
         AcceptanceTest::TearDown();
         // The recorder stops serving before the members it logs into go.
         line.reset();
