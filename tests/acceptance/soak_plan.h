@@ -138,7 +138,8 @@ private:
 
 // The roads each type can take: the production test runs in production mode
 // on every type; the flash recorder's erase lies inside its sequence start;
-// the online view where the type's view is a frame the soak can watch.
+// the online view where the type has one (a frame in a chart window, or a
+// window of its own: PickRun).
 inline std::vector<TRoad> RoadsOf(bool onlineFrame)
 {
     std::vector<TRoad> roads{TRoad::Connect, TRoad::Retrieval, TRoad::SequenceStart, TRoad::ProductionTest};
@@ -162,24 +163,10 @@ inline std::vector<TFaultKind> KindsOf(TRoad road)
     return kinds;
 }
 
-// The type, the road and the kinds of one or two faults; their points are
-// placed once the fault-free road has shown its exchanges.
-inline TRunPlan PickRun(std::uint64_t seed, int run, const std::function<bool(TLoggerType)> &hasOnlineFrame,
-                        const std::vector<TRoad> &roadsWanted = {})
+// The kinds of one or two faults for the plan's road.
+inline void PickFaults(TSoakRandom &random, TRunPlan &plan)
 {
-    TSoakRandom random(seed, run);
-    TRunPlan plan;
-    plan.Seed = seed;
-    plan.Run = run;
-    plan.Type = Edition3AllowedTypes[static_cast<std::size_t>(random.Below(int(Edition3AllowedTypes.size())))];
-    std::vector<TRoad> roads = RoadsOf(hasOnlineFrame(plan.Type));
-    if (!roadsWanted.empty())
-        std::erase_if(roads, [&](TRoad road) {
-            return std::find(roadsWanted.begin(), roadsWanted.end(), road) == roadsWanted.end();
-        });
-    if (roads.empty())
-        roads = {TRoad::Connect};
-    plan.Road = roads[static_cast<std::size_t>(random.Below(int(roads.size())))];
+    plan.Faults.clear();
     const std::vector<TFaultKind> kinds = KindsOf(plan.Road);
     const int count = random.Below(3) == 0 ? 2 : 1;
     for (int i = 0; i < count; ++i) {
@@ -192,6 +179,47 @@ inline TRunPlan PickRun(std::uint64_t seed, int run, const std::function<bool(TL
         fault.WantsPacket = downloads && (HitsOnlyPackets(fault.Kind) || (CanHitPackets(fault.Kind) && random.Below(2) == 0));
         fault.Draw = random.Next();
         plan.Faults.push_back(fault);
+    }
+}
+
+inline std::vector<TRoad> KeepWanted(std::vector<TRoad> roads, const std::vector<TRoad> &roadsWanted)
+{
+    if (!roadsWanted.empty())
+        std::erase_if(roads, [&](TRoad road) {
+            return std::find(roadsWanted.begin(), roadsWanted.end(), road) == roadsWanted.end();
+        });
+    return roads;
+}
+
+// The type, the road and the kinds of one or two faults; their points are
+// placed once the fault-free road has shown its exchanges. The types whose
+// online view is a window of its own take that road by a draw of their own,
+// after the others: a run that does not take it is the run it always was, so
+// that runs reported earlier can still be taken again by seed and number.
+inline TRunPlan PickRun(std::uint64_t seed, int run, const std::function<bool(TLoggerType)> &hasOnlineFrame,
+                        const std::vector<TRoad> &roadsWanted = {},
+                        const std::function<bool(TLoggerType)> &hasOnlineWindow = {})
+{
+    TSoakRandom random(seed, run);
+    TRunPlan plan;
+    plan.Seed = seed;
+    plan.Run = run;
+    plan.Type = Edition3AllowedTypes[static_cast<std::size_t>(random.Below(int(Edition3AllowedTypes.size())))];
+    std::vector<TRoad> roads = KeepWanted(RoadsOf(hasOnlineFrame(plan.Type)), roadsWanted);
+    if (roads.empty())
+        roads = {TRoad::Connect};
+    plan.Road = roads[static_cast<std::size_t>(random.Below(int(roads.size())))];
+    PickFaults(random, plan);
+
+    if (hasOnlineWindow && hasOnlineWindow(plan.Type)) {
+        const std::vector<TRoad> all = KeepWanted(RoadsOf(true), roadsWanted);
+        const bool online = std::find(all.begin(), all.end(), TRoad::Online) != all.end();
+        TSoakRandom window(seed ^ 0x57A9D0F1E5ULL, run);
+        // As often as any other road of the type.
+        if (online && (all.size() == 1 || window.Below(int(all.size())) == 0)) {
+            plan.Road = TRoad::Online;
+            PickFaults(window, plan);
+        }
     }
     return plan;
 }

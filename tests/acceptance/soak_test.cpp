@@ -38,15 +38,24 @@
 #include <QLineEdit>
 #include <QMetaObject>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSpinBox>
 #include <QTextEdit>
 #include <QThread>
 
 #include <atomic>
+#include <tuple>
 #include <future>
 #include <iostream>
 #include <map>
 #include <mutex>
+
+namespace pelagon {
+// The online windows' forms live as long as the program; here several runs
+// share a process, each with an application of its own, so each run frees
+// them. (Declared here: their header's names clash with the shell's.)
+void FreeOnlineWindowForms();
+} // namespace pelagon
 
 namespace pelagon::test {
 namespace {
@@ -81,6 +90,44 @@ int SoakRuns()
 bool HasOnlineFrame(TLoggerType type)
 {
     return HasOnlineMeasurement[type] && OnlineWindowFor(type, false, 3).Kind == TOnlineWindowKind::Frame;
+}
+
+// The types whose online view is a window of its own, run inside the command.
+bool HasOnlineWindow(TLoggerType type)
+{
+    return HasOnlineMeasurement[type] && OnlineWindowFor(type, false, 3).Kind == TOnlineWindowKind::ModalWindow;
+}
+
+// The shown online window of its own (its memo "M", "Quit" and "Close"), or
+// null. Known by its name: the main window holds controls of those names too.
+QWidget *ShownOnlineWindow()
+{
+    static const QStringList names{QStringLiteral("OnLMeasForm"),  QStringLiteral("OnLMeas3DForm"),
+                                   QStringLiteral("OnlCMeasForm"), QStringLiteral("OnlWMeasForm"),
+                                   QStringLiteral("VostrelCTDonlineForm"), QStringLiteral("OnlCTDForm")};
+    for (QWidget *widget : QApplication::topLevelWidgets())
+        if (widget->isVisible() && names.contains(widget->objectName()) &&
+            widget->findChild<QTextEdit *>(QStringLiteral("M")) &&
+            widget->findChild<QPushButton *>(QStringLiteral("CancelBtn")) &&
+            widget->findChild<QPushButton *>(QStringLiteral("Clbut")))
+            return widget;
+    return nullptr;
+}
+
+// The reading lines and the fault lines of an online window's memo.
+std::pair<int, int> OnlineWindowLines(const QWidget &window)
+{
+    static const QRegularExpression fault(QStringLiteral("^\\d+\tCom\\. Fault\\.$"));
+    static const QRegularExpression reading(QStringLiteral("^ *\\d+\t"));
+    int readings = 0;
+    int faults = 0;
+    for (const QString &text : window.findChild<QTextEdit *>(QStringLiteral("M"))->toPlainText().split(u'\n')) {
+        if (fault.match(text).hasMatch())
+            ++faults;
+        else if (reading.match(text).hasMatch())
+            ++readings;
+    }
+    return {readings, faults};
 }
 
 // PELAGON_SOAK_ROADS=connect,retrieval,start,f9,online keeps the runs to
@@ -215,6 +262,7 @@ protected:
         windowTimer.stop();
         if (line)
             line->SetHook({});
+        FreeOnlineWindowForms();
         AcceptanceTest::TearDown();
         // The recorder stops serving before the members it logs into go.
         line.reset();
@@ -413,6 +461,9 @@ protected:
     {
         boxes.clear();
         onlineRows = onlineEchoLines = onlineAsked = 0;
+        onlineWindowFaults = 0;
+        if (HasOnlineWindow(plan_->Type))
+            return OnlineWindow();
         const std::size_t commandsBefore = recorder->Commands().size();
         const ::testing::AssertionResult chosen = Choose("MeasOnline");
         if (!chosen) {
@@ -469,6 +520,75 @@ protected:
             return false;
         }
         return true;
+    }
+
+    // Recorder > Online Measurements for a type whose view is a window of
+    // its own: the command runs the window until the user presses "Quit",
+    // which the user does once OnlinePolls exchanges are in its memo; then
+    // "Close". The memo's reading and fault lines and the chart opened on
+    // the window's file are kept. True when the window ran and its run
+    // ended well (a failed last exchange ends it with the link's error).
+    bool OnlineWindow()
+    {
+        const std::size_t chartsBefore = charts->windows.size();
+        bool quit = false;
+        bool tooLong = false;
+        QElapsedTimer shown;
+        QTimer user;
+        user.setInterval(20);
+        QObject::connect(&user, &QTimer::timeout, [&] {
+            QWidget *window = ShownOnlineWindow();
+            if (!window || quit)
+                return;
+            if (!shown.isValid())
+                shown.start();
+            auto *quitButton = window->findChild<QPushButton *>(QStringLiteral("CancelBtn"));
+            const auto [readings, faults] = OnlineWindowLines(*window);
+            // Only a hang keeps the window from its few exchanges this long.
+            tooLong = shown.elapsed() > 120000;
+            if (quitButton->isEnabled() && (readings + faults >= OnlinePolls || tooLong)) {
+                quit = true;
+                quitButton->click();
+            }
+        });
+        user.start();
+        const ::testing::AssertionResult chosen = Choose("MeasOnline");
+        user.stop();
+        if (!chosen) {
+            Problem(std::string("Online Measurements could not be chosen: ") + chosen.message());
+            return false;
+        }
+        QWidget *window = ShownOnlineWindow();
+        if (!window) {
+            Problem("the online window did not open");
+            return false;
+        }
+        auto *close = window->findChild<QPushButton *>(QStringLiteral("Clbut"));
+        if (!close->isEnabled()) {
+            Problem("the online window is still running after its command ended");
+            return false;
+        }
+        std::tie(onlineRows, onlineWindowFaults) = OnlineWindowLines(*window);
+        onlineAsked = onlineRows + onlineWindowFaults;
+        onlineEchoText =
+            window->findChild<QTextEdit *>(QStringLiteral("M"))->toPlainText().replace(u'\n', u'|').toStdString();
+        // A run that ended well opens its file in a chart: a row for each reading.
+        const bool charted = charts->windows.size() == chartsBefore + 1;
+        if (charted && charts->rows.back() != onlineRows)
+            Problem("the online window's file has " + std::to_string(charts->rows.back()) + " rows for " +
+                    std::to_string(onlineRows) + " readings: " + onlineEchoText);
+        close->click();
+        if (window->isVisible())
+            Problem("the online window did not close on Close");
+        if (Shell().OnlineRunning) {
+            Problem("the link is still held after the online window");
+            return false;
+        }
+        if (!quit && !SawCommFault())
+            Problem("the online window ended by itself without a fault: " + onlineEchoText);
+        if (tooLong)
+            Problem("the online window made only " + std::to_string(onlineAsked) + " exchanges in two minutes");
+        return charted && !SawCommFault();
     }
 
     // The road as the user takes it; its outcome by what the program said.
@@ -539,7 +659,10 @@ protected:
             if (onlineRows != onlineAsked || onlineRows < 1)
                 Problem(prefix + std::to_string(onlineRows) + " rows for " + std::to_string(onlineAsked) +
                         " readings asked");
-            CheckOnlineEcho(prefix);
+            // A window of its own keeps its readings in its file (checked
+            // against the chart) and no echo.
+            if (!HasOnlineWindow(plan_->Type))
+                CheckOnlineEcho(prefix);
             return;
         }
         if (road == TRoad::ProductionTest) {
@@ -712,6 +835,7 @@ protected:
     int onlineRows = 0;
     int onlineEchoLines = 0;
     int onlineAsked = 0;
+    int onlineWindowFaults = 0; // the fault lines of a window of its own
     std::mutex simLogLock;
     std::vector<std::string> simLog; // what the recorder saw and did, for a failure's message
     bool echoKnown = false;
@@ -784,6 +908,12 @@ void SoakTest::RunPlan(TRunPlan &plan)
         startWaitedForClose = true;
         close->click();
     });
+    // The flash recorder's erase inside its start: after a failure the
+    // window waits for Close.
+    AtWindow(QStringLiteral("Erase Total Flash in Sarvo-F "), [](QWidget &window) {
+        if (auto *close = window.findChild<QPushButton *>(QStringLiteral("Button1")); close && close->isEnabled())
+            close->click();
+    });
     StartProgram(plan.Type);
     if (HasFatalFailure())
         return;
@@ -846,7 +976,16 @@ void SoakTest::RunPlan(TRunPlan &plan)
         CheckKeptWhatCame("stopped");
         break;
     case TOutcome::Failed:
-        if (plan.Road == TRoad::Online && onlineAsked > 0) {
+        if (plan.Road == TRoad::Online && HasOnlineWindow(plan.Type) && onlineAsked > 0 && !SawCommFault()) {
+            // The window's run ended well: a failed exchange is a fault line
+            // in its memo, with no row and no box.
+            if (!boxes.empty())
+                Problem("the online window said something about a failed exchange:" + said);
+            if (onlineWindowFaults < 1)
+                Problem("the online window's run failed with no fault line: " + onlineEchoText);
+            break;
+        }
+        if (plan.Road == TRoad::Online && !HasOnlineWindow(plan.Type) && onlineAsked > 0) {
             // The view ran: a failed poll is skipped silently, with no row
             // and no echo for it.
             if (!boxes.empty())
@@ -926,7 +1065,7 @@ void SoakTest::RunPlan(TRunPlan &plan)
 
 TEST_P(SoakTest, Run)
 {
-    TRunPlan plan = PickRun(SoakSeed(), GetParam(), HasOnlineFrame, SoakRoads());
+    TRunPlan plan = PickRun(SoakSeed(), GetParam(), HasOnlineFrame, SoakRoads(), HasOnlineWindow);
     RunPlan(plan);
     if (!problems.empty() || HasFailure()) {
         std::string text;

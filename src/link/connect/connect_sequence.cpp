@@ -12,6 +12,7 @@
 #include "core/services/sequence_services.h"
 #include "core/state/core_state.h"
 #include "core/state/link_state.h"
+#include "core/util/application_title.h"
 #include "core/util/kelvara_utils.h"
 #include "link/decoding/calibration_check.h"
 #include "link/decoding/rid_ranges.h"
@@ -98,17 +99,30 @@ void CopyImage(const RegisterImage &from, RegisterImage &to)
         to[static_cast<RegisterImage::Register>(i)] = from[static_cast<RegisterImage::Register>(i)];
 }
 
+// An image that cannot be stored (a full disk) leaves the earlier file in
+// place; the user hears which one, since a later reading would take it for
+// this recorder's.
+bool WriteImageFile(const QString &fileName, const RegisterImage &image, std::size_t count)
+{
+    QString error;
+    if (TKVFile::WriteBytes(fileName, image, static_cast<int>(count), &error))
+        return true;
+    EventLog::Add(error);
+    ThreadSafeMessageBox(ApplicationTitle(), error, MB_OK | MB_ICONERROR, false);
+    return false;
+}
+
 // Writes count bytes of an image, and its listing when there is one; the
 // "x" first copy is kept from the first connection that wrote it.
 bool WriteImageWithFirstCopy(const QString &fileName, const RegisterImage &image, std::size_t count,
                              bool (*listing)(const QString &))
 {
-    const bool written = TKVFile::WriteBytes(fileName, image, static_cast<int>(count));
+    const bool written = WriteImageFile(fileName, image, count);
     if (written && listing)
         listing(fileName);
     const QFileInfo info(fileName);
     const QString first = info.path() + u'/' + u'x' + info.fileName();
-    if (!QFileInfo::exists(first) && TKVFile::WriteBytes(first, image, static_cast<int>(count)) && listing)
+    if (!QFileInfo::exists(first) && WriteImageFile(first, image, count) && listing)
         listing(first);
     return written;
 }
@@ -140,7 +154,7 @@ private:
     void EndConnection() { EndRecorderConnection(CurrentType()); }
     void PanelAfterFailure()
     {
-        view_.SetStatusText(TesselLineTypes[CurrentType()] ? QStringLiteral("PowOn") : QString(), LinkPanel);
+        view_.SetStatusText(TesselLineTypes[CurrentType()] ? PoweredPanelText() : QString(), LinkPanel);
     }
 
     bool Wake();
@@ -875,14 +889,12 @@ void SetMeasurementBaseName()
 
 bool WriteRidFile()
 {
-    return TKVFile::WriteBytes(ConnectState().RecorderBaseName + QStringLiteral(".RID"), Core().RidImage,
-                               static_cast<int>(RidLength()));
+    return WriteImageFile(ConnectState().RecorderBaseName + QStringLiteral(".RID"), Core().RidImage, RidLength());
 }
 
 bool WriteMidFile()
 {
-    return TKVFile::WriteBytes(Link().MeasurementBaseName + QStringLiteral(".MID"), Core().MidImage,
-                               static_cast<int>(RidLength()));
+    return WriteImageFile(Link().MeasurementBaseName + QStringLiteral(".MID"), Core().MidImage, RidLength());
 }
 
 bool WriteMedFile()

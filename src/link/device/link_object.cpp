@@ -306,9 +306,22 @@ void CloseRecorderPort()
 
 void DisconnectKeepPower()
 {
-    if (!ComForm().IsUsbActive())
+    TForm2 &form = ComForm();
+    if (!form.IsUsbActive() && form.DeviceLost()) {
+        CloseRecorderPort();
+        return;
+    }
+    if (!form.IsUsbActive())
         SwitchRecorderPowerOn(Core().CurrentLogger.GetLoggerType());
     TLogger::LinkClosed();
+}
+
+QString PoweredPanelText()
+{
+    // Over USB the box powers the recorder while the device is there.
+    TForm2 &form = ComForm();
+    const bool powered = form.IsUsbActive() ? !form.DeviceLost() : Link().PortPowered;
+    return powered ? QStringLiteral("PowOn") : QString();
 }
 
 void EndRecorderConnection(TLoggerType type)

@@ -132,10 +132,16 @@ bool OpenPortAndWakeRecorder(TLoggerType type);
 void SwitchRecorderPowerOn(TLoggerType type);
 void SwitchRecorderPowerOff();
 void CloseRecorderPort();
+// Ends the exchange with the port kept open and powered; a port that has
+// gone away (the cable or adapter pulled out) has nothing to keep powered
+// and is closed.
 void DisconnectKeepPower();
 // Ends a connection the way the type wants: box types keep the port open and
 // powered, all others close it.
 void EndRecorderConnection(TLoggerType type);
+// What the status bar's link panel says of the port as it is now: "PowOn"
+// while the port is open with its power lines raised, else nothing.
+QString PoweredPanelText();
 // Whether the port exists and is free: opens and closes the probe port.
 bool OpenTxPort(const QString &portSetting, int baudRate);
 // A pause long enough for one byte at the link speed.

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <array>
+#include <utility>
 #include <vector>
 
 namespace pelagon {
@@ -152,6 +153,26 @@ bool ReadRecorderIdBytes(TLoggerType type)
                                     : SendCommandReadData(RecorderIdCommand, 4);
 }
 
+namespace {
+thread_local ScopedWriteProgress *writeProgress = nullptr;
+} // namespace
+
+ScopedWriteProgress::ScopedWriteProgress(TReport report) : report_(std::move(report)), previous_(writeProgress)
+{
+    writeProgress = this;
+}
+
+ScopedWriteProgress::~ScopedWriteProgress()
+{
+    writeProgress = previous_;
+}
+
+void ReportWriteProgress(std::size_t written, std::size_t total)
+{
+    if (writeProgress && writeProgress->report_)
+        writeProgress->report_(written, total);
+}
+
 bool SendCommandWriteEchoed(std::uint8_t command, std::size_t n, int echoes, bool acknowledge)
 {
     const TLoggerType type = CurrentType();
@@ -183,6 +204,7 @@ bool SendCommandWriteEchoed(std::uint8_t command, std::size_t n, int echoes, boo
             Link().LinkErrorCode = LinkWrongData;
             result = false;
         }
+        ReportWriteProgress(i, n);
     }
     return result;
 }
@@ -250,6 +272,7 @@ bool SendCommandWriteAcknowledged(std::uint8_t command, std::size_t n, int mode)
                     return Fail(LinkWrongData);
             }
         }
+        ReportWriteProgress(i, n);
     }
     return true;
 }

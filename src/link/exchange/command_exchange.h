@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 
 namespace pelagon {
 
@@ -53,6 +54,24 @@ bool SendCommandWriteEchoed(std::uint8_t command, std::size_t n, int echoes, boo
 // Command, echo, U, then n data bytes, each echoed and answered with U; in
 // mode 2 each is also confirmed. A wrong echo stops the block with a stop byte.
 bool SendCommandWriteAcknowledged(std::uint8_t command, std::size_t n, int mode);
+// Told after each data byte of a write how many of its bytes went out; a
+// slow recorder's settings block takes seconds, and its user should see that
+// the write goes on. Watches the writes of the thread that made it, while it
+// lives.
+class ScopedWriteProgress {
+public:
+    using TReport = std::function<void(std::size_t written, std::size_t total)>;
+    explicit ScopedWriteProgress(TReport report);
+    ~ScopedWriteProgress();
+    ScopedWriteProgress(const ScopedWriteProgress &) = delete;
+    ScopedWriteProgress &operator=(const ScopedWriteProgress &) = delete;
+
+private:
+    TReport report_;
+    ScopedWriteProgress *previous_;
+    friend void ReportWriteProgress(std::size_t written, std::size_t total);
+};
+void ReportWriteProgress(std::size_t written, std::size_t total);
 // Clears ReceiveBuffer[1..n].
 void ClearReceiveBuffer(std::size_t n);
 // Wakes the recorder with NUL bytes and asks whether it is on line; sets

@@ -48,7 +48,7 @@ void EndAfterLinkFault(IFlashEraseView &view)
         view.SetStatusText(QString(), LinkPanel);
     } else {
         DisconnectKeepPower();
-        view.SetStatusText(QStringLiteral("PowOn"), LinkPanel);
+        view.SetStatusText(PoweredPanelText(), LinkPanel);
     }
     ComForm().ShowCommError(QString());
 }

@@ -174,7 +174,7 @@ TRetrieveOutcome RetrieveJob::FaultEndOfJob()
 {
     const TLoggerType type = CurrentType();
     EndRecorderConnection(type);
-    view_.SetStatusText(TesselLineTypes[type] ? QStringLiteral("PowOn") : QString(), LinkPanel);
+    view_.SetStatusText(TesselLineTypes[type] ? PoweredPanelText() : QString(), LinkPanel);
     ComForm().ShowCommError(context_);
     return TRetrieveOutcome::Faulted;
 }

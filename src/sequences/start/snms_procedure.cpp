@@ -37,6 +37,7 @@ namespace {
 
 using Reg = RegisterImage::Register;
 
+constexpr std::int32_t HintPanel = 0;
 constexpr std::int32_t LinkPanel = 2;
 constexpr std::uint8_t ReadRidCommand = 0x06;
 constexpr std::uint8_t OldWriteCommand = 0x08;
@@ -127,7 +128,7 @@ void TSnmsRun::FailureEnding()
                   QStringLiteral(") in measurement mode"));
     if (TesselLineTypes[logger.GetLoggerType()]) {
         DisconnectKeepPower();
-        view_.SetStatusText(QStringLiteral("PowOn"), LinkPanel);
+        view_.SetStatusText(PoweredPanelText(), LinkPanel);
     } else {
         CloseRecorderPort();
         view_.SetStatusText(QString(), LinkPanel);
@@ -437,7 +438,23 @@ std::uint8_t TSnmsRun::Run()
     const TDateTime settingsSent = now_();
     step = QStringLiteral("New settings to recorder");
     Add(step);
-    if (!SendNewSettings()) {
+    bool sent = false;
+    {
+        // A slow recorder takes its settings a byte at a time for seconds:
+        // the status bar shows how far the write has come.
+        int shown = -1;
+        const ScopedWriteProgress progress([this, &shown, &step](std::size_t written, std::size_t total) {
+            const int percent = total > 0 ? static_cast<int>(written * 100 / total) : 100;
+            if (percent == shown)
+                return;
+            shown = percent;
+            view_.SetStatusText(step + QStringLiteral(": ") + QString::number(percent) + u'%', HintPanel);
+        });
+        sent = SendNewSettings();
+        if (shown >= 0)
+            view_.SetStatusText(QString(), HintPanel);
+    }
+    if (!sent) {
         Done(step, false);
         if (Link().LinkErrorCode == LinkWrongData) {
             ComForm().ShowCommError(QString());

@@ -541,7 +541,8 @@ bool RunSnms(IRecorderOperationsHost &host)
         // The recorder is still in communication mode.
         host.SetPowerPanel(OnLineText);
     } else {
-        host.SetPowerPanel(TesselLineTypes[type] ? PowOnText : QString());
+        // A port lost during the start was closed: nothing is powered then.
+        host.SetPowerPanel(TesselLineTypes[type] ? PoweredPanelText() : QString());
         TLogger::LinkClosed();
     }
     MainWindow().ShowTextFile(sequenceFileBase + QStringLiteral(".MDT"), false);

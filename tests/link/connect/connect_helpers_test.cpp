@@ -3,6 +3,7 @@
 // calibration report a type gets, and the calibration-range flags.
 #include "link/connect/connect_sequence.h"
 
+#include "core/util/application_title.h"
 #include "core/images/calibration_values.h"
 #include "link/decoding/calibration_check.h"
 #include "link/decoding/rid_ranges.h"
@@ -10,7 +11,10 @@
 #include "link/link_fixture.h"
 #include "support/recorder_setup.h"
 
+#include <QCoreApplication>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 namespace pelagon {
@@ -142,6 +146,43 @@ TEST_F(ConnectHelpersTest, RangeFlagsTakeWhatTheDecodersFoundSinceTheCheck)
     EXPECT_TRUE(Core().CalibrationRangesFoundInRid);
     // The backup image lacks the pressure range.
     EXPECT_FALSE(Core().CalibrationRangesFoundInBackup);
+}
+
+// An image file that cannot be stored is reported by name, once, and the
+// step says it failed; what stood there before is left alone.
+TEST_F(ConnectHelpersTest, AnImageThatCannotBeWrittenIsReportedToTheUser)
+{
+    struct ImageCase {
+        const char *Extension;
+        bool (*Write)();
+    };
+    const std::vector<ImageCase> cases{
+        {".RID", &WriteRidFile},
+        {".MID", &WriteMidFile},
+        {".MED", &WriteMedFile},
+        {".MRD", &WriteMrdFile},
+    };
+    for (const ImageCase &c : cases) {
+        SCOPED_TRACE(c.Extension);
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        UseType(TesselZervaNr);
+        const QString base = dir.filePath(QStringLiteral("12Z0057"));
+        ConnectState().RecorderBaseName = base;
+        Link().MeasurementBaseName = base;
+        const QString path = base + QString::fromLatin1(c.Extension);
+        ASSERT_TRUE(QDir().mkdir(path)); // a folder in the way: the write must fail
+        ClearBoxes();
+
+        EXPECT_FALSE(c.Write());
+        QCoreApplication::processEvents();
+        const std::vector<Box> boxes = Boxes();
+        ASSERT_EQ(boxes.size(), 1U);
+        EXPECT_TRUE(boxes[0].Text.contains(QDir::toNativeSeparators(path))) << boxes[0].Text.toStdString();
+        EXPECT_EQ(boxes[0].Caption, ApplicationTitle());
+        EXPECT_EQ(boxes[0].Flags, MB_OK | MB_ICONERROR);
+        EXPECT_TRUE(QFileInfo(path).isDir());
+    }
 }
 
 } // namespace

@@ -512,6 +512,43 @@ TEST_F(SimRetrieveTest, ALinkCutMidDownloadKeepsThePartAndEndsAtTheFaultEnd)
     EXPECT_EQ(recorder.Rid()[45], 3);
 }
 
+// After a fault mid-download the status bar's link panel tells how the port
+// is: a line that went quiet leaves the port open and powered, a port that
+// went away is closed and nothing shows as powered.
+TEST_F(SimRetrieveTest, AfterAFaultMidDownloadTheLinkPanelShowsThePortAsItIs)
+{
+    struct Case {
+        const char *Name;
+        TSimFault Fault;
+        QString Panel;
+        bool PortOpen;
+    };
+    for (const Case &c : {Case{"line quiet", TSimFault::NoAnswer, QStringLiteral("2:PowOn"), true},
+                          Case{"port lost", TSimFault::PortLost, QStringLiteral("2:"), false}}) {
+        SCOPED_TRACE(c.Name);
+        TRecorderSim recorder(TesselZervaNr, 57);
+        recorder.FillMemory(7, 6000);
+        ServedRecorder served(recorder);
+        Connect(recorder, served.Path());
+        ShortTimeouts();
+        recorder.InjectPacketFault(c.Fault, 4, 1000);
+        RetrieveLog log;
+
+        Retrieve(log);
+
+        ASSERT_GT(params_.BytesReceived, 0);
+        QStringList panel;
+        for (const QString &text : log.Status())
+            if (text.startsWith(QStringLiteral("2:")))
+                panel.append(text);
+        ASSERT_FALSE(panel.isEmpty());
+        EXPECT_EQ(panel.back(), c.Panel) << log.Status().join(u'|').toStdString();
+        EXPECT_EQ(ComForm().RecorderPort().IsOpen(), c.PortOpen);
+        EXPECT_EQ(Link().PortPowered, c.PortOpen);
+        CloseRecorderPort();
+    }
+}
+
 TEST_F(SimRetrieveTest, ATestRetrievalDownloads200BytesAndEndsThere)
 {
     TRecorderSim recorder(TesselHulmaNr, 57);

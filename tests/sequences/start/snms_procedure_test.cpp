@@ -169,6 +169,30 @@ TEST_F(SnmsProcedure, StartsTheEditionsTypesWithTheirLines)
     }
 }
 
+// A slow recorder takes its settings for seconds: the hint panel counts the
+// write's percent up, once per step, and is emptied after it.
+TEST_F(SnmsProcedure, TheSettingsWriteShowsItsProgressInTheStatusBar)
+{
+    Prepare(TesselHeartNr, 5);
+    ASSERT_EQ(Run(), 1) << view.lines.join(u'|').toStdString();
+    QStringList hints;
+    for (const QString &text : view.status)
+        if (text.startsWith(QStringLiteral("0:")))
+            hints.append(text.mid(2));
+    ASSERT_GE(hints.size(), 3) << hints.join(u'|').toStdString();
+    EXPECT_EQ(hints.back(), QString());
+    EXPECT_EQ(hints[hints.size() - 2], QStringLiteral("New settings to recorder: 100%"));
+    int last = -1;
+    for (qsizetype i = 0; i + 1 < hints.size(); ++i) {
+        const QString &text = hints[i];
+        ASSERT_TRUE(text.startsWith(QStringLiteral("New settings to recorder: ")) && text.endsWith(u'%'))
+            << text.toStdString();
+        const int percent = text.mid(26).chopped(1).toInt();
+        EXPECT_GT(percent, last) << text.toStdString();
+        last = percent;
+    }
+}
+
 TEST_F(SnmsProcedure, FailuresEndWithTheirCodes)
 {
     struct Case {

@@ -474,7 +474,11 @@ TEST_F(RecorderOperations, PanelTwoAfterAFailedStart)
         {"clock test", TesselZervaNr, [] { Link().TestFailedFlag = true; }, QStringLiteral("On-line"), true},
         {"start time", TesselZervaNr, [] { Sequences().SnmsStartTimeError = true; }, QStringLiteral("On-line"), true},
         {"stopped", TesselZervaNr, [] { ComForm().Delay().Stop(); }, QStringLiteral("On-line"), true},
-        {"other, box", TesselZervaNr, [] { Link().LinkErrorCode = 2; }, QStringLiteral("PowOn"), false},
+        // A box type's failed start keeps the port powered, unless the port went away.
+        {"other, box", TesselZervaNr, [] { Link().LinkErrorCode = 2; Link().PortPowered = true; },
+         QStringLiteral("PowOn"), false},
+        {"other, box, port gone", TesselZervaNr, [] { Link().LinkErrorCode = 8; Link().PortPowered = false; },
+         QString(), false},
         {"other, cable", VostrelQVnr, [] { Link().LinkErrorCode = 2; }, QString(), false},
     };
     for (const Case &c : cases) {

@@ -1,0 +1,355 @@
+// The program answers its user while the recorder's line misbehaves. An
+// event-loop probe on the GUI thread measures the longest time the thread
+// did not get back to its event loop during connect, retrieval and the
+// sequence start against the software recorder's line faults; Cancel is
+// timed from the press to the end of the waiting.
+//
+// The figures are recorded (test properties, and a printed line) for
+// whoever watches them; the checks catch only what no load of the machine
+// explains: the GUI thread stalled as long as a read timeout (the line was
+// read on it), and a Cancel that did not end the waiting as a Cancel, or
+// not before a deadline only a hang reaches.
+#include "acceptance_fixture.h"
+
+#include "core/groups/logger_group.h"
+#include "link/device/link_errors.h"
+#include "link/widgets/retrieve_form.h"
+#include "platform/app_paths.h"
+#include "platform/ini_file.h"
+#include "recorder-sim/fault_option.h"
+#include "shell/program_settings.h"
+
+#include <QDateEdit>
+#include <QDateTime>
+#include <QDialogButtonBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTextEdit>
+
+#include <algorithm>
+#include <iostream>
+
+namespace pelagon::test {
+namespace {
+
+// Enough memory for a download of several packets.
+constexpr int StallMeasurements = 600;
+// The longest read timeout the settings allow: a read done on the GUI
+// thread stalls it at least this long.
+constexpr int CommandTimeoutMs = 4000;
+// Only a hang takes longer than this to end a wait after Cancel.
+constexpr int CancelHangMs = 30000;
+
+// The GUI thread's event loop, watched: a timer due every few milliseconds,
+// and the longest gap between two of its ticks.
+class GuiStallProbe {
+public:
+    GuiStallProbe()
+    {
+        timer_.setInterval(5);
+        QObject::connect(&timer_, &QTimer::timeout, [this] { Tick(); });
+    }
+    void Start()
+    {
+        longest_ = 0;
+        clock_.start();
+        last_ = 0;
+        timer_.start();
+    }
+    // The longest stall since Start, in ms.
+    qint64 Stop()
+    {
+        Tick();
+        timer_.stop();
+        return longest_;
+    }
+
+private:
+    void Tick()
+    {
+        const qint64 now = clock_.elapsed();
+        longest_ = std::max(longest_, now - last_);
+        last_ = now;
+    }
+
+    QTimer timer_;
+    QElapsedTimer clock_;
+    qint64 last_ = 0;
+    qint64 longest_ = 0;
+};
+
+enum class TRoad { Connect, Retrieval, SequenceStart };
+
+struct StallCase {
+    const char *Name;
+    TLoggerType Type;
+    TRoad Road;
+    const char *Fault; // in the software recorder's words
+};
+
+void PrintTo(const StallCase &c, std::ostream *out)
+{
+    *out << c.Name;
+}
+
+class ResponsivenessTest : public AcceptanceTest {
+protected:
+    void TearDown() override
+    {
+        TLoggerGroup::SetCurrent(nullptr);
+        AcceptanceTest::TearDown();
+    }
+
+    // The program on the recorder's line, with the longest read timeout.
+    void StartProgram(TLoggerType type, const QString &port)
+    {
+        ASSERT_TRUE(EnsureFolder(ProgramSettingsFolder()));
+        {
+            IniFile settings(ProgramSettingsFile(type));
+            settings.WriteString("Communication", "CommandTout", QString::number(CommandTimeoutMs));
+            ASSERT_TRUE(settings.Save());
+        }
+        Start(type, port);
+        ASSERT_EQ(Core().CurrentLogger.GetLoggerType(), type);
+        ASSERT_EQ(Link().CommandTout, CommandTimeoutMs);
+        Core().AutoDataRetrieve = 1;
+        Core().ViewDatAfterConversion = false;
+        answerBox = [](const QString &text) {
+            if (text.contains(QStringLiteral("Do you wish to retrieve it now?")))
+                return IDYES;
+            if (text.contains(QStringLiteral("There are no measurements to retrieve")))
+                return IDNO;
+            return IDOK;
+        };
+    }
+
+    static void Inject(sim::TRecorderSim &recorder, const char *text)
+    {
+        std::string error;
+        const std::optional<sim::TFaultOption> option = sim::ParseFaultOption(text, error);
+        ASSERT_TRUE(option) << text << ": " << error;
+        sim::Inject(recorder, *option);
+    }
+
+    // Edit > New Measurement Seq. Def.: one interval of seven minutes, half
+    // an hour ahead; the start's own windows answered as a user does.
+    void DefineSequence()
+    {
+        QDateTime start = QDateTime::currentDateTime().addSecs(30 * 60);
+        start.setTime(QTime(start.time().hour(), start.time().minute()));
+        bool defined = false;
+        WhenWindow(QStringLiteral("Interval Definition"), [](QWidget &dialog) {
+            dialog.findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok)->click();
+            return true;
+        });
+        WhenWindow(QStringLiteral("Set New Measurement Sequence"), [&defined, start](QWidget &dialog) {
+            const auto spin = [&dialog](const char *name) { return dialog.findChild<QSpinBox *>(QLatin1String(name)); };
+            auto *date = dialog.findChild<QDateEdit *>(QStringLiteral("StartDatePck"));
+            if (!date || !spin("StartTimeHourSpn") || !spin("StartTimeMinSpn") || !spin("MSpin"))
+                return false;
+            date->setDate(start.date());
+            spin("StartTimeHourSpn")->setValue(start.time().hour());
+            spin("StartTimeMinSpn")->setValue(start.time().minute());
+            spin("HSpin")->setValue(0);
+            spin("MSpin")->setValue(7);
+            spin("SSpin")->setValue(0);
+            defined = true;
+            dialog.findChild<QPushButton *>(QStringLiteral("OKBtn2"))->click();
+            return true;
+        });
+        WhenWindow(QStringLiteral("Start New Measurement Sequence"), [](QWidget &window) {
+            auto *close = window.findChild<QPushButton *>(QStringLiteral("StopBtn"));
+            if (!close || !close->isEnabled())
+                return false;
+            close->click();
+            return true;
+        });
+        WhenWindow(QStringLiteral("Erase Total Flash in Sarvo-F "), [](QWidget &window) {
+            auto *close = window.findChild<QPushButton *>(QStringLiteral("Button1"));
+            if (!close || !close->isEnabled())
+                return false;
+            close->click();
+            return true;
+        });
+        WhenWindow(QStringLiteral("New Group"), [](QWidget &dialog) {
+            dialog.findChild<QLineEdit *>(QStringLiteral("GroupNameTxt"))->setText(QStringLiteral("Probe"));
+            dialog.findChild<QPushButton *>(QStringLiteral("OkBtn"))->click();
+            return true;
+        });
+        WhenWindow(QStringLiteral("Add Sequence To Group"), [](QWidget &dialog) {
+            dialog.findChild<QPushButton *>(QStringLiteral("OkBtn"))->click();
+            return true;
+        });
+        ASSERT_TRUE(Choose("SetStartTime1"));
+        ASSERT_TRUE(defined) << "the sequence dialog did not open";
+    }
+
+    static void Report(const std::string &what, qint64 ms)
+    {
+        ::testing::Test::RecordProperty(what, static_cast<int>(ms));
+        std::cout << "responsiveness: " << what << " " << ms << " ms" << std::endl;
+    }
+};
+
+class GuiStallTest : public ResponsivenessTest, public ::testing::WithParamInterface<StallCase> {};
+
+TEST_P(GuiStallTest, TheGuiThreadIsNeverHeldByTheLine)
+{
+    const StallCase &c = GetParam();
+    sim::TRecorderSim recorder(c.Type, Serial);
+    recorder.UseRealisticMemory(sim::RealisticProfile(StallMeasurements));
+    testing::ServedRecorder served(recorder);
+    ASSERT_FALSE(served.Path().isEmpty());
+    StartProgram(c.Type, served.Path());
+    if (HasFatalFailure())
+        return;
+    if (c.Road != TRoad::Connect) {
+        ASSERT_TRUE(Choose("RecorderConnectAndGetID"));
+        ASSERT_TRUE(Core().RecorderOnLine);
+    }
+    if (c.Road == TRoad::SequenceStart) {
+        DefineSequence();
+        if (HasFatalFailure())
+            return;
+    }
+    Inject(recorder, c.Fault);
+    if (HasFatalFailure())
+        return;
+
+    GuiStallProbe probe;
+    probe.Start();
+    switch (c.Road) {
+    case TRoad::Connect: ASSERT_TRUE(Choose("RecorderConnectAndGetID")); break;
+    case TRoad::Retrieval: ASSERT_TRUE(Choose("RecorderRetrieveAndConvertData")); break;
+    case TRoad::SequenceStart: ASSERT_TRUE(Choose("RecorderStartNewMeasSeq")); break;
+    }
+    const qint64 longest = probe.Stop();
+    Report(std::string("longest GUI stall, ") + c.Name, longest);
+    EXPECT_LT(longest, CommandTimeoutMs) << "the GUI thread was held as long as a read timeout: the line was read on it";
+    // A port that went away is not shown as powered.
+    if (recorder.LineLost()) {
+        EXPECT_NE(form->State().PanelText(PowerPanel), QString::fromLatin1(PowerOnText));
+        EXPECT_FALSE(Link().PortPowered);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    LineFaults, GuiStallTest,
+    ::testing::Values(StallCase{"connect silent", TesselZervaNr, TRoad::Connect, "no-answer@0x0C*1000"},
+                      StallCase{"connect late", TesselZervaNr, TRoad::Connect, "slow@0x06=3000"},
+                      StallCase{"connect port lost", TesselZervaNr, TRoad::Connect, "port-lost@0x06"},
+                      StallCase{"retrieval silent", TesselZervaNr, TRoad::Retrieval, "no-answer@p3*1000"},
+                      StallCase{"retrieval port lost", TesselZervaNr, TRoad::Retrieval, "port-lost@p2"},
+                      StallCase{"retrieval corrupt", TesselZervaNr, TRoad::Retrieval, "corrupt-byte@p2:5*3"},
+                      StallCase{"start silent", TesselZervaNr, TRoad::SequenceStart, "no-answer@0x1C*1000"},
+                      StallCase{"start port lost", TesselZervaNr, TRoad::SequenceStart, "port-lost@0x0D"},
+                      StallCase{"start type 24 silent", TesselHulmaRFNr, TRoad::SequenceStart,
+                                "no-answer@0x1C*1000"},
+                      StallCase{"start flash erase silent", TesselSarvoFNr, TRoad::SequenceStart,
+                                "no-answer@0x0E*1000"}),
+    [](const ::testing::TestParamInfo<StallCase> &info) {
+        std::string name = info.param.Name;
+        std::replace(name.begin(), name.end(), ' ', '_');
+        return name;
+    });
+
+// Cancel pressed while the program waits on a silent recorder ends the
+// waiting as a Cancel: the connection stops with the link's "Esc
+// activation", the download with "Stopped by user".
+TEST_F(ResponsivenessTest, CancelEndsTheWaitingOnASilentRecorder)
+{
+    struct Case {
+        const char *Name;
+        bool Retrieval;
+        const char *Fault;
+    };
+    for (const Case &c : {Case{"connect", false, "no-answer@0x0C*1000"},
+                          Case{"retrieval", true, "no-answer@p3*1000"}}) {
+        SCOPED_TRACE(c.Name);
+        sim::TRecorderSim recorder(TesselZervaNr, Serial);
+        recorder.UseRealisticMemory(sim::RealisticProfile(StallMeasurements));
+        testing::ServedRecorder served(recorder);
+        ASSERT_FALSE(served.Path().isEmpty());
+        StartProgram(TesselZervaNr, served.Path());
+        if (HasFatalFailure())
+            return;
+        if (c.Retrieval) {
+            ASSERT_TRUE(Choose("RecorderConnectAndGetID"));
+            ASSERT_TRUE(Core().RecorderOnLine);
+        }
+        Inject(recorder, c.Fault);
+        if (HasFatalFailure())
+            return;
+        boxes.clear();
+
+        // The user presses Cancel once the recorder has gone quiet: its
+        // wake-up check, or a packet after the second, asked for and not
+        // answered. (The connection offers Cancel while it wakes the
+        // recorder.)
+        const QString title = c.Retrieval ? QStringLiteral("Retrieve Data from Recorder")
+                                          : QStringLiteral("Connecting and Retrieving ID");
+        QElapsedTimer clock;
+        qint64 pressed = -1;
+        qint64 ended = -1;
+        QPointer<QWidget> window;
+        QTimer user;
+        user.setInterval(5);
+        QObject::connect(&user, &QTimer::timeout, [&] {
+            if (pressed < 0) {
+                QWidget *modal = QApplication::activeModalWidget();
+                if (!modal || modal->windowTitle() != title)
+                    return;
+                const std::vector<std::uint8_t> commands = recorder.Commands();
+                const bool quiet = c.Retrieval
+                                       ? recorder.SentPackets().size() >= 2 &&
+                                             std::count(commands.begin(), commands.end(), std::uint8_t(0x07)) > 0
+                                       : std::count(commands.begin(), commands.end(), std::uint8_t(0x0C)) > 0;
+                if (!quiet)
+                    return;
+                QPushButton *cancel = nullptr;
+                for (QPushButton *button : modal->findChildren<QPushButton *>())
+                    if (button->isEnabled() && button->text().contains(u"Cancel"))
+                        cancel = button;
+                if (!cancel)
+                    return;
+                window = modal;
+                clock.start();
+                pressed = 0;
+                cancel->click();
+                return;
+            }
+            if (ended >= 0)
+                return;
+            // The waiting is over when the download says it was stopped, or
+            // the window is gone.
+            auto *retrieve = qobject_cast<TRDform *>(window.data());
+            if (!window || !window->isVisible() ||
+                (retrieve && retrieve->LogText().contains(QStringLiteral("Stopped by user"))))
+                ended = clock.elapsed();
+        });
+        user.start();
+        ASSERT_TRUE(Choose(c.Retrieval ? "RecorderRetrieveAndConvertData" : "RecorderConnectAndGetID"));
+        RunUntil([&] { return pressed < 0 || ended >= 0; }, CancelHangMs);
+        user.stop();
+        ASSERT_GE(pressed, 0) << "Cancel was never offered while the recorder was quiet";
+        ASSERT_GE(ended, 0) << "Cancel did not end the waiting";
+        Report(std::string("Cancel to the end of the waiting, ") + c.Name, ended);
+        EXPECT_LT(ended, CancelHangMs);
+        if (c.Retrieval) {
+            EXPECT_TRUE(std::any_of(boxes.begin(), boxes.end(), [](const AskedBox &box) {
+                return box.Caption == QStringLiteral("Data retrieval canceled");
+            }));
+        } else {
+            EXPECT_FALSE(Core().RecorderOnLine);
+            for (const AskedBox &box : boxes)
+                if (box.Caption == QLatin1String(CommFaultCaption.data(), qsizetype(CommFaultCaption.size()))) {
+                    EXPECT_TRUE(box.Text.startsWith(QStringLiteral("Esc activation\r"))) << box.Text.toStdString();
+                }
+        }
+        CloseRecorderPort();
+    }
+}
+
+} // namespace
+} // namespace pelagon::test
