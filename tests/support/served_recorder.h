@@ -41,6 +41,11 @@ public:
     }
     QString Path() const { return QString::fromStdString(server_.SlavePath()); }
 
+    // A pause of ms the program made on its virtual clock, heard by the
+    // recorder as a silent line (TPtyRecorderServer::HearSilence): an upload
+    // without a header ends only so.
+    void HearSilence(int ms) { server_.HearSilence(ms); }
+
 private:
     sim::TPtyRecorderServer server_;
     std::future<bool> served_;

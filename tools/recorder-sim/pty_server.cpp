@@ -29,20 +29,22 @@ TPtyRecorderServer::TPtyRecorderServer(TRecorderSim &sim, int paceBaudRate, int 
       paceBaudRate_(paceBaudRate),
       abandonAfterMs_(abandonAfterMs > 0 ? abandonAfterMs
                                          : AbandonAfterMs(paceBaudRate > 0 ? paceBaudRate : sim.TypeRow().BaudRate)),
-      stop_(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK))
+      patienceMs_(AbandonAfterMs(paceBaudRate > 0 ? paceBaudRate : sim.TypeRow().BaudRate)),
+      stop_(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)),
+      silence_(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK))
 {
 }
 
 TPtyRecorderServer::~TPtyRecorderServer()
 {
-    for (const int fd : {slave_, master_, stop_})
+    for (const int fd : {slave_, master_, stop_, silence_})
         if (fd >= 0)
             close(fd);
 }
 
 bool TPtyRecorderServer::Open()
 {
-    if (stop_ < 0) {
+    if (stop_ < 0 || silence_ < 0) {
         errorText_ = SystemError("eventfd");
         return false;
     }
@@ -86,11 +88,16 @@ bool TPtyRecorderServer::Serve()
 {
     if (master_ < 0)
         return false;
+    SetServing(true);
+    struct TServing {
+        TPtyRecorderServer &Server;
+        ~TServing() { Server.SetServing(false); }
+    } serving{*this};
     std::array<std::uint8_t, 256> buffer{};
     while (true) {
         if (sim_.LineLost())
             return HangUp();
-        std::array<pollfd, 2> fds{pollfd{master_, POLLIN, 0}, pollfd{stop_, POLLIN, 0}};
+        std::array<pollfd, 3> fds{pollfd{master_, POLLIN, 0}, pollfd{stop_, POLLIN, 0}, pollfd{silence_, POLLIN, 0}};
         int timeout = sim_.MidExchange() ? abandonAfterMs_ : -1;
         bool abandonWait = timeout >= 0;
         // A receiver's stream comes without being asked for.
@@ -115,6 +122,11 @@ bool TPtyRecorderServer::Serve()
         }
         if (fds[1].revents & POLLIN)
             return true;
+        if (fds[2].revents & POLLIN) {
+            if (const std::optional<bool> result = ServeSilences())
+                return *result;
+            continue;
+        }
         if (fds[0].revents & (POLLERR | POLLNVAL)) {
             errorText_ = "pseudo-terminal failed";
             return false;
@@ -128,28 +140,90 @@ bool TPtyRecorderServer::Serve()
             errorText_ = SystemError("read");
             return false;
         }
-        // A box hears only at its own speed: tell the recorder the speed the
-        // program has set on the line.
-        if (sim_.BoxBaudRate() > 0)
-            sim_.SetLineBaudRate(LineBaudRate());
-        for (ssize_t i = 0; i < got && !sim_.LineLost(); ++i) {
-            const TSimOutput out = sim_.Receive(buffer[static_cast<std::size_t>(i)]);
-            if (out.Bytes.empty())
-                continue;
-            if (out.DelayMs > 0 && !Sleep(std::chrono::milliseconds(out.DelayMs)))
-                return true;
-            if (!WriteAll(out.Bytes))
-                return errorText_.empty();
-            for (const TSimOutput::TLater &later : out.Later) {
-                if (later.DelayMs > 0 && !Sleep(std::chrono::milliseconds(later.DelayMs)))
-                    return true;
-                if (!WriteAll(later.Bytes))
-                    return errorText_.empty();
-            }
-        }
-        if (afterInput_)
-            afterInput_();
+        if (const std::optional<bool> result = Answer(buffer.data(), static_cast<std::size_t>(got)))
+            return *result;
     }
+}
+
+std::optional<bool> TPtyRecorderServer::Answer(const std::uint8_t *bytes, std::size_t count)
+{
+    // A box hears only at its own speed: tell the recorder the speed the
+    // program has set on the line.
+    if (sim_.BoxBaudRate() > 0)
+        sim_.SetLineBaudRate(LineBaudRate());
+    for (std::size_t i = 0; i < count && !sim_.LineLost(); ++i) {
+        const TSimOutput out = sim_.Receive(bytes[i]);
+        if (out.Bytes.empty())
+            continue;
+        if (out.DelayMs > 0 && !Sleep(std::chrono::milliseconds(out.DelayMs)))
+            return true;
+        if (!WriteAll(out.Bytes))
+            return errorText_.empty();
+        for (const TSimOutput::TLater &later : out.Later) {
+            if (later.DelayMs > 0 && !Sleep(std::chrono::milliseconds(later.DelayMs)))
+                return true;
+            if (!WriteAll(later.Bytes))
+                return errorText_.empty();
+        }
+    }
+    if (afterInput_)
+        afterInput_();
+    return std::nullopt;
+}
+
+std::optional<bool> TPtyRecorderServer::ServeSilences()
+{
+    std::uint64_t woken = 0;
+    [[maybe_unused]] const ssize_t taken = read(silence_, &woken, sizeof woken);
+    std::uint64_t asked = 0;
+    {
+        std::lock_guard guard(silenceLock_);
+        asked = silencesAsked_;
+    }
+    // The program paused after its writes returned: what it wrote is in the
+    // line's buffer, which a poll of the master side pushes through first.
+    std::array<std::uint8_t, 256> buffer{};
+    while (!sim_.LineLost()) {
+        pollfd p{master_, POLLIN, 0};
+        if (poll(&p, 1, 0) <= 0 || !(p.revents & POLLIN))
+            break;
+        const ssize_t got = read(master_, buffer.data(), buffer.size());
+        if (got <= 0)
+            break;
+        if (const std::optional<bool> result = Answer(buffer.data(), static_cast<std::size_t>(got)))
+            return result;
+    }
+    if (sim_.MidExchange())
+        sim_.AbandonExchange();
+    {
+        std::lock_guard guard(silenceLock_);
+        silencesServed_ = std::max(silencesServed_, asked);
+    }
+    silenceServed_.notify_all();
+    return std::nullopt;
+}
+
+void TPtyRecorderServer::SetServing(bool serving)
+{
+    {
+        std::lock_guard guard(silenceLock_);
+        serving_ = serving;
+    }
+    silenceServed_.notify_all();
+}
+
+void TPtyRecorderServer::HearSilence(int ms)
+{
+    // A shorter pause changes nothing: the recorder waits on.
+    if (ms < patienceMs_)
+        return;
+    std::unique_lock guard(silenceLock_);
+    if (!serving_)
+        return;
+    const std::uint64_t ticket = ++silencesAsked_;
+    const std::uint64_t one = 1;
+    [[maybe_unused]] const ssize_t written = write(silence_, &one, sizeof one);
+    silenceServed_.wait(guard, [&] { return !serving_ || silencesServed_ >= ticket; });
 }
 
 bool TPtyRecorderServer::HangUp()
@@ -161,6 +235,8 @@ bool TPtyRecorderServer::HangUp()
             close(*fd);
             *fd = -1;
         }
+    // Nobody hears a silence on a line that is gone.
+    SetServing(false);
     pollfd p{stop_, POLLIN, 0};
     while (poll(&p, 1, -1) < 0 && errno == EINTR) {
     }

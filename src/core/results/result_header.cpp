@@ -427,6 +427,8 @@ QStringList DabFileHeaderLines(const THeartBurst &heart, const THeaderStamp &sta
         columns = 5;
     else if (t == 19 || t == 20)
         columns = 11;
+    else if (h.Heart())
+        columns = 5; // the temperature and heart words: the quality index is no raw word
 
     int channels = h.ChannelCount();
     if (tv && h.K() < 3)

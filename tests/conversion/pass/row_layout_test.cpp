@@ -6,7 +6,6 @@
 #include <QFile>
 
 #include <string>
-#include <string_view>
 #include <vector>
 
 namespace pelagon {
@@ -89,14 +88,9 @@ TEST_F(RowLayoutTest, EveryRowHasTheColumnsItsHeaderNames)
                 const ResultFile file = Read(ext);
                 EXPECT_GT(file.Columns, 0) << name << ' ' << ext;
                 ASSERT_FALSE(file.Rows.empty()) << name << ' ' << ext;
-                // The heart-rate recorders' raw file takes its column count
-                // from their .DAT, whose quality index is no raw word, so its
-                // rows carry one field less.
-                const bool heartRaw = HeartRateTypes[c.Type] && std::string_view(ext) == "DAB";
-                const int fields = heartRaw ? file.Columns - 1 : file.Columns;
                 for (const QByteArray &row : file.Rows) {
-                    if (static_cast<int>(row.count(separator)) + 1 != fields) {
-                        ADD_FAILURE() << name << ' ' << ext << ": " << fields << " fields, row \""
+                    if (static_cast<int>(row.count(separator)) + 1 != file.Columns) {
+                        ADD_FAILURE() << name << ' ' << ext << ": " << file.Columns << " fields, row \""
                                       << row.toStdString() << '"';
                         break;
                     }

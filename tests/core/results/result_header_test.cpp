@@ -547,7 +547,7 @@ TEST_F(ResultHeader, DabColumnsChannelsAndRawChannelLines)
          },
          3, 1, {raw(1, "Pressure", "Press")}, 1},
         {"load cell", type(VostrelLCnr), 3, 3, {raw(1, "Load", "Load")}, 1},
-        {"heart rate", type(TesselHeartNr), 5, 2, {raw(1, "Temperature", "Temp"), raw(2, "HeartRate", "HR")}, 1},
+        {"heart rate", type(TesselHeartNr), 4, 2, {raw(1, "Temperature", "Temp"), raw(2, "HeartRate", "HR")}, 1},
     };
     for (const DabCase &c : cases) {
         ResetCoreState();

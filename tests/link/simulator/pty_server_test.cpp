@@ -165,6 +165,40 @@ TEST(PtyRecorderServer, ASilenceMidExchangeAbandonsIt)
     EXPECT_TRUE(served.get());
 }
 
+// A program on a virtual clock tells the recorder of its pauses: one as long
+// as the line's patience ends the exchange, once what came before it has
+// been answered; a shorter one changes nothing.
+TEST(PtyRecorderServer, APauseOnTheProgramsClockIsHeardAfterWhatItSentBefore)
+{
+    TRecorderSim recorder(TesselZervaNr, 1, 14);
+    recorder.FillMemory(1, 5000);
+    TPtyRecorderServer server(recorder, 0, testing::NeverAbandonMs);
+    ASSERT_TRUE(server.Open());
+    auto served = std::async(std::launch::async, [&] { return server.Serve(); });
+    {
+        PtyClient client(server.SlavePath());
+        const Bytes first = recorder.Packet(1);
+        ASSERT_EQ(client.Exchange({0x07, 0x55}, 1 + first.size()).size(), 1 + first.size());
+        server.HearSilence(249);
+        EXPECT_TRUE(recorder.MidExchange()) << "shorter than 250 ms at 4800 baud";
+        server.HearSilence(250);
+        EXPECT_FALSE(recorder.MidExchange());
+
+        // The U that closes the clearing needs no answer: the pause comes
+        // after it, so it is no command of its own.
+        const Bytes cleared = client.Exchange({0x0D}, 2);
+        ASSERT_EQ(cleared.size(), 2u);
+        EXPECT_EQ(cleared[0], 0x0D);
+        ASSERT_TRUE(client.Send(0x55));
+        server.HearSilence(1000);
+        EXPECT_EQ(client.Exchange({0x0C}, 2), (Bytes{0x0C, 2}));
+        EXPECT_EQ(recorder.Commands(), (Bytes{0x07, 0x0D, 0x0C}));
+    }
+    server.Stop();
+    EXPECT_TRUE(served.get());
+    server.HearSilence(1000); // nobody serves: it returns at once
+}
+
 TEST(PtyRecorderServer, TheSilenceThatAbandonsAnExchangeFollowsTheLineSpeed)
 {
     TRecorderSim irva(TesselIrvaNr, 1);

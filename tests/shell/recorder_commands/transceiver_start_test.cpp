@@ -16,6 +16,7 @@
 #include "sim_link_fixture.h"
 #include "support/recorder_setup.h"
 #include "support/served_recorder.h"
+#include "support/told_virtual_clock.h"
 #include "telemetry/program/artic_files.h"
 
 #include <QDir>
@@ -50,6 +51,10 @@ protected:
     void SetUp() override
     {
         SimLinkTest::SetUp();
+        // The recorder lives on the real clock and the program's pauses on
+        // the virtual one; the recorder hears them, since the program upload
+        // ends with one.
+        InstallComForm(std::make_unique<TForm2>(TForm2::TParts{{}, {}, {}, clock_}));
         ResetTelemetryState();
         Telemetry().ArticFolder = dir_.filePath(QStringLiteral("Artic"));
         Telemetry().WorkFolder = dir_.filePath(QStringLiteral("Telemetry"));
@@ -103,6 +108,7 @@ protected:
     }
 
     const TDateTime Base = EncodeDateTime(2026, 12, 13, 10, 0, 0, 0);
+    const std::shared_ptr<testing::TToldVirtualClock> clock_ = std::make_shared<testing::TToldVirtualClock>();
 };
 
 TEST_F(TransceiverStartTest, ThePopUpRecorderStartsWithItsTransceiverProgramOrLoader)
@@ -124,6 +130,9 @@ TEST_F(TransceiverStartTest, ThePopUpRecorderStartsWithItsTransceiverProgramOrLo
         Bytes Commands;      // the start's commands from the settings write on
     };
     const Case cases[] = {
+        {"run mode 0 with the chip files", 0, true, false, 1,
+         QStringLiteral("Write artic program to recorder..\t\tOK"), {},
+         {settingsCommand, 0x1A, 0x16, 0x06, 0x0D, 0x1C}},
         {"run mode 0 without the program memory file", 0, false, false, 0,
          QStringLiteral("Write artic program to recorder..\t\tFault"), {programFile, QStringLiteral("ArticFolder")}, {}},
         {"run mode 2 without the loader image", 2, false, false, 0,
@@ -145,6 +154,11 @@ TEST_F(TransceiverStartTest, ThePopUpRecorderStartsWithItsTransceiverProgramOrLo
                            QByteArray(reinterpret_cast<const char *>(loader.data()), qsizetype(loader.size())));
         sim::TRecorderSim recorder(PTQuorvanNr, 1234);
         testing::ServedRecorder served(recorder);
+        clock_->SetListener([&served](int ms) { served.HearSilence(ms); });
+        const struct Unheard {
+            testing::TToldVirtualClock &Clock;
+            ~Unheard() { Clock.SetListener({}); }
+        } unheard{*clock_};
         Connect(recorder, served.Path(), c.RunMode);
         const std::size_t boxesBefore = boxes.size();
         StartLines view;
@@ -175,8 +189,9 @@ TEST_F(TransceiverStartTest, ThePopUpRecorderStartsWithItsTransceiverProgramOrLo
             EXPECT_EQ(recorder.ArticLoaderImage(), loader);
             EXPECT_TRUE(recorder.ArticLoaderInstalled());
         }
-        if (c.RunMode == 2 && c.Result == 0)
+        if (c.RunMode == 2 && c.Result == 0) {
             EXPECT_EQ(boxes.back().Caption, QStringLiteral("Initiation Error"));
+        }
         CloseRecorderPort();
     }
 }
