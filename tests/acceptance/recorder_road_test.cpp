@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 namespace pelagon::test {
 namespace {
@@ -46,6 +47,11 @@ TEST_P(RecorderRoadTest, ConnectRetrieveAndSleepThroughTheMenus)
         EXPECT_TRUE(QFileInfo::exists(recorderBase + QLatin1String(ext))) << recorderBase.toStdString() << ext;
     EXPECT_TRUE(ChildTitles().contains(recorderBase + ".RIT")) << ChildTitles().join(u'|').toStdString();
     EXPECT_FALSE(Shell().OnlineRunning);
+    // The connection counts what the recorder took as the recorder does:
+    // the edition's sarvo and irva take a byte and a half a measurement.
+    const QString taken = QString::number(recording.MeasurementCount);
+    ASSERT_FALSE(boxes.empty());
+    EXPECT_TRUE(boxes.back().Text.endsWith("Number of measurements taken: " + taken)) << boxes.back().Text.toStdString();
 
     // Recorder > Retrieve Data: the memory byte for byte, the result files,
     // the chart on the .DAT.
@@ -62,6 +68,16 @@ TEST_P(RecorderRoadTest, ConnectRetrieveAndSleepThroughTheMenus)
     EXPECT_TRUE(QFileInfo::exists(sequenceFolder + "/0-" + QFileInfo(base).fileName() + ".DAT"));
     ASSERT_EQ(charts->rows.size(), 1u) << "no chart window opened on the .DAT";
     EXPECT_EQ(charts->rows[0], recording.MeasurementCount);
+    // The reports say the same count.
+    EXPECT_TRUE(Read(base + ".CIT").contains("\tNumber of measurements         : " + taken.toUtf8() + "\r\n"))
+        << Read(base + ".CIT").toStdString();
+    // The .MIT of the temperature-and-pressure family counts per channel.
+    if (TypeNumber(type) == 2 || TypeNumber(type) == 4 || TypeNumber(type) == 5 || TypeNumber(type) == 15 ||
+        TypeNumber(type) == 16) {
+        const QString mit = QString::fromLatin1(Read(base + ".MIT"));
+        EXPECT_TRUE(mit.contains(QRegularExpression("\r\n\tTemperature +" + taken + " +\\d+\r\n")))
+            << mit.toStdString();
+    }
     EXPECT_FALSE(Shell().OnlineRunning);
     EXPECT_TRUE(Core().RecorderOnLine);
 

@@ -335,6 +335,14 @@ TSimOddity OddityOf(const TSimProfile &profile, int number, TSimChannel channel)
     return TSimOddity::None;
 }
 
+TSimRecordWriter MakeWriter(const TSimType &type, std::uint8_t firmware, const TSimPacketPlan &plan)
+{
+    const std::size_t capacity = MemoryCapacity(type, firmware);
+    if (std::optional<TSimBankLayout> layout = BankLayout(type, firmware))
+        return TSimRecordWriter(capacity, std::move(*layout));
+    return TSimRecordWriter(capacity, BankStarts(plan, capacity), LeadingByteOffsets(plan, capacity));
+}
+
 class TGenerator {
 public:
     TGenerator(const TSimType &type, std::uint8_t firmware, const RegisterImage &rid, const TSimProfile &profile)
@@ -343,8 +351,7 @@ public:
           calibration_(ReadCalibration(type, rid)),
           maker_(calibration_, MaxCount),
           plan_(PacketPlan(type, firmware)),
-          writer_(sim::MemoryCapacity(type, firmware), BankStarts(plan_, sim::MemoryCapacity(type, firmware)),
-                  LeadingByteOffsets(plan_, sim::MemoryCapacity(type, firmware))),
+          writer_(MakeWriter(type, firmware, plan_)),
           logicLimit_(rid.size() >= LogicLimitLow ? rid[LogicLimitHigh] * 256 + rid[LogicLimitLow] : 0),
           capacity_(sim::MemoryCapacity(type, firmware)),
           bursts_(form_ == TForm::TemperatureHeart && rid.size() >= IntervalOneFlags &&
@@ -771,6 +778,60 @@ std::vector<std::size_t> LeadingByteOffsets(const TSimPacketPlan &plan, std::siz
     return offsets;
 }
 
+std::optional<TSimBankLayout> BankLayout(const TSimType &type, std::uint8_t firmware)
+{
+    const bool large = type.LargeMemory != 255 && firmware >= type.LargeMemory;
+    // The 32 KB banks after the first hold 32766 record bytes and a filler.
+    constexpr TSimBankEnd SmallLater{32765, true, 1};
+    using Layout = TSimBankLayout;
+    switch (type.Number) {
+    case 0:
+        if (firmware >= OrviWordFirmware)
+            return Layout{TSimBankEnd{32557, true, 0}, SmallLater};
+        return Layout{TSimBankEnd{32556, false, 2}, SmallLater};
+    case 1: return Layout{TSimBankEnd{HasOldImage(type, firmware) ? 32370u : 32292u, false, 0}, SmallLater};
+    case 2:
+    case 5:
+        if (large)
+            return Layout{TSimBankEnd{65214, false, 2}, TSimBankEnd{65533, true, 0}};
+        return Layout{TSimBankEnd{32448, false, 0}, SmallLater};
+    case 4:
+        // The large hulma ends its first bank only.
+        if (large)
+            return Layout{TSimBankEnd{65213, true, 2}, std::nullopt};
+        return Layout{TSimBankEnd{32448, false, 0}, SmallLater};
+    case 3:
+    case 24:
+    case 27: return Layout{TSimBankEnd{32448, false, 0}, SmallLater};
+    case 6:
+        if (large)
+            return Layout{TSimBankEnd{64802, false, 1}, TSimBankEnd{65533, true, 0}};
+        if (HasOldImage(type, firmware))
+            return Layout{TSimBankEnd{32292, false, 0}, SmallLater};
+        return Layout{TSimBankEnd{32034, false, 2}, SmallLater};
+    // The logic recorders leave two filler bytes at every bank end.
+    case 9:
+    case 14:
+        if (large)
+            return Layout{TSimBankEnd{65184, false, 2}, TSimBankEnd{65533, false, 2}};
+        return Layout{TSimBankEnd{32416, false, 2}, TSimBankEnd{32765, false, 2}};
+    case 10:
+        if (large)
+            return Layout{TSimBankEnd{64802, false, 2}, TSimBankEnd{65533, false, 2}};
+        return Layout{TSimBankEnd{32034, false, 2}, TSimBankEnd{32765, false, 2}};
+    case 16:
+        if (large)
+            return std::nullopt;
+        return Layout{TSimBankEnd{7872, false, 0}, SmallLater};
+    default: return std::nullopt;
+    }
+}
+
+TSimRecordWriter::TSimRecordWriter(std::size_t capacity, TSimBankLayout layout)
+    : capacity_(capacity), layout_(std::move(layout))
+{
+}
+
 TSimRecordWriter::TSimRecordWriter(std::size_t capacity, std::vector<std::size_t> bankStarts,
                                    std::vector<std::size_t> leadingBytes)
     : capacity_(capacity), bankStarts_(std::move(bankStarts)), leadingBytes_(std::move(leadingBytes))
@@ -784,6 +845,20 @@ bool TSimRecordWriter::IsLeading(std::size_t offset) const
 
 bool TSimRecordWriter::Put(std::span<const std::uint8_t> part)
 {
+    if (layout_) {
+        if (bytes_.size() + part.size() > capacity_)
+            return false;
+        lastStart_ = bytes_.size();
+        bytes_.insert(bytes_.end(), part.begin(), part.end());
+        const std::size_t opened = bankOpenings_.empty() ? 0 : bankOpenings_.back();
+        const std::optional<TSimBankEnd> &end = bankOpenings_.empty() ? layout_->First : layout_->Later;
+        const std::size_t inBank = bytes_.size() - opened;
+        if (end && (end->MoreThan ? inBank > end->End : inBank >= end->End)) {
+            bytes_.resize(std::min(capacity_, bytes_.size() + static_cast<std::size_t>(end->Fillers)), BankFiller);
+            bankOpenings_.push_back(bytes_.size());
+        }
+        return true;
+    }
     for (;;) {
         const std::size_t at = bytes_.size();
         const auto next = std::upper_bound(bankStarts_.begin(), bankStarts_.end(), at);
@@ -810,6 +885,9 @@ bool TSimRecordWriter::Put(std::span<const std::uint8_t> part)
 
 void TSimRecordWriter::Truncate(std::size_t size)
 {
+    // A bank the dropped bytes ended is open again.
+    while (!bankOpenings_.empty() && bankOpenings_.back() > size)
+        bankOpenings_.pop_back();
     if (size < bytes_.size())
         bytes_.resize(size);
 }

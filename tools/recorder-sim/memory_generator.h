@@ -64,6 +64,24 @@ std::vector<std::size_t> BankStarts(const TSimPacketPlan &plan, std::size_t capa
 // on around them.
 std::vector<std::size_t> LeadingByteOffsets(const TSimPacketPlan &plan, std::size_t capacity);
 
+// Where the recorder's firmware ends the records of a bank: after the
+// record part that brings the bank's record bytes to End (or past it, when
+// MoreThan), it leaves Fillers bytes and opens the next bank. A record may
+// run over End; the bytes the bank's end leaves are what decides.
+struct TSimBankEnd {
+    std::size_t End = 0;
+    bool MoreThan = false;
+    int Fillers = 0;
+};
+struct TSimBankLayout {
+    std::optional<TSimBankEnd> First;
+    std::optional<TSimBankEnd> Later; // nullopt: the banks after the first run on without an end
+};
+// The layout of a recorder of type at that firmware; nullopt for a memory
+// that records run through (flash, the heart-rate recorders, the USB
+// recorders, the irva's large memory).
+std::optional<TSimBankLayout> BankLayout(const TSimType &type, std::uint8_t firmware);
+
 // Appends records to the memory, moving to the next bank (and filling the
 // rest of the current one) when a record part does not fit, and putting the
 // leading bytes in their places.
@@ -71,6 +89,8 @@ class TSimRecordWriter {
 public:
     TSimRecordWriter(std::size_t capacity, std::vector<std::size_t> bankStarts,
                      std::vector<std::size_t> leadingBytes = {});
+    // Banks ended as the layout says, after the part that reaches their end.
+    TSimRecordWriter(std::size_t capacity, TSimBankLayout layout);
 
     // False when the part no longer fits in the memory; the banks it went
     // past stay filled.
@@ -91,6 +111,8 @@ private:
     std::vector<std::size_t> leadingBytes_;
     std::vector<std::uint8_t> bytes_;
     std::size_t lastStart_ = 0;
+    std::optional<TSimBankLayout> layout_;
+    std::vector<std::size_t> bankOpenings_; // where each bank after the first begins
 };
 
 // What the recorder measured at one measurement.

@@ -44,6 +44,13 @@ using enum TFrom;
 // The recorder was made on 14 March 2022, calibrated on 21 March 2022 with
 // calibration number 2 (so its ranges count whatever the firmware), and
 // initiated on 1 May 2024 at 10:30:00 with a full battery.
+// This edition's sarvo (from firmware 11, where it has sub-types) and irva
+// are its -T recorders: each triple holds two temperatures, a measurement
+// takes a byte and a half.
+constexpr TRow TemperatureOnlyRows[] = {
+    {1, "SubTYPE", Literal, 0x10},
+};
+
 constexpr TRow IdentityRows[] = {
     {1, "SubTYPE", Literal, 0},
     {2, "PTN", TypeCode},
@@ -484,6 +491,8 @@ std::vector<TSimRegisterValue> InformationRegisters(const TSimRecorderFacts &fac
     const std::uint8_t firmware = facts.Firmware;
     std::vector<TSimRegisterValue> values;
     Put(values, IdentityRows, facts);
+    if ((type.Number == 2 && firmware >= 11) || type.Number == 16)
+        Put(values, TemperatureOnlyRows, facts);
     Put(values, CountsBytes(type) ? std::span<const TRow>(CounterStateRows) : std::span<const TRow>(StateRows), facts);
     Put(values, StartDelayHoursRows, facts);
     if (IsClassic(type)) {

@@ -86,6 +86,30 @@ TEST(TimeAxis, TicksLieOnWholeStepsWithTheirLabels)
     EXPECT_EQ(months[0].Position, EncodeDate(2026, 2, 1).value);
     EXPECT_EQ(months[2].Position, EncodeDate(2026, 4, 1).value);
 
+    // A month grid that starts on a first has its tick there, and goes on
+    // into the next year.
+    const auto turn = TimeAxisTicks(EncodeDate(2026, 11, 1).value, EncodeDate(2027, 2, 10).value,
+                                    VerticalGridStep(TVerticalGridChoice::Month, 0), DefaultFormatSettings());
+    ASSERT_EQ(turn.size(), 4u);
+    EXPECT_EQ(turn[0].Position, EncodeDate(2026, 11, 1).value);
+    EXPECT_EQ(turn[2].Position, EncodeDate(2027, 1, 1).value);
+    EXPECT_EQ(turn[3].Position, EncodeDate(2027, 2, 1).value);
+
+    // Weeks begin on Mondays: 10 December 2026 is a Thursday, so the ticks
+    // are the 14th, 21st and 28th; a span that starts on a Monday has its
+    // tick there.
+    const auto weeks = TimeAxisTicks(day, EncodeDate(2026, 12, 31).value, VerticalGridStep(TVerticalGridChoice::Week, 0),
+                                     DefaultFormatSettings());
+    ASSERT_EQ(weeks.size(), 3u);
+    EXPECT_EQ(weeks[0].Position, EncodeDate(2026, 12, 14).value);
+    EXPECT_EQ(weeks[0].Label, QStringLiteral(" 14.12 "));
+    EXPECT_EQ(weeks[2].Position, EncodeDate(2026, 12, 28).value);
+    const auto fromMonday = TimeAxisTicks(EncodeDate(2026, 12, 14).value, EncodeDate(2026, 12, 22).value,
+                                          VerticalGridStep(TVerticalGridChoice::Week, 0), DefaultFormatSettings());
+    ASSERT_EQ(fromMonday.size(), 2u);
+    EXPECT_EQ(fromMonday[0].Position, EncodeDate(2026, 12, 14).value);
+    EXPECT_EQ(fromMonday[1].Position, EncodeDate(2026, 12, 21).value);
+
     // The hour grid writes its letter as it stands.
     const auto hours = TimeAxisTicks(day + 0.5 * OneHour, day + 2 * OneHour, VerticalGridStep(TVerticalGridChoice::Hour, 0),
                                      DefaultFormatSettings());

@@ -264,7 +264,8 @@ std::string DvLine(const TSimExpected &e)
 TEST_F(SimConversionTest, EachTypeOfTheEditionConvertsItsDownloadIntoTheValuesItMeasured)
 {
     // Each at the software recorder's default firmware; the hulma's (19)
-    // makes it the temperature-only recorder.
+    // makes it the temperature-only recorder, and the edition's sarvo and
+    // irva are -T recorders.
     const TEditionCase cases[] = {
         {TesselZervaNr, TColumns::TemperaturePressure, true},
         {TesselHeartNr, TColumns::TemperatureHeart, false},
@@ -273,8 +274,8 @@ TEST_F(SimConversionTest, EachTypeOfTheEditionConvertsItsDownloadIntoTheValuesIt
         {TesselHulmaRFNr, TColumns::Temperature, false},
         {TesselSarvoFNr, TColumns::TemperaturePressure, true},
         {TesselSarvoHRTnr, TColumns::TemperatureHeart, false},
-        {TesselSarvoNr, TColumns::TemperaturePressure, true},
-        {TesselIrvaNr, TColumns::TemperaturePressure, true},
+        {TesselSarvoNr, TColumns::Temperature, true},
+        {TesselIrvaNr, TColumns::Temperature, true},
         {TesselIrvaRFnr, TColumns::Temperature, false},
     };
     static_assert(std::size(cases) == Edition3AllowedTypes.size());
@@ -568,6 +569,163 @@ TEST_F(SimConversionTest, HeartRateBurstsConvertIntoTheBurstFilesSampleBySample)
         }
         EXPECT_TRUE(faults.empty()) << FirstFaults(faults);
     }
+}
+
+// A download longer than a bank, for each memory layout: the recorder ends
+// its banks and leaves its filler bytes as its memory layout has it, and
+// the conversion steps over them. Every row is held against what the
+// recorder measured, so a bank end one value early or late, or a filler
+// too many, shifts the rows after it. Each recording is just long enough
+// to cross the bank ends named.
+TEST_F(SimConversionTest, DownloadsLongerThanABankConvertEveryRowAcrossTheBankEnds)
+{
+    struct TBankCase {
+        const char *Name;
+        TLoggerType Type;
+        std::uint8_t Firmware;
+        int Measurements;
+        std::size_t Crossed; // the bytes up to the last bank end the recording goes past
+        bool Pressure;       // the rows carry the pressure after the temperature
+        std::optional<std::uint8_t> SubType = std::nullopt;
+    };
+    const TBankCase cases[] = {
+        // 32 KB banks: the first ends at 32448 bytes, the second after 32766 and a filler.
+        {"irvaRF-T, first bank", TesselIrvaRFnr, 2, 21640, 32448, false},
+        {"sarvo-T, 32 KB, first bank", TesselSarvoNr, 15, 21640, 32448, false},
+        // Firmware 22 on: the first bank ends past 32557 bytes, the later ones past 32765, then a filler.
+        {"orvi firmware 23, two banks", VostrelOrviNr, 23, 32680, 32558 + 32767, false},
+        {"orvi firmware 21, first bank", VostrelOrviNr, 21, 21720, 32558, false},
+        // 64 KB banks: the zerva's first ends at 65214 bytes and two fillers, the later ones past 65533.
+        {"zerva, 64 KB, two banks", TesselZervaNr, 14, 43600, 65216 + 65535, true},
+        {"sarvo-T, 64 KB, first bank", TesselSarvoNr, 20, 43490, 65216, false},
+        // The large hulma's first bank: past 65213 bytes and two fillers; no later end.
+        {"hulma, 64 KB, first bank", TesselHulmaNr, 19, 43490, 65216, false},
+        // The CTD's large banks: 64802 bytes and one filler, then past 65533.
+        {"CTD, 64 KB, two banks", TesselCTDNr, 15, 28980, 64804 + 65535, true},
+        // The logic recorder: 65184 bytes and two fillers, then 65533 and two.
+        {"logic, 64 KB, first bank", TesselLogicNr, 2, 21000, 65186, true},
+    };
+    // The time texts of tens of thousands of rows: the date's text made once a day.
+    std::vector<std::string> dates;
+    const auto ClockText = [&dates](long long seconds) {
+        const long long at = 12 * 3600 + seconds;
+        const auto day = static_cast<std::size_t>(at / 86400);
+        while (dates.size() <= day)
+            dates.push_back(QDate(2024, 5, 1).addDays(static_cast<qint64>(dates.size())).toString(QStringLiteral("dd.MM.yy")).toStdString());
+        char time[16];
+        std::snprintf(time, sizeof time, "%02lld:%02lld:%02lld", at / 3600 % 24, at / 60 % 60, at % 60);
+        return std::pair<std::string, std::string>{dates[day], time};
+    };
+    for (const TBankCase &c : cases) {
+        SCOPED_TRACE(c.Name);
+        sim::TSimProfile profile = sim::RealisticProfile(c.Measurements);
+        // The logic recorder keeps every measurement, deeper than its limit throughout.
+        if (c.Type == TesselLogicNr)
+            for (int k = 0; k < c.Measurements; ++k) {
+                profile.Values.push_back(sim::RealisticValue(k, c.Measurements));
+                profile.Values.back().Pressure = 40;
+            }
+        sim::TSimRecording recording;
+        // Orvis up to serial 549 send their memory as a stream, without packets.
+        Download(c.Type, profile, recording, {}, c.Type == VostrelOrviNr ? 1000 : 57, c.Firmware);
+        if (HasFatalFailure())
+            return;
+        ASSERT_GT(recording.Memory.size(), c.Crossed);
+        TConversionOORs oors;
+        ASSERT_TRUE(ConvertRetrievedData(Path("DAT"), {}, oors)) << Boxes();
+
+        const std::vector<Fields> rows = DataRows(Path("DAT"));
+        EXPECT_EQ(rows.size(), recording.Measurements.size());
+        std::vector<std::string> faults;
+        for (std::size_t k = 0; k < std::min(rows.size(), recording.Measurements.size()); ++k) {
+            const Fields &row = rows[k];
+            const TSimExpected &e = recording.Measurements[k];
+            const std::string where = std::to_string(e.Number) + ": ";
+            const auto [date, time] = ClockText(600LL * (e.Number - 1));
+            if (row.size() < (c.Pressure ? 5u : 4u)) {
+                faults.push_back(where + std::to_string(row.size()) + " columns");
+                continue;
+            }
+            // The orvi's image plans its first interval alone, for 1000 measurements.
+            const bool timed = c.Type != VostrelOrviNr || e.Number <= 1000;
+            if (row[0] != std::to_string(e.Number) || (timed && (row[1] != date || row[2] != time)))
+                faults.push_back(where + row[0] + " " + row[1] + " " + row[2]);
+            if (const auto result = Written(row[3], *e.Temperature, Core().TemperatureUnits.Decimals); !result)
+                faults.push_back(where + "temperature: " + result.message());
+            const bool oddTemperature = e.Oddity != TSimOddity::None && e.Oddity != TSimOddity::Spike &&
+                                        e.OddChannel == sim::TSimChannel::Temperature;
+            if (c.Pressure && !oddTemperature)
+                if (const auto result = Written(row[4], *e.Pressure, Core().PressureUnits.Decimals); !result)
+                    faults.push_back(where + "pressure: " + result.message());
+        }
+        EXPECT_TRUE(faults.empty()) << FirstFaults(faults);
+    }
+}
+
+// A plan of two intervals that take turns: ten measurements ten minutes
+// apart, then twenty a minute apart, and again. The recorder measures on
+// that plan; every row carries its measurement's time and values.
+TEST_F(SimConversionTest, AMultiIntervalPlanGivesEachRowTheTimeOfItsInterval)
+{
+    struct TRow {
+        int Minutes;
+        int Count;
+    };
+    constexpr TRow Plan[] = {{10, 10}, {1, 20}};
+    constexpr int Measurements = 75;
+    const auto twoIntervals = [&Plan](TRecorderSim &r) {
+        // Row r at registers 66 + 7r: flags, hours, -, minutes, seconds, count low and high.
+        for (int row = 0; row < 2; ++row) {
+            const int at = 66 + 7 * row;
+            if (row > 0)
+                r.SetRidRegister(at, 0);
+            r.SetRidRegister(at + 1, 0);
+            r.SetRidRegister(at + 3, static_cast<std::uint8_t>(Plan[row].Minutes));
+            r.SetRidRegister(at + 4, 0);
+            r.SetRidRegister(at + 5, static_cast<std::uint8_t>(Plan[row].Count));
+            r.SetRidRegister(at + 6, 0);
+        }
+        // The order table: the two rows by turns.
+        for (int entry = 0; entry < 14; ++entry)
+            r.SetRidRegister(115 + entry, static_cast<std::uint8_t>(1 + entry % 2));
+    };
+    sim::TSimRecording recording;
+    Download(TesselZervaNr, sim::RealisticProfile(Measurements), recording, twoIntervals);
+    if (HasFatalFailure())
+        return;
+    TConversionOORs oors;
+    ASSERT_TRUE(ConvertRetrievedData(Path("DAT"), {}, oors)) << Boxes();
+
+    // Measurement n follows n - 1 by the interval of the row in turn; a row
+    // hands over once its count of intervals has passed.
+    std::vector<long long> seconds{0};
+    for (int row = 0, inRow = 0; static_cast<int>(seconds.size()) < Measurements;) {
+        seconds.push_back(seconds.back() + 60LL * Plan[row].Minutes);
+        if (++inRow == Plan[row].Count) {
+            inRow = 0;
+            row = 1 - row;
+        }
+    }
+    const std::vector<Fields> rows = DataRows(Path("DAT"));
+    ASSERT_EQ(rows.size(), static_cast<std::size_t>(Measurements));
+    std::vector<std::string> faults;
+    for (std::size_t k = 0; k < rows.size(); ++k) {
+        const Fields &row = rows[k];
+        const TSimExpected &e = recording.Measurements[k];
+        const std::string where = std::to_string(e.Number) + ": ";
+        const auto [date, time] = TimeAfterStart(seconds[k]);
+        if (row.size() < 5 || row[0] != std::to_string(e.Number) || row[1] != date || row[2] != time) {
+            faults.push_back(where + (row.size() < 3 ? "" : row[1] + " " + row[2]) + ", not " + date + " " + time);
+            continue;
+        }
+        if (!Written(row[3], *e.Temperature, Core().TemperatureUnits.Decimals))
+            faults.push_back(where + "temperature " + row[3]);
+        const bool oddTemperature = e.Oddity != TSimOddity::None && e.Oddity != TSimOddity::Spike &&
+                                    e.OddChannel == sim::TSimChannel::Temperature;
+        if (!oddTemperature && !Written(row[4], *e.Pressure, Core().PressureUnits.Decimals))
+            faults.push_back(where + "pressure " + row[4]);
+    }
+    EXPECT_TRUE(faults.empty()) << FirstFaults(faults);
 }
 
 // The logic recorder keeps only what it measures past its pressure limit,

@@ -7,7 +7,10 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <array>
+#include <cstdio>
 #include <string>
+#include <vector>
 
 namespace pelagon {
 namespace {
@@ -311,6 +314,123 @@ TEST_F(ReaderTest, SonicBankEndShowsTheRestOnTheBankLine)
         EXPECT_EQ(file.readAll(), readRest ? QByteArray("\r\n------------  2  -----------------------------------\t    201    202\r\n")
                                            : QByteArray("\r\n------------  2  -----------------------------------\r\n"));
     }
+}
+
+// Each memory layout's bank ends, with its own numbers: the first bank's
+// data values, its fillers, a later bank's data values and fillers, and
+// what follows. The download is read value by value near every bank end
+// with the bank check after each value, so an end that comes one value
+// early or late, or a filler too many or too few, shifts a value that is
+// checked. A data value is (its place in the bank * 7 + its bank) mod 200;
+// fillers are 250 and up.
+TEST_F(ReaderTest, EveryLayoutStepsOverItsFillersAtEachBankEndAndReadsOnAfterThem)
+{
+    struct TLayoutCase {
+        const char *Name;
+        TLoggerType Type;
+        std::uint8_t Firmware;
+        TBankCheck Check;
+        int FirstData;
+        int FirstFillers;
+        int LaterData; // 0: the banks after the first have no end
+        int LaterFillers;
+        bool OldImage = false; // the older image switch of the QV and CTD
+    };
+    const TLayoutCase cases[] = {
+        {"logic, 32 KB", TesselLogicNr, 1, TBankCheck::Mem32K, 32416, 2, 32765, 2},
+        {"logic, 64 KB", TesselLogicNr, 2, TBankCheck::Mem64K, 65184, 2, 65533, 2},
+        {"logic CTD, 32 KB", TesselLogicCTDNr, 1, TBankCheck::Mem32K, 32034, 2, 32765, 2},
+        {"logic CTD, 64 KB", TesselLogicCTDNr, 5, TBankCheck::Mem64K, 64802, 2, 65533, 2},
+        {"logic P&R, 32 KB", TesselLogicPRNr, 1, TBankCheck::Mem32K, 32416, 2, 32765, 2},
+        {"orvi firmware 22", VostrelOrviNr, 22, TBankCheck::Orvi, 32558, 0, 32766, 1},
+        {"orvi firmware 21", VostrelOrviNr, 21, TBankCheck::Default, 32556, 2, 32766, 1},
+        {"QV", VostrelQVnr, 1, TBankCheck::Default, 32292, 0, 32766, 1},
+        {"QV, older image", VostrelQVnr, 1, TBankCheck::Default, 32370, 0, 32766, 1, true},
+        {"sarvo, 32 KB", TesselSarvoNr, 15, TBankCheck::Default, 32448, 0, 32766, 1},
+        {"hulma, 32 KB", TesselHulmaNr, 18, TBankCheck::Default, 32448, 0, 32766, 1},
+        {"CTD, 32 KB", TesselCTDNr, 10, TBankCheck::Default, 32034, 2, 32766, 1},
+        {"CTD, 32 KB, older image", TesselCTDNr, 10, TBankCheck::Default, 32292, 0, 32766, 1, true},
+        {"sarvo, 64 KB", TesselSarvoNr, 16, TBankCheck::Sarvo, 65214, 2, 65534, 0},
+        {"zerva, 64 KB", TesselZervaNr, 9, TBankCheck::Sarvo, 65214, 2, 65534, 0},
+        {"CTD, 64 KB", TesselCTDNr, 11, TBankCheck::Large, 64802, 1, 65534, 0},
+        {"P&R, 64 KB", TesselPRNr, 4, TBankCheck::Large, 64958, 1, 65534, 0},
+        {"compass, 64 KB", TesselCompassNr, 3, TBankCheck::Large, 64958, 1, 65534, 0},
+        {"hulma, 64 KB", TesselHulmaNr, 19, TBankCheck::Hulma, 65214, 2, 0, 0},
+        {"tilt", TesselTiltNr, 1, TBankCheck::Tilt, 64958, 2, 65533, 2},
+    };
+    // Read one value at a time this far before each expected bank end.
+    constexpr int Near = 4;
+    // Values of the third bank (or of the second where the banks run on).
+    constexpr int After = 5;
+    for (const TLayoutCase &c : cases) {
+        SCOPED_TRACE(c.Name);
+        ASSERT_EQ(BankCheckFor(c.Type, c.Firmware), c.Check);
+        Core().OldImageQV = c.OldImage;
+        Core().OldImageCTD = c.OldImage;
+        std::vector<std::uint8_t> expected; // the data values, in order
+        std::string text;
+        text.reserve(4u * 140000u);
+        auto line = [&text](int value) {
+            char digits[8];
+            const int length = std::snprintf(digits, sizeof digits, "%d\n", value);
+            text.append(digits, static_cast<std::size_t>(length));
+        };
+        auto addBank = [&](int bank, int data, int fillers) {
+            for (int k = 0; k < data; ++k) {
+                const auto value = static_cast<std::uint8_t>((k * 7 + bank) % 200);
+                expected.push_back(value);
+                line(value);
+            }
+            for (int k = 0; k < fillers; ++k)
+                line(250 + k);
+        };
+        addBank(1, c.FirstData, c.FirstFillers);
+        if (c.LaterData > 0) {
+            addBank(2, c.LaterData, c.LaterFillers);
+            addBank(3, After, 0);
+        } else {
+            addBank(2, After, 0);
+        }
+        source.OpenBytes(text);
+        // Without a .DAC: only the values matter here.
+        reader = std::make_unique<TDownloadReader>(source, nullptr, c.Type, c.Firmware);
+
+        std::vector<std::uint8_t> read;
+        std::array<std::uint8_t, 1> one{};
+        auto readBank = [&](int data, int bankAfter) {
+            std::vector<std::uint8_t> bulk(static_cast<std::size_t>(data - Near));
+            ASSERT_EQ(reader->ReadDadBytes(bulk), data - Near);
+            read.insert(read.end(), bulk.begin(), bulk.end());
+            reader->CheckBankEnd();
+            ASSERT_EQ(reader->BankNumber, bankAfter - 1) << "a bank end " << Near << " values early";
+            for (int k = 0; k < Near; ++k) {
+                ASSERT_EQ(reader->ReadDadBytes(one), 1);
+                read.push_back(one[0]);
+                reader->CheckBankEnd();
+                ASSERT_EQ(reader->BankNumber, k + 1 < Near ? bankAfter - 1 : bankAfter)
+                    << "at value " << data - Near + k + 1 << " of the bank";
+            }
+        };
+        readBank(c.FirstData, 2);
+        if (HasFatalFailure())
+            return;
+        if (c.LaterData > 0) {
+            readBank(c.LaterData, 3);
+            if (HasFatalFailure())
+                return;
+        }
+        for (int k = 0; k < After; ++k) {
+            ASSERT_EQ(reader->ReadDadBytes(one), 1);
+            read.push_back(one[0]);
+            reader->CheckBankEnd();
+        }
+        EXPECT_EQ(reader->ReadDadBytes(one), 0);
+        EXPECT_TRUE(read == expected) << "the values read differ from the data values";
+        EXPECT_EQ(reader->ValuesRead, static_cast<std::int64_t>(expected.size()) + c.FirstFillers +
+                                          (c.LaterData > 0 ? c.LaterFillers : 0));
+    }
+    Core().OldImageQV = false;
+    Core().OldImageCTD = false;
 }
 
 TEST_F(ReaderTest, FillersMissingAtTheEndAreSkipped)

@@ -5,6 +5,7 @@
 // here: the link only hands the download over.
 #include "core/model/current_logger.h"
 #include "core/model/model_table.h"
+#include "core/model/type_tables.h"
 #include "core/services/conversion_services.h"
 #include "core/services/gui_posting.h"
 #include "core/services/message_box.h"
@@ -32,6 +33,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <atomic>
 #include <functional>
 #include <future>
@@ -685,6 +687,39 @@ TEST_F(SimRetrieveTest, AnErrorInTheDownloadIsAFaultThatKeepsAndConvertsWhatCame
     EXPECT_TRUE(boxes[1].Text.contains(QStringLiteral("Number of Data Retrieved: ")));
     EXPECT_FALSE(lines.contains(QStringLiteral("Updating settings to recorder  \tOK")));
     EXPECT_EQ(recorder.Rid()[45], 3);
+}
+
+// A partial retrieval counts the measurements of the bytes that came by the
+// type's bytes a measurement; in this edition the -T sarvo's count is not
+// doubled (the edition sets its bytes a measurement to 1.5 instead).
+TEST_F(SimRetrieveTest, APartialRetrievalCountsTheMeasurementsOfTheBytesThatCame)
+{
+    for (const TLoggerType type : {TesselZervaNr, TesselSarvoNr}) {
+        SCOPED_TRACE(TypeNumber(type));
+        ResetConnectState();
+        TRecorderSim recorder(type, 57);
+        recorder.FillMemory(19, 6000);
+        ServedRecorder served(recorder);
+        Connect(recorder, served.Path());
+        ASSERT_EQ(Core().CurrentLogger.IsTVariant(), type == TesselSarvoNr);
+        RetrieveLog log;
+        log.OnProgress = [](int position) {
+            if (position >= 2000)
+                throw std::runtime_error("disk went away");
+        };
+
+        EXPECT_EQ(Retrieve(log), ModalResultOk);
+
+        const std::int32_t received = params_.BytesReceived;
+        ASSERT_GE(received, 2000);
+        const std::vector<Box> boxes = Boxes();
+        ASSERT_GE(boxes.size(), 2u);
+        const auto count = static_cast<int>(std::trunc(received / BytesPerMeasurement[type]));
+        EXPECT_TRUE(boxes[1].Text.endsWith(QStringLiteral("Number of Data Retrieved: ") + QString::number(count)))
+            << boxes[1].Text.toStdString() << " after " << received << " bytes";
+        served.Stop();
+        CloseRecorderPort();
+    }
 }
 
 } // namespace

@@ -447,10 +447,11 @@ TEST(MemoryGenerator, TheRealisticProfileHasItsOdditiesWhereItSays)
 
 // The sarvo's large banks: its first bank holds 65216 downloaded bytes, of
 // which the reader takes 65214 as data and steps over 2; the later ones hold
-// 65535, whole triples.
+// 65535, whole triples. Here a sarvo of temperature and pressure.
 TEST(MemoryGenerator, RecordsStopAtABankEndAndTheRestIsFiller)
 {
     sim::TRecorderSim sarvo(2, 57);
+    sarvo.SetRidRegister(1, 0);
     const TSimRecording recording = sarvo.UseRealisticMemory(Steady(21740, {.Temperature = 20, .Pressure = 30}));
     ASSERT_EQ(recording.Measurements.size(), 21740u);
     ASSERT_EQ(recording.Memory.size(), 65216u + 6u);
@@ -517,6 +518,63 @@ TEST(MemoryGenerator, TheWriterFillsTheRestOfABank)
     EXPECT_EQ(writer.Bytes(), (std::vector<std::uint8_t>{1, 2, 3, 0xFF, 1, 2, 3}));
     EXPECT_FALSE(writer.Put(triple));
     EXPECT_EQ(writer.Bytes().size(), 7u);
+}
+
+// A bank ends after the part that brings it to its end (or past it), and
+// the next bank's end counts from after the fillers; a part taken back
+// opens the bank again.
+TEST(MemoryGenerator, TheWriterEndsEachBankAsTheLayoutSays)
+{
+    sim::TSimRecordWriter writer(20, sim::TSimBankLayout{sim::TSimBankEnd{4, false, 2}, sim::TSimBankEnd{5, true, 1}});
+    const Triple triple{1, 2, 3};
+    EXPECT_TRUE(writer.Put(triple));
+    EXPECT_TRUE(writer.Put(triple));
+    EXPECT_EQ(writer.Bytes(), (std::vector<std::uint8_t>{1, 2, 3, 1, 2, 3, 0xFF, 0xFF}));
+    EXPECT_TRUE(writer.Put(triple));
+    EXPECT_EQ(writer.Bytes().size(), 11u);
+    writer.Truncate(8);
+    EXPECT_TRUE(writer.Put(triple));
+    EXPECT_TRUE(writer.Put(std::array<std::uint8_t, 2>{4, 5}));
+    EXPECT_EQ(writer.Bytes().size(), 13u);
+    EXPECT_TRUE(writer.Put(std::array<std::uint8_t, 1>{6}));
+    EXPECT_EQ(writer.Bytes(), (std::vector<std::uint8_t>{1, 2, 3, 1, 2, 3, 0xFF, 0xFF, 1, 2, 3, 4, 5, 6, 0xFF}));
+    EXPECT_FALSE(writer.Put(std::array<std::uint8_t, 6>{}));
+    EXPECT_EQ(writer.Bytes().size(), 15u);
+}
+
+// The logic recorder leaves two fillers where its first 32 KB bank's data
+// end at 32416 bytes: a part that reaches that end is followed by them.
+TEST(MemoryGenerator, TheLogicRecorderLeavesTwoFillersAtItsBankEnd)
+{
+    TSimProfile profile = Steady(11000, {.Temperature = 20, .Pressure = 40});
+    const TSimRecording recording = sim::TRecorderSim(9, 57, 1).UseRealisticMemory(profile);
+    // Blocks of a header and eight triples: 25 bytes, 1296 of them, then
+    // the header and five triples reach 32416.
+    ASSERT_GT(recording.Memory.size(), 32418u);
+    const TSimExpected &m = recording.Measurements.front();
+    const std::pair<int, int> words{*m.TemperatureCount, *m.PressureCount};
+    EXPECT_EQ(recording.Memory[32400], 0xFF); // the header of block 1297: all eight kept
+    EXPECT_EQ(Words(recording.Memory, 32413), words);
+    EXPECT_EQ(recording.Memory[32416], sim::BankFiller);
+    EXPECT_EQ(recording.Memory[32417], sim::BankFiller);
+    EXPECT_EQ(Words(recording.Memory, 32418), words);
+}
+
+// This edition's sarvo (from firmware 11) and irva are -T recorders: their
+// images name the sub-type, and a triple holds two temperatures.
+TEST(MemoryGenerator, TheEditionsSarvoAndIrvaRecordTwoTemperaturesATriple)
+{
+    for (const int type : {2, 16}) {
+        SCOPED_TRACE(type);
+        sim::TRecorderSim recorder(type, 57);
+        EXPECT_EQ(recorder.Rid()[1], 0x10);
+        const TSimRecording recording = recorder.UseRealisticMemory(Steady(4, {.Temperature = 20, .Pressure = 30}));
+        EXPECT_EQ(recording.Memory.size(), 6u);
+        EXPECT_EQ(Words(recording.Memory, 0), std::make_pair(2000, 2000));
+        EXPECT_FALSE(recording.Measurements[0].Pressure.has_value());
+    }
+    EXPECT_EQ(sim::TRecorderSim(2, 57, 10).Rid()[1], 0);
+    EXPECT_EQ(sim::TRecorderSim(5, 57).Rid()[1], 0);
 }
 
 TEST(MemoryGenerator, RealisticImagesConvertEveryChannelAndKeepAValidCrc)
