@@ -37,7 +37,7 @@ namespace {
 constexpr int StallMeasurements = 600;
 // The longest read timeout the settings allow: a read done on the GUI
 // thread stalls it at least this long.
-constexpr int CommandTimeoutMs = 4000;
+constexpr int StallCommandTimeoutMs = 4000;
 // Only a hang takes longer than this to end a wait after Cancel.
 constexpr int CancelHangMs = 30000;
 
@@ -79,12 +79,12 @@ private:
     qint64 longest_ = 0;
 };
 
-enum class TRoad { Connect, Retrieval, SequenceStart };
+enum class TStallRoad { Connect, Retrieval, SequenceStart };
 
 struct StallCase {
     const char *Name;
     TLoggerType Type;
-    TRoad Road;
+    TStallRoad Road;
     const char *Fault; // in the software recorder's words
 };
 
@@ -107,12 +107,12 @@ protected:
         ASSERT_TRUE(EnsureFolder(ProgramSettingsFolder()));
         {
             IniFile settings(ProgramSettingsFile(type));
-            settings.WriteString("Communication", "CommandTout", QString::number(CommandTimeoutMs));
+            settings.WriteString("Communication", "CommandTout", QString::number(StallCommandTimeoutMs));
             ASSERT_TRUE(settings.Save());
         }
         Start(type, port);
         ASSERT_EQ(Core().CurrentLogger.GetLoggerType(), type);
-        ASSERT_EQ(Link().CommandTout, CommandTimeoutMs);
+        ASSERT_EQ(Link().CommandTout, StallCommandTimeoutMs);
         Core().AutoDataRetrieve = 1;
         Core().ViewDatAfterConversion = false;
         answerBox = [](const QString &text) {
@@ -204,11 +204,11 @@ TEST_P(GuiStallTest, TheGuiThreadIsNeverHeldByTheLine)
     StartProgram(c.Type, served.Path());
     if (HasFatalFailure())
         return;
-    if (c.Road != TRoad::Connect) {
+    if (c.Road != TStallRoad::Connect) {
         ASSERT_TRUE(Choose("RecorderConnectAndGetID"));
         ASSERT_TRUE(Core().RecorderOnLine);
     }
-    if (c.Road == TRoad::SequenceStart) {
+    if (c.Road == TStallRoad::SequenceStart) {
         DefineSequence();
         if (HasFatalFailure())
             return;
@@ -220,13 +220,13 @@ TEST_P(GuiStallTest, TheGuiThreadIsNeverHeldByTheLine)
     GuiStallProbe probe;
     probe.Start();
     switch (c.Road) {
-    case TRoad::Connect: ASSERT_TRUE(Choose("RecorderConnectAndGetID")); break;
-    case TRoad::Retrieval: ASSERT_TRUE(Choose("RecorderRetrieveAndConvertData")); break;
-    case TRoad::SequenceStart: ASSERT_TRUE(Choose("RecorderStartNewMeasSeq")); break;
+    case TStallRoad::Connect: ASSERT_TRUE(Choose("RecorderConnectAndGetID")); break;
+    case TStallRoad::Retrieval: ASSERT_TRUE(Choose("RecorderRetrieveAndConvertData")); break;
+    case TStallRoad::SequenceStart: ASSERT_TRUE(Choose("RecorderStartNewMeasSeq")); break;
     }
     const qint64 longest = probe.Stop();
     Report(std::string("longest GUI stall, ") + c.Name, longest);
-    EXPECT_LT(longest, CommandTimeoutMs) << "the GUI thread was held as long as a read timeout: the line was read on it";
+    EXPECT_LT(longest, StallCommandTimeoutMs) << "the GUI thread was held as long as a read timeout: the line was read on it";
     // A port that went away is not shown as powered.
     if (recorder.LineLost()) {
         EXPECT_NE(form->State().PanelText(PowerPanel), QString::fromLatin1(PowerOnText));
@@ -236,17 +236,17 @@ TEST_P(GuiStallTest, TheGuiThreadIsNeverHeldByTheLine)
 
 INSTANTIATE_TEST_SUITE_P(
     LineFaults, GuiStallTest,
-    ::testing::Values(StallCase{"connect silent", TesselZervaNr, TRoad::Connect, "no-answer@0x0C*1000"},
-                      StallCase{"connect late", TesselZervaNr, TRoad::Connect, "slow@0x06=3000"},
-                      StallCase{"connect port lost", TesselZervaNr, TRoad::Connect, "port-lost@0x06"},
-                      StallCase{"retrieval silent", TesselZervaNr, TRoad::Retrieval, "no-answer@p3*1000"},
-                      StallCase{"retrieval port lost", TesselZervaNr, TRoad::Retrieval, "port-lost@p2"},
-                      StallCase{"retrieval corrupt", TesselZervaNr, TRoad::Retrieval, "corrupt-byte@p2:5*3"},
-                      StallCase{"start silent", TesselZervaNr, TRoad::SequenceStart, "no-answer@0x1C*1000"},
-                      StallCase{"start port lost", TesselZervaNr, TRoad::SequenceStart, "port-lost@0x0D"},
-                      StallCase{"start type 24 silent", TesselHulmaRFNr, TRoad::SequenceStart,
+    ::testing::Values(StallCase{"connect silent", TesselZervaNr, TStallRoad::Connect, "no-answer@0x0C*1000"},
+                      StallCase{"connect late", TesselZervaNr, TStallRoad::Connect, "slow@0x06=3000"},
+                      StallCase{"connect port lost", TesselZervaNr, TStallRoad::Connect, "port-lost@0x06"},
+                      StallCase{"retrieval silent", TesselZervaNr, TStallRoad::Retrieval, "no-answer@p3*1000"},
+                      StallCase{"retrieval port lost", TesselZervaNr, TStallRoad::Retrieval, "port-lost@p2"},
+                      StallCase{"retrieval corrupt", TesselZervaNr, TStallRoad::Retrieval, "corrupt-byte@p2:5*3"},
+                      StallCase{"start silent", TesselZervaNr, TStallRoad::SequenceStart, "no-answer@0x1C*1000"},
+                      StallCase{"start port lost", TesselZervaNr, TStallRoad::SequenceStart, "port-lost@0x0D"},
+                      StallCase{"start type 24 silent", TesselHulmaRFNr, TStallRoad::SequenceStart,
                                 "no-answer@0x1C*1000"},
-                      StallCase{"start flash erase silent", TesselSarvoFNr, TRoad::SequenceStart,
+                      StallCase{"start flash erase silent", TesselSarvoFNr, TStallRoad::SequenceStart,
                                 "no-answer@0x0E*1000"}),
     [](const ::testing::TestParamInfo<StallCase> &info) {
         std::string name = info.param.Name;
