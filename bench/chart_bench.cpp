@@ -7,6 +7,8 @@
 #include "core/results/data_table.h"
 #include "shell/data_files/view_data_file.h"
 
+#include "bench_app.h"
+
 #include <QApplication>
 #include <QFile>
 #include <QTemporaryDir>
@@ -28,11 +30,7 @@ constexpr double Second = 1.0 / SecsPerDay;
 
 QApplication &App()
 {
-    static int argc = 1;
-    static char name[] = "pelagon_bench";
-    static char *argv[] = {name, nullptr};
-    static QApplication app(argc, argv);
-    return app;
+    return bench::BenchApplication();
 }
 
 const double Start = EncodeDateTime(2026, 1, 1, 0, 0, 0, 0).value;
@@ -58,9 +56,15 @@ std::unique_ptr<TData> MakeTable(int rows)
     return table;
 }
 
+// The chart the benchmarks share; it goes before the application does.
 std::unique_ptr<TDataChart> &BigChart()
 {
     static std::unique_ptr<TDataChart> chart;
+    static const bool released = [] {
+        bench::BeforeApplicationEnds([] { chart.reset(); });
+        return true;
+    }();
+    (void)released;
     return chart;
 }
 
