@@ -3,6 +3,7 @@
 #include <QString>
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -29,6 +30,10 @@ public:
     bool Next(std::string_view &line);
     // 1-based number of the line Next gave last.
     int LineNumber() const { return lineNumber_; }
+    // Bytes read up to and with the line Next gave last, and the bytes left
+    // after it (as far as the device knows its size).
+    std::int64_t BytesRead() const { return dropped_ + static_cast<std::int64_t>(pos_) - start_; }
+    std::int64_t BytesLeft() const;
 
 private:
     bool Fill();
@@ -40,6 +45,9 @@ private:
     std::size_t end_ = 0;
     bool eof_ = false;
     int lineNumber_ = 0;
+    // Device offsets: where reading started, and of the buffer's first byte.
+    std::int64_t start_ = 0;
+    std::int64_t dropped_ = 0;
 };
 
 } // namespace pelagon
