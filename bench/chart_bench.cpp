@@ -77,17 +77,20 @@ TDataChart &ShownChart(std::unique_ptr<TData> table)
     return *chart;
 }
 
+// range(0): the rows in sixteenths of the largest table, for the cost curve.
 void BM_ChartFirstPaint(benchmark::State &state)
 {
+    const auto rows = static_cast<int>(BigRows / 16 * state.range(0));
     for (auto _ : state) {
         state.PauseTiming();
         BigChart().reset();
-        auto table = MakeTable(BigRows);
+        auto table = MakeTable(rows);
         state.ResumeTiming();
         ShownChart(std::move(table));
     }
+    state.counters["rows"] = rows;
 }
-BENCHMARK(BM_ChartFirstPaint)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_ChartFirstPaint)->Arg(1)->Arg(4)->Arg(16)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 TDataChart &Big()
 {
