@@ -1,5 +1,8 @@
 #include "bench_app.h"
 
+#include <benchmark/benchmark.h>
+
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -33,10 +36,18 @@ struct BenchGui {
     std::vector<std::function<void()>> releases;
 };
 
+std::unique_ptr<BenchGui> &GuiHolder()
+{
+    static std::unique_ptr<BenchGui> gui;
+    return gui;
+}
+
 BenchGui &Gui()
 {
-    static BenchGui gui;
-    return gui;
+    std::unique_ptr<BenchGui> &gui = GuiHolder();
+    if (!gui)
+        gui = std::make_unique<BenchGui>();
+    return *gui;
 }
 
 } // namespace
@@ -51,4 +62,22 @@ void BeforeApplicationEnds(std::function<void()> release)
     Gui().releases.push_back(std::move(release));
 }
 
+void EndApplication()
+{
+    GuiHolder().reset();
+}
+
 } // namespace pelagon::bench
+
+// Qt's own globals are gone once main has returned: what was kept across
+// benchmarks, and the application, end while they stand.
+int main(int argc, char **argv)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    pelagon::bench::EndApplication();
+    benchmark::Shutdown();
+    return 0;
+}
