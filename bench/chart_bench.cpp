@@ -1,15 +1,14 @@
 // The chart window over the largest tables, drawn offscreen: the first
 // paint, a zoom, a scroll and the statistics of the visible range at 6.5
 // million rows of five series, and an appended row with its refresh at
-// 100,000 rows. Reading a 150 MB data file into a table is reported in MB/s.
+// 100,000 rows.
 #include "charts/statistics/window_statistics.h"
 #include "charts/widgets/data_chart.h"
 #include "core/results/data_table.h"
-#include "shell/data_files/view_data_file.h"
+
+#include "bench_app.h"
 
 #include <QApplication>
-#include <QFile>
-#include <QTemporaryDir>
 #include <qcustomplot.h>
 
 #include <benchmark/benchmark.h>
@@ -17,7 +16,6 @@
 #include <array>
 #include <cmath>
 #include <memory>
-#include <string>
 
 namespace {
 
@@ -28,11 +26,7 @@ constexpr double Second = 1.0 / SecsPerDay;
 
 QApplication &App()
 {
-    static int argc = 1;
-    static char name[] = "pelagon_bench";
-    static char *argv[] = {name, nullptr};
-    static QApplication app(argc, argv);
-    return app;
+    return bench::BenchApplication();
 }
 
 const double Start = EncodeDateTime(2026, 1, 1, 0, 0, 0, 0).value;
@@ -58,9 +52,15 @@ std::unique_ptr<TData> MakeTable(int rows)
     return table;
 }
 
+// The chart the benchmarks share; it goes before the application does.
 std::unique_ptr<TDataChart> &BigChart()
 {
     static std::unique_ptr<TDataChart> chart;
+    static const bool released = [] {
+        bench::BeforeApplicationEnds([] { chart.reset(); });
+        return true;
+    }();
+    (void)released;
     return chart;
 }
 
@@ -77,17 +77,20 @@ TDataChart &ShownChart(std::unique_ptr<TData> table)
     return *chart;
 }
 
+// range(0): the rows in sixteenths of the largest table, for the cost curve.
 void BM_ChartFirstPaint(benchmark::State &state)
 {
+    const auto rows = static_cast<int>(BigRows / 16 * state.range(0));
     for (auto _ : state) {
         state.PauseTiming();
         BigChart().reset();
-        auto table = MakeTable(BigRows);
+        auto table = MakeTable(rows);
         state.ResumeTiming();
         ShownChart(std::move(table));
     }
+    state.counters["rows"] = rows;
 }
-BENCHMARK(BM_ChartFirstPaint)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_ChartFirstPaint)->Arg(1)->Arg(4)->Arg(16)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 TDataChart &Big()
 {
@@ -152,47 +155,5 @@ void BM_AppendAndRefresh(benchmark::State &state)
     BigChart().reset();
 }
 BENCHMARK(BM_AppendAndRefresh)->Unit(benchmark::kMillisecond);
-
-// A converted data file of about 150 MB: header, then rows of five values.
-void BM_ReadDataFile(benchmark::State &state)
-{
-    QTemporaryDir dir;
-    const QString name = dir.filePath(QStringLiteral("1T0001.DAT"));
-    {
-        QFile file(name);
-        file.open(QIODevice::WriteOnly);
-        std::string text = "#0\tDate-time:\t01.01.26 00:00:00\r\n#1\tRecorder:\t1T0001\r\n#2\tDate & Time:\t1\r\n"
-                           "#5\tField separation:\t0\r\n#6\tDecimal point:\t1\r\n#7\tDate def.:\t0\t0\r\n"
-                           "#8\tTime def.:\t0\r\n";
-        for (int s = 0; s < Series; ++s)
-            text += "##\tSeries\t" + std::to_string(s) + "\tS\tclRed\t0\tS\t3\r\n";
-        char line[160];
-        std::size_t written = 0;
-        for (int row = 0; written + text.size() < 150'000'000; ++row) {
-            const int sec = row % 60, min = row / 60 % 60, hour = row / 3600 % 24, day = 1 + row / 86400 % 28;
-            std::snprintf(line, sizeof line, "%d\t%02d.01.26 %02d:%02d:%02d\t%.3f\t%.3f\t%.3f\t%.3f\t%.3f\r\n",
-                          row + 1, day, hour, min, sec, 12.345 + row % 100 * 0.01, 2.5, -1.25, 100.125, 0.001 * (row % 1000));
-            text += line;
-            if (text.size() > 32 << 20) {
-                file.write(text.data(), static_cast<qint64>(text.size()));
-                written += text.size();
-                text.clear();
-            }
-        }
-        file.write(text.data(), static_cast<qint64>(text.size()));
-    }
-    const qint64 bytes = QFile(name).size();
-    TDataFileViewContext context;
-    context.Prefs.DecimalPointPref = 1;
-    for (auto _ : state) {
-        TDataFileReading format;
-        auto table = ReadDataFileForView(name, 1, format, context);
-        benchmark::DoNotOptimize(table.get());
-        if (!table)
-            state.SkipWithError("the file was not read");
-    }
-    state.SetBytesProcessed(state.iterations() * bytes);
-}
-BENCHMARK(BM_ReadDataFile)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 } // namespace

@@ -3,6 +3,8 @@
 // probe answers at once here: the figure is the dialog's own cost.
 #include "shell/settings_dialogs/communication_dialogs.h"
 
+#include "bench_app.h"
+
 #include <QApplication>
 #include <QDialog>
 #include <QTimer>
@@ -15,13 +17,7 @@ using namespace pelagon;
 
 QApplication &App()
 {
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    static int argc = 1;
-    static char name[] = "pelagon_bench";
-    static char *argv[] = {name, nullptr};
-    static QApplication app(argc, argv);
-    return app;
+    return bench::BenchApplication();
 }
 
 void BM_ExecuteComForm32Ports(benchmark::State &state)

@@ -2,6 +2,8 @@
 #include "shell/groups/group_tree.h"
 #include "shell/groups/group_viewer_form.h"
 
+#include "bench_app.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -13,13 +15,7 @@ using namespace pelagon;
 
 QApplication &Application()
 {
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    static int argc = 1;
-    static char name[] = "pelagon_bench";
-    static char *argv[] = {name, nullptr};
-    static QApplication *application = new QApplication(argc, argv);
-    return *application;
+    return bench::BenchApplication();
 }
 
 // The current group: 1,000 radio recorders, as large as a study gets.

@@ -5,6 +5,8 @@
 #include "charts/widgets/data_chart.h"
 #include "core/state/core_state.h"
 
+#include "bench_app.h"
+
 #include <QApplication>
 #include <QTemporaryDir>
 
@@ -19,11 +21,7 @@ using namespace pelagon;
 
 QApplication &OnlineApp()
 {
-    static int argc = 1;
-    static char name[] = "pelagon_bench";
-    static char *argv[] = {name, nullptr};
-    static QApplication app(argc, argv);
-    return app;
+    return bench::BenchApplication();
 }
 
 class NoRecorder final : public IOnlineExchange {

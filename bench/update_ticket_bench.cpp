@@ -5,6 +5,7 @@
 
 #include "../tests/support/http_responder.h"
 #include "../tests/support/ticket_server.h"
+#include "bench_app.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -26,12 +27,7 @@ using namespace pelagon;
 
 QCoreApplication &App()
 {
-    static int argc = 1;
-    static char name[] = "pelagon_bench";
-    static char *argv[] = {name, nullptr};
-    static auto *app = QCoreApplication::instance() ? nullptr : new QCoreApplication(argc, argv);
-    (void)app;
-    return *QCoreApplication::instance();
+    return bench::BenchApplication();
 }
 
 QByteArray Bytes(qsizetype size)

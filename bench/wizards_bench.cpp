@@ -5,6 +5,8 @@
 #include "shell/wizards/connection/connection_wizard_form.h"
 #include "shell/wizards/convert_directory.h"
 
+#include "bench_app.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -27,13 +29,7 @@ using namespace pelagon;
 
 void EnsureApplication()
 {
-    if (QCoreApplication::instance())
-        return;
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    static int argc = 1;
-    static char name[] = "pelagon_bench";
-    static char *argv[] = {name, nullptr};
-    new QApplication(argc, argv); // lives as long as the program
+    bench::BenchApplication();
 }
 
 // A port that never answers: every tile keeps scanning.

@@ -34,10 +34,10 @@ bool WriteAll(QSaveFile &file, const char *data, qint64 size)
 
 } // namespace
 
-FileWriter::FileWriter()
-{
-    buffer_.reserve(BufferCapacity);
-}
+// A row handed out by rowSpace may reach this far past the capacity.
+constexpr std::size_t RowRoom = 64 * 1024;
+
+FileWriter::FileWriter() : buffer_(new char[BufferCapacity + RowRoom]), room_(BufferCapacity + RowRoom) {}
 
 FileWriter::~FileWriter() = default;
 
@@ -76,34 +76,61 @@ void FileWriter::append(std::string_view bytes)
 {
     if (!file_)
         return;
-    if (buffer_.size() + bytes.size() > BufferCapacity && !Flush())
+    if (used_ + bytes.size() > BufferCapacity && !Flush())
         return;
     if (bytes.size() >= BufferCapacity) {
         if (!WriteAll(*file_, bytes.data(), static_cast<qint64>(bytes.size())))
             Fail(QStringLiteral("Cannot write file"));
         return;
     }
-    buffer_.append(bytes);
+    std::memcpy(buffer_.get() + used_, bytes.data(), bytes.size());
+    used_ += bytes.size();
 }
 
 void FileWriter::appendLine(std::string_view bytes)
 {
     // The usual line fits the buffer whole: one test for both parts.
-    if (file_ && buffer_.size() + bytes.size() + lineEnd_.size() <= BufferCapacity) {
-        buffer_.append(bytes);
-        buffer_.append(lineEnd_);
+    if (file_ && used_ + bytes.size() + lineEnd_.size() <= BufferCapacity) {
+        std::memcpy(buffer_.get() + used_, bytes.data(), bytes.size());
+        used_ += bytes.size();
+        std::memcpy(buffer_.get() + used_, lineEnd_.data(), lineEnd_.size());
+        used_ += lineEnd_.size();
         return;
     }
     append(bytes);
     append(lineEnd_);
 }
 
+char *FileWriter::rowSpace(std::size_t bound)
+{
+    // A writer that failed keeps nothing; one without room writes out what
+    // it holds (either leaves it empty).
+    if (!file_)
+        used_ = 0;
+    else if (used_ + bound > room_)
+        Flush();
+    if (bound > room_) {
+        buffer_.reset(new char[bound]);
+        room_ = bound;
+    }
+    return buffer_.get() + used_;
+}
+
+void FileWriter::rowEnd(const char *end)
+{
+    if (!file_)
+        return;
+    used_ = static_cast<std::size_t>(end - buffer_.get());
+    if (used_ >= BufferCapacity)
+        Flush();
+}
+
 bool FileWriter::Flush()
 {
-    if (buffer_.empty())
+    if (used_ == 0)
         return true;
-    const bool written = WriteAll(*file_, buffer_.data(), static_cast<qint64>(buffer_.size()));
-    buffer_.clear();
+    const bool written = WriteAll(*file_, buffer_.get(), static_cast<qint64>(used_));
+    used_ = 0;
     if (!written) {
         Fail(QStringLiteral("Cannot write file"));
         return false;
@@ -187,7 +214,7 @@ void FileWriter::discard()
 {
     // Destroying an uncommitted QSaveFile removes its temporary file.
     file_.reset();
-    buffer_.clear();
+    used_ = 0;
 }
 
 bool WriteWholeFile(const QString &path, std::string_view bytes, QString *errorText)

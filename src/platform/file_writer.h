@@ -61,6 +61,14 @@ public:
     void appendLine(const QString &text) { appendLine(text.toLatin1()); }
     void endLine() { append(lineEnd_); }
 
+    // The fast path for many short rows: room for one row of at most bound
+    // bytes in the writer's own buffer, so the row is formatted where it is
+    // written and never copied. Write the row (its line end too) at the
+    // pointer handed out, then pass rowEnd the end of what was written;
+    // nothing else may be written in between.
+    char *rowSpace(std::size_t bound);
+    void rowEnd(const char *end);
+
     // A file whose first bytes are known only at its end (a table's header
     // states its row count): reserveFront, called before anything else is
     // written, keeps size bytes at the start; writeFront puts bytes there.
@@ -85,7 +93,11 @@ private:
     std::unique_ptr<QSaveFile> file_;
     QString path_;
     QString errorText_;
-    std::string buffer_;
+    // Bytes not yet written: used_ of them, in a block of BufferCapacity
+    // and room for one more row.
+    std::unique_ptr<char[]> buffer_;
+    std::size_t used_ = 0;
+    std::size_t room_ = 0;
     std::string lineEnd_ = "\r\n";
     std::size_t front_ = 0;
 };

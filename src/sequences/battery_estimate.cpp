@@ -155,6 +155,11 @@ public:
 
 private:
     void Round(const TIntervalSummary &row, long double s);
+    // Rounds of the kinds that run longest, with the running values held in
+    // locals: the same steps as Round, in the same order, so the same
+    // numbers. Stops after the first round that ends the replay or its
+    // interval; returns the rounds made (0: the kind has no fast form).
+    std::uint64_t FastRounds(const TIntervalSummary &row, long double s);
     void Step(const TIntervalSummary &row, bool withSecondary);
     bool SecondaryDue(const TIntervalSummary &row);
     void BlockCheck();
@@ -505,6 +510,67 @@ void TBatteryReplay::Round(const TIntervalSummary &row, long double s)
     }
 }
 
+std::uint64_t TBatteryReplay::FastRounds(const TIntervalSummary &row, long double s)
+{
+    if (kind_ != Vostrel && kind_ != Ctd && kind_ != Logic)
+        return 0;
+    const bool logic = kind_ == Logic;
+    long double en = en_;
+    long double m = m_;
+    double t = t_;
+    std::uint64_t interval = intervalCounter_;
+    std::uint64_t total = totalCounter_;
+    std::uint64_t block = blockCounter_;
+    std::uint64_t rounds = rounds_;
+    bool logicLimitReached = logicLimitReached_;
+    const long double step = stepDays_[r_ - 1];
+    const long double energy = logic ? s : s + e_[0] + e_[3];
+    const long double bytes = kind_ == Ctd && setup_.SuffixIndex >= 3 ? b_[1] : b_[0];
+    const long double blockEnergy = e_[6];
+    const long double logicLimit = logicLimit_;
+    const std::uint64_t blockSize = setup_.BlockSize;
+    const long double memoryUsed = setup_.MemoryUsed;
+    const std::uint64_t roundLimit = seq_.BatteryCalcRoundLimit;
+    const std::uint64_t count = row.Count;
+    // The position the recorder is at now can only be reached within this
+    // interval when the cycle and the place in the sequence are its own.
+    const bool positionHere = positionChecking_ && !NoPositionStop[type_] && setup_.CycleNow == cycle_
+                              && setup_.SeqPosNow == p_ && setup_.CountNow >= 0;
+    const std::uint64_t countNow = positionHere ? std::uint64_t(setup_.CountNow) : 0;
+    std::uint64_t made = 0;
+    while (true) {
+        ++interval;
+        ++total;
+        ++block;
+        t = static_cast<double>(t + step);
+        en += energy;
+        if (logic) {
+            if (total >= logicLimit)
+                logicLimitReached = true;
+        } else {
+            m += bytes;
+            if (block == blockSize) {
+                en += blockEnergy;
+                block = 0;
+            }
+        }
+        ++made;
+        ++rounds;
+        if (m >= memoryUsed || logicLimitReached || rounds >= roundLimit || (positionHere && countNow <= interval)
+            || count <= interval)
+            break;
+    }
+    en_ = en;
+    m_ = m;
+    t_ = t;
+    intervalCounter_ = interval;
+    totalCounter_ = total;
+    blockCounter_ = block;
+    rounds_ = rounds;
+    logicLimitReached_ = logicLimitReached;
+    return made;
+}
+
 bool TBatteryReplay::StopNow() const
 {
     if (m_ >= setup_.MemoryUsed || logicLimitReached_ || rounds_ >= seq_.BatteryCalcRoundLimit)
@@ -654,9 +720,11 @@ void TBatteryReplay::Run()
 
     while (true) {
         const TIntervalSummary &row = seq_.CalcIntervals[r_ - 1];
-        Round(row, stepEnergy_[r_ - 1]);
+        if (FastRounds(row, stepEnergy_[r_ - 1]) == 0) {
+            Round(row, stepEnergy_[r_ - 1]);
+            ++rounds_;
+        }
         firstRound_ = false;
-        ++rounds_;
         if (StopNow())
             break;
         EndOfInterval(row);

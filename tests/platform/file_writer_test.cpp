@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <random>
 #include <string>
 
@@ -144,6 +145,49 @@ TEST_F(FileWriterTest, LargeOutputCrossingTheBufferIsWrittenInOrder)
     const QByteArray written = Contents(path);
     EXPECT_EQ(written.size(), static_cast<qsizetype>(expected.size()));
     EXPECT_TRUE(written == QByteArray::fromStdString(expected));
+}
+
+TEST_F(FileWriterTest, RowsWrittenInPlaceMixWithAppendsInOrder)
+{
+    // Rows of every size up to more than the writer's own room, between
+    // plain appends, with the room asked for larger than the row.
+    std::mt19937 random(5);
+    std::uniform_int_distribution<int> rowLength(0, 300);
+    std::string expected;
+    FileWriter writer;
+    const QString path = PathOf("rows.txt");
+    ASSERT_TRUE(writer.open(path));
+    for (int i = 0; expected.size() < 3'000'000; ++i) {
+        const std::size_t length = i % 2000 == 1999 ? 400'000 : static_cast<std::size_t>(rowLength(random));
+        const char fill = static_cast<char>('a' + i % 26);
+        if (i % 3 == 0) {
+            writer.appendLine(std::string(length, fill));
+            expected += std::string(length, fill) + "\r\n";
+            continue;
+        }
+        char *row = writer.rowSpace(length + 10);
+        std::fill_n(row, length, fill);
+        writer.rowEnd(row + length);
+        expected.append(length, fill);
+    }
+    ASSERT_TRUE(writer.commit()) << writer.errorText().toStdString();
+    const QByteArray written = Contents(path);
+    EXPECT_EQ(written.size(), static_cast<qsizetype>(expected.size()));
+    EXPECT_TRUE(written == QByteArray::fromStdString(expected));
+}
+
+TEST_F(FileWriterTest, RowsOfAWriterThatCouldNotOpenAreDropped)
+{
+    FileWriter writer;
+    EXPECT_FALSE(writer.open(PathOf("no-such-folder/rows.txt")));
+    for (int i = 0; i < 100'000; ++i) {
+        char *row = writer.rowSpace(64);
+        std::fill_n(row, 64, 'x');
+        writer.rowEnd(row + 64);
+    }
+    EXPECT_FALSE(writer.commit());
+    EXPECT_TRUE(writer.errorText().startsWith("Cannot create file")) << writer.errorText().toStdString();
+    EXPECT_FALSE(QFile::exists(PathOf("no-such-folder/rows.txt")));
 }
 
 TEST_F(FileWriterTest, FrontOfTheKeptSizeIsWrittenInPlace)

@@ -375,6 +375,48 @@ TEST_F(BatteryEstimate, NothingMeasuredYetStopsAfterOneRound)
     }
 }
 
+// Long replays of the kinds that run round after round (Vostrel, CTD and
+// logic recorders, one stopped by the recorder's position): the numbers
+// are those that stepping round by round gave, to the last bit.
+TEST_F(BatteryEstimate, LongReplaysKeepEveryNumber)
+{
+    struct Case {
+        TLoggerType Type;
+        std::uint8_t Firmware;
+        std::int32_t MemoryUsed;
+        std::uint8_t CycleNow;
+        std::int32_t CountNow;
+        std::int32_t Measurements;
+        double EndTime;
+        long double EnergyUsed;
+    };
+    const Case cases[] = {
+        {VostrelTDNr, 3, 3'000'000, 0, 0, 500000, 0x1.4d0cbda10d0cp+15, 0xb.1a7a72bcfe0a61ap+14L},
+        {PTQuorvanNr, 3, 3'000'000, 1, 700, 375000, 0x1.4cefce38c9c9p+15, 0x8.4394eae001695fap+14L},
+        {TesselCTDNr, 14, 2'000'000, 0, 0, 444445, 0x1.4d0bafb408dbep+15, 0x9.54b7aea8bc19d22p+14L},
+        {TesselLogicNr, 2, 392'874, 0, 0, 80, 0x1.4c9904bda12ep+15, 0x9.00cbe4d11111112p-1L},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(TypeNumber(c.Type));
+        UseRecorder(c.Type, c.Firmware);
+        Sequences().CalcIntervals = {};
+        Sequences().CalcIntervals[0] = Interval(0, 0, 10, 1000);
+        Sequences().CalcIntervals[1] = Interval(0, 1, 0, 300);
+        Sequences().CalcSequence.fill(1);
+        Sequences().CalcSequence[1] = 2;
+        TBatteryCalcSetup &setup = EstimateSetup(c.Type, 33'554'432, c.MemoryUsed);
+        setup.BlockSize = 42;
+        setup.CycleNow = c.CycleNow;
+        setup.SeqPosNow = 2;
+        setup.CountNow = c.CountNow;
+        RunBatteryCalculation(2, Initiation);
+        const TMBC_RES &r = Core().BatteryCalcResult;
+        EXPECT_EQ(r.MeasurementsTaken, c.Measurements);
+        EXPECT_EQ(r.EndTime.value, c.EndTime);
+        EXPECT_EQ(r.EnergyUsed, c.EnergyUsed);
+    }
+}
+
 TEST_F(BatteryEstimate, HalfABatteryLeftIsTheFraction128And0)
 {
     // A logic recorder spends nothing per round on a zero interval, so the

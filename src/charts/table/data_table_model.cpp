@@ -12,7 +12,7 @@ namespace pelagon {
 TDataTableModel::TDataTableModel(const TData &data, const std::vector<QString> &columnCaptions,
                                  const std::vector<std::uint8_t> &decimals, QObject *parent)
     : QAbstractTableModel(parent), data_(data), columnCaptions_(columnCaptions), decimals_(decimals),
-      settings_(DefaultFormatSettings()), shownRows_(data.RowCount())
+      settings_(DefaultFormatSettings()), tableRows_(data.RowCount()), shownRows_(std::min(tableRows_, RowsAtATime))
 {
 }
 
@@ -44,7 +44,7 @@ bool TDataTableModel::IsMissing(int column, int row) const
 
 QString TDataTableModel::CellText(int row, int column) const
 {
-    if (row < 0 || row >= shownRows_ || row >= data_.RowCount())
+    if (row < 0 || row >= tableRows_ || row >= data_.RowCount())
         return QStringLiteral("N/A");
     if (column == NumberColumn)
         return QString::number(data_.GetRecordNumber(row));
@@ -89,20 +89,47 @@ QVariant TDataTableModel::headerData(int section, Qt::Orientation orientation, i
     return QString();
 }
 
+bool TDataTableModel::canFetchMore(const QModelIndex &parent) const
+{
+    return !parent.isValid() && shownRows_ < tableRows_;
+}
+
+void TDataTableModel::fetchMore(const QModelIndex &parent)
+{
+    if (!parent.isValid())
+        ShowRows(shownRows_ + std::min(RowsAtATime, tableRows_ - shownRows_));
+}
+
+void TDataTableModel::ShowRow(int row)
+{
+    ShowRows(std::min(row, tableRows_ - 1) + 1);
+}
+
+void TDataTableModel::ShowRows(int count)
+{
+    if (count <= shownRows_)
+        return;
+    beginInsertRows(QModelIndex(), shownRows_, count - 1);
+    shownRows_ = count;
+    endInsertRows();
+}
+
 void TDataTableModel::RowsAppended()
 {
     const int rows = data_.RowCount();
-    if (rows == shownRows_)
+    if (rows == tableRows_)
         return;
-    if (shownRows_ == 0 || rows < shownRows_) {
+    if (tableRows_ == 0 || rows < tableRows_) {
         beginResetModel();
-        shownRows_ = rows;
+        tableRows_ = rows;
+        shownRows_ = std::min(rows, RowsAtATime);
         endResetModel();
         return;
     }
-    beginInsertRows(QModelIndex(), shownRows_, rows - 1);
-    shownRows_ = rows;
-    endInsertRows();
+    const bool allShown = shownRows_ == tableRows_;
+    tableRows_ = rows;
+    if (allShown)
+        ShowRows(rows);
 }
 
 } // namespace pelagon

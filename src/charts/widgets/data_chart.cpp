@@ -82,8 +82,10 @@ TDataChart::~TDataChart()
     // The plot and the model read the table: they go before it.
     delete plot_;
     plot_ = nullptr;
-    if (table_)
-        table_->setModel(nullptr);
+    // The view goes before its model: left without one it would take Qt's
+    // shared empty model, which is already gone when a chart outlives main.
+    delete table_;
+    table_ = nullptr;
     delete model_;
     model_ = nullptr;
 }
@@ -891,6 +893,7 @@ void TDataChart::MoveCursorToRow(int row, bool report)
     cursor_->setVisible(cursorActive_);
     if (report) {
         settingRow_ = true;
+        model_->ShowRow(row);
         table_->selectRow(row);
         table_->scrollTo(model_->index(row, 0), QAbstractItemView::PositionAtCenter);
         settingRow_ = false;
@@ -902,6 +905,7 @@ void TDataChart::SelectRow(int row)
 {
     if (row < 0 || row >= data_->RowCount())
         return;
+    model_->ShowRow(row);
     table_->selectRow(row);
     table_->scrollTo(model_->index(row, 0), QAbstractItemView::PositionAtCenter);
     TableRowChanged(row);
@@ -939,7 +943,7 @@ void TDataChart::SetPointMarkers(bool on)
 
 void TDataChart::RefreshFromData()
 {
-    const int oldCount = model_->rowCount() == 1 && data_->RowCount() <= 1 ? 0 : model_->rowCount();
+    const int oldCount = model_->TableRows();
     const bool cursorOnLast = cursorRow_ >= 0 && cursorRow_ + 1 == oldCount;
     model_->RowsAppended();
     RescaleAutomaticEnds();

@@ -254,20 +254,13 @@ void WriteThreeChannelRows(const TRecordPass &pass, const TRecordOutputs &out, s
                            std::array<std::uint16_t, 3> raws, long double t, long double p, long double ti)
 {
     const CoreState &core = Core();
-    // Kept between rows: these are written for every measurement.
-    thread_local std::string row;
-    row.clear();
-    if (out.Dab) {
-        AppendDabRow(row, out.Format, pass.MeasNr, dateTime, raws);
-        out.Dab->appendLine(row);
-    }
+    if (out.Dab)
+        WriteDabRow(*out.Dab, out.Format, pass.MeasNr, dateTime, raws);
     if (out.Dat) {
-        row.clear();
         const std::array<TRowValue, 3> values{TRowValue{t, core.TemperatureUnits.Decimals, true},
                                               TRowValue{p, core.PressureUnits.Decimals, true},
                                               TRowValue{ti, core.InnerTemperatureUnits.Decimals, true}};
-        AppendDatRow(row, out.Format, pass.MeasNr, dateTime, values);
-        out.Dat->appendLine(row);
+        WriteDatRow(*out.Dat, out.Format, pass.MeasNr, dateTime, values);
     }
 }
 

@@ -11,14 +11,6 @@ namespace pelagon {
 
 namespace {
 
-// Reused per thread so that a row costs no allocation once the buffer has grown.
-std::string &RowBuffer()
-{
-    thread_local std::string buffer;
-    buffer.clear();
-    return buffer;
-}
-
 // A row is put together in a buffer on the stack and appended at once: its
 // fields are short, and appending them one by one to the string showed up
 // on every row of a download. bound: the most the row can take.
@@ -70,49 +62,80 @@ void AppendValueText(std::string &out, const TRowFormat &format, int decimals, l
     AppendFloatToDecimalText(out, decimals, value, format.DecimalPoint);
 }
 
+namespace {
+
+std::size_t DabRowBound(std::string_view rowDateTime, std::size_t counts)
+{
+    return HeadBound + rowDateTime.size() + counts * 8;
+}
+
+char *PutDabRow(char *p, const TRowFormat &format, std::int32_t measNr, std::string_view rowDateTime,
+                std::span<const std::uint16_t> counts)
+{
+    p = PutHead(p, format, measNr, rowDateTime);
+    for (const std::uint16_t count : counts) {
+        *p++ = format.Separator;
+        p = PutInteger(p, count);
+    }
+    return p;
+}
+
+std::size_t DatRowBound(std::string_view rowDateTime, std::size_t values)
+{
+    return HeadBound + rowDateTime.size() + values * (1 + FloatTextCapacity);
+}
+
+char *PutDatRow(char *p, const TRowFormat &format, std::int32_t measNr, std::string_view rowDateTime,
+                std::span<const TRowValue> values)
+{
+    p = PutHead(p, format, measNr, rowDateTime);
+    for (const TRowValue &value : values) {
+        *p++ = format.Separator;
+        if (value.Present)
+            p = WriteFloatToDecimalText(p, value.Decimals, value.Value, format.DecimalPoint);
+        else
+            p = PutText(p, "____");
+    }
+    return p;
+}
+
+// A whole row with the file's line end, formatted in the writer's own
+// buffer: bound is the most the row can take without its line end.
+template <class Write>
+void WriteRow(FileWriter &file, std::size_t bound, const Write &write)
+{
+    const std::string &lineEnd = file.lineEnd();
+    file.rowEnd(PutText(write(file.rowSpace(bound + lineEnd.size())), lineEnd));
+}
+
+} // namespace
+
 void AppendDabRow(std::string &out, const TRowFormat &format, std::int32_t measNr, std::string_view rowDateTime,
                   std::span<const std::uint16_t> counts)
 {
-    AppendRow(out, HeadBound + rowDateTime.size() + counts.size() * 8, [&](char *p) {
-        p = PutHead(p, format, measNr, rowDateTime);
-        for (const std::uint16_t count : counts) {
-            *p++ = format.Separator;
-            p = PutInteger(p, count);
-        }
-        return p;
-    });
+    AppendRow(out, DabRowBound(rowDateTime, counts.size()),
+              [&](char *p) { return PutDabRow(p, format, measNr, rowDateTime, counts); });
 }
 
 void AppendDatRow(std::string &out, const TRowFormat &format, std::int32_t measNr, std::string_view rowDateTime,
                   std::span<const TRowValue> values)
 {
-    AppendRow(out, HeadBound + rowDateTime.size() + values.size() * (1 + FloatTextCapacity), [&](char *p) {
-        p = PutHead(p, format, measNr, rowDateTime);
-        for (const TRowValue &value : values) {
-            *p++ = format.Separator;
-            if (value.Present)
-                p = WriteFloatToDecimalText(p, value.Decimals, value.Value, format.DecimalPoint);
-            else
-                p = PutText(p, "____");
-        }
-        return p;
-    });
+    AppendRow(out, DatRowBound(rowDateTime, values.size()),
+              [&](char *p) { return PutDatRow(p, format, measNr, rowDateTime, values); });
 }
 
 void WriteDabRow(FileWriter &file, const TRowFormat &format, std::int32_t measNr, std::string_view rowDateTime,
                  std::span<const std::uint16_t> counts)
 {
-    std::string &row = RowBuffer();
-    AppendDabRow(row, format, measNr, rowDateTime, counts);
-    file.appendLine(row);
+    WriteRow(file, DabRowBound(rowDateTime, counts.size()),
+             [&](char *p) { return PutDabRow(p, format, measNr, rowDateTime, counts); });
 }
 
 void WriteDatRow(FileWriter &file, const TRowFormat &format, std::int32_t measNr, std::string_view rowDateTime,
                  std::span<const TRowValue> values)
 {
-    std::string &row = RowBuffer();
-    AppendDatRow(row, format, measNr, rowDateTime, values);
-    file.appendLine(row);
+    WriteRow(file, DatRowBound(rowDateTime, values.size()),
+             [&](char *p) { return PutDatRow(p, format, measNr, rowDateTime, values); });
 }
 
 } // namespace pelagon

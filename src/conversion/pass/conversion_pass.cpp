@@ -365,11 +365,9 @@ bool ConvertLightKind(TPassContext &ctx)
         out.Dab->appendLine(row);
     }
     if (out.Dat) {
-        row.clear();
         const std::array<TRowValue, 2> values{TRowValue{t.Value, core.TemperatureUnits.Decimals, withTemperature},
                                               TRowValue{light.Value, core.LightUnits.Decimals, withLight}};
-        AppendDatRow(row, out.Format, pass.MeasNr, dateTime, values);
-        out.Dat->appendLine(row);
+        WriteDatRow(*out.Dat, out.Format, pass.MeasNr, dateTime, values);
     }
     if (withTemperature)
         AddChannelStatistics(0, pass.Samples.RawTemperature[0], t.Value);
@@ -586,16 +584,11 @@ bool ConvertLoadCellKind(TPassContext &ctx)
         const long double load = CalcPolynomial(core.Calibration.LoadCell, 1, word);
         if (InWindow(ctx)) {
             const std::string dateTime = RowDateTime();
-            std::string row;
-            if (ctx.out.Dab) {
-                AppendDabRow(row, ctx.out.Format, ctx.pass.MeasNr, dateTime, std::span(&word, 1));
-                ctx.out.Dab->appendLine(row);
-            }
+            if (ctx.out.Dab)
+                WriteDabRow(*ctx.out.Dab, ctx.out.Format, ctx.pass.MeasNr, dateTime, std::span(&word, 1));
             if (ctx.out.Dat) {
-                row.clear();
                 const TRowValue value{load, 2, true};
-                AppendDatRow(row, ctx.out.Format, ctx.pass.MeasNr, dateTime, std::span(&value, 1));
-                ctx.out.Dat->appendLine(row);
+                WriteDatRow(*ctx.out.Dat, ctx.out.Format, ctx.pass.MeasNr, dateTime, std::span(&value, 1));
             }
             AddChannelStatistics(0, word, load);
         }
@@ -787,12 +780,10 @@ void AppendExtraMeasurement(TPassContext &ctx)
         ctx.out.Dab->appendLine(row);
     }
     if (ctx.out.Dat) {
-        row.clear();
         const std::array<TRowValue, 2> values{
             TRowValue{pass.Samples.Temperature[0].Value, core.TemperatureUnits.Decimals, extra[0].Valid},
             TRowValue{p.Value, core.PressureUnits.Decimals, extra[1].Valid}};
-        AppendDatRow(row, ctx.out.Format, pass.MeasNr, dateTime, values);
-        ctx.out.Dat->appendLine(row);
+        WriteDatRow(*ctx.out.Dat, ctx.out.Format, pass.MeasNr, dateTime, values);
     }
 }
 

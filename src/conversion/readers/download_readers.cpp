@@ -25,6 +25,19 @@ void AppendPadded(std::string &out, std::int64_t value, int width)
     out.append(digits, static_cast<std::size_t>(length));
 }
 
+// The same at p; gives the end.
+char *PutPadded(char *p, std::int64_t value, int width)
+{
+    char digits[24];
+    const auto length = static_cast<int>(std::to_chars(digits, digits + sizeof digits, value).ptr - digits);
+    if (length < width)
+        p = std::fill_n(p, width - length, ' ');
+    return std::copy(digits, digits + length, p);
+}
+
+// The most a line's position takes: a tab, two numbers and a blank.
+constexpr std::size_t PositionBound = 1 + 24 + 1 + 24;
+
 void AppendTwoDigits(std::string &out, int value)
 {
     out.push_back(static_cast<char>('0' + (value / 10) % 10));
@@ -390,20 +403,28 @@ void TDownloadReader::WriteDacLine(std::int32_t measNr)
         AppendPadded(out, ValuesRead, 7);
     };
     if (measNr == 1 || wholeLines) {
-        // Kept between lines: it holds the previous line's buffer after the swap.
-        thread_local std::string prefixed;
-        prefixed.clear();
-        appendPosition(prefixed);
-        prefixed.append(4, ' ');
-        prefixed += RawEchoLine;
-        RawEchoLine.swap(prefixed);
+        // A line that starts here: its position, four blanks and the echo go
+        // straight into the file's buffer, ended unless more echo follows.
+        if (dac_) {
+            const bool endsHere = wholeLines && !LogicTypes[type_];
+            const std::string &lineEnd = dac_->lineEnd();
+            char *p = dac_->rowSpace(PositionBound + 4 + RawEchoLine.size() + lineEnd.size());
+            *p++ = '\t';
+            p = PutPadded(p, measNr, 5);
+            *p++ = ' ';
+            p = PutPadded(p, ValuesRead, 7);
+            p = std::fill_n(p, 4, ' ');
+            p = std::copy(RawEchoLine.begin(), RawEchoLine.end(), p);
+            if (endsHere)
+                p = std::copy(lineEnd.begin(), lineEnd.end(), p);
+            dac_->rowEnd(p);
+        }
         EchoLineStart = measNr;
+        RawEchoLine.clear();
+        return;
     }
     if (LogicTypes[type_]) {
         WriteDac(RawEchoLine);
-    } else if (wholeLines) {
-        WriteDac(RawEchoLine);
-        EndDacLine();
     } else {
         const std::int32_t past = measNr - EchoLineStart;
         if (past > 0 && past % perLine_ == 0) {

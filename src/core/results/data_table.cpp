@@ -14,9 +14,14 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstdint>
 #include <cstring>
 #include <stdexcept>
 #include <string>
+
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
 
 namespace pelagon {
 
@@ -163,6 +168,47 @@ int TData::Release()
     return --references_;
 }
 
+namespace {
+
+// Columns of millions of rows on huge pages where the system hands them out
+// on request: filled on small pages they cost a page fault every 4 KiB,
+// which was most of reading a large data file. Only advice; the bytes stay.
+void PreferHugePages(const void *data, std::size_t bytes)
+{
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+    constexpr std::uintptr_t Huge = std::uintptr_t{2} << 20;
+    if (bytes < 2 * Huge)
+        return;
+    const auto at = reinterpret_cast<std::uintptr_t>(data);
+    const std::uintptr_t begin = (at + Huge - 1) & ~(Huge - 1);
+    const std::uintptr_t end = (at + bytes) & ~(Huge - 1);
+    if (end > begin)
+        madvise(reinterpret_cast<void *>(begin), end - begin, MADV_HUGEPAGE);
+#else
+    (void)data;
+    (void)bytes;
+#endif
+}
+
+// Gives each column room for exactly rows rows; what it holds stays. Growing
+// only reserves, so neither zeros nor the rows held are written twice when
+// the room was asked for ahead.
+template <typename T>
+void SetColumnRoom(std::vector<T> &column, std::size_t rows)
+{
+    if (rows > column.capacity()) {
+        column.reserve(rows);
+        PreferHugePages(column.data(), column.capacity() * sizeof(T));
+    } else if (rows < column.capacity()) {
+        std::vector<T> smaller;
+        smaller.reserve(rows);
+        smaller.assign(column.begin(), column.end());
+        column.swap(smaller);
+    }
+}
+
+} // namespace
+
 void TData::SetColumnCount(int count)
 {
     count = std::max(count, 0);
@@ -171,7 +217,9 @@ void TData::SetColumnCount(int count)
     nullRows_.resize(static_cast<std::size_t>(count));
     decimals_.resize(static_cast<std::size_t>(count), 0);
     for (int column = old; column < count; ++column) {
-        values_[static_cast<std::size_t>(column)].assign(times_.size(), 0.0);
+        std::vector<double> &values = values_[static_cast<std::size_t>(column)];
+        values.reserve(times_.capacity());
+        values.assign(static_cast<std::size_t>(rowCount_), 0.0);
         std::vector<int> &nulls = nullRows_[static_cast<std::size_t>(column)];
         nulls.reserve(static_cast<std::size_t>(std::max(DefaultCapacity, rowCount_)));
         for (int row = 0; row < rowCount_; ++row)
@@ -183,12 +231,21 @@ void TData::SetCapacity(int count)
 {
     if (count <= 0)
         count = DefaultCapacity;
-    count = std::max(std::min(count, MaxCapacityHint), rowCount_);
-    const auto rows = static_cast<std::size_t>(count);
-    recordNumbers_.resize(rows);
-    times_.resize(rows);
+    SetRoom(std::min(count, MaxCapacityHint));
+}
+
+void TData::ReserveRows(int count)
+{
+    SetRoom(std::max(count, Capacity()));
+}
+
+void TData::SetRoom(int count)
+{
+    const auto rows = static_cast<std::size_t>(std::max(count, rowCount_));
+    SetColumnRoom(recordNumbers_, rows);
+    SetColumnRoom(times_, rows);
     for (std::vector<double> &column : values_)
-        column.resize(rows);
+        SetColumnRoom(column, rows);
 }
 
 void TData::AddRow(std::uint32_t recordNumber, TDateTime time, std::span<const TDataValue> values)
@@ -197,21 +254,15 @@ void TData::AddRow(std::uint32_t recordNumber, TDateTime time, std::span<const T
         StreamRow(recordNumber, time, values);
         return;
     }
-    if (rowCount_ == Capacity()) {
-        const std::size_t rows = std::max<std::size_t>(DefaultCapacity, times_.size() * 2);
-        recordNumbers_.resize(rows);
-        times_.resize(rows);
-        for (std::vector<double> &column : values_)
-            column.resize(rows);
-    }
-    const auto row = static_cast<std::size_t>(rowCount_);
-    recordNumbers_[row] = recordNumber;
-    times_[row] = time;
+    if (rowCount_ == Capacity())
+        SetRoom(std::max(DefaultCapacity, rowCount_ * 2));
+    recordNumbers_.push_back(recordNumber);
+    times_.push_back(time);
     for (std::size_t column = 0; column < values_.size(); ++column) {
         if (column < values.size() && values[column].has_value()) {
-            values_[column][row] = *values[column];
+            values_[column].push_back(*values[column]);
         } else {
-            values_[column][row] = 0.0;
+            values_[column].push_back(0.0);
             nullRows_[column].push_back(rowCount_);
         }
     }

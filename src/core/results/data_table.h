@@ -85,8 +85,13 @@ public:
     // dropped columns lose their values.
     void SetColumnCount(int count);
     // Room for count rows (1024 when count is 0 or less); never below the
-    // rows held. The room is a hint: rows beyond it double it.
+    // rows held. The room is a hint, taken up to a million rows: rows beyond
+    // it double it.
     void SetCapacity(int count);
+    // Room for at least count rows, however many: for a count the caller has
+    // checked against its source (a data file's size), so that rows are
+    // never moved while the table fills.
+    void ReserveRows(int count);
     // Appends a row; a value left out or given as nothing is missing, values
     // beyond the columns are dropped.
     void AddRow(std::uint32_t recordNumber, TDateTime time, std::span<const TDataValue> values);
@@ -146,7 +151,7 @@ public:
 
     int RowCount() const { return rowCount_; }
     int ColumnCount() const { return static_cast<int>(values_.size()); }
-    int Capacity() const { return static_cast<int>(times_.size()); }
+    int Capacity() const { return static_cast<int>(times_.capacity()); }
     const QString &OutputFileName() const { return outputFileName_; }
     void SetOutputFileName(const QString &fileName) { outputFileName_ = fileName; }
     const QStringList &HeaderLines() const { return headerLines_; }
@@ -180,6 +185,8 @@ private:
     struct TStream;
 
     void CheckColumn(int column) const;
+    // Room for exactly count rows in every column, never below the rows held.
+    void SetRoom(int count);
     // The text WriteTo writes before the rows, each line with lineEnd.
     std::string HeaderText(const QString &separator, const TFormatSettings &settings, TDateTime created, int rows,
                            TDateTime first, TDateTime last, const std::string &lineEnd) const;

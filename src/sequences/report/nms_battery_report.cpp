@@ -80,6 +80,45 @@ Int Truncated(long double value)
     return static_cast<Int>(std::clamp<long double>(t, std::numeric_limits<Int>::min(), std::numeric_limits<Int>::max()));
 }
 
+// Long runs of the logic recorders' replay, taken in one step. A period is
+// one cycle of their phases: the same additions in the same order. Adding
+// a constant to a value that stays within one binade rounds the same
+// wherever it starts, but for ties, which hang on the value's last bit; so
+// once two periods in a row add exactly the same to each value, every later
+// period does while the values stay in their binades, and k periods add k
+// times that, exactly. The replay then gives the same numbers to the bit.
+struct TPeriodMark {
+    long double En = 0;
+    long double M = 0;
+    double T = 0;
+    std::uint64_t Rounds = 0;
+    std::int64_t Saved = 0;
+};
+
+constexpr std::int64_t NoPeriodLimit = std::int64_t{1} << 50;
+
+// Periods of d that x can take with room for one more below limit.
+std::int64_t PeriodsBelow(long double x, long double d, long double limit)
+{
+    if (!(d > 0))
+        return NoPeriodLimit;
+    const long double room = std::floor((limit - x) / d) - 2;
+    if (!(room > 0))
+        return 0;
+    return room >= static_cast<long double>(NoPeriodLimit) ? NoPeriodLimit : static_cast<std::int64_t>(room);
+}
+
+// Periods of d that keep x and the values it passes in x's binade, the
+// binade the last two periods were made in.
+std::int64_t PeriodsInBinade(long double before, long double x, long double d)
+{
+    if (!(d > 0))
+        return NoPeriodLimit;
+    if (!(before > 0) || std::ilogb(before) != std::ilogb(x))
+        return 0;
+    return PeriodsBelow(x, d, std::ldexp(1.0L, std::ilogb(x) + 1));
+}
+
 template <class Int>
 Int Clamped(std::int64_t value)
 {
@@ -667,6 +706,12 @@ std::uint64_t TNmsSimulation::FastRounds(const TIntervalSummary &row, const TRow
     const double start = set_.StartTime.value;
     const double periodDays = seq_.Nms.Options.EstimatedPeriodDays;
     std::uint64_t rounds = 0;
+    // The last two period starts of the logic recorders, and the phase
+    // their periods start in.
+    TPeriodMark before;
+    TPeriodMark last;
+    int marks = 0;
+    const bool periodStartInWater = inWater;
 
     while (true) {
         ++interval;
@@ -709,6 +754,50 @@ std::uint64_t TNmsSimulation::FastRounds(const TIntervalSummary &row, const TRow
         if (interval >= count || (watchBattery && en >= batteryEnergy_) || m >= memoryBytes_
             || (watchPeriod && t - start >= periodDays))
             break;
+        if (kind_ != Logic || phaseCounter != 0 || inWater != periodStartInWater)
+            continue;
+        TPeriodMark now{en, m, t, rounds, saved};
+        if (marks >= 2) {
+            const long double dEn = now.En - last.En;
+            const long double dM = now.M - last.M;
+            const double dT = now.T - last.T;
+            const std::uint64_t dRounds = now.Rounds - last.Rounds;
+            const std::int64_t dSaved = now.Saved - last.Saved;
+            if (dEn == last.En - before.En && dM == last.M - before.M && dT == last.T - before.T
+                && dRounds == last.Rounds - before.Rounds && dSaved == last.Saved - before.Saved) {
+                std::int64_t k = std::min({PeriodsInBinade(before.En, en, dEn), PeriodsInBinade(before.M, m, dM),
+                                           PeriodsInBinade(before.T, t, dT),
+                                           PeriodsBelow(interval, dRounds, count)});
+                if (watchBattery)
+                    k = std::min(k, PeriodsBelow(en, dEn, batteryEnergy_));
+                k = std::min(k, PeriodsBelow(m, dM, memoryBytes_));
+                if (watchPeriod)
+                    k = std::min(k, PeriodsBelow(t, dT, start + periodDays));
+                // Checked as the rounds check them: no limit within a period
+                // of the end.
+                const long double k1 = static_cast<long double>(k + 1);
+                if (k > 0
+                    && ((watchBattery && en + k1 * dEn >= batteryEnergy_) || m + k1 * dM >= memoryBytes_
+                        || (watchPeriod && (t + static_cast<double>(k + 1) * dT) - start >= periodDays)))
+                    k = 0;
+                if (k > 0) {
+                    const auto periods = static_cast<std::uint64_t>(k);
+                    en += static_cast<long double>(k) * dEn;
+                    m += static_cast<long double>(k) * dM;
+                    t += static_cast<double>(k) * dT;
+                    interval += static_cast<std::int64_t>(periods * dRounds);
+                    total += static_cast<std::int64_t>(periods * dRounds);
+                    block += periods * dRounds;
+                    rounds += periods * dRounds;
+                    saved += k * dSaved;
+                    now = TPeriodMark{en, m, t, rounds, saved};
+                    marks = 0;
+                }
+            }
+        }
+        before = last;
+        last = now;
+        ++marks;
     }
     en_ = en;
     m_ = m;

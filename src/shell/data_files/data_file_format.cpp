@@ -32,6 +32,7 @@ void ApplyPrefs(TDataFileReading &state, const TDataFilePrefs &prefs, int channe
     state.FieldSeparator = prefs.FieldSeparationPref == 1 ? u' ' : u'\t';
     state.ChannelCount = channelCount;
     state.JoinedDateTime = prefs.SeparateDateTimePref == 0;
+    state.DeclaredRows = 0;
 }
 
 void UpdateFormatSettings(TDataFileReading &state)
@@ -203,8 +204,10 @@ void ReadHeaderLine(const QString &line, TData &table, TLoggerType &type, TDataF
         if (fields.size() > 2) {
             bool ok = false;
             const int capacity = fields.at(2).trimmed().toInt(&ok);
-            if (ok)
+            if (ok) {
                 table.SetCapacity(capacity);
+                state.DeclaredRows = std::max(capacity, 0);
+            }
         }
     } else if (has("##")) {
         table.AddHeaderLine(line);

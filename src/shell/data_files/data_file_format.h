@@ -46,6 +46,8 @@ struct TDataFileReading {
     QString HeaderCorrectionsText;
     QString HeaderRocText;
     std::uint8_t TrendTypeNumber = 1;
+    // The rows the "#D" line counts; 0 without one.
+    int DeclaredRows = 0;
 };
 
 void SetDefaultChannelCaptions(std::array<TChannelCaption, 9> &captions);

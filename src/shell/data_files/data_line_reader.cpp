@@ -4,6 +4,7 @@
 
 #include <QIODevice>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -15,7 +16,8 @@ constexpr std::size_t BlockSize = std::size_t{1} << 20;
 
 } // namespace
 
-TDataLineReader::TDataLineReader(QIODevice &device) : device_(&device)
+TDataLineReader::TDataLineReader(QIODevice &device)
+    : device_(&device), start_(device.isSequential() ? 0 : device.pos()), dropped_(start_)
 {
     buffer_.resize(BlockSize);
 }
@@ -31,6 +33,7 @@ bool TDataLineReader::Fill()
     const std::size_t rest = end_ - pos_;
     if (pos_ > 0 && rest > 0)
         std::memmove(buffer_.data(), buffer_.data() + pos_, rest);
+    dropped_ += static_cast<std::int64_t>(pos_);
     pos_ = 0;
     end_ = rest;
     if (buffer_.size() - end_ < BlockSize / 2)
@@ -45,6 +48,14 @@ bool TDataLineReader::Fill()
     }
     end_ += static_cast<std::size_t>(read);
     return true;
+}
+
+std::int64_t TDataLineReader::BytesLeft() const
+{
+    const std::int64_t buffered = static_cast<std::int64_t>(end_ - pos_);
+    if (!device_ || device_->isSequential())
+        return buffered;
+    return buffered + std::max<std::int64_t>(device_->size() - device_->pos(), 0);
 }
 
 bool TDataLineReader::Next(std::string_view &line)

@@ -3,6 +3,7 @@
 #include <QString>
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -44,6 +45,10 @@ public:
     static constexpr std::size_t MaxLineBytes = std::size_t{1} << 20;
     // 1-based number of the line Next gave last.
     int LineNumber() const { return lineNumber_; }
+    // Bytes read up to and with the line Next gave last, and the bytes left
+    // after it (as far as the device knows its size).
+    std::int64_t BytesRead() const { return dropped_ + static_cast<std::int64_t>(pos_) - start_; }
+    std::int64_t BytesLeft() const;
 
 private:
     bool Fill();
@@ -55,6 +60,9 @@ private:
     std::size_t end_ = 0;
     bool eof_ = false;
     int lineNumber_ = 0;
+    // Device offsets: where reading started, and of the buffer's first byte.
+    std::int64_t start_ = 0;
+    std::int64_t dropped_ = 0;
 };
 
 } // namespace pelagon

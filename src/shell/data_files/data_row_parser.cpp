@@ -3,6 +3,7 @@
 #include "shell/data_files/data_file_format.h"
 #include "shell/data_files/data_line_reader.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -53,6 +54,29 @@ bool ReadNumber(std::string_view text, std::size_t &pos, int maxDigits, int &val
 std::string ErrorText(std::string_view field)
 {
     return "\"" + std::string(field.substr(0, 40)) + "\" is no number";
+}
+
+// Rows read before the table is sized from the file.
+constexpr int SampleRows = 256;
+
+// Room for the rows the file still holds, judged by the length of the rows
+// read so far, so that a large file's rows are placed once and never moved.
+// The header's own count is taken when the file is large enough to hold it
+// (rows down to half the length of those read); without one the guess gets
+// an eighth more, as later rows may be shorter. Room never used costs no
+// memory but address space.
+void SizeFromFile(TData &table, const TDataLineReader &reader, std::int64_t sampleBytes, int sampleRows,
+                  int declaredRows)
+{
+    if (sampleBytes <= 0 || sampleRows <= 0)
+        return;
+    const double rowBytes = static_cast<double>(sampleBytes) / sampleRows;
+    const double left = static_cast<double>(reader.BytesLeft()) / rowBytes;
+    const double held = table.RowCount();
+    const double most = held + 2 * left + 1;
+    double rows = declaredRows > 0 && declaredRows <= most ? declaredRows : held + left * 9 / 8 + 1;
+    rows = std::min(rows, static_cast<double>(std::numeric_limits<int>::max() / 2));
+    table.ReserveRows(static_cast<int>(rows));
 }
 
 } // namespace
@@ -232,6 +256,8 @@ void ReadDataRows(TDataLineReader &reader, std::string_view firstDataLine, int f
 {
     TDataRowParser parser(format);
     int lineNumber = firstLineNumber;
+    const std::int64_t sampleStart = reader.BytesRead();
+    int sampled = 0;
     try {
         if (!Trim(firstDataLine).empty())
             parser.ParseDataRow(firstDataLine, table);
@@ -242,6 +268,8 @@ void ReadDataRows(TDataLineReader &reader, std::string_view firstDataLine, int f
             if (Trim(line).empty())
                 continue;
             parser.ParseDataRow(line, table);
+            if (++sampled == SampleRows)
+                SizeFromFile(table, reader, reader.BytesRead() - sampleStart, sampled, format.DeclaredRows);
         }
     } catch (const EDataRowError &error) {
         throw EDataRowError(error.what(), lineNumber);

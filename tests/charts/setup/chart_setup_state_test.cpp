@@ -61,5 +61,49 @@ TEST(DataTableModel, CellsReadTheTableArrays)
     EXPECT_EQ(model.CellText(1, 1), FormatDateTime(u"ddddd tt", EncodeDateTime(2026, 12, 10, 8, 31, 0, 0)));
 }
 
+TEST(DataTableModel, ViewsAreToldOfALargeTablesRowsAsTheyNeedThem)
+{
+    constexpr int Step = TDataTableModel::RowsAtATime;
+    TData table;
+    table.SetColumnCount(1);
+    const auto fill = [&table](int rows) {
+        for (int row = table.RowCount(); row < rows; ++row)
+            table.AddRow(static_cast<std::uint32_t>(row + 1), TDateTime(46000.0 + row / 86400.0), {row * 0.5});
+    };
+    fill(2 * Step + 10);
+    std::vector<QString> captions{QStringLiteral("A")};
+    std::vector<std::uint8_t> decimals{1};
+    TDataTableModel model(table, captions, decimals);
+    EXPECT_EQ(model.rowCount(), Step);
+    EXPECT_EQ(model.TableRows(), 2 * Step + 10);
+    // Every row of the table has its text, told of or not.
+    EXPECT_EQ(model.CellText(2 * Step + 9, 0), QStringLiteral("131082"));
+    EXPECT_EQ(model.CellText(2 * Step + 9, 2), QStringLiteral("65540.5"));
+    EXPECT_EQ(model.CellText(2 * Step + 10, 0), QStringLiteral("N/A"));
+
+    ASSERT_TRUE(model.canFetchMore(QModelIndex()));
+    model.fetchMore(QModelIndex());
+    EXPECT_EQ(model.rowCount(), 2 * Step);
+    model.fetchMore(QModelIndex());
+    EXPECT_EQ(model.rowCount(), 2 * Step + 10);
+    EXPECT_FALSE(model.canFetchMore(QModelIndex()));
+
+    // Rows appended to a table shown whole are shown; to one shown in part
+    // they wait until they are needed.
+    fill(2 * Step + 12);
+    model.RowsAppended();
+    EXPECT_EQ(model.rowCount(), 2 * Step + 12);
+
+    TDataTableModel later(table, captions, decimals);
+    fill(2 * Step + 20);
+    later.RowsAppended();
+    EXPECT_EQ(later.rowCount(), Step);
+    EXPECT_EQ(later.TableRows(), 2 * Step + 20);
+    later.ShowRow(Step + 3);
+    EXPECT_EQ(later.rowCount(), Step + 4);
+    later.ShowRow(5 * Step); // beyond the table: up to its last row
+    EXPECT_EQ(later.rowCount(), 2 * Step + 20);
+}
+
 } // namespace
 } // namespace pelagon

@@ -253,5 +253,32 @@ TEST(DataChartEmpty, ATableWithoutColumnsOrRowsShowsTheEmptyTexts)
     chart.UndoZoom();
 }
 
+TEST(DataChartLarge, ARowBeyondTheRowsTheTableWasToldOfIsSelectedAndFollowed)
+{
+    test::ScopedWidgetApplication application;
+    const double day = EncodeDate(2026, 12, 10).value;
+    const int rows = TDataTableModel::RowsAtATime + 100;
+    auto table = std::make_unique<TData>();
+    table->SetColumnCount(1);
+    for (int i = 0; i < rows; ++i)
+        table->AddRow(static_cast<std::uint32_t>(i + 1), TDateTime(day + i * Minute), {i * 0.5});
+    TDataChart chart(std::move(table), false);
+    chart.resize(1000, 600);
+    chart.show();
+    QApplication::processEvents();
+    EXPECT_EQ(chart.TableModel()->rowCount(), TDataTableModel::RowsAtATime);
+
+    chart.Action(QStringLiteral("LastRecord"))->trigger();
+    EXPECT_EQ(chart.CursorRow(), rows - 1);
+    EXPECT_EQ(chart.Table()->currentIndex().row(), rows - 1);
+    EXPECT_EQ(chart.TableModel()->rowCount(), rows);
+
+    // The cursor on the last row follows rows appended.
+    chart.Data().AddRow(static_cast<std::uint32_t>(rows + 1), TDateTime(day + rows * Minute), {1.0});
+    chart.RefreshFromData();
+    EXPECT_EQ(chart.CursorRow(), rows);
+    EXPECT_EQ(chart.Table()->currentIndex().row(), rows);
+}
+
 } // namespace
 } // namespace pelagon

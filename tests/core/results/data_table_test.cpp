@@ -199,6 +199,34 @@ TEST_F(DataTable, CapacityDoublesWhenFull)
     EXPECT_EQ(unsized.RowCount(), 1);
 }
 
+TEST_F(DataTable, ReservedRowsAreNotCappedAndRowsStayInPlace)
+{
+    TData table;
+    table.SetColumnCount(2);
+    table.AddRow(1, At(1), {1.0, std::nullopt});
+    table.ReserveRows(1'500'000);
+    ASSERT_EQ(table.Capacity(), 1'500'000) << "a count checked against its source is no mere hint";
+    const double *values = table.GetColumnValues(0).data();
+    const TDateTime *times = table.GetTimes().data();
+    for (std::uint32_t i = 2; i <= 1'500'000; ++i)
+        table.AddRow(i, TDateTime(i), {static_cast<double>(i)});
+    EXPECT_EQ(table.Capacity(), 1'500'000);
+    EXPECT_EQ(table.GetColumnValues(0).data(), values) << "the rows were moved";
+    EXPECT_EQ(table.GetTimes().data(), times);
+    EXPECT_EQ(table.GetColumnValues(0)[0], 1.0);
+    EXPECT_EQ(table.GetColumnValues(0)[1'499'999], 1'500'000.0);
+    EXPECT_EQ(table.GetNullCount(1), 1'500'000);
+    table.ReserveRows(10);
+    EXPECT_EQ(table.Capacity(), 1'500'000) << "reserving never takes room away";
+
+    table.AddRow(1'500'001, At(5), {std::nullopt});
+    EXPECT_EQ(table.Capacity(), 3'000'000);
+    table.SetColumnCount(3);
+    EXPECT_EQ(table.GetColumnValues(2).size(), 1'500'001u);
+    EXPECT_EQ(table.GetColumnValues(2)[1'500'000], 0.0);
+    EXPECT_EQ(table.GetNullCount(2), 1'500'001);
+}
+
 TEST_F(DataTable, CapacityBelowTheRowsHeldKeepsEveryRow)
 {
     TData table;

@@ -234,6 +234,55 @@ TEST_F(NmsReport, LogicRecorderTimeOnDeck)
     }
 }
 
+// Long runs of a logic recorder, up to 79 million steps, on deck, in water
+// and both, ended by the battery or the memory: the numbers are those that
+// stepping round by round gave, the times and energies to the last bit.
+TEST_F(NmsReport, LongLogicRunsKeepEveryNumber)
+{
+    struct Case {
+        const char *Name;
+        std::uint8_t OnDeck;
+        std::int32_t Memory;
+        std::int32_t Battery;
+        std::uint16_t PeriodDays;
+        std::uint64_t Rounds;
+        std::int32_t Total;
+        std::int32_t Saved;
+        std::uint8_t BatteryOut;
+        double EndTime;
+        long double EndEnergy;
+        double PeriodTime;
+    };
+    const Case cases[] = {
+        {"on deck, battery first", 100, 30000, 153000, 7, 2999901u, 2847423, 0, 1, 0x1.71c2c111e957ap+15,
+         0x9.56a011f317175f6p+14L, 0x1.625e000000c4p+15},
+        {"in water, memory full", 0, 2000000, 153000, 30, 637959u, 637959, 637959, 0, 0x1.65c60dde0e52ap+15,
+         0x8.ce19b7542e33347p+12L, 0x1.628c00000348p+15},
+        {"mixed, memory full", 30, 500000, 153000, 100, 226501u, 226501, 158551, 0, 0x1.638a95b06c39ep+15,
+         0xc.58307874cf7ca02p+10L, 0x1.631800000afp+15},
+        {"on deck, small battery", 100, 786101, 4000, 7, 78610001u, 74443, 0, 1, 0x1.62b7649f4f9c2p+15,
+         0xf.a0094ad0437a015p+8L, 0x1.625e000000c4p+15},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Name);
+        Prepare(TesselLogicNr, 2, {60, 65535, 0, 0}, c.Memory, c.Battery);
+        Core().CDSet.TimeOnDeckPercent = c.OnDeck;
+        Sequences().Nms.Options.EstimatedPeriodDays = c.PeriodDays;
+        const TNmsPrediction p = PredictNmsSequence();
+        const TNmsEstimate &e = p.Estimate;
+        const double endTime = e.BatteryOut ? e.BatteryOutTime.value : e.MemoryFullTime.value;
+        const long double endEnergy = e.BatteryOut ? e.BatteryOutEnergy : e.MemoryFullEnergy;
+        const std::int32_t total = e.BatteryOut ? e.BatteryOutTotal : e.MemoryFullTotal;
+        EXPECT_EQ(p.Rounds, c.Rounds);
+        EXPECT_EQ(total, c.Total);
+        EXPECT_EQ(e.SavedCount, c.Saved);
+        EXPECT_EQ(e.BatteryOut, c.BatteryOut);
+        EXPECT_EQ(endTime, c.EndTime);
+        EXPECT_EQ(endEnergy, c.EndEnergy);
+        EXPECT_EQ(p.PeriodTime.value, c.PeriodTime);
+    }
+}
+
 TEST_F(NmsReport, GpsFixesOnlyWhileScheduled)
 {
     struct Case {

@@ -245,6 +245,54 @@ TEST_F(DataRowsTest, DamagedValueNamesTheLine)
     EXPECT_EQ(table.RowCount(), 2);
 }
 
+// A table sized from the file: the header's count when the file can hold
+// it, else a guess from the first rows' length; either way the rows fit
+// without the room doubling.
+TEST_F(DataRowsTest, TableIsSizedFromTheFile)
+{
+    struct Case {
+        const char *name;
+        int declared;
+        int lowest;
+        int highest;
+    };
+    const Case cases[] = {
+        {"no count", 0, 1500, 1700},
+        {"the file's count", 1500, 1500, 1500},
+        {"a count the file might hold", 2500, 2500, 2500},
+        {"a count the file cannot hold", 2'000'000'000, 1500, 1700},
+    };
+    std::string text;
+    for (int i = 0; i < 1500; ++i)
+        text += std::to_string(100000 + i) + "\t27.01.15 10:05:07\t1,5\t2,5\r\n";
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        TData sized;
+        sized.SetColumnCount(2);
+        format.DeclaredRows = c.declared;
+        TDataLineReader reader(text);
+        std::string_view first;
+        reader.Next(first);
+        ReadDataRows(reader, first, 1, sized, format);
+        EXPECT_EQ(sized.RowCount(), 1500);
+        EXPECT_GE(sized.Capacity(), c.lowest);
+        EXPECT_LE(sized.Capacity(), c.highest);
+        EXPECT_EQ(sized.GetColumnValues(1)[1499], 2.5);
+    }
+}
+
+TEST(DataFileHeader, RowCountLineIsKept)
+{
+    HeaderRead read;
+    ReadHeader("#D\tData:\t2500000\r\n1\t27.01.15 10:05:07\t1\r\n", read);
+    EXPECT_EQ(read.State.DeclaredRows, 2'500'000);
+    EXPECT_EQ(read.Table.Capacity(), 1 << 20) << "the table takes the count only once the rows confirm it";
+    HeaderRead none;
+    none.State.DeclaredRows = 7;
+    ReadHeader("#0\tDate-time:\t27.01.15 11:00:00\r\n1\t27.01.15 10:05:07\t1\r\n", none);
+    EXPECT_EQ(none.State.DeclaredRows, 0);
+}
+
 TEST(DataLineReader, LinesAcrossBlocks)
 {
     std::string text;
@@ -257,16 +305,26 @@ TEST(DataLineReader, LinesAcrossBlocks)
     TDataLineReader reader(buffer);
     std::string_view line;
     int count = 0;
+    std::int64_t offset = 0;
     while (reader.Next(line)) {
         if (count < 200000) {
             ASSERT_EQ(line, std::to_string(count));
+            offset += static_cast<std::int64_t>(line.size()) + (count % 2 ? 2 : 1);
         } else {
             EXPECT_EQ(line, "last");
+            offset += 4;
         }
+        ASSERT_EQ(reader.BytesRead(), offset);
+        ASSERT_EQ(reader.BytesLeft(), static_cast<std::int64_t>(text.size()) - offset);
         ++count;
     }
     EXPECT_EQ(count, 200001);
     EXPECT_EQ(reader.LineNumber(), 200001);
+
+    TDataLineReader memory(std::string_view("ab\r\ncd"));
+    ASSERT_TRUE(memory.Next(line));
+    EXPECT_EQ(memory.BytesRead(), 4);
+    EXPECT_EQ(memory.BytesLeft(), 2);
 }
 
 } // namespace

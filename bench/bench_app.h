@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QApplication>
+
+#include <functional>
+
+namespace pelagon::bench {
+
+// The one application every benchmark that needs Qt shares (two would
+// clash): drawn offscreen unless QT_QPA_PLATFORM says otherwise, made on
+// first use and ended when the benchmarks have run, before main returns.
+QApplication &BenchApplication();
+
+// Runs release when the benchmarks have run, before the application goes:
+// a widget kept across benchmarks must not outlive it.
+void BeforeApplicationEnds(std::function<void()> release);
+
+// Runs what was kept and ends the application; the program's main calls it
+// when the benchmarks have run.
+void EndApplication();
+
+} // namespace pelagon::bench

@@ -1,0 +1,195 @@
+// Reading a converted data file into a table for the chart window, at
+// 155,000 rows (about 9.4 MB) times 1, 4 and 16 (about 150 MB), with and
+// without the header's row count; and the floor to hold it against: a bare
+// loop that reads the same file with from_chars into arrays sized up front.
+// Reported in MB/s of the file.
+#include "core/results/data_table.h"
+#include "shell/data_files/view_data_file.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <charconv>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+using namespace pelagon;
+
+constexpr int Series = 5;
+constexpr int RowsPerSize = 155'000;
+
+struct TBenchFile {
+    QString Name;
+    qint64 Bytes = 0;
+    int Rows = 0;
+};
+
+// The file of factor times the rows, made once; withCount gives it the
+// "#D" line a conversion writes.
+const TBenchFile &DataFile(int factor, bool withCount)
+{
+    static QTemporaryDir dir;
+    static std::map<std::pair<int, bool>, TBenchFile> files;
+    TBenchFile &file = files[{factor, withCount}];
+    if (!file.Name.isEmpty())
+        return file;
+    file.Rows = RowsPerSize * factor;
+    file.Name = dir.filePath(QStringLiteral("1T%1%2.DAT").arg(factor, 3, 10, QLatin1Char('0')).arg(withCount ? 1 : 0));
+    QFile out(file.Name);
+    if (!out.open(QIODevice::WriteOnly))
+        return file;
+    std::string text = "#0\tDate-time:\t01.01.26 00:00:00\r\n#1\tRecorder:\t1T0001\r\n#2\tDate & Time:\t1\r\n"
+                       "#5\tField separation:\t0\r\n#6\tDecimal point:\t1\r\n#7\tDate def.:\t0\t0\r\n"
+                       "#8\tTime def.:\t0\r\n";
+    if (withCount)
+        text += "#D\tData:\t" + std::to_string(file.Rows) + "\r\n";
+    for (int s = 0; s < Series; ++s)
+        text += "##\tSeries\t" + std::to_string(s) + "\tS\tclRed\t0\tS\t3\r\n";
+    char line[160];
+    for (int row = 0; row < file.Rows; ++row) {
+        const int sec = row % 60, min = row / 60 % 60, hour = row / 3600 % 24, day = 1 + row / 86400 % 28;
+        std::snprintf(line, sizeof line, "%d\t%02d.01.26 %02d:%02d:%02d\t%.3f\t%.3f\t%.3f\t%.3f\t%.3f\r\n", row + 1,
+                      day, hour, min, sec, 12.345 + row % 100 * 0.01, 2.5, -1.25, 100.125, 0.001 * (row % 1000));
+        text += line;
+        if (text.size() > 32 << 20) {
+            out.write(text.data(), static_cast<qint64>(text.size()));
+            text.clear();
+        }
+    }
+    out.write(text.data(), static_cast<qint64>(text.size()));
+    out.close();
+    file.Bytes = QFile(file.Name).size();
+    return file;
+}
+
+void ReportBytes(benchmark::State &state, qint64 bytes)
+{
+    state.SetBytesProcessed(state.iterations() * bytes);
+    state.counters["file_MB"] = static_cast<double>(bytes) / 1e6;
+}
+
+void ReadForView(benchmark::State &state, bool withCount)
+{
+    const TBenchFile &file = DataFile(static_cast<int>(state.range(0)), withCount);
+    TDataFileViewContext context;
+    context.Prefs.DecimalPointPref = 1;
+    for (auto _ : state) {
+        TDataFileReading format;
+        auto table = ReadDataFileForView(file.Name, 1, format, context);
+        benchmark::DoNotOptimize(table.get());
+        if (!table || table->RowCount() != file.Rows)
+            state.SkipWithError("the file was not read whole");
+    }
+    ReportBytes(state, file.Bytes);
+}
+
+void BM_ReadDataFile(benchmark::State &state)
+{
+    ReadForView(state, false);
+}
+BENCHMARK(BM_ReadDataFile)->Arg(1)->Arg(4)->Arg(16)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_ReadDataFileWithRowCount(benchmark::State &state)
+{
+    ReadForView(state, true);
+}
+BENCHMARK(BM_ReadDataFileWithRowCount)->Arg(16)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The floor: the same bytes read in blocks of 1 MiB, split into lines and
+// fields, the record number, date, time and values read with from_chars
+// into arrays of the file's row count, known up front.
+struct TBareTable {
+    std::vector<std::uint32_t> Numbers;
+    std::vector<double> Times;
+    std::vector<std::vector<double>> Values;
+};
+
+int TwoDigits(const char *at)
+{
+    return (at[0] - '0') * 10 + (at[1] - '0');
+}
+
+// Days since 30 December 1899 of a date of this century.
+double DayNumber(int year, int month, int day)
+{
+    const int y = year - (month <= 2 ? 1 : 0);
+    const int era = y / 400;
+    const int yoe = y - era * 400;
+    const int doy = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
+    const int doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return era * 146097 + doe - 693899;
+}
+
+bool BareRow(const char *begin, const char *end, TBareTable &table, std::size_t row)
+{
+    std::uint32_t number = 0;
+    auto [at, error] = std::from_chars(begin, end, number);
+    if (error != std::errc() || at == end || *at != '\t' || end - at < 19)
+        return false;
+    ++at;
+    const int day = TwoDigits(at), month = TwoDigits(at + 3), year = 2000 + TwoDigits(at + 6);
+    const int hour = TwoDigits(at + 9), minute = TwoDigits(at + 12), second = TwoDigits(at + 15);
+    at += 17;
+    table.Numbers[row] = number;
+    table.Times[row] = DayNumber(year, month, day) + (hour * 3600 + minute * 60 + second) / 86400.0;
+    for (std::vector<double> &column : table.Values) {
+        if (at == end || *at != '\t')
+            return false;
+        ++at;
+        const auto parsed = std::from_chars(at, end, column[row]);
+        if (parsed.ec != std::errc())
+            return false;
+        at = parsed.ptr;
+    }
+    return true;
+}
+
+void BM_ReadDataFileBareLoop(benchmark::State &state)
+{
+    const TBenchFile &file = DataFile(static_cast<int>(state.range(0)), false);
+    for (auto _ : state) {
+        TBareTable table;
+        const auto rows = static_cast<std::size_t>(file.Rows);
+        table.Numbers.resize(rows);
+        table.Times.resize(rows);
+        table.Values.assign(Series, std::vector<double>(rows));
+        QFile in(file.Name);
+        in.open(QIODevice::ReadOnly);
+        std::string buffer(std::size_t{1} << 20, '\0');
+        std::size_t kept = 0;
+        std::size_t row = 0;
+        bool ok = true;
+        for (;;) {
+            const qint64 read = in.read(buffer.data() + kept, static_cast<qint64>(buffer.size() - kept));
+            if (read <= 0)
+                break;
+            const char *at = buffer.data();
+            const char *end = at + kept + read;
+            while (const char *lineEnd = static_cast<const char *>(std::memchr(at, '\n', end - at))) {
+                const char *last = lineEnd > at && lineEnd[-1] == '\r' ? lineEnd - 1 : lineEnd;
+                if (*at != '#') {
+                    ok = ok && row < rows && BareRow(at, last, table, row);
+                    ++row;
+                }
+                at = lineEnd + 1;
+            }
+            kept = static_cast<std::size_t>(end - at);
+            std::memmove(buffer.data(), at, kept);
+        }
+        benchmark::DoNotOptimize(table.Values.back().data());
+        if (!ok || row != rows)
+            state.SkipWithError("the bare loop did not read the file whole");
+    }
+    ReportBytes(state, file.Bytes);
+}
+BENCHMARK(BM_ReadDataFileBareLoop)->Arg(1)->Arg(4)->Arg(16)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+} // namespace
