@@ -95,7 +95,8 @@ TEST_F(SimDownloadTest, EveryFamilyOfPlansMatchesTheRecordersMemory)
         TRecorderSim recorder(c.Type, 1000, c.Firmware);
         const std::size_t n = c.Bytes > 0 ? c.Bytes : recorder.MemoryCapacity();
         recorder.FillMemory(static_cast<std::uint32_t>(TypeNumber(c.Type)), n);
-        ServedRecorder served(recorder);
+        // Nothing here spoils a packet: a pause of a loaded machine must not end an exchange.
+        ServedRecorder served(recorder, testing::NeverAbandonMs);
         ASSERT_FALSE(served.Path().isEmpty());
         Connect(recorder, served.Path());
         ASSERT_TRUE(OpenRecorderPort(c.Type));
@@ -139,7 +140,7 @@ TEST_F(SimDownloadTest, RealisticMemoryComesDownAsLaidOut)
         TRecorderSim recorder(c.Type, 1000, c.Firmware);
         const sim::TSimRecording recording = recorder.UseRealisticMemory(sim::RealisticProfile(c.Measurements));
         const std::size_t n = recording.Memory.size();
-        ServedRecorder served(recorder);
+        ServedRecorder served(recorder, testing::NeverAbandonMs);
         ASSERT_FALSE(served.Path().isEmpty());
         Connect(recorder, served.Path());
         ASSERT_TRUE(OpenRecorderPort(c.Type));
