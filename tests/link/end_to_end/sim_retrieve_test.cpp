@@ -712,7 +712,7 @@ TEST_F(SimRetrieveTest, APartialRetrievalCountsTheMeasurementsOfTheBytesThatCame
 
         const std::int32_t received = params_.BytesReceived;
         ASSERT_GE(received, 2000);
-        const std::vector<Box> boxes = Boxes();
+        const std::vector<RetrieveBox> boxes = Boxes();
         ASSERT_GE(boxes.size(), 2u);
         const auto count = static_cast<int>(std::trunc(received / BytesPerMeasurement[type]));
         EXPECT_TRUE(boxes[1].Text.endsWith(QStringLiteral("Number of Data Retrieved: ") + QString::number(count)))
