@@ -74,7 +74,8 @@ bool FileWriter::setPermissions(QFileDevice::Permissions permissions)
 
 void FileWriter::append(std::string_view bytes)
 {
-    if (!file_)
+    // An empty view may carry no buffer at all, which memcpy must not see.
+    if (!file_ || bytes.empty())
         return;
     if (used_ + bytes.size() > BufferCapacity && !Flush())
         return;

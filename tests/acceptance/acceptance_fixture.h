@@ -33,6 +33,8 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDateEdit>
+#include <QDateTime>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
@@ -40,6 +42,7 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QPointer>
+#include <QSpinBox>
 #include <QThread>
 #include <QTimer>
 
@@ -54,6 +57,24 @@ namespace pelagon::test {
 inline constexpr int Serial = 57;
 
 // Lines of a text file, -1 when it cannot be read.
+// Types a start time and a 7-minute interval into the "Set New Measurement
+// Sequence" dialog; false, with nothing typed, when a field is missing.
+inline bool TypeSequenceStart(QWidget &dialog, const QDateTime &start)
+{
+    const auto spin = [&dialog](const char *name) { return dialog.findChild<QSpinBox *>(QLatin1String(name)); };
+    auto *date = dialog.findChild<QDateEdit *>(QStringLiteral("StartDatePck"));
+    if (!date || !spin("StartTimeHourSpn") || !spin("StartTimeMinSpn") || !spin("HSpin") || !spin("MSpin") ||
+        !spin("SSpin"))
+        return false;
+    date->setDate(start.date());
+    spin("StartTimeHourSpn")->setValue(start.time().hour());
+    spin("StartTimeMinSpn")->setValue(start.time().minute());
+    spin("HSpin")->setValue(0);
+    spin("MSpin")->setValue(7);
+    spin("SSpin")->setValue(0);
+    return true;
+}
+
 inline int LineCount(const QString &path)
 {
     QFile file(path);

@@ -144,16 +144,8 @@ protected:
             return true;
         });
         WhenWindow(QStringLiteral("Set New Measurement Sequence"), [&defined, start](QWidget &dialog) {
-            const auto spin = [&dialog](const char *name) { return dialog.findChild<QSpinBox *>(QLatin1String(name)); };
-            auto *date = dialog.findChild<QDateEdit *>(QStringLiteral("StartDatePck"));
-            if (!date || !spin("StartTimeHourSpn") || !spin("StartTimeMinSpn") || !spin("MSpin"))
+            if (!TypeSequenceStart(dialog, start))
                 return false;
-            date->setDate(start.date());
-            spin("StartTimeHourSpn")->setValue(start.time().hour());
-            spin("StartTimeMinSpn")->setValue(start.time().minute());
-            spin("HSpin")->setValue(0);
-            spin("MSpin")->setValue(7);
-            spin("SSpin")->setValue(0);
             defined = true;
             dialog.findChild<QPushButton *>(QStringLiteral("OKBtn2"))->click();
             return true;

@@ -394,20 +394,11 @@ protected:
                 buttons->button(QDialogButtonBox::Ok)->click();
         });
         AtWindow(QStringLiteral("Set New Measurement Sequence"), [&defined, start](QWidget &dialog) {
-            const auto spin = [&dialog](const char *name) { return dialog.findChild<QSpinBox *>(QLatin1String(name)); };
-            auto *date = dialog.findChild<QDateEdit *>(QStringLiteral("StartDatePck"));
             auto *ok = dialog.findChild<QPushButton *>(QStringLiteral("OKBtn2"));
-            if (!date || !ok || !spin("StartTimeHourSpn") || !spin("StartTimeMinSpn") || !spin("HSpin") ||
-                !spin("MSpin") || !spin("SSpin")) {
+            if (!ok || !TypeSequenceStart(dialog, start)) {
                 dialog.close();
                 return;
             }
-            date->setDate(start.date());
-            spin("StartTimeHourSpn")->setValue(start.time().hour());
-            spin("StartTimeMinSpn")->setValue(start.time().minute());
-            spin("HSpin")->setValue(0);
-            spin("MSpin")->setValue(7);
-            spin("SSpin")->setValue(0);
             defined = true;
             ok->click();
         });

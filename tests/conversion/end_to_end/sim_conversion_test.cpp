@@ -126,6 +126,25 @@ std::pair<std::string, std::string> MeasurementTime(int n)
     return ::testing::AssertionSuccess();
 }
 
+// A measurement whose temperature the recorder spoilt on purpose (a spike
+// aside): the program corrects its pressure with the calibration range's end,
+// or not at all, as its settings say, so that pressure is not predicted.
+bool TemperatureSpoilt(const TSimExpected &e)
+{
+    return e.Oddity != TSimOddity::None && e.Oddity != TSimOddity::Spike &&
+           e.OddChannel == sim::TSimChannel::Temperature;
+}
+
+// A row's temperature and pressure against what the recorder measured.
+void CheckTemperatureAndPressure(const Fields &row, const TSimExpected &e, const std::string &where,
+                                 std::vector<std::string> &faults)
+{
+    if (!Written(row[3], *e.Temperature, Core().TemperatureUnits.Decimals))
+        faults.push_back(where + "temperature " + row[3]);
+    if (!TemperatureSpoilt(e) && !Written(row[4], *e.Pressure, Core().PressureUnits.Decimals))
+        faults.push_back(where + "pressure " + row[4]);
+}
+
 std::string ReadText(const QString &path)
 {
     QFile file(path);
@@ -321,8 +340,7 @@ TEST_F(SimConversionTest, EachTypeOfTheEditionConvertsItsDownloadIntoTheValuesIt
             // A retrieval keeps out-of-range counts as they are: their rows
             // carry the polynomial's value of the count.
             check(e.Number, "temperature", Written(row[3], *e.Temperature, temperatureDecimals));
-            const bool oddTemperature = e.Oddity != TSimOddity::None && e.Oddity != TSimOddity::Spike &&
-                                        e.OddChannel == sim::TSimChannel::Temperature;
+            const bool oddTemperature = TemperatureSpoilt(e);
             switch (c.Columns) {
             case TColumns::TemperaturePressure:
                 // With the temperature outside its calibration range the
@@ -652,8 +670,7 @@ TEST_F(SimConversionTest, DownloadsLongerThanABankConvertEveryRowAcrossTheBankEn
                 faults.push_back(where + row[0] + " " + row[1] + " " + row[2]);
             if (const auto result = Written(row[3], *e.Temperature, Core().TemperatureUnits.Decimals); !result)
                 faults.push_back(where + "temperature: " + result.message());
-            const bool oddTemperature = e.Oddity != TSimOddity::None && e.Oddity != TSimOddity::Spike &&
-                                        e.OddChannel == sim::TSimChannel::Temperature;
+            const bool oddTemperature = TemperatureSpoilt(e);
             if (c.Pressure && !oddTemperature)
                 if (const auto result = Written(row[4], *e.Pressure, Core().PressureUnits.Decimals); !result)
                     faults.push_back(where + "pressure: " + result.message());
@@ -718,12 +735,7 @@ TEST_F(SimConversionTest, AMultiIntervalPlanGivesEachRowTheTimeOfItsInterval)
             faults.push_back(where + (row.size() < 3 ? "" : row[1] + " " + row[2]) + ", not " + date + " " + time);
             continue;
         }
-        if (!Written(row[3], *e.Temperature, Core().TemperatureUnits.Decimals))
-            faults.push_back(where + "temperature " + row[3]);
-        const bool oddTemperature = e.Oddity != TSimOddity::None && e.Oddity != TSimOddity::Spike &&
-                                    e.OddChannel == sim::TSimChannel::Temperature;
-        if (!oddTemperature && !Written(row[4], *e.Pressure, Core().PressureUnits.Decimals))
-            faults.push_back(where + "pressure " + row[4]);
+        CheckTemperatureAndPressure(row, e, where, faults);
     }
     EXPECT_TRUE(faults.empty()) << FirstFaults(faults);
 }
@@ -761,12 +773,7 @@ TEST_F(SimConversionTest, TheLogicRecordersConvertTheMeasurementsTheyKeptUnderTh
             }
             if (row[0] != std::to_string(e.Number) || row[1] != date || row[2] != time)
                 faults.push_back(where + row[0] + " " + row[1] + " " + row[2]);
-            if (!Written(row[3], *e.Temperature, Core().TemperatureUnits.Decimals))
-                faults.push_back(where + "temperature " + row[3]);
-            const bool oddTemperature = e.Oddity != TSimOddity::None && e.Oddity != TSimOddity::Spike &&
-                                        e.OddChannel == sim::TSimChannel::Temperature;
-            if (!oddTemperature && !Written(row[4], *e.Pressure, Core().PressureUnits.Decimals))
-                faults.push_back(where + "pressure " + row[4]);
+            CheckTemperatureAndPressure(row, e, where, faults);
         }
         EXPECT_TRUE(faults.empty()) << faults.size() << " disagreements, the first: " << faults.front();
     }
