@@ -310,9 +310,11 @@ void TSnmsRun::SaveFiles()
         EventLog::Add(QStringLiteral("Battery report of the start not written: ") + error.Message());
     }
     // Each report is written whatever became of the other, so no stale
-    // report of an earlier attempt stays behind.
-    written += WriteSequenceReport(file(recorderBase, ".RDT"));
-    written += WriteSequenceReport(file(sequenceBase, ".MDT"));
+    // report of an earlier attempt stays behind. Both carry one time: they
+    // are the same report under two names, however long the first write takes.
+    const TDateTime now = Now();
+    written += WriteSequenceReport(file(recorderBase, ".RDT"), now);
+    written += WriteSequenceReport(file(sequenceBase, ".MDT"), now);
     Done(step, written == 4);
     if (!recorderBase.isEmpty())
         WriteRdrListing(recorderBase + QStringLiteral(".RDD"), seq.NewSequenceNumber, true);
