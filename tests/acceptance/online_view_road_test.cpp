@@ -101,7 +101,9 @@ TEST_P(OnlineViewRoadTest, AFewReadingsThenTheViewCloses)
         ASSERT_TRUE(RunUntil([&] { return shown.RowCount() >= Readings; }))
             << "rows: " << shown.RowCount() << " readings asked: " << ReadingsAsked(recorder, commandsBefore);
         frame->Timer()->stop();
-        // The reading on its way comes in before the rows are counted.
+        // The poll on its way, if any, comes back and its reading is in
+        // before the rows are counted.
+        ASSERT_TRUE(RunUntil([&] { return !frame->Polling(); }));
         RunUntil([&] { return shown.RowCount() >= ReadingsAsked(recorder, commandsBefore); });
         const int rows = shown.RowCount();
         const QString echo = frame->Logic().EchoFileName();

@@ -33,6 +33,8 @@ public:
     QPushButton *ExitButton() const { return clbut_; }
     QTimer *Timer() const { return timer1_; }
     TOnlineFrameLogic &Logic() { return *logic_; }
+    // A poll is on its way to the recorder or back.
+    bool Polling() const { return worker_.Busy(); }
 
     // One timer tick: the poll goes to the worker unless one still runs.
     void Tick();
