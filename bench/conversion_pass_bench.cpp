@@ -128,6 +128,27 @@ void SetUpRecorder(bool secondPass)
     Conversion().Formulas.DiveShift = 2;
 }
 
+// Reads the .DAD once and hands on each measurement's number and its three
+// two-byte counts, as both write floors take them.
+template <typename Each>
+void ForEachMeasurement(const QString &dad, Each each)
+{
+    TDadSource source;
+    source.Open(dad);
+    std::array<std::int32_t, 6> bytes{};
+    std::size_t n = 0;
+    std::int32_t measNr = 0;
+    std::int32_t value = 0;
+    while (source.Next(value) != TDadLine::End) {
+        bytes[n++] = value;
+        if (n < bytes.size())
+            continue;
+        n = 0;
+        each(++measNr, std::array<std::int32_t, 3>{bytes[0] + 256 * bytes[1], bytes[2] + 256 * bytes[3],
+                                                   bytes[4] + 256 * bytes[5]});
+    }
+}
+
 void BM_BareParseMaxDownload(benchmark::State &state)
 {
     const TBenchDownload &d = Download();
@@ -152,31 +173,20 @@ void BM_ParseAndWriteDatMaxDownload(benchmark::State &state)
     const TBenchDownload &d = Download();
     const TRowFormat format{'\t', '.'};
     for (auto _ : state) {
-        TDadSource source;
-        source.Open(d.dad);
         FileWriter dat;
         dat.open(d.dataFile);
         std::string row;
         std::string dateTime = "01.01.00\t00:00:00";
-        std::array<std::int32_t, 6> bytes{};
-        std::size_t n = 0;
-        std::int32_t measNr = 0;
-        std::int32_t value = 0;
-        while (source.Next(value) != TDadLine::End) {
-            bytes[n++] = value;
-            if (n < bytes.size())
-                continue;
-            n = 0;
-            ++measNr;
+        ForEachMeasurement(d.dad, [&](std::int32_t measNr, const std::array<std::int32_t, 3> &counts) {
             dateTime[16] = static_cast<char>('0' + measNr % 10);
             dateTime[15] = static_cast<char>('0' + measNr / 10 % 6);
-            const std::array<TRowValue, 3> values{TRowValue{(bytes[0] + 256 * bytes[1]) * 0.01L, 3, true},
-                                                  TRowValue{(bytes[2] + 256 * bytes[3]) * 0.01L, 2, true},
-                                                  TRowValue{(bytes[4] + 256 * bytes[5]) * 0.01L, 0, true}};
+            const std::array<TRowValue, 3> values{TRowValue{counts[0] * 0.01L, 3, true},
+                                                  TRowValue{counts[1] * 0.01L, 2, true},
+                                                  TRowValue{counts[2] * 0.01L, 0, true}};
             row.clear();
             AppendDatRow(row, format, measNr, dateTime, values);
             dat.appendLine(row);
-        }
+        });
         if (!dat.commit())
             state.SkipWithError("the .DAT could not be written");
     }
@@ -241,20 +251,8 @@ void BM_ConversionFloorMaxDownload(benchmark::State &state)
             writers.push_back(std::make_unique<FileWriter>());
             writers.back()->open(dir.filePath(QStringLiteral("floor%1.txt").arg(f)));
         }
-        TDadSource source;
-        source.Open(d.dad);
-        std::array<std::int32_t, 6> bytes{};
-        std::size_t n = 0;
-        std::int32_t measNr = 0;
-        std::int32_t value = 0;
-        while (source.Next(value) != TDadLine::End) {
-            bytes[n++] = value;
-            if (n < bytes.size())
-                continue;
-            n = 0;
-            ++measNr;
-            const std::array<double, 3> values{(bytes[0] + 256 * bytes[1]) * 0.01, (bytes[2] + 256 * bytes[3]) * 0.01,
-                                               (bytes[4] + 256 * bytes[5]) * 0.01};
+        ForEachMeasurement(d.dad, [&](std::int32_t measNr, const std::array<std::int32_t, 3> &counts) {
+            const std::array<double, 3> values{counts[0] * 0.01, counts[1] * 0.01, counts[2] * 0.01};
             for (std::size_t f = 0; f < files; ++f) {
                 const std::size_t length = rowBytes[f];
                 if (length == 0)
@@ -273,7 +271,7 @@ void BM_ConversionFloorMaxDownload(benchmark::State &state)
                 }
                 writers[f]->rowEnd(start + length);
             }
-        }
+        });
         for (std::size_t f = 0; f < files; ++f)
             writers[f]->append(std::string(restBytes[f], ' '));
         const auto commitStart = std::chrono::steady_clock::now();

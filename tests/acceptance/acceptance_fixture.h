@@ -56,7 +56,6 @@ namespace pelagon::test {
 // The serial number every road's software recorder carries.
 inline constexpr int Serial = 57;
 
-// Lines of a text file, -1 when it cannot be read.
 // Types a start time and a 7-minute interval into the "Set New Measurement
 // Sequence" dialog; false, with nothing typed, when a field is missing.
 inline bool TypeSequenceStart(QWidget &dialog, const QDateTime &start)
@@ -75,10 +74,22 @@ inline bool TypeSequenceStart(QWidget &dialog, const QDateTime &start)
     return true;
 }
 
+// Lines of a text file, -1 when it cannot be read.
 inline int LineCount(const QString &path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? static_cast<int>(file.readAll().count('\n')) : -1;
+}
+
+// The answers of a user who retrieves what the recorder offers and, when
+// there is nothing to retrieve, goes on.
+inline int RetrieveWhenOffered(const QString &text)
+{
+    if (text.contains(QStringLiteral("Do you wish to retrieve it now?")))
+        return IDYES;
+    if (text.contains(QStringLiteral("There are no measurements to retrieve")))
+        return IDNO;
+    return IDOK;
 }
 
 // The real chart windows, with the row count of each table they were

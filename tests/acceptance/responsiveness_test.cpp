@@ -115,13 +115,7 @@ protected:
         ASSERT_EQ(Link().CommandTout, StallCommandTimeoutMs);
         Core().AutoDataRetrieve = 1;
         Core().ViewDatAfterConversion = false;
-        answerBox = [](const QString &text) {
-            if (text.contains(QStringLiteral("Do you wish to retrieve it now?")))
-                return IDYES;
-            if (text.contains(QStringLiteral("There are no measurements to retrieve")))
-                return IDNO;
-            return IDOK;
-        };
+        answerBox = RetrieveWhenOffered;
     }
 
     static void Inject(sim::TRecorderSim &recorder, const char *text)

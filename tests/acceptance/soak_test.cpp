@@ -872,13 +872,7 @@ void SoakTest::RunPlan(TRunPlan &plan)
     ASSERT_FALSE(line->Path().isEmpty());
     plan_ = &plan;
     productionMode = plan.Road == TRoad::ProductionTest;
-    answerBox = [](const QString &text) {
-        if (text.contains(QStringLiteral("Do you wish to retrieve it now?")))
-            return IDYES;
-        if (text.contains(QStringLiteral("There are no measurements to retrieve")))
-            return IDNO;
-        return IDOK;
-    };
+    answerBox = RetrieveWhenOffered;
     // The radio recorders start in a group: a new one, named by the user.
     AtWindow(QStringLiteral("New Group"), [](QWidget &dialog) {
         if (auto *name = dialog.findChild<QLineEdit *>(QStringLiteral("GroupNameTxt")))

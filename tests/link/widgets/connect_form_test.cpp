@@ -8,6 +8,7 @@
 #include "core/state/core_state.h"
 #include "core/state/link_state.h"
 #include "core/test_application.h"
+#include "link_window_fixture.h"
 #include "link/connect/connect_sequence.h"
 #include "link/device/link_object.h"
 #include "recorder-sim/pty_server.h"
@@ -28,33 +29,7 @@
 namespace pelagon {
 namespace {
 
-class ConnectFormTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        ResetCoreState();
-        ResetLinkState();
-        ResetConnectState();
-        InstallRecordingMainWindow();
-        InstallRecordingSequenceServices();
-        InstallComForm(std::make_unique<TForm2>(TForm2::TParts{{}, {}, {}, std::make_shared<TVirtualClock>()}));
-        previousSink_ = SetMessageSink([](const QString &, const QString &, int) { return IDOK; });
-    }
-    void TearDown() override
-    {
-        CloseRecorderPort();
-        InstallComForm(nullptr);
-        SetMessageSink(previousSink_);
-        ResetCoreState();
-        ResetLinkState();
-        ResetConnectState();
-    }
-
-    test::ScopedApplication<QApplication> app;
-
-private:
-    TMessageSink previousSink_;
-};
+using ConnectFormTest = LinkWindowTest;
 
 TEST_F(ConnectFormTest, TheWindowShowsWhatTheWorkerPostsAndCancelStopsTheLink)
 {

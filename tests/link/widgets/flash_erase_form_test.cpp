@@ -9,6 +9,7 @@
 #include "core/state/core_state.h"
 #include "core/state/link_state.h"
 #include "core/test_application.h"
+#include "link_window_fixture.h"
 #include "link/device/link_object.h"
 #include "recorder-sim/pty_server.h"
 #include "recorder-sim/recorder_sim.h"
@@ -26,31 +27,7 @@
 namespace pelagon {
 namespace {
 
-class FlashEraseFormTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        ResetCoreState();
-        ResetLinkState();
-        InstallRecordingMainWindow();
-        InstallRecordingSequenceServices();
-        InstallComForm(std::make_unique<TForm2>(TForm2::TParts{{}, {}, {}, std::make_shared<TVirtualClock>()}));
-        previousSink_ = SetMessageSink([](const QString &, const QString &, int) { return IDOK; });
-    }
-    void TearDown() override
-    {
-        CloseRecorderPort();
-        InstallComForm(nullptr);
-        SetMessageSink(previousSink_);
-        ResetCoreState();
-        ResetLinkState();
-    }
-
-    test::ScopedApplication<QApplication> app;
-
-private:
-    TMessageSink previousSink_;
-};
+using FlashEraseFormTest = LinkWindowTest;
 
 TEST_F(FlashEraseFormTest, CloseIsOnlyOfferedWhenTheEraseHasFailed)
 {
