@@ -90,20 +90,43 @@ private:
     {
         Replace(step + QStringLiteral("..") + tabs + (ok ? QStringLiteral("OK") : QStringLiteral("Fault")));
     }
-    std::uint8_t Failure(int code)
+    // A failed step: its report, and the line closed where the failure
+    // leaves the recorder unreachable.
+    TStep Failure(int code)
     {
         WriteSnmsErrorReport(code);
         FailureEnding();
-        return 0;
+        return TStep::Stop;
     }
-    std::uint8_t Stop(int code)
+    TStep Stop(int code)
     {
         WriteSnmsErrorReport(code);
-        return 0;
+        return TStep::Stop;
     }
     void FailureEnding();
+    // The type the start began with: every step works for that one.
+    TLoggerType Type() const { return type_; }
 
-    bool ReadId();
+    TStep BeginAttempt();
+    TStep ReadIdentity();
+    TStep CheckIdentity();
+    TStep TestClock();
+    TStep EraseFlash();
+    TStep PrepareSettings();
+    TStep ProgramTransceiver();
+    TStep PlaceGpsPosition();
+    TStep AwaitStartTime();
+    TStep PutBatteryLeft();
+    TStep PlanGroupSchedule();
+    TStep SealSettings();
+    TStep SendSettings();
+    TStep TrimClock();
+    TStep SetClock();
+    TStep VerifySettings();
+    TStep ClearMemory();
+    TStep StartSequence();
+    TStep LeaveRecorder();
+
     TStep SynchronisedWait();
     TStep GroupSchedule();
     void CommitGroupSchedule();
@@ -114,12 +137,9 @@ private:
     ISnmsView &view_;
     TClockNow now_;
     TGroupPlan group_;
+    TLoggerType type_ = ltHalvane;
+    TDateTime settingsSent_;
 };
-
-bool TSnmsRun::ReadId()
-{
-    return ReadRecorderIdBytes(Core().CurrentLogger.GetLoggerType());
-}
 
 void TSnmsRun::FailureEnding()
 {
@@ -324,52 +344,76 @@ void TSnmsRun::SaveFiles()
 
 std::uint8_t TSnmsRun::Run()
 {
-    CoreState &core = Core();
-    SequenceState &seq = Sequences();
-    const TCurrentLogger &logger = core.CurrentLogger;
-    const TLoggerType type = logger.GetLoggerType();
-    const TRec &row = RecorderTypes[type];
+    // Each step either hands on to the next or has already said why it
+    // stopped, and written the report of the failed start where one is due.
+    constexpr TStep (TSnmsRun::*steps[])() = {
+        &TSnmsRun::BeginAttempt,      &TSnmsRun::ReadIdentity,    &TSnmsRun::CheckIdentity,
+        &TSnmsRun::TestClock,         &TSnmsRun::EraseFlash,      &TSnmsRun::PrepareSettings,
+        &TSnmsRun::ProgramTransceiver, &TSnmsRun::PlaceGpsPosition, &TSnmsRun::AwaitStartTime,
+        &TSnmsRun::PutBatteryLeft,    &TSnmsRun::PlanGroupSchedule, &TSnmsRun::SealSettings,
+        &TSnmsRun::SendSettings,      &TSnmsRun::TrimClock,       &TSnmsRun::SetClock,
+        &TSnmsRun::VerifySettings,    &TSnmsRun::ClearMemory,     &TSnmsRun::StartSequence,
+        &TSnmsRun::LeaveRecorder};
+    for (const auto step : steps)
+        if ((this->*step)() != TStep::Go)
+            return 0;
+    return 1;
+}
 
-    // 1. A fresh attempt: its number and files are known before anything can
-    // fail, so no failure report lands on the files of an earlier sequence.
+// A fresh attempt: its number and files are known before anything can fail,
+// so no failure report lands on the files of an earlier sequence.
+TStep TSnmsRun::BeginAttempt()
+{
+    SequenceState &seq = Sequences();
+    type_ = Core().CurrentLogger.GetLoggerType();
     Link().TestFailedFlag = false;
     seq.SnmsStartTimeError = false;
     ComForm().Delay().ResetEvent();
-    if (type == ltHalvane) {
+    if (Type() == ltHalvane) {
         Box(QStringLiteral("This recorder type has no model data:\ra new measurement sequence cannot be started"),
             QStringLiteral("Start New Measurement Sequence"));
-        return 0;
+        return TStep::Stop;
     }
-    const std::int32_t current = logger.SeqNumber;
+    const std::int32_t current = Core().CurrentLogger.SeqNumber;
     seq.NewSequenceNumber = static_cast<std::uint16_t>((current >= 0 && current < 65535 ? current : 0) + 1);
     seq.SequenceFileBase = MakeSequenceFileBase(seq.NewSequenceNumber);
+    return TStep::Go;
+}
 
-    // 2. The recorder's identity.
-    QString step = QStringLiteral("Retrieving recorder ID");
+TStep TSnmsRun::ReadIdentity()
+{
+    const QString step = QStringLiteral("Retrieving recorder ID");
     Add(step);
-    if (!ReadId()) {
+    if (!ReadRecorderIdBytes(Type())) {
         Done(step, false);
         return Failure(SnmsIdReadFailed);
     }
     Done(step, true);
+    return TStep::Go;
+}
 
-    // 3.
-    step = QStringLiteral("Testing recorder ID");
+// The recorder on the line must be the one the settings were made for.
+TStep TSnmsRun::CheckIdentity()
+{
+    const QString step = QStringLiteral("Testing recorder ID");
     Add(step);
     if (!TestRecorderId()) {
         Done(step, false, QStringLiteral("\t\t"));
         view_.SetStatusText(QString(), LinkPanel);
         Box(QStringLiteral("The ID does not match"), QStringLiteral("Recorder ID Error"));
         WriteSnmsErrorReport(SnmsIdMismatch);
-        if (CableTypes[type])
+        if (CableTypes[Type()])
             CloseRecorderPort();
         else
             DisconnectKeepPower();
-        return 0;
+        return TStep::Stop;
     }
     Done(step, true, QStringLiteral("\t\t"));
+    return TStep::Go;
+}
 
-    // 5. The recorder clock.
+TStep TSnmsRun::TestClock()
+{
     const int clock = TestRecorderClock([this](const QString &text) { Add(text); },
                                         [this](const QString &text) { Replace(text); });
     if (clock == 0) {
@@ -380,19 +424,26 @@ std::uint8_t TSnmsRun::Run()
     }
     if (clock == 1)
         return Failure(SnmsClockTestLinkFailed);
+    return TStep::Go;
+}
 
-    // 6. Flash memory.
-    if (FlashEraseTypes[type]) {
-        const std::uint8_t erased = EraseFlashBeforeStart(view_);
-        if (erased == 0)
-            return 0;
-        if (erased == 1) {
-            FailureEnding();
-            return 0;
-        }
+TStep TSnmsRun::EraseFlash()
+{
+    if (!FlashEraseTypes[Type()])
+        return TStep::Go;
+    const std::uint8_t erased = EraseFlashBeforeStart(view_);
+    if (erased == 0)
+        return TStep::Stop;
+    if (erased == 1) {
+        FailureEnding();
+        return TStep::Stop;
     }
+    return TStep::Go;
+}
 
-    // 7. The new settings, on the recorder's own image.
+// The new settings, built on the recorder's own image.
+TStep TSnmsRun::PrepareSettings()
+{
     try {
         CopyRecorderImageToNewImage();
         ClearRunStatusRegisters();
@@ -401,44 +452,66 @@ std::uint8_t TSnmsRun::Run()
         Box(error.Message(), QStringLiteral("Start New Measurement Sequence"));
         return Stop(SnmsSettingsWriteFailed);
     }
+    return TStep::Go;
+}
 
-    // 8. The transceiver program of the satellite recorder, its header into
-    // the image.
-    if (type == PTQuorvanNr && seq.QuorvanSettings.RunMode == 0 && WriteTransceiverProgramStep() != TStep::Go)
-        return 0;
+// The satellite recorder's transceiver program, its header into the image.
+TStep TSnmsRun::ProgramTransceiver()
+{
+    if (Type() == PTQuorvanNr && Sequences().QuorvanSettings.RunMode == 0)
+        return WriteTransceiverProgramStep();
+    return TStep::Go;
+}
 
-    // 9.
-    if (type == TesselGPSNr)
+TStep TSnmsRun::PlaceGpsPosition()
+{
+    if (Type() == TesselGPSNr)
         PutGpsPositionIntoImage();
+    return TStep::Go;
+}
 
-    // 10. The start time.
-    if (UsesStartSynchronization()) {
-        if (SynchronisedWait() != TStep::Go)
-            return 0;
-    } else if (ValidateSnmsStartTime(true, now_) == 0) {
+TStep TSnmsRun::AwaitStartTime()
+{
+    if (UsesStartSynchronization())
+        return SynchronisedWait();
+    if (ValidateSnmsStartTime(true, now_) == 0) {
         WriteSnmsErrorReport(SnmsStartTimeInvalid);
-        return 0;
+        return TStep::Stop;
     }
+    return TStep::Go;
+}
 
-    // 11. The battery left, unless the estimate does not know the type.
+// The battery left, unless the estimate does not know the type.
+TStep TSnmsRun::PutBatteryLeft()
+{
+    CoreState &core = Core();
     SequenceServices().CalcBatteryAndMemoryUsage(1);
-    if (!BatteryUnmodelledTypes[type]) {
+    if (!BatteryUnmodelledTypes[Type()]) {
         core.NewSettingsImage[16] = core.BatteryCalcResult.BatteryFractionLow;
         core.NewSettingsImage[17] = core.BatteryCalcResult.BatteryFractionHigh;
     }
+    return TStep::Go;
+}
 
-    // 12. The radio group's schedule.
-    if (RFTypes[type] && GroupSchedule() != TStep::Go)
-        return 0;
+TStep TSnmsRun::PlanGroupSchedule()
+{
+    return RFTypes[Type()] ? GroupSchedule() : TStep::Go;
+}
 
-    // 13.
-    const std::uint16_t crc = CalcRegisterImageCRC(core.NewSettingsImage, type);
-    PutWordLE(core.NewSettingsImage, crc, row.CRCPosition);
+// The checksum closes the image: nothing may change it after this.
+TStep TSnmsRun::SealSettings()
+{
+    CoreState &core = Core();
+    const std::uint16_t crc = CalcRegisterImageCRC(core.NewSettingsImage, Type());
+    PutWordLE(core.NewSettingsImage, crc, RecorderTypes[Type()].CRCPosition);
     Add(QStringLiteral("The CRC number is = \t") + QString::number(crc));
+    return TStep::Go;
+}
 
-    // 14. The settings.
-    const TDateTime settingsSent = now_();
-    step = QStringLiteral("New settings to recorder");
+TStep TSnmsRun::SendSettings()
+{
+    settingsSent_ = now_();
+    const QString step = QStringLiteral("New settings to recorder");
     Add(step);
     bool sent = false;
     {
@@ -468,74 +541,91 @@ std::uint8_t TSnmsRun::Run()
         return Failure(SnmsSettingsWriteFailed);
     }
     Done(step, true);
+    return TStep::Go;
+}
 
-    // 15. The clock trim.
-    if (TrimTypes[type] && logger.FirmwareVersion >= 1) {
-        step = QStringLiteral("Trim settings to CLK");
-        Add(step);
-        Link().ReceiveBuffer[1] = core.NewSettingsImage[TrimRegister];
-        if (!SendCommandWriteEchoed(TrimCommand, 1, 1, true)) {
-            Done(step, false);
-            return Failure(SnmsClockWriteFailed);
-        }
-        Done(step, true);
+TStep TSnmsRun::TrimClock()
+{
+    if (!TrimTypes[Type()] || Core().CurrentLogger.FirmwareVersion < 1)
+        return TStep::Go;
+    const QString step = QStringLiteral("Trim settings to CLK");
+    Add(step);
+    Link().ReceiveBuffer[1] = Core().NewSettingsImage[TrimRegister];
+    if (!SendCommandWriteEchoed(TrimCommand, 1, 1, true)) {
+        Done(step, false);
+        return Failure(SnmsClockWriteFailed);
     }
+    Done(step, true);
+    return TStep::Go;
+}
 
-    // 16. The PC clock.
+// The recorder's clock set from the PC's.
+TStep TSnmsRun::SetClock()
+{
     PutPcClockIntoLinkBuffer(now_());
-    step = QStringLiteral("PC-clock settings to recorder");
+    const QString step = QStringLiteral("PC-clock settings to recorder");
     Add(step);
     if (!SendCommandWriteEchoed(ClockCommand, 6, 1, !OldOrvi())) {
         Done(step, false);
         return Failure(SnmsClockWriteFailed);
     }
     Done(step, true);
+    return TStep::Go;
+}
 
-    // 17. What the recorder now holds.
-    if (Link().RidComparisonTest) {
-        Add(QStringLiteral("Testing recorder settings:"));
-        step = QStringLiteral("  Retrieving RID");
-        Add(step);
-        const std::size_t length = logger.GetRIDLength();
-        const bool read =
-            OldOrvi() ? SendCommandReadData(ReadRidCommand, length) : SendCommandAckReadData(ReadRidCommand, length);
-        if (!read) {
-            Done(step, false, QStringLiteral("\t\t"));
-            return Failure(SnmsReadBackFailed);
-        }
-        Done(step, true, QStringLiteral("\t\t"));
-        CopyLinkBufferToRecorderImage();
-        step = QStringLiteral("  Making a comparison test");
-        Add(step);
-        if (!CompareNewWithRecorderImage()) {
-            Link().TestFailedFlag = true;
-            Done(step, false);
-            Box(QStringLiteral("The comparison test failed!\rRegister nr: ") +
-                    QString::number(seq.CompareMismatchRegister) + QStringLiteral("  \r") + RetryStartText,
-                QStringLiteral("Comparison Error"));
-            return Stop(SnmsComparisonFailed);
-        }
-        Done(step, true);
+// What the recorder now holds, read back and compared with what was sent.
+TStep TSnmsRun::VerifySettings()
+{
+    if (!Link().RidComparisonTest)
+        return TStep::Go;
+    Add(QStringLiteral("Testing recorder settings:"));
+    QString step = QStringLiteral("  Retrieving RID");
+    Add(step);
+    const std::size_t length = Core().CurrentLogger.GetRIDLength();
+    const bool read =
+        OldOrvi() ? SendCommandReadData(ReadRidCommand, length) : SendCommandAckReadData(ReadRidCommand, length);
+    if (!read) {
+        Done(step, false, QStringLiteral("\t\t"));
+        return Failure(SnmsReadBackFailed);
     }
+    Done(step, true, QStringLiteral("\t\t"));
+    CopyLinkBufferToRecorderImage();
+    step = QStringLiteral("  Making a comparison test");
+    Add(step);
+    if (!CompareNewWithRecorderImage()) {
+        Link().TestFailedFlag = true;
+        Done(step, false);
+        Box(QStringLiteral("The comparison test failed!\rRegister nr: ") +
+                QString::number(Sequences().CompareMismatchRegister) + QStringLiteral("  \r") + RetryStartText,
+            QStringLiteral("Comparison Error"));
+        return Stop(SnmsComparisonFailed);
+    }
+    Done(step, true);
+    return TStep::Go;
+}
 
-    // 18.
-    step = QStringLiteral("Clearing RAM in recorder");
+TStep TSnmsRun::ClearMemory()
+{
+    const QString step = QStringLiteral("Clearing RAM in recorder");
     Add(step);
     if (!(OldOrvi() ? SendCommandGetStatus(ClearMemoryCommand) : SendCommandAcknowledged(ClearMemoryCommand))) {
         Done(step, false);
         return Failure(SnmsClearMemoryFailed);
     }
     Done(step, true);
+    return TStep::Go;
+}
 
-    // 19, 20. The start, and how long it took from the settings on.
-    step = QStringLiteral("Initiating new meas. seq.");
+// The start, how long it took from the settings on, and the files that
+// record it once the recorder has taken it.
+TStep TSnmsRun::StartSequence()
+{
+    const QString step = QStringLiteral("Initiating new meas. seq.");
     Add(step);
     QString loaderFileError;
     const bool initiated = Initiate(loaderFileError);
     const TDateTime initiatedTime = now_();
-    UpdateSnmsDuration(std::fabs(static_cast<long double>(initiatedTime.value) - settingsSent.value) * MsPerDayL);
-
-    // 21.
+    UpdateSnmsDuration(std::fabs(static_cast<long double>(initiatedTime.value) - settingsSent_.value) * MsPerDayL);
     if (!initiated) {
         Replace(step + QStringLiteral("..\tFault"));
         if (!loaderFileError.isEmpty())
@@ -544,17 +634,20 @@ std::uint8_t TSnmsRun::Run()
             QStringLiteral("Initiation Error"));
         return Stop(SnmsInitiationFailed);
     }
-
-    // 22.
-    const bool boxType = TesselLineTypes[type];
-    if (boxType && !(type == TesselBirdNr && logger.FirmwareVersion < 6))
+    const TLoggerType type = Type();
+    if (TesselLineTypes[type] && !(type == TesselBirdNr && Core().CurrentLogger.FirmwareVersion < 6))
         SwitchRecorderPowerOff();
     Replace(step + QStringLiteral("..\tOK"));
     CommitGroupSchedule();
     SaveFiles();
+    return TStep::Go;
+}
 
-    // 23.
-    if (boxType) {
+// The user is told to take the recorder off the line, which is then left
+// with the recorder powered and measuring.
+TStep TSnmsRun::LeaveRecorder()
+{
+    if (TesselLineTypes[Type()]) {
         ComForm().Delay().Wait(1000);
         Box(QStringLiteral("The recorder is now in measurement mode\rPlease remove the recorder from the communication "
                            "box\rbefore pressing OK"),
@@ -564,12 +657,11 @@ std::uint8_t TSnmsRun::Run()
                            "pressing OK"),
             QStringLiteral("Start New Measurement Sequence"), MB_ICONWARNING);
     }
-
-    // 24.
     DisconnectKeepPower();
     AppendSnmsLog(0);
-    EventLog::Add(QStringLiteral("Recorder (") + logger.RecorderID + QStringLiteral(") disconnected in measurement mode"));
-    return 1;
+    EventLog::Add(QStringLiteral("Recorder (") + Core().CurrentLogger.RecorderID +
+                  QStringLiteral(") disconnected in measurement mode"));
+    return TStep::Go;
 }
 
 } // namespace
