@@ -137,6 +137,10 @@ bool HasTiPaineConstants()
 }
 
 enum class TRun { Connected, Failed, Restart };
+// A step's word: nothing to go on, or how the connect ends.
+using TNext = std::optional<TRun>;
+
+const QString ConfirmText = QStringLiteral("Confirming type & version");
 
 class ConnectSequence {
 public:
@@ -157,6 +161,17 @@ private:
         view_.SetStatusText(TesselLineTypes[CurrentType()] ? PoweredPanelText() : QString(), LinkPanel);
     }
 
+    TNext Begin();
+    TNext ReadIdentity();
+    TNext ConfirmType();
+    TNext ReadSettings();
+    TNext WriteListings();
+    TNext ReadRam();
+    TNext LoadSettings();
+    TNext ReadMemoryState();
+    TNext WriteReports();
+    TNext GoOnLine();
+
     bool Wake();
     bool TestEpType(bool &restart);
     bool ReadRid();
@@ -175,6 +190,10 @@ private:
     QString previousConnectionTime_;
     bool imageVerified_ = false;
     bool powerDown_ = false;
+    // The type the connect began with, and the firmware version as read.
+    TLoggerType type_ = ltHalvane;
+    std::uint8_t version_ = 0;
+    bool mddFound_ = false;
 };
 
 TRun ConnectSequence::Fail()
@@ -599,7 +618,21 @@ void ConnectSequence::StateMessages()
 
 TRun ConnectSequence::Run()
 {
-    CoreState &core = Core();
+    // Each step goes on to the next, or ends the connect with its outcome.
+    constexpr TNext (ConnectSequence::*steps[])() = {
+        &ConnectSequence::Begin,         &ConnectSequence::ReadIdentity,   &ConnectSequence::ConfirmType,
+        &ConnectSequence::ReadSettings,  &ConnectSequence::WriteListings,  &ConnectSequence::ReadRam,
+        &ConnectSequence::LoadSettings,  &ConnectSequence::ReadMemoryState, &ConnectSequence::WriteReports,
+        &ConnectSequence::GoOnLine};
+    for (const auto step : steps)
+        if (const TNext outcome = (this->*step)())
+            return *outcome;
+    return TRun::Connected;
+}
+
+// A fresh connect: nothing of the last one counts until this one has read it.
+TNext ConnectSequence::Begin()
+{
     LinkState &link = Link();
     TConnectState &state = ConnectState();
     previousConnectionTime_ = state.ConnectionTimeText;
@@ -611,39 +644,46 @@ TRun ConnectSequence::Run()
     view_.AddLine(QStringLiteral("Connecting to recorder"));
     ComForm().Delay().ResetEvent();
     view_.EnableCancel(true);
-
     if (!Wake())
         return Fail();
+    type_ = CurrentType();
+    return {};
+}
 
+// The EP-ID, and the type and firmware version the recorder confirms.
+TNext ConnectSequence::ReadIdentity()
+{
+    LinkState &link = Link();
     const QString idText = QStringLiteral("Retrieving recorder EP-ID");
     view_.AddLine(idText);
-    const TLoggerType type = CurrentType();
-    const bool idRead = ReadRecorderIdBytes(type);
+    const bool idRead = ReadRecorderIdBytes(type_);
     if (!Step(idText, idRead))
         return Fail();
     const TEpId id = DecodeEpId(std::span<const std::uint8_t, 4>(link.ReceiveBuffer.Range(1, 4).data(), 4));
     ApplyEpId(id);
-    std::uint8_t version = id.FirmwareVersion;
-
-    const QString confirmText = QStringLiteral("Confirming type & version");
-    if (!OldOrvi()) {
-        view_.AddLine(confirmText);
-        const std::uint8_t confirm = ClassicVostrelTypes[type] ? 0x1E : 0x04;
-        if (!SendCommandAckReadData(confirm, 2)) {
-            Step(confirmText, false);
-            return Fail();
-        }
-        version = link.ReceiveBuffer[2];
-        core.CurrentLogger.FirmwareVersion = version;
-        link.FirmwareVersionText = QString::number(version);
-        SetOldFirmwareFlags();
-        if (!EpIdTypeCodeMatches(type, link.ReceiveBuffer[1], version)) {
-            Step(confirmText, false);
-            ReportRecorderTypeError(link.ReceiveBuffer[1]);
-            return TRun::Failed;
-        }
+    version_ = id.FirmwareVersion;
+    if (OldOrvi())
+        return {};
+    view_.AddLine(ConfirmText);
+    const std::uint8_t confirm = ClassicVostrelTypes[type_] ? 0x1E : 0x04;
+    if (!SendCommandAckReadData(confirm, 2)) {
+        Step(ConfirmText, false);
+        return Fail();
     }
+    version_ = link.ReceiveBuffer[2];
+    Core().CurrentLogger.FirmwareVersion = version_;
+    link.FirmwareVersionText = QString::number(version_);
+    SetOldFirmwareFlags();
+    if (!EpIdTypeCodeMatches(type_, link.ReceiveBuffer[1], version_)) {
+        Step(ConfirmText, false);
+        ReportRecorderTypeError(link.ReceiveBuffer[1]);
+        return TRun::Failed;
+    }
+    return {};
+}
 
+TNext ConnectSequence::ConfirmType()
+{
     const QString typeText = QStringLiteral("Testing recorder EP-ID for type");
     view_.AddLine(typeText);
     bool restart = false;
@@ -658,65 +698,88 @@ TRun ConnectSequence::Run()
     Step(typeText, true);
     CheckFirmwareVersionKnown();
     if (!OldOrvi())
-        view_.AddLine(confirmText + OkEnd);
+        view_.AddLine(ConfirmText + OkEnd);
     if (OldOrvi()) {
-        version = 7;
-        core.CurrentLogger.FirmwareVersion = version;
+        version_ = 7;
+        Core().CurrentLogger.FirmwareVersion = version_;
     }
     SetOldFirmwareFlags();
     SetBmdBadFlagsFromVersion();
     SetVostrelOrviGenerationFlags();
+    return {};
+}
 
+// The recorder's settings image, checked and taken as the program's own.
+TNext ConnectSequence::ReadSettings()
+{
+    CoreState &core = Core();
     if (!ReadRid())
         return Fail();
     if (!CrcTest())
         return TRun::Failed;
-
     CopyReceiveBufferToRid();
     SequenceServices().LoadQuorvanLimitsFromImage(core.ReadBackImage);
     SetVariantFromSubType(core.RidImage);
-    NewVersionToEeprom(version);
-
+    NewVersionToEeprom(version_);
     SetRecorderNumberFromRid();
     CopyRidImageToListing();
     DecodeRidDates();
-
     RecorderFolder();
+    return {};
+}
 
+// The settings listing, compared with the one the last start left.
+TNext ConnectSequence::WriteListings()
+{
     const QString medText = QStringLiteral("Making the MED file");
     view_.AddLine(medText);
-    bool mddFound = false;
+    mddFound_ = false;
     if (Step(medText, WriteMedFile())) {
         const QString mdd = Link().MeasurementBaseName + QStringLiteral(".MDD");
-        mddFound = QFileInfo::exists(mdd);
-        if (mddFound) {
+        mddFound_ = QFileInfo::exists(mdd);
+        if (mddFound_) {
             if (!QFileInfo::exists(Link().MeasurementBaseName + QStringLiteral(".MDR")))
                 WriteMdrListing(mdd);
             WriteDmdComparison(Link().MeasurementBaseName + QStringLiteral(".MED"));
         }
     }
+    const TConnectState &state = ConnectState();
     RidDecoding().BackupImageLoaded = QFileInfo::exists(state.RbdPath) && MainWindow().LoadRbdFile(state.RbdPath);
+    return {};
+}
 
+TNext ConnectSequence::ReadRam()
+{
     const QString ramText = QStringLiteral("Retrieving RAM data");
     view_.AddLine(ramText);
-    const std::size_t ramLength = RecorderTypes[type].RAMLength;
-    if (!Step(ramText, ReadData(RamCommand, ramLength, HeartRateTypes[type] ? 1000 : 0)))
+    const std::size_t ramLength = RecorderTypes[type_].RAMLength;
+    if (!Step(ramText, ReadData(RamCommand, ramLength, HeartRateTypes[type_] ? 1000 : 0)))
         return Fail();
     const QString mrdText = QStringLiteral("Making the MRD file");
     view_.AddLine(mrdText);
     Step(mrdText, WriteMrdFile());
+    return {};
+}
 
-    if (HasTiPaineConstants() || type == VostrelLCnr)
+// Calibration and the user's settings for this recorder.
+TNext ConnectSequence::LoadSettings()
+{
+    if (HasTiPaineConstants() || type_ == VostrelLCnr)
         MainWindow().LoadSpecialCalibrationFromRid();
     else
         CheckRidCalibrationConstants();
     MainWindow().SetSpikeFilterDefaults();
-
     // A missing settings file reads as the defaults.
     MainWindow().LoadRecorderSettings();
-    if (QFileInfo::exists(core.CurrentLogger.GetIniFileName()))
+    if (QFileInfo::exists(Core().CurrentLogger.GetIniFileName()))
         MainWindow().LoadSeqReconNr();
+    return {};
+}
 
+// What the memory holds, the sequence, the battery left and the clock.
+TNext ConnectSequence::ReadMemoryState()
+{
+    CoreState &core = Core();
     SetMemoryVariantFlags(core.RidImage);
     if (!OrviEepromSizeKnown(core.RidImage))
         view_.AddLine(QStringLiteral("Testing eeprom size \tfault"));
@@ -730,11 +793,18 @@ TRun ConnectSequence::Run()
         core.RidImage[17] = 255;
     }
     CopyRidImageToMid();
-    SequenceServices().CalcBatteryAndMemoryUsage(powerDown_ || version >= IntervalFlagsVersion[type] ? 1 : 0);
+    SequenceServices().CalcBatteryAndMemoryUsage(powerDown_ || version_ >= IntervalFlagsVersion[type_] ? 1 : 0);
 
     DataFlags();
     ReadClock();
+    return {};
+}
 
+TNext ConnectSequence::WriteReports()
+{
+    CoreState &core = Core();
+    LinkState &link = Link();
+    TConnectState &state = ConnectState();
     const QString ridText = QStringLiteral("Making the RID file");
     view_.AddLine(ridText);
     Step(ridText, WriteRidFile());
@@ -750,7 +820,7 @@ TRun ConnectSequence::Run()
     facts.RecycleCount = core.RidImage[32];
     // A wrapped ring counts as full memory; where it writes is its position.
     facts.CurrentMeasurementPosition = link.RingPosition;
-    if (mddFound)
+    if (mddFound_)
         facts.MddMismatchCount = RegisterListings().MedMddMismatchCount;
     Step(ritText, WriteRitFile(false, facts));
     // Kind 3: the on-line recorder's MS-ONL.INI, which "Use On-Line" reads.
@@ -760,25 +830,31 @@ TRun ConnectSequence::Run()
     Step(rciText, WriteConnectCalibrationReport(state.RecorderBaseName + QStringLiteral(".RCI")));
     // The report decodes the ranges it prints, the angle ranges among them.
     CheckCalibrationRangeFlags();
+    return {};
+}
 
+TNext ConnectSequence::GoOnLine()
+{
+    CoreState &core = Core();
     view_.SetStatusText(QStringLiteral("Meas.seq.no: ") + QString::number(core.CurrentLogger.SeqNumber),
                         SequencePanel);
     view_.SetStatusText(QStringLiteral("On-line"), LinkPanel);
-    state.Connected = true;
+    ConnectState().Connected = true;
 
     StateMessages();
-    if (type == TesselGPSNr)
+    if (type_ == TesselGPSNr)
         LoadOptionBlockFromRid();
     UpdateSettings();
 
-    const bool closing = ((type == TesselHeartNr || type == TesselHeartRFnr) && version >= 8) ||
-                         (type == TesselHulmaNr && version >= 17) ||
-                         ((type == TesselHulmaRFNr || type == VostrelCTDnr) && version >= 7) ||
+    const TLoggerType type = type_;
+    const bool closing = ((type == TesselHeartNr || type == TesselHeartRFnr) && version_ >= 8) ||
+                         (type == TesselHulmaNr && version_ >= 17) ||
+                         ((type == TesselHulmaRFNr || type == VostrelCTDnr) && version_ >= 7) ||
                          type == TesselIrvaRFnr || type == VostrelTDNr;
     if (closing)
         SendCommandAcknowledged(VostrelCtdLayoutTypes[type] ? UsbClosingCommand : ClosingCommand);
     core.CurrentLogger.NotConnected = false;
-    return TRun::Connected;
+    return {};
 }
 
 } // namespace
