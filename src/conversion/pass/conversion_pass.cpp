@@ -894,19 +894,31 @@ bool CreateFamilyFiles(TConversionFiles &files, const QString &fileName, TLogger
     return CreateTiltFiles(files, fileName);
 }
 
-} // namespace
+// What a -T variant (no pressure) or a "-P" variant (no temperature) leaves out.
+struct TVariantChannels {
+    bool TVariant = false;
+    std::uint8_t Suffix = 0;
+    bool NoPressure = false;
+    bool NoTemperature = false;
+};
 
-bool ConvertDADRecords(const TConvertDataRequest &request, std::vector<std::uint16_t> &rawList, bool firstPass,
-                       TConversionFiles &files, TDataTables &tables, TConversionOORs &oors,
-                       IConversionProgress *progress)
+TVariantChannels VariantChannels()
 {
-    CoreState &core = Core();
-    ConversionState &conversion = Conversion();
-    const TLoggerType type = core.CurrentLogger.Model;
-    const std::uint8_t firmware = core.CurrentLogger.FirmwareVersion;
-    const bool reconversion = request.Reconversion;
+    const CoreState &core = Core();
+    TVariantChannels v;
+    v.TVariant = core.CurrentLogger.IsTVariant();
+    v.Suffix = core.ModelNameSuffixIndex;
+    v.NoPressure = v.TVariant && (v.Suffix == 1 || v.Suffix >= 3);
+    v.NoTemperature = v.TVariant && v.Suffix == 2;
+    return v;
+}
 
-    // Set-up.
+// The run's counters, limits, timing and calibration; false when the
+// calibration cannot be had (the message is shown).
+bool SetUpPass(const TConvertDataRequest &request, TLoggerType type, std::uint8_t firmware, TConversionOORs &oors)
+{
+    ConversionState &conversion = Conversion();
+    const bool reconversion = request.Reconversion;
     ResetChannelStatistics();
     conversion.Totals = {};
     for (TOOR *record : {&oors.Temperature, &oors.Pressure, &oors.InnerTemperature, &oors.Conductivity,
@@ -916,8 +928,8 @@ bool ConvertDADRecords(const TConvertDataRequest &request, std::vector<std::uint
     ChooseDvLimitSet(reconversion);
     DecodeIntervalOptions();
 
+    DecodeMidTiming();
     if (reconversion) {
-        DecodeMidTiming();
         // With the measurement's own intervals the run starts where the
         // reconversion settings say; a sequence of the user's starts at its start.
         const TReconversionSettings &recon = conversion.Recon;
@@ -925,8 +937,6 @@ bool ConvertDADRecords(const TConvertDataRequest &request, std::vector<std::uint
             SetStartFromDateTime(TDateTime(recon.ReconStartDate.value + recon.ReconStartTime.value));
         else
             SetStartFromSequenceSettings();
-    } else {
-        DecodeMidTiming();
     }
     DecodeMeasurementIntervals(reconversion);
     RestoreSequenceStart(reconversion);
@@ -936,16 +946,15 @@ bool ConvertDADRecords(const TConvertDataRequest &request, std::vector<std::uint
     if (!LoadPassCalibration(type, firmware))
         return false;
     BuildDataFileFormatSettings();
+    return true;
+}
 
-    // A -T variant measures no pressure, a "-P" variant no temperature.
-    const bool tVariant = core.CurrentLogger.IsTVariant();
-    const std::uint8_t suffix = core.ModelNameSuffixIndex;
-    const bool noPressure = tVariant && (suffix == 1 || suffix >= 3);
-    const bool noTemperature = tVariant && suffix == 2;
-    conversion.Formulas.PressureEstimationOn =
-        request.Switches.PressureLinearEstimationOn && PressureTypes[type] && !noPressure;
-
-    // Source.
+// The source (the download, or a wrapped ring laid out in time order) and
+// the result files with their headers; false (message shown) when one
+// cannot be made.
+bool OpenSourceAndFiles(const TConvertDataRequest &request, TConversionFiles &files, TLoggerType type,
+                        std::uint8_t firmware)
+{
     QString sourceKind = QStringLiteral("DAD");
     QString sourceName = request.SourceFileName;
     if (const std::optional<TWrappedRing> ring = WrappedRing(type)) {
@@ -968,36 +977,37 @@ bool ConvertDADRecords(const TConvertDataRequest &request, std::vector<std::uint
 
     if (!files.SetupDataFiles(request.FileName, sourceName))
         return false;
-    FileWriter *dat = files.File(QStringLiteral("DAT"));
-    FileWriter *dab = files.File(QStringLiteral("DAB"));
-    FileWriter *oor = files.File(QStringLiteral("OOR"));
     const QStringList datHeader = DatFileHeaderLines(DatHeaderOptions(request));
-    WriteHeaderLines(*dat, datHeader);
+    WriteHeaderLines(*files.File(QStringLiteral("DAT")), datHeader);
     SetChannelLabels(datHeader);
-    WriteHeaderLines(*dab, DabFileHeaderLines(files.HeartBurst));
-    {
-        const TOutOfRangeSettings &o = conversion.OutOfRange;
-        WriteHeaderLines(*oor,
-                         OorFileHeaderLines(ResultFileName(request.FileName, QStringLiteral("OOR")),
-                                            static_cast<TOorDetection>(std::min<std::uint8_t>(o.DvOorMethod, 3)),
-                                            static_cast<TOorCorrection>(std::min<std::uint8_t>(o.DvCorrectionMethod, 2)),
-                                            static_cast<TOorCorrection>(std::min<std::uint8_t>(o.UvCorrectionMethod, 2))));
-    }
-    if (!CreateFamilyFiles(files, request.FileName, type, firmware))
-        return false;
+    WriteHeaderLines(*files.File(QStringLiteral("DAB")), DabFileHeaderLines(files.HeartBurst));
+    const TOutOfRangeSettings &o = Conversion().OutOfRange;
+    WriteHeaderLines(*files.File(QStringLiteral("OOR")),
+                     OorFileHeaderLines(ResultFileName(request.FileName, QStringLiteral("OOR")),
+                                        static_cast<TOorDetection>(std::min<std::uint8_t>(o.DvOorMethod, 3)),
+                                        static_cast<TOorCorrection>(std::min<std::uint8_t>(o.DvCorrectionMethod, 2)),
+                                        static_cast<TOorCorrection>(std::min<std::uint8_t>(o.UvCorrectionMethod, 2))));
+    return CreateFamilyFiles(files, request.FileName, type, firmware);
+}
 
-    TPassContext ctx(request, files, oors, files.File(QStringLiteral("DAC")), type, firmware);
+// The pass's switches and outputs, and the routine for the recorder's kind.
+void PreparePass(TPassContext &ctx, const TConvertDataRequest &request, TConversionFiles &files,
+                 TDataTables &tables, std::vector<std::uint16_t> &rawList, bool firstPass,
+                 const TVariantChannels &variant)
+{
+    const TLoggerType type = ctx.type;
+    const std::uint8_t firmware = ctx.firmware;
     TRecordPass &pass = ctx.pass;
     pass.FirstPass = firstPass;
-    pass.Reconversion = reconversion;
+    pass.Reconversion = request.Reconversion;
     pass.RawList = &rawList;
-    pass.LinearEstimation = request.Switches.TemperatureLinearEstimationOn && !noTemperature;
+    pass.LinearEstimation = request.Switches.TemperatureLinearEstimationOn && !variant.NoTemperature;
     pass.TemperatureReference = request.Switches.TemperatureOffsetOn;
     pass.InnerTemperatureReference = request.Switches.InnerTemperatureOffsetOn;
     pass.PressureReference = request.Switches.PressureOffsetOn;
     pass.LightReference = request.Switches.LightOffsetOn;
     pass.ConductivityOffset = request.Switches.ConductivityOffsetOn;
-    pass.ConductivityDegree = type == TesselLogicCTDNr || (firmware > 8 && !core.OldImageCTD) ? 11 : 5;
+    pass.ConductivityDegree = type == TesselLogicCTDNr || (firmware > 8 && !Core().OldImageCTD) ? 11 : 5;
     // Out-of-range values early in a download are replaced by plausible
     // values until a good one has been seen.
     pass.TemperatureOOR.DV.LastGood = 1000;
@@ -1005,19 +1015,26 @@ bool ConvertDADRecords(const TConvertDataRequest &request, std::vector<std::uint
     pass.PressureOOR.DV.LastGood = 1000;
     pass.PressureOOR.UV.LastGood = 10.0L;
 
-    ctx.out.Dab = dab;
-    ctx.out.Dat = dat;
-    ctx.out.Oor = oor;
+    ctx.out.Dab = files.File(QStringLiteral("DAB"));
+    ctx.out.Dat = files.File(QStringLiteral("DAT"));
+    ctx.out.Oor = files.File(QStringLiteral("OOR"));
     ctx.out.Btd = files.File(QStringLiteral("BTD"));
     ctx.out.Bcd = files.File(QStringLiteral("BCD"));
     ctx.out.Tables = &tables;
     ctx.out.Format = CurrentRowFormat();
-    ctx.out.Window = CurrentConversionWindow(reconversion);
-    ctx.kind = ChooseConversionKind(type, firmware, suffix, tVariant);
+    ctx.out.Window = CurrentConversionWindow(request.Reconversion);
+    ctx.kind = ChooseConversionKind(type, firmware, variant.Suffix, variant.TVariant);
     if (IsTiltFamilyKind(ctx.kind))
         BeginTiltPass(ctx.tilt, files, request.FileName);
+}
 
-    const bool rangeLimited = reconversion && !conversion.ReconAllData;
+// Converts record after record until the data, the range asked for or a
+// failed record ends it.
+void WalkRecords(TPassContext &ctx, TConversionFiles &files, bool rangeLimited, IConversionProgress *progress)
+{
+    const TLoggerType type = ctx.type;
+    TRecordPass &pass = ctx.pass;
+    const ConversionState &conversion = Conversion();
     const bool skipBankCheck = type == VostrelLCnr;
     // The logic family's slot counter; the logic CTD's record routine steps
     // it as its cycle.
@@ -1059,24 +1076,27 @@ bool ConvertDADRecords(const TConvertDataRequest &request, std::vector<std::uint
         if (progress && pass.MeasNr >= ProgressStep && pass.MeasNr % ProgressStep == 0)
             progress->ShowMeasurementCount(pass.MeasNr);
     }
-    // The measurement in progress when the recorder was read.
-    if (!rangeLimited || pass.MeasNr < conversion.ReconLastNr)
-        AppendExtraMeasurement(ctx);
+}
 
-    const TMeasurementClock &clock = conversion.Clock;
-    TConversionTotals &totals = conversion.Totals;
+// The run's totals, its out-of-range records and summaries, and the
+// statistics closed.
+void FinishPass(TPassContext &ctx, TConversionFiles &files, TConversionOORs &oors)
+{
+    TRecordPass &pass = ctx.pass;
+    const TMeasurementClock &clock = Conversion().Clock;
+    TConversionTotals &totals = Conversion().Totals;
     totals.Measurements = pass.MeasNr;
     totals.Converted = ctx.out.Window.Inside;
     totals.UnreadableLines = files.Source().BadLines();
     if (pass.MeasNr > 0) {
         totals.LastMeasurement = ParseDateTimeText(clock.DateText, clock.TimeText.left(8),
-                                                   core.DataFilePrefs.DateOrderPref == 1);
+                                                   Core().DataFilePrefs.DateOrderPref == 1);
         totals.NextMeasurement = TDateTime(totals.LastMeasurement.value + static_cast<double>(clock.Interval) / SecsPerDay);
     }
     // The tilt routines keep their angles' out-of-range records themselves.
     if (IsTiltFamilyKind(ctx.kind))
         pass.AngleOOR = ctx.tilt.AngleOOR;
-    WriteOorSummary(ctx, *oor);
+    WriteOorSummary(ctx, *ctx.out.Oor);
 
     oors.Temperature = pass.TemperatureOOR;
     oors.Pressure = pass.PressureOOR;
@@ -1094,6 +1114,33 @@ bool ConvertDADRecords(const TConvertDataRequest &request, std::vector<std::uint
                             + pass.AngleOOR[1].UV.Detected + pass.AngleOOR[2].UV.Detected;
     FinishChannelStatistics();
     FinishTiltPass(ctx.tilt, files);
+}
+
+} // namespace
+
+bool ConvertDADRecords(const TConvertDataRequest &request, std::vector<std::uint16_t> &rawList, bool firstPass,
+                       TConversionFiles &files, TDataTables &tables, TConversionOORs &oors,
+                       IConversionProgress *progress)
+{
+    const CoreState &core = Core();
+    const TLoggerType type = core.CurrentLogger.Model;
+    const std::uint8_t firmware = core.CurrentLogger.FirmwareVersion;
+    if (!SetUpPass(request, type, firmware, oors))
+        return false;
+    const TVariantChannels variant = VariantChannels();
+    Conversion().Formulas.PressureEstimationOn =
+        request.Switches.PressureLinearEstimationOn && PressureTypes[type] && !variant.NoPressure;
+    if (!OpenSourceAndFiles(request, files, type, firmware))
+        return false;
+
+    TPassContext ctx(request, files, oors, files.File(QStringLiteral("DAC")), type, firmware);
+    PreparePass(ctx, request, files, tables, rawList, firstPass, variant);
+    const bool rangeLimited = request.Reconversion && !Conversion().ReconAllData;
+    WalkRecords(ctx, files, rangeLimited, progress);
+    // The measurement in progress when the recorder was read.
+    if (!rangeLimited || ctx.pass.MeasNr < Conversion().ReconLastNr)
+        AppendExtraMeasurement(ctx);
+    FinishPass(ctx, files, oors);
     return true;
 }
 
