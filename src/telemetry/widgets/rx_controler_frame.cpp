@@ -24,29 +24,13 @@ namespace {
 
 QPointer<TRxControlerFrame> TheFrame;
 
-QString MeasurementFile()
-{
-    return Link().MeasurementBaseName + QStringLiteral(".MID");
-}
-
-QPlainTextEdit *Memo(QWidget *parent, const QString &name)
-{
-    auto *memo = new QPlainTextEdit(parent);
-    memo->setObjectName(name);
-    memo->setReadOnly(true);
-    return memo;
-}
-
 } // namespace
 
 TRxControlerFrame::TRxControlerFrame(QMainWindow *mainWindow, QMenu *recorderMenu,
                                      std::unique_ptr<TRxControler> controler)
-    : QDockWidget(mainWindow), recorderMenu_(recorderMenu), controler_(std::move(controler))
+    : TAcousticControlerFrame(mainWindow, recorderMenu, QStringLiteral("RxControlerFrame")),
+      controler_(std::move(controler))
 {
-    setObjectName(QStringLiteral("RxControlerFrame"));
-    setWindowTitle(QStringLiteral("Test Controller"));
-    setFeatures(QDockWidget::DockWidgetMovable);
-    setAllowedAreas(Qt::LeftDockWidgetArea);
 
     auto *body = new QWidget(this);
     auto *layout = new QVBoxLayout(body);
@@ -75,7 +59,7 @@ TRxControlerFrame::TRxControlerFrame(QMainWindow *mainWindow, QMenu *recorderMen
     comboBox1_ = new QComboBox(statistics);
     comboBox1_->setObjectName(QStringLiteral("ComboBox1"));
     comboBox1_->addItems(TarnelPackageTypeNames());
-    memo2_ = Memo(statistics, QStringLiteral("Memo2"));
+    memo2_ = NamedMemo(statistics, QStringLiteral("Memo2"));
     form->addRow(QStringLiteral("ID"), idSpn_);
     form->addRow(QStringLiteral("Interval"), intervalSpn_);
     form->addRow(QStringLiteral("Type"), comboBox1_);
@@ -86,21 +70,10 @@ TRxControlerFrame::TRxControlerFrame(QMainWindow *mainWindow, QMenu *recorderMen
     connect(intervalSpn_, &QSpinBox::valueChanged, this, [this](int ms) { controler_->IntervalChanged(ms); });
     connect(comboBox1_, &QComboBox::currentIndexChanged, this, [this](int type) { controler_->TypeChanged(type); });
 
-    auto *active = new QGroupBox(QStringLiteral("Active"), body);
-    auto *activeLayout = new QVBoxLayout(active);
-    currentLbl_ = new QLabel(active);
-    currentLbl_->setObjectName(QStringLiteral("CurrentLbl"));
-    stop_ = new QPushButton(QStringLiteral("Stop"), active);
-    stop_->setEnabled(false);
-    connect(stop_, &QPushButton::clicked, this, [this] { controler_->Stop(); });
-    memo1_ = Memo(active, QStringLiteral("Memo1"));
-    activeLayout->addWidget(currentLbl_);
-    activeLayout->addWidget(stop_);
-    activeLayout->addWidget(memo1_);
-    layout->addWidget(active);
+    layout->addWidget(ActiveBox(body, [this] { controler_->Stop(); }));
     setWidget(body);
 
-    chart_ = std::make_unique<TAcousticChart>(QStringLiteral("Rx"), MeasurementFile());
+    chart_ = std::make_unique<TAcousticChart>(QStringLiteral("Rx"), AcousticMeasurementFile());
     controler_->Changed = [this] { ShowState(); };
     QPointer<TRxControlerFrame> self(this);
     const auto queue = [self](auto call) {
@@ -133,24 +106,12 @@ TRxControlerFrame::~TRxControlerFrame()
     controler_->ReadFailed = nullptr;
     controler_->ErrorRaised = nullptr;
     controler_.reset();
-    if (recorderMenu_)
-        recorderMenu_->setEnabled(true);
-}
-
-QPushButton *TRxControlerFrame::Button(const QString &caption) const
-{
-    for (QPushButton *b : findChildren<QPushButton *>())
-        if (b->text() == caption)
-            return b;
-    return nullptr;
 }
 
 void TRxControlerFrame::ShowState()
 {
-    memo1_->setPlainText(controler_->Memo().join(u'\n'));
+    ShowRunState(controler_->Memo(), controler_->Current(), controler_->StopEnabled());
     memo2_->setPlainText(controler_->StatisticsText());
-    currentLbl_->setText(controler_->Current());
-    stop_->setEnabled(controler_->StopEnabled());
 }
 
 void TRxControlerFrame::ConfigClicked()
@@ -163,24 +124,18 @@ void TRxControlerFrame::ConfigClicked()
 void TRxControlerFrame::CloseClicked()
 {
     controler_->Stop();
-    hide();
-    deleteLater();
+    Dismiss();
 }
 
 TRxControlerFrame *ShowRxControlerFrame(QMainWindow *mainWindow, QMenu *recorderMenu)
 {
-    if (!TheFrame) {
+    return ShowAcousticControlerFrame(TheFrame, mainWindow, recorderMenu, [&] {
         auto table = std::make_unique<TData>();
-        table->SetupForRecorder(Core().CurrentLogger, QStringLiteral("Rx"), MeasurementFile());
+        table->SetupForRecorder(Core().CurrentLogger, QStringLiteral("Rx"), AcousticMeasurementFile());
         auto controler = std::make_unique<TRxControler>(RecorderAcousticCommandLink(), RecorderRxWorkerLink(),
                                                         std::move(table), TelemetryWorkFolder());
-        TheFrame = new TRxControlerFrame(mainWindow, recorderMenu, std::move(controler));
-        mainWindow->addDockWidget(Qt::LeftDockWidgetArea, TheFrame);
-    }
-    if (recorderMenu)
-        recorderMenu->setEnabled(false);
-    TheFrame->show();
-    return TheFrame;
+        return new TRxControlerFrame(mainWindow, recorderMenu, std::move(controler));
+    });
 }
 
 void FreeRxControlerFrame()

@@ -1,19 +1,14 @@
 #pragma once
 
 #include "telemetry/acoustic/rx_controler.h"
-#include "telemetry/widgets/acoustic_chart.h"
-
-#include <QDockWidget>
-#include <QPointer>
+#include "telemetry/widgets/acoustic_controler_frame.h"
 
 #include <memory>
 
 class QComboBox;
-class QLabel;
 class QMainWindow;
 class QMenu;
 class QPlainTextEdit;
-class QPushButton;
 class QSpinBox;
 
 namespace pelagon {
@@ -22,7 +17,7 @@ namespace pelagon {
 // window: the start commands, Config, the statistics' ID, interval and
 // package type, the log and the statistics text. Packages come from the
 // worker as queued calls.
-class TRxControlerFrame final : public QDockWidget {
+class TRxControlerFrame final : public TAcousticControlerFrame {
     Q_OBJECT
 
 public:
@@ -30,7 +25,6 @@ public:
     ~TRxControlerFrame() override;
 
     TRxControler &Controler() { return *controler_; }
-    QPushButton *Button(const QString &caption) const;
 
     void ConfigClicked();
     void CloseClicked();
@@ -38,18 +32,15 @@ public:
 private:
     void ShowState();
 
-    QPointer<QMenu> recorderMenu_;
-    QPlainTextEdit *memo1_ = nullptr;
     QPlainTextEdit *memo2_ = nullptr;
-    QLabel *currentLbl_ = nullptr;
-    QPushButton *stop_ = nullptr;
     QSpinBox *idSpn_ = nullptr;
     QSpinBox *intervalSpn_ = nullptr;
     QComboBox *comboBox1_ = nullptr;
-    std::unique_ptr<TAcousticChart> chart_;
     std::unique_ptr<TRxControler> controler_;
 };
 
+// Opens the one receiver controller (or shows it again) and disables the
+// recorder menu until it closes.
 TRxControlerFrame *ShowRxControlerFrame(QMainWindow *mainWindow, QMenu *recorderMenu);
 void FreeRxControlerFrame();
 

@@ -27,21 +27,13 @@ namespace {
 
 QPointer<TTxControlerFrame> TheFrame;
 
-QString MeasurementFile()
-{
-    return Link().MeasurementBaseName + QStringLiteral(".MID");
-}
-
 } // namespace
 
 TTxControlerFrame::TTxControlerFrame(QMainWindow *mainWindow, QMenu *recorderMenu,
                                      std::unique_ptr<TTxControler> controler)
-    : QDockWidget(mainWindow), recorderMenu_(recorderMenu), controler_(std::move(controler))
+    : TAcousticControlerFrame(mainWindow, recorderMenu, QStringLiteral("TxControlerFrame")),
+      controler_(std::move(controler))
 {
-    setObjectName(QStringLiteral("TxControlerFrame"));
-    setWindowTitle(QStringLiteral("Test Controller"));
-    setFeatures(QDockWidget::DockWidgetMovable);
-    setAllowedAreas(Qt::LeftDockWidgetArea);
 
     auto *body = new QWidget(this);
     auto *layout = new QVBoxLayout(body);
@@ -78,23 +70,10 @@ TTxControlerFrame::TTxControlerFrame(QMainWindow *mainWindow, QMenu *recorderMen
     grid->addWidget(spinEdit1_, at / 2 + 1, 1);
     layout->addWidget(commands);
 
-    auto *active = new QGroupBox(QStringLiteral("Active"), body);
-    auto *activeLayout = new QVBoxLayout(active);
-    currentLbl_ = new QLabel(active);
-    currentLbl_->setObjectName(QStringLiteral("CurrentLbl"));
-    stop_ = new QPushButton(QStringLiteral("Stop"), active);
-    stop_->setEnabled(false);
-    connect(stop_, &QPushButton::clicked, this, [this] { controler_->Stop(); });
-    memo1_ = new QPlainTextEdit(active);
-    memo1_->setObjectName(QStringLiteral("Memo1"));
-    memo1_->setReadOnly(true);
-    activeLayout->addWidget(currentLbl_);
-    activeLayout->addWidget(stop_);
-    activeLayout->addWidget(memo1_);
-    layout->addWidget(active);
+    layout->addWidget(ActiveBox(body, [this] { controler_->Stop(); }));
     setWidget(body);
 
-    chart_ = std::make_unique<TAcousticChart>(QStringLiteral("Tx"), MeasurementFile());
+    chart_ = std::make_unique<TAcousticChart>(QStringLiteral("Tx"), AcousticMeasurementFile());
     controler_->Changed = [this] { ShowState(); };
     QPointer<TTxControlerFrame> self(this);
     controler_->PollReceived = [self](const TTxPoll &poll) {
@@ -115,23 +94,11 @@ TTxControlerFrame::~TTxControlerFrame()
 {
     controler_->PollReceived = nullptr;
     controler_.reset();
-    if (recorderMenu_)
-        recorderMenu_->setEnabled(true);
-}
-
-QPushButton *TTxControlerFrame::Button(const QString &caption) const
-{
-    for (QPushButton *button : findChildren<QPushButton *>())
-        if (button->text() == caption)
-            return button;
-    return nullptr;
 }
 
 void TTxControlerFrame::ShowState()
 {
-    memo1_->setPlainText(controler_->Memo().join(u'\n'));
-    currentLbl_->setText(controler_->Current());
-    stop_->setEnabled(controler_->StopEnabled());
+    ShowRunState(controler_->Memo(), controler_->Current(), controler_->StopEnabled());
 }
 
 void TTxControlerFrame::ConfigClicked()
@@ -155,24 +122,18 @@ void TTxControlerFrame::TransmitMesClicked()
 void TTxControlerFrame::CloseClicked()
 {
     controler_->Stop();
-    hide();
-    deleteLater();
+    Dismiss();
 }
 
 TTxControlerFrame *ShowTxControlerFrame(QMainWindow *mainWindow, QMenu *recorderMenu)
 {
-    if (!TheFrame) {
+    return ShowAcousticControlerFrame(TheFrame, mainWindow, recorderMenu, [&] {
         auto table = std::make_unique<TData>();
-        table->SetupForRecorder(Core().CurrentLogger, QStringLiteral("Tx"), MeasurementFile());
+        table->SetupForRecorder(Core().CurrentLogger, QStringLiteral("Tx"), AcousticMeasurementFile());
         auto controler = std::make_unique<TTxControler>(RecorderAcousticCommandLink(), RecorderTxWorkerLink(),
                                                         std::move(table), TelemetryWorkFolder());
-        TheFrame = new TTxControlerFrame(mainWindow, recorderMenu, std::move(controler));
-        mainWindow->addDockWidget(Qt::LeftDockWidgetArea, TheFrame);
-    }
-    if (recorderMenu)
-        recorderMenu->setEnabled(false);
-    TheFrame->show();
-    return TheFrame;
+        return new TTxControlerFrame(mainWindow, recorderMenu, std::move(controler));
+    });
 }
 
 void FreeTxControlerFrame()

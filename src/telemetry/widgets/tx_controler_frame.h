@@ -1,18 +1,12 @@
 #pragma once
 
 #include "telemetry/acoustic/tx_controler.h"
-#include "telemetry/widgets/acoustic_chart.h"
-
-#include <QDockWidget>
-#include <QPointer>
+#include "telemetry/widgets/acoustic_controler_frame.h"
 
 #include <memory>
 
-class QLabel;
 class QMainWindow;
 class QMenu;
-class QPlainTextEdit;
-class QPushButton;
 class QSpinBox;
 
 namespace pelagon {
@@ -21,7 +15,7 @@ namespace pelagon {
 // window: mode buttons, Config, "Transmit MES", "Measure and Transmit" with
 // its pull timer, Stop and the log. Polls come from the worker as queued
 // calls.
-class TTxControlerFrame final : public QDockWidget {
+class TTxControlerFrame final : public TAcousticControlerFrame {
     Q_OBJECT
 
 public:
@@ -29,7 +23,6 @@ public:
     ~TTxControlerFrame() override;
 
     TTxControler &Controler() { return *controler_; }
-    QPushButton *Button(const QString &caption) const;
 
     void ConfigClicked();
     void TransmitMesClicked();
@@ -38,12 +31,7 @@ public:
 private:
     void ShowState();
 
-    QPointer<QMenu> recorderMenu_;
-    QPlainTextEdit *memo1_ = nullptr;
-    QLabel *currentLbl_ = nullptr;
-    QPushButton *stop_ = nullptr;
     QSpinBox *spinEdit1_ = nullptr;
-    std::unique_ptr<TAcousticChart> chart_;
     std::unique_ptr<TTxControler> controler_;
 };
 
