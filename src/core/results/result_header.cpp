@@ -3,7 +3,9 @@
 #include "core/state/core_state.h"
 #include "core/util/kelvara_utils.h"
 #include "core/model/model_table.h"
+#include "core/model/type_families.h"
 #include "core/model/type_tables.h"
+#include "core/results/header_captions.h"
 #include "platform/file_writer.h"
 #include "platform/format_float.h"
 
@@ -69,30 +71,41 @@ int UnitIndex(std::uint8_t unit, int count)
     return unit < count ? unit : 0;
 }
 
+// Indexes into ModelNameSuffixes that the T variants' headers tell apart.
+constexpr int TemperatureSuffix = 1; // "-T"
+constexpr int PressureSuffix = 2;    // "-P": pressure instead of temperature
+constexpr int FirstCtSuffix = 3;     // the conductivity variants' names
+
 // Everything the writers decide on, taken once from the core state.
 class Header {
 public:
     explicit Header(const CoreState &core)
-        : core_(core), recorder_(core.CurrentLogger), type_(TypeNumber(recorder_.Model)),
-          firmware_(recorder_.FirmwareVersion), tVariant_(recorder_.IsTVariant()),
+        : core_(core), recorder_(core.CurrentLogger), model_(recorder_.Model), firmware_(recorder_.FirmwareVersion),
+          tVariant_(recorder_.IsTVariant()),
           k_(core.ModelNameSuffixIndex < ModelNameSuffixes.size() ? core.ModelNameSuffixIndex : 0),
-          channelCount_(RecorderTypes[recorder_.Model].ChannelCount),
-          pressureType_(PressureTypes[recorder_.Model])
+          pressureType_(PressureTypes[model_])
     {
     }
 
-    int Type() const { return type_; }
+    TLoggerType Model() const { return model_; }
     bool TVariant() const { return tVariant_; }
-    int K() const { return k_; }
-    int ChannelCount() const { return channelCount_; }
     bool PressureType() const { return pressureType_; }
-    bool SonicLogic() const { return type_ == 13 && firmware_ == 8; }
-    bool SonicBelow8() const { return type_ == 13 && firmware_ < 8; }
-    bool PressureOnly() const { return tVariant_ && k_ == 2; }
-    bool Heart() const { return type_ == 23 || type_ == 26 || type_ == 29; }
-    bool Tilt() const { return type_ >= 17 && type_ <= 20; }
-    bool ConductivityType() const { return type_ == 6 || type_ == 10 || type_ == 25; }
+    bool PressureOnly() const { return tVariant_ && k_ == PressureSuffix; }
+    // The suffixes up to "-P" count a single channel.
+    bool OneChannelVariant() const { return tVariant_ && k_ <= PressureSuffix; }
+    bool VariantWithoutPressure() const { return tVariant_ && (k_ == TemperatureSuffix || k_ >= FirstCtSuffix); }
+    bool HeartRate() const { return HeartRateTypes[model_]; }
+    bool ConductivityType() const { return ConductivityReportTypes[model_]; }
     const CoreState &Core() const { return core_; }
+
+    const header_captions::TDatForm &DatForm() const
+    {
+        return header_captions::DatFormOf(model_, firmware_, tVariant_);
+    }
+    const header_captions::TDabForm &DabForm() const
+    {
+        return header_captions::DabFormOf(model_, firmware_, tVariant_);
+    }
 
     void Add(const QString &line) { lines_.append(line); }
     void Add(const QString &tag, const QString &captionAndValues) { lines_.append(u'#' + tag + u'\t' + captionAndValues); }
@@ -129,6 +142,54 @@ public:
         Add(QStringLiteral("33"), QStringLiteral("MS interval\t") + Number(heart.IntervalMs));
     }
 
+    // "#19": the same for the .DAT and the .DAB.
+    QString DatLineColors() const
+    {
+        return Text(PressureOnly() ? header_captions::PressureOnlyLineColors(model_) : DatForm().LineColors);
+    }
+
+    // The body of a .DAT channel line.
+    QString Caption(const header_captions::TCaption &caption) const
+    {
+        using header_captions::TCaptionKind;
+        switch (caption.Kind) {
+        case TCaptionKind::None:
+            break;
+        case TCaptionKind::Temperature:
+            return Temperature();
+        case TCaptionKind::Pressure:
+            return Pressure();
+        case TCaptionKind::Salinity:
+            return Conductivity(Text(caption.Short));
+        case TCaptionKind::Light:
+            return Light();
+        case TCaptionKind::InnerTemperature:
+            return InnerTemperature();
+        case TCaptionKind::Angle:
+            return Body(Text(caption.Long), Text(caption.Short), core_.AngleUnits.Decimals, 1);
+        case TCaptionKind::Compass:
+            return Body(CompassName(), CompassName(), core_.AngleUnits.Decimals, 1);
+        case TCaptionKind::WholeCompass:
+            return Body(CompassName(), CompassName(), 0, 1);
+        case TCaptionKind::Fixed:
+            return Body(Text(caption.Long), Text(caption.Short), caption.Decimals, 1);
+        }
+        return {};
+    }
+
+    // Channel k's line of the form, when it has one.
+    void DatChannel(int k, const header_captions::TCaption &caption)
+    {
+        if (caption.Kind != header_captions::TCaptionKind::None)
+            Channel(k, Caption(caption));
+    }
+
+    void DabChannel(int k, const header_captions::TRawCaption &caption)
+    {
+        if (!caption.Long.empty())
+            Channel(k, Text(caption.Long) + u'\t' + Text(caption.Short) + QStringLiteral("\t0\t1"));
+    }
+
     QString Temperature() const
     {
         const bool fahrenheit = UnitIndex(core_.TemperatureUnits.Unit, 2) == 1;
@@ -136,6 +197,11 @@ public:
                     fahrenheit ? QStringLiteral("Temp(°F)") : QStringLiteral("Temp(°C)"),
                     core_.TemperatureUnits.Decimals, 1);
     }
+
+    QStringList Take() { return std::move(lines_); }
+
+private:
+    static QString Text(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 
     QString Pressure() const
     {
@@ -174,72 +240,24 @@ public:
                     core_.InnerTemperatureUnits.Decimals, 1);
     }
 
-    QString Angle(const QString &longName, const QString &shortName) const
-    {
-        return Body(longName, shortName, core_.AngleUnits.Decimals, 1);
-    }
-
+    // With the degree sign, as the compass channels are captioned.
     QString CompassName() const
     {
-        static const std::array<QString, 3> names{QStringLiteral("Comp.4p"), QStringLiteral("Comp.8p"),
-                                                  QStringLiteral("Comp16p")};
+        static const std::array<QString, 3> names{QStringLiteral("Comp.4p(°)"), QStringLiteral("Comp.8p(°)"),
+                                                  QStringLiteral("Comp16p(°)")};
         return names[UnitIndex(core_.AngleUnits.Unit, 3)];
     }
 
-    // Columns of a .DAT with date and time in two columns.
-    int DatColumns() const
-    {
-        const int t = type_;
-        if (t == 0 || t == 35)
-            return 4;
-        if (t == 6 || t == 25)
-            return tVariant_ ? 5 : 6;
-        if (t == 8 || t == 11 || t == 12 || t == 14)
-            return 7;
-        if (t == 10)
-            return 6;
-        if (t == 13)
-            return SonicLogic() ? 4 : channelCount_ + 3;
-        if (t == 17)
-            return 8;
-        if (t == 18)
-            return 10;
-        if (t == 19 || t == 20)
-            return 12;
-        if (Heart())
-            return 6;
-        return tVariant_ ? 4 : channelCount_ + 3;
-    }
-
-    // "#19": the same for the .DAT and the .DAB.
-    QString DatLineColors() const
-    {
-        if ((type_ == 6 || type_ == 25) && tVariant_)
-            return QStringLiteral("1\t3\t3\t4");
-        if (PressureOnly())
-            return QStringLiteral("2\t2\t3\t4");
-        if (type_ == 1 || type_ == 30 || type_ == 31)
-            return QStringLiteral("1\t2\t6\t6");
-        if (type_ == 35)
-            return QStringLiteral("2\t2\t2\t2");
-        return QStringLiteral("1\t2\t3\t4");
-    }
-
-    QStringList Take() { return std::move(lines_); }
-
-private:
     const CoreState &core_;
     const TCurrentLogger &recorder_;
-    int type_;
+    TLoggerType model_;
     int firmware_;
     bool tVariant_;
     int k_;
-    int channelCount_;
     bool pressureType_;
     QStringList lines_;
 };
 
-const QString Degree = QStringLiteral("(°)");
 
 } // namespace
 
@@ -258,71 +276,24 @@ QStringList DatFileHeaderLines(const TDatHeaderOptions &options, const THeaderSt
 {
     Header h(Core());
     const CoreState &core = h.Core();
-    const int t = h.Type();
-    const bool tv = h.TVariant();
-    const int k = h.K();
+    const header_captions::TDatForm &form = h.DatForm();
+    const auto &captions = form.Captions;
 
-    int channels = h.ChannelCount();
-    if (tv && k < 3)
-        channels = 1;
-    else if (tv)
-        channels = 2;
-    else if (h.SonicLogic())
-        channels = 1;
-    else if (h.Heart())
-        channels = 3;
-    h.Common(true, h.DatColumns(), channels, stamp);
-
-    // Channel 1
+    h.Common(true, form.Columns, h.OneChannelVariant() ? 1 : form.Channels, stamp);
     if (h.PressureOnly())
-        h.Channel(1, h.Pressure());
-    else if (h.SonicLogic())
-        h.Channel(1, QStringLiteral("Sonic\tSonic\t0\t1"));
-    else if (t == 35)
-        h.Channel(1, QStringLiteral("Load(kg)\tLoad(kg)\t0\t1"));
+        h.DatChannel(1, header_captions::Pressure);
     else
-        h.Channel(1, h.Temperature());
-
-    // Channel 2
-    if (!h.PressureType() || tv || h.SonicLogic()) {
-        if ((t == 6 || t == 25) && tv)
-            h.Channel(2, h.Conductivity(QStringLiteral("Con.(mS/cm)")));
-        else if (t == 8)
-            h.Channel(2, h.Angle(QStringLiteral("X-tilt(°)"), QStringLiteral("X-tilt")));
-        else if (t == 22)
-            h.Channel(2, h.Light());
-        else if (h.Heart())
-            h.Channel(2, QStringLiteral("Heart rate(bpm)\tHR(bpm)\t0\t1"));
-    } else {
-        h.Channel(2, h.Pressure());
-    }
+        h.DatChannel(1, captions[0]);
+    h.DatChannel(2, captions[1]);
 
     h.Add(QStringLiteral("11"), QStringLiteral("Reconvertion:\t") + (options.Reconversion ? u'1' : u'0'));
     if (options.Reconversion && core.NoTemperatureCorrection && h.PressureType())
         h.Add(QStringLiteral("12"), QStringLiteral("No Temperature correction:\t1"));
-    if (options.PressureOffsetApplied && h.PressureType() && !(tv && (k == 1 || k >= 3)))
+    if (options.PressureOffsetApplied && h.PressureType() && !h.VariantWithoutPressure())
         h.Add(QStringLiteral("13"),
               QStringLiteral("Pressure offset correction:\t1\t") + Fixed3Width5(-options.PressureOffset));
 
-    // Channel 3
-    if (((t == 6 || t == 25) && !tv) || t == 10)
-        h.Channel(3, h.Conductivity(QStringLiteral("Conduc(mS/cm)")));
-    else if (t == 8)
-        h.Channel(3, h.Angle(QStringLiteral("Y-tilt(°)"), QStringLiteral("Y-tilt(°)")));
-    else if (t == 11 || t == 14)
-        h.Channel(3, h.Angle(QStringLiteral("Pitch(°)"), QStringLiteral("Pitch(°)")));
-    else if (t == 12)
-        h.Channel(3, h.Angle(QStringLiteral("Comp.Head(°)"), QStringLiteral("Comp.H(°)")));
-    else if (h.SonicBelow8())
-        h.Channel(3, QStringLiteral("Sonic\tSonic\t0\t1"));
-    else if (t == 21)
-        h.Channel(3, QStringLiteral("Kovra\tKovra\t0\t1"));
-    else if (h.Tilt())
-        h.Channel(3, h.Angle(QStringLiteral("Tilt-X(°)"), QStringLiteral("Tilt-X(°)")));
-    else if (t == 1 || t == 30 || t == 31)
-        h.Channel(3, h.InnerTemperature());
-    else if (h.Heart())
-        h.Channel(3, QStringLiteral("QI\tQI\t0\t1"));
+    h.DatChannel(3, captions[2]);
 
     if (h.PressureOnly())
         h.Add(QStringLiteral("15"), QStringLiteral("Temperature Referance:\t") +
@@ -331,35 +302,19 @@ QStringList DatFileHeaderLines(const TDatHeaderOptions &options, const THeaderSt
     else if (core.FixedTemperatureReference && h.PressureType())
         h.Add(QStringLiteral("15"),
               QStringLiteral("Fixed Temperature Ref:\t1\t") + Fixed3Width5(options.FixedTemperatureReference));
-    if ((t == 6 || t == 25) && tv)
+    if (header_captions::WritesPressureReference(h.Model(), h.TVariant()))
         h.Add(QStringLiteral("16"), QStringLiteral("Pressure Referance:\t") + Fixed3Width5(options.PressureReference));
     if (h.ConductivityType() && options.ConductivityOffsetApplied)
         h.Add(QStringLiteral("17"), QStringLiteral("Conductivity offset correction:\t1\t") +
                                         Fixed3Width5(-options.ConductivityOffset));
 
-    // Channel 4
-    if (t == 8)
-        h.Channel(4, h.Angle(QStringLiteral("Z-tilt(°)"), QStringLiteral("Z-tilt(°)")));
-    else if (t == 11 || t == 14)
-        h.Channel(4, h.Angle(QStringLiteral("Roll(°)"), QStringLiteral("Roll(°)")));
-    else if (t == 12)
-        h.Channel(4, h.Angle(h.CompassName() + Degree, h.CompassName() + Degree));
-    else if (h.Tilt())
-        h.Channel(4, h.Angle(QStringLiteral("Tilt-Y(°)"), QStringLiteral("Tilt-Y(°)")));
-
+    h.DatChannel(4, captions[3]);
     h.LineColor(h.DatLineColors());
     if (options.TemperatureOffsetApplied && !h.PressureOnly())
         h.Add(QStringLiteral("21"), QStringLiteral("Temperature offset correction:\t1\t") +
                                         Fixed3Width5(-options.TemperatureOffset));
-
-    if (h.Tilt())
-        h.Channel(5, h.Angle(QStringLiteral("Tilt-Z(°)"), QStringLiteral("Tilt-Z(°)")));
-    if (t >= 18 && t <= 20) {
-        h.Channel(6, QStringLiteral("Comp.Head(°)\tComp.H(°)\t0\t1"));
-        h.Channel(7, Body(h.CompassName() + Degree, h.CompassName() + Degree, 0, 1));
-    }
-    if (t == 19 || t == 20)
-        h.Channel(8, QStringLiteral("Inclination(°)\tInc.(°)\t0\t1"));
+    for (int k = 5; k <= 8; ++k)
+        h.DatChannel(k, captions[static_cast<std::size_t>(k - 1)]);
 
     if (h.ConductivityType() && options.ConductivityLinearCorrection)
         h.Add(QStringLiteral("26"), QStringLiteral("Conductivity linear correction:\tNst\t") +
@@ -374,18 +329,17 @@ QStringList DatFileHeaderLines(const TDatHeaderOptions &options, const THeaderSt
         h.Add(QStringLiteral("29"),
               QStringLiteral("Time linear correction:\tNst\t") + IntWidth5(options.TimeLinearSpanDays));
 
-    h.Trend(t == 17 ? 3 : t == 18 ? 5 : (t == 19 || t == 20) ? 6 : 1);
+    h.Trend(form.Trend);
     if (options.ConductivityLoadCorrection)
         h.Add(QStringLiteral("31"), QStringLiteral("Conductivity load correction:\t1\t") +
                                         Fixed3Width5(options.ConductivityLoadX) + u'\t' +
                                         Fixed3Width5(options.ConductivityLoadY));
-    if (t == 19 || t == 20)
-        h.Channel(9, QStringLiteral("Mag.vec(nT)\tF(nT)\t1\t1"));
+    h.DatChannel(9, captions[8]);
     if (core.LimitTempCorrOTCR)
         h.Add(QStringLiteral("33"), QStringLiteral("Limit Temp. Corr. OTCR:\t1"));
     else if (core.NoTempCorrOTCR)
         h.Add(QStringLiteral("33"), QStringLiteral("No Temp. Corr. OTCR:\t1"));
-    if (h.Heart())
+    if (h.HeartRate())
         h.HeartLines(options.Heart);
     return h.Take();
 }
@@ -417,100 +371,21 @@ QStringList PUDatFileHeaderLines(const THeaderStamp &stamp)
 QStringList DabFileHeaderLines(const THeartBurst &heart, const THeaderStamp &stamp)
 {
     Header h(Core());
-    const int t = h.Type();
-    const bool tv = h.TVariant();
+    const header_captions::TDabForm &form = h.DabForm();
 
-    int columns = h.DatColumns();
-    if (t == 25)
-        columns = tv ? 7 : 8;
-    else if (t == 6 && tv)
-        columns = 5;
-    else if (t == 19 || t == 20)
-        columns = 11;
-    else if (h.Heart())
-        columns = 5; // the temperature and heart words: the quality index is no raw word
-
-    int channels = h.ChannelCount();
-    if (tv && h.K() < 3)
-        channels = 1;
-    else if (t == 6 && tv)
-        channels = 2;
-    else if (t == 25)
-        channels = tv ? 4 : 5;
-    else if (h.SonicLogic())
-        channels = 1;
-    else if (t == 19 || t == 20)
-        channels = h.ChannelCount() - 1;
-    h.Common(false, columns, channels, stamp);
-
-    const auto raw = [](const char *longName, const char *shortName) {
-        return QString::fromLatin1(longName) + u'\t' + QString::fromLatin1(shortName) + QStringLiteral("\t0\t1");
-    };
-
-    if (h.SonicLogic())
-        h.Channel(1, raw("Sonic", "Sonic"));
-    else if (h.PressureOnly())
-        h.Channel(1, raw("Pressure", "Press"));
-    else if (t == 35)
-        h.Channel(1, raw("Load", "Load"));
+    h.Common(false, form.Columns, h.OneChannelVariant() ? 1 : form.Channels, stamp);
+    if (h.PressureOnly())
+        h.DabChannel(1, header_captions::RawPressure);
     else
-        h.Channel(1, raw("Temperature", "Temp"));
-
-    // A sonic recorder in logic mode records sound only: one channel.
-    if (h.PressureType() && !tv && !h.SonicLogic())
-        h.Channel(2, raw("Pressure", "Press"));
-    else if ((t == 6 || t == 25) && tv)
-        h.Channel(2, raw("Conductivity", "Conduct"));
-    else if (t == 8)
-        h.Channel(2, raw("X-tilt", "X-tilt"));
-    else if (t == 22)
-        h.Channel(2, raw("Light", "Light"));
-    else if (h.Heart())
-        h.Channel(2, raw("HeartRate", "HR"));
-
-    if (((t == 6 || t == 25) && !tv) || t == 10)
-        h.Channel(3, raw("Conductivity", "Conduct"));
-    else if (t == 8)
-        h.Channel(3, raw("Y-tilt", "Y-tilt"));
-    else if (t == 11 || t == 14)
-        h.Channel(3, raw("Pitch-bin", "Pitch"));
-    else if (t == 12)
-        h.Channel(3, raw("Comp.X-bin", "Comp.X"));
-    else if (t == 13 && !h.SonicLogic())
-        h.Channel(3, raw("Sonic-bin", "Sonic"));
-    else if (t == 21)
-        h.Channel(3, raw("Kovra-bin", "Kovra"));
-    else if (h.Tilt())
-        h.Channel(3, raw("X-tilt-bin", "X-tilt-bin"));
-    else if (t == 1 || t == 30 || t == 31)
-        h.Channel(3, raw("Ti-bin", "Ti"));
-
-    if (t == 8)
-        h.Channel(4, raw("Z-tilt-bin", "Z-tilt"));
-    else if (t == 11 || t == 14)
-        h.Channel(4, raw("Roll-bin", "Roll"));
-    else if (t == 12)
-        h.Channel(4, raw("Comp.Y-bin", "Comp.Y"));
-    else if (h.Tilt())
-        h.Channel(4, raw("Y-tilt-bin", "Y-tilt-bin"));
-    else if (t == 25)
-        h.Channel(4, raw("Ti-bin", "Ti-bin"));
-
+        h.DabChannel(1, form.Captions[0]);
+    for (int k = 2; k <= 4; ++k)
+        h.DabChannel(k, form.Captions[static_cast<std::size_t>(k - 1)]);
     h.LineColor(h.DatLineColors());
-
-    if (h.Tilt())
-        h.Channel(5, raw("Z-tilt-bin", "Z-tilt-bin"));
-    else if (t == 25)
-        h.Channel(5, raw("Cr-bin", "Cr-bin"));
-    if (t >= 18 && t <= 20) {
-        h.Channel(6, raw("Comp.U-bin", "Comp.U"));
-        h.Channel(7, raw("Comp.V-bin", "Comp.V"));
-    }
-    if (t == 19 || t == 20)
-        h.Channel(8, raw("Comp.W-bin", "Comp.W"));
-
-    h.Trend(t == 17 ? 3 : t == 18 ? 5 : (t == 19 || t == 20) ? 6 : t == 25 ? 11 : 1);
-    if (h.Heart())
+    for (int k = 5; k <= 8; ++k)
+        h.DabChannel(k, form.Captions[static_cast<std::size_t>(k - 1)]);
+    h.Trend(form.Trend);
+    h.DabChannel(9, form.Captions[8]);
+    if (h.HeartRate())
         h.HeartLines(heart);
     return h.Take();
 }

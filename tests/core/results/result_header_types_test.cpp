@@ -141,7 +141,7 @@ TEST_F(ResultHeaderTypes, DatAndDabHeadersOfEveryTypeAreTheListing)
     const QStringList actual = Listing().split(u'\n');
     // Line by line, so that a difference names its place in the listing.
     for (qsizetype i = 0; i < std::min(expected.size(), actual.size()); ++i)
-        ASSERT_EQ(actual[i], expected[i]) << "listing line " << i + 1;
+        ASSERT_EQ(actual[i].toStdString(), expected[i].toStdString()) << "listing line " << i + 1;
     EXPECT_EQ(actual.size(), expected.size());
 }
 
