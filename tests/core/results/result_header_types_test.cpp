@@ -2,8 +2,8 @@
 #include "core/results/result_header.h"
 #include "core/state/core_state.h"
 #include "fresh_state.h"
+#include "listing_fixture.h"
 
-#include <QFile>
 #include <QStringList>
 
 #include <gtest/gtest.h>
@@ -135,14 +135,7 @@ protected:
 
 TEST_F(ResultHeaderTypes, DatAndDabHeadersOfEveryTypeAreTheListing)
 {
-    QFile file(QStringLiteral(PELAGON_FIXTURES_DIR "/core/result_headers_per_type.txt"));
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    const QStringList expected = QString::fromUtf8(file.readAll()).split(u'\n');
-    const QStringList actual = Listing().split(u'\n');
-    // Line by line, so that a difference names its place in the listing.
-    for (qsizetype i = 0; i < std::min(expected.size(), actual.size()); ++i)
-        ASSERT_EQ(actual[i].toStdString(), expected[i].toStdString()) << "listing line " << i + 1;
-    EXPECT_EQ(actual.size(), expected.size());
+    test::ExpectListing(QStringLiteral("core/result_headers_per_type.txt"), Listing());
 }
 
 } // namespace
