@@ -4,8 +4,8 @@
 // either decode them or say the image is too short; nothing else escapes.
 #include "core/images/calibration_values.h"
 #include "core/images/image_errors.h"
+#include "core/images/rid_ranges.h"
 #include "core/state/core_state.h"
-#include "link/decoding/rid_ranges.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -1,12 +1,12 @@
 #include "charts/online/online_window_logic.h"
 
 #include "core/images/calibration_values.h"
+#include "core/images/rid_ranges.h"
 #include "core/model/type_tables.h"
 #include "core/state/core_state.h"
 #include "core/state/link_state.h"
 #include "core/util/kelvara_utils.h"
 #include "core/util/text_format.h"
-#include "link/decoding/rid_ranges.h"
 #include "link/device/link_object.h"
 #include "link/exchange/command_exchange.h"
 

@@ -3,11 +3,11 @@
 #include "conversion/formulas/util_conv.h"
 #include "conversion/state/conversion_state.h"
 #include "conversion/values/decimal_value_text.h"
+#include "core/images/rid_ranges.h"
 #include "core/model/model_table.h"
 #include "core/results/result_header.h"
 #include "core/state/core_state.h"
 #include "core/util/text_format.h"
-#include "link/decoding/rid_ranges.h"
 
 #include <algorithm>
 #include <cmath>

@@ -3,11 +3,11 @@
 #include "conversion/intervals/reference_temperatures.h"
 #include "core/images/calibration_values.h"
 #include "core/images/image_sources.h"
+#include "core/images/rid_ranges.h"
 #include "core/model/model_table.h"
 #include "core/model/type_tables.h"
 #include "core/services/message_box.h"
 #include "core/state/core_state.h"
-#include "link/decoding/rid_ranges.h"
 
 #include <span>
 

@@ -3,10 +3,10 @@
 #include "conversion/families/tilt_record_parts.h"
 #include "conversion/result_files/conversion_files.h"
 #include "conversion/state/conversion_state.h"
-#include "core/results/conversion_helpers.h"
+#include "core/images/rid_ranges.h"
 #include "core/model/type_families.h"
+#include "core/results/conversion_helpers.h"
 #include "core/state/core_state.h"
-#include "link/decoding/rid_ranges.h"
 #include "platform/file_writer.h"
 
 #include <cmath>

@@ -1,8 +1,8 @@
 #include "conversion/out_of_range/oor_tests.h"
 
 #include "conversion/state/conversion_state.h"
+#include "core/images/rid_ranges.h"
 #include "core/state/core_state.h"
-#include "link/decoding/rid_ranges.h"
 
 namespace pelagon {
 

@@ -1,9 +1,9 @@
 #include "conversion/reconversion/angle_definition_states.h"
 
 #include "conversion/state/conversion_state.h"
+#include "core/images/rid_ranges.h"
 #include "core/model/type_families.h"
 #include "core/state/core_state.h"
-#include "link/decoding/rid_ranges.h"
 
 #include <algorithm>
 #include <cmath>

@@ -3,17 +3,17 @@
 #include "conversion/state/conversion_state.h"
 #include "conversion/values/pasteurisation.h"
 #include "core/images/image_timing.h"
+#include "core/images/rid_ranges.h"
 #include "core/model/current_logger.h"
 #include "core/model/memory_capacity.h"
 #include "core/model/program_names.h"
 #include "core/model/type_families.h"
 #include "core/model/type_tables.h"
+#include "core/reports/recorder_information_report.h"
 #include "core/state/core_state.h"
 #include "core/state/link_state.h"
 #include "core/util/application_title.h"
 #include "core/util/kelvara_utils.h"
-#include "link/decoding/rid_ranges.h"
-#include "link/reports/recorder_information_report.h"
 
 #include <QFileInfo>
 

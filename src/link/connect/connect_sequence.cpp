@@ -1,10 +1,12 @@
 #include "link/connect/connect_sequence.h"
 
 #include "core/images/register_image_crc.h"
+#include "core/images/rid_ranges.h"
 #include "core/model/current_logger.h"
 #include "core/model/model_table.h"
 #include "core/model/type_families.h"
 #include "core/model/type_tables.h"
+#include "core/reports/recorder_information_report.h"
 #include "core/services/event_log.h"
 #include "core/services/gui_posting.h"
 #include "core/services/main_window_services.h"
@@ -15,7 +17,6 @@
 #include "core/util/application_title.h"
 #include "core/util/kelvara_utils.h"
 #include "link/decoding/calibration_check.h"
-#include "link/decoding/rid_ranges.h"
 #include "link/device/link_errors.h"
 #include "link/device/link_object.h"
 #include "link/download/memory_used.h"
@@ -25,7 +26,6 @@
 #include "link/registers/register_map.h"
 #include "link/reports/calibration_report.h"
 #include "link/reports/clock_files.h"
-#include "link/reports/recorder_information_report.h"
 #include "platform/app_paths.h"
 #include "platform/date_time.h"
 

@@ -1,12 +1,12 @@
 #include "link/decoding/calibration_check.h"
 
 #include "core/images/calibration_values.h"
+#include "core/images/rid_ranges.h"
+#include "core/model/model_table.h"
 #include "core/model/type_families.h"
 #include "core/model/type_tables.h"
-#include "core/model/model_table.h"
 #include "core/services/message_box.h"
 #include "core/state/core_state.h"
-#include "link/decoding/rid_ranges.h"
 
 #include <span>
 

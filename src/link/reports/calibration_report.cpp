@@ -2,6 +2,7 @@
 
 #include "core/calibration/magnetic_regulation.h"
 #include "core/calibration/reference_values.h"
+#include "core/images/rid_ranges.h"
 #include "core/model/model_table.h"
 #include "core/model/type_families.h"
 #include "core/model/type_tables.h"
@@ -9,7 +10,6 @@
 #include "core/util/kelvara_utils.h"
 #include "core/util/text_format.h"
 #include "link/decoding/calibration_check.h"
-#include "link/decoding/rid_ranges.h"
 #include "link/exchange/recorder_identification.h"
 #include "platform/format_float.h"
 

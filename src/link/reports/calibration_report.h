@@ -1,6 +1,6 @@
 #pragma once
 
-#include "link/reports/report_text.h"
+#include "core/reports/report_text.h"
 #include "platform/register_image.h"
 
 #include <QString>

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "core/reports/report_text.h"
 #include "core/state/link_state.h"
-#include "link/reports/report_text.h"
 #include "platform/date_time.h"
 
 #include <QByteArray>

@@ -6,14 +6,14 @@
 #include "core/model/memory_capacity.h"
 #include "core/model/type_families.h"
 #include "core/model/type_tables.h"
+#include "core/reports/recorder_information_report.h"
+#include "core/reports/recorder_report_lines.h"
 #include "core/results/measurement_settings_report.h"
 #include "core/state/core_state.h"
 #include "core/state/link_state.h"
 #include "link/device/link_errors.h"
 #include "link/download/memory_download.h"
 #include "link/reports/calibration_report.h"
-#include "link/reports/recorder_information_report.h"
-#include "link/reports/recorder_report_lines.h"
 
 #include <QFile>
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/model/logger_type.h"
-#include "link/reports/recorder_information_report.h"
+#include "core/reports/recorder_information_report.h"
 
 #include <cstdint>
 #include <optional>

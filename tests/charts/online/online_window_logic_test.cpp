@@ -1,10 +1,10 @@
 #include "charts/online/online_window_logic.h"
 
 #include "conversion/state/conversion_state.h"
+#include "core/images/rid_ranges.h"
 #include "core/model/model_table.h"
 #include "core/state/core_state.h"
 #include "core/state/link_state.h"
-#include "link/decoding/rid_ranges.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,7 +1,7 @@
 #include "conversion/calibration/calibration_loaders.h"
 
 #include "conversion_fixture.h"
-#include "link/decoding/rid_ranges.h"
+#include "core/images/rid_ranges.h"
 #include "platform/extended_codec.h"
 
 #include <limits>

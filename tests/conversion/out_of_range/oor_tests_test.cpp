@@ -3,7 +3,7 @@
 #include "conversion/formulas/util_conv.h"
 
 #include "conversion_fixture.h"
-#include "link/decoding/rid_ranges.h"
+#include "core/images/rid_ranges.h"
 
 #include <vector>
 

@@ -1,7 +1,7 @@
 #include "conversion_pass_fixture.h"
 
+#include "core/images/rid_ranges.h"
 #include "core/model/type_families.h"
-#include "link/decoding/rid_ranges.h"
 
 namespace pelagon {
 namespace {

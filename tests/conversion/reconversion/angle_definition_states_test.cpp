@@ -1,7 +1,7 @@
 #include "conversion/reconversion/angle_definition_states.h"
 
 #include "conversion_fixture.h"
-#include "link/decoding/rid_ranges.h"
+#include "core/images/rid_ranges.h"
 
 #include <cmath>
 

@@ -1,10 +1,10 @@
 #include "conversion/report/conversion_report.h"
 
 #include "conversion/state/conversion_state.h"
+#include "core/images/rid_ranges.h"
 #include "core/state/core_state.h"
 #include "core/state/link_state.h"
 #include "core/util/application_title.h"
-#include "link/decoding/rid_ranges.h"
 #include "support/recorder_setup.h"
 #include "support/recording_services.h"
 

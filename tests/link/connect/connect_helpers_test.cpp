@@ -3,10 +3,10 @@
 // calibration report a type gets, and the calibration-range flags.
 #include "link/connect/connect_sequence.h"
 
-#include "core/util/application_title.h"
 #include "core/images/calibration_values.h"
+#include "core/images/rid_ranges.h"
+#include "core/util/application_title.h"
 #include "link/decoding/calibration_check.h"
-#include "link/decoding/rid_ranges.h"
 #include "link/exchange/recorder_identification.h"
 #include "link/link_fixture.h"
 #include "support/recorder_setup.h"

@@ -3,8 +3,9 @@
 // second speed, a recorder of another type, and Cancel.
 #include "core/model/model_table.h"
 #include "core/model/type_families.h"
-#include "core/services/gui_posting.h"
 #include "core/model/type_tables.h"
+#include "core/reports/recorder_information_report.h"
+#include "core/services/gui_posting.h"
 #include "core/services/message_box.h"
 #include "core/state/core_state.h"
 #include "core/state/link_state.h"
@@ -12,13 +13,12 @@
 #include "link/connect/connect_sequence.h"
 #include "link/device/link_errors.h"
 #include "link/device/link_object.h"
-#include "link/reports/recorder_information_report.h"
 #include "recorder-sim/pty_server.h"
-#include "support/served_recorder.h"
-#include "support/recorded_log.h"
 #include "recorder-sim/recorder_sim.h"
+#include "support/recorded_log.h"
 #include "support/recorder_setup.h"
 #include "support/recording_services.h"
+#include "support/served_recorder.h"
 
 #include <QDir>
 #include <QFile>
@@ -62,7 +62,7 @@ private:
     }
 };
 
-struct Box {
+struct ConnectBox {
     QString Text;
     QString Caption;
     int Flags = 0;
@@ -123,7 +123,7 @@ protected:
 
     bool Connect(LogView &view) { return ConnectThreadBody(false, view) == ModalResultOk; }
 
-    std::vector<Box> Boxes() const
+    std::vector<ConnectBox> Boxes() const
     {
         std::lock_guard guard(boxLock_);
         return boxes_;
@@ -139,7 +139,7 @@ protected:
 private:
     QTemporaryDir dir_;
     mutable std::mutex boxLock_;
-    std::vector<Box> boxes_;
+    std::vector<ConnectBox> boxes_;
     TMessageSink previousSink_;
 };
 
@@ -309,7 +309,7 @@ TEST_F(SimConnectTest, TwoEqualBadReadsAreAcceptedAndTwoDifferentOnesEndTheConne
         LogView view;
         EXPECT_FALSE(Connect(view));
         EXPECT_EQ(view.Lines().back(), QStringLiteral("Making RID comparison: ..\tFault"));
-        const std::vector<Box> boxes = Boxes();
+        const std::vector<ConnectBox> boxes = Boxes();
         ASSERT_FALSE(boxes.empty());
         EXPECT_EQ(boxes.back().Text, QStringLiteral("The CRC test and 2xRID compare failed!\rPlease try again"));
         EXPECT_EQ(boxes.back().Caption, QStringLiteral("CRC error"));
@@ -348,7 +348,7 @@ TEST_F(SimConnectTest, AMeasuringRecorderGetsItsStateWrittenBackAfterAVerifiedRe
     ASSERT_TRUE(Connect(view));
     EXPECT_TRUE(view.Lines().contains(QStringLiteral("Updating settings to recorder  \tOK")));
     EXPECT_EQ(recorder.Rid()[45], 3);
-    const std::vector<Box> boxes = Boxes();
+    const std::vector<ConnectBox> boxes = Boxes();
     ASSERT_FALSE(boxes.empty());
     EXPECT_EQ(boxes.back().Text,
               QStringLiteral("The recorder is on-line!\rThe recorder was initiated\rbut NOT STARTED !"));
@@ -377,7 +377,7 @@ TEST_F(SimConnectTest, ARecorderOfAnotherTypeIsReportedAndNotConnected)
     LogView view;
     EXPECT_FALSE(Connect(view));
     EXPECT_TRUE(view.Lines().contains(QStringLiteral("Confirming type & version..\tFault")));
-    const std::vector<Box> boxes = Boxes();
+    const std::vector<ConnectBox> boxes = Boxes();
     ASSERT_FALSE(boxes.empty());
     EXPECT_EQ(boxes.back().Caption, QStringLiteral("Recorder type error"));
     EXPECT_FALSE(ConnectState().Connected);
@@ -394,7 +394,7 @@ TEST_F(SimConnectTest, ARecorderThatFallsSilentMidwayEndsWithTheLinkError)
     EXPECT_FALSE(Connect(view));
     EXPECT_EQ(view.Lines().back(), QStringLiteral("Retrieving RAM data..\tFault"));
     EXPECT_EQ(Link().LinkErrorCode, LinkEchoTimeout);
-    const std::vector<Box> boxes = Boxes();
+    const std::vector<ConnectBox> boxes = Boxes();
     ASSERT_FALSE(boxes.empty());
     EXPECT_EQ(boxes.back().Caption, QStringLiteral("Communication Fault!"));
     EXPECT_TRUE(view.Status().contains(QStringLiteral("2:PowOn")));

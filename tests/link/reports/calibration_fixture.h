@@ -1,8 +1,8 @@
 #pragma once
 
+#include "core/images/rid_ranges.h"
 #include "core/model/model_table.h"
 #include "core/state/core_state.h"
-#include "link/decoding/rid_ranges.h"
 #include "link_fixture.h"
 #include "platform/extended_codec.h"
 

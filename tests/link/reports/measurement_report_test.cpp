@@ -1,12 +1,12 @@
 // The measurement information report (.MIT): its head, how the download
 // ended, the recorder's state and mode, and the group lines.
+#include "core/reports/recorder_information_report.h"
 #include "core/state/core_state.h"
 #include "core/state/link_state.h"
 #include "core/util/application_title.h"
 #include "link/device/link_errors.h"
 #include "link/download/memory_download.h"
 #include "link/reports/measurement_report.h"
-#include "link/reports/recorder_information_report.h"
 #include "support/recorder_setup.h"
 #include "support/recording_services.h"
 

@@ -1,7 +1,7 @@
 #include "shell/type_change/select_recorder_type.h"
 
 #include "conversion/state/conversion_state.h"
-#include "link/decoding/rid_ranges.h"
+#include "core/images/rid_ranges.h"
 #include "sequences/sequence_state.h"
 #include "shell/main_frame_state.h"
 #include "shell_fixture.h"

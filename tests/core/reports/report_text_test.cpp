@@ -1,4 +1,4 @@
-#include "link/reports/report_text.h"
+#include "core/reports/report_text.h"
 
 #include "core/util/application_title.h"
 

@@ -1,4 +1,4 @@
-#include "link/decoding/rid_ranges.h"
+#include "core/images/rid_ranges.h"
 
 #include "core/calibration/calibration_sets.h"
 #include "core/images/image_errors.h"

@@ -1,4 +1,4 @@
-#include "link/reports/recorder_information_report.h"
+#include "core/reports/recorder_information_report.h"
 
 #include "core/images/image_errors.h"
 #include "core/images/image_timing.h"
@@ -6,12 +6,12 @@
 #include "core/model/memory_capacity.h"
 #include "core/model/type_families.h"
 #include "core/model/type_tables.h"
+#include "core/reports/recorder_report_lines.h"
 #include "core/results/measurement_settings_report.h"
 #include "core/services/main_window_services.h"
 #include "core/services/not_available.h"
 #include "core/state/core_state.h"
 #include "core/state/link_state.h"
-#include "link/reports/recorder_report_lines.h"
 
 #include <mutex>
 

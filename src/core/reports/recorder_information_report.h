@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/model/current_logger.h"
-#include "link/reports/report_text.h"
+#include "core/reports/report_text.h"
 #include "platform/date_time.h"
 
 #include <QString>

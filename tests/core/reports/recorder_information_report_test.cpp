@@ -1,8 +1,8 @@
+#include "core/reports/recorder_information_report.h"
 #include "core/results/measurement_settings_report.h"
 #include "core/state/core_state.h"
 #include "core/state/link_state.h"
 #include "core/util/application_title.h"
-#include "link/reports/recorder_information_report.h"
 #include "support/recorder_setup.h"
 #include "support/recording_services.h"
 
@@ -16,9 +16,9 @@ namespace {
 
 using test::UseRecorder;
 
-const TDateTime Now_ = EncodeDateTime(2024, 4, 2, 9, 15, 0, 0);
-const TDateTime Initiation = EncodeDateTime(2024, 3, 5, 10, 20, 30, 0);
-const TDateTime Start = EncodeDateTime(2024, 3, 6, 0, 0, 0, 0);
+const TDateTime ReportNow = EncodeDateTime(2024, 4, 2, 9, 15, 0, 0);
+const TDateTime ReportInitiation = EncodeDateTime(2024, 3, 5, 10, 20, 30, 0);
+const TDateTime ReportStart = EncodeDateTime(2024, 3, 6, 0, 0, 0, 0);
 
 class RecorderInformationReportTest : public ::testing::Test {
 protected:
@@ -81,7 +81,7 @@ protected:
 
     QStringList Report(bool fromStoredFile) const
     {
-        return RecorderInformationReport(QStringLiteral("/d/U0123.RIT"), Now_, fromStoredFile, facts_).Lines();
+        return RecorderInformationReport(QStringLiteral("/d/U0123.RIT"), ReportNow, fromStoredFile, facts_).Lines();
     }
 
     // The lines between the status line and the battery block.
@@ -129,7 +129,7 @@ TEST_F(RecorderInformationReportTest, WholeLiveReportOfAHulma)
         "",
     };
     // The settings block is its own unit; here only that it follows, whole.
-    const QStringList expected = expectedHead + MeasurementSettingsLines(Core().RidImage, Start, Initiation);
+    const QStringList expected = expectedHead + MeasurementSettingsLines(Core().RidImage, ReportStart, ReportInitiation);
     EXPECT_EQ(Report(false), expected);
 }
 

@@ -2,7 +2,7 @@
 
 #include "core/model/battery_memory.h"
 #include "core/model/current_logger.h"
-#include "link/reports/report_text.h"
+#include "core/reports/report_text.h"
 #include "platform/register_image.h"
 
 #include <QString>

@@ -1,4 +1,4 @@
-#include "link/reports/recorder_report_lines.h"
+#include "core/reports/recorder_report_lines.h"
 
 #include "core/model/type_tables.h"
 #include "core/state/core_state.h"
