@@ -1,5 +1,6 @@
 #include "charts/widgets/series_plottable.h"
 
+#include "charts/decimation/column_bins.h"
 #include "charts/statistics/window_statistics.h"
 #include "core/results/data_table.h"
 
@@ -91,21 +92,9 @@ void TSeriesPlottable::draw(QCPPainter *painter)
         return;
 
     // The first missing row at or after First.
-    const int nullCount = data_.GetNullCount(column_);
-    int j = 0;
-    {
-        int lo = 0, hi = nullCount;
-        while (lo < hi) {
-            const int mid = (lo + hi) / 2;
-            if (data_.GetNullRow(column_, mid) < rows.First)
-                lo = mid + 1;
-            else
-                hi = mid;
-        }
-        j = lo;
-    }
-    const auto nextNullAfter = [&](int &index) { return index < nullCount ? data_.GetNullRow(column_, index) : -1; };
-    int nextNull = nextNullAfter(j);
+    const TNullRows nulls{data_.GetNullCount(column_), [this](int index) { return data_.GetNullRow(column_, index); }};
+    int j = FirstNullFrom(nulls, rows.First);
+    int nextNull = nulls.At(j);
 
     applyDefaultAntialiasingHint(painter);
     painter->setPen(mPen);
@@ -126,8 +115,7 @@ void TSeriesPlottable::draw(QCPPainter *painter)
         for (int row = rows.First; row <= rows.Last; ++row) {
             if (row == nextNull) {
                 segments.Break();
-                ++j;
-                nextNull = nextNullAfter(j);
+                nextNull = nulls.At(++j);
                 continue;
             }
             const QPointF p(xOf(times[static_cast<std::size_t>(row)].value), yOf(values[static_cast<std::size_t>(row)]));
@@ -144,75 +132,16 @@ void TSeriesPlottable::draw(QCPPainter *painter)
         return;
     }
 
-    // Many points per pixel column: each column draws its first, lowest,
-    // highest and last value, in that order. The rows of a column are found
-    // by a search in the times, and their values run through in one tight
-    // loop.
-    bool open = false;
-    long column = 0;
-    double first = 0, low = 0, high = 0, last = 0;
-    const auto flush = [&] {
-        if (!open)
-            return;
-        const double x = static_cast<double>(column);
-        segments.Add(x, yOf(first));
-        if (low != first)
-            segments.Add(x, yOf(low));
-        if (high != low)
-            segments.Add(x, yOf(high));
-        if (last != high)
-            segments.Add(x, yOf(last));
-        open = false;
-    };
-    // Rows a..b-1, all present, in pixel column c.
-    const auto addRun = [&](long c, int a, int b) {
-        const double *v = values.data();
-        double lo = v[a], hi = v[a];
-        for (int row = a + 1; row < b; ++row) {
-            lo = v[row] < lo ? v[row] : lo;
-            hi = v[row] > hi ? v[row] : hi;
-        }
-        if (open && c == column) {
-            low = std::min(low, lo);
-            high = std::max(high, hi);
-            last = v[b - 1];
-            return;
-        }
-        flush();
-        column = c;
-        first = v[a];
-        low = lo;
-        high = hi;
-        last = v[b - 1];
-        open = true;
-    };
-    const TDateTime *t = times.data();
-    int row = rows.First;
-    while (row <= rows.Last) {
-        const double x = xOf(t[row].value);
-        const long c = std::lround(std::floor(x));
-        // The first row of the next pixel column.
-        const double columnEnd = range.lower + (static_cast<double>(c + 1) - x0) / xScale;
-        int end = static_cast<int>(std::partition_point(t + row + 1, t + rows.Last + 1,
-                                                        [columnEnd](TDateTime time) { return time.value < columnEnd; }) -
-                                   t);
-        end = std::max(end, row + 1);
-        while (row < end) {
-            if (nextNull >= row && nextNull < end) {
-                if (nextNull > row)
-                    addRun(c, row, nextNull);
-                flush();
-                segments.Break();
-                row = nextNull + 1;
-                ++j;
-                nextNull = nextNullAfter(j);
-                continue;
-            }
-            addRun(c, row, end);
-            row = end;
-        }
+    // Many points per pixel column: each column draws the span of its
+    // values, pieces broken where a value is missing.
+    const TColumnLine line = BinRowsPerColumn(times, values, nulls, rows.First, rows.Last, {range.lower, x0, xScale});
+    std::size_t start = 0;
+    for (const std::size_t end : line.Ends) {
+        for (std::size_t i = start; i < end; ++i)
+            segments.Add(static_cast<double>(line.Points[i].Column), yOf(line.Points[i].Value));
+        segments.Break();
+        start = end;
     }
-    flush();
 }
 
 } // namespace pelagon

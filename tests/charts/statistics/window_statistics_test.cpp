@@ -93,6 +93,10 @@ TEST_F(WindowStatisticsTest, AutoScaleMergesTheVisibleValuesPerAxis)
     ASSERT_EQ(axes.size(), 2u);
     EXPECT_EQ(axes[0], (TViewRange{-2.0, 30.0}));
     EXPECT_FALSE(axes[1]);
+    // A later series on the axis widens it at either end.
+    const std::vector<TScaledSeries> reversed{{1, 0, true}, {0, 0, true}};
+    EXPECT_EQ(AutoScaleVisibleRange(table, reversed, 2, day, day + 2 * Minute)[0], (TViewRange{-2.0, 30.0}));
+    EXPECT_EQ(AutoScaleVisibleRange(table, reversed, 2, day, day + 3 * Minute)[0], (TViewRange{-2.0, 100.0}));
     const std::vector<TScaledSeries> split{{0, 0, true}, {1, 1, false}};
     axes = AutoScaleVisibleRange(table, split, 2, day, day + 3 * Minute);
     EXPECT_EQ(axes[0], (TViewRange{-2.0, 100.0}));

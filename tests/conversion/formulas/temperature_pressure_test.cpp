@@ -194,6 +194,18 @@ TEST_F(FormulaTest, TemperatureInCelsiusAndFahrenheit)
     EXPECT_EQ(sample.CorrectionTemperature, 20.0L); // the fixed reference
 }
 
+TEST_F(FormulaTest, CalibrationPolynomialsRunToTheFifthPower)
+{
+    // A fifth-power coefficient of 2^-50 adds 2000^5 x 2^-50 = 28.42... at 2000 counts.
+    const long double c5 = std::ldexp(1.0L, -50);
+    const long double fifth = 2000.0L * 2000 * 2000 * 2000 * 2000 * c5;
+    Core().Calibration.Temperature = {0, 0.01L, 0, 0, 0, c5};
+    Core().Calibration.Pressure = {0, 0.01L, 0, 0, 0, c5};
+    const TTemperatureSample t = ConvertTemperatureSample(false, nullptr, 0, false, false, oor, false, 2000);
+    EXPECT_NEAR(double(t.Celsius), double(20 + fifth), 1e-9);
+    EXPECT_NEAR(double(Pressure(2000).Bar), double(20 + fifth), 1e-9);
+}
+
 TEST_F(FormulaTest, LinearTemperatureEstimateCountsOnlyOutsideCounts)
 {
     TLinearEstimate &estimate = Conversion().Formulas.TemperatureEstimate;

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace pelagon {
 namespace {
 
@@ -108,6 +110,11 @@ TEST(HelpFileList, ADateWithinTwoSecondsOfTheLocalFileIsNotNewer)
     const std::vector<TLocalFile> local = {{QStringLiteral("M.pdf"), 45000.0, 1}};
     EXPECT_TRUE(HelpFileList({QStringLiteral("M.pdf\t45000.00002\t1")}, local).empty()); // 1.7 s later
     EXPECT_EQ(HelpFileList({QStringLiteral("M.pdf\t45000.0001\t1")}, local).size(), 1u); // 8.6 s later
+    // Exactly two seconds later is not newer yet; the next representable day after it is.
+    const double twoSecondsLater = 45000.0 + 2.0 / SecsPerDay;
+    const auto line = [](double day) { return QStringLiteral("M.pdf\t%1\t1").arg(day, 0, 'g', 17); };
+    EXPECT_TRUE(HelpFileList({line(twoSecondsLater)}, local).empty());
+    EXPECT_EQ(HelpFileList({line(std::nextafter(twoSecondsLater, 46000.0))}, local).size(), 1u);
 }
 
 TEST(UpdateSchedule, ChecksEveryDaysDaysOrAlways)
