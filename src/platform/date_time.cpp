@@ -191,6 +191,203 @@ bool StartsWithNoCase(QStringView text, qsizetype pos, QStringView prefix)
            && text.mid(pos, prefix.size()).compare(prefix, Qt::CaseInsensitive) == 0;
 }
 
+// One piece of a date-time pattern. The writer and the prepared pattern
+// read patterns through the same reader, so they cannot read one apart.
+struct TPatternToken {
+    enum class TKind : std::uint8_t {
+        Text, // copied as it stands: plain characters, quoted text, a letter of no meaning
+        Year,
+        Month, // the number, Count 1 or 2
+        MonthName,
+        Day, // the number, Count 1 or 2
+        DayName,
+        ShortDate,
+        LongDate,
+        Hour,
+        Minute,
+        Second,
+        Millisecond,
+        ShortTime,
+        LongTime,
+        AmPm,         // "am/pm" or "a/p" as written: Text before noon, Afternoon after
+        AmPmSettings, // "ampm": the settings' texts
+        DateAndTime,  // "c"
+        DateSeparator,
+        TimeSeparator,
+    };
+    TKind Kind = TKind::Text;
+    // Letters of the token.
+    int Count = 0;
+    // Names: the long form.
+    bool Long = false;
+    // Hour: on the 12-hour clock.
+    bool TwelveHour = false;
+    QStringView Text;
+    QStringView Afternoon;
+};
+
+class TPatternReader {
+public:
+    explicit TPatternReader(QStringView format) : format_(format) {}
+
+    // False at the end of the pattern.
+    bool Next(TPatternToken &token)
+    {
+        using TKind = TPatternToken::TKind;
+        const qsizetype size = format_.size();
+        if (pos_ >= size)
+            return false;
+        token = TPatternToken{};
+        const char16_t starter = format_[pos_].unicode();
+        const qsizetype start = pos_++;
+        if (IsPlainChar(starter)) {
+            while (pos_ < size && IsPlainChar(format_[pos_].unicode()))
+                ++pos_;
+            token.Text = format_.mid(start, pos_ - start);
+            return true;
+        }
+        const auto count = [&] {
+            while (pos_ < size && format_[pos_].unicode() == starter)
+                ++pos_;
+            return static_cast<int>(pos_ - start);
+        };
+        char16_t letter = starter;
+        if (IsAsciiLetter(letter)) {
+            if (letter >= u'a')
+                letter = letter - u'a' + u'A';
+            // "m" right after an hour means minutes.
+            if (letter == u'M' && lastLetter_ == u'H')
+                letter = u'N';
+            lastLetter_ = letter;
+        }
+        switch (letter) {
+        case u'Y':
+            token.Kind = TKind::Year;
+            token.Count = count();
+            break;
+        case u'M':
+            token.Count = count();
+            token.Kind = token.Count <= 2 ? TKind::Month : TKind::MonthName;
+            token.Long = token.Count > 3;
+            break;
+        case u'D':
+            token.Count = count();
+            token.Kind = token.Count <= 2   ? TKind::Day
+                         : token.Count <= 4 ? TKind::DayName
+                         : token.Count == 5 ? TKind::ShortDate
+                                            : TKind::LongDate;
+            token.Long = token.Count == 4;
+            break;
+        case u'H':
+            token.Kind = TKind::Hour;
+            token.Count = count();
+            if (ClockSuffixFollows())
+                twelveHour_ = true;
+            token.TwelveHour = twelveHour_;
+            break;
+        case u'N':
+            token.Kind = TKind::Minute;
+            token.Count = count();
+            break;
+        case u'S':
+            token.Kind = TKind::Second;
+            token.Count = count();
+            break;
+        case u'Z':
+            token.Kind = TKind::Millisecond;
+            token.Count = count();
+            break;
+        case u'T':
+            token.Count = count();
+            token.Kind = token.Count == 1 ? TKind::ShortTime : TKind::LongTime;
+            break;
+        case u'A':
+            ReadA(token, start);
+            break;
+        case u'C':
+            token.Kind = TKind::DateAndTime;
+            token.Count = count();
+            break;
+        case u'/':
+            token.Kind = TKind::DateSeparator;
+            break;
+        case u':':
+            token.Kind = TKind::TimeSeparator;
+            break;
+        case u'\'':
+        case u'"':
+            while (pos_ < size && format_[pos_].unicode() != starter)
+                ++pos_;
+            token.Text = format_.mid(start + 1, pos_ - start - 1);
+            if (pos_ < size)
+                ++pos_;
+            break;
+        default:
+            token.Text = format_.mid(start, 1);
+            break;
+        }
+        return true;
+    }
+
+private:
+    // The tokens that start with "a": the am/pm markers and the day names;
+    // any other "a" is a letter of its own.
+    void ReadA(TPatternToken &token, qsizetype start)
+    {
+        using TKind = TPatternToken::TKind;
+        if (StartsWithNoCase(format_, start, u"am/pm")) {
+            token.Kind = TKind::AmPm;
+            token.Text = format_.mid(start, 2);
+            token.Afternoon = format_.mid(start + 3, 2);
+            pos_ = start + 5;
+            twelveHour_ = true;
+        } else if (StartsWithNoCase(format_, start, u"a/p")) {
+            token.Kind = TKind::AmPm;
+            token.Text = format_.mid(start, 1);
+            token.Afternoon = format_.mid(start + 2, 1);
+            pos_ = start + 3;
+            twelveHour_ = true;
+        } else if (StartsWithNoCase(format_, start, u"ampm")) {
+            token.Kind = TKind::AmPmSettings;
+            pos_ = start + 4;
+            twelveHour_ = true;
+        } else if (StartsWithNoCase(format_, start, u"aaaa")) {
+            token.Kind = TKind::DayName;
+            token.Long = true;
+            pos_ = start + 4;
+        } else if (StartsWithNoCase(format_, start, u"aaa")) {
+            token.Kind = TKind::DayName;
+            pos_ = start + 3;
+        } else {
+            token.Text = format_.mid(start, 1);
+        }
+    }
+
+    // Whether an am/pm marker comes before the next hour, so the hour just
+    // read is written on the 12-hour clock.
+    bool ClockSuffixFollows() const
+    {
+        bool betweenQuotes = false;
+        for (qsizetype pos = pos_; pos < format_.size(); ++pos) {
+            const char16_t c = format_[pos].unicode();
+            if ((c == u'A' || c == u'a') && !betweenQuotes)
+                return StartsWithNoCase(format_, pos, u"am/pm") || StartsWithNoCase(format_, pos, u"a/p")
+                       || StartsWithNoCase(format_, pos, u"ampm");
+            if (c == u'H' || c == u'h')
+                return false;
+            if (c == u'\'' || c == u'"')
+                betweenQuotes = !betweenQuotes;
+        }
+        return false;
+    }
+
+    QStringView format_;
+    qsizetype pos_ = 0;
+    char16_t lastLetter_ = u' ';
+    // Once a marker or an hour before one is read, hours are on the 12-hour clock.
+    bool twelveHour_ = false;
+};
+
 template <class Sink>
 class DateTimeWriter {
 public:
@@ -203,176 +400,96 @@ public:
     // are expanded one level deep only, so a format naming itself ends.
     void Append(QStringView format, int level = 0)
     {
+        using TKind = TPatternToken::TKind;
         if (level >= 2)
             return;
         ++level;
-        char16_t lastToken = u' ';
-        bool use12HourClock = false;
-        const qsizetype size = format.size();
-        qsizetype pos = 0;
-        while (pos < size) {
-            const char16_t starter = format[pos].unicode();
-            const qsizetype start = pos++;
-            if (IsPlainChar(starter)) {
-                while (pos < size && IsPlainChar(format[pos].unicode()))
-                    ++pos;
-                sink_.Text(format.mid(start, pos - start));
-                continue;
-            }
-            auto count = [&] {
-                while (pos < size && format[pos].unicode() == starter)
-                    ++pos;
-                return static_cast<int>(pos - start);
-            };
-            char16_t token = starter;
-            if (IsAsciiLetter(token)) {
-                if (token >= u'a')
-                    token = token - u'a' + u'A';
-                // "m" right after an hour means minutes.
-                if (token == u'M' && lastToken == u'H')
-                    token = u'N';
-                lastToken = token;
-            }
-            switch (token) {
-            case u'Y':
-                if (count() <= 2)
+        TPatternReader reader(format);
+        TPatternToken token;
+        while (reader.Next(token)) {
+            switch (token.Kind) {
+            case TKind::Text:
+                sink_.Text(token.Text);
+                break;
+            case TKind::Year:
+                if (token.Count <= 2)
                     detail::AppendDecimal(sink_, fields_.date.year % 100, 2);
                 else
                     detail::AppendDecimal(sink_, fields_.date.year, 4);
                 break;
-            case u'M': {
-                const int n = count();
-                if (n <= 2)
-                    detail::AppendDecimal(sink_, fields_.date.month, n);
-                else
-                    AppendMonthName(n == 3 ? settings_.ShortMonthNames : settings_.LongMonthNames);
+            case TKind::Month:
+                detail::AppendDecimal(sink_, fields_.date.month, token.Count);
                 break;
-            }
-            case u'D': {
-                const int n = count();
-                if (n <= 2)
-                    detail::AppendDecimal(sink_, fields_.date.day, n);
-                else if (n == 3)
-                    AppendDayName(settings_.ShortDayNames);
-                else if (n == 4)
-                    AppendDayName(settings_.LongDayNames);
-                else if (n == 5)
-                    Append(settings_.ShortDateFormat, level);
-                else
-                    Append(settings_.LongDateFormat, level);
+            case TKind::MonthName:
+                if (fields_.date.month >= 1)
+                    sink_.Text((token.Long ? settings_.LongMonthNames
+                                           : settings_.ShortMonthNames)[fields_.date.month - 1]);
                 break;
-            }
-            case u'H': {
-                const int n = std::min(count(), 2);
-                if (ClockSuffixFollows(format, pos))
-                    use12HourClock = true;
+            case TKind::Day:
+                detail::AppendDecimal(sink_, fields_.date.day, token.Count);
+                break;
+            case TKind::DayName:
+                if (fields_.dayOfWeek >= 1)
+                    sink_.Text((token.Long ? settings_.LongDayNames : settings_.ShortDayNames)[fields_.dayOfWeek - 1]);
+                break;
+            case TKind::ShortDate:
+                Append(settings_.ShortDateFormat, level);
+                break;
+            case TKind::LongDate:
+                Append(settings_.LongDateFormat, level);
+                break;
+            case TKind::Hour: {
                 int hour = fields_.hour;
-                if (use12HourClock) {
+                if (token.TwelveHour) {
                     if (hour == 0)
                         hour = 12;
                     else if (hour > 12)
                         hour -= 12;
                 }
-                detail::AppendDecimal(sink_, hour, n);
+                detail::AppendDecimal(sink_, hour, std::min(token.Count, 2));
                 break;
             }
-            case u'N':
-                detail::AppendDecimal(sink_, fields_.min, std::min(count(), 2));
+            case TKind::Minute:
+                detail::AppendDecimal(sink_, fields_.min, std::min(token.Count, 2));
                 break;
-            case u'S':
-                detail::AppendDecimal(sink_, fields_.sec, std::min(count(), 2));
+            case TKind::Second:
+                detail::AppendDecimal(sink_, fields_.sec, std::min(token.Count, 2));
                 break;
-            case u'Z':
-                detail::AppendDecimal(sink_, fields_.msec, std::min(count(), 3));
+            case TKind::Millisecond:
+                detail::AppendDecimal(sink_, fields_.msec, std::min(token.Count, 3));
                 break;
-            case u'T':
-                Append(count() == 1 ? settings_.ShortTimeFormat : settings_.LongTimeFormat, level);
+            case TKind::ShortTime:
+                Append(settings_.ShortTimeFormat, level);
                 break;
-            case u'A':
-                if (StartsWithNoCase(format, start, u"am/pm")) {
-                    sink_.Text(format.mid(fields_.hour >= 12 ? start + 3 : start, 2));
-                    pos = start + 5;
-                    use12HourClock = true;
-                } else if (StartsWithNoCase(format, start, u"a/p")) {
-                    sink_.Text(format.mid(fields_.hour >= 12 ? start + 2 : start, 1));
-                    pos = start + 3;
-                    use12HourClock = true;
-                } else if (StartsWithNoCase(format, start, u"ampm")) {
-                    sink_.Text(fields_.hour < 12 ? settings_.TimeAMString : settings_.TimePMString);
-                    pos = start + 4;
-                    use12HourClock = true;
-                } else if (StartsWithNoCase(format, start, u"aaaa")) {
-                    AppendDayName(settings_.LongDayNames);
-                    pos = start + 4;
-                } else if (StartsWithNoCase(format, start, u"aaa")) {
-                    AppendDayName(settings_.ShortDayNames);
-                    pos = start + 3;
-                } else {
-                    sink_.Char(QChar(starter));
-                }
+            case TKind::LongTime:
+                Append(settings_.LongTimeFormat, level);
                 break;
-            case u'C':
-                count();
+            case TKind::AmPm:
+                sink_.Text(fields_.hour >= 12 ? token.Afternoon : token.Text);
+                break;
+            case TKind::AmPmSettings:
+                sink_.Text(fields_.hour < 12 ? settings_.TimeAMString : settings_.TimePMString);
+                break;
+            case TKind::DateAndTime:
                 Append(settings_.ShortDateFormat, level);
                 if (fields_.hour != 0 || fields_.min != 0 || fields_.sec != 0) {
                     sink_.Ascii(' ');
                     Append(settings_.LongTimeFormat, level);
                 }
                 break;
-            case u'/':
+            case TKind::DateSeparator:
                 if (!settings_.DateSeparator.isNull())
                     sink_.Char(settings_.DateSeparator);
                 break;
-            case u':':
+            case TKind::TimeSeparator:
                 if (!settings_.TimeSeparator.isNull())
                     sink_.Char(settings_.TimeSeparator);
-                break;
-            case u'\'':
-            case u'"':
-                while (pos < size && format[pos].unicode() != starter)
-                    ++pos;
-                sink_.Text(format.mid(start + 1, pos - start - 1));
-                if (pos < size)
-                    ++pos;
-                break;
-            default:
-                sink_.Char(QChar(starter));
                 break;
             }
         }
     }
 
 private:
-    // Whether an am/pm marker comes before the next hour, so this hour is
-    // written on the 12-hour clock.
-    static bool ClockSuffixFollows(QStringView format, qsizetype pos)
-    {
-        bool betweenQuotes = false;
-        for (; pos < format.size(); ++pos) {
-            const char16_t c = format[pos].unicode();
-            if ((c == u'A' || c == u'a') && !betweenQuotes)
-                return StartsWithNoCase(format, pos, u"am/pm") || StartsWithNoCase(format, pos, u"a/p")
-                       || StartsWithNoCase(format, pos, u"ampm");
-            if (c == u'H' || c == u'h')
-                return false;
-            if (c == u'\'' || c == u'"')
-                betweenQuotes = !betweenQuotes;
-        }
-        return false;
-    }
-
-    void AppendMonthName(const std::array<QString, 12> &names)
-    {
-        if (fields_.date.month >= 1)
-            sink_.Text(names[fields_.date.month - 1]);
-    }
-
-    void AppendDayName(const std::array<QString, 7> &names)
-    {
-        if (fields_.dayOfWeek >= 1)
-            sink_.Text(names[fields_.dayOfWeek - 1]);
-    }
-
     Sink &sink_;
     const DateTimeFields &fields_;
     const TFormatSettings &settings_;
@@ -526,10 +643,12 @@ TDateTimePattern::TDateTimePattern(QStringView format, const TFormatSettings &se
         parts_.clear();
 }
 
-// Follows DateTimeWriter::Append token by token, giving up on every token
-// that is not a plain two-digit field, a year, a separator or a named format.
+// Reads the pattern as the writer does, giving up on every token that is not
+// a plain two-digit field, a year, text, a separator or a named format of
+// such tokens: those are left to the writer.
 bool TDateTimePattern::Prepare(QStringView format, int level)
 {
+    using TKind = TPatternToken::TKind;
     if (level >= 2)
         return true;
     ++level;
@@ -541,68 +660,45 @@ bool TDateTimePattern::Prepare(QStringView format, int level)
         write(sink);
     };
     const auto addField = [this](TField field) { parts_.push_back(TPart{field, {}}); };
-    // A 12-hour clock or a name is left to the general writer.
-    for (const QChar c : format)
-        if (c == u'a' || c == u'A')
-            return false;
-    char16_t lastToken = u' ';
-    const qsizetype size = format.size();
-    qsizetype pos = 0;
-    while (pos < size) {
-        const char16_t starter = format[pos].unicode();
-        const qsizetype start = pos++;
-        if (IsPlainChar(starter)) {
-            while (pos < size && IsPlainChar(format[pos].unicode()))
-                ++pos;
-            addText([&](detail::Utf8Sink &sink) { sink.Text(format.mid(start, pos - start)); });
-            continue;
-        }
-        auto count = [&] {
-            while (pos < size && format[pos].unicode() == starter)
-                ++pos;
-            return static_cast<int>(pos - start);
-        };
-        char16_t token = starter;
-        if (IsAsciiLetter(token)) {
-            if (token >= u'a')
-                token = token - u'a' + u'A';
-            if (token == u'M' && lastToken == u'H')
-                token = u'N';
-            lastToken = token;
-        }
-        switch (token) {
-        case u'Y':
-            addField(count() <= 2 ? TField::Year2 : TField::Year4);
+    TPatternReader reader(format);
+    TPatternToken token;
+    while (reader.Next(token)) {
+        switch (token.Kind) {
+        case TKind::Text:
+            addText([&](detail::Utf8Sink &sink) { sink.Text(token.Text); });
             break;
-        case u'M':
-            if (count() != 2)
+        case TKind::Year:
+            addField(token.Count <= 2 ? TField::Year2 : TField::Year4);
+            break;
+        case TKind::Month:
+        case TKind::Day:
+            if (token.Count != 2)
                 return false;
-            addField(TField::Month);
+            addField(token.Kind == TKind::Month ? TField::Month : TField::Day);
             break;
-        case u'D': {
-            const int n = count();
-            if (n == 2)
-                addField(TField::Day);
-            else if (n != 5 || !Prepare(settings_.ShortDateFormat, level))
+        case TKind::Hour:
+        case TKind::Minute:
+        case TKind::Second:
+            if (token.Count < 2 || token.TwelveHour)
+                return false;
+            addField(token.Kind == TKind::Hour     ? TField::Hour
+                     : token.Kind == TKind::Minute ? TField::Minute
+                                                   : TField::Second);
+            break;
+        case TKind::ShortDate:
+            if (!Prepare(settings_.ShortDateFormat, level))
                 return false;
             break;
-        }
-        case u'H':
-        case u'N':
-        case u'S':
-            if (count() < 2)
-                return false;
-            addField(token == u'H' ? TField::Hour : token == u'N' ? TField::Minute : TField::Second);
-            break;
-        case u'T':
-            if (!Prepare(count() == 1 ? settings_.ShortTimeFormat : settings_.LongTimeFormat, level))
+        case TKind::ShortTime:
+        case TKind::LongTime:
+            if (!Prepare(token.Kind == TKind::ShortTime ? settings_.ShortTimeFormat : settings_.LongTimeFormat, level))
                 return false;
             break;
-        case u'/':
+        case TKind::DateSeparator:
             if (!settings_.DateSeparator.isNull())
                 addText([&](detail::Utf8Sink &sink) { sink.Char(settings_.DateSeparator); });
             break;
-        case u':':
+        case TKind::TimeSeparator:
             if (!settings_.TimeSeparator.isNull())
                 addText([&](detail::Utf8Sink &sink) { sink.Char(settings_.TimeSeparator); });
             break;

@@ -47,7 +47,11 @@ TEST(DateTimePattern, WritesWhatTheGeneralFormatterWrites)
         Settings(u'/', u':', QStringLiteral("ddd dd mmm"), QStringLiteral("hh:mm:ss.zzz")),
     };
     const std::vector<QString> patterns{QStringLiteral("ddddd tt"), QStringLiteral("ddddd t"), QString(),
-                                        QStringLiteral("yyyy-mm-dd hh:nn:ss"), QStringLiteral("'at' hh")};
+                                        QStringLiteral("yyyy-mm-dd hh:nn:ss"), QStringLiteral("'at' hh"),
+                                        // Quoted letters and letters of no meaning are text; an hour
+                                        // before or after a marker is on the 12-hour clock.
+                                        QStringLiteral("dd.mm.yyyy 'am' x hh:nn"), QStringLiteral("hh:nn am/pm"),
+                                        QStringLiteral("a/p hh 'h' nn"), QStringLiteral("c")};
     for (const TFormatSettings &s : settings) {
         for (const QString &pattern : patterns) {
             const TDateTimePattern prepared(pattern, s);
