@@ -16,8 +16,7 @@ jobs="${PELAGON_SOAK_JOBS:-4}"
 
 if [ "$build" = build/test ]; then
   scripts/deps.sh
-  cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DPELAGON_SANITIZE=ON \
-    -DPELAGON_TESTS=ON
+  scripts/test_build.sh
 fi
 cmake --build "$build" -j"$(nproc)" --target acceptance_tests
 

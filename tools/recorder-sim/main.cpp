@@ -24,6 +24,9 @@
 #include <csignal>
 #include <cstdio>
 #include <memory>
+#include <optional>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -195,250 +198,333 @@ QString Description()
     return text;
 }
 
-} // namespace
-
-int main(int argc, char *argv[])
-{
-    QCoreApplication app(argc, argv);
-    QCoreApplication::setApplicationName(QStringLiteral("recorder-sim"));
-
-    QCommandLineParser parser;
-    parser.setApplicationDescription(Description());
-    parser.addHelpOption();
-    const QCommandLineOption typeOption(QStringLiteral("type"), QStringLiteral("Recorder type number."),
-                                        QStringLiteral("N"));
-    const QCommandLineOption serialOption(QStringLiteral("serial"), QStringLiteral("Serial number, 0 to 65535."),
-                                          QStringLiteral("S"));
-    const QCommandLineOption firmwareOption(QStringLiteral("firmware"),
-                                            QStringLiteral("Firmware version byte (default: the type's default)."),
-                                            QStringLiteral("V"));
-    const QCommandLineOption baudOption(QStringLiteral("baud"),
-                                        QStringLiteral("Line speed for --pace (default: the type's speed)."),
-                                        QStringLiteral("B"));
-    const QCommandLineOption paceOption(QStringLiteral("pace"), QStringLiteral("Send answers at the line speed."));
-    const QCommandLineOption memoryFillOption(
+// The command line's options, for the parser and for reading it.
+struct TCommandLine {
+    const QCommandLineOption Type{QStringLiteral("type"), QStringLiteral("Recorder type number."), QStringLiteral("N")};
+    const QCommandLineOption Serial{QStringLiteral("serial"), QStringLiteral("Serial number, 0 to 65535."),
+                                    QStringLiteral("S")};
+    const QCommandLineOption Firmware{QStringLiteral("firmware"),
+                                      QStringLiteral("Firmware version byte (default: the type's default)."),
+                                      QStringLiteral("V")};
+    const QCommandLineOption Baud{QStringLiteral("baud"),
+                                  QStringLiteral("Line speed for --pace (default: the type's speed)."),
+                                  QStringLiteral("B")};
+    const QCommandLineOption Pace{QStringLiteral("pace"), QStringLiteral("Send answers at the line speed.")};
+    const QCommandLineOption MemoryFill{
         QStringLiteral("memory-fill"),
         QStringLiteral("Bytes of recorded memory, a pattern seeded by the serial number (default: none)."),
-        QStringLiteral("BYTES"));
-    const QCommandLineOption profileOption(
+        QStringLiteral("BYTES")};
+    const QCommandLineOption Profile{
         QStringLiteral("memory-profile"),
         QStringLiteral("Recorded memory of realistic measurements: \"realistic\" (types %1).")
             .arg(QString::fromStdString(RealisticTypeList())),
-        QStringLiteral("PROFILE"));
-    const QCommandLineOption measurementsOption(QStringLiteral("measurements"),
-                                                QStringLiteral("Measurements of --memory-profile (default 1000)."),
-                                                QStringLiteral("N"));
-    const QCommandLineOption expectedOption(
-        QStringLiteral("expected"), QStringLiteral("File to write the values of --memory-profile's measurements to."),
-        QStringLiteral("FILE"));
-    const QCommandLineOption faultOption(QStringLiteral("fault"), QStringLiteral("A fault to make (see above)."),
-                                         QStringLiteral("NAME[@WHERE][*TIMES][+SKIP][=MS]"));
-    const QCommandLineOption satelliteOption(QStringLiteral("satellite"),
-                                             QStringLiteral("Satellite traffic of type 32 (see above)."),
-                                             QStringLiteral("SCENARIO"));
-    const QCommandLineOption uploadFaultOption(QStringLiteral("upload-fault"),
-                                               QStringLiteral("A fault of type 32's program upload (see above)."),
-                                               QStringLiteral("bad-crc:N|no-ack:N"));
-    const QCommandLineOption stateOption(QStringLiteral("state"),
-                                         QStringLiteral("State register 45: 0 measuring, 1 to 3 asleep."),
-                                         QStringLiteral("N"));
-    const QCommandLineOption sequenceOption(QStringLiteral("sequence"),
-                                            QStringLiteral("Sequence number, registers 43-44 (0 to 65535)."),
-                                            QStringLiteral("N"));
-    const QCommandLineOption registerOption(
+        QStringLiteral("PROFILE")};
+    const QCommandLineOption Measurements{QStringLiteral("measurements"),
+                                          QStringLiteral("Measurements of --memory-profile (default 1000)."),
+                                          QStringLiteral("N")};
+    const QCommandLineOption Expected{QStringLiteral("expected"),
+                                      QStringLiteral("File to write the values of --memory-profile's measurements to."),
+                                      QStringLiteral("FILE")};
+    const QCommandLineOption Fault{QStringLiteral("fault"), QStringLiteral("A fault to make (see above)."),
+                                   QStringLiteral("NAME[@WHERE][*TIMES][+SKIP][=MS]")};
+    const QCommandLineOption Satellite{QStringLiteral("satellite"),
+                                       QStringLiteral("Satellite traffic of type 32 (see above)."),
+                                       QStringLiteral("SCENARIO")};
+    const QCommandLineOption UploadFault{QStringLiteral("upload-fault"),
+                                         QStringLiteral("A fault of type 32's program upload (see above)."),
+                                         QStringLiteral("bad-crc:N|no-ack:N")};
+    const QCommandLineOption State{
+        QStringLiteral("state"), QStringLiteral("State register 45: 0 measuring, 1 to 3 asleep."), QStringLiteral("N")};
+    const QCommandLineOption Sequence{QStringLiteral("sequence"),
+                                      QStringLiteral("Sequence number, registers 43-44 (0 to 65535)."),
+                                      QStringLiteral("N")};
+    const QCommandLineOption Register{
         QStringLiteral("register"),
         QStringLiteral("Sets register N of the information image to V (e.g. 47=9, 12-14, 16-17); repeatable."),
-        QStringLiteral("N=V"));
-    const QCommandLineOption powerDownOption(QStringLiteral("power-down"),
-                                             QStringLiteral("The RAM's power-down flag (register 57) set."));
-    const QCommandLineOption nextOption(
-        QStringLiteral("next"), QStringLiteral("The recorder found after this one was initiated (see above); repeatable."),
-        QStringLiteral("TYPE:SERIAL[:FIRMWARE]"));
-    const QCommandLineOption eraseProgressOption(
-        QStringLiteral("erase-progress"), QStringLiteral("Progress bytes of a whole-chip erase and their spacing."),
-        QStringLiteral("COUNT[:MS]"));
-    const QCommandLineOption boxBaudOption(QStringLiteral("box-baud"),
-                                           QStringLiteral("Act as a communication box heard only at this speed."),
-                                           QStringLiteral("B"));
-    const QCommandLineOption logOption(QStringLiteral("log"),
-                                       QStringLiteral("Timestamped log of commands and changes (\"-\": standard error)."),
-                                       QStringLiteral("FILE"));
-    const QCommandLineOption dumpOption(
-        QStringLiteral("dump-image"),
-        QStringLiteral("Writes both register images to FILE after each change and at exit."), QStringLiteral("FILE"));
-    parser.addOptions({typeOption, serialOption, firmwareOption, baudOption, paceOption, memoryFillOption, profileOption,
-                       measurementsOption, expectedOption, faultOption, satelliteOption, uploadFaultOption, stateOption,
-                       sequenceOption, registerOption, powerDownOption, nextOption, eraseProgressOption, boxBaudOption,
-                       logOption, dumpOption});
-    parser.addOptions(pelagon::sim::AcousticOptions());
-    parser.process(app);
+        QStringLiteral("N=V")};
+    const QCommandLineOption PowerDown{QStringLiteral("power-down"),
+                                       QStringLiteral("The RAM's power-down flag (register 57) set.")};
+    const QCommandLineOption Next{
+        QStringLiteral("next"),
+        QStringLiteral("The recorder found after this one was initiated (see above); repeatable."),
+        QStringLiteral("TYPE:SERIAL[:FIRMWARE]")};
+    const QCommandLineOption EraseProgress{QStringLiteral("erase-progress"),
+                                           QStringLiteral("Progress bytes of a whole-chip erase and their spacing."),
+                                           QStringLiteral("COUNT[:MS]")};
+    const QCommandLineOption BoxBaud{QStringLiteral("box-baud"),
+                                     QStringLiteral("Act as a communication box heard only at this speed."),
+                                     QStringLiteral("B")};
+    const QCommandLineOption Log{QStringLiteral("log"),
+                                 QStringLiteral("Timestamped log of commands and changes (\"-\": standard error)."),
+                                 QStringLiteral("FILE")};
+    const QCommandLineOption Dump{QStringLiteral("dump-image"),
+                                  QStringLiteral("Writes both register images to FILE after each change and at exit."),
+                                  QStringLiteral("FILE")};
 
-    const QString types = QString::fromStdString(pelagon::sim::SimTypeList());
+    void AddTo(QCommandLineParser &parser) const
+    {
+        parser.addOptions({Type, Serial, Firmware, Baud, Pace, MemoryFill, Profile, Measurements, Expected, Fault,
+                           Satellite, UploadFault, State, Sequence, Register, PowerDown, Next, EraseProgress, BoxBaud,
+                           Log, Dump});
+        parser.addOptions(pelagon::sim::AcousticOptions());
+    }
+};
+
+// What the command line asks for, every value checked.
+struct TSimOptions {
+    int Type = 0;
+    std::uint16_t Serial = 0;
+    std::optional<std::uint8_t> Firmware;
+    std::vector<pelagon::sim::TFaultOption> Faults;
+    // Set before the memory is recorded, as they say what it records (the
+    // sub-type, the interval flags), and again afterwards, so that they
+    // stand over what recording sets.
+    std::vector<std::pair<int, std::uint8_t>> Registers;
+    int Baud = 0;
+    bool Pace = false;
+    std::optional<std::size_t> MemoryFill;
+    std::optional<int> Measurements; // --memory-profile realistic
+    std::optional<QString> Expected;
+    struct TSatellite {
+        pelagon::sim::TSimArtic::TScenario Scenario;
+        std::uint32_t MessageId = 0x0D1F0A35;
+        std::uint8_t MessageKind = 2;
+    };
+    std::optional<TSatellite> Satellite;
+    struct TUploadFault {
+        bool BadCrc; // else no acknowledge
+        int Times;
+    };
+    std::vector<TUploadFault> UploadFaults;
+    std::optional<std::uint8_t> State;
+    std::optional<std::uint16_t> Sequence;
+    bool PowerDown = false;
+    struct TNext {
+        int Type;
+        std::uint16_t Serial;
+        std::optional<std::uint8_t> Firmware;
+    };
+    std::vector<TNext> Next;
+    std::optional<std::pair<int, int>> EraseProgress; // count, milliseconds apart
+    std::optional<int> BoxBaud;
+    std::optional<QString> Log;
+    QString Dump;
+};
+
+// The options in the order they are checked; the first wrong one is named
+// in error.
+std::optional<TSimOptions> ParseOptions(const QCommandLineParser &parser, const TCommandLine &line, QString &error)
+{
+    using namespace pelagon::sim;
+    TSimOptions options;
+    const auto fail = [&error](const QString &message) {
+        error = message;
+        return std::nullopt;
+    };
+    const QString types = QString::fromStdString(SimTypeList());
     long long type = 0;
     long long serial = 0;
-    if (!parser.isSet(typeOption) || !ParseNumber(parser.value(typeOption), 0, 255, type) ||
-        !pelagon::sim::FindSimType(static_cast<int>(type)))
-        return Fail(QStringLiteral("--type needs one of the recorder types %1").arg(types));
-    if (!parser.isSet(serialOption) || !ParseNumber(parser.value(serialOption), 0, 65535, serial))
-        return Fail(QStringLiteral("--serial needs a serial number from 0 to 65535"));
-    std::optional<std::uint8_t> firmware;
-    if (parser.isSet(firmwareOption)) {
+    if (!parser.isSet(line.Type) || !ParseNumber(parser.value(line.Type), 0, 255, type) ||
+        !FindSimType(static_cast<int>(type)))
+        return fail(QStringLiteral("--type needs one of the recorder types %1").arg(types));
+    if (!parser.isSet(line.Serial) || !ParseNumber(parser.value(line.Serial), 0, 65535, serial))
+        return fail(QStringLiteral("--serial needs a serial number from 0 to 65535"));
+    options.Type = static_cast<int>(type);
+    options.Serial = static_cast<std::uint16_t>(serial);
+    if (parser.isSet(line.Firmware)) {
         long long version = 0;
-        if (!ParseNumber(parser.value(firmwareOption), 0, 255, version))
-            return Fail(QStringLiteral("--firmware needs a version byte from 0 to 255"));
-        firmware = static_cast<std::uint8_t>(version);
+        if (!ParseNumber(parser.value(line.Firmware), 0, 255, version))
+            return fail(QStringLiteral("--firmware needs a version byte from 0 to 255"));
+        options.Firmware = static_cast<std::uint8_t>(version);
     }
-    std::vector<pelagon::sim::TFaultOption> faults;
-    for (const QString &text : parser.values(faultOption)) {
-        std::string error;
-        const std::optional<pelagon::sim::TFaultOption> fault = pelagon::sim::ParseFaultOption(text.toStdString(), error);
+    for (const QString &text : parser.values(line.Fault)) {
+        std::string message;
+        const std::optional<TFaultOption> fault = ParseFaultOption(text.toStdString(), message);
         if (!fault)
-            return Fail(QStringLiteral("--fault %1: %2").arg(text, QString::fromStdString(error)));
-        faults.push_back(*fault);
+            return fail(QStringLiteral("--fault %1: %2").arg(text, QString::fromStdString(message)));
+        options.Faults.push_back(*fault);
     }
 
-    pelagon::sim::TRecorderSim recorder(static_cast<int>(type), static_cast<std::uint16_t>(serial), firmware);
-    std::vector<std::pair<int, std::uint8_t>> registers;
-    for (const QString &text : parser.values(registerOption)) {
+    // What the recorder will be: its images and memory bound some values.
+    const TSimType &row = *FindSimType(options.Type);
+    const std::uint8_t firmware = options.Firmware.value_or(row.DefaultFirmware);
+    const int ridLength = RidLengthAt(row, firmware);
+    for (const QString &text : parser.values(line.Register)) {
         const QStringList parts = text.split(QLatin1Char('='));
         long long number = 0;
         long long value = 0;
-        if (parts.size() != 2 || !ParseNumber(parts[0], 1, static_cast<long long>(recorder.Rid().size()), number) ||
-            !ParseNumber(parts[1], 0, 255, value))
-            return Fail(QStringLiteral("--register needs N=V, N from 1 to %1, V from 0 to 255").arg(recorder.Rid().size()));
-        registers.emplace_back(static_cast<int>(number), static_cast<std::uint8_t>(value));
+        if (parts.size() != 2 || !ParseNumber(parts[0], 1, ridLength, number) || !ParseNumber(parts[1], 0, 255, value))
+            return fail(QStringLiteral("--register needs N=V, N from 1 to %1, V from 0 to 255").arg(ridLength));
+        options.Registers.emplace_back(static_cast<int>(number), static_cast<std::uint8_t>(value));
     }
-    // Before the memory is recorded, as the registers say what it records
-    // (the sub-type, the interval flags); again afterwards, so that they
-    // stand over what recording sets.
-    const auto setRegisters = [&recorder, &registers]() {
-        for (const auto &[number, value] : registers)
-            recorder.SetRidRegister(number, value);
-    };
-    setRegisters();
-    long long baud = recorder.TypeRow().BaudRate;
-    if (parser.isSet(baudOption) && !ParseNumber(parser.value(baudOption), 50, 4000000, baud))
-        return Fail(QStringLiteral("--baud needs a line speed from 50 to 4000000"));
-    if (parser.isSet(memoryFillOption)) {
-        const auto capacity = static_cast<long long>(recorder.MemoryCapacity());
+    long long baud = row.BaudRate;
+    if (parser.isSet(line.Baud) && !ParseNumber(parser.value(line.Baud), 50, 4000000, baud))
+        return fail(QStringLiteral("--baud needs a line speed from 50 to 4000000"));
+    options.Baud = static_cast<int>(baud);
+    options.Pace = parser.isSet(line.Pace);
+    if (parser.isSet(line.MemoryFill)) {
+        const auto capacity = static_cast<long long>(MemoryCapacity(row, firmware));
         long long used = 0;
-        if (!ParseNumber(parser.value(memoryFillOption), 0, capacity, used))
-            return Fail(QStringLiteral("--memory-fill needs a byte count from 0 to %1 for this recorder").arg(capacity));
-        recorder.FillMemory(static_cast<std::uint32_t>(serial), static_cast<std::size_t>(used));
+        if (!ParseNumber(parser.value(line.MemoryFill), 0, capacity, used))
+            return fail(
+                QStringLiteral("--memory-fill needs a byte count from 0 to %1 for this recorder").arg(capacity));
+        options.MemoryFill = static_cast<std::size_t>(used);
     }
-    if (parser.isSet(profileOption)) {
-        if (parser.isSet(memoryFillOption))
-            return Fail(QStringLiteral("--memory-profile and --memory-fill exclude each other"));
-        if (parser.value(profileOption) != QStringLiteral("realistic"))
-            return Fail(QStringLiteral("--memory-profile knows only \"realistic\""));
-        if (!pelagon::sim::HasRealisticMemory(recorder.Type(), recorder.FirmwareVersion()))
-            return Fail(QStringLiteral("--memory-profile realistic needs one of the recorder types %1")
+    if (parser.isSet(line.Profile)) {
+        if (parser.isSet(line.MemoryFill))
+            return fail(QStringLiteral("--memory-profile and --memory-fill exclude each other"));
+        if (parser.value(line.Profile) != QStringLiteral("realistic"))
+            return fail(QStringLiteral("--memory-profile knows only \"realistic\""));
+        if (!HasRealisticMemory(options.Type, firmware))
+            return fail(QStringLiteral("--memory-profile realistic needs one of the recorder types %1")
                             .arg(QString::fromStdString(RealisticTypeList())));
         long long measurements = 1000;
-        if (parser.isSet(measurementsOption) && !ParseNumber(parser.value(measurementsOption), 0, 10000000, measurements))
-            return Fail(QStringLiteral("--measurements needs a count from 0 to 10000000"));
-        pelagon::sim::TSimProfile profile = pelagon::sim::RealisticProfile(static_cast<int>(measurements));
-        profile.KeepExpected = parser.isSet(expectedOption);
-        const pelagon::sim::TSimRecording recording = recorder.UseRealisticMemory(profile);
-        if (parser.isSet(expectedOption)) {
-            QSaveFile file(parser.value(expectedOption));
-            const std::string text = pelagon::sim::ExpectedValuesText(recorder.TypeRow(), recording);
-            if (!file.open(QIODevice::WriteOnly) ||
-                file.write(text.data(), static_cast<qint64>(text.size())) != static_cast<qint64>(text.size()) ||
-                !file.commit())
-                return Fail(QStringLiteral("--expected: cannot write %1").arg(parser.value(expectedOption)));
-        }
-    } else if (parser.isSet(measurementsOption) || parser.isSet(expectedOption)) {
-        return Fail(QStringLiteral("--measurements and --expected go with --memory-profile"));
+        if (parser.isSet(line.Measurements) && !ParseNumber(parser.value(line.Measurements), 0, 10000000, measurements))
+            return fail(QStringLiteral("--measurements needs a count from 0 to 10000000"));
+        options.Measurements = static_cast<int>(measurements);
+        if (parser.isSet(line.Expected))
+            options.Expected = parser.value(line.Expected);
+    } else if (parser.isSet(line.Measurements) || parser.isSet(line.Expected)) {
+        return fail(QStringLiteral("--measurements and --expected go with --memory-profile"));
     }
-    for (const pelagon::sim::TFaultOption &fault : faults)
-        pelagon::sim::Inject(recorder, fault);
-    if (parser.isSet(satelliteOption) || parser.isSet(uploadFaultOption)) {
-        using TScenario = pelagon::sim::TSimArtic::TScenario;
-        if (recorder.Type() != 32)
-            return Fail(QStringLiteral("--satellite and --upload-fault need the pop-up recorder, type 32"));
-        if (parser.isSet(satelliteOption)) {
-            const QString scenario = parser.value(satelliteOption);
+    if (parser.isSet(line.Satellite) || parser.isSet(line.UploadFault)) {
+        using TScenario = TSimArtic::TScenario;
+        if (options.Type != 32)
+            return fail(QStringLiteral("--satellite and --upload-fault need the pop-up recorder, type 32"));
+        if (parser.isSet(line.Satellite)) {
+            const QString scenario = parser.value(line.Satellite);
             if (scenario == QStringLiteral("quiet"))
-                recorder.SetArticScenario(TScenario::Quiet);
+                options.Satellite = TSimOptions::TSatellite{TScenario::Quiet};
             else if (scenario == QStringLiteral("downlink"))
-                recorder.SetArticScenario(TScenario::Downlink, 0x0D1F0A35, 2);
+                options.Satellite = TSimOptions::TSatellite{TScenario::Downlink, 0x0D1F0A35, 2};
             else if (scenario == QStringLiteral("round-trip"))
-                recorder.SetArticScenario(TScenario::Downlink, 0x0D1F0A35, 1);
+                options.Satellite = TSimOptions::TSatellite{TScenario::Downlink, 0x0D1F0A35, 1};
             else if (scenario == QStringLiteral("no-satellite"))
-                recorder.SetArticScenario(TScenario::NoSatellite);
+                options.Satellite = TSimOptions::TSatellite{TScenario::NoSatellite};
             else
-                return Fail(QStringLiteral("--satellite knows quiet, downlink, round-trip and no-satellite"));
+                return fail(QStringLiteral("--satellite knows quiet, downlink, round-trip and no-satellite"));
         }
-        for (const QString &text : parser.values(uploadFaultOption)) {
+        for (const QString &text : parser.values(line.UploadFault)) {
             const QStringList parts = text.split(QLatin1Char(':'));
             long long times = 0;
-            if (parts.size() != 2 || !ParseNumber(parts[1], 1, 1000, times))
-                return Fail(QStringLiteral("--upload-fault needs bad-crc:N or no-ack:N, N from 1 to 1000"));
-            if (parts[0] == QStringLiteral("bad-crc"))
-                recorder.FailUploadBlockCrc(static_cast<int>(times));
-            else if (parts[0] == QStringLiteral("no-ack"))
-                recorder.SkipUploadAcknowledge(static_cast<int>(times));
-            else
-                return Fail(QStringLiteral("--upload-fault needs bad-crc:N or no-ack:N, N from 1 to 1000"));
+            if (parts.size() != 2 || !ParseNumber(parts[1], 1, 1000, times) ||
+                (parts[0] != QStringLiteral("bad-crc") && parts[0] != QStringLiteral("no-ack")))
+                return fail(QStringLiteral("--upload-fault needs bad-crc:N or no-ack:N, N from 1 to 1000"));
+            options.UploadFaults.push_back({parts[0] == QStringLiteral("bad-crc"), static_cast<int>(times)});
         }
     }
 
-    if (parser.isSet(stateOption)) {
+    if (parser.isSet(line.State)) {
         long long state = 0;
-        if (!ParseNumber(parser.value(stateOption), 0, 3, state))
-            return Fail(QStringLiteral("--state needs 0 (measuring) to 3"));
-        recorder.SetRidRegister(45, static_cast<std::uint8_t>(state));
+        if (!ParseNumber(parser.value(line.State), 0, 3, state))
+            return fail(QStringLiteral("--state needs 0 (measuring) to 3"));
+        options.State = static_cast<std::uint8_t>(state);
     }
-    if (parser.isSet(sequenceOption)) {
+    if (parser.isSet(line.Sequence)) {
         long long sequence = 0;
-        if (!ParseNumber(parser.value(sequenceOption), 0, 65535, sequence))
-            return Fail(QStringLiteral("--sequence needs a number from 0 to 65535"));
-        recorder.SetRidRegister(43, static_cast<std::uint8_t>(sequence & 0xFF));
-        recorder.SetRidRegister(44, static_cast<std::uint8_t>(sequence >> 8));
+        if (!ParseNumber(parser.value(line.Sequence), 0, 65535, sequence))
+            return fail(QStringLiteral("--sequence needs a number from 0 to 65535"));
+        options.Sequence = static_cast<std::uint16_t>(sequence);
     }
-    setRegisters();
-    if (parser.isSet(powerDownOption))
-        recorder.SetPowerDown(true);
-    for (const QString &text : parser.values(nextOption)) {
+    options.PowerDown = parser.isSet(line.PowerDown);
+    for (const QString &text : parser.values(line.Next)) {
         const QStringList parts = text.split(QLatin1Char(':'));
         long long nextType = 0;
         long long nextSerial = 0;
         long long nextFirmware = 0;
         if (parts.size() < 2 || parts.size() > 3 || !ParseNumber(parts[0], 0, 255, nextType) ||
-            !pelagon::sim::FindSimType(static_cast<int>(nextType)) || !ParseNumber(parts[1], 0, 65535, nextSerial) ||
+            !FindSimType(static_cast<int>(nextType)) || !ParseNumber(parts[1], 0, 65535, nextSerial) ||
             (parts.size() == 3 && !ParseNumber(parts[2], 0, 255, nextFirmware)))
-            return Fail(QStringLiteral("--next needs TYPE:SERIAL[:FIRMWARE], TYPE one of %1").arg(types));
-        recorder.QueueNextRecorder(static_cast<int>(nextType), static_cast<std::uint16_t>(nextSerial),
-                                   parts.size() == 3 ? std::optional<std::uint8_t>(static_cast<std::uint8_t>(nextFirmware))
-                                                     : std::nullopt);
+            return fail(QStringLiteral("--next needs TYPE:SERIAL[:FIRMWARE], TYPE one of %1").arg(types));
+        options.Next.push_back({static_cast<int>(nextType), static_cast<std::uint16_t>(nextSerial),
+                                parts.size() == 3 ? std::optional<std::uint8_t>(static_cast<std::uint8_t>(nextFirmware))
+                                                  : std::nullopt});
     }
-    if (parser.isSet(eraseProgressOption)) {
-        const QStringList parts = parser.value(eraseProgressOption).split(QLatin1Char(':'));
+    if (parser.isSet(line.EraseProgress)) {
+        const QStringList parts = parser.value(line.EraseProgress).split(QLatin1Char(':'));
         long long count = 0;
         long long interval = 1000;
         if (parts.size() > 2 || !ParseNumber(parts[0], 0, 100000, count) ||
             (parts.size() == 2 && !ParseNumber(parts[1], 0, 600000, interval)))
-            return Fail(QStringLiteral("--erase-progress needs COUNT[:MS], COUNT up to 100000, MS up to 600000"));
-        recorder.SetEraseProgress(static_cast<int>(count), static_cast<int>(interval));
+            return fail(QStringLiteral("--erase-progress needs COUNT[:MS], COUNT up to 100000, MS up to 600000"));
+        options.EraseProgress = {static_cast<int>(count), static_cast<int>(interval)};
     }
-    if (parser.isSet(boxBaudOption)) {
+    if (parser.isSet(line.BoxBaud)) {
         long long boxBaud = 0;
-        if (!ParseNumber(parser.value(boxBaudOption), 300, 460800, boxBaud))
-            return Fail(QStringLiteral("--box-baud needs a line speed from 300 to 460800"));
-        recorder.SetBoxBaudRate(static_cast<int>(boxBaud));
+        if (!ParseNumber(parser.value(line.BoxBaud), 300, 460800, boxBaud))
+            return fail(QStringLiteral("--box-baud needs a line speed from 300 to 460800"));
+        options.BoxBaud = static_cast<int>(boxBaud);
     }
+    if (parser.isSet(line.Log))
+        options.Log = parser.value(line.Log);
+    options.Dump = parser.value(line.Dump);
+    return options;
+}
+
+// Makes the recorder the options describe and serves it until stopped. The
+// acoustic options are read here, from the parser, as they script the
+// recorder made.
+int Run(const TSimOptions &options, const QCommandLineParser &parser)
+{
+    using namespace pelagon::sim;
+    TRecorderSim recorder(options.Type, options.Serial, options.Firmware);
+    const auto setRegisters = [&recorder, &options]() {
+        for (const auto &[number, value] : options.Registers)
+            recorder.SetRidRegister(number, value);
+    };
+    setRegisters();
+    if (options.MemoryFill)
+        recorder.FillMemory(options.Serial, *options.MemoryFill);
+    if (options.Measurements) {
+        TSimProfile profile = RealisticProfile(*options.Measurements);
+        profile.KeepExpected = options.Expected.has_value();
+        const TSimRecording recording = recorder.UseRealisticMemory(profile);
+        if (options.Expected) {
+            QSaveFile file(*options.Expected);
+            const std::string text = ExpectedValuesText(recorder.TypeRow(), recording);
+            if (!file.open(QIODevice::WriteOnly) ||
+                file.write(text.data(), static_cast<qint64>(text.size())) != static_cast<qint64>(text.size()) ||
+                !file.commit())
+                return Fail(QStringLiteral("--expected: cannot write %1").arg(*options.Expected));
+        }
+    }
+    for (const TFaultOption &fault : options.Faults)
+        Inject(recorder, fault);
+    if (options.Satellite)
+        recorder.SetArticScenario(options.Satellite->Scenario, options.Satellite->MessageId,
+                                  options.Satellite->MessageKind);
+    for (const TSimOptions::TUploadFault &fault : options.UploadFaults) {
+        if (fault.BadCrc)
+            recorder.FailUploadBlockCrc(fault.Times);
+        else
+            recorder.SkipUploadAcknowledge(fault.Times);
+    }
+    if (options.State)
+        recorder.SetRidRegister(45, *options.State);
+    if (options.Sequence) {
+        recorder.SetRidRegister(43, static_cast<std::uint8_t>(*options.Sequence & 0xFF));
+        recorder.SetRidRegister(44, static_cast<std::uint8_t>(*options.Sequence >> 8));
+    }
+    setRegisters();
+    if (options.PowerDown)
+        recorder.SetPowerDown(true);
+    for (const TSimOptions::TNext &next : options.Next)
+        recorder.QueueNextRecorder(next.Type, next.Serial, next.Firmware);
+    if (options.EraseProgress)
+        recorder.SetEraseProgress(options.EraseProgress->first, options.EraseProgress->second);
+    if (options.BoxBaud)
+        recorder.SetBoxBaudRate(*options.BoxBaud);
     std::unique_ptr<QFile> logFile;
-    if (parser.isSet(logOption)) {
+    if (options.Log) {
         logFile = std::make_unique<QFile>();
-        const bool opened = parser.value(logOption) == QStringLiteral("-")
-                                ? logFile->open(stderr, QIODevice::WriteOnly)
-                                : (logFile->setFileName(parser.value(logOption)),
-                                   logFile->open(QIODevice::WriteOnly | QIODevice::Append));
+        const bool opened =
+            *options.Log == QStringLiteral("-")
+                ? logFile->open(stderr, QIODevice::WriteOnly)
+                : (logFile->setFileName(*options.Log), logFile->open(QIODevice::WriteOnly | QIODevice::Append));
         if (!opened)
-            return Fail(QStringLiteral("--log: cannot write %1").arg(parser.value(logOption)));
+            return Fail(QStringLiteral("--log: cannot write %1").arg(*options.Log));
     }
-    const QString dumpPath = parser.value(dumpOption);
+    const QString dumpPath = options.Dump;
     // The sink runs with the recorder locked, so the images it dumps are
     // fetched after the command, by the flag it leaves.
     bool imageChanged = false;
@@ -456,11 +542,10 @@ int main(int argc, char *argv[])
             std::fprintf(stderr, "recorder-sim: --dump-image: cannot write %s\n", qPrintable(dumpPath));
     };
     dumpImages();
-    if (const QString error = pelagon::sim::ApplyAcousticOptions(parser, recorder); !error.isEmpty())
+    if (const QString error = ApplyAcousticOptions(parser, recorder); !error.isEmpty())
         return Fail(error);
 
-    pelagon::sim::TPtyRecorderServer server(recorder, parser.isSet(paceOption) ? static_cast<int>(baud) : 0,
-                                            pelagon::sim::AbandonAfterMs(static_cast<int>(baud)));
+    TPtyRecorderServer server(recorder, options.Pace ? options.Baud : 0, AbandonAfterMs(options.Baud));
     if (!server.Open())
         return Fail(QString::fromStdString(server.ErrorText()));
 
@@ -476,8 +561,8 @@ int main(int argc, char *argv[])
     const QString port = QString::fromStdString(server.SlavePath());
     std::printf("%s\n", qPrintable(port));
     std::printf("To use it, set in %s, section %s, the line:\n%s\n",
-                qPrintable(pelagon::sim::ProgramSettingsFileFor(recorder.TypeRow())), pelagon::sim::SettingsSection,
-                qPrintable(pelagon::sim::PortSettingLine(port)));
+                qPrintable(ProgramSettingsFileFor(recorder.TypeRow())), SettingsSection,
+                qPrintable(PortSettingLine(port)));
     std::fflush(stdout);
 
     const bool served = server.Serve();
@@ -487,4 +572,25 @@ int main(int argc, char *argv[])
     if (!served)
         return Fail(QString::fromStdString(server.ErrorText()));
     return 0;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("recorder-sim"));
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(Description());
+    parser.addHelpOption();
+    const TCommandLine line;
+    line.AddTo(parser);
+    parser.process(app);
+
+    QString error;
+    const std::optional<TSimOptions> options = ParseOptions(parser, line, error);
+    if (!options)
+        return Fail(error);
+    return Run(*options, parser);
 }

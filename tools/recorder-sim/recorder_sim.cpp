@@ -2,7 +2,7 @@
 
 #include "recorder-sim/sim_images.h"
 #include "recorder-sim/memory_generator.h"
-#include "recorder-sim/online_windows.h"
+#include "recorder-sim/sim_protocol.h"
 
 #include "core/images/checksums.h"
 
@@ -15,111 +15,9 @@
 
 namespace pelagon::sim {
 
+using namespace protocol;
+
 namespace {
-
-// What the recorder understands. The confirm command is per type.
-// The Sarvo R counts here how often its ring memory filled.
-constexpr RegisterImage::Register RingWrapsRegister = 32;
-
-constexpr std::uint8_t Wake = 0x00;
-constexpr std::uint8_t ReadRam = 0x05;
-constexpr std::uint8_t ReadRid = 0x06;
-constexpr std::uint8_t ReadMemory = 0x07;
-constexpr std::uint8_t WriteRid = 0x08;
-constexpr std::uint8_t RamFromIndicator = 0x09;
-constexpr std::uint8_t ReadId = 0x0A;
-constexpr std::uint8_t OnlineCheck = 0x0C;
-constexpr std::uint8_t ClearMemory = 0x0D;
-constexpr std::uint8_t WriteSettingsBytes = 0x0E;
-// The flash recorder's erase commands, each with the page or sector number.
-constexpr std::uint8_t ErasePage = 0x0E;
-constexpr std::uint8_t EraseSector = 0x12;
-constexpr std::uint8_t WriteClock = 0x16;
-constexpr std::uint8_t ReadClock = 0x17;
-constexpr std::uint8_t WriteClockControl = 0x18;
-constexpr std::uint8_t ReadClockControl = 0x19;
-constexpr std::uint8_t ReadClockTrim = 0x1B;
-constexpr std::uint8_t Initiate = 0x1C;
-constexpr std::uint8_t StoreVersion = 0x27;
-constexpr std::uint8_t WriteClockTrim = 0x1A;
-// The block-erasing flash recorders (types 25 and 31): a block of chip 1 or
-// 2, each with its low block number; the whole chip 1 or 2, without data.
-constexpr std::uint8_t EraseBlockChip1 = 0x12;
-constexpr std::uint8_t EraseBlockChip2 = 0x14;
-constexpr std::uint8_t EraseChip1 = 0x21;
-constexpr std::uint8_t EraseChip2 = 0x22;
-constexpr std::uint8_t EraseProgress = 0x01;
-
-// The settings block of the settings-write command starts here.
-constexpr RegisterImage::Register SettingsBlockStart = 16;
-constexpr RegisterImage::Register StateRegister = 45;
-constexpr RegisterImage::Register VersionRegister = 9;
-constexpr RegisterImage::Register RunStatusRegister = 47;
-constexpr RegisterImage::Register PowerDownRegister = 57;
-// After initiation (invented): measuring, run status 7 (no error).
-constexpr std::uint8_t MeasuringState = 0;
-constexpr std::uint8_t InitiatedRunStatus = 7;
-// The heart-rate layouts take their settings in two parts: registers 16-132,
-// then 201 to the end of the image.
-constexpr std::size_t HeartFirstPart = 117;
-constexpr RegisterImage::Register HeartSecondPart = 201;
-// A type code no recorder type has, for the wrong-type-code fault.
-constexpr std::uint8_t ForeignTypeCode = 0xEE;
-
-// The clock's control registers: 0x20 in the second says the hours count to
-// 24. What else they and the trim hold is not known here.
-constexpr std::uint8_t ClockControl1 = 0x00;
-constexpr std::uint8_t ClockControl2 = 0x20;
-constexpr std::uint8_t ClockTrim = 0x00;
-
-constexpr std::uint8_t Accept = 0x55;
-constexpr std::uint8_t Refused = 0x33;
-constexpr std::uint8_t SendAgain = 0x33;
-constexpr std::uint8_t Stop = 0xCC;
-constexpr std::uint8_t Online = 2;
-constexpr int VostrelCtdMeasureMs = 2400;
-
-// The pop-up recorder with the satellite transceiver.
-constexpr int PopUpType = 32;
-constexpr std::uint8_t EraseFlash = 0x12;
-constexpr std::uint8_t UploadProgram = 0x31;
-constexpr std::uint8_t ReadProgram = 0x32;
-constexpr std::uint8_t LoaderDone = 0x56;
-constexpr std::uint8_t LoadChip = 0x5B;
-constexpr std::uint8_t LoaderImage = 0x5F;
-constexpr std::uint8_t WriteTxPackage = 0x62;
-constexpr std::uint8_t WriteProgramHeader = 0x65;
-constexpr std::uint8_t ReadProgramHeader = 0x66;
-constexpr std::size_t UploadBlockLength = 256;
-constexpr std::size_t ProgramHeaderLength = 6;
-constexpr std::size_t TxPackageLength = 39;
-// Registers 100 to 123 of the RAM: six 32-bit sizes, little-endian; the
-// buffer commands read values 2 to 6. A size of 0 there takes the size
-// given here (invented).
-constexpr RegisterImage::Register BufferSizesRegister = 100;
-struct TBufferCommand {
-    std::uint8_t Command;
-    int Value;
-    std::uint32_t DefaultSize;
-};
-constexpr std::array<TBufferCommand, 5> BufferCommands{{
-    {0x34, 2, 1000}, {0x38, 3, 600}, {0x35, 4, 300}, {0x36, 5, 200}, {0x37, 6, 100}}};
-
-std::vector<std::uint8_t> Bytes(const RegisterImage &image)
-{
-    return {image.view().begin(), image.view().end()};
-}
-
-std::uint8_t Bcd(int value)
-{
-    value %= 100;
-    return static_cast<std::uint8_t>((value / 10) << 4 | (value % 10));
-}
-
-bool Reaches(std::uint8_t firmware, std::uint8_t threshold)
-{
-    return threshold != 255 && firmware >= threshold;
-}
 
 const TSimType &CheckedType(int type)
 {
@@ -189,20 +87,8 @@ std::string CommandName(std::uint8_t command)
     }
 }
 
-// Seconds since 1970 of a calendar moment taken as UTC, and back: the
-// written clock runs on in these, free of the host's time zone.
-std::int64_t SecondsOf(const TSimClock &clock)
-{
-    std::tm fields{};
-    fields.tm_year = clock.Year - 1900;
-    fields.tm_mon = clock.Month - 1;
-    fields.tm_mday = clock.Day;
-    fields.tm_hour = clock.Hour;
-    fields.tm_min = clock.Minute;
-    fields.tm_sec = clock.Second;
-    return static_cast<std::int64_t>(timegm(&fields));
-}
-
+// The calendar moment, taken as UTC, of seconds since 1970: the written
+// clock runs on in these, free of the host's time zone.
 TSimClock ClockOf(std::int64_t seconds)
 {
     const auto time = static_cast<std::time_t>(seconds);
@@ -760,6 +646,54 @@ void TRecorderSim::Emit(TSimOutput &out, std::uint8_t byte)
     out.Bytes.push_back(byte);
 }
 
+// The commands in the order the recorder tries them: the first row whose
+// byte and condition fit starts the exchange. A byte may have several rows
+// (the oldest orvis' forms, the flash recorders' erases), so the order
+// counts.
+std::span<const TRecorderSim::TCommandRow> TRecorderSim::CommandTable()
+{
+    using R = TRecorderSim;
+    static constexpr std::array<TCommandRow, 30> Rows{{
+        {Wake, nullptr, nullptr, &R::StartWake},
+        {OnlineCheck, nullptr, nullptr, &R::StartOnlineCheck},
+        {ReadId, nullptr, nullptr, &R::StartIdentity},
+        {0, &TSimType::ConfirmCommand, nullptr, &R::StartTypeConfirmation},
+        {ReadRid, nullptr, nullptr, &R::StartRidRead},
+        {ReadRam, nullptr, nullptr, &R::StartRamRead},
+        {WriteRid, nullptr, &R::HasOldCommandForms, &R::StartOldRidWrite},
+        {WriteClock, nullptr, nullptr, &R::StartClockWrite},
+        {WriteClockControl, nullptr, nullptr, &R::StartClockWrite},
+        {WriteClockTrim, nullptr, &R::IsTrimRecorder, &R::StartClockWrite},
+        {ReadMemory, nullptr, nullptr, &R::StartDownload},
+        {WriteRid, nullptr, nullptr, &R::StartRidWrite},
+        {0, &TSimType::SettingsWriteCommand, nullptr, &R::StartSettingsWrite},
+        {ErasePage, nullptr, &R::IsFlashRecorder, &R::StartFlashErase},
+        {EraseSector, nullptr, &R::IsFlashRecorder, &R::StartFlashErase},
+        {EraseBlockChip1, nullptr, &R::IsBlockFlashRecorder, &R::StartBlockErase},
+        {EraseBlockChip2, nullptr, &R::IsBlockFlashRecorder, &R::StartBlockErase},
+        {EraseChip1, nullptr, &R::IsBlockFlashRecorder, &R::StartWholeErase},
+        {EraseChip2, nullptr, &R::IsBlockFlashRecorder, &R::StartWholeErase},
+        {EraseChip1, nullptr, &R::IsPopUp, &R::StartWholeErase},
+        {WriteSettingsBytes, nullptr, nullptr, &R::StartSettingsBytesWrite},
+        {0, &TSimType::ClosingCommand, nullptr, &R::StartClosing},
+        {ReadClock, nullptr, nullptr, &R::StartClockRead},
+        {ReadClockControl, nullptr, nullptr, &R::StartClockControlRead},
+        {ReadClockTrim, nullptr, nullptr, &R::StartClockTrimRead},
+        {StoreVersion, nullptr, nullptr, &R::StartVersionStore},
+        {Initiate, nullptr, &R::HasOldCommandForms, &R::StartOldInitiate},
+        {RamFromIndicator, nullptr, nullptr, &R::StartStatusCommand},
+        {ClearMemory, nullptr, nullptr, &R::StartStatusCommand},
+        {Initiate, nullptr, nullptr, &R::StartStatusCommand},
+    }};
+    return Rows;
+}
+
+bool TRecorderSim::Fits(const TCommandRow &row, std::uint8_t command) const
+{
+    const std::uint8_t byte = row.OfType ? type_->*row.OfType : row.Command;
+    return command == byte && (!row.When || (this->*row.When)());
+}
+
 TSimOutput TRecorderSim::Start(std::uint8_t command)
 {
     commands_.push_back(command);
@@ -787,213 +721,15 @@ TSimOutput TRecorderSim::Start(std::uint8_t command)
     downloadSource_.reset();
     if (artic_ && StartTransceiver(command, out))
         return out;
-    const std::uint8_t reportedTypeCode = Has(TSimFault::WrongTypeCode) ? ForeignTypeCode : type_->TypeCode;
-    auto readData = [&](std::vector<std::uint8_t> data, bool afterAccept) {
-        Emit(out, command);
-        if (afterAccept) {
-            exchange_.Kind = TKind::AckReadData;
-            exchange_.Data = std::move(data);
-            phase_ = TPhase::AwaitAccept;
-        } else {
-            for (const std::uint8_t byte : data)
-                Emit(out, byte);
+    for (const TCommandRow &row : CommandTable()) {
+        if (Fits(row, command)) {
+            (this->*row.Begin)(out, command);
+            return out;
         }
-    };
-
-    if (command == Wake) {
-        Emit(out, Wake);
-    } else if (command == OnlineCheck) {
-        readData({Online}, false);
-    } else if (command == ReadId) {
-        // The orvi sends its identity straight after the echo.
-        const std::uint16_t serial = Has(TSimFault::WrongSerial) ? static_cast<std::uint16_t>(serial_ + 1) : serial_;
-        readData({reportedTypeCode, firmware_, static_cast<std::uint8_t>(serial & 0xFF), static_cast<std::uint8_t>(serial >> 8)},
-                 type_->Number != 0);
-    } else if (command == type_->ConfirmCommand) {
-        readData({reportedTypeCode, firmware_}, true);
-    } else if (command == ReadRid) {
-        RegisterImage image = rid_;
-        if (writtenSinceRead_) {
-            for (auto it = faults_.begin(); it != faults_.end(); ++it) {
-                if (it->Fault != TSimFault::ReadBackDiffers || it->Command != command)
-                    continue;
-                if (it->Position >= 1 && static_cast<std::size_t>(it->Position) <= image.size()) {
-                    const auto at = static_cast<RegisterImage::Register>(it->Position);
-                    image[at] = static_cast<std::uint8_t>(image[at] ^ 0xFF);
-                    Log("read back with register " + std::to_string(it->Position) + " spoiled");
-                }
-                if (--it->Times == 0)
-                    faults_.erase(it);
-                break;
-            }
-        }
-        writtenSinceRead_ = false;
-        readData(Bytes(image), !HasOldCommandForms());
-    } else if (command == ReadRam) {
-        readData(Bytes(ram_), !HasOldCommandForms());
-    } else if (HasOldCommandForms() && command == WriteRid) {
-        // The oldest orvis take a block without "U", echoing the image twice.
-        Emit(out, command);
-        exchange_.Kind = TKind::EchoWrite;
-        exchange_.WriteLength = rid_.size();
-        exchange_.Echoes = 2;
-        phase_ = TPhase::AwaitData;
-    } else if (command == WriteClock || command == WriteClockControl || (command == WriteClockTrim && IsTrimRecorder())) {
-        // Each byte echoed once, after the PC's "U" (the oldest orvis want none).
-        Emit(out, command);
-        exchange_.Kind = TKind::EchoWrite;
-        exchange_.WriteLength = command == WriteClock ? 6 : command == WriteClockControl ? clockControl_.size() : 1;
-        exchange_.Echoes = 1;
-        phase_ = HasOldCommandForms() ? TPhase::AwaitData : TPhase::AwaitAccept;
-    } else if (command == ReadMemory) {
-        Emit(out, command);
-        sentPackets_.clear();
-        exchange_.Kind = TKind::Download;
-        phase_ = TPhase::AwaitAccept;
-    } else if (command == WriteRid) {
-        // The trim recorders confirm nothing (write mode 1); the others
-        // confirm each byte after the PC's "U".
-        StartWrite(out, rid_.size());
-        exchange_.Confirm = !IsTrimRecorder();
-    } else if (command == type_->SettingsWriteCommand) {
-        // The hulma-HRT before firmware 7 takes only the first part of the
-        // heart-rate block.
-        const bool shortBlock = type_->Number == 23 && firmware_ < 7;
-        StartWrite(out, shortBlock ? HeartFirstPart : static_cast<std::size_t>(type_->WriteLength));
-        exchange_.Confirm = !IsTrimRecorder();
-    } else if (IsFlashRecorder() && (command == ErasePage || command == EraseSector)) {
-        // Its settings go by the settings-write command and it gets no
-        // closing command, so both bytes mean an erase here.
-        StartWrite(out, 1);
-    } else if (IsBlockFlashRecorder() && (command == EraseBlockChip1 || command == EraseBlockChip2)) {
-        // One block number in write mode 1; the PC ends it with 0xCC.
-        StartWrite(out, 1);
-        exchange_.Confirm = false;
-        exchange_.StopEnds = true;
-    } else if ((IsBlockFlashRecorder() && (command == EraseChip1 || command == EraseChip2)) ||
-               (type_->Number == PopUpType && command == EraseChip1)) {
-        Emit(out, command);
-        exchange_.Kind = TKind::WholeErase;
-        phase_ = TPhase::AwaitAccept;
-    } else if (command == WriteSettingsBytes) {
-        // The newer layouts take the state byte alone; the older ones the
-        // image CRC with it, since the settings changed.
-        const bool stateOnly = Reaches(firmware_, type_->IntervalFlags);
-        StartWrite(out, stateOnly ? 1 : 3);
-        exchange_.Confirm = !stateOnly;
-    } else if (command == type_->ClosingCommand) {
-        Emit(out, command);
-        exchange_.Kind = TKind::Acknowledge;
-        phase_ = TPhase::AwaitAccept;
-    } else if (command == ReadClock) {
-        const TSimClock clock = ClockNow();
-        readData({Bcd(clock.Day), Bcd(clock.Month), Bcd(clock.Year), Bcd(clock.Second), Bcd(clock.Minute),
-                  HourByte(clock.Hour)},
-                 !HasOldCommandForms());
-    } else if (command == ReadClockControl) {
-        std::array<std::uint8_t, 2> control = clockControl_;
-        if (Has(TSimFault::ClockMismatch))
-            control[0] ^= 0x01;
-        readData({control[0], control[1]}, !HasOldCommandForms());
-    } else if (command == ReadClockTrim) {
-        readData({clockTrim_}, !HasOldCommandForms());
-    } else if (command == StoreVersion) {
-        // The recorder puts its own version into its image, CRC and all, and
-        // answers with it; the answer's meaning is not known here.
-        if (rid_.size() >= VersionRegister && rid_[VersionRegister] != firmware_) {
-            rid_[VersionRegister] = firmware_;
-            StoreSimImageCRC(rid_, *type_);
-        }
-        readData({firmware_}, true);
-    } else if (command == Initiate && HasOldCommandForms()) {
-        // The oldest orvis go to sleep on it: silent until woken.
-        Emit(out, command);
-        Emit(out, StatusByte());
-        asleep_ = true;
-        initiated_ = !Has(TSimFault::Refuse);
-    } else if (command == RamFromIndicator || command == ClearMemory || command == Initiate) {
-        // The status comes with the echo; a "U" that follows it needs no answer.
-        Emit(out, command);
-        Emit(out, StatusByte());
-        exchange_.Kind = TKind::Status;
-        phase_ = TPhase::AwaitAccept;
-        if (!Has(TSimFault::Refuse) && !Has(TSimFault::NoAnswer))
-            Obey(command);
-    } else if (std::vector<std::uint8_t> reading = OnlineReading(command); !reading.empty()) {
-        // The oldest orvis send their reading straight after the echo.
-        readData(std::move(reading), !(type_->Number == 0 && HasOldCommandForms()));
-        // The Vostrel CTD measures before it answers.
-        if (type_->Number == 25)
-            exchange_.DataDelayMs = VostrelCtdMeasureMs;
     }
+    // Any other byte: a live reading where the type has one, else silence.
+    StartOnlineReading(out, command);
     return out;
-}
-
-// A live reading: a slow wave with a little noise, seeded by the serial so
-// that two runs of one recorder agree; empty when the type has no such poll.
-std::vector<std::uint8_t> TRecorderSim::OnlineReading(std::uint8_t command)
-{
-    const int type = type_->Number;
-    using Word = TLiveWord;
-    constexpr Word T = Word::Temperature, P = Word::Pressure, Ti = Word::Inner, Mid = Word::Middle,
-                   Package = Word::Package;
-    std::vector<Word> words = OnlineWindowWords(type, command);
-    if (words.empty()) {
-        if (command == 0x02 && (type == 2 || type == 4 || type == 5 || type == 16))
-            words = {T, P};
-        else if (command == 0x02 && (type == 1 || type == 30))
-            words = {T, P, Ti};
-        else if (command == 0x01 && type == 31)
-            words = {Ti, T, P};
-        else if (command == 0x01 && type == 32)
-            words = {Ti, T, P, Mid};
-        else if (command == 0x01 && (type == 33 || type == 34))
-            words = {T, Mid, P, Mid};
-        else if (command == 0x01 && type == 25)
-            words = {Ti, T, Mid, Mid, P};
-        else if (command == 0x2B && type == 32)
-            words = {Mid, Mid, Mid, Mid};
-        else if (command == 0x28 && type == 33)
-            words = {T, P, Package};
-        else if (command == 0x28 && type == 34)
-            words = {Package};
-        else if ((command == 0x23 || command == 0x2A) && type == 32)
-            return {Accept};
-        else
-            return {};
-    }
-
-    const int n = onlinePolls_++;
-    const auto noise = [this, n](int channel) {
-        const std::uint32_t h = (static_cast<std::uint32_t>(serial_) * 2654435761U) ^
-                                (static_cast<std::uint32_t>(n) * 40503U + static_cast<std::uint32_t>(channel) * 97U);
-        return static_cast<long double>((h >> 7) % 1000) / 1000.0L - 0.5L;
-    };
-    constexpr long double Pi = 3.14159265358979323846L;
-    TSimPhysical value;
-    value.Temperature = 15 + 8 * std::sin(2 * Pi * n / 300.0L) + 0.2L * noise(0);
-    value.Pressure = 5 + 4 * std::sin(2 * Pi * n / 600.0L) + 0.05L * noise(1);
-    value.InnerTemperature = value.Temperature + 0.5L;
-    const TSimCounts counts = CountsOf(*type_, rid_, value);
-    std::vector<std::uint8_t> bytes;
-    const auto put = [&bytes](int word) {
-        bytes.push_back(static_cast<std::uint8_t>(word & 0xFF));
-        bytes.push_back(static_cast<std::uint8_t>((word >> 8) & 0xFF));
-    };
-    for (const Word w : words) {
-        switch (w) {
-        case Word::Temperature: put(counts.Temperature); break;
-        case Word::Pressure: put(counts.Pressure); break;
-        case Word::Inner: put(counts.InnerTemperature); break;
-        case Word::Middle: put(2048); break;
-        case Word::Conductivity: put(20000 + static_cast<int>(3000 * std::sin(2 * Pi * n / 120.0L))); break;
-        case Word::Package:
-            for (int i = 0; i < 6; ++i)
-                bytes.push_back(static_cast<std::uint8_t>((n * 7 + i * 31) & 0xFF));
-            break;
-        }
-    }
-    return bytes;
 }
 
 TSimOutput TRecorderSim::AfterAccept()
@@ -1037,82 +773,6 @@ TSimOutput TRecorderSim::AfterAccept()
     return out;
 }
 
-void TRecorderSim::StartWrite(TSimOutput &out, std::size_t length)
-{
-    Emit(out, exchange_.Command);
-    exchange_.WriteLength = length;
-    exchange_.Kind = TKind::AckWrite;
-    if (IsFirstSeries()) {
-        exchange_.Kind = TKind::EchoWrite;
-        exchange_.Echoes = 2;
-    }
-    phase_ = TPhase::AwaitAccept;
-}
-
-// What the status commands do inside the recorder is not known; these are
-// this recorder's own rules.
-void TRecorderSim::Obey(std::uint8_t command)
-{
-    if (command == ClearMemory) {
-        // A new sequence records from the start of the memory.
-        memory_.Set({});
-        UpdateAddresses();
-        Log("memory cleared", true);
-    } else if (command == Initiate) {
-        rid_[StateRegister] = MeasuringState;
-        rid_[RunStatusRegister] = InitiatedRunStatus;
-        // Both lie outside the image CRC, which stays as the program wrote it.
-        initiated_ = true;
-        Log("initiated: register 45 := 0, register 47 := 7", true);
-    }
-}
-
-TSimOutput TRecorderSim::WholeChipProgress()
-{
-    TSimOutput out;
-    const int chip = exchange_.Command == EraseChip2 ? 2 : 1;
-    const TPendingFault *silence = Fault(TSimFault::ProgressSilence);
-    const TPendingFault *refuse = Fault(TSimFault::ProgressRefuse);
-    const TPendingFault *stop = Fault(TSimFault::ProgressStop);
-    std::vector<std::uint8_t> sequence;
-    for (int i = 0;; ++i) {
-        if (silence && silence->Position == i)
-            break;
-        if (refuse && refuse->Position == i) {
-            sequence.push_back(Refused);
-            break;
-        }
-        if (stop && stop->Position == i) {
-            sequence.push_back(Stop);
-            break;
-        }
-        if (i == eraseProgressCount_) {
-            sequence.push_back(Accept);
-            break;
-        }
-        sequence.push_back(EraseProgress);
-    }
-    if (Has(TSimFault::NoAnswer))
-        sequence.clear();
-    if (!sequence.empty() && sequence.back() == Accept) {
-        erasedChips_.push_back(chip);
-        memory_.Set({});
-        UpdateAddresses();
-        Log("chip " + std::to_string(chip) + " erased", true);
-    } else {
-        Log("chip " + std::to_string(chip) + " not erased (fault)");
-    }
-    for (std::size_t i = 0; i < sequence.size(); ++i) {
-        if (i == 0) {
-            out.Bytes = {sequence[0]};
-            out.DelayMs = eraseProgressMs_;
-        } else {
-            out.Later.push_back({eraseProgressMs_, {sequence[i]}});
-        }
-    }
-    return out;
-}
-
 TSimOutput TRecorderSim::DataByte(std::uint8_t byte)
 {
     TSimOutput out;
@@ -1149,119 +809,6 @@ TSimOutput TRecorderSim::DataByte(std::uint8_t byte)
     Emit(out, byte);
     phase_ = TPhase::AwaitReply;
     return out;
-}
-
-void TRecorderSim::FinishWrite()
-{
-    const std::vector<std::uint8_t> &written = exchange_.Written;
-    if (artic_) {
-        switch (exchange_.Command) {
-        case EraseFlash:
-            // Blocks 0 and 1 hold the transceiver program and its header
-            // (invented: which blocks hold what).
-            if (written[0] <= 1) {
-                articProgram_.clear();
-                articHeader_.clear();
-            }
-            return;
-        case WriteProgramHeader: articHeader_ = written; return;
-        case WriteTxPackage: artic_->SetTxPackage(written); return;
-        case LoaderImage:
-            loaderImage_ = written;
-            loaderInstalled_ = false;
-            return;
-        default: break;
-        }
-    }
-    if (IsFlashRecorder() && exchange_.Command == ErasePage) {
-        erasedPages_.push_back(written.back());
-        return;
-    }
-    if (IsFlashRecorder() && exchange_.Command == EraseSector) {
-        // What an erased sector held is not known here: any sector erase
-        // leaves the recorder with nothing recorded.
-        erasedSectors_.push_back(written.back());
-        memory_.Set({});
-        UpdateAddresses();
-        return;
-    }
-    if (IsBlockFlashRecorder() && (exchange_.Command == EraseBlockChip1 || exchange_.Command == EraseBlockChip2)) {
-        // Likewise any block erase.
-        const int chip = exchange_.Command == EraseBlockChip2 ? 2 : 1;
-        erasedBlocks_[static_cast<std::size_t>(chip - 1)].push_back(written.back());
-        memory_.Set({});
-        UpdateAddresses();
-        Log("chip " + std::to_string(chip) + " block " + std::to_string(written.back()) + " erased");
-        return;
-    }
-    if (exchange_.Command == WriteClockTrim) {
-        clockTrim_ = written.back();
-        Log("clock trim := " + std::to_string(clockTrim_));
-        return;
-    }
-    // Taken as it comes: how a recorder treats an image with a wrong CRC is
-    // not known here.
-    if (exchange_.Command == WriteClock) {
-        // Taken in the order the recorder reads it out; it runs on from there.
-        auto decimal = [](std::uint8_t bcd) { return (bcd >> 4) * 10 + (bcd & 0x0F); };
-        // Two firmwares with a start date get a 2 where the year would be:
-        // they keep the year they have.
-        const bool noYear = Reaches(firmware_, type_->StartDate) &&
-                            ((type_->Number == 24 && firmware_ < 7) || (type_->Number == 4 && firmware_ == 17));
-        const int year = noYear ? ClockNow().Year : 2000 + decimal(written[2]);
-        const TSimClock clock{year, decimal(written[1]), decimal(written[0]), HourFromByte(written[5]),
-                              decimal(written[4]), decimal(written[3])};
-        clock_.reset();
-        runningFrom_ = SecondsOf(clock);
-        runningSince_ = std::chrono::steady_clock::now();
-        char text[64];
-        std::snprintf(text, sizeof text, "clock := %04d-%02d-%02d %02d:%02d:%02d", clock.Year, clock.Month, clock.Day,
-                      clock.Hour, clock.Minute, clock.Second);
-        Log(text);
-        return;
-    }
-    if (exchange_.Command == WriteRid) {
-        rid_ = RegisterImage(written);
-        Log("information image written, " + std::to_string(written.size()) + " registers; register 45 = " +
-                std::to_string(rid_.size() >= StateRegister ? rid_[StateRegister] : 0),
-            true);
-    } else if (exchange_.Command == WriteClockControl) {
-        clockControl_ = {written[0], written[1]};
-        return;
-    } else if (exchange_.Command == WriteSettingsBytes) {
-        if (written.size() == 3) {
-            const auto at = static_cast<RegisterImage::Register>(type_->CrcPosition);
-            rid_[at] = written[0];
-            rid_[at + 1] = written[1];
-        }
-        rid_[StateRegister] = written.back();
-        Log("register 45 := " + std::to_string(written.back()), true);
-    } else {
-        StoreSettingsBlock(written);
-    }
-    writtenSinceRead_ = true;
-}
-
-void TRecorderSim::StoreSettingsBlock(const std::vector<std::uint8_t> &written)
-{
-    // The pop-up recorder's block starts one register earlier.
-    const RegisterImage::Register first = type_->Number == PopUpType ? SettingsBlockStart - 1 : SettingsBlockStart;
-    const bool twoParts = written.size() > HeartFirstPart &&
-                          ((type_->Number == 23 && firmware_ >= 7) || type_->Number == 26 || type_->Number == 29);
-    std::string where;
-    for (std::size_t i = 0; i < written.size(); ++i) {
-        const RegisterImage::Register at = twoParts && i >= HeartFirstPart
-                                               ? static_cast<RegisterImage::Register>(HeartSecondPart + i - HeartFirstPart)
-                                               : static_cast<RegisterImage::Register>(first + i);
-        if (static_cast<std::size_t>(at) > rid_.size())
-            break;
-        rid_[at] = written[i];
-    }
-    if (twoParts)
-        where = "registers 16-132 and 201-" + std::to_string(HeartSecondPart + written.size() - HeartFirstPart - 1);
-    else
-        where = "registers " + std::to_string(first) + "-" + std::to_string(first + written.size() - 1);
-    Log("settings written to " + where + "; register 45 = " + std::to_string(rid_[StateRegister]), true);
 }
 
 TSimOutput TRecorderSim::Reply(std::uint8_t byte)
@@ -1445,98 +992,6 @@ void TRecorderSim::SkipUploadAcknowledge(int times)
 {
     std::lock_guard guard(lock_);
     noBlockAcknowledge_ = std::max(times, 0);
-}
-
-bool TRecorderSim::StartTransceiver(std::uint8_t command, TSimOutput &out)
-{
-    switch (command) {
-    case EraseFlash:
-        // One block number, confirmed after the PC's stop byte.
-        StartWrite(out, 1);
-        exchange_.StopConfirms = true;
-        return true;
-    case WriteProgramHeader:
-        StartWrite(out, ProgramHeaderLength);
-        exchange_.Confirm = false;
-        return true;
-    case WriteTxPackage:
-        StartWrite(out, TxPackageLength);
-        exchange_.Confirm = false;
-        return true;
-    case LoaderImage:
-        // The whole image in one write; a count cut to 16 bits would leave
-        // the recorder waiting for bytes that never come.
-        StartWrite(out, ArticLoaderLength);
-        exchange_.Confirm = false;
-        return true;
-    case LoaderDone:
-        Emit(out, command);
-        exchange_.Kind = TKind::Acknowledge;
-        phase_ = TPhase::AwaitAccept;
-        loaderInstalled_ = loaderImage_.size() == ArticLoaderLength;
-        return true;
-    case LoadChip:
-        Emit(out, command);
-        exchange_.Kind = TKind::AckReadData;
-        exchange_.Data = artic_->LoadProgram();
-        phase_ = TPhase::AwaitAccept;
-        return true;
-    case UploadProgram:
-        Emit(out, command);
-        exchange_.Kind = TKind::Upload;
-        phase_ = TPhase::AwaitAccept;
-        return true;
-    case ReadProgram:
-        StartBufferDownload(out, articProgram_);
-        return true;
-    case ReadProgramHeader: {
-        std::vector<std::uint8_t> header = articHeader_;
-        header.resize(ProgramHeaderLength, 0xFF);
-        Emit(out, command);
-        exchange_.Kind = TKind::AckReadData;
-        exchange_.Data = std::move(header);
-        phase_ = TPhase::AwaitAccept;
-        return true;
-    }
-    default: break;
-    }
-    for (const TBufferCommand &buffer : BufferCommands) {
-        if (buffer.Command != command)
-            continue;
-        std::uint32_t size = 0;
-        const auto at = static_cast<RegisterImage::Register>(BufferSizesRegister + (buffer.Value - 1) * 4);
-        if (ram_.size() >= static_cast<std::size_t>(at + 3))
-            for (int i = 3; i >= 0; --i)
-                size = size << 8 | ram_[at + i];
-        if (size == 0 || size > 1000000)
-            size = buffer.DefaultSize;
-        std::vector<std::uint8_t> bytes(size);
-        // Invented contents: a pattern of the command and the position.
-        for (std::size_t i = 0; i < bytes.size(); ++i)
-            bytes[i] = static_cast<std::uint8_t>(command + i * 7);
-        StartBufferDownload(out, std::move(bytes));
-        return true;
-    }
-    std::optional<std::vector<std::uint8_t>> answer = artic_->Answer(command);
-    if (!answer)
-        return false;
-    Emit(out, command);
-    exchange_.Kind = TKind::AckReadData;
-    exchange_.Data = std::move(*answer);
-    phase_ = TPhase::AwaitAccept;
-    return true;
-}
-
-void TRecorderSim::StartBufferDownload(TSimOutput &out, std::vector<std::uint8_t> bytes)
-{
-    // Room for the packet plan's first short packet and the last one's filler.
-    TSimMemory source(bytes.size() + 2 * UploadBlockLength);
-    source.Set(std::move(bytes));
-    Emit(out, exchange_.Command);
-    sentPackets_.clear();
-    exchange_.Kind = TKind::Download;
-    phase_ = TPhase::AwaitAccept;
-    downloadSource_ = std::move(source);
 }
 
 TSimOutput TRecorderSim::UploadByte(std::uint8_t byte)

@@ -302,7 +302,47 @@ private:
         std::vector<TPendingFault> Faults;
     };
 
+    // One command the recorder answers: its byte (Command, or the type's own
+    // command that OfType names), a condition on the recorder (none: always)
+    // and the handler that starts its exchange (sim_commands.cpp).
+    struct TCommandRow {
+        std::uint8_t Command;
+        std::uint8_t TSimType::*OfType;
+        bool (TRecorderSim::*When)() const;
+        void (TRecorderSim::*Begin)(TSimOutput &out, std::uint8_t command);
+    };
+    static std::span<const TCommandRow> CommandTable();
+    bool Fits(const TCommandRow &row, std::uint8_t command) const;
+
     TSimOutput Start(std::uint8_t command);
+    // The handlers of CommandTable, and the live reading any other byte may be.
+    void StartWake(TSimOutput &out, std::uint8_t command);
+    void StartOnlineCheck(TSimOutput &out, std::uint8_t command);
+    void StartIdentity(TSimOutput &out, std::uint8_t command);
+    void StartTypeConfirmation(TSimOutput &out, std::uint8_t command);
+    void StartRidRead(TSimOutput &out, std::uint8_t command);
+    void StartRamRead(TSimOutput &out, std::uint8_t command);
+    void StartOldRidWrite(TSimOutput &out, std::uint8_t command);
+    void StartClockWrite(TSimOutput &out, std::uint8_t command);
+    void StartDownload(TSimOutput &out, std::uint8_t command);
+    void StartRidWrite(TSimOutput &out, std::uint8_t command);
+    void StartSettingsWrite(TSimOutput &out, std::uint8_t command);
+    void StartFlashErase(TSimOutput &out, std::uint8_t command);
+    void StartBlockErase(TSimOutput &out, std::uint8_t command);
+    void StartWholeErase(TSimOutput &out, std::uint8_t command);
+    void StartSettingsBytesWrite(TSimOutput &out, std::uint8_t command);
+    void StartClosing(TSimOutput &out, std::uint8_t command);
+    void StartClockRead(TSimOutput &out, std::uint8_t command);
+    void StartClockControlRead(TSimOutput &out, std::uint8_t command);
+    void StartClockTrimRead(TSimOutput &out, std::uint8_t command);
+    void StartVersionStore(TSimOutput &out, std::uint8_t command);
+    void StartOldInitiate(TSimOutput &out, std::uint8_t command);
+    void StartStatusCommand(TSimOutput &out, std::uint8_t command);
+    void StartOnlineReading(TSimOutput &out, std::uint8_t command);
+    // The echo, then the data at once or (afterAccept) after the PC's "U".
+    void ReadData(TSimOutput &out, std::uint8_t command, std::vector<std::uint8_t> data, bool afterAccept);
+    std::uint8_t ReportedTypeCode() const;
+    bool IsPopUp() const;
     TSimOutput StartRecorderCommand(std::uint8_t command);
     void Become(const TSimType &type, std::uint16_t serial, std::uint8_t firmware);
     void Log(const std::string &line, bool imageChanged = false);

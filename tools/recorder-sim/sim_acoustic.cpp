@@ -12,7 +12,6 @@ namespace {
 constexpr std::uint8_t Wake = 0x00;
 constexpr std::uint8_t Accept = 0x55;
 constexpr std::uint8_t Again = 0x33;
-constexpr std::uint8_t End = 0xCC;
 constexpr std::uint8_t Configure = 0x14;
 constexpr std::uint8_t TransmitMes = 0x29;
 constexpr std::uint8_t Poll = 0x28;

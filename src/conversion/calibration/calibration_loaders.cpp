@@ -201,7 +201,10 @@ void LoadCalibrationConstants()
     if (type == Vostrel3DNr && version < 4) {
         auto angle = [&](const char *axis, RegisterImage::Register at, RegisterImage::Register referenceAt,
                          TCoefficientSet &set, TCoefficientSet &reference) {
-            const bool valid = Copy(image, at, 6, set) & Copy(image, referenceAt, 6, reference);
+            // Both sets are copied, whether or not the first is sound.
+            const bool axisCopied = Copy(image, at, 6, set);
+            const bool referenceCopied = Copy(image, referenceAt, 6, reference);
+            const bool valid = axisCopied && referenceCopied;
             return report(valid,
                           QStringLiteral("The ") + QLatin1String(axis)
                               + QStringLiteral("-angle or Temp.Ref. calibration constants are corrupted") + Advice,

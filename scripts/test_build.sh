@@ -1,0 +1,11 @@
+#!/usr/bin/env bash
+# Configures the sanitizer test build (scripts/test.sh, scripts/soak.sh) in
+# build/test. clang, since it compiles this code in about half gcc's time, and
+# with the libFuzzer targets, which then cost only their own file and a link
+# each: a target that stopped building fails the tests' build.
+# Line tables only: sanitizer reports keep file and line, and the build
+# stays well inside CI's time on two cores.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DPELAGON_SANITIZE=ON \
+  -DPELAGON_TESTS=ON -DCMAKE_CXX_COMPILER=clang++ -DPELAGON_FUZZ=ON "$@"
