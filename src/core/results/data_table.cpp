@@ -269,6 +269,27 @@ void TData::AddRow(std::uint32_t recordNumber, TDateTime time, std::span<const T
     ++rowCount_;
 }
 
+void TData::AddFullRow(std::uint32_t recordNumber, TDateTime time, std::span<const double> values)
+{
+    if (stream_) {
+        const std::vector<TDataValue> given(values.begin(), values.end());
+        StreamRow(recordNumber, time, given);
+        return;
+    }
+    if (rowCount_ == Capacity())
+        SetRoom(std::max(DefaultCapacity, rowCount_ * 2));
+    recordNumbers_.push_back(recordNumber);
+    times_.push_back(time);
+    const std::size_t given = std::min(values.size(), values_.size());
+    for (std::size_t column = 0; column < given; ++column)
+        values_[column].push_back(values[column]);
+    for (std::size_t column = given; column < values_.size(); ++column) {
+        values_[column].push_back(0.0);
+        nullRows_[column].push_back(rowCount_);
+    }
+    ++rowCount_;
+}
+
 void TData::AddHeaderLine(const QString &text)
 {
     headerLines_.append(text);
