@@ -1,6 +1,5 @@
 #include "core/results/dat_row_reader.h"
 
-#include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <cmath>
@@ -348,8 +347,12 @@ TDatRowReader::TResult TDatRowReader::Read(std::string_view line, TData &table)
 {
     const std::size_t firstValue = joined_ ? 2 : 3;
     const auto columns = static_cast<std::size_t>(table.ColumnCount());
-    numbers_.resize(columns);
-    missing_.assign(columns, 1);
+    if (numbers_.size() != columns) {
+        numbers_.resize(columns);
+        rowOf_.assign(columns, 0);
+    }
+    ++row_;
+    stored_ = 0;
     std::uint32_t recordNumber = MissingRecordNumber;
     std::string_view date;
     std::string_view time;
@@ -405,13 +408,13 @@ TDatRowReader::TResult TDatRowReader::Read(std::string_view line, TData &table)
         return TResult::NoNumber;
     if (!timeRead && !ReadWhen(date, time, when))
         when = Now();
-    if (std::find(missing_.begin(), missing_.end(), 1) == missing_.end()) {
+    if (stored_ == columns) {
         table.AddFullRow(recordNumber, when, numbers_);
         return TResult::Row;
     }
     values_.resize(columns);
     for (std::size_t column = 0; column < columns; ++column)
-        values_[column] = missing_[column] != 0 ? TDataValue() : TDataValue(numbers_[column]);
+        values_[column] = rowOf_[column] == row_ ? TDataValue(numbers_[column]) : TDataValue();
     table.AddRow(recordNumber, when, values_);
     return TResult::Row;
 }

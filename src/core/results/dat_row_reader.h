@@ -106,13 +106,17 @@ private:
     {
         if (column < numbers_.size()) {
             numbers_[column] = value;
-            missing_[column] = 0;
+            rowOf_[column] = row_;
+            ++stored_;
         }
     }
 
-    // The row's values by column, and which of them are missing.
+    // The row's values by column; a column holds a value of this row when
+    // its rowOf_ is row_.
     std::vector<double> numbers_;
-    std::vector<unsigned char> missing_;
+    std::vector<std::uint64_t> rowOf_;
+    std::uint64_t row_ = 0;
+    std::size_t stored_ = 0;
     std::vector<TDataValue> values_;
     std::string_view badField_;
 };
