@@ -271,22 +271,18 @@ void TData::AddRow(std::uint32_t recordNumber, TDateTime time, std::span<const T
 
 void TData::AddFullRow(std::uint32_t recordNumber, TDateTime time, std::span<const double> values)
 {
-    if (stream_) {
+    // A streamed row, or one short of the columns, takes the general way.
+    if (stream_ || values.size() < values_.size()) {
         const std::vector<TDataValue> given(values.begin(), values.end());
-        StreamRow(recordNumber, time, given);
+        AddRow(recordNumber, time, given);
         return;
     }
     if (rowCount_ == Capacity())
         SetRoom(std::max(DefaultCapacity, rowCount_ * 2));
     recordNumbers_.push_back(recordNumber);
     times_.push_back(time);
-    const std::size_t given = std::min(values.size(), values_.size());
-    for (std::size_t column = 0; column < given; ++column)
+    for (std::size_t column = 0; column < values_.size(); ++column)
         values_[column].push_back(values[column]);
-    for (std::size_t column = given; column < values_.size(); ++column) {
-        values_[column].push_back(0.0);
-        nullRows_[column].push_back(rowCount_);
-    }
     ++rowCount_;
 }
 

@@ -31,6 +31,18 @@ double DatClock(int hour, int minute, int second, int msec)
     return EncodeTime(hour, minute, second, msec).value;
 }
 
+// Reads a case both ways and checks each reading against its expected value
+// (nothing where the reading refuses the text).
+template <typename TCase, typename TRead>
+void CheckBothDatReadings(const TCase &c, TRead read)
+{
+    for (const bool tolerant : {false, true}) {
+        const std::optional<double> value = read(c, tolerant);
+        const std::optional<double> expected = tolerant ? c.Tolerant : c.AsWritten;
+        EXPECT_EQ(value, expected) << c.Text << " tolerant " << tolerant;
+    }
+}
+
 struct TDatDateCase {
     const char *Text;
     TDateOrder Order;
@@ -63,16 +75,12 @@ TEST(DatRowReader, ReadsDatesInEitherOrderAndCentury)
         {"", TDateOrder::DayMonthYear, 0, std::nullopt, std::nullopt},
     };
     for (const TDatDateCase &c : cases) {
-        for (const bool tolerant : {false, true}) {
-            TDatFields fields = DatReaderFields(c.Order, tolerant);
-            fields.TwoDigitYearWindow = c.Window;
-            const std::optional<TDateTime> read = ReadDatDate(c.Text, fields);
-            const std::optional<double> expected = tolerant ? c.Tolerant : c.AsWritten;
-            EXPECT_EQ(read.has_value(), expected.has_value()) << c.Text << " tolerant " << tolerant;
-            if (read && expected) {
-                EXPECT_EQ(read->value, *expected) << c.Text << " tolerant " << tolerant;
-            }
-        }
+        CheckBothDatReadings(c, [](const TDatDateCase &entry, bool tolerant) -> std::optional<double> {
+            TDatFields fields = DatReaderFields(entry.Order, tolerant);
+            fields.TwoDigitYearWindow = entry.Window;
+            const std::optional<TDateTime> read = ReadDatDate(entry.Text, fields);
+            return read ? std::optional<double>(read->value) : std::nullopt;
+        });
     }
 }
 
@@ -102,16 +110,12 @@ TEST(DatRowReader, ReadsTimesAsWrittenOrTolerantly)
         {"", '.', std::nullopt, std::nullopt},
     };
     for (const TDatTextCase &c : cases) {
-        for (const bool tolerant : {false, true}) {
+        CheckBothDatReadings(c, [](const TDatTextCase &entry, bool tolerant) -> std::optional<double> {
             TDatFields fields = DatReaderFields(TDateOrder::DayMonthYear, tolerant);
-            fields.Decimal = c.Decimal;
-            const std::optional<TDateTime> read = ReadDatTime(c.Text, fields);
-            const std::optional<double> expected = tolerant ? c.Tolerant : c.AsWritten;
-            EXPECT_EQ(read.has_value(), expected.has_value()) << c.Text << " tolerant " << tolerant;
-            if (read && expected) {
-                EXPECT_EQ(read->value, *expected) << c.Text << " tolerant " << tolerant;
-            }
-        }
+            fields.Decimal = entry.Decimal;
+            const std::optional<TDateTime> read = ReadDatTime(entry.Text, fields);
+            return read ? std::optional<double>(read->value) : std::nullopt;
+        });
     }
 }
 
@@ -134,17 +138,12 @@ TEST(DatRowReader, ReadsNumbersWithTheDecimalSeparator)
         {"", '.', std::nullopt, std::nullopt},
     };
     for (const TDatTextCase &c : cases) {
-        for (const bool tolerant : {false, true}) {
+        CheckBothDatReadings(c, [](const TDatTextCase &entry, bool tolerant) -> std::optional<double> {
             TDatFields fields = DatReaderFields(TDateOrder::DayMonthYear, tolerant);
-            fields.Decimal = c.Decimal;
+            fields.Decimal = entry.Decimal;
             double value = 0;
-            const bool read = ReadDatNumber(c.Text, fields, value);
-            const std::optional<double> expected = tolerant ? c.Tolerant : c.AsWritten;
-            EXPECT_EQ(read, expected.has_value()) << c.Text << " tolerant " << tolerant;
-            if (read && expected) {
-                EXPECT_EQ(value, *expected) << c.Text << " tolerant " << tolerant;
-            }
-        }
+            return ReadDatNumber(entry.Text, fields, value) ? std::optional<double>(value) : std::nullopt;
+        });
     }
     // The derived files keep the reading in 80 bits.
     long double precise = 0;
