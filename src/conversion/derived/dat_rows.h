@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/results/dat_row_reader.h"
 #include "platform/date_time.h"
 #include "platform/format_settings.h"
 
@@ -9,6 +10,7 @@
 #include <QString>
 
 #include <optional>
+#include <string_view>
 
 namespace pelagon {
 
@@ -29,17 +31,11 @@ struct TDatRowFormat {
 // The program's data-file format, rebuilt from the user's preferences.
 TDatRowFormat DatRowFormatFromSettings();
 
-// A date as the data files write it: day, month (the other way round when
-// month first) and a two- or four-digit year, parted by the format's date
-// separator. A two-digit year goes to the century the format's window gives.
-std::optional<TDateTime> ReadDatDate(QByteArrayView text, const TDatRowFormat &format);
-// A time "hh<t>mm", optionally "<t>ss" and a decimal separator with three
-// millisecond digits, t the format's time separator.
-std::optional<TDateTime> ReadDatTime(QByteArrayView text, const TDatRowFormat &format);
+// The fields of the rows as the program writes them, for the row reader.
+TDatFields DatFieldsOf(const TDatRowFormat &format);
 
-// A number with the format's decimal separator; nothing when the field is no
-// finite number.
-std::optional<long double> ReadDatNumber(QByteArrayView text, const TDatRowFormat &format);
+// A field of a row without the blanks around it.
+std::string_view DatField(QByteArrayView text);
 
 // The lines of a file without their line ends, and without the empty lines
 // an editor leaves at the end.

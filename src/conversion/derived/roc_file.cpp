@@ -251,6 +251,7 @@ TDerivedFileResult MakeRocFile(const QByteArray &dat, const QString &fileName, c
     const bool noUnit = settings.TimeUnit == 3;
     const char decimal = Latin1(format.Format.DecimalSeparator);
     const QByteArray missing = missingValueText.toLatin1();
+    const TDatFields datFields = DatFieldsOf(format);
 
     std::array<TChannelTrack, 9> tracks{};
     int channels = -1;
@@ -280,8 +281,8 @@ TDerivedFileResult MakeRocFile(const QByteArray &dat, const QString &fileName, c
             date = both.first(blank);
             time = both.sliced(blank + 1);
         }
-        const auto day = ReadDatDate(date, format);
-        const auto clock = ReadDatTime(time, format);
+        const auto day = ReadDatDate(DatField(date), datFields);
+        const auto clock = ReadDatTime(DatField(time), datFields);
         if (!day || !clock)
             return fail(k, "the date and time do not read");
         const long double t = static_cast<long double>(day->value) + clock->value;
@@ -299,9 +300,10 @@ TDerivedFileResult MakeRocFile(const QByteArray &dat, const QString &fileName, c
             const QByteArray field = index < fields.size() ? fields[index].trimmed() : QByteArray();
             if (field.isEmpty() || field.contains('_'))
                 continue;
-            values[static_cast<std::size_t>(ch)] = ReadDatNumber(field, format);
-            if (!values[static_cast<std::size_t>(ch)])
+            long double value = 0;
+            if (!ReadDatNumber(DatField(field), datFields, value))
                 return fail(k, "a value is no number");
+            values[static_cast<std::size_t>(ch)] = value;
         }
 
         long double span = noUnit ? 1 : (t - previousTime) * factor;

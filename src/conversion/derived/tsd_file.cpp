@@ -52,14 +52,14 @@ struct TTsdRow {
 
 // The record number, then the date (8 characters) and, one character on, the
 // time, of which only "hh:mm" counts.
-std::optional<TTsdRow> ReadTsdRow(const QByteArray &line, const TDatRowFormat &format)
+std::optional<TTsdRow> ReadTsdRow(const QByteArray &line, const TDatFields &fields)
 {
-    const qsizetype separator = line.indexOf(format.Separator);
+    const qsizetype separator = line.indexOf(fields.Separator);
     if (separator < 0 || line.size() < separator + 1 + 8 + 1 + 5)
         return std::nullopt;
-    const auto date = ReadDatDate(QByteArrayView(line).sliced(separator + 1, 8), format);
-    const QByteArray time = line.mid(separator + 1 + 9, 5);
-    const auto clock = ReadDatTime(time, format);
+    const QByteArrayView row(line);
+    const auto date = ReadDatDate(DatField(row.sliced(separator + 1, 8)), fields);
+    const auto clock = ReadDatTime(DatField(row.sliced(separator + 1 + 9, 5)), fields);
     if (!date || !clock)
         return std::nullopt;
     return TTsdRow{line.left(separator), static_cast<long double>(date->value) + clock->value};
@@ -102,6 +102,7 @@ TDerivedFileResult MakeTsdFile(const QByteArray &dat, const QString &fileName, c
     const long double step = static_cast<long double>(stepMinutes) / MinsPerDay;
     const char dateTimeGap = format.SeparateDateTime ? format.Separator : ' ';
     const QByteArray missing = missingValueText.toLatin1();
+    const TDatFields fields = DatFieldsOf(format);
 
     bool first = true;
     long long emptyCells = 0;
@@ -111,7 +112,7 @@ TDerivedFileResult MakeTsdFile(const QByteArray &dat, const QString &fileName, c
         const QByteArray &line = lines[k];
         if (line.trimmed().isEmpty())
             continue;
-        const auto row = ReadTsdRow(line, format);
+        const auto row = ReadTsdRow(line, fields);
         if (!row) {
             result.Error = DatLineError(fileName, k + 1, "the date and time do not read");
             result.Output.clear();

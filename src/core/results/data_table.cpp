@@ -269,6 +269,23 @@ void TData::AddRow(std::uint32_t recordNumber, TDateTime time, std::span<const T
     ++rowCount_;
 }
 
+void TData::AddFullRow(std::uint32_t recordNumber, TDateTime time, std::span<const double> values)
+{
+    // A streamed row, or one short of the columns, takes the general way.
+    if (stream_ || values.size() < values_.size()) {
+        const std::vector<TDataValue> given(values.begin(), values.end());
+        AddRow(recordNumber, time, given);
+        return;
+    }
+    if (rowCount_ == Capacity())
+        SetRoom(std::max(DefaultCapacity, rowCount_ * 2));
+    recordNumbers_.push_back(recordNumber);
+    times_.push_back(time);
+    for (std::size_t column = 0; column < values_.size(); ++column)
+        values_[column].push_back(values[column]);
+    ++rowCount_;
+}
+
 void TData::AddHeaderLine(const QString &text)
 {
     headerLines_.append(text);

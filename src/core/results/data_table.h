@@ -99,6 +99,9 @@ public:
     {
         AddRow(recordNumber, time, std::span<const TDataValue>(values.begin(), values.size()));
     }
+    // The same for a row that has a value in every column it gives: for
+    // readers of large files.
+    void AddFullRow(std::uint32_t recordNumber, TDateTime time, std::span<const double> values);
 
     void AddHeaderLine(const QString &text);
     void AddAxisLine(int index, const QString &caption, QRgb colour, bool inverted);

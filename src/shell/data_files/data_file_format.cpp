@@ -1,6 +1,7 @@
 #include "shell/data_files/data_file_format.h"
 
 #include "core/model/model_table.h"
+#include "core/results/dat_row_reader.h"
 #include "core/results/data_table.h"
 #include "platform/utf8_text.h"
 #include "shell/data_files/data_line_reader.h"
@@ -216,15 +217,6 @@ void ReadHeaderLine(const QString &line, TData &table, TLoggerType &type, TDataF
     }
 }
 
-std::string_view TrimView(std::string_view text)
-{
-    while (!text.empty() && static_cast<unsigned char>(text.front()) <= ' ')
-        text.remove_prefix(1);
-    while (!text.empty() && static_cast<unsigned char>(text.back()) <= ' ')
-        text.remove_suffix(1);
-    return text;
-}
-
 constexpr std::array<const char *, 19> KindNames = {"DAT", "TSD", "ROC", "DAB", "TNR", "MNR", "MHN",
                                                     "ACC", "MAG", "BPD", "BCD", "A90", "BMD", "BAD",
                                                     "HAT", "HAS", "BTD", "SFS", nullptr};
@@ -332,7 +324,7 @@ void ReadDataFileHeader(TDataLineReader &reader, std::string &firstDataLine, TDa
     firstDataLine.clear();
     std::string_view raw;
     while (reader.Next(raw)) {
-        const std::string_view trimmed = TrimView(raw);
+        const std::string_view trimmed = TrimDatField(raw);
         if (trimmed.find('#') == std::string_view::npos) {
             firstDataLine.assign(trimmed);
             break;

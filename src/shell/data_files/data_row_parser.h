@@ -1,12 +1,12 @@
 #pragma once
 
+#include "core/results/dat_row_reader.h"
 #include "core/results/data_table.h"
 #include "platform/date_time.h"
 
 #include <stdexcept>
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace pelagon {
 
@@ -21,10 +21,9 @@ public:
     int Line;
 };
 
-// Turns data lines into table rows with a fixed format. Tolerant where the
-// files are: a record number that is missing or no number, a value "_" or
-// empty, and a time that does not parse (read as the current time) still
-// give a row; a value that is no number throws EDataRowError.
+// Turns data lines into table rows with the format of the file being read
+// (tolerant where the files are: see TDatRowReader); a value that is no
+// number throws EDataRowError.
 class TDataRowParser {
 public:
     explicit TDataRowParser(const TDataFileReading &format);
@@ -33,30 +32,11 @@ public:
     // MaxRowValues values.
     void ParseDataRow(std::string_view line, TData &table);
 
-    // Values beyond the table's columns are dropped; a row with more than
-    // this many matches no header of the program's and stops the reading.
-    static constexpr std::size_t MaxRowValues = 1024;
-
-    // A record number that is missing or unreadable is stored as this.
-    static constexpr std::uint32_t MissingRecordNumber = 0;
+    static constexpr std::size_t MaxRowValues = TDatRowReader::MaxRowValues;
+    static constexpr std::uint32_t MissingRecordNumber = TDatRowReader::MissingRecordNumber;
 
 private:
-    bool ParseTime(std::string_view date, std::string_view time, TDateTime &result) const;
-
-    char fieldSeparator_;
-    char decimalSeparator_;
-    char dateSeparator_;
-    char timeSeparator_;
-    bool joined_;
-    // Positions of day, month and year in a date.
-    int dayAt_ = 0;
-    int monthAt_ = 1;
-    int yearAt_ = 2;
-    int twoDigitYearWindow_;
-    int currentYear_;
-    std::vector<std::string_view> fields_;
-    std::vector<TDataValue> values_;
-    std::string number_;
+    TDatRowReader reader_;
 };
 
 // Reads the first data line and every line after it into the table. A row
