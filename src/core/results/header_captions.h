@@ -270,7 +270,7 @@ inline constexpr TypeTable<TDabRow> DabRows = PerType<TDabRow>({
     {PTQuorvanNr,      {6,  3, {RawTemperature, RawPressure}, 1}},
     {TarnelTxNr,       {5,  2, {RawTemperature, RawPressure}, 1}},
     {TarnelRxNr,       {5,  2, {RawTemperature}, 1}},
-    {VostrelLCnr,      {4,  3, {{"Load", "Load"}}, 1}},
+    {VostrelLCnr,      {4,  3, {TRawCaption{"Load", "Load"}}, 1}},
 });
 
 struct TDabVariant {
@@ -291,7 +291,7 @@ inline constexpr TDabVariant DabVariants[] = {
 };
 
 inline constexpr TDabFirmwareForm DabFirmwareForms[] = {
-    {TesselSonicNr, 8, 8, {4, 1, {{"Sonic", "Sonic"}}, 1}},
+    {TesselSonicNr, 8, 8, {4, 1, {TRawCaption{"Sonic", "Sonic"}}, 1}},
 };
 
 // ---- Checks: a row out of place or a malformed value stops the build ----
