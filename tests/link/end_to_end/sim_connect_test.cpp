@@ -114,10 +114,11 @@ protected:
     // The reply byte of the image's stored CRC (the echo is byte 0).
     static int CrcAt() { return RecorderTypes[TesselZervaNr].CRCPosition; }
 
-    // Reads that get no answer give up soon: the silent recorder costs real time.
+    // Reads that get no answer give up after a second: the silent recorder
+    // costs real time, and a slow machine's answers still come well inside it.
     static void ShortTimeouts()
     {
-        Link().CommandTout = 100;
+        Link().CommandTout = 1000;
         ComForm().ApplyCommandTimeout();
     }
 

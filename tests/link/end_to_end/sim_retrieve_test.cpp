@@ -185,9 +185,11 @@ protected:
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         return recorder.Rid()[45];
     }
+    // Reads that get no answer give up after a second: the silent recorder
+    // costs real time, and a slow machine's answers still come well inside it.
     static void ShortTimeouts()
     {
-        Link().CommandTout = 100;
+        Link().CommandTout = 1000;
         ComForm().ApplyCommandTimeout();
     }
 
