@@ -493,6 +493,11 @@ void TMainForm::DataTrend1Click()
     }
 }
 
+void TMainForm::Wizards1Click()
+{
+    ShowWizardMenuItems(*this);
+}
+
 void TMainForm::View1Click()
 {
     const TCurrentLogger &recorder = Core().CurrentLogger;

@@ -3,6 +3,7 @@
 #include "core/services/chart_services.h"
 #include "core/services/gui_posting.h"
 #include "core/model/logger_type.h"
+#include "shell/main_form_host.h"
 #include "shell/main_frame_state.h"
 
 #include <QHash>
@@ -27,8 +28,9 @@ class IRecorderOperationsHost;
 // The program's MDI main window: the menus, the status bar and the child
 // windows. Its state and decisions live in MainFrameState; the window only
 // shows them. While it exists it is the program's IMainWindowServices and
-// receives the status-bar posts of the workers.
-class TMainForm : public QMainWindow, public IMainFormStatusReceiver {
+// receives the status-bar posts of the workers; the menu commands reach it
+// as their IMainFormHost.
+class TMainForm : public QMainWindow, public IMainFormStatusReceiver, public IMainFormHost {
     Q_OBJECT
 
 public:
@@ -38,13 +40,14 @@ public:
     TMainForm(std::uint8_t edition, const QStringList &arguments);
     ~TMainForm() override;
 
-    MainFrameState &State() { return state_; }
+    QMainWindow *Window() override { return this; }
+    MainFrameState &State() override { return state_; }
     const MainFrameState &State() const { return state_; }
 
     // Menu items and menus by item name; null when there is none.
-    QAction *MenuAction(const QString &name) const;
-    QMenu *Menu(const QString &name) const;
-    QMdiArea *MdiArea() const { return mdiArea_; }
+    QAction *MenuAction(const QString &name) const override;
+    QMenu *Menu(const QString &name) const override;
+    QMdiArea *MdiArea() const override { return mdiArea_; }
     // The text a status panel shows.
     QString PanelText(int panel) const;
 
@@ -52,29 +55,29 @@ public:
     QString GetDataPath() const;
     void SetDataPath(const QString &path);
     void CalcMidStartDateTime(bool showErrors);
-    void ShowLinkIndicator() { state_.ShowLinkIndicator(); }
+    void ShowLinkIndicator() override { state_.ShowLinkIndicator(); }
     void BatteryRemainingTimerTimer() { state_.BatteryRemainingTimerTick(); }
     // False while a recorder operation holds the link.
-    bool OpenPortAndPowerOn() { return state_.OpenPortAndPowerOn(); }
+    bool OpenPortAndPowerOn() override { return state_.OpenPortAndPowerOn(); }
 
     // A worker's recorder-type change: closes the child windows and switches
     // the type; a folder that cannot be made is reported, not thrown.
-    void SetRecorderType(TLoggerType type);
+    void SetRecorderType(TLoggerType type) override;
     // "New Recorder Type" (mode 0) and the wizards' "Recorder Type" step
     // (mode -1): 1 done or skipped, 0 cancelled.
-    std::uint8_t SelectNewRecorderType(int mode);
+    std::uint8_t SelectNewRecorderType(int mode) override;
     // Adds name to a recent list (unless showOnly) and shows the list in the
     // menu items prefix + 1 .. 20.
-    void UpdateRecentList(QStringList &list, const QString &name, bool showOnly, const QString &prefix);
+    void UpdateRecentList(QStringList &list, const QString &name, bool showOnly, const QString &prefix) override;
     // A text file in a child window; a missing file is named in a box.
     // Nothing when skip is set.
-    void ShowTextFile(const QString &fileName, bool skip);
+    void ShowTextFile(const QString &fileName, bool skip) override;
     // A click on a recent imported file (LI) or sonic file (LS1), by caption.
     void LI1Click(const QString &caption);
     void LS1Click(const QString &caption);
     // Opens a result file of kind (the extension; 99 counts as 1) in a chart
     // window; a file that cannot be read is named in a box.
-    void ViewDataFile(const QString &name, int kind);
+    void ViewDataFile(const QString &name, int kind) override;
     // A "Current" item of View > Data Trend and Table: the measurement's file.
     void ViewDataTrendAndTableExecute(int kind);
     // Menu states when View > Data Trend and Table, and View, open.
@@ -86,8 +89,8 @@ public:
     // Reconversion of the measurement's download (empty: its .DAD) with the
     // reports and charts unless suppressReports; the import of data files
     // chosen in the open dialog.
-    bool FileReconvertDataExecute(const QString &dadFile, bool suppressReports);
-    void ImportDATFileExecute();
+    bool FileReconvertDataExecute(const QString &dadFile, bool suppressReports) override;
+    void ImportDATFileExecute() override;
 
     // The first message after the loop has started: run the connection
     // wizard or open the port, as the registry says or the user answers.
@@ -97,11 +100,11 @@ public:
 
     // The recorder operations of the "&Recorder" menu and the wizards; mode -1
     // is the wizards' mode. See recorder_operations.h.
-    bool ConnectRecorder(bool skipPort, int mode);
-    bool RetrieveAndConvert(bool showReports, int mode);
-    bool StartNewMeasSeqCommand(int mode);
+    bool ConnectRecorder(bool skipPort, int mode) override;
+    bool RetrieveAndConvert(bool showReports, int mode) override;
+    bool StartNewMeasSeqCommand(int mode) override;
     bool RunSnms();
-    bool PutRecorderToSleep();
+    bool PutRecorderToSleep() override;
     bool OpenPortOrRunComPortWizard();
     IRecorderOperationsHost &OperationsHost() { return *operationsHost_; }
     // Menu states when the "&Recorder" menu opens.

@@ -5,6 +5,10 @@
 
 #include <QTemporaryDir>
 
+#include <array>
+#include <string>
+#include <string_view>
+
 namespace pelagon {
 namespace {
 
@@ -18,6 +22,67 @@ TLoggerType T(int type)
 }
 
 class NmsFramework : public SequencesTest {};
+
+// Every type's case for each mode and each combination of the facts: one
+// string per type, single-interval mode first, then multi-interval; within a
+// mode the facts count up as the bits NotConnected, HasSecondary, IsTVariant,
+// RecorderOnLine (from the highest).
+TEST_F(NmsFramework, EveryTypeChoosesItsFormCaseByModeAndFacts)
+{
+    const std::array<std::string_view, LoggerTypeCount> expected{
+        "33333333333333334444444444444444", // 0
+        "33333333333333334444444444444444", // 1
+        "33331133113311333333113311331133", // 2
+        "33333333333333333333333333333333", // 3
+        "33331133113311333333113311331133", // 4
+        "33331133113311333333113311331133", // 5
+        "33333333333333333333333333333333", // 6
+        "00000000000000000000000000000000", // 7
+        "33333333333333334444444444444444", // 8
+        "22222222323232322222222232323232", // 9
+        "22222222323232322222222232323232", // 10
+        "33331111111111113333111111111111", // 11
+        "33331111111111113333111111111111", // 12
+        "33331111111111113333111111111111", // 13
+        "22222222323232322222222232323232", // 14
+        "33331133113311333333113311331133", // 15
+        "33331133113311333333113311331133", // 16
+        "33331111111111113333111111111111", // 17
+        "33331111111111113333111111111111", // 18
+        "33331111111111113333111111111111", // 19
+        "33331111111111113333111111111111", // 20
+        "33331111111111113333111111111111", // 21
+        "11111111111111111111111111111111", // 22
+        "11111111111111111111111111111111", // 23
+        "11111111111111111111111111111111", // 24
+        "33333333333333333333333333333333", // 25
+        "11111111111111111111111111111111", // 26
+        "11111111111111111111111111111111", // 27
+        "33333333333333334444444444444444", // 28
+        "11111111111111111111111111111111", // 29
+        "33333333333333334444444444444444", // 30
+        "33333333333333333333333333333333", // 31
+        "55555555555555555555555555555555", // 32
+        "66666666666666666666666666666666", // 33
+        "33333333333333333333333333333333", // 34
+        "33333333333333334444444444444444", // 35
+    };
+    for (std::size_t type = 0; type < LoggerTypeCount; ++type) {
+        std::string cases;
+        for (const bool multi : {false, true})
+            for (int f = 0; f < 16; ++f) {
+                const TNmsFormFacts facts{.NotConnected = (f & 8) != 0,
+                                          .HasSecondary = (f & 4) != 0,
+                                          .IsTVariant = (f & 2) != 0,
+                                          .RecorderOnLine = (f & 1) != 0};
+                cases += static_cast<char>('0' + NmsFormCaseOf(T(static_cast<int>(type)), multi, facts));
+            }
+        EXPECT_EQ(cases, expected[type]) << "type " << type;
+        // The RF temperature recorders and the Quorvan have one interval only.
+        const bool single = type == 24 || type == 27 || type == 32;
+        EXPECT_EQ(AskIntervalMode(T(static_cast<int>(type)), [] { return 2; }), single ? 1 : 2) << "type " << type;
+    }
+}
 
 TEST_F(NmsFramework, StartsBeforeTheLimitAreMovedToIt)
 {

@@ -107,6 +107,17 @@ consteval TypeTable<T> PerType(const T (&values)[N])
     return table;
 }
 
+// True when every row's Type column names the row's own place: a table of
+// rows written with their type, checked in a static_assert.
+template <typename Row>
+consteval bool InTypeOrder(const TypeTable<Row> &rows)
+{
+    for (std::size_t i = 0; i < LoggerTypeCount; ++i)
+        if (TypeNumber(rows.Entries[i].Type) != i)
+            return false;
+    return true;
+}
+
 // Builds a membership table from a list of type numbers and ranges written
 // as text, e.g. "2-7, 9-24, 26". Malformed text fails to compile.
 consteval TypeTable<bool> TypeSet(std::string_view members)

@@ -1,6 +1,6 @@
-#include "core/results/header_builder.h"
 #include "core/results/result_header.h"
 
+#include "core/results/header_builder.h"
 #include "core/state/core_state.h"
 
 namespace pelagon {

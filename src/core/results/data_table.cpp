@@ -1,5 +1,6 @@
 #include "core/results/data_table.h"
 
+#include "core/results/chart_rows.h"
 #include "core/results/color_names.h"
 #include "core/state/core_state.h"
 #include "core/model/current_logger.h"
@@ -386,7 +387,6 @@ void TData::SetupForRecorder(const IniFile &setup, const TCurrentLogger &recorde
 void TData::DefineChart(const TChartDefinition &definition)
 {
     const int count = std::clamp(definition.ChannelCount, 0, 9);
-    const int type = static_cast<int>(TypeNumber(definition.RecorderType));
     std::array<TChT, 9> ch = definition.Channels;
 
     SetColumnCount(count);
@@ -398,20 +398,8 @@ void TData::DefineChart(const TChartDefinition &definition)
                           definition.CO2Flag ? QString::fromLatin1(MaximumCo2Caption) + definition.CO2Text
                                              : QString());
 
-    int histogram = 0;
-    if (definition.TiltFlag) {
-        if (type == 11 || type == 14)
-            histogram = 3;
-        else if (type == 12)
-            histogram = 1;
-        else if (type == 17)
-            histogram = 4;
-        else if (type >= 18 && type <= 20)
-            histogram = 2;
-        else if (type == 23 || type == 26 || type == 29)
-            histogram = 5;
-    }
-    AddHistogramLine(histogram);
+    const chart_rows::TChartRow &row = chart_rows::ChartRows[definition.RecorderType];
+    AddHistogramLine(definition.TiltFlag ? row.Histogram : 0);
 
     // An axis with its own caption, or one taken from a channel.
     struct Axis {
@@ -446,6 +434,10 @@ void TData::DefineChart(const TChartDefinition &definition)
         axisOf.fill(0);
         axes = {Axis{QString(), ChannelColor(1), false}};
     };
+    const auto threeDTilt = [&] {
+        layout({0, 1, 1, 1});
+        axes = {fromChannel(0), withoutPrefix(1)};
+    };
     const auto oneAxisPerChannel = [&] {
         for (int i = 0; i < count; ++i) {
             axisOf[static_cast<std::size_t>(i)] = i;
@@ -459,13 +451,11 @@ void TData::DefineChart(const TChartDefinition &definition)
         if (kind == 1 || kind == 20) {
             if (count <= 3) {
                 oneAxisPerChannel();
-            } else if (count == 4 && type == 8) {
-                layout({0, 1, 1, 1});
-                axes = {fromChannel(0), withoutPrefix(1)};
+            } else if (count == 4 && row.FourChannels == chart_rows::ThreeDTilt) {
+                threeDTilt();
             } else if (count == 4) {
                 layout({0, 1, 2, 2});
-                axes = {fromChannel(0), fromChannel(1),
-                        named(type == 11 || type == 14 ? angle : QStringLiteral("Heading (°)"), 2)};
+                axes = {fromChannel(0), fromChannel(1), named(Utf8ToQString(row.AngleAxisCaption), 2)};
             } else {
                 singleAxis();
             }
@@ -519,10 +509,9 @@ void TData::DefineChart(const TChartDefinition &definition)
                 ch[1].ColorIndex = 9;
             }
             oneAxisPerChannel();
-        } else if (count == 4 && type == 8) {
-            layout({0, 1, 1, 1});
-            axes = {fromChannel(0), withoutPrefix(1)};
-        } else if (count == 4 && (type == 11 || type == 12 || type == 14)) {
+        } else if (count == 4 && row.FourChannels == chart_rows::ThreeDTilt) {
+            threeDTilt();
+        } else if (count == 4 && row.FourChannels == chart_rows::TwoAngles) {
             layout({0, 1, 2, 2});
             axes = {fromChannel(0), fromChannel(1), fromChannel(2)};
         } else if (count == 4) {

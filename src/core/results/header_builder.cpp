@@ -32,6 +32,13 @@ const TFormatSettings &PointSettings()
     return point;
 }
 
+// The channel of a setting with two units: the first names for unit 0 (and
+// for an index outside the list), the second for unit 1.
+QString TwoUnitBody(const TUnitSetting &setting, const TChannelName &first, const TChannelName &second)
+{
+    return Body(UnitIndex(setting.Unit, 2) == 1 ? second : first, setting.Decimals, 1);
+}
+
 } // namespace
 
 QString Number(long long value)
@@ -197,10 +204,8 @@ void THeaderBuilder::DabChannel(int k, const header_captions::TRawCaption &capti
 
 QString THeaderBuilder::Temperature() const
 {
-    const bool fahrenheit = UnitIndex(core_.TemperatureUnits.Unit, 2) == 1;
-    return Body(fahrenheit ? QStringLiteral("Temperature(°F)") : QStringLiteral("Temperature(°C)"),
-                fahrenheit ? QStringLiteral("Temp(°F)") : QStringLiteral("Temp(°C)"),
-                core_.TemperatureUnits.Decimals, 1);
+    return TwoUnitBody(core_.TemperatureUnits, {QStringLiteral("Temperature(°C)"), QStringLiteral("Temp(°C)")},
+                       {QStringLiteral("Temperature(°F)"), QStringLiteral("Temp(°F)")});
 }
 
 QString THeaderBuilder::Pressure() const
@@ -218,25 +223,20 @@ QString THeaderBuilder::Pressure() const
 
 QString THeaderBuilder::Conductivity(const QString &conductivityShort) const
 {
-    const bool conductivity = UnitIndex(core_.SalinityUnits.Unit, 2) == 1;
-    return Body(conductivity ? QStringLiteral("Conductivity(mS/cm)") : QStringLiteral("Salinity(psu)"),
-                conductivity ? conductivityShort : QStringLiteral("Salt(psu)"), core_.SalinityUnits.Decimals, 1);
+    return TwoUnitBody(core_.SalinityUnits, {QStringLiteral("Salinity(psu)"), QStringLiteral("Salt(psu)")},
+                       {QStringLiteral("Conductivity(mS/cm)"), conductivityShort});
 }
 
 QString THeaderBuilder::Light() const
 {
-    const bool footCandle = UnitIndex(core_.LightUnits.Unit, 2) == 1;
-    return Body(footCandle ? QStringLiteral("Light(FootCandle)") : QStringLiteral("Light(Lux)"),
-                footCandle ? QStringLiteral("Light(lm/sqft)") : QStringLiteral("Light(lx)"),
-                core_.LightUnits.Decimals, 1);
+    return TwoUnitBody(core_.LightUnits, {QStringLiteral("Light(Lux)"), QStringLiteral("Light(lx)")},
+                       {QStringLiteral("Light(FootCandle)"), QStringLiteral("Light(lm/sqft)")});
 }
 
 QString THeaderBuilder::InnerTemperature() const
 {
-    const bool fahrenheit = UnitIndex(core_.InnerTemperatureUnits.Unit, 2) == 1;
-    return Body(fahrenheit ? QStringLiteral("Temp.In(°F)") : QStringLiteral("Temp.In(°C)"),
-                fahrenheit ? QStringLiteral("Ti(°F)") : QStringLiteral("Ti(°C)"),
-                core_.InnerTemperatureUnits.Decimals, 1);
+    return TwoUnitBody(core_.InnerTemperatureUnits, {QStringLiteral("Temp.In(°C)"), QStringLiteral("Ti(°C)")},
+                       {QStringLiteral("Temp.In(°F)"), QStringLiteral("Ti(°F)")});
 }
 
 QString THeaderBuilder::CompassName() const

@@ -296,15 +296,6 @@ inline constexpr TDabFirmwareForm DabFirmwareForms[] = {
 
 // ---- Checks: a row out of place or a malformed value stops the build ----
 
-template <typename Row>
-consteval bool InTypeOrder(const TypeTable<Row> &rows)
-{
-    for (std::size_t i = 0; i < LoggerTypeCount; ++i)
-        if (TypeNumber(rows.Entries[i].Type) != i)
-            return false;
-    return true;
-}
-
 // "d\td\td\td", each a colour number 1 to 9.
 constexpr bool WellFormedColors(std::string_view colors)
 {

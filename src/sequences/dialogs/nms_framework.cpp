@@ -59,35 +59,97 @@ bool ValidateStartDelay(TDateTime start, TDateTime now)
     return false;
 }
 
+namespace {
+
+// Places in NmsFormCases.
+enum TNmsCase : std::int8_t {
+    NoCase = -1,
+    GpsCase = 0,
+    TwoSensorCase = 1,
+    LogicCase = 2,
+    PlainCase = 3,
+    ClassicMultiCase = 4,
+    QuorvanCase = 5,
+    TarnelCase = 6,
+};
+
+// What a type decides in the choice of its sequence dialog: the case of its
+// multi-interval mode when it has one of its own, the case it always takes,
+// whether its logic dialog depends on a connection, and whether it has one
+// interval only (no mode question).
+struct TNmsFormRow {
+    TLoggerType Type;
+    TNmsCase MultiCase;
+    TNmsCase FixedCase;
+    bool Logic;
+    bool SingleIntervalOnly;
+};
+
+// Type, MultiCase, FixedCase, Logic, SingleIntervalOnly
+constexpr TypeTable<TNmsFormRow> NmsFormRows = PerType<TNmsFormRow>({
+    {VostrelOrviNr,    ClassicMultiCase, NoCase,        false, false},
+    {VostrelQVnr,      ClassicMultiCase, NoCase,        false, false},
+    {TesselSarvoNr,    NoCase,           NoCase,        false, false},
+    {TesselSarvoRNr,   NoCase,           NoCase,        false, false},
+    {TesselHulmaNr,    NoCase,           NoCase,        false, false},
+    {TesselZervaNr,    NoCase,           NoCase,        false, false},
+    {TesselCTDNr,      NoCase,           NoCase,        false, false},
+    {TesselGPSNr,      NoCase,           GpsCase,       false, false},
+    {Vostrel3DNr,      ClassicMultiCase, NoCase,        false, false},
+    {TesselLogicNr,    NoCase,           NoCase,        true,  false},
+    {TesselLogicCTDNr, NoCase,           NoCase,        true,  false},
+    {TesselPRNr,       NoCase,           NoCase,        false, false},
+    {TesselCompassNr,  NoCase,           NoCase,        false, false},
+    {TesselSonicNr,    NoCase,           NoCase,        false, false},
+    {TesselLogicPRNr,  NoCase,           NoCase,        true,  false},
+    {TesselSarvoFNr,   NoCase,           NoCase,        false, false},
+    {TesselIrvaNr,     NoCase,           NoCase,        false, false},
+    {TesselTiltNr,     NoCase,           NoCase,        false, false},
+    {TesselCompTiltNr, NoCase,           NoCase,        false, false},
+    {TesselMagneticNr, NoCase,           NoCase,        false, false},
+    {TesselGeoMagNr,   NoCase,           NoCase,        false, false},
+    {TesselKovraNr,    NoCase,           NoCase,        false, false},
+    {TesselBirdNr,     NoCase,           TwoSensorCase, false, false},
+    {TesselHeartNr,    NoCase,           TwoSensorCase, false, false},
+    {TesselHulmaRFNr,  NoCase,           TwoSensorCase, false, true},
+    {VostrelCTDnr,     NoCase,           NoCase,        false, false},
+    {TesselHeartRFnr,  NoCase,           TwoSensorCase, false, false},
+    {TesselIrvaRFnr,   NoCase,           TwoSensorCase, false, true},
+    {ltHalvane,        ClassicMultiCase, NoCase,        false, false},
+    {TesselSarvoHRTnr, NoCase,           TwoSensorCase, false, false},
+    {VostrelJXnr,      ClassicMultiCase, NoCase,        false, false},
+    {VostrelTDNr,      NoCase,           NoCase,        false, false},
+    {PTQuorvanNr,      NoCase,           QuorvanCase,   false, true},
+    {TarnelTxNr,       NoCase,           TarnelCase,    false, false},
+    {TarnelRxNr,       NoCase,           NoCase,        false, false},
+    {VostrelLCnr,      ClassicMultiCase, NoCase,        false, false},
+});
+static_assert(InTypeOrder(NmsFormRows));
+
+} // namespace
+
 int AskIntervalMode(TLoggerType type, const TIntervalModeView &view)
 {
-    const int t = static_cast<int>(type);
-    if (t == 24 || t == 27 || t == 32)
+    if (NmsFormRows[type].SingleIntervalOnly)
         return 1;
     return view ? view() : 0;
 }
 
 int NmsFormCaseOf(TLoggerType type, bool multi, const TNmsFormFacts &facts)
 {
-    const int t = static_cast<int>(type);
-    const bool secondaryType = SecondaryIntervalTypes[type];
-    if ((t == 0 || t == 1 || t == 8 || t == 28 || t == 30 || t == 35) && multi)
-        return 4;
-    if (t == 7)
-        return 0;
-    if (secondaryType && (facts.HasSecondary || facts.NotConnected) && (!HasTVariant[type] || !facts.IsTVariant))
-        return 1;
-    if (secondaryType && (t == 22 || t == 23 || t == 26 || t == 29))
-        return 1;
-    if (t == 24 || t == 27)
-        return 1;
-    if ((t == 9 || t == 10 || t == 14) && (facts.RecorderOnLine || !facts.NotConnected))
-        return 2;
-    if (t == 32)
-        return 5;
-    if (t == 33)
-        return 6;
-    return 3;
+    const TNmsFormRow &row = NmsFormRows[type];
+    if (multi && row.MultiCase != NoCase)
+        return row.MultiCase;
+    if (row.FixedCase != NoCase)
+        return row.FixedCase;
+    // A recorder with a secondary interval has two sensors, unless it is the
+    // one-sensor T variant.
+    if (SecondaryIntervalTypes[type] && (facts.HasSecondary || facts.NotConnected) &&
+        (!HasTVariant[type] || !facts.IsTVariant))
+        return TwoSensorCase;
+    if (row.Logic && (facts.RecorderOnLine || !facts.NotConnected))
+        return LogicCase;
+    return PlainCase;
 }
 
 TNmsFormClass ChooseNmsFormClass(TLoggerType type, bool multi, const TNmsFormFacts &facts)

@@ -7,7 +7,8 @@
 #include "core/util/kelvara_utils.h"
 #include "platform/utf8_text.h"
 #include "shell/data_files/view_data_file.h"
-#include "shell/main_form.h"
+#include "shell/main_form_host.h"
+#include "shell/main_frame_state.h"
 #include "shell/main_menu.h"
 #include "shell/open_files/browse_backup.h"
 #include "shell/open_files/open_dialog.h"
@@ -17,6 +18,7 @@
 
 #include <QAction>
 #include <QFileInfo>
+#include <QMainWindow>
 #include <QMdiArea>
 
 #include <exception>
@@ -55,7 +57,7 @@ void TFormRecorderFilesView::RecorderShown()
     ShellState &shell = Shell();
     form_.UpdateRecentList(shell.RecentRecorders, QString(), true, QStringLiteral("LF"));
     form_.UpdateRecentList(shell.RecentMeasurements, QString(), true, QStringLiteral("LM"));
-    form_.setWindowTitle(RecorderCaption());
+    form_.Window()->setWindowTitle(RecorderCaption());
     form_.State().SetPanelText(SequencePanel, Core().CurrentLogger.SeqNumber > 0
                                                   ? QStringLiteral("Meas.seq.no: ") +
                                                         QString::number(Core().CurrentLogger.SeqNumber)
@@ -74,7 +76,7 @@ QString RecorderCaption()
            Core().CurrentLogger.RecorderID + QStringLiteral(" - ") + MainWindow().GetDataPath();
 }
 
-void ConnectStoredFileCommands(TMainForm &form)
+void ConnectStoredFileCommands(IMainFormHost &form)
 {
     // A file the routines below cannot take (an image too short for what is
     // read from it, a file that cannot be written) is shown; nothing leaves
@@ -82,7 +84,7 @@ void ConnectStoredFileCommands(TMainForm &form)
     const auto on = [&form](const QString &name, auto handler) {
         if (QAction *action = form.MenuAction(name)) {
             action->setEnabled(true);
-            QObject::connect(action, &QAction::triggered, &form, [handler] {
+            QObject::connect(action, &QAction::triggered, form.Window(), [handler] {
                 try {
                     handler();
                 } catch (const EKelvaraError &error) {
@@ -93,7 +95,7 @@ void ConnectStoredFileCommands(TMainForm &form)
             });
         }
     };
-    TMainForm *f = &form;
+    IMainFormHost *f = &form;
     on(QStringLiteral("BrowseforrecorderinformationfileRID1"), [f] {
         TFormRecorderFilesView view(*f);
         BrowseForRecorderFile(view);

@@ -5,24 +5,24 @@
 
 namespace pelagon {
 
-class TMainForm;
+class IMainFormHost;
 
 // The reconversion steps and the recorder-file view of the main window:
 // text files and charts open in its child windows, and its menus, caption
 // and panels follow the opened recorder.
 class TFormReconversionSteps : public TReconversionSteps {
 public:
-    explicit TFormReconversionSteps(TMainForm &form) : form_(form) {}
+    explicit TFormReconversionSteps(IMainFormHost &form) : form_(form) {}
     void ShowTextFile(const QString &fileName, bool skip) override;
     void ViewDataFile(const QString &fileName, int kind) override;
 
 private:
-    TMainForm &form_;
+    IMainFormHost &form_;
 };
 
 class TFormRecorderFilesView : public TRecorderFilesView {
 public:
-    explicit TFormRecorderFilesView(TMainForm &form) : form_(form) {}
+    explicit TFormRecorderFilesView(IMainFormHost &form) : form_(form) {}
     void ShowTextFile(const QString &fileName, bool skip) override;
     void ViewDataFile(const QString &fileName, int kind) override;
     void ChangeRecorderType(TLoggerType type, bool closeChildren) override;
@@ -30,7 +30,7 @@ public:
     void EnableReconvertData() override;
 
 private:
-    TMainForm &form_;
+    IMainFormHost &form_;
 };
 
 // The main window's caption with an opened recorder: title, display name,
@@ -40,6 +40,6 @@ QString RecorderCaption();
 // The File menu's recorder, measurement, reconversion and import items, the
 // recent lists LF and LM, the "Previous" items of View and the recorder
 // backup.
-void ConnectStoredFileCommands(TMainForm &form);
+void ConnectStoredFileCommands(IMainFormHost &form);
 
 } // namespace pelagon

@@ -8,9 +8,10 @@
 #include "core/model/type_families.h"
 #include "core/services/main_window_services.h"
 #include "core/state/core_state.h"
-#include "shell/main_form.h"
+#include "shell/main_form_host.h"
 
 #include <QAction>
+#include <QMainWindow>
 
 #include <utility>
 
@@ -86,18 +87,18 @@ bool ExecuteOorForm(TLoggerType type)
 
 } // namespace
 
-void ConnectReconversionCommands(TMainForm &form)
+void ConnectReconversionCommands(IMainFormHost &form)
 {
     const auto on = [&form](const char *name, bool (*execute)()) {
         if (QAction *action = form.MenuAction(QString::fromLatin1(name)))
-            QObject::connect(action, &QAction::triggered, &form, [execute] {
+            QObject::connect(action, &QAction::triggered, form.Window(), [execute] {
                 if (execute())
                     SaveRecorder();
             });
     };
     // Its correction outside the temperature calibration range is a program setting.
     if (QAction *action = form.MenuAction(QStringLiteral("EditReconvertDataDefinition")))
-        QObject::connect(action, &QAction::triggered, &form, [] {
+        QObject::connect(action, &QAction::triggered, form.Window(), [] {
             if (!ExecuteDRForm())
                 return;
             SaveRecorder();
@@ -117,13 +118,13 @@ void ConnectReconversionCommands(TMainForm &form)
     for (const auto &[name, dialog] : {std::pair{"SettingsTSD", &ExecuteTSDForm}, std::pair{"SettingsROC", &ExecuteROCForm}})
         if (QAction *action = form.MenuAction(QString::fromLatin1(name)))
             // An init-capture, as clang 14 cannot capture a structured binding.
-            QObject::connect(action, &QAction::triggered, &form, [execute = dialog] {
+            QObject::connect(action, &QAction::triggered, form.Window(), [execute = dialog] {
                 if (execute())
                     MainWindow().SaveProgramSettings();
             });
 
     if (QAction *action = form.MenuAction(QStringLiteral("SettingsOOR")))
-        QObject::connect(action, &QAction::triggered, &form, [] {
+        QObject::connect(action, &QAction::triggered, form.Window(), [] {
             if (!ExecuteOorForm(CurrentType()))
                 return;
             SaveOorSettings();
@@ -131,7 +132,7 @@ void ConnectReconversionCommands(TMainForm &form)
                 SaveOorSettings();
         });
     if (QAction *action = form.MenuAction(QStringLiteral("SettingsOORCorrection")))
-        QObject::connect(action, &QAction::triggered, &form, [] {
+        QObject::connect(action, &QAction::triggered, form.Window(), [] {
             if (ExecuteDEfOorCorrForm())
                 SaveOorSettings();
         });

@@ -6,7 +6,7 @@
 
 namespace pelagon {
 
-class TMainForm;
+class IMainFormHost;
 
 // Which out-of-range limit form a recorder type opens.
 enum class TOorFormKind : std::uint8_t { None, Temperature, TemperatureDepth, Ctd, ThreeAxis, TwoAxis };
@@ -14,6 +14,6 @@ TOorFormKind OorFormForType(TLoggerType type);
 
 // The reconversion-definition, out-of-range, TSD and ROC menu items: each opens its
 // dialog and, on OK, saves what the dialog changed.
-void ConnectReconversionCommands(TMainForm &form);
+void ConnectReconversionCommands(IMainFormHost &form);
 
 } // namespace pelagon

@@ -4,18 +4,19 @@
 #include "core/images/image_errors.h"
 #include "core/results/data_table.h"
 #include "core/services/chart_services.h"
-#include "core/services/main_window_services.h"
 #include "core/services/event_log.h"
+#include "core/services/main_window_services.h"
 #include "core/services/message_box.h"
 #include "core/state/core_state.h"
 #include "core/state/link_state.h"
 #include "core/util/kelvara_utils.h"
-#include "sequences/files/sequence_files.h"
-#include "sequences/widgets/nms_form.h"
 #include "link/device/link_object.h"
+#include "sequences/files/sequence_files.h"
 #include "sequences/recorder_checks.h"
 #include "sequences/widgets/maintenance_forms.h"
-#include "shell/main_form.h"
+#include "sequences/widgets/nms_form.h"
+#include "shell/main_form_host.h"
+#include "shell/main_frame_state.h"
 #include "shell/open_files/browse_backup.h"
 #include "shell/recorder_commands/recorder_operations.h"
 #include "shell/recorder_commands/transceiver_steps.h"
@@ -23,6 +24,7 @@
 
 #include <QAction>
 #include <QFileDialog>
+#include <QMainWindow>
 
 #include <utility>
 
@@ -38,7 +40,7 @@ void ShowComparisonChart(std::unique_ptr<TData> table)
     ChartServices().CreateDataChart(std::move(table), false);
 }
 
-void PutRecorderToSleepCommand(TMainForm &form)
+void PutRecorderToSleepCommand(IMainFormHost &form)
 {
     ShellState &shell = Shell();
     if (shell.OnlineRunning)
@@ -53,14 +55,14 @@ void PutRecorderToSleepCommand(TMainForm &form)
 
 // The restore of the backup the user chose, behind its log form; the
 // recorder stays busy for other commands meanwhile.
-bool RestoreChosenBackup(TMainForm &form)
+bool RestoreChosenBackup(IMainFormHost &form)
 {
     ShellState &shell = Shell();
     if (shell.OnlineRunning)
         return false;
     shell.OnlineRunning = true;
     Link().ComErrorReporting = true;
-    const bool restored = RunRestoreRecorderBackup(&form);
+    const bool restored = RunRestoreRecorderBackup(form.Window());
     if (restored) {
         EventLog::Add(QStringLiteral("Backup restored (") + Core().CurrentLogger.RecorderID + u')');
         TLogger::LinkClosed();
@@ -108,7 +110,7 @@ void RunNewRbd(const QStringList &runFiles)
     ShowKelvaraMessage(QStringLiteral("OK"), QStringLiteral("New RBD"), MB_OK | MB_ICONINFORMATION);
 }
 
-void ConnectRecorderCommands(TMainForm &form)
+void ConnectRecorderCommands(IMainFormHost &form)
 {
     // The main window's start command runs the sequence start behind its
     // window and shows the report of the sequence it named.
@@ -126,17 +128,17 @@ void ConnectRecorderCommands(TMainForm &form)
     });
     const auto on = [&form](const char *name, auto handler) {
         if (QAction *action = form.MenuAction(QString::fromLatin1(name)))
-            QObject::connect(action, &QAction::triggered, &form, handler);
+            QObject::connect(action, &QAction::triggered, form.Window(), handler);
     };
     on("RecorderDisconnect1", [&form] { PutRecorderToSleepCommand(form); });
     SetRestoreRecorderBackup([&form] { return RestoreChosenBackup(form); });
     // Both items run the same tools.
     const auto testConversion = [&form] {
-        RunConductivityTestConversions(SelectArcFiles(&form, form.State().ArcDir));
+        RunConductivityTestConversions(SelectArcFiles(form.Window(), form.State().ArcDir));
     };
     on("TestConversion1", testConversion);
     on("ConductivityOptimization1", testConversion);
-    on("NewRBD1", [&form] { RunNewRbd(SelectArcFiles(&form, form.State().ArcDir)); });
+    on("NewRBD1", [&form] { RunNewRbd(SelectArcFiles(form.Window(), form.State().ArcDir)); });
 }
 
 } // namespace pelagon

@@ -6,12 +6,12 @@ class QWidget;
 
 namespace pelagon {
 
-class TMainForm;
+class IMainFormHost;
 
 // The main window's commands of the sleep mode, the start of a new
 // measurement sequence and the production calibration tools, connected to
 // their menu items.
-void ConnectRecorderCommands(TMainForm &form);
+void ConnectRecorderCommands(IMainFormHost &form);
 
 // "Select ARC file": the calibration-run files the user chose, in the order
 // chosen; empty when cancelled.

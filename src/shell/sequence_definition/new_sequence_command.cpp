@@ -1,19 +1,20 @@
 #include "shell/sequence_definition/new_sequence_command.h"
 
 #include "core/services/message_box.h"
+#include "core/services/sequence_services.h"
 #include "core/state/core_state.h"
 #include "sequences/dialogs/multi_interval_form.h"
-#include "core/services/sequence_services.h"
 #include "sequences/widgets/gps_dialogs.h"
 #include "sequences/widgets/multi_interval_dialogs.h"
 #include "sequences/widgets/single_interval_dialogs.h"
 #include "sequences/widgets/template_forms.h"
-#include "shell/main_form.h"
+#include "shell/main_form_host.h"
 
 #include <QAction>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QGroupBox>
+#include <QMainWindow>
 #include <QRadioButton>
 #include <QVBoxLayout>
 
@@ -54,21 +55,21 @@ int RunIntervalModeDialog(QWidget *parent)
     return multiple->isChecked() ? 2 : 1;
 }
 
-void ConnectNewSequenceCommand(TMainForm &form)
+void ConnectNewSequenceCommand(IMainFormHost &form)
 {
-    InstallMultiIntervalDialogs(&form);
-    InstallGpsDialogs(&form);
-    InstallSingleIntervalDialogs(&form);
-    InstallTemplateDialogs(&form);
+    InstallMultiIntervalDialogs(form.Window());
+    InstallGpsDialogs(form.Window());
+    InstallSingleIntervalDialogs(form.Window());
+    InstallTemplateDialogs(form.Window());
     if (QAction *action = form.MenuAction(QStringLiteral("EditReconGPS")))
-        QObject::connect(action, &QAction::triggered, &form, [] { SequenceServices().EditGpsReceiveCodeFormats(); });
+        QObject::connect(action, &QAction::triggered, form.Window(), [] { SequenceServices().EditGpsReceiveCodeFormats(); });
     if (QAction *action = form.MenuAction(QStringLiteral("SettingsMeasInterval")))
-        QObject::connect(action, &QAction::triggered, &form, [&form] {
-            MeasurementIntervalCommand([&form](bool &multiple) { return RunMeasIntervalModeForm(&form, multiple); });
+        QObject::connect(action, &QAction::triggered, form.Window(), [&form] {
+            MeasurementIntervalCommand([&form](bool &multiple) { return RunMeasIntervalModeForm(form.Window(), multiple); });
         });
     if (QAction *action = form.MenuAction(QStringLiteral("SetStartTime1")))
-        QObject::connect(action, &QAction::triggered, &form, [&form] {
-            NewMeasurementSequenceDefinition([&form] { return RunIntervalModeDialog(&form); });
+        QObject::connect(action, &QAction::triggered, form.Window(), [&form] {
+            NewMeasurementSequenceDefinition([&form] { return RunIntervalModeDialog(form.Window()); });
         });
 }
 

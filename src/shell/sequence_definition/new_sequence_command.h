@@ -6,7 +6,7 @@ class QWidget;
 
 namespace pelagon {
 
-class TMainForm;
+class IMainFormHost;
 
 // Edit > "New Measurement Seq. Def.": asks single or multiple intervals, runs
 // DefineNmsAndReport with the answer minus 1 (0 single, 1 multiple) and, when
@@ -17,6 +17,6 @@ bool NewMeasurementSequenceDefinition(const TIntervalModeView &askMode);
 // "Interval Definition": 0 cancelled, 1 single, 2 multiple.
 int RunIntervalModeDialog(QWidget *parent);
 
-void ConnectNewSequenceCommand(TMainForm &form);
+void ConnectNewSequenceCommand(IMainFormHost &form);
 
 } // namespace pelagon

@@ -2,9 +2,9 @@
 
 #include "core/services/message_box.h"
 #include "core/services/not_available.h"
-#include "shell/main_form.h"
-#include "shell/type_change/select_recorder_type.h"
+#include "shell/main_form_host.h"
 #include "shell/settings_dialogs/battery_life_dialog.h"
+#include "shell/type_change/select_recorder_type.h"
 
 #include <QAction>
 #include <QMetaObject>
@@ -61,9 +61,9 @@ std::vector<TBatteryWizardStep> BatteryLifeWizardSteps(TBatteryWizardActions act
     };
 }
 
-TBatteryWizardActions MainWindowBatteryWizardActions(TMainForm &form)
+TBatteryWizardActions MainWindowBatteryWizardActions(IMainFormHost &form)
 {
-    QPointer<TMainForm> window(&form);
+    THostPointer window(form);
     TBatteryWizardActions actions;
     actions.SelectRecorderType = [window] { return window ? int(window->SelectNewRecorderType(WizardStepMode)) : 0; };
     actions.WriteBatteryLife = [](std::uint16_t fraction) {

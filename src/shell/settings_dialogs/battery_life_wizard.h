@@ -49,14 +49,14 @@ int BatteryWizardRepeat(const TBatteryWizardActions &actions);
 // The repeat question as a message box (Yes, No, question icon).
 bool AskRepeatBatteryWizard();
 
-class TMainForm;
+class IMainFormHost;
 // The main window's part of the steps: the type selection in wizard mode,
 // the repeat question and the restart through the wizard's own menu item.
 // The insert-recorder step belongs to the wizard framework and the
 // connection to the main window's connect operation; the battery write needs
 // the sleep activation. Those the caller fills in; until it does, the write
 // is logged as not available and fails.
-TBatteryWizardActions MainWindowBatteryWizardActions(TMainForm &form);
+TBatteryWizardActions MainWindowBatteryWizardActions(IMainFormHost &form);
 
 inline constexpr char BatteryWizardItemName[] = "Wizard_ChangeBatteryLife";
 

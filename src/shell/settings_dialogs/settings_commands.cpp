@@ -8,7 +8,8 @@
 #include "core/util/text_format.h"
 #include "link/device/link_object.h"
 #include "platform/utf8_text.h"
-#include "shell/main_form.h"
+#include "shell/main_form_host.h"
+#include "shell/main_frame_state.h"
 #include "shell/settings_dialogs/communication_dialogs.h"
 #include "shell/settings_dialogs/data_path_dialogs.h"
 #include "shell/settings_dialogs/def_calc_dialog.h"
@@ -17,6 +18,7 @@
 
 #include <QAction>
 #include <QEventLoop>
+#include <QMainWindow>
 #include <QMenu>
 #include <QTimer>
 
@@ -89,12 +91,12 @@ std::vector<TPerTypeMenuItem> PreferencesMenuItems(TLoggerType type, bool record
     };
 }
 
-void ConnectSettingsCommands(TMainForm &form)
+void ConnectSettingsCommands(IMainFormHost &form)
 {
     // Runs execute and saves the program settings when it answers OK.
     const auto onSave = [&form](const char *name, std::function<bool()> execute) {
         if (QAction *action = form.MenuAction(QString::fromLatin1(name)))
-            QObject::connect(action, &QAction::triggered, &form, [execute] {
+            QObject::connect(action, &QAction::triggered, form.Window(), [execute] {
                 if (execute())
                     SaveProgram();
             });
@@ -102,15 +104,15 @@ void ConnectSettingsCommands(TMainForm &form)
     const auto currentType = [] { return Core().CurrentLogger.GetLoggerType(); };
 
     if (QAction *action = form.MenuAction(QStringLiteral("SettingsDirectories")))
-        QObject::connect(action, &QAction::triggered, &form, [&form] {
+        QObject::connect(action, &QAction::triggered, form.Window(), [&form] {
             if (!ExecuteSetDirDlg())
                 return;
             SaveProgram();
             if (Core().CurrentLogger.NotConnected)
-                form.setWindowTitle(form.State().Caption());
+                form.Window()->setWindowTitle(form.State().Caption());
         });
     if (QAction *action = form.MenuAction(QStringLiteral("SettingsCommPortDefinition")))
-        QObject::connect(action, &QAction::triggered, &form, [&form] {
+        QObject::connect(action, &QAction::triggered, form.Window(), [&form] {
             TPortCommandActions actions;
             actions.Ask = ExecuteComForm;
             actions.SetPowerPanel = [&form](const QString &text) { form.State().SetPanelText(PowerPanel, text); };
@@ -135,17 +137,17 @@ void ConnectSettingsCommands(TMainForm &form)
     onSave("SettingsPasteurisation", ExecutePasteurisationDefinition);
     onSave("SettingsReconvertDefinition", ExecuteConvDefForm);
     if (QAction *action = form.MenuAction(QStringLiteral("SettingsBattcalc")))
-        QObject::connect(action, &QAction::triggered, &form, [] {
+        QObject::connect(action, &QAction::triggered, form.Window(), [] {
             const TCurrentLogger &logger = Core().CurrentLogger;
             const int mode = DefCalcMode(logger.GetLoggerType(), Core().RecorderOnLine, logger.NotConnected);
             if (mode >= 0)
                 ExecuteDefCalcForm(mode);
         });
     if (QAction *action = form.MenuAction(QStringLiteral("PUCalc1")))
-        QObject::connect(action, &QAction::triggered, &form, [] { ShowPasteurisationCalculator(); });
+        QObject::connect(action, &QAction::triggered, form.Window(), [] { ShowPasteurisationCalculator(); });
 
     if (QMenu *preferences = form.Menu(QStringLiteral("Preferences1")))
-        QObject::connect(preferences, &QMenu::aboutToShow, &form, [&form] {
+        QObject::connect(preferences, &QMenu::aboutToShow, form.Window(), [&form] {
             const CoreState &core = Core();
             for (const TPerTypeMenuItem &item :
                  PreferencesMenuItems(core.CurrentLogger.GetLoggerType(), core.RecorderOnLine,

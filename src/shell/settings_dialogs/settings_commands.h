@@ -11,7 +11,7 @@
 
 namespace pelagon {
 
-class TMainForm;
+class IMainFormHost;
 
 // What Settings > Communication > "Serial Ports" does beyond the dialog: the
 // main window fills them, tests record them.
@@ -37,6 +37,6 @@ std::vector<TPerTypeMenuItem> PreferencesMenuItems(TLoggerType type, bool record
                                                    std::uint8_t firmwareVersion, std::uint8_t edition);
 
 // The Settings and Preferences commands of the main window.
-void ConnectSettingsCommands(TMainForm &form);
+void ConnectSettingsCommands(IMainFormHost &form);
 
 } // namespace pelagon

@@ -15,7 +15,7 @@
 #include "platform/ini_file.h"
 #include "platform/utf8_text.h"
 #include "shell/data_files/sonic_files.h"
-#include "shell/main_form.h"
+#include "shell/main_form_host.h"
 #include "shell/shell_state.h"
 #include "shell/text_viewer/general_printing.h"
 
@@ -24,6 +24,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QMainWindow>
 #include <QMdiArea>
 #include <QMenu>
 #include <QUrl>
@@ -186,7 +187,7 @@ QStringList RegisterListingFiles(const QString &measurementFile)
     return shown;
 }
 
-void ViewSonicSoundDataFile(TMainForm &form, const QString &fileName)
+void ViewSonicSoundDataFile(IMainFormHost &form, const QString &fileName)
 {
     if (fileName.isEmpty())
         return;
@@ -225,12 +226,12 @@ QString ScreenshotsFolder()
     return QDir(DataFolder()).filePath(QStringLiteral("Screenshots"));
 }
 
-void ConnectViewCommands(TMainForm &form)
+void ConnectViewCommands(IMainFormHost &form)
 {
     const auto on = [&form](const QString &name, std::function<void()> handler) {
         if (QAction *action = form.MenuAction(name)) {
             action->setEnabled(true);
-            QObject::connect(action, &QAction::triggered, &form, handler);
+            QObject::connect(action, &QAction::triggered, form.Window(), handler);
         }
     };
     const auto show = [&form](const QString &fileName) {
@@ -294,7 +295,7 @@ void ConnectViewCommands(TMainForm &form)
         const QString extension = kind == 51 ? QStringLiteral(".ONB") : QStringLiteral(".ONL");
         const QString id = Core().CurrentLogger.RecorderID;
         const QString chosen = QFileDialog::getOpenFileName(
-            &form, QStringLiteral("Select a *") + extension + QStringLiteral(" file"), MainWindow().GetDataPath(),
+            form.Window(), QStringLiteral("Select a *") + extension + QStringLiteral(" file"), MainWindow().GetDataPath(),
             extension.mid(1) + QStringLiteral(" file(*") + id + extension + QStringLiteral(")"));
         if (!chosen.isEmpty())
             form.ViewDataFile(chosen, kind);
@@ -310,21 +311,21 @@ void ConnectViewCommands(TMainForm &form)
         const TCurrentLogger &logger = Core().CurrentLogger;
         const QString id = logger.RecorderID;
         const QString start = logger.UserDirectory ? MainWindow().GetDataPath() : Core().DataDirectory;
-        showListings(QFileDialog::getOpenFileName(&form, QStringLiteral("Select a *.MED file"), start,
+        showListings(QFileDialog::getOpenFileName(form.Window(), QStringLiteral("Select a *.MED file"), start,
                                                   QStringLiteral("MED file(*") + id + QStringLiteral(".MED)")));
     });
     on(QStringLiteral("ViewSSDList"), [&form] {
         const QString folder = MainWindow().GetDataPath() + QString::number(Core().CurrentLogger.SeqNumber) +
                                QStringLiteral("/SSD");
         ViewSonicSoundDataFile(form, QFileDialog::getOpenFileName(
-                                         &form, QStringLiteral("Select a Sonic Sound Data file"),
+                                         form.Window(), QStringLiteral("Select a Sonic Sound Data file"),
                                          QDir(folder).filePath(QStringLiteral("*.SSD")),
                                          QStringLiteral("Sonic Sound Data (*.SSC *.SSD *.ssc *.ssd)")));
     });
     on(QStringLiteral("BrowseSSC"), [&form] {
         const QString folder = MainWindow().GetDataPath() + QString::number(Core().CurrentLogger.SeqNumber) +
                                QStringLiteral("/SSD");
-        const QString chosen = QFileDialog::getOpenFileName(&form, QStringLiteral("Select a Sonic Sound Data file"),
+        const QString chosen = QFileDialog::getOpenFileName(form.Window(), QStringLiteral("Select a Sonic Sound Data file"),
                                                             QDir(folder).filePath(QStringLiteral("*.SSC")),
                                                             QStringLiteral("Sonic sound data file (*.ssc *.SSC)"));
         if (chosen.isEmpty())
@@ -339,7 +340,7 @@ void ConnectViewCommands(TMainForm &form)
     on(QStringLiteral("TextFileBrowsing"), [&form, show] {
         const QString previous = QDir::currentPath();
         const QString chosen = QFileDialog::getOpenFileName(
-            &form, QStringLiteral("View a TXT, INI, NMS, CCT, LMT, DAD, CAT, NCT, FPS or CCD file"), QString(),
+            form.Window(), QStringLiteral("View a TXT, INI, NMS, CCT, LMT, DAD, CAT, NCT, FPS or CCD file"), QString(),
             QStringLiteral("Text file(*.txt *.ini *.cct *.nct *.lmt *.dad *.fps *.nms *.cat *.ccd) "
                            "(*.INI *.TXT *.CCT *.LMT *.DAD *.FPS *.NMS *.CAT *.CCD *.ini *.txt *.cct *.nct "
                            "*.NCT *.lmt *.dad *.fps *.nms *.cat *.ccd)"));
@@ -349,14 +350,14 @@ void ConnectViewCommands(TMainForm &form)
     });
     on(QStringLiteral("Screenshots1"), [&form] {
         EnsureFolder(ScreenshotsFolder());
-        const QString chosen = QFileDialog::getOpenFileName(&form, QStringLiteral("Select screenshots to view"),
+        const QString chosen = QFileDialog::getOpenFileName(form.Window(), QStringLiteral("Select screenshots to view"),
                                                             ScreenshotsFolder(),
                                                             QStringLiteral("Screenshots (*.JPG *.jpg)"));
         if (!chosen.isEmpty())
             OpenWithShell(chosen);
     });
     on(QStringLiteral("FilePrint1"),
-       [&form] { FilePrintActiveChild(form.MdiArea()->activeSubWindow(), &form); });
+       [&form] { FilePrintActiveChild(form.MdiArea()->activeSubWindow(), form.Window()); });
     on(QStringLiteral("FilePrintPreview1"),
        [&form] { FilePrintPreviewActiveChild(form.MdiArea()->activeSubWindow()); });
     on(QStringLiteral("UserManual1"), [] { ShowHelp(THelpItem::UserManual); });
@@ -369,7 +370,7 @@ void ConnectViewCommands(TMainForm &form)
     });
 
     if (QMenu *file = form.Menu(QStringLiteral("File1")))
-        QObject::connect(file, &QMenu::aboutToShow, &form, [&form] {
+        QObject::connect(file, &QMenu::aboutToShow, form.Window(), [&form] {
             const bool children = !form.MdiArea()->subWindowList().isEmpty();
             const TCurrentLogger &logger = Core().CurrentLogger;
             const auto enable = [&form](const char *name, bool enabled) {
@@ -389,7 +390,7 @@ void ConnectViewCommands(TMainForm &form)
             }
     };
     if (QMenu *measurement = form.Menu(QStringLiteral("MeasurementData1")))
-        QObject::connect(measurement, &QMenu::aboutToShow, &form, [apply] {
+        QObject::connect(measurement, &QMenu::aboutToShow, form.Window(), [apply] {
             const CoreState &core = Core();
             const TCurrentLogger &recorder = core.CurrentLogger;
             TMeasurementDataConditions conditions;
@@ -404,12 +405,12 @@ void ConnectViewCommands(TMainForm &form)
             apply(MeasurementDataMenuItems(conditions));
         });
     if (QMenu *edit = form.Menu(QStringLiteral("Edit1")))
-        QObject::connect(edit, &QMenu::aboutToShow, &form, [&form] {
+        QObject::connect(edit, &QMenu::aboutToShow, form.Window(), [&form] {
             if (QAction *recon = form.MenuAction(QStringLiteral("ReconvertDefinitions1")))
                 recon->setEnabled(!Core().CurrentLogger.NotConnected);
         });
     if (QMenu *recon = form.Menu(QStringLiteral("ReconvertDefinitions1")))
-        QObject::connect(recon, &QMenu::aboutToShow, &form, [&form] {
+        QObject::connect(recon, &QMenu::aboutToShow, form.Window(), [&form] {
             const TCurrentLogger &recorder = Core().CurrentLogger;
             for (const TPerTypeMenuItem &item : ReconvertDefinitionItems(
                      PressureTypes[recorder.GetLoggerType()], recorder.IsTVariant(), recorder.HasInnerTemperature()))
@@ -417,7 +418,7 @@ void ConnectViewCommands(TMainForm &form)
                     action->setVisible(item.Shown);
         });
     if (QMenu *settings = form.Menu(QStringLiteral("Settings1")))
-        QObject::connect(settings, &QMenu::aboutToShow, &form, [&form] {
+        QObject::connect(settings, &QMenu::aboutToShow, form.Window(), [&form] {
             const CoreState &core = Core();
             if (QAction *directories = form.MenuAction(QStringLiteral("SettingsDirectories")))
                 directories->setEnabled(!core.RecorderOnLine);

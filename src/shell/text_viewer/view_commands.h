@@ -11,7 +11,7 @@
 
 namespace pelagon {
 
-class TMainForm;
+class IMainFormHost;
 
 // The extension of the View > Measurement Data item with tag 1..17; empty
 // outside.
@@ -56,11 +56,11 @@ QStringList RegisterListingFiles(const QString &measurementFile);
 
 // "Sonic Sound Data file (SSD)" with a chosen file: into the recent sonic
 // list (saved), then shown, or refused in a box when it is not an .SSD.
-void ViewSonicSoundDataFile(TMainForm &form, const QString &fileName);
+void ViewSonicSoundDataFile(IMainFormHost &form, const QString &fileName);
 inline constexpr char WrongSsdText[] = "----------------------- Please try again --------------------";
 
 // The View, File, Settings and Help commands of the main window that show
 // files, print, and set the menu states.
-void ConnectViewCommands(TMainForm &form);
+void ConnectViewCommands(IMainFormHost &form);
 
 } // namespace pelagon

@@ -2,10 +2,10 @@
 
 namespace pelagon {
 
-class TMainForm;
+class IMainFormHost;
 
 // Help > "Check for Updates" and "Submit Ticket", Settings > "Options", the
 // F1 and PrintScreen keys anywhere in the program, and the start-up check.
-void ConnectUpdateAndTicketCommands(TMainForm &form);
+void ConnectUpdateAndTicketCommands(IMainFormHost &form);
 
 } // namespace pelagon

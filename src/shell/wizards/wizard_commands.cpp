@@ -3,19 +3,21 @@
 #include "core/state/core_state.h"
 #include "platform/companion_channel.h"
 #include "shell/companion/program_server.h"
-#include "shell/main_form.h"
+#include "shell/main_form_host.h"
+#include "shell/main_frame_state.h"
 #include "shell/open_files/browse_backup.h"
 #include "shell/open_files/open_recorder.h"
 #include "shell/open_files/stored_file_commands.h"
 #include "shell/recorder_commands/recorder_operations.h"
-#include "shell/shell_state.h"
 #include "shell/sequence_definition/new_sequence_command.h"
+#include "shell/shell_state.h"
 #include "shell/wizards/connection/connection_wizard_form.h"
 #include "shell/wizards/step_wizards.h"
 #include "shell/wizards/wizard_handler_form.h"
 #include "shell/wizards/wizard_operations.h"
 
 #include <QAction>
+#include <QMainWindow>
 #include <QMenu>
 #include <QPointer>
 
@@ -36,10 +38,10 @@ private:
     const bool kept_;
 };
 
-void FillOperations(TMainForm &form)
+void FillOperations(IMainFormHost &form)
 {
     TWizardOperations &ops = WizardOperations();
-    QPointer<TMainForm> window(&form);
+    THostPointer window(form);
     ops.SelectNewRecorderType = [window](int mode) -> std::uint8_t {
         return window ? window->SelectNewRecorderType(mode) : 0;
     };
@@ -75,7 +77,7 @@ void FillOperations(TMainForm &form)
         if (window)
             window->OpenPortAndPowerOn();
     };
-    ops.AskIntervalModeView = [window] { return RunIntervalModeDialog(window.data()); };
+    ops.AskIntervalModeView = [window] { return RunIntervalModeDialog(window.Window()); };
     // The directory conversion works through many recorders in a row: no
     // questions, text windows or trend charts of its own on the way.
     ops.OpenRecorderFile = [window](const QString &ridFile) {
@@ -112,9 +114,9 @@ int ConnectInWizard()
     return ops.ConnectRecorder && ops.ConnectRecorder(WizardMode) ? 1 : 0;
 }
 
-void RegisterMenuWizards(TMainForm &form)
+void RegisterMenuWizards(IMainFormHost &form)
 {
-    QPointer<TMainForm> window(&form);
+    THostPointer window(form);
     TConstantsWizardParts parts;
     parts.InsertRecorder = InsertRecorderInWizard;
     parts.Connect = ConnectInWizard;
@@ -134,19 +136,19 @@ void RegisterMenuWizards(TMainForm &form)
         request.StateValue = 1;
         request.UpdateBattery = true;
         request.BatteryFraction = fraction;
-        return RunSleepMode(window.data(), request);
+        return RunSleepMode(window.Window(), request);
     };
     RegisterBatteryLifeWizard(form.MenuAction(QString::fromLatin1(BatteryWizardItemName)), std::move(actions));
 }
 
 } // namespace
 
-void TMainForm::Wizards1Click()
+void ShowWizardMenuItems(IMainFormHost &form)
 {
     const CoreState &core = Core();
     for (const TPerTypeMenuItem &item :
          WizardMenuItems(core.CurrentLogger.GetLoggerType(), core.RecorderOnLine, core.DebugMode)) {
-        QAction *action = MenuAction(QString::fromLatin1(item.Name.data(), qsizetype(item.Name.size())));
+        QAction *action = form.MenuAction(QString::fromLatin1(item.Name.data(), qsizetype(item.Name.size())));
         if (!action)
             continue;
         action->setVisible(item.Shown);
@@ -155,9 +157,9 @@ void TMainForm::Wizards1Click()
     }
 }
 
-void ConnectWizardCommands(TMainForm &form)
+void ConnectWizardCommands(IMainFormHost &form)
 {
-    new TWizardHandlerForm(&form);
+    new TWizardHandlerForm(form.Window());
     FillOperations(form);
     SetComPortStepRunner([](QWidget *) { return int(ComPortSearchStep(nullptr, 0)); });
     // A sibling program asks for the RF wizard through the companion messages.
@@ -179,20 +181,20 @@ void ConnectWizardCommands(TMainForm &form)
                                    wizards.Rf.get(), wizards.NewConstants.get(), wizards.BatteryLife.get()}) {
         if (QAction *action = wizard->MenuItem()) {
             action->setEnabled(true);
-            QObject::connect(action, &QAction::triggered, &form, [wizard] { wizard->Run(); });
+            QObject::connect(action, &QAction::triggered, form.Window(), [wizard] { wizard->Run(); });
         }
     }
     if (QAction *connection = item(ConnectionWizardItemName)) {
         connection->setEnabled(true);
-        QObject::connect(connection, &QAction::triggered, &form, [&form] {
+        QObject::connect(connection, &QAction::triggered, form.Window(), [&form] {
             TConnectionWizardProviders providers;
             const auto &allowed = Core().CurrentLogger.AllowedTypes();
             providers.UsbAllowed = std::find(allowed.begin(), allowed.end(), TLoggerType(31)) != allowed.end();
-            RunConnectionWizard(&form, std::move(providers));
+            RunConnectionWizard(form.Window(), std::move(providers));
         });
     }
     if (QMenu *menu = form.Menu(QStringLiteral("Wizards1")))
-        QObject::connect(menu, &QMenu::aboutToShow, &form, [&form] { form.Wizards1Click(); });
+        QObject::connect(menu, &QMenu::aboutToShow, form.Window(), [&form] { ShowWizardMenuItems(form); });
 }
 
 void ReleaseWizardCommands()

@@ -2,12 +2,14 @@
 
 namespace pelagon {
 
-class TMainForm;
+class IMainFormHost;
 
 // The Wizards menu: the wizard panel, the step wizards on their items, the
 // connection wizard on F11, the menu's states as it opens, and the main
 // window's operations the steps call. Undone by ReleaseWizardCommands.
-void ConnectWizardCommands(TMainForm &form);
+void ConnectWizardCommands(IMainFormHost &form);
 void ReleaseWizardCommands();
+// Item states and captions of the Wizards menu, set as it opens.
+void ShowWizardMenuItems(IMainFormHost &form);
 
 } // namespace pelagon

@@ -3,20 +3,29 @@
 #include "core/images/image_errors.h"
 #include "core/state/core_state.h"
 #include "core/state/link_state.h"
+#include "fresh_state.h"
 
 #include <gtest/gtest.h>
 
 namespace pelagon {
 namespace {
 
-class RidRangesTest : public ::testing::Test {
+class RidRangesTest : public FreshState {
 protected:
-    void SetUp() override { Reset(); }
-    void TearDown() override { Reset(); }
+    void SetUp() override
+    {
+        FreshState::SetUp();
+        Reset();
+    }
+    void TearDown() override
+    {
+        FreshState::TearDown();
+        ResetRidDecoding();
+    }
+    // The fresh state with a hulma's empty images and a temperature calibration.
     static void Reset()
     {
-        ResetCoreState();
-        ResetLinkState();
+        FreshState::Reset();
         ResetRidDecoding();
         Core().RidImage = RegisterImage(1200);
         Core().RbdImage = RegisterImage(1200);

@@ -35,29 +35,18 @@ protected:
 
     static void EverythingOn(TDatHeaderOptions &o)
     {
-        o.Reconversion = true;
-        o.TemperatureOffsetApplied = true;
-        o.TemperatureOffset = 0.25;
-        o.PressureOffsetApplied = true;
-        o.PressureOffset = -1.5;
-        o.ConductivityOffsetApplied = true;
-        o.ConductivityOffset = 12.125;
-        o.TemperatureReferenceMeasured = true;
-        o.TemperatureReference = 4.5;
-        o.FixedTemperatureReference = 3.75;
-        o.PressureReference = 10.25;
-        o.ConductivityLinearCorrection = true;
-        o.ConductivityLinearSpanDays = 12.5L;
-        o.PressureLinearCorrection = true;
-        o.PressureLinearValue = 7;
-        o.PressureLinearSpanDays = 30;
-        o.PressureLinearEstimation = true;
-        o.TimeLinearCorrection = true;
-        o.TimeLinearSpanDays = 14;
-        o.ConductivityLoadCorrection = true;
-        o.ConductivityLoadX = 1.5;
-        o.ConductivityLoadY = 2.25;
-        o.Heart = {5, 40};
+        o = {.Reconversion = true,
+             .TemperatureOffsetApplied = true, .TemperatureOffset = 0.25,
+             .PressureOffsetApplied = true, .PressureOffset = -1.5,
+             .ConductivityOffsetApplied = true, .ConductivityOffset = 12.125,
+             .TemperatureReferenceMeasured = true, .TemperatureReference = 4.5,
+             .FixedTemperatureReference = 3.75, .PressureReference = 10.25,
+             .ConductivityLinearCorrection = true, .ConductivityLinearSpanDays = 12.5L,
+             .PressureLinearCorrection = true, .PressureLinearValue = 7, .PressureLinearSpanDays = 30,
+             .PressureLinearEstimation = true,
+             .TimeLinearCorrection = true, .TimeLinearSpanDays = 14,
+             .ConductivityLoadCorrection = true, .ConductivityLoadX = 1.5, .ConductivityLoadY = 2.25,
+             .Heart = {5, 40}};
         CoreState &core = Core();
         core.NoTemperatureCorrection = true;
         core.FixedTemperatureReference = true;
@@ -73,14 +62,11 @@ protected:
 
     static void OffsetsWithoutReconversion(TDatHeaderOptions &o)
     {
-        o.TemperatureOffsetApplied = true;
-        o.TemperatureOffset = -0.5;
-        o.PressureOffsetApplied = true;
-        o.PressureOffset = 2;
-        o.ConductivityOffsetApplied = true;
-        o.ConductivityOffset = -3;
-        o.TemperatureReference = 2.5;
-        o.Heart = {1, 250};
+        o = {.TemperatureOffsetApplied = true, .TemperatureOffset = -0.5,
+             .PressureOffsetApplied = true, .PressureOffset = 2,
+             .ConductivityOffsetApplied = true, .ConductivityOffset = -3,
+             .TemperatureReference = 2.5,
+             .Heart = {1, 250}};
         CoreState &core = Core();
         core.NoTempCorrOTCR = true;
         core.NoTemperatureCorrection = true;
