@@ -25,8 +25,6 @@ constexpr TypeTable<bool> NotEstimated = TypeSet("28, 34, 35");
 
 // Recorders whose position registers do not end a replay.
 constexpr TypeTable<bool> NoPositionStop = TypeSet("23, 25, 26, 29, 31");
-// Recorders that start their interval sequence again after every interval.
-constexpr TypeTable<bool> WrapEveryInterval = UsbTypes;
 
 struct TLabels {
     const char *First;
@@ -229,16 +227,9 @@ bool TBatteryReplay::StopNow() const
 
 void TBatteryReplay::EndOfInterval(const TIntervalSummary &row)
 {
-    if (row.Count > model_.Interval)
+    if (!model_.EndInterval(row))
         return;
-    model_.En += constants_.E[6];
-    model_.Interval = 0;
-    model_.Secondary = 0;
-    ++p_;
-    // The acoustic transmitter has no rule of its own; it runs its sequence
-    // like the Tessel line so the position stays within the 14 entries.
-    const bool wrap = WrapEveryInterval[type_] || (ClassicVostrelTypes[type_] && p_ == 3) || p_ == 15;
-    if (wrap) {
+    if (CycleStartsAt(type_, ++p_)) {
         p_ = 1;
         ++cycle_;
     }

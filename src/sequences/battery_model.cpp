@@ -77,7 +77,17 @@ constexpr TypeTable<TRoundKind> RoundKinds = PerType<TRoundKind>({
 });
 // clang-format on
 
+// Recorders whose sequence starts again after every interval.
+constexpr TypeTable<bool> WrapEveryInterval = UsbTypes;
+
 } // namespace
+
+bool CycleStartsAt(TLoggerType type, std::size_t position)
+{
+    // The acoustic transmitter has no rule of its own; it runs its sequence
+    // like the Tessel line so the position stays within the 14 entries.
+    return WrapEveryInterval[type] || (ClassicVostrelTypes[type] && position == 3) || position == 15;
+}
 
 TBatteryModel::TBatteryModel(const TBatteryModelSetup &setup)
     : setup_(setup), kind_(RoundKinds[setup.Type]), estimate_(setup.Reading == TBatteryReading::Estimate)
@@ -135,6 +145,14 @@ void TBatteryModel::Both(long double s)
     Secondary = 0;
 }
 
+void TBatteryModel::FirstKindAlone(long double s)
+{
+    ++PrimaryCount;
+    PrimaryBytes += setup_.Constants.B[0];
+    En += s + setup_.Constants.E[0] + setup_.Constants.E[3];
+    M += setup_.Constants.B[0];
+}
+
 void TBatteryModel::PulsedPrimary(long double s, long double stepDays)
 {
     Step(stepDays, true);
@@ -143,6 +161,33 @@ void TBatteryModel::PulsedPrimary(long double s, long double stepDays)
     En += s + setup_.Constants.E[0];
     if (PrimaryCount % 2 == 0)
         En += setup_.Constants.E[3];
+}
+
+bool TBatteryModel::EndInterval(const TIntervalSummary &row)
+{
+    if (Interval < std::int64_t(row.Count))
+        return false;
+    En += setup_.Constants.E[6];
+    Interval = 0;
+    Secondary = 0;
+    return true;
+}
+
+void TBatteryModel::GpsKind(bool first, long double s)
+{
+    const auto &e = setup_.Constants.E;
+    const auto &b = setup_.Constants.B;
+    if (first) {
+        En += s + e[0] + e[3] + e[6];
+        M += b[0];
+        ++PrimaryCount;
+        PrimaryBytes += b[0];
+    } else {
+        En += s + e[1] + e[4] + e[7];
+        M += b[1];
+        ++SecondaryCount;
+        SecondaryBytes += b[1];
+    }
 }
 
 void TBatteryModel::SonicRecordings()
@@ -205,33 +250,16 @@ void TBatteryModel::GpsRound(const TIntervalSummary &row, long double s, long do
             ++SecondaryCount;
             PrimaryBytes += b[0];
             SecondaryBytes += b[1];
-        } else if (row.Primary == 1) {
+        } else if (row.Primary == 1 || row.Primary == 2) {
+            // The leading kind, and the other one when its count is reached
+            // (0 + E is E to the bit: the same sums as written out).
+            const bool first = row.Primary == 1;
             Step(stepDays, true);
-            En += s + e[0] + e[3] + e[6];
-            M += b[0];
-            ++PrimaryCount;
-            PrimaryBytes += b[0];
+            GpsKind(first, s);
             if (Secondary == row.SecondaryCount) {
                 Secondary = 0;
-                En += e[1] + e[4] + e[7];
-                M += b[1];
+                GpsKind(!first, 0);
                 ++Total;
-                ++SecondaryCount;
-                SecondaryBytes += b[1];
-            }
-        } else if (row.Primary == 2) {
-            Step(stepDays, true);
-            En += s + e[1] + e[4] + e[7];
-            M += b[1];
-            ++SecondaryCount;
-            SecondaryBytes += b[1];
-            if (Secondary == row.SecondaryCount) {
-                Secondary = 0;
-                En += e[0] + e[3] + e[6];
-                M += b[0];
-                ++Total;
-                ++PrimaryCount;
-                PrimaryBytes += b[0];
             }
         }
         return;
@@ -239,29 +267,17 @@ void TBatteryModel::GpsRound(const TIntervalSummary &row, long double s, long do
     // The report reads Primary as 0 the first kind, 1 the second, and takes
     // the scheduled fixes with the second kind.
     Step(stepDays, true);
-    if (row.Primary == 0) {
-        En += s + e[0] + e[3] + e[6];
-        M += b[0];
-        ++PrimaryCount;
-        if (Secondary == row.SecondaryCount) {
-            Secondary = 0;
-            En += e[1] + e[4] + e[7];
-            M += b[1];
-            ++Total;
-            ++SecondaryCount;
+    if (row.Primary == 0 || row.Primary == 1) {
+        const bool first = row.Primary == 0;
+        GpsKind(first, s);
+        if (!first)
             ReportGpsFix();
-        }
-    } else if (row.Primary == 1) {
-        En += s + e[1] + e[4] + e[7];
-        M += b[1];
-        ++SecondaryCount;
-        ReportGpsFix();
         if (Secondary == row.SecondaryCount) {
             Secondary = 0;
-            En += e[0] + e[3] + e[6];
-            M += b[0];
+            GpsKind(!first, 0);
             ++Total;
-            ++PrimaryCount;
+            if (first)
+                ReportGpsFix();
         }
     }
 }
@@ -424,10 +440,7 @@ void TBatteryModel::Round(const TIntervalSummary &row, long double s, long doubl
             PrimaryBytes += b[0];
             SecondaryBytes += b[1];
         } else if (row.Primary == 1) {
-            ++PrimaryCount;
-            PrimaryBytes += b[0];
-            En += s + e[0] + e[3];
-            M += b[0];
+            FirstKindAlone(s);
         } else if (row.Primary == 2) {
             ++SecondaryCount;
             SecondaryBytes += b[1];
@@ -449,10 +462,7 @@ void TBatteryModel::Round(const TIntervalSummary &row, long double s, long doubl
             M += estimate_ ? b[0] : b[0] + b[1];
             SonicRecordings();
         } else if (row.Primary == 1) {
-            ++PrimaryCount;
-            PrimaryBytes += b[0];
-            En += s + e[0] + e[3];
-            M += b[0];
+            FirstKindAlone(s);
         } else if (row.Primary == 2) {
             ++SecondaryCount;
             SonicRecordings();

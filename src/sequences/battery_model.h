@@ -4,6 +4,7 @@
 #include "sequences/sequence_definition.h"
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 namespace pelagon {
@@ -49,6 +50,10 @@ enum class TRoundKind {
     NotModelled,
 };
 
+// Whether the place in the interval sequence an interval moves on to (1..15)
+// starts a new cycle at place 1.
+bool CycleStartsAt(TLoggerType type, std::size_t position);
+
 // Energy of a blink with a measurement or a transmission.
 inline constexpr long double BlinkEnergy = 0.152L;
 
@@ -92,6 +97,9 @@ public:
 
     // One round of row, whose step costs s and lasts stepDays.
     void Round(const TIntervalSummary &row, long double s, long double stepDays);
+    // Ends the current interval once the row's count is reached: the energy
+    // that closes it, its counters from 0. False while it goes on.
+    bool EndInterval(const TIntervalSummary &row);
 
     const TBatteryModelSetup &Setup() const { return setup_; }
     TRoundKind Kind() const { return kind_; }
@@ -133,9 +141,14 @@ private:
     void BlockCheck(std::uint64_t size, long double energy);
     // A measurement of both kinds.
     void Both(long double s);
+    // A measurement of the first kind only, in a step of energy s.
+    void FirstKindAlone(long double s);
     // A primary measurement of the heart-rate and transmitter rounds; every
     // second one adds E3 as well.
     void PulsedPrimary(long double s, long double stepDays);
+    // A GPS measurement of the first kind or the second, with the energy s
+    // of its step.
+    void GpsKind(bool first, long double s);
     void SonicRecordings();
     void ReportGpsFix();
     void GpsRound(const TIntervalSummary &row, long double s, long double stepDays);

@@ -18,9 +18,6 @@ namespace {
 
 using enum TRoundKind;
 
-// Recorders whose sequence starts again after every interval.
-constexpr TypeTable<bool> WrapEveryInterval = UsbTypes;
-
 template <class Int>
 Int Truncated(long double value)
 {
@@ -174,9 +171,8 @@ TBatteryModelSetup TNmsSimulation::ModelSetup() const
 
 void TNmsSimulation::EndOfInterval(const TIntervalSummary &row)
 {
-    if (model_.Interval < std::int64_t(row.Count))
+    if (!model_.EndInterval(row))
         return;
-    model_.En += constants_.E[6];
     if (cycle_ < 5) {
         ++lineCount_;
         if (lineCount_ <= std::int64_t(NmsCycleLineCount)) {
@@ -190,11 +186,7 @@ void TNmsSimulation::EndOfInterval(const TIntervalSummary &row)
             est_.LineCount = static_cast<std::uint8_t>(lineCount_);
         }
     }
-    model_.Interval = 0;
-    model_.Secondary = 0;
-    ++p_;
-    const bool wrap = WrapEveryInterval[type_] || (ClassicVostrelTypes[type_] && p_ == 3) || p_ == 15;
-    if (wrap) {
+    if (CycleStartsAt(type_, ++p_)) {
         p_ = 1;
         ++cycle_;
     }
