@@ -16,95 +16,15 @@
 
 namespace pelagon {
 
-const std::array<long double, 11> HeartFilterFactors{
-    0.0L,        8.0L / 1.0L, 8.0L / 1.25L, 8.0L / 1.5L, 8.0L / 2.0L, 8.0L / 3.0L,
-    8.0L / 4.0L, 8.0L / 5.0L, 8.0L / 6.0L,  8.0L / 7.0L, 8.0L / 8.0L,
-};
-
-TBatteryConstants MakeBatteryConstants(TLoggerType type, bool oldMagneticImage, std::uint8_t heartFilter)
-{
-    TBatteryConstants c;
-    const TBatteryProfile &profile = BatteryProfiles[type];
-    for (std::size_t i = 0; i < c.E.size(); ++i)
-        c.E[i] = static_cast<long double>(profile[i]) / 1000;
-    const TBatteryFactors &factors = BatteryFactors[type];
-    for (std::size_t i = 0; i < c.B.size(); ++i)
-        c.B[i] = factors[i];
-    // The replacement constants come in the order E0, E1, E3, E6, E4.
-    if (type == TesselMagneticNr && oldMagneticImage)
-        SetMagneticBatteryFactors(c.E[0], c.E[1], c.E[3], c.E[6], c.E[4]);
-    if (HeartRateTypes[type]) {
-        const std::size_t filter = std::clamp<std::size_t>(heartFilter, 1, 10);
-        c.E[1] *= HeartFilterFactors[filter];
-    }
-    const TRec &row = RecorderTypes[type];
-    c.PerHour = static_cast<long double>(row.Battery1) + static_cast<long double>(row.Battery2);
-    c.PerIntervalSum = row.Battery3;
-    return c;
-}
-
-long double StepEnergy(const TBatteryConstants &c, const TIntervalSummary &row)
-{
-    return c.PerHour * row.IntervalSeconds / 3600 + c.PerIntervalSum * row.IntervalSum;
-}
-
-long double StepDays(const TIntervalSummary &row)
-{
-    return row.IntervalSeconds / 86400.0L;
-}
-
-bool NthSecondary(const TIntervalSummary &row, std::uint64_t &counter)
-{
-    if (row.SecondaryCount == 0 || counter != row.SecondaryCount)
-        return false;
-    counter = 0;
-    return true;
-}
-
-bool SecondaryDue(const TIntervalSummary &row, std::uint64_t &counter)
-{
-    return row.Primary == 0 || ((row.Primary == 1 || row.Primary == 2) && NthSecondary(row, counter));
-}
-
 namespace {
-
-// How one round of the replay spends energy and memory, per type.
-enum class TRoundKind {
-    TwoInterval,         // the classic Vostrel recorders
-    TwoSensor,           // temperature and depth (or light) recorders
-    RfTransmitter,       // radio recorders without heart rate
-    HeartRate,           // heart-rate recorders
-    AcousticTransmitter, // Tarnel Tx
-    Ctd,                 // conductivity recorders
-    Vostrel,             // Vostrel TD and PT Quorvan
-    Logic,               // logic-level recorders
-    SecondarySensor,     // P&R, compass, tilt and magnetic recorders
-    Gps,
-    Sonic,
-    NotModelled,
-};
 
 using enum TRoundKind;
 
-constexpr TypeTable<TRoundKind> RoundKinds = PerType<TRoundKind>({
-    /*  0 */ TwoInterval,     /*  1 */ TwoInterval,     /*  2 */ TwoSensor,       /*  3 */ TwoSensor,
-    /*  4 */ TwoSensor,       /*  5 */ TwoSensor,       /*  6 */ Ctd,             /*  7 */ Gps,
-    /*  8 */ TwoInterval,     /*  9 */ Logic,           /* 10 */ Logic,           /* 11 */ SecondarySensor,
-    /* 12 */ SecondarySensor, /* 13 */ Sonic,           /* 14 */ Logic,           /* 15 */ TwoSensor,
-    /* 16 */ TwoSensor,       /* 17 */ SecondarySensor, /* 18 */ SecondarySensor, /* 19 */ SecondarySensor,
-    /* 20 */ SecondarySensor, /* 21 */ Sonic,           /* 22 */ TwoSensor,       /* 23 */ HeartRate,
-    /* 24 */ RfTransmitter,   /* 25 */ Ctd,             /* 26 */ HeartRate,       /* 27 */ RfTransmitter,
-    /* 28 */ NotModelled,     /* 29 */ HeartRate,       /* 30 */ TwoInterval,     /* 31 */ Vostrel,
-    /* 32 */ Vostrel,         /* 33 */ AcousticTransmitter, /* 34 */ NotModelled, /* 35 */ NotModelled,
-});
+// Types the estimate has no model of: the message says so.
+constexpr TypeTable<bool> NotEstimated = TypeSet("28, 34, 35");
 
 // Recorders whose position registers do not end a replay.
 constexpr TypeTable<bool> NoPositionStop = TypeSet("23, 25, 26, 29, 31");
-// Recorders that start their interval sequence again after every interval.
-constexpr TypeTable<bool> WrapEveryInterval = UsbTypes;
-
-// Energy of a heart-rate recorder's blink with each measurement.
-constexpr long double BlinkEnergy = 0.152L;
 
 struct TLabels {
     const char *First;
@@ -154,17 +74,12 @@ public:
     void Run();
 
 private:
-    void Round(const TIntervalSummary &row, long double s);
+    TBatteryModelSetup ModelSetup() const;
     // Rounds of the kinds that run longest, with the running values held in
-    // locals: the same steps as Round, in the same order, so the same
-    // numbers. Stops after the first round that ends the replay or its
+    // locals: the same steps as the model's Round, in the same order, so the
+    // same numbers. Stops after the first round that ends the replay or its
     // interval; returns the rounds made (0: the kind has no fast form).
     std::uint64_t FastRounds(const TIntervalSummary &row, long double s);
-    void Step(const TIntervalSummary &row, bool withSecondary);
-    bool SecondaryDue(const TIntervalSummary &row);
-    void BlockCheck();
-    void AddSonicRecording();
-    void AddSonicRecordings();
     bool StopNow() const;
     void EndOfInterval(const TIntervalSummary &row);
     void Finish();
@@ -175,39 +90,19 @@ private:
     SequenceState &seq_;
     const TBatteryCalcSetup &setup_;
     const TLoggerType type_;
-    const TRoundKind kind_;
+    const TBatteryConstants constants_;
+    TBatteryModel model_;
 
-    std::array<long double, 8> e_{};
-    std::array<long double, 3> b_{};
     // Per row: the energy of a step and its length in days, worked out once.
     std::array<long double, 7> stepEnergy_{};
     std::array<long double, 7> stepDays_{};
-    long double sleepPerHour_ = 0;
-    long double perIntervalSum_ = 0;
     long double startDelayEnergy_ = 0;
-    long double logicLimit_ = 1000000;
     bool positionChecking_ = false;
 
-    double t_ = 0;
-    long double en_ = 0;
-    long double m_ = 0;
     std::int64_t cycle_ = 1;
     std::size_t p_ = 1;
     std::size_t r_ = 1;
-    std::uint64_t intervalCounter_ = 0;
-    std::uint64_t totalCounter_ = 0;
-    std::uint64_t blockCounter_ = 0;
-    std::uint64_t secondaryCounter_ = 0;
     std::uint64_t rounds_ = 0;
-    std::int64_t primaryCount_ = 0;
-    std::int64_t secondaryCount_ = 0;
-    std::int64_t gpsCount_ = 0;
-    std::int64_t extraCount_ = 0;
-    long double primaryBytes_ = 0;
-    long double secondaryBytes_ = 0;
-    long double gpsBytes_ = 0;
-    bool firstRound_ = true;
-    bool logicLimitReached_ = false;
 };
 
 TBatteryReplay::TBatteryReplay(std::uint8_t source, TDateTime now)
@@ -217,326 +112,77 @@ TBatteryReplay::TBatteryReplay(std::uint8_t source, TDateTime now)
       seq_(Sequences()),
       setup_(seq_.BatteryCalcSetup),
       type_(core_.CurrentLogger.Model),
-      kind_(RoundKinds[type_])
+      constants_(MakeBatteryConstants(type_, core_.OldImageMagnetic, seq_.Nms.Options.HeartFilter)),
+      model_(ModelSetup())
 {
-    const TBatteryConstants constants =
-        MakeBatteryConstants(type_, core_.OldImageMagnetic, seq_.Nms.Options.HeartFilter);
-    e_ = constants.E;
-    b_ = constants.B;
-    sleepPerHour_ = constants.PerHour;
-    perIntervalSum_ = constants.PerIntervalSum;
+    const auto &e = constants_.E;
     startDelayEnergy_ =
-        sleepPerHour_ * 24 * (static_cast<long double>(setup_.StartTime.value) - setup_.InitiationTime.value);
-    if (LogicTypes[type_])
-        logicLimit_ = std::trunc(8.0L * setup_.LogicBytes);
+        constants_.PerHour * 24 * (static_cast<long double>(setup_.StartTime.value) - setup_.InitiationTime.value);
     if (HeartRateTypes[type_] && seq_.Nms.Options.HeartExtraMeasurements)
-        en_ = (e_[1] + e_[4] + e_[7]) * core_.RidImage.Word(14);
+        model_.En = (e[1] + e[4] + e[7]) * core_.RidImage.Word(14);
 
     for (std::size_t k = 0; k < 7; ++k) {
         const TIntervalSummary &row = seq_.CalcIntervals[k];
-        stepEnergy_[k] = StepEnergy(constants, row);
+        stepEnergy_[k] = StepEnergy(constants_, row);
         stepDays_[k] = StepDays(row);
     }
 
-    t_ = setup_.StartTime.value;
-    m_ = type_ == TarnelTxNr ? 1 : 0;
+    model_.T = setup_.StartTime.value;
+    model_.M = type_ == TarnelTxNr ? 1 : 0;
     r_ = seq_.CalcSequence[0] == 0 ? 1 : seq_.CalcSequence[0];
     positionChecking_ = source_ != 1 && !ClassicVostrelTypes[type_];
 }
 
-void TBatteryReplay::Step(const TIntervalSummary &, bool withSecondary)
+TBatteryModelSetup TBatteryReplay::ModelSetup() const
 {
-    ++intervalCounter_;
-    ++totalCounter_;
-    ++blockCounter_;
-    if (withSecondary)
-        ++secondaryCounter_;
-    t_ = static_cast<double>(t_ + stepDays_[r_ - 1]);
-}
-
-bool TBatteryReplay::SecondaryDue(const TIntervalSummary &row)
-{
-    return pelagon::SecondaryDue(row, secondaryCounter_);
-}
-
-void TBatteryReplay::BlockCheck()
-{
-    if (blockCounter_ == setup_.BlockSize) {
-        en_ += e_[6];
-        blockCounter_ = 0;
-    }
-}
-
-void TBatteryReplay::AddSonicRecording()
-{
-    if (m_ >= core_.CDSet.MemoryBytes)
-        return;
-    en_ += e_[1] + e_[4] + e_[7];
-    m_ += b_[1] + 1;
-    ++extraCount_;
-    secondaryBytes_ += b_[1];
-}
-
-void TBatteryReplay::AddSonicRecordings()
-{
-    for (int i = 0; i < 4; ++i)
-        AddSonicRecording();
-}
-
-void TBatteryReplay::Round(const TIntervalSummary &row, long double s)
-{
-    const auto &e = e_;
-    const auto &b = b_;
-    switch (kind_) {
-    case TwoInterval:
-        Step(row, false);
-        en_ += s + e[0];
-        if (type_ == VostrelOrviNr && !seq_.HighResType) {
-            Step(row, false);
-            en_ += s + e[0];
-        }
-        if (type_ == VostrelOrviNr && seq_.HighResType) {
-            m_ += 2;
-            en_ += 7 * e[0];
-        } else {
-            m_ += b[0];
-        }
-        en_ += e[3];
-        BlockCheck();
-        break;
-
-    case TwoSensor:
-        Step(row, true);
-        if (setup_.SuffixIndex > 0) {
-            if (setup_.SuffixIndex == 1) {
-                primaryCount_ += 2;
-                primaryBytes_ += 2 * b[0];
-            } else {
-                secondaryCount_ += 2;
-                secondaryBytes_ += 2 * b[1];
-            }
-            Step(row, false);
-            en_ += 2 * s + e[0] + e[1] + e[3];
-            m_ += b[0] + b[1];
-        } else if (firstRound_ || SecondaryDue(row)) {
-            ++primaryCount_;
-            ++secondaryCount_;
-            primaryBytes_ += b[0];
-            secondaryBytes_ += b[1];
-            en_ += s + e[0] + e[3];
-            m_ += b[0] + b[1];
-            secondaryCounter_ = 0;
-        } else {
-            Step(row, true);
-            if (row.Primary == 1) {
-                primaryCount_ += 2;
-                primaryBytes_ += 2 * b[0];
-                en_ += 2 * s + 2 * e[0] + e[3];
-                m_ += 2 * b[0];
-            } else if (row.Primary == 2) {
-                secondaryCount_ += 2;
-                secondaryBytes_ += 2 * b[1];
-                en_ += 2 * s + 2 * e[1] + e[4];
-                m_ += 2 * b[1];
-            }
-        }
-        BlockCheck();
-        break;
-
-    case RfTransmitter:
-        Step(row, true);
-        ++primaryCount_;
-        m_ += b[0];
-        primaryBytes_ = m_;
-        en_ += s + e[0];
-        if (primaryCount_ % 2 == 0)
-            en_ += e[3];
-        if (SecondaryDue(row)) {
-            en_ += e[2];
-            if (row.Dbl)
-                en_ += BlinkEnergy;
-            secondaryCounter_ = 0;
-        }
-        break;
-
-    case HeartRate:
-        Step(row, true);
-        ++primaryCount_;
-        m_ += b[0];
-        en_ += s + e[0];
-        if (primaryCount_ % 2 == 0)
-            en_ += e[3];
-        if (SecondaryDue(row)) {
-            secondaryCounter_ = 0;
-            en_ += e[1] + e[7] + e[4];
-            if (row.Dbl)
-                en_ += BlinkEnergy;
-            if (row.Dsb) {
-                en_ += e[5];
-                m_ += b[2];
-            }
-            if (row.Drf && core_.CurrentLogger.IsRFType())
-                en_ += e[2];
-        }
-        break;
-
-    case AcousticTransmitter:
-        Step(row, false);
-        secondaryCounter_ = 0;
-        ++primaryCount_;
-        m_ += b[0];
-        en_ += s + e[0] + e[1] + e[3] + e[4] + e[5];
-        if (row.Dbl)
-            en_ += BlinkEnergy;
-        BlockCheck();
-        break;
-
-    case Ctd:
-        Step(row, false);
-        en_ += s + e[0] + e[3];
-        m_ += setup_.SuffixIndex >= 3 ? b[1] : b[0];
-        BlockCheck();
-        break;
-
-    case Vostrel:
-        Step(row, false);
-        en_ += s + e[0] + e[3];
-        m_ += b[0];
-        BlockCheck();
-        break;
-
-    case Logic:
-        Step(row, false);
-        en_ += s;
-        if (totalCounter_ >= logicLimit_)
-            logicLimitReached_ = true;
-        break;
-
-    case SecondarySensor:
-        Step(row, true);
-        if (SecondaryDue(row)) {
-            secondaryCounter_ = 0;
-            en_ += s + e[0] + e[1] + e[3] + e[4];
-            m_ += b[0] + b[1];
-            ++primaryCount_;
-            ++secondaryCount_;
-            primaryBytes_ += b[0];
-            secondaryBytes_ += b[1];
-        } else if (row.Primary == 1) {
-            ++primaryCount_;
-            primaryBytes_ += b[0];
-            en_ += s + e[0] + e[3];
-            m_ += b[0];
-        } else if (row.Primary == 2) {
-            ++secondaryCount_;
-            secondaryBytes_ += b[1];
-            en_ += s + e[1] + e[4];
-            m_ += b[1];
-        }
-        BlockCheck();
-        break;
-
-    case Gps:
-        if (firstRound_) {
-            gpsCount_ = setup_.GpsFixes;
-            gpsBytes_ = 36.0L * setup_.GpsFixes + 3.0L * setup_.GpsExtra;
-            m_ += gpsBytes_;
-            en_ += setup_.GpsFixes * (s + e[2] + e[5] + e[6]);
-        }
-        if (row.Primary == 0) {
-            Step(row, false);
-            secondaryCounter_ = 0;
-            en_ += s + e[0] + e[1] + e[3] + e[4] + e[6];
-            m_ += b[0] + b[1];
-            ++primaryCount_;
-            ++secondaryCount_;
-            primaryBytes_ += b[0];
-            secondaryBytes_ += b[1];
-        } else if (row.Primary == 1) {
-            Step(row, true);
-            en_ += s + e[0] + e[3] + e[6];
-            m_ += b[0];
-            ++primaryCount_;
-            primaryBytes_ += b[0];
-            if (secondaryCounter_ == row.SecondaryCount) {
-                secondaryCounter_ = 0;
-                en_ += e[1] + e[4] + e[7];
-                m_ += b[1];
-                ++totalCounter_;
-                ++secondaryCount_;
-                secondaryBytes_ += b[1];
-            }
-        } else if (row.Primary == 2) {
-            Step(row, true);
-            en_ += s + e[1] + e[4] + e[7];
-            m_ += b[1];
-            ++secondaryCount_;
-            secondaryBytes_ += b[1];
-            if (secondaryCounter_ == row.SecondaryCount) {
-                secondaryCounter_ = 0;
-                en_ += e[0] + e[3] + e[6];
-                m_ += b[0];
-                ++totalCounter_;
-                ++primaryCount_;
-                primaryBytes_ += b[0];
-            }
-        }
-        break;
-
-    case Sonic:
-        Step(row, true);
-        if (SecondaryDue(row)) {
-            ++primaryCount_;
-            primaryBytes_ += b[0];
-            ++secondaryCount_;
-            secondaryCounter_ = 0;
-            en_ += s + e[0] + e[3];
-            m_ += b[0];
-            type_ == TesselSonicNr ? AddSonicRecordings() : AddSonicRecording();
-        } else if (row.Primary == 1) {
-            ++primaryCount_;
-            primaryBytes_ += b[0];
-            en_ += s + e[0] + e[3];
-            m_ += b[0];
-        } else if (row.Primary == 2) {
-            ++secondaryCount_;
-            type_ == TesselSonicNr ? AddSonicRecordings() : AddSonicRecording();
-        }
-        BlockCheck();
-        break;
-
-    case NotModelled:
-        break;
-    }
+    TBatteryModelSetup m;
+    m.Type = type_;
+    m.Reading = TBatteryReading::Estimate;
+    m.Constants = constants_;
+    m.BlockSize = setup_.BlockSize;
+    m.Suffix = setup_.SuffixIndex;
+    m.HighRes = seq_.HighResType;
+    m.MemoryBytes = core_.CDSet.MemoryBytes;
+    m.RadioRecorder = core_.CurrentLogger.IsRFType();
+    if (LogicTypes[type_])
+        m.LogicLimit = std::trunc(8.0L * setup_.LogicBytes);
+    m.GpsFixes = setup_.GpsFixes;
+    m.GpsExtra = setup_.GpsExtra;
+    return m;
 }
 
 std::uint64_t TBatteryReplay::FastRounds(const TIntervalSummary &row, long double s)
 {
-    if (kind_ != Vostrel && kind_ != Ctd && kind_ != Logic)
+    const TRoundKind kind = model_.Kind();
+    const bool ctd = kind == Ctd || kind == VostrelCtd;
+    if (kind != Vostrel && !ctd && kind != Logic)
         return 0;
-    const bool logic = kind_ == Logic;
-    long double en = en_;
-    long double m = m_;
-    double t = t_;
-    std::uint64_t interval = intervalCounter_;
-    std::uint64_t total = totalCounter_;
-    std::uint64_t block = blockCounter_;
+    const bool logic = kind == Logic;
+    const auto &e = constants_.E;
+    const auto &b = constants_.B;
+    TBatteryModel &model = model_;
+    long double en = model.En;
+    long double m = model.M;
+    double t = model.T;
+    std::int64_t interval = model.Interval;
+    std::int64_t total = model.Total;
+    std::uint64_t block = model.Block;
     std::uint64_t rounds = rounds_;
-    bool logicLimitReached = logicLimitReached_;
+    bool logicLimitReached = model.LogicLimitReached;
     const long double step = stepDays_[r_ - 1];
-    const long double energy = logic ? s : s + e_[0] + e_[3];
-    const long double bytes = kind_ == Ctd && setup_.SuffixIndex >= 3 ? b_[1] : b_[0];
-    const long double blockEnergy = e_[6];
-    const long double logicLimit = logicLimit_;
+    const long double energy = logic ? s : s + e[0] + e[3];
+    const long double bytes = ctd && setup_.SuffixIndex >= 3 ? b[1] : b[0];
+    const long double blockEnergy = e[6];
+    const long double logicLimit = model.Setup().LogicLimit;
     const std::uint64_t blockSize = setup_.BlockSize;
     const long double memoryUsed = setup_.MemoryUsed;
     const std::uint64_t roundLimit = seq_.BatteryCalcRoundLimit;
-    const std::uint64_t count = row.Count;
+    const std::int64_t count = row.Count;
     // The position the recorder is at now can only be reached within this
     // interval when the cycle and the place in the sequence are its own.
     const bool positionHere = positionChecking_ && !NoPositionStop[type_] && setup_.CycleNow == cycle_
                               && setup_.SeqPosNow == p_ && setup_.CountNow >= 0;
-    const std::uint64_t countNow = positionHere ? std::uint64_t(setup_.CountNow) : 0;
+    const std::int64_t countNow = positionHere ? setup_.CountNow : 0;
     std::uint64_t made = 0;
     while (true) {
         ++interval;
@@ -560,37 +206,30 @@ std::uint64_t TBatteryReplay::FastRounds(const TIntervalSummary &row, long doubl
             || count <= interval)
             break;
     }
-    en_ = en;
-    m_ = m;
-    t_ = t;
-    intervalCounter_ = interval;
-    totalCounter_ = total;
-    blockCounter_ = block;
+    model.En = en;
+    model.M = m;
+    model.T = t;
+    model.Interval = interval;
+    model.Total = total;
+    model.Block = block;
     rounds_ = rounds;
-    logicLimitReached_ = logicLimitReached;
+    model.LogicLimitReached = logicLimitReached;
     return made;
 }
 
 bool TBatteryReplay::StopNow() const
 {
-    if (m_ >= setup_.MemoryUsed || logicLimitReached_ || rounds_ >= seq_.BatteryCalcRoundLimit)
+    if (model_.M >= setup_.MemoryUsed || model_.LogicLimitReached || rounds_ >= seq_.BatteryCalcRoundLimit)
         return true;
     return positionChecking_ && !NoPositionStop[type_] && setup_.CycleNow == cycle_ && setup_.SeqPosNow == p_
-           && setup_.CountNow >= 0 && std::uint64_t(setup_.CountNow) <= intervalCounter_;
+           && setup_.CountNow >= 0 && setup_.CountNow <= model_.Interval;
 }
 
 void TBatteryReplay::EndOfInterval(const TIntervalSummary &row)
 {
-    if (row.Count > intervalCounter_)
+    if (!model_.EndInterval(row))
         return;
-    en_ += e_[6];
-    intervalCounter_ = 0;
-    secondaryCounter_ = 0;
-    ++p_;
-    // The acoustic transmitter has no rule of its own; it runs its sequence
-    // like the Tessel line so the position stays within the 14 entries.
-    const bool wrap = WrapEveryInterval[type_] || (ClassicVostrelTypes[type_] && p_ == 3) || p_ == 15;
-    if (wrap) {
+    if (CycleStartsAt(type_, ++p_)) {
         p_ = 1;
         ++cycle_;
     }
@@ -602,26 +241,28 @@ void TBatteryReplay::Finish()
 {
     TMBC_RES &result = core_.BatteryCalcResult;
     const TBatteryCalcSetup &setup = setup_;
-    const auto &e = e_;
+    const auto &e = constants_.E;
+    const TBatteryModel &model = model_;
+    const long double logicLimit = model.Setup().LogicLimit;
 
     if (type_ == TesselLogicPRNr)
-        en_ += logicLimit_ * e[0] + setup.LogicBytes * (e[5] + e[7]) + setup.LogicCodes * (e[1] + e[3] + e[4] + e[6]);
+        model_.En += logicLimit * e[0] + setup.LogicBytes * (e[5] + e[7]) + setup.LogicCodes * (e[1] + e[3] + e[4] + e[6]);
     else if (LogicTypes[type_])
-        en_ += logicLimit_ * e[0] + setup.LogicBytes * (e[4] + e[7]) + setup.LogicCodes * (e[3] + e[6]);
+        model_.En += logicLimit * e[0] + setup.LogicBytes * (e[4] + e[7]) + setup.LogicCodes * (e[3] + e[6]);
 
     if (setup.MemoryUsed > 0) {
         const long double memoryBytes = setup.MemoryBytes;
-        result.MeasurementsTaken = ClampToInt<std::int32_t>(totalCounter_);
+        result.MeasurementsTaken = ClampToInt<std::int32_t>(model.Total);
         result.MemoryUsedBytes = setup.MemoryUsed;
         result.MemoryUsedPercent = Percent(setup.MemoryUsed, memoryBytes);
-        result.PrimaryCount = ClampToInt<std::int32_t>(primaryCount_);
-        result.SecondaryCount = ClampToInt<std::int32_t>(secondaryCount_);
-        result.GpsCount = ClampToInt<std::int32_t>(gpsCount_);
-        result.ExtraCount = ClampToInt<std::int32_t>(extraCount_);
+        result.PrimaryCount = ClampToInt<std::int32_t>(model.PrimaryCount);
+        result.SecondaryCount = ClampToInt<std::int32_t>(model.SecondaryCount);
+        result.GpsCount = ClampToInt<std::int32_t>(model.GpsCount);
+        result.ExtraCount = ClampToInt<std::int32_t>(model.Recordings);
         const bool keepsPrimaryBytes = !HeartMemoryTypes[type_];
-        result.PrimaryBytes = keepsPrimaryBytes ? ClampToInt<std::int32_t>(std::trunc(primaryBytes_)) : 0;
-        result.SecondaryBytes = ClampToInt<std::int32_t>(std::trunc(secondaryBytes_));
-        result.GpsBytes = ClampToInt<std::int32_t>(std::trunc(gpsBytes_));
+        result.PrimaryBytes = keepsPrimaryBytes ? ClampToInt<std::int32_t>(std::trunc(model.PrimaryBytes)) : 0;
+        result.SecondaryBytes = ClampToInt<std::int32_t>(std::trunc(model.SecondaryBytes));
+        result.GpsBytes = ClampToInt<std::int32_t>(std::trunc(model.GpsBytes));
         result.PrimaryMemPercent = Percent(result.PrimaryBytes, memoryBytes);
         result.SecondaryMemPercent = Percent(result.SecondaryBytes, memoryBytes);
         result.GpsMemPercent = Percent(result.GpsBytes, memoryBytes);
@@ -629,14 +270,14 @@ void TBatteryReplay::Finish()
         result.Reserved2 = 0;
     }
 
-    const long double span = static_cast<long double>(t_) - setup.StartTime.value;
-    result.EndTime = TDateTime(t_);
+    const long double span = static_cast<long double>(model.T) - setup.StartTime.value;
+    result.EndTime = TDateTime(model.T);
     result.Days = ClampToInt<std::int32_t>(std::trunc(span));
     result.Hours = ClampToInt<std::uint16_t>(std::trunc((span - std::trunc(span)) * 24));
-    result.EnergyUsed = en_ + startDelayEnergy_;
+    result.EnergyUsed = model.En + startDelayEnergy_;
     result.EnergyLeft = setup.EnergyAtInitiation - result.EnergyUsed;
     result.EnergyLeftNow =
-        result.EnergyLeft - sleepPerHour_ * 24 * (static_cast<long double>(now_.value) - result.EndTime.value);
+        result.EnergyLeft - constants_.PerHour * 24 * (static_cast<long double>(now_.value) - result.EndTime.value);
 
     const long double capacity = setup.Capacity;
     result.BatteryAtInitiationPercent = Percent(setup.EnergyAtInitiation, capacity, 100);
@@ -712,7 +353,7 @@ void TBatteryReplay::Run()
     result.BatteryFractionHigh = 255;
     result.BatteryFractionLow = 255;
 
-    if (kind_ == NotModelled) {
+    if (NotEstimated[type_]) {
         ShowKelvaraMessage(QStringLiteral("This is not supported in battery calculation\rTerminating battery calculation"),
                            QStringLiteral("Batt. calc. Error"), MB_OK | MB_ICONERROR | MB_SETFOREGROUND);
         return;
@@ -721,10 +362,10 @@ void TBatteryReplay::Run()
     while (true) {
         const TIntervalSummary &row = seq_.CalcIntervals[r_ - 1];
         if (FastRounds(row, stepEnergy_[r_ - 1]) == 0) {
-            Round(row, stepEnergy_[r_ - 1]);
+            model_.Round(row, stepEnergy_[r_ - 1], stepDays_[r_ - 1]);
             ++rounds_;
         }
-        firstRound_ = false;
+        model_.FirstRound = false;
         if (StopNow())
             break;
         EndOfInterval(row);

@@ -3,6 +3,7 @@
 #include "core/model/logger_type.h"
 #include "platform/date_time.h"
 #include "platform/register_image.h"
+#include "sequences/battery_model.h"
 #include "sequences/sequence_definition.h"
 
 #include <array>
@@ -32,30 +33,6 @@ struct TBatteryCalcSetup {
 
     bool operator==(const TBatteryCalcSetup &) const = default;
 };
-
-// For each heart-rate sampling choice 1..10, the factor it applies: 8 over 1,
-// 1.25, 1.5, 2, 3, 4, 5, 6, 7 and 8 in turn. Index 0 is unused.
-extern const std::array<long double, 11> HeartFilterFactors;
-
-// The energy constants both the estimate and the settings report work with.
-struct TBatteryConstants {
-    std::array<long double, 8> E{}; // energy per kind of action
-    std::array<long double, 3> B{}; // bytes per kind of record
-    long double PerHour = 0;        // sleeping, per hour
-    long double PerIntervalSum = 0; // per unit of an interval's hours + minutes + seconds
-};
-// The constants of a recorder type: its battery profile, memory factors and
-// sleeping draw, with the old magnetic image's constants and the heart-rate
-// sampling choice heartFilter (clamped to 1..10) applied.
-TBatteryConstants MakeBatteryConstants(TLoggerType type, bool oldMagneticImage, std::uint8_t heartFilter);
-// The energy of one step of an interval row, and its length in days.
-long double StepEnergy(const TBatteryConstants &c, const TIntervalSummary &row);
-long double StepDays(const TIntervalSummary &row);
-// Counts towards the row's secondary measurement: true, and the counter
-// restarts, when the counter has reached the row's secondary count.
-bool NthSecondary(const TIntervalSummary &row, std::uint64_t &counter);
-// The row's secondary measurement is due on this step.
-bool SecondaryDue(const TIntervalSummary &row, std::uint64_t &counter);
 
 // The energy, memory and duration the current recorder has spent on its
 // measurement sequence, replayed measurement by measurement from the register
