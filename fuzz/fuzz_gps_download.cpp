@@ -74,12 +74,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 
     TDadSource source;
     source.OpenBytes(text);
-    // Nothing written is ever committed.
+    // The writers live for the whole run and start new files only every so
+    // many inputs (seven new files for every input took longer than the
+    // conversion); nothing written is ever committed or read.
     static const fuzz::TScratchFolder dir;
     static FileWriter files[7];
+    static int inputs = 0;
     const char *names[7] = {"DAT", "DAB", "DAC", "GPS", "POS", "AGF", "OOR"};
-    for (int i = 0; i < 7; ++i)
-        files[i].open(dir.filePath(QStringLiteral("fuzz.") + QString::fromLatin1(names[i])));
+    if (inputs++ % fuzz::WriterInputs == 0)
+        for (int i = 0; i < 7; ++i)
+            files[i].open(dir.filePath(QStringLiteral("fuzz.") + QString::fromLatin1(names[i])));
     const TGpsOutputs out{&files[0], &files[1], &files[2], &files[3], &files[4], &files[5], &files[6]};
 
     const TGpsRunResult result =
@@ -90,7 +94,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     Check(c.Positions <= c.Attempts && c.GoodPositions <= c.Positions, "positions");
     Check(c.PrimaryBlocks <= 3 * c.Attempts && c.SecondaryBlocks <= 3 * c.SecondaryReads, "blocks");
     Check(c.SecondaryReads <= c.Attempts, "secondary parts");
-    for (FileWriter &file : files)
-        file.discard();
     return 0;
 }

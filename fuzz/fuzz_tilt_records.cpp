@@ -75,10 +75,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 
     static const fuzz::TScratchFolder dir;
     // The writers live for the whole run: each holds a large buffer that is
-    // costly to set up for every input. Nothing written is ever committed.
+    // costly to set up for every input, and ten new files for every input
+    // took longer than its records. They start new files every so many
+    // inputs, so that what they hold stays small; nothing written is ever
+    // committed or read.
     static std::map<std::string, FileWriter> files;
-    for (const char *ext : {"DAB", "DAT", "OOR", "TNR", "ACC", "MNR", "MHN", "MAG", "BMD", "BAD"})
-        files[ext].open(dir.filePath(QStringLiteral("fuzz.") + QLatin1StringView(ext)));
+    static int inputs = 0;
+    if (inputs++ % fuzz::WriterInputs == 0)
+        for (const char *ext : {"DAB", "DAT", "OOR", "TNR", "ACC", "MNR", "MHN", "MAG", "BMD", "BAD"})
+            files[ext].open(dir.filePath(QStringLiteral("fuzz.") + QLatin1StringView(ext)));
     TRecordOutputs out;
     out.Dab = &files["DAB"];
     out.Dat = &files["DAT"];
@@ -125,7 +130,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         }
     } catch (const EDadValueError &) {
     }
-    for (auto &[ext, file] : files)
-        file.discard();
     return 0;
 }

@@ -12,6 +12,10 @@
 
 namespace pelagon::fuzz {
 
+// Targets that keep their file writers for the whole run start new files
+// every this many inputs, so that what piles up in them stays small.
+constexpr int WriterInputs = 32;
+
 class TScratchFolder {
 public:
     TScratchFolder() : dir_(Base() + QStringLiteral("/pelagon-fuzz-XXXXXX")) {}

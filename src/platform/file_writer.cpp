@@ -168,10 +168,10 @@ bool FileWriter::writeFront(std::string_view bytes)
         return false;
     }
     bool ok = WriteAll(*next, bytes.data(), static_cast<qint64>(bytes.size()));
-    std::string chunk(BufferCapacity, '\0');
+    // The copy goes through the writer's own buffer, empty since the flush.
     for (qint64 at = static_cast<qint64>(front_); ok && at < end;) {
-        const qint64 got = old.read(chunk.data(), std::min<qint64>(static_cast<qint64>(chunk.size()), end - at));
-        ok = got > 0 && WriteAll(*next, chunk.data(), got);
+        const qint64 got = old.read(buffer_.get(), std::min<qint64>(static_cast<qint64>(room_), end - at));
+        ok = got > 0 && WriteAll(*next, buffer_.get(), got);
         at += got;
     }
     if (!ok) {

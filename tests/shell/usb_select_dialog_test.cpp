@@ -288,13 +288,14 @@ TEST_F(UsbSelectFormTest, ADoubleClickOrEnterInTheListConfirms)
              QApplication::sendEvent(form.List(), &enter);
          }},
     };
-    for (const auto &[name, confirm] : ways) {
+    for (const auto &way : ways) {
+        const char *const name = way.first;
         bus = FakeBus();
         bus.Plug(1, 11);
         bus.Plug(2, 12);
         TListUsbDevicesForm form(Vendor, Product, nullptr, bus.Lister(), {});
-        QTimer::singleShot(0, &form, [&form, &confirm] {
-            confirm(form);
+        QTimer::singleShot(0, &form, [&form, &way] {
+            way.second(form);
             // Not confirmed: the test fails rather than hangs.
             if (form.isVisible())
                 form.reject();

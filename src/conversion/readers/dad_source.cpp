@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <charconv>
 #include <cstring>
 
@@ -35,12 +36,18 @@ TDadSource::~TDadSource()
 bool TDadSource::Open(const QString &path)
 {
     Close();
-    if (QFileInfo(path).isDir())
+    const QFileInfo info(path);
+    if (info.isDir())
         return false;
     file_ = std::fopen(QFile::encodeName(path).constData(), "rb");
     if (!file_)
         return false;
-    buffer_.resize(BlockSize);
+    // A block, or the file and a byte when it is shorter (4 KB at least): a
+    // short download needs no megabyte cleared for it. Fill grows it as it
+    // reads on.
+    constexpr std::size_t SmallestBlock = 4096;
+    const auto size = static_cast<std::size_t>(std::max<qint64>(info.size(), 0));
+    buffer_.resize(std::clamp(size + 1, SmallestBlock, BlockSize));
     return true;
 }
 
@@ -76,7 +83,7 @@ bool TDadSource::Fill()
         std::memmove(buffer_.data(), buffer_.data() + begin_, rest);
     begin_ = 0;
     end_ = rest;
-    if (buffer_.size() - end_ < BlockSize / 2)
+    if (buffer_.size() - end_ < std::min(buffer_.size(), BlockSize) / 2)
         buffer_.resize(buffer_.size() * 2);
     const std::size_t got = std::fread(buffer_.data() + end_, 1, buffer_.size() - end_, file_);
     if (got == 0) {

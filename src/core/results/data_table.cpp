@@ -592,8 +592,11 @@ void TData::WriteTo(FileWriter &file, const QString &separator, const TFormatSet
     const TDateTimePattern timePattern(u"ddddd tt", settings);
 
     constexpr std::size_t FlushSize = 1 << 20;
+    // Room for a flush's worth, or for a short table's rows (it grows if
+    // they are longer): a few rows need no megabyte set aside.
+    constexpr std::size_t ShortRow = 64;
     std::string out;
-    out.reserve(FlushSize + 4096);
+    out.reserve(std::min(FlushSize, static_cast<std::size_t>(rowCount_) * ShortRow) + 4096);
     for (int row = 0; row < rowCount_; ++row) {
         const auto r = static_cast<std::size_t>(row);
         const auto time = [&](std::string &text) { timePattern.Append(text, times_[r]); };

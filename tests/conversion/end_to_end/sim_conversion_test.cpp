@@ -688,9 +688,9 @@ TEST_F(SimConversionTest, AMultiIntervalPlanGivesEachRowTheTimeOfItsInterval)
         int Minutes;
         int Count;
     };
-    constexpr TRow Plan[] = {{10, 10}, {1, 20}};
+    static constexpr TRow Plan[] = {{10, 10}, {1, 20}};
     constexpr int Measurements = 75;
-    const auto twoIntervals = [&Plan](TRecorderSim &r) {
+    const auto twoIntervals = [](TRecorderSim &r) {
         // Row r at registers 66 + 7r: flags, hours, -, minutes, seconds, count low and high.
         for (int row = 0; row < 2; ++row) {
             const int at = 66 + 7 * row;
