@@ -106,9 +106,10 @@ TEST_F(ArgosControllerFrameTest, ChipStartShowsLinesStatusAndFilterMode)
 {
     frame->Button("Artic Chip Power On")->click();
     ASSERT_TRUE(Until([&] { return Memo("Memo1").count("********Done********") == 2; }));
-    EXPECT_TRUE(Lit("InterruptLine1"));
+    // The lamps come in calls of their own, which the log's "Done" may
+    // overtake: both lines are set in one call, status byte 0 (0) in another.
+    EXPECT_TRUE(Until([&] { return Lit("InterruptLine1") && Lit("Register1"); }));
     EXPECT_FALSE(Lit("InterruptLine2"));
-    EXPECT_TRUE(Lit("Register1")); // status byte 0 is 0
     frame->Button("SetTransparentMode")->click();
     frame->Button("Size of PXY")->click(); // replaces the state before it ran, or runs after it
     ASSERT_TRUE(Until([&] { return Memo("Memo1").count("********Done********") >= 3; }));
