@@ -2,6 +2,7 @@
 #include "sequences/sequence_definition.h"
 #include "sequences_fixture.h"
 #include "support/box_recorder.h"
+#include "core/listing_fixture.h"
 #include "support/recorder_setup.h"
 
 #include <QTemporaryDir>
@@ -162,6 +163,76 @@ TEST_F(SingleTwoSensorForm, ExtraHeartMeasurementsNeedTheHigherSampling)
         EXPECT_EQ(Sequences().Nms.Options.HeartFilter, item + 1);
         EXPECT_EQ(Sequences().Nms.Options.HeartExtraMeasurements, stored);
     }
+}
+
+} // namespace
+} // namespace pelagon
+
+namespace pelagon {
+namespace {
+
+QString OptionText(const char *name, const TDefNMSTDPSForm::TOption &o)
+{
+    return QStringLiteral("%1 %2%3%4 %5").arg(QLatin1String(name)).arg(o.Shown).arg(o.Enabled).arg(o.Checked)
+        .arg(o.Caption);
+}
+
+// The dialog opened and answered with every box ticked and the normal
+// choice: what it showed, then what it stored.
+class ListedTwoSensorForm : public TDefNMSTDPSForm {
+public:
+    QStringList Shown;
+
+protected:
+    bool ShowModal() override
+    {
+        Shown << QStringLiteral("seconds %1 period %2 heart %3 rf %4 levref %5 counter %6")
+                     .arg(SecondsShown).arg(PeriodShown).arg(HeartShown).arg(RfOptionsShown).arg(LevRefShown)
+                     .arg(CounterEnabled)
+              << ChoiceItems.join(u'|') + u' ' + CounterHint
+              << OptionText("savebuffer", SaveBuffer) << OptionText("heartblink", HeartBlink)
+              << OptionText("blink", Blink) << OptionText("mincross", MinCross) << OptionText("heartrf", HeartRf)
+              << OptionText("extra", ExtraMeas);
+        Interval = {0, 10, 0};
+        Psdef = 0;
+        Counter = 0;
+        LevRef = 7;
+        for (TOption *o : {&SaveBuffer, &HeartBlink, &Blink, &MinCross, &HeartRf, &ExtraMeas})
+            o->Checked = true;
+        return OKBtnClick();
+    }
+};
+
+TEST_F(SingleTwoSensorForm, EveryTypeShowsAndStoresItsOwnOptions)
+{
+    QStringList listing;
+    for (int t = 0; t < int(LoggerTypeCount); ++t) {
+        // The placeholder row has no images to open a dialog on.
+        if (static_cast<TLoggerType>(t) == ltHalvane)
+            continue;
+        for (const int firmware : {1, 5, 14}) {
+            for (const bool production : {false, true}) {
+                UseRecorder(static_cast<TLoggerType>(t), static_cast<std::uint8_t>(firmware));
+                Core().ProductionMode = production;
+                Sequences().Nms.Options = {};
+                ListedTwoSensorForm form;
+                const bool stored = form.Execute(false, Now());
+                const TSingleIntervalOptions &o = Sequences().Nms.Options;
+                const TIntervalRow &row = Sequences().Nms.File.NmsFileRows[0];
+                listing << QStringLiteral("type %1 firmware %2 production %3").arg(t).arg(firmware).arg(production)
+                        << form.Shown
+                        << QStringLiteral("stored %1 rfblink %2 shift %3 hrbuffer %4 hrrf %5 blink %6 filter %7 "
+                                          "extra %8 acc %9")
+                               .arg(stored).arg(o.RfBlink).arg(o.RfMinuteShift).arg(o.HeartSaveBuffer)
+                               .arg(o.HeartRfOn).arg(o.MeasurementBlink).arg(o.HeartFilter)
+                               .arg(o.HeartExtraMeasurements).arg(o.UnfilteredAcc)
+                        << QStringLiteral("burst %1 levref %2 row %3%4%5%6%7%8")
+                               .arg(o.BurstOn).arg(o.LevelReference).arg(row.Dsb).arg(row.Drf).arg(row.Dbl)
+                               .arg(row.Dacc).arg(row.DB10).arg(row.DB5);
+            }
+        }
+    }
+    test::ExpectListing(QStringLiteral("sequences/single_two_sensor_per_type.txt"), listing.join(u'\n') + u'\n');
 }
 
 } // namespace
