@@ -13,43 +13,104 @@ namespace pelagon {
 
 namespace {
 
-struct TChoiceRow {
-    TypeTable<bool> Types;
+// The choices of primary and secondary measurement a recorder offers, and
+// the hint under the counter.
+struct TChoices {
     std::array<const char16_t *, 3> Items; // the third empty: two items
     const char16_t *Hint;
 };
 
 constexpr const char16_t *PlainHint = u"Values allowed are 0,2,3,4,5..255";
-constexpr const char16_t *OddHint = u"Values allowed are 0,3,5..255";
 
-// The first row whose types hold the recorder gives the choices; the last
-// row takes every other type.
-constexpr std::array<TChoiceRow, 10> ChoiceRows{{
-    {TypeSet("11"), {u"TD-PR normal", u"TD as primary", u"PR as primary"}, PlainHint},
-    {TypeSet("12"), {u"TD-Compass normal", u"TD as primary", u"Compass as primary"}, PlainHint},
-    {TypeSet("13"), {u"TD-Sonic normal", u"TD as primary", u"Sonic as primary"}, PlainHint},
-    {TypeSet("17"), {u"TD-Tilt normal", u"TD as primary", u"Tilt as primary"}, PlainHint},
-    {HeadingTiltTypes, {u"TD-CompTilt normal", u"TD as primary", u"CompTilt as primary"}, PlainHint},
-    {TypeSet("21"), {u"TD-Kovra normal", u"TD as primary", u"Kovra as primary"}, PlainHint},
-    {TypeSet("22"), {u"TL normal", u"Temperature as primary", u"Light as primary"},
-     u"Values allowed are 0,3,7,11,..255"},
-    {HeartRateTypes, {u"Normal Meas.(T + HR)", u"Temperature as primary", u""}, OddHint},
-    {TypeSet("24, 27"), {u"Normal T + RF", u"Temperature as primary", u""}, u"Values allowed are 0,1,2..255"},
-    {TypeSet("0-35"), {u"TD normal", u"Temperature as primary", u"Pressure/Depth as primary"},
-     u"Values allowed are 0,3,5,7,9..255"},
-}};
+constexpr TChoices PrChoices{{u"TD-PR normal", u"TD as primary", u"PR as primary"}, PlainHint};
+constexpr TChoices CompassChoices{{u"TD-Compass normal", u"TD as primary", u"Compass as primary"}, PlainHint};
+constexpr TChoices SonicChoices{{u"TD-Sonic normal", u"TD as primary", u"Sonic as primary"}, PlainHint};
+constexpr TChoices TiltChoices{{u"TD-Tilt normal", u"TD as primary", u"Tilt as primary"}, PlainHint};
+constexpr TChoices CompTiltChoices{{u"TD-CompTilt normal", u"TD as primary", u"CompTilt as primary"}, PlainHint};
+constexpr TChoices KovraChoices{{u"TD-Kovra normal", u"TD as primary", u"Kovra as primary"}, PlainHint};
+constexpr TChoices LightChoices{{u"TL normal", u"Temperature as primary", u"Light as primary"},
+                                u"Values allowed are 0,3,7,11,..255"};
+constexpr TChoices HeartChoices{{u"Normal Meas.(T + HR)", u"Temperature as primary", u""},
+                                u"Values allowed are 0,3,5..255"};
+constexpr TChoices RadioChoices{{u"Normal T + RF", u"Temperature as primary", u""}, u"Values allowed are 0,1,2..255"};
+constexpr TChoices DepthChoices{{u"TD normal", u"Temperature as primary", u"Pressure/Depth as primary"},
+                                u"Values allowed are 0,3,5,7,9..255"};
 
-const TChoiceRow &ChoiceRowFor(TLoggerType type)
+// A firmware bound no recorder reaches: the option is never offered.
+constexpr std::uint8_t Never = 255;
+
+// What the dialog offers a recorder type beyond the common fields.
+struct TDialogRow {
+    TLoggerType Type;
+    const TChoices *Choices = &DepthChoices;
+    bool LevelReference = false; // "Level Ref."
+    bool HeartMeasurementBlink = false; // "Blink with each HR measurement"
+    bool HeartRfSwitch = false; // "RF transmission ON"; its blink is the measurement's
+    bool RadioBlinkFixedOff = false; // the radio blink shown but off
+    bool RadioBlinkRow = false; // whole minutes outside production; the row's blink is the radio blink
+    std::uint8_t BurstTenFrom = Never; // "Burst 10/sec ON", on a normal sequence only
+    std::uint8_t TiltBurstFrom = Never; // tilt burst and unfiltered acceleration
+    std::uint8_t FilteredAccFrom = Never; // unfiltered acceleration stored off
+};
+
+constexpr TypeTable<TDialogRow> DialogRows = PerType<TDialogRow>({
+    {.Type = VostrelOrviNr},
+    {.Type = VostrelQVnr},
+    {.Type = TesselSarvoNr},
+    {.Type = TesselSarvoRNr},
+    {.Type = TesselHulmaNr},
+    {.Type = TesselZervaNr, .BurstTenFrom = 14},
+    {.Type = TesselCTDNr},
+    {.Type = TesselGPSNr},
+    {.Type = Vostrel3DNr},
+    {.Type = TesselLogicNr},
+    {.Type = TesselLogicCTDNr},
+    {.Type = TesselPRNr, .Choices = &PrChoices},
+    {.Type = TesselCompassNr, .Choices = &CompassChoices},
+    {.Type = TesselSonicNr, .Choices = &SonicChoices, .LevelReference = true},
+    {.Type = TesselLogicPRNr},
+    {.Type = TesselSarvoFNr},
+    {.Type = TesselIrvaNr},
+    {.Type = TesselTiltNr, .Choices = &TiltChoices, .TiltBurstFrom = 5},
+    {.Type = TesselCompTiltNr, .Choices = &CompTiltChoices},
+    {.Type = TesselMagneticNr, .Choices = &CompTiltChoices, .FilteredAccFrom = 5},
+    {.Type = TesselGeoMagNr, .Choices = &CompTiltChoices, .FilteredAccFrom = 0},
+    {.Type = TesselKovraNr, .Choices = &KovraChoices},
+    {.Type = TesselBirdNr, .Choices = &LightChoices},
+    {.Type = TesselHeartNr, .Choices = &HeartChoices, .HeartMeasurementBlink = true},
+    {.Type = TesselHulmaRFNr, .Choices = &RadioChoices, .RadioBlinkRow = true},
+    {.Type = VostrelCTDnr},
+    {.Type = TesselHeartRFnr, .Choices = &HeartChoices, .HeartRfSwitch = true},
+    {.Type = TesselIrvaRFnr, .Choices = &RadioChoices, .RadioBlinkFixedOff = true, .RadioBlinkRow = true},
+    {.Type = ltHalvane},
+    {.Type = TesselSarvoHRTnr, .Choices = &HeartChoices, .HeartMeasurementBlink = true},
+    {.Type = VostrelJXnr},
+    {.Type = VostrelTDNr},
+    {.Type = PTQuorvanNr},
+    {.Type = TarnelTxNr},
+    {.Type = TarnelRxNr},
+    {.Type = VostrelLCnr},
+});
+static_assert(InTypeOrder(DialogRows));
+
+consteval bool RowsAgreeWithFamilies()
 {
-    for (const TChoiceRow &row : ChoiceRows)
-        if (row.Types[type])
-            return row;
-    return ChoiceRows.back();
+    for (const TDialogRow &row : DialogRows.Entries) {
+        const bool heart = HeartRateTypes[row.Type];
+        if ((row.Choices == &HeartChoices) != heart || (row.Choices == &CompTiltChoices) != HeadingTiltTypes[row.Type])
+            return false;
+        if ((row.HeartMeasurementBlink || row.HeartRfSwitch) && !heart)
+            return false;
+        if ((row.HeartRfSwitch || row.RadioBlinkRow) && !RFTypes[row.Type])
+            return false;
+    }
+    return true;
 }
+static_assert(RowsAgreeWithFamilies(), "a dialog row disagrees with its recorder family");
 
-int TypeNumber()
+const TDialogRow &Row()
 {
-    return static_cast<int>(Core().CurrentLogger.Model);
+    return DialogRows[Core().CurrentLogger.Model];
 }
 
 std::uint8_t Firmware()
@@ -57,16 +118,21 @@ std::uint8_t Firmware()
     return Core().CurrentLogger.FirmwareVersion;
 }
 
-// Type 5 from firmware 14 on: "Burst 10/sec ON" on a normal sequence only.
-bool BurstTen()
+bool FromFirmware(std::uint8_t from)
 {
-    return TypeNumber() == 5 && Firmware() > 13;
+    return from != Never && Firmware() >= from;
 }
 
-// Type 17 from firmware 5 on: tilt burst and unfiltered acceleration.
+// "Burst 10/sec ON" on a normal sequence only.
+bool BurstTen()
+{
+    return FromFirmware(Row().BurstTenFrom);
+}
+
+// Tilt burst and unfiltered acceleration.
 bool TiltBurst()
 {
-    return TypeNumber() == 17 && Firmware() >= 5;
+    return FromFirmware(Row().TiltBurstFrom);
 }
 
 void ShowCounterBox(const std::array<QString, 2> &lines)
@@ -96,7 +162,7 @@ void TDefNMSTDPSForm::LoadFromGlobals()
 {
     TDefNMSForm::LoadFromGlobals();
     const TLoggerType type = Core().CurrentLogger.Model;
-    const int t = TypeNumber();
+    const TDialogRow &dialog = Row();
     const bool production = Core().ProductionMode;
     const TSequenceSettings &s = Sequences().Nms.Settings;
     const TSingleIntervalOptions &o = Sequences().Nms.Options;
@@ -108,20 +174,19 @@ void TDefNMSTDPSForm::LoadFromGlobals()
     HeartRf.Caption = QStringLiteral("RF transmission ON");
     ExtraMeas.Caption = QStringLiteral("Enable extra measurements");
 
-    SecondsShown = !(HeartRateTypes[type] || ((t == 24 || t == 27) && !production));
+    SecondsShown = !(HeartRateTypes[type] || (dialog.RadioBlinkRow && !production));
     if (!SecondsShown)
         Interval[2] = 0;
     PeriodShown = Core().Edition == 3;
     PeriodDays = o.EstimatedPeriodDays;
 
-    const TChoiceRow &row = ChoiceRowFor(type);
     ChoiceItems.clear();
-    for (const char16_t *item : row.Items)
+    for (const char16_t *item : dialog.Choices->Items)
         if (*item)
             ChoiceItems << QString::fromUtf16(item);
-    CounterHint = QString::fromUtf16(row.Hint);
+    CounterHint = QString::fromUtf16(dialog.Choices->Hint);
 
-    if (t == 13) {
+    if (dialog.LevelReference) {
         LevRefShown = true;
         LevRef = o.LevelReference;
     }
@@ -134,18 +199,18 @@ void TDefNMSTDPSForm::LoadFromGlobals()
         HeartShown = true;
         HeartFilterItem = std::clamp(int(o.HeartFilter) - 1, 0, 9);
     }
-    if (t == 23 || t == 29)
+    if (dialog.HeartMeasurementBlink)
         HeartBlink = {true, true, o.MeasurementBlink, QStringLiteral("Blink with each HR measurement")};
     if (RFTypes[type]) {
         RfOptionsShown = true;
         Blink.Shown = MinCross.Shown = true;
-        Blink.Checked = t == 26 ? o.MeasurementBlink : o.RfBlink;
+        Blink.Checked = dialog.HeartRfSwitch ? o.MeasurementBlink : o.RfBlink;
         MinCross.Checked = o.RfMinuteShift;
-        if (t == 27) {
+        if (dialog.RadioBlinkFixedOff) {
             Blink.Enabled = false;
             Blink.Checked = false;
         }
-        if (t == 26) {
+        if (dialog.HeartRfSwitch) {
             HeartRf.Shown = true;
             HeartRf.Checked = o.HeartRfOn;
         }
@@ -154,7 +219,7 @@ void TDefNMSTDPSForm::LoadFromGlobals()
             MinCross.Checked = true;
             MinCross.Enabled = false;
             Sequences().Nms.Options.RfMinuteShift = true;
-            if (t == 26) {
+            if (dialog.HeartRfSwitch) {
                 HeartRf.Checked = true;
                 HeartRf.Enabled = false;
                 Sequences().Nms.Options.HeartRfOn = true;
@@ -214,7 +279,7 @@ void TDefNMSTDPSForm::StoreToGlobals(TDateTime &start)
 {
     TDefNMSForm::StoreToGlobals(start);
     const TLoggerType type = Core().CurrentLogger.Model;
-    const int t = TypeNumber();
+    const TDialogRow &dialog = Row();
     TSequenceSettings &s = Sequences().Nms.Settings;
     TSingleIntervalOptions &o = Sequences().Nms.Options;
 
@@ -224,27 +289,27 @@ void TDefNMSTDPSForm::StoreToGlobals(TDateTime &start)
     const std::uint16_t count = SingleIntervalCountFor(type, primary, counter);
     s.SingleCount = count;
 
-    if (t == 13)
+    if (dialog.LevelReference)
         o.LevelReference = static_cast<std::uint8_t>(LevRef);
     if (RFTypes[type]) {
         o.RfIntervalMinutes = RfIntervalMinutesFor(s.SingleInterval[0], s.SingleInterval[1], counter).value_or(65535);
         o.RfMinuteShift = MinCross.Checked && o.RfIntervalMinutes > 1;
         o.RfBlink = o.MeasurementBlink = Blink.Checked;
-        if (t == 26) {
+        if (dialog.HeartRfSwitch) {
             o.HeartRfOn = HeartRf.Checked;
             o.HeartSaveBuffer = SaveBuffer.Checked;
         }
     }
     if (HeartRateTypes[type]) {
         o.HeartSaveBuffer = SaveBuffer.Checked;
-        if (t == 23 || t == 29)
+        if (dialog.HeartMeasurementBlink)
             o.MeasurementBlink = HeartBlink.Checked;
         o.HeartFilter = static_cast<std::uint8_t>(HeartFilterItem + 1);
         o.HeartExtraMeasurements = ExtraMeas.Checked && HeartExtraMeasurementsAllowed(o.HeartFilter);
     }
     if (Core().Edition == 3)
         o.EstimatedPeriodDays = static_cast<std::uint16_t>(PeriodDays);
-    if ((t == 19 && Firmware() >= 5) || t == 20)
+    if (FromFirmware(dialog.FilteredAccFrom))
         o.UnfilteredAcc = false;
     if (BurstTen() && Psdef == 0)
         o.BurstOn = SaveBuffer.Checked;
@@ -256,10 +321,10 @@ void TDefNMSTDPSForm::StoreToGlobals(TDateTime &start)
     TIntervalRow options;
     if (HeartRateTypes[type]) {
         options.Dsb = SaveBuffer.Checked;
-        options.Drf = t == 26 && HeartRf.Checked;
+        options.Drf = dialog.HeartRfSwitch && HeartRf.Checked;
         options.Dbl = HeartBlink.Checked;
     }
-    if (t == 24 || t == 27)
+    if (dialog.RadioBlinkRow)
         options.Dbl = Blink.Checked;
     if (BurstTen() && Psdef == 0)
         options.DB10 = o.BurstOn;
