@@ -22,6 +22,7 @@
 
 #if defined(__linux__)
 #include <sys/mman.h>
+#include <unistd.h>
 #endif
 
 namespace pelagon {
@@ -173,7 +174,11 @@ namespace {
 
 // Columns of millions of rows on huge pages where the system hands them out
 // on request: filled on small pages they cost a page fault every 4 KiB,
-// which was most of reading a large data file. Only advice; the bytes stay.
+// which was most of reading a large data file. The column's two ends that
+// fall outside whole huge pages are mapped ahead in one call each, for a
+// fault there costs as much as the page's own work many times over; that
+// is at most 2 MiB at each end of a column of at least 4 MiB. Only advice;
+// the bytes stay.
 void PreferHugePages(const void *data, std::size_t bytes)
 {
 #if defined(__linux__) && defined(MADV_HUGEPAGE)
@@ -185,6 +190,17 @@ void PreferHugePages(const void *data, std::size_t bytes)
     const std::uintptr_t end = (at + bytes) & ~(Huge - 1);
     if (end > begin)
         madvise(reinterpret_cast<void *>(begin), end - begin, MADV_HUGEPAGE);
+#if defined(MADV_POPULATE_WRITE)
+    static const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+    const auto mapAhead = [](std::uintptr_t from, std::uintptr_t to) {
+        if (to > from)
+            madvise(reinterpret_cast<void *>(from), to - from, MADV_POPULATE_WRITE);
+    };
+    // The first and last pages may hold other blocks too; mapping a page
+    // ahead changes none of its bytes.
+    mapAhead(at & ~(page - 1), begin);
+    mapAhead(end, (at + bytes + page - 1) & ~(page - 1));
+#endif
 #else
     (void)data;
     (void)bytes;
