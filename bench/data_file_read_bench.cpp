@@ -19,6 +19,8 @@
 #include <utility>
 #include <vector>
 
+#include <unistd.h>
+
 namespace {
 
 using namespace pelagon;
@@ -65,6 +67,10 @@ const TBenchFile &DataFile(int factor, bool withCount)
         }
     }
     out.write(text.data(), static_cast<qint64>(text.size()));
+    // On disk before any read is timed, so that no read shares the machine
+    // with the writing back of the file it reads.
+    out.flush();
+    ::fsync(out.handle());
     out.close();
     file.Bytes = QFile(file.Name).size();
     return file;
