@@ -4,6 +4,7 @@
 #include "core/model/type_tables.h"
 #include "core/state/core_state.h"
 #include "platform/format_float.h"
+#include "platform/utf8_text.h"
 
 #include <array>
 
@@ -15,11 +16,6 @@ namespace {
 constexpr int TemperatureSuffix = 1; // "-T"
 constexpr int PressureSuffix = 2;    // "-P": pressure instead of temperature
 constexpr int FirstCtSuffix = 3;     // the conductivity variants' names
-
-QString Text(std::string_view text)
-{
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
 
 // The header's numbers always take a decimal point.
 const TFormatSettings &PointSettings()
@@ -159,7 +155,7 @@ void THeaderBuilder::HeartLines(const THeartBurst &heart)
 
 QString THeaderBuilder::DatLineColors() const
 {
-    return Text(PressureOnly() ? header_captions::PressureOnlyLineColors(model_) : DatForm().LineColors);
+    return Utf8ToQString(PressureOnly() ? header_captions::PressureOnlyLineColors(model_) : DatForm().LineColors);
 }
 
 QString THeaderBuilder::Caption(const header_captions::TCaption &caption) const
@@ -173,19 +169,19 @@ QString THeaderBuilder::Caption(const header_captions::TCaption &caption) const
     case TCaptionKind::Pressure:
         return Pressure();
     case TCaptionKind::Salinity:
-        return Conductivity(Text(caption.Short));
+        return Conductivity(Utf8ToQString(caption.Short));
     case TCaptionKind::Light:
         return Light();
     case TCaptionKind::InnerTemperature:
         return InnerTemperature();
     case TCaptionKind::Angle:
-        return Body(Text(caption.Long), Text(caption.Short), core_.AngleUnits.Decimals, 1);
+        return Body(Utf8ToQString(caption.Long), Utf8ToQString(caption.Short), core_.AngleUnits.Decimals, 1);
     case TCaptionKind::Compass:
         return Body(CompassName(), CompassName(), core_.AngleUnits.Decimals, 1);
     case TCaptionKind::WholeCompass:
         return Body(CompassName(), CompassName(), 0, 1);
     case TCaptionKind::Fixed:
-        return Body(Text(caption.Long), Text(caption.Short), caption.Decimals, 1);
+        return Body(Utf8ToQString(caption.Long), Utf8ToQString(caption.Short), caption.Decimals, 1);
     }
     return {};
 }
@@ -199,7 +195,7 @@ void THeaderBuilder::DatChannel(int k, const header_captions::TCaption &caption)
 void THeaderBuilder::DabChannel(int k, const header_captions::TRawCaption &caption)
 {
     if (!caption.Long.empty())
-        Channel(k, Text(caption.Long) + u'\t' + Text(caption.Short) + QStringLiteral("\t0\t1"));
+        Channel(k, Utf8ToQString(caption.Long) + u'\t' + Utf8ToQString(caption.Short) + QStringLiteral("\t0\t1"));
 }
 
 QString THeaderBuilder::Temperature() const
