@@ -33,18 +33,8 @@ bool ReadDigits(std::string_view text, std::size_t &pos, int maxDigits, int &val
     return digits > 0;
 }
 
-// A whole number of the field, with an optional "+".
-bool ReadWhole(std::string_view text, std::int64_t &value)
-{
-    if (!text.empty() && text.front() == '+')
-        text.remove_prefix(1);
-    if (text.empty())
-        return false;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    return error == std::errc() && end == text.data() + text.size();
-}
-
-// The number after the decimal separator became a point.
+// The whole field as a number with an optional "+": a whole number, or one
+// whose decimal separator is a point.
 template <typename T>
 bool ReadPointNumber(std::string_view text, T &value)
 {
@@ -62,7 +52,7 @@ bool ReadNumber(std::string_view text, const TDatFields &fields, T &value)
     const std::size_t separator = text.find(fields.Decimal);
     if (separator == std::string_view::npos && fields.Tolerant) {
         std::int64_t whole = 0;
-        if (!ReadWhole(text, whole))
+        if (!ReadPointNumber(text, whole))
             return false;
         value = static_cast<T>(whole);
         return true;
@@ -389,7 +379,7 @@ TDatRowReader::TResult TDatRowReader::Read(std::string_view line, TData &table)
         const std::string_view field = TrimDatField(last ? line.substr(pos) : line.substr(pos, next - pos));
         if (index == 0) {
             std::int64_t value = 0;
-            if (field.find('_') == std::string_view::npos && ReadWhole(field, value) && value >= 0 &&
+            if (field.find('_') == std::string_view::npos && ReadPointNumber(field, value) && value >= 0 &&
                 value <= std::numeric_limits<std::uint32_t>::max())
                 recordNumber = static_cast<std::uint32_t>(value);
         } else if (index == 1) {
