@@ -7,15 +7,7 @@ namespace pelagon {
 
 int FirstNullFrom(const TNullRows &nulls, int row)
 {
-    int lo = 0, hi = nulls.Count;
-    while (lo < hi) {
-        const int mid = (lo + hi) / 2;
-        if (nulls.Row(mid) < row)
-            lo = mid + 1;
-        else
-            hi = mid;
-    }
-    return lo;
+    return static_cast<int>(std::lower_bound(nulls.Rows.begin(), nulls.Rows.end(), row) - nulls.Rows.begin());
 }
 
 TColumnLine BinRowsPerColumn(std::span<const TDateTime> times, std::span<const double> values,

@@ -3,7 +3,6 @@
 #include "platform/date_time.h"
 
 #include <cstddef>
-#include <functional>
 #include <span>
 #include <vector>
 
@@ -34,17 +33,15 @@ struct TColumnLine {
     std::vector<std::size_t> Ends;
 };
 
-// The rows without a value, ascending: Row(j) for j in 0..Count-1. Looked
-// up one by one, so that a table's own list serves without a copy.
+// The rows without a value, ascending: a view of the table's own list.
 struct TNullRows {
-    int Count = 0;
-    std::function<int(int)> Row;
+    std::span<const int> Rows;
 
     // The j-th null row, or -1 past the last.
-    int At(int j) const { return j < Count ? Row(j) : -1; }
+    int At(int j) const { return j < static_cast<int>(Rows.size()) ? Rows[static_cast<std::size_t>(j)] : -1; }
 };
 
-// Index of the first null row at or after row; Count when there is none.
+// Index of the first null row at or after row; the count when there is none.
 int FirstNullFrom(const TNullRows &nulls, int row);
 
 // Bins rows first..last (times ascending, one value per row) per pixel

@@ -14,23 +14,13 @@ TPresentValues CollectPresentValues(const TData &data, int column, TPointRange r
     if (range.Empty())
         return result;
     const std::span<const double> values = data.GetColumnValues(column);
-    const int nullCount = data.GetNullCount(column);
     // The missing rows are listed ascending: find the first one in range.
-    int lo = 0, hi = nullCount;
-    while (lo < hi) {
-        const int mid = (lo + hi) / 2;
-        if (data.GetNullRow(column, mid) < range.First)
-            lo = mid + 1;
-        else
-            hi = mid;
-    }
-    int j = lo;
-    int nextNull = j < nullCount ? data.GetNullRow(column, j) : range.Last + 1;
+    const std::span<const int> nulls = data.GetNullRows(column);
+    auto nextNull = std::lower_bound(nulls.begin(), nulls.end(), range.First);
     result.Values.reserve(static_cast<std::size_t>(range.Last - range.First + 1));
     for (int row = range.First; row <= range.Last; ++row) {
-        if (row == nextNull) {
-            ++j;
-            nextNull = j < nullCount ? data.GetNullRow(column, j) : range.Last + 1;
+        if (nextNull != nulls.end() && *nextNull == row) {
+            ++nextNull;
             continue;
         }
         if (result.FirstRow < 0)

@@ -26,27 +26,17 @@ void ForPresentRows(const TData &data, int column, TPointRange range, Visit visi
 {
     if (range.Empty())
         return;
-    const int nullCount = data.GetNullCount(column);
     // The first missing row at or after First.
-    int lo = 0, hi = nullCount;
-    while (lo < hi) {
-        const int mid = (lo + hi) / 2;
-        if (data.GetNullRow(column, mid) < range.First)
-            lo = mid + 1;
-        else
-            hi = mid;
-    }
-    int j = lo;
-    int nextNull = j < nullCount ? data.GetNullRow(column, j) : range.Last + 1;
+    const std::span<const int> nulls = data.GetNullRows(column);
+    auto nextNull = std::lower_bound(nulls.begin(), nulls.end(), range.First);
     int row = range.First;
     while (row <= range.Last) {
-        const int stop = std::min(nextNull, range.Last + 1);
+        const int stop = nextNull != nulls.end() ? std::min(*nextNull, range.Last + 1) : range.Last + 1;
         for (; row < stop; ++row)
             visit(row);
-        if (row == nextNull) {
+        if (nextNull != nulls.end() && row == *nextNull) {
             ++row;
-            ++j;
-            nextNull = j < nullCount ? data.GetNullRow(column, j) : range.Last + 1;
+            ++nextNull;
         }
     }
 }

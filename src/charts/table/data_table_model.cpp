@@ -28,18 +28,8 @@ int TDataTableModel::columnCount(const QModelIndex &parent) const
 
 bool TDataTableModel::IsMissing(int column, int row) const
 {
-    int lo = 0, hi = data_.GetNullCount(column);
-    while (lo < hi) {
-        const int mid = (lo + hi) / 2;
-        const int nullRow = data_.GetNullRow(column, mid);
-        if (nullRow == row)
-            return true;
-        if (nullRow < row)
-            lo = mid + 1;
-        else
-            hi = mid;
-    }
-    return false;
+    const std::span<const int> nulls = data_.GetNullRows(column);
+    return std::binary_search(nulls.begin(), nulls.end(), row);
 }
 
 QString TDataTableModel::CellText(int row, int column) const

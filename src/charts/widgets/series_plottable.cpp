@@ -91,10 +91,7 @@ void TSeriesPlottable::draw(QCPPainter *painter)
     if (rows.Empty())
         return;
 
-    // The first missing row at or after First.
-    const TNullRows nulls{data_.GetNullCount(column_), [this](int index) { return data_.GetNullRow(column_, index); }};
-    int j = FirstNullFrom(nulls, rows.First);
-    int nextNull = nulls.At(j);
+    const TNullRows nulls{data_.GetNullRows(column_)};
 
     applyDefaultAntialiasingHint(painter);
     painter->setPen(mPen);
@@ -111,6 +108,9 @@ void TSeriesPlottable::draw(QCPPainter *painter)
     TSegments segments(painter);
 
     if (count <= 2 * width || xScale <= 0) {
+        // The first missing row at or after First.
+        int j = FirstNullFrom(nulls, rows.First);
+        int nextNull = nulls.At(j);
         std::vector<QPointF> markers;
         for (int row = rows.First; row <= rows.Last; ++row) {
             if (row == nextNull) {

@@ -737,6 +737,12 @@ int TData::GetNullCount(int column) const
     return static_cast<int>(nullRows_[static_cast<std::size_t>(column)].size());
 }
 
+std::span<const int> TData::GetNullRows(int column) const
+{
+    CheckColumn(column);
+    return nullRows_[static_cast<std::size_t>(column)];
+}
+
 int TData::GetNullRow(int column, int j) const
 {
     CheckColumn(column);

@@ -170,6 +170,9 @@ public:
     int GetNullCount(int column) const;
     // Row of the j-th missing value of the column, ascending in j.
     int GetNullRow(int column, int j) const;
+    // The rows of the column's missing values, ascending; valid until the
+    // next row is added.
+    std::span<const int> GetNullRows(int column) const;
     int Decimals(int column) const;
     void SetDecimals(int column, int decimals);
 

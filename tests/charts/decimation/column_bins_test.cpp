@@ -20,7 +20,7 @@ std::vector<TDateTime> EvenTimes(std::size_t rows, double rowsPerDay)
 
 TNullRows NullsOf(const std::vector<int> &rows)
 {
-    return {static_cast<int>(rows.size()), [&rows](int j) { return rows[static_cast<std::size_t>(j)]; }};
+    return {rows};
 }
 
 TEST(ColumnBinsTest, OneRowSpikeAmongAMillionRowsReachesTheLine)
