@@ -20,9 +20,6 @@ namespace {
 
 using enum TRoundKind;
 
-// Types the estimate has no model of: the message says so.
-constexpr TypeTable<bool> NotEstimated = TypeSet("28, 34, 35");
-
 // Recorders whose position registers do not end a replay.
 constexpr TypeTable<bool> NoPositionStop = TypeSet("23, 25, 26, 29, 31");
 
@@ -353,7 +350,7 @@ void TBatteryReplay::Run()
     result.BatteryFractionHigh = 255;
     result.BatteryFractionLow = 255;
 
-    if (NotEstimated[type_]) {
+    if (BatteryUnmodelledTypes[type_]) {
         ShowKelvaraMessage(QStringLiteral("This is not supported in battery calculation\rTerminating battery calculation"),
                            QStringLiteral("Batt. calc. Error"), MB_OK | MB_ICONERROR | MB_SETFOREGROUND);
         return;
