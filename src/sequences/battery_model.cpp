@@ -119,11 +119,6 @@ bool TBatteryModel::SecondaryDue(const TIntervalSummary &row)
     return pelagon::SecondaryDue(row, Secondary);
 }
 
-bool TBatteryModel::NthSecondary(const TIntervalSummary &row)
-{
-    return pelagon::NthSecondary(row, Secondary);
-}
-
 void TBatteryModel::BlockCheck(std::uint64_t size, long double energy)
 {
     if (Block == size) {

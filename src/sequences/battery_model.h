@@ -137,7 +137,6 @@ public:
 private:
     void Step(long double stepDays, bool withSecondary);
     bool SecondaryDue(const TIntervalSummary &row);
-    bool NthSecondary(const TIntervalSummary &row);
     void BlockCheck(std::uint64_t size, long double energy);
     // A measurement of both kinds.
     void Both(long double s);
