@@ -1,6 +1,7 @@
 #include "sequences/dialogs/nms_framework.h"
 
 #include "core/images/interval_flags.h"
+#include "core/model/type_families.h"
 #include "core/model/type_tables.h"
 #include "core/services/main_window_services.h"
 #include "core/services/message_box.h"
@@ -75,54 +76,52 @@ enum TNmsCase : std::int8_t {
 
 // What a type decides in the choice of its sequence dialog: the case of its
 // multi-interval mode when it has one of its own, the case it always takes,
-// whether its logic dialog depends on a connection, and whether it has one
-// interval only (no mode question).
+// and whether it has one interval only (no mode question).
 struct TNmsFormRow {
     TLoggerType Type;
     TNmsCase MultiCase;
     TNmsCase FixedCase;
-    bool Logic;
     bool SingleIntervalOnly;
 };
 
-// Type, MultiCase, FixedCase, Logic, SingleIntervalOnly
+// Type, MultiCase, FixedCase, SingleIntervalOnly
 constexpr TypeTable<TNmsFormRow> NmsFormRows = PerType<TNmsFormRow>({
-    {VostrelOrviNr,    ClassicMultiCase, NoCase,        false, false},
-    {VostrelQVnr,      ClassicMultiCase, NoCase,        false, false},
-    {TesselSarvoNr,    NoCase,           NoCase,        false, false},
-    {TesselSarvoRNr,   NoCase,           NoCase,        false, false},
-    {TesselHulmaNr,    NoCase,           NoCase,        false, false},
-    {TesselZervaNr,    NoCase,           NoCase,        false, false},
-    {TesselCTDNr,      NoCase,           NoCase,        false, false},
-    {TesselGPSNr,      NoCase,           GpsCase,       false, false},
-    {Vostrel3DNr,      ClassicMultiCase, NoCase,        false, false},
-    {TesselLogicNr,    NoCase,           NoCase,        true,  false},
-    {TesselLogicCTDNr, NoCase,           NoCase,        true,  false},
-    {TesselPRNr,       NoCase,           NoCase,        false, false},
-    {TesselCompassNr,  NoCase,           NoCase,        false, false},
-    {TesselSonicNr,    NoCase,           NoCase,        false, false},
-    {TesselLogicPRNr,  NoCase,           NoCase,        true,  false},
-    {TesselSarvoFNr,   NoCase,           NoCase,        false, false},
-    {TesselIrvaNr,     NoCase,           NoCase,        false, false},
-    {TesselTiltNr,     NoCase,           NoCase,        false, false},
-    {TesselCompTiltNr, NoCase,           NoCase,        false, false},
-    {TesselMagneticNr, NoCase,           NoCase,        false, false},
-    {TesselGeoMagNr,   NoCase,           NoCase,        false, false},
-    {TesselKovraNr,    NoCase,           NoCase,        false, false},
-    {TesselBirdNr,     NoCase,           TwoSensorCase, false, false},
-    {TesselHeartNr,    NoCase,           TwoSensorCase, false, false},
-    {TesselHulmaRFNr,  NoCase,           TwoSensorCase, false, true},
-    {VostrelCTDnr,     NoCase,           NoCase,        false, false},
-    {TesselHeartRFnr,  NoCase,           TwoSensorCase, false, false},
-    {TesselIrvaRFnr,   NoCase,           TwoSensorCase, false, true},
-    {ltHalvane,        ClassicMultiCase, NoCase,        false, false},
-    {TesselSarvoHRTnr, NoCase,           TwoSensorCase, false, false},
-    {VostrelJXnr,      ClassicMultiCase, NoCase,        false, false},
-    {VostrelTDNr,      NoCase,           NoCase,        false, false},
-    {PTQuorvanNr,      NoCase,           QuorvanCase,   false, true},
-    {TarnelTxNr,       NoCase,           TarnelCase,    false, false},
-    {TarnelRxNr,       NoCase,           NoCase,        false, false},
-    {VostrelLCnr,      ClassicMultiCase, NoCase,        false, false},
+    {VostrelOrviNr,    ClassicMultiCase, NoCase,        false},
+    {VostrelQVnr,      ClassicMultiCase, NoCase,        false},
+    {TesselSarvoNr,    NoCase,           NoCase,        false},
+    {TesselSarvoRNr,   NoCase,           NoCase,        false},
+    {TesselHulmaNr,    NoCase,           NoCase,        false},
+    {TesselZervaNr,    NoCase,           NoCase,        false},
+    {TesselCTDNr,      NoCase,           NoCase,        false},
+    {TesselGPSNr,      NoCase,           GpsCase,       false},
+    {Vostrel3DNr,      ClassicMultiCase, NoCase,        false},
+    {TesselLogicNr,    NoCase,           NoCase,        false},
+    {TesselLogicCTDNr, NoCase,           NoCase,        false},
+    {TesselPRNr,       NoCase,           NoCase,        false},
+    {TesselCompassNr,  NoCase,           NoCase,        false},
+    {TesselSonicNr,    NoCase,           NoCase,        false},
+    {TesselLogicPRNr,  NoCase,           NoCase,        false},
+    {TesselSarvoFNr,   NoCase,           NoCase,        false},
+    {TesselIrvaNr,     NoCase,           NoCase,        false},
+    {TesselTiltNr,     NoCase,           NoCase,        false},
+    {TesselCompTiltNr, NoCase,           NoCase,        false},
+    {TesselMagneticNr, NoCase,           NoCase,        false},
+    {TesselGeoMagNr,   NoCase,           NoCase,        false},
+    {TesselKovraNr,    NoCase,           NoCase,        false},
+    {TesselBirdNr,     NoCase,           TwoSensorCase, false},
+    {TesselHeartNr,    NoCase,           TwoSensorCase, false},
+    {TesselHulmaRFNr,  NoCase,           TwoSensorCase, true},
+    {VostrelCTDnr,     NoCase,           NoCase,        false},
+    {TesselHeartRFnr,  NoCase,           TwoSensorCase, false},
+    {TesselIrvaRFnr,   NoCase,           TwoSensorCase, true},
+    {ltHalvane,        ClassicMultiCase, NoCase,        false},
+    {TesselSarvoHRTnr, NoCase,           TwoSensorCase, false},
+    {VostrelJXnr,      ClassicMultiCase, NoCase,        false},
+    {VostrelTDNr,      NoCase,           NoCase,        false},
+    {PTQuorvanNr,      NoCase,           QuorvanCase,   true},
+    {TarnelTxNr,       NoCase,           TarnelCase,    false},
+    {TarnelRxNr,       NoCase,           NoCase,        false},
+    {VostrelLCnr,      ClassicMultiCase, NoCase,        false},
 });
 static_assert(InTypeOrder(NmsFormRows));
 
@@ -147,7 +146,7 @@ int NmsFormCaseOf(TLoggerType type, bool multi, const TNmsFormFacts &facts)
     if (SecondaryIntervalTypes[type] && (facts.HasSecondary || facts.NotConnected) &&
         (!HasTVariant[type] || !facts.IsTVariant))
         return TwoSensorCase;
-    if (row.Logic && (facts.RecorderOnLine || !facts.NotConnected))
+    if (LogicTypes[type] && (facts.RecorderOnLine || !facts.NotConnected))
         return LogicCase;
     return PlainCase;
 }
