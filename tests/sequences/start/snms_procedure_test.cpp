@@ -434,8 +434,9 @@ TEST_F(SnmsProcedure, SatelliteRecorderWritesItsTransceiverProgramOrLoaderThroug
         if (c.RunMode == 2 && c.Result == 0)
             expected << QStringLiteral("Initiation Error");
         EXPECT_EQ(captions, expected);
-        if (!c.Box.isEmpty() && !captions.isEmpty())
+        if (!c.Box.isEmpty() && !captions.isEmpty()) {
             EXPECT_EQ(Boxes()[boxesBefore].Text, c.Box);
+        }
     }
 }
 
