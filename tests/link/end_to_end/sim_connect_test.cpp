@@ -13,6 +13,7 @@
 #include "link/connect/connect_sequence.h"
 #include "link/device/link_errors.h"
 #include "link/device/link_object.h"
+#include "link/sim_timeouts.h"
 #include "recorder-sim/pty_server.h"
 #include "recorder-sim/recorder_sim.h"
 #include "support/recorded_log.h"
@@ -113,14 +114,6 @@ protected:
 
     // The reply byte of the image's stored CRC (the echo is byte 0).
     static int CrcAt() { return RecorderTypes[TesselZervaNr].CRCPosition; }
-
-    // Reads that get no answer give up after a second: the silent recorder
-    // costs real time, and a slow machine's answers still come well inside it.
-    static void ShortTimeouts()
-    {
-        Link().CommandTout = 1000;
-        ComForm().ApplyCommandTimeout();
-    }
 
     bool Connect(LogView &view) { return ConnectThreadBody(false, view) == ModalResultOk; }
 
@@ -363,7 +356,7 @@ TEST_F(SimConnectTest, ARecorderThatOnlyAnswersAtTheSecondSpeedIsReachedInTheFir
     ServedRecorder served(recorder);
     Prepare(TesselZervaNr, served.Path());
     ASSERT_TRUE(UseFallbackBaudRate[TesselZervaNr]);
-    ShortTimeouts();
+    test::ShortTimeouts();
     LogView view;
     ASSERT_TRUE(Connect(view));
     EXPECT_EQ(view.Lines().front(), QStringLiteral("Connecting to recorder 1\tOK"));
@@ -390,7 +383,7 @@ TEST_F(SimConnectTest, ARecorderThatFallsSilentMidwayEndsWithTheLinkError)
     recorder.InjectFault(TSimFault::NoAnswer, 0x05, 0, 100);
     ServedRecorder served(recorder);
     Prepare(TesselZervaNr, served.Path());
-    ShortTimeouts();
+    test::ShortTimeouts();
     LogView view;
     EXPECT_FALSE(Connect(view));
     EXPECT_EQ(view.Lines().back(), QStringLiteral("Retrieving RAM data..\tFault"));
@@ -410,7 +403,7 @@ TEST_F(SimConnectTest, CancelEndsTheAttemptsAtOnce)
     ServedRecorder served(recorder);
     Prepare(TesselZervaNr, served.Path());
     Link().Retrys = 50;
-    ShortTimeouts();
+    test::ShortTimeouts();
     LogView view;
     std::thread canceller([&] {
         while (view.Lines().isEmpty() || !view.Lines().back().startsWith(QStringLiteral("Connecting to recorder 2")))
