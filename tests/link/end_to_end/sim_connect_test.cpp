@@ -16,6 +16,7 @@
 #include "link/sim_timeouts.h"
 #include "recorder-sim/pty_server.h"
 #include "recorder-sim/recorder_sim.h"
+#include "support/box_recorder.h"
 #include "support/recorded_log.h"
 #include "support/recorder_setup.h"
 #include "support/recording_services.h"
@@ -29,7 +30,6 @@
 #include <gtest/gtest.h>
 
 #include <future>
-#include <mutex>
 #include <thread>
 
 namespace pelagon {
@@ -63,12 +63,6 @@ private:
     }
 };
 
-struct ConnectBox {
-    QString Text;
-    QString Caption;
-    int Flags = 0;
-};
-
 class SimConnectTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -82,11 +76,6 @@ protected:
         InstallRecordingSequenceServices();
         clock_ = std::make_shared<TVirtualClock>();
         InstallComForm(std::make_unique<TForm2>(TForm2::TParts{{}, {}, {}, clock_}));
-        previousSink_ = SetMessageSink([this](const QString &text, const QString &caption, int flags) {
-            std::lock_guard guard(boxLock_);
-            boxes_.push_back({text, caption, flags});
-            return answer_;
-        });
         ASSERT_TRUE(dir_.isValid());
         Core().DataDirectory = dir_.path();
     }
@@ -95,7 +84,6 @@ protected:
     {
         CloseRecorderPort();
         InstallComForm(nullptr);
-        SetMessageSink(previousSink_);
         ResetCoreState();
         ResetLinkState();
         ResetConnectState();
@@ -117,24 +105,15 @@ protected:
 
     bool Connect(LogView &view) { return ConnectThreadBody(false, view) == ModalResultOk; }
 
-    std::vector<ConnectBox> Boxes() const
-    {
-        std::lock_guard guard(boxLock_);
-        return boxes_;
-    }
-
     QString Folder() const { return dir_.path() + u'/' + Core().CurrentLogger.RecorderID; }
     static qint64 Size(const QString &path) { return QFileInfo(path).exists() ? QFileInfo(path).size() : -1; }
 
     FileWindow *window_ = nullptr;
     std::shared_ptr<TVirtualClock> clock_;
-    int answer_ = IDOK;
+    test::BoxRecorder boxes_;
 
 private:
     QTemporaryDir dir_;
-    mutable std::mutex boxLock_;
-    std::vector<ConnectBox> boxes_;
-    TMessageSink previousSink_;
 };
 
 TEST_F(SimConnectTest, EachRecorderOfTheEditionConnectsAndLeavesItsFiles)
@@ -303,7 +282,7 @@ TEST_F(SimConnectTest, TwoEqualBadReadsAreAcceptedAndTwoDifferentOnesEndTheConne
         LogView view;
         EXPECT_FALSE(Connect(view));
         EXPECT_EQ(view.Lines().back(), QStringLiteral("Making RID comparison: ..\tFault"));
-        const std::vector<ConnectBox> boxes = Boxes();
+        const std::vector<test::BoxRecorder::Box> boxes = boxes_.Boxes();
         ASSERT_FALSE(boxes.empty());
         EXPECT_EQ(boxes.back().Text, QStringLiteral("The CRC test and 2xRID compare failed!\rPlease try again"));
         EXPECT_EQ(boxes.back().Caption, QStringLiteral("CRC error"));
@@ -342,7 +321,7 @@ TEST_F(SimConnectTest, AMeasuringRecorderGetsItsStateWrittenBackAfterAVerifiedRe
     ASSERT_TRUE(Connect(view));
     EXPECT_TRUE(view.Lines().contains(QStringLiteral("Updating settings to recorder  \tOK")));
     EXPECT_EQ(recorder.Rid()[45], 3);
-    const std::vector<ConnectBox> boxes = Boxes();
+    const std::vector<test::BoxRecorder::Box> boxes = boxes_.Boxes();
     ASSERT_FALSE(boxes.empty());
     EXPECT_EQ(boxes.back().Text,
               QStringLiteral("The recorder is on-line!\rThe recorder was initiated\rbut NOT STARTED !"));
@@ -371,7 +350,7 @@ TEST_F(SimConnectTest, ARecorderOfAnotherTypeIsReportedAndNotConnected)
     LogView view;
     EXPECT_FALSE(Connect(view));
     EXPECT_TRUE(view.Lines().contains(QStringLiteral("Confirming type & version..\tFault")));
-    const std::vector<ConnectBox> boxes = Boxes();
+    const std::vector<test::BoxRecorder::Box> boxes = boxes_.Boxes();
     ASSERT_FALSE(boxes.empty());
     EXPECT_EQ(boxes.back().Caption, QStringLiteral("Recorder type error"));
     EXPECT_FALSE(ConnectState().Connected);
@@ -388,7 +367,7 @@ TEST_F(SimConnectTest, ARecorderThatFallsSilentMidwayEndsWithTheLinkError)
     EXPECT_FALSE(Connect(view));
     EXPECT_EQ(view.Lines().back(), QStringLiteral("Retrieving RAM data..\tFault"));
     EXPECT_EQ(Link().LinkErrorCode, LinkEchoTimeout);
-    const std::vector<ConnectBox> boxes = Boxes();
+    const std::vector<test::BoxRecorder::Box> boxes = boxes_.Boxes();
     ASSERT_FALSE(boxes.empty());
     EXPECT_EQ(boxes.back().Caption, QStringLiteral("Communication Fault!"));
     EXPECT_TRUE(view.Status().contains(QStringLiteral("2:PowOn")));
