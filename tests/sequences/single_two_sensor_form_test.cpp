@@ -2,7 +2,7 @@
 #include "sequences/sequence_definition.h"
 #include "sequences_fixture.h"
 #include "support/box_recorder.h"
-#include "core/listing_fixture.h"
+#include "support/fixture_listing.h"
 #include "support/recorder_setup.h"
 
 #include <QTemporaryDir>

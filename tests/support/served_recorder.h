@@ -24,9 +24,9 @@ inline constexpr int NeverAbandonMs = 60000;
 class ServedRecorder {
 public:
     explicit ServedRecorder(sim::TRecorderSim &recorder, int abandonAfterMs = TestAbandonAfterMs)
-        : server_(recorder, 0, abandonAfterMs)
+        : server_(recorder, 0, abandonAfterMs), opened_(server_.Open())
     {
-        if (server_.Open())
+        if (opened_)
             served_ = std::async(std::launch::async, [this] { return server_.Serve(); });
     }
     ServedRecorder(const ServedRecorder &) = delete;
@@ -39,6 +39,8 @@ public:
         if (served_.valid())
             served_.get();
     }
+    // Whether the pseudo-terminal opened, and so the recorder is answering.
+    bool Opened() const { return opened_; }
     QString Path() const { return QString::fromStdString(server_.SlavePath()); }
 
     // A pause of ms the program made on its virtual clock, heard by the
@@ -48,6 +50,7 @@ public:
 
 private:
     sim::TPtyRecorderServer server_;
+    bool opened_;
     std::future<bool> served_;
 };
 

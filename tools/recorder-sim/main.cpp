@@ -480,11 +480,8 @@ int Run(const TSimOptions &options, const QCommandLineParser &parser)
         profile.KeepExpected = options.Expected.has_value();
         const TSimRecording recording = recorder.UseRealisticMemory(profile);
         if (options.Expected) {
-            QSaveFile file(*options.Expected);
             const std::string text = ExpectedValuesText(recorder.TypeRow(), recording);
-            if (!file.open(QIODevice::WriteOnly) ||
-                file.write(text.data(), static_cast<qint64>(text.size())) != static_cast<qint64>(text.size()) ||
-                !file.commit())
+            if (!WriteWhole(*options.Expected, QByteArray::fromStdString(text)))
                 return Fail(QStringLiteral("--expected: cannot write %1").arg(*options.Expected));
         }
     }

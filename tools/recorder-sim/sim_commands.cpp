@@ -555,10 +555,7 @@ bool TRecorderSim::StartTransceiver(std::uint8_t command, TSimOutput &out)
         loaderInstalled_ = loaderImage_.size() == ArticLoaderLength;
         return true;
     case LoadChip:
-        Emit(out, command);
-        exchange_.Kind = TKind::AckReadData;
-        exchange_.Data = artic_->LoadProgram();
-        phase_ = TPhase::AwaitAccept;
+        ReadData(out, command, artic_->LoadProgram(), true);
         return true;
     case UploadProgram:
         Emit(out, command);
@@ -571,10 +568,7 @@ bool TRecorderSim::StartTransceiver(std::uint8_t command, TSimOutput &out)
     case ReadProgramHeader: {
         std::vector<std::uint8_t> header = articHeader_;
         header.resize(ProgramHeaderLength, 0xFF);
-        Emit(out, command);
-        exchange_.Kind = TKind::AckReadData;
-        exchange_.Data = std::move(header);
-        phase_ = TPhase::AwaitAccept;
+        ReadData(out, command, std::move(header), true);
         return true;
     }
     default: break;
@@ -599,10 +593,7 @@ bool TRecorderSim::StartTransceiver(std::uint8_t command, TSimOutput &out)
     std::optional<std::vector<std::uint8_t>> answer = artic_->Answer(command);
     if (!answer)
         return false;
-    Emit(out, command);
-    exchange_.Kind = TKind::AckReadData;
-    exchange_.Data = std::move(*answer);
-    phase_ = TPhase::AwaitAccept;
+    ReadData(out, command, std::move(*answer), true);
     return true;
 }
 

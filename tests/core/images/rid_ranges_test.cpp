@@ -12,11 +12,8 @@ namespace {
 
 class RidRangesTest : public FreshState {
 protected:
-    void SetUp() override
-    {
-        FreshState::SetUp();
-        Reset();
-    }
+    // This Reset starts with the fresh state's, so it is the whole set-up.
+    void SetUp() override { Reset(); }
     void TearDown() override
     {
         FreshState::TearDown();

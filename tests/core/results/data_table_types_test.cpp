@@ -1,7 +1,7 @@
 #include "core/model/logger_type.h"
 #include "core/results/data_table.h"
 #include "fresh_state.h"
-#include "listing_fixture.h"
+#include "support/fixture_listing.h"
 
 #include <QStringList>
 

@@ -2,7 +2,7 @@
 #include "core/results/result_header.h"
 #include "core/state/core_state.h"
 #include "fresh_state.h"
-#include "listing_fixture.h"
+#include "support/fixture_listing.h"
 
 #include <QStringList>
 

@@ -13,8 +13,10 @@
 #include "link/connect/connect_sequence.h"
 #include "link/device/link_errors.h"
 #include "link/device/link_object.h"
+#include "link/sim_timeouts.h"
 #include "recorder-sim/pty_server.h"
 #include "recorder-sim/recorder_sim.h"
+#include "support/box_recorder.h"
 #include "support/recorded_log.h"
 #include "support/recorder_setup.h"
 #include "support/recording_services.h"
@@ -28,7 +30,6 @@
 #include <gtest/gtest.h>
 
 #include <future>
-#include <mutex>
 #include <thread>
 
 namespace pelagon {
@@ -62,12 +63,6 @@ private:
     }
 };
 
-struct ConnectBox {
-    QString Text;
-    QString Caption;
-    int Flags = 0;
-};
-
 class SimConnectTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -81,11 +76,6 @@ protected:
         InstallRecordingSequenceServices();
         clock_ = std::make_shared<TVirtualClock>();
         InstallComForm(std::make_unique<TForm2>(TForm2::TParts{{}, {}, {}, clock_}));
-        previousSink_ = SetMessageSink([this](const QString &text, const QString &caption, int flags) {
-            std::lock_guard guard(boxLock_);
-            boxes_.push_back({text, caption, flags});
-            return answer_;
-        });
         ASSERT_TRUE(dir_.isValid());
         Core().DataDirectory = dir_.path();
     }
@@ -94,7 +84,6 @@ protected:
     {
         CloseRecorderPort();
         InstallComForm(nullptr);
-        SetMessageSink(previousSink_);
         ResetCoreState();
         ResetLinkState();
         ResetConnectState();
@@ -114,34 +103,17 @@ protected:
     // The reply byte of the image's stored CRC (the echo is byte 0).
     static int CrcAt() { return RecorderTypes[TesselZervaNr].CRCPosition; }
 
-    // Reads that get no answer give up after a second: the silent recorder
-    // costs real time, and a slow machine's answers still come well inside it.
-    static void ShortTimeouts()
-    {
-        Link().CommandTout = 1000;
-        ComForm().ApplyCommandTimeout();
-    }
-
     bool Connect(LogView &view) { return ConnectThreadBody(false, view) == ModalResultOk; }
-
-    std::vector<ConnectBox> Boxes() const
-    {
-        std::lock_guard guard(boxLock_);
-        return boxes_;
-    }
 
     QString Folder() const { return dir_.path() + u'/' + Core().CurrentLogger.RecorderID; }
     static qint64 Size(const QString &path) { return QFileInfo(path).exists() ? QFileInfo(path).size() : -1; }
 
     FileWindow *window_ = nullptr;
     std::shared_ptr<TVirtualClock> clock_;
-    int answer_ = IDOK;
+    test::BoxRecorder boxes_;
 
 private:
     QTemporaryDir dir_;
-    mutable std::mutex boxLock_;
-    std::vector<ConnectBox> boxes_;
-    TMessageSink previousSink_;
 };
 
 TEST_F(SimConnectTest, EachRecorderOfTheEditionConnectsAndLeavesItsFiles)
@@ -310,7 +282,7 @@ TEST_F(SimConnectTest, TwoEqualBadReadsAreAcceptedAndTwoDifferentOnesEndTheConne
         LogView view;
         EXPECT_FALSE(Connect(view));
         EXPECT_EQ(view.Lines().back(), QStringLiteral("Making RID comparison: ..\tFault"));
-        const std::vector<ConnectBox> boxes = Boxes();
+        const std::vector<test::BoxRecorder::Box> boxes = boxes_.Boxes();
         ASSERT_FALSE(boxes.empty());
         EXPECT_EQ(boxes.back().Text, QStringLiteral("The CRC test and 2xRID compare failed!\rPlease try again"));
         EXPECT_EQ(boxes.back().Caption, QStringLiteral("CRC error"));
@@ -349,7 +321,7 @@ TEST_F(SimConnectTest, AMeasuringRecorderGetsItsStateWrittenBackAfterAVerifiedRe
     ASSERT_TRUE(Connect(view));
     EXPECT_TRUE(view.Lines().contains(QStringLiteral("Updating settings to recorder  \tOK")));
     EXPECT_EQ(recorder.Rid()[45], 3);
-    const std::vector<ConnectBox> boxes = Boxes();
+    const std::vector<test::BoxRecorder::Box> boxes = boxes_.Boxes();
     ASSERT_FALSE(boxes.empty());
     EXPECT_EQ(boxes.back().Text,
               QStringLiteral("The recorder is on-line!\rThe recorder was initiated\rbut NOT STARTED !"));
@@ -363,7 +335,7 @@ TEST_F(SimConnectTest, ARecorderThatOnlyAnswersAtTheSecondSpeedIsReachedInTheFir
     ServedRecorder served(recorder);
     Prepare(TesselZervaNr, served.Path());
     ASSERT_TRUE(UseFallbackBaudRate[TesselZervaNr]);
-    ShortTimeouts();
+    test::ShortTimeouts();
     LogView view;
     ASSERT_TRUE(Connect(view));
     EXPECT_EQ(view.Lines().front(), QStringLiteral("Connecting to recorder 1\tOK"));
@@ -378,7 +350,7 @@ TEST_F(SimConnectTest, ARecorderOfAnotherTypeIsReportedAndNotConnected)
     LogView view;
     EXPECT_FALSE(Connect(view));
     EXPECT_TRUE(view.Lines().contains(QStringLiteral("Confirming type & version..\tFault")));
-    const std::vector<ConnectBox> boxes = Boxes();
+    const std::vector<test::BoxRecorder::Box> boxes = boxes_.Boxes();
     ASSERT_FALSE(boxes.empty());
     EXPECT_EQ(boxes.back().Caption, QStringLiteral("Recorder type error"));
     EXPECT_FALSE(ConnectState().Connected);
@@ -390,12 +362,12 @@ TEST_F(SimConnectTest, ARecorderThatFallsSilentMidwayEndsWithTheLinkError)
     recorder.InjectFault(TSimFault::NoAnswer, 0x05, 0, 100);
     ServedRecorder served(recorder);
     Prepare(TesselZervaNr, served.Path());
-    ShortTimeouts();
+    test::ShortTimeouts();
     LogView view;
     EXPECT_FALSE(Connect(view));
     EXPECT_EQ(view.Lines().back(), QStringLiteral("Retrieving RAM data..\tFault"));
     EXPECT_EQ(Link().LinkErrorCode, LinkEchoTimeout);
-    const std::vector<ConnectBox> boxes = Boxes();
+    const std::vector<test::BoxRecorder::Box> boxes = boxes_.Boxes();
     ASSERT_FALSE(boxes.empty());
     EXPECT_EQ(boxes.back().Caption, QStringLiteral("Communication Fault!"));
     EXPECT_TRUE(view.Status().contains(QStringLiteral("2:PowOn")));
@@ -410,7 +382,7 @@ TEST_F(SimConnectTest, CancelEndsTheAttemptsAtOnce)
     ServedRecorder served(recorder);
     Prepare(TesselZervaNr, served.Path());
     Link().Retrys = 50;
-    ShortTimeouts();
+    test::ShortTimeouts();
     LogView view;
     std::thread canceller([&] {
         while (view.Lines().isEmpty() || !view.Lines().back().startsWith(QStringLiteral("Connecting to recorder 2")))

@@ -17,6 +17,7 @@
 #include "link/download/dad_file.h"
 #include "link/download/memory_download.h"
 #include "link/retrieve/retrieve_job.h"
+#include "link/sim_timeouts.h"
 #include "recorder-sim/pty_server.h"
 #include "support/served_recorder.h"
 #include "support/recorded_log.h"
@@ -184,13 +185,6 @@ protected:
         for (int i = 0; i < 3000 && recorder.Rid()[45] != expected; ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         return recorder.Rid()[45];
-    }
-    // Reads that get no answer give up after a second: the silent recorder
-    // costs real time, and a slow machine's answers still come well inside it.
-    static void ShortTimeouts()
-    {
-        Link().CommandTout = 1000;
-        ComForm().ApplyCommandTimeout();
     }
 
 public:
@@ -412,7 +406,7 @@ TEST_F(SimRetrieveTest, AFaultBeforeTheFirstByteConvertsNothingAndLeavesTheEarli
         recorder.FillMemory(21, 6000);
         ServedRecorder served(recorder);
         Connect(recorder, served.Path());
-        ShortTimeouts();
+        test::ShortTimeouts();
         const QString dad = Base() + QStringLiteral(".DAD");
         const QString folder = QFileInfo(dad).path();
         const QMap<QString, QByteArray> earlier = {{QStringLiteral(".DAD"), "17\r\n"},
@@ -494,7 +488,7 @@ TEST_F(SimRetrieveTest, ALinkCutMidDownloadKeepsThePartAndEndsAtTheFaultEnd)
     recorder.FillMemory(7, 6000);
     ServedRecorder served(recorder);
     Connect(recorder, served.Path());
-    ShortTimeouts();
+    test::ShortTimeouts();
     recorder.InjectPacketFault(TSimFault::NoAnswer, 4, 1000);
 
     EXPECT_EQ(Retrieve(*std::make_unique<RetrieveLog>()), ModalResultOk);
@@ -534,7 +528,7 @@ TEST_F(SimRetrieveTest, AfterAFaultMidDownloadTheLinkPanelShowsThePortAsItIs)
         recorder.FillMemory(7, 6000);
         ServedRecorder served(recorder);
         Connect(recorder, served.Path());
-        ShortTimeouts();
+        test::ShortTimeouts();
         recorder.InjectPacketFault(c.Fault, 4, 1000);
         RetrieveLog log;
 

@@ -11,7 +11,6 @@
 #include "link_window_fixture.h"
 #include "link/connect/connect_sequence.h"
 #include "link/device/link_object.h"
-#include "recorder-sim/pty_server.h"
 #include "recorder-sim/recorder_sim.h"
 #include "support/recorder_setup.h"
 #include "support/served_recorder.h"
@@ -23,8 +22,6 @@
 #include <QTimer>
 
 #include <gtest/gtest.h>
-
-#include <future>
 
 namespace pelagon {
 namespace {
@@ -64,19 +61,16 @@ TEST_F(ConnectFormTest, AConnectFromTheWindowReachesTheRecorder)
     ASSERT_TRUE(dir.isValid());
     Core().DataDirectory = dir.path();
     sim::TRecorderSim recorder(TesselZervaNr, 57);
-    sim::TPtyRecorderServer server(recorder, 0, testing::TestAbandonAfterMs);
-    ASSERT_TRUE(server.Open());
-    auto served = std::async(std::launch::async, [&server] { return server.Serve(); });
+    testing::ServedRecorder served(recorder);
+    ASSERT_TRUE(served.Opened());
     test::UseRecorder(TesselZervaNr, 1);
     Link().LinkBaudRate = static_cast<std::int32_t>(RecorderTypes[TesselZervaNr].BaudRate);
-    Link().ComPortNumber = QString::fromStdString(server.SlavePath());
+    Link().ComPortNumber = served.Path();
 
     EXPECT_EQ(RunConnectAndRetrieveId(0), 1);
     EXPECT_TRUE(ConnectState().Connected);
     EXPECT_EQ(Core().CurrentLogger.Serial, 57);
     CloseRecorderPort();
-    server.Stop();
-    served.get();
 }
 
 } // namespace

@@ -11,7 +11,6 @@
 #include "core/test_application.h"
 #include "link_window_fixture.h"
 #include "link/device/link_object.h"
-#include "recorder-sim/pty_server.h"
 #include "recorder-sim/recorder_sim.h"
 #include "support/recorder_setup.h"
 #include "support/served_recorder.h"
@@ -21,8 +20,6 @@
 #include <QPushButton>
 
 #include <gtest/gtest.h>
-
-#include <future>
 
 namespace pelagon {
 namespace {
@@ -69,12 +66,11 @@ TEST_F(FlashEraseFormTest, AnEraseFromTheWindowErasesTheSoftwareRecorder)
 {
     sim::TRecorderSim recorder(TesselSarvoFNr, 77, 13);
     recorder.FillMemory(2, 4000);
-    sim::TPtyRecorderServer server(recorder, 0, testing::TestAbandonAfterMs);
-    ASSERT_TRUE(server.Open());
-    auto served = std::async(std::launch::async, [&server] { return server.Serve(); });
+    testing::ServedRecorder served(recorder);
+    ASSERT_TRUE(served.Opened());
     test::UseRecorder(TesselSarvoFNr, 13);
     Link().LinkBaudRate = static_cast<std::int32_t>(RecorderTypes[TesselSarvoFNr].BaudRate);
-    Link().ComPortNumber = QString::fromStdString(server.SlavePath());
+    Link().ComPortNumber = served.Path();
     ASSERT_TRUE(OpenRecorderPort(TesselSarvoFNr));
 
     EXPECT_TRUE(EraseTotalFlashWithProgress());
@@ -82,8 +78,6 @@ TEST_F(FlashEraseFormTest, AnEraseFromTheWindowErasesTheSoftwareRecorder)
     EXPECT_EQ(recorder.ErasedSectors().size(), 15u) << "15 sectors before firmware 14";
     EXPECT_EQ(recorder.MemoryUsed(), 0u);
     CloseRecorderPort();
-    server.Stop();
-    served.get();
 }
 
 TEST_F(FlashEraseFormTest, SleepWindowOverwritesItsLinesByIndex)
