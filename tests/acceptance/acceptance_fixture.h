@@ -29,6 +29,7 @@
 #include "shell/shell_state.h"
 #include "shell/shell_test_support.h"
 #include "shell/start_application.h"
+#include "support/run_until.h"
 #include "support/served_recorder.h"
 
 #include <QAction>
@@ -271,22 +272,10 @@ protected:
         userTimer.start();
     }
 
-    // Lets the program run (timers, workers' replies) until done answers
-    // true or the given real time has passed; false then. The default is a
-    // deadline only a hang reaches.
+    // The shared wait, under the name the acceptance tests know it by.
     static bool RunUntil(const std::function<bool()> &done, int maxMs = 60000)
     {
-        QElapsedTimer elapsed;
-        elapsed.start();
-        while (!done()) {
-            if (elapsed.elapsed() > maxMs)
-                return false;
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-            // Outside any event loop a deleteLater waits for this.
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-            QThread::msleep(2);
-        }
-        return true;
+        return testing::RunUntil(done, maxMs);
     }
 
     // The shown top-level window of that object name, or null.

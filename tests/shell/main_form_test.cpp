@@ -23,6 +23,7 @@
 #include "shell/text_viewer/view_commands.h"
 #include "settings_dialogs/dialog_answer.h"
 #include "shell_test_support.h"
+#include "support/run_until.h"
 
 #include <gtest/gtest.h>
 
@@ -354,7 +355,8 @@ TEST_F(MainFormTest, StatusPostsFromAWorkerArriveInTheirPanels)
         TF10GuiUpdate::SetStatusText("Battery Remaining: 80%", 4);
     });
     worker.join();
-    QCoreApplication::processEvents();
+    // The posts are queued calls: wait until the last one has arrived.
+    EXPECT_TRUE(pelagon::testing::RunUntil([&] { return mainForm.PanelText(4) == "Battery Remaining: 80%"; }));
 
     EXPECT_EQ(mainForm.PanelText(0), "Connecting to recorder");
     EXPECT_EQ(mainForm.PanelText(1), "Meas.seq.no: 3");

@@ -9,6 +9,7 @@
 #include "recorder-sim/recorder_sim.h"
 #include "support/recorder_setup.h"
 #include "support/recording_services.h"
+#include "support/run_until.h"
 #include "support/served_recorder.h"
 #include "telemetry/acoustic/mes_retrieval.h"
 #include "telemetry/acoustic/rx_controler.h"
@@ -164,7 +165,8 @@ TEST_F(SimAcousticTest, ReceiverStreamWithDropsAndTheMatWrap)
         changed.wait(guard, [&] { return packages.size() >= 6; });
     }
     controler.Stop();
-    EXPECT_FALSE(recorder.Acoustic().Streaming());
+    // The stop byte is on its way; the recorder ends the stream when it reads it.
+    EXPECT_TRUE(testing::RunUntil([&] { return !recorder.Acoustic().Streaming(); }));
     std::lock_guard guard(lock);
     // 0x3FFE, 0x3FFF, 0, (1 dropped), 2, 3, 4, (5 dropped) ...
     const TStatistics::TCounts counts = packages[5].Counts;
