@@ -153,7 +153,9 @@ TEST_F(TransceiverStartTest, ThePopUpRecorderStartsWithItsTransceiverProgramOrLo
             WriteArticFile(QStringLiteral("ArticLoader.bin"),
                            QByteArray(reinterpret_cast<const char *>(loader.data()), qsizetype(loader.size())));
         sim::TRecorderSim recorder(PTQuorvanNr, 1234);
-        testing::ServedRecorder served(recorder);
+        // Only a hang pauses the program so long that the recorder drops an exchange:
+        // the upload ends on the virtual clock's silences, not on real time.
+        testing::ServedRecorder served(recorder, testing::NeverAbandonMs);
         clock_->SetListener([&served](int ms) { served.HearSilence(ms); });
         const struct Unheard {
             testing::TToldVirtualClock &Clock;
