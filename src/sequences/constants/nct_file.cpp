@@ -1,9 +1,9 @@
 #include "sequences/constants/nct_file.h"
 
+#include "platform/number_text.h"
+
 #include <QFile>
 
-#include <charconv>
-#include <cmath>
 #include <string>
 
 namespace pelagon {
@@ -24,8 +24,7 @@ long double ToCoefficient(QString text, const QString &fileName, int line, bool 
         s.erase(0, 1);
     // Not locale-dependent, and the full width of the extended registers.
     long double value = 0;
-    const auto [end, error] = std::from_chars(s.data(), s.data() + s.size(), value, std::chars_format::general);
-    if (s.empty() || error != std::errc() || end != s.data() + s.size() || !std::isfinite(value))
+    if (!ReadFiniteNumber(s, value))
         Refuse(fileName, line, QStringLiteral("\"%1\" is not a number").arg(text));
     return value;
 }
