@@ -667,6 +667,7 @@ TEST_F(MainFormTest, LineErrorsDuringAnOnlineRunAreShown)
     OnlineCharts &charts = *owned;
     auto before = SetChartServices(std::move(owned));
     Start();
+    Link().ComPortNumber = QString::fromLatin1(FakePortPath);
     port->SetLineErrorCounts(SerialLineErrorCounts{0, 0});
     ASSERT_TRUE(OpenRecorderPort(Core().CurrentLogger.GetLoggerType()));
     // The driver counts an overrun while the run reads from the recorder.
