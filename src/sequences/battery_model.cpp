@@ -468,12 +468,11 @@ void TBatteryModel::Round(const TIntervalSummary &row, long double s, long doubl
     case HeartRate:
         PulsedPrimary(s, stepDays);
         if (SecondaryDue(row)) {
-            // The estimate counts no heartbeat measurements, blinks before
-            // it saves the buffer and sends only from a radio recorder; the
-            // report blinks last and sends on the radio flag or from the
-            // radio type.
-            if (!estimate_)
-                ++SecondaryCount;
+            // Both count the heartbeat measurement. The estimate blinks
+            // before it saves the buffer and sends only from a radio
+            // recorder; the report blinks last and sends on the radio flag or
+            // from the radio type.
+            ++SecondaryCount;
             Secondary = 0;
             En += e[1] + e[7] + e[4];
             if (estimate_ && row.Dbl)

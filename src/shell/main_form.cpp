@@ -943,11 +943,14 @@ void TMainForm::StartOnline(TOnlineCommand command)
     if (shell.OnlineRunning)
         return;
     shell.OnlineRunning = true;
+    // Line errors of the run are reported until it ends.
+    Link().ComErrorReporting = true;
     QMenu *recorder = Menu(QStringLiteral("Recorder1"));
     if (recorder)
         recorder->setEnabled(false);
     ChartServices().StartOnlineMeasurement(command, [recorder = QPointer<QMenu>(recorder)] {
         Shell().OnlineRunning = false;
+        Link().ComErrorReporting = false;
         if (recorder)
             recorder->setEnabled(true);
     });

@@ -578,6 +578,38 @@ TEST_F(BatteryEstimate, HeartRateRecordersSaveTheirBufferAndFilterTheirEnergy)
     EXPECT_NEAR(double(r.EnergyUsed), double(100 * (c.E[1] * 6.4L + c.E[4] + c.E[7]) + c.E[0] + heart), 1e-9);
 }
 
+// The heart-rate measurements are the second count of the reports: every
+// measurement, or every N-th for a row with one primary kind.
+TEST_F(BatteryEstimate, HeartRateRecordersCountTheirHeartbeatMeasurements)
+{
+    const struct {
+        TLoggerType Type;
+        std::uint8_t Primary;
+        std::uint8_t Every;
+        std::int32_t Heartbeats;
+    } cases[] = {
+        {TesselHeartNr, 0, 0, 10},
+        {TesselHeartRFnr, 1, 3, 3},
+        {TesselSarvoHRTnr, 2, 4, 2},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(TypeNumber(c.Type));
+        UseRecorder(c.Type, 15);
+        TIntervalSummary row = Interval(0, 1, 0, 1000);
+        row.Primary = c.Primary;
+        row.SecondaryCount = c.Every;
+        OneRow(row);
+        // Ten temperature measurements of 3 bytes.
+        EstimateSetup(c.Type, 131070, 30);
+        RunBatteryCalculation(1, Initiation);
+        const TMBC_RES &r = Core().BatteryCalcResult;
+        EXPECT_EQ(r.MeasurementsTaken, 10);
+        EXPECT_EQ(r.PrimaryCount, 10);
+        EXPECT_EQ(r.SecondaryCount, c.Heartbeats);
+        EXPECT_EQ(r.SecondLabel, "Heartbeat  ");
+    }
+}
+
 TEST_F(BatteryEstimate, SonicRecordingsUntilTheMemoryIsFull)
 {
     UseRecorder(TesselSonicNr, 5);

@@ -663,6 +663,40 @@ TEST_F(MainFormTest, OnlineCommandsHoldTheLinkAndTheRecorderMenuUntilTheRunEnds)
     SetChartServices(std::move(before));
 }
 
+TEST_F(MainFormTest, LineErrorsDuringAnOnlineRunAreShown)
+{
+    auto owned = std::make_unique<OnlineCharts>();
+    OnlineCharts &charts = *owned;
+    auto before = SetChartServices(std::move(owned));
+    Start();
+    Link().ComPortNumber = QString::fromLatin1(FakePortPath);
+    port->SetLineErrorCounts(SerialLineErrorCounts{0, 0});
+    ASSERT_TRUE(OpenRecorderPort(Core().CurrentLogger.GetLoggerType()));
+    // The driver counts an overrun while the run reads from the recorder.
+    const auto readWithAnOverrun = [this] {
+        const SerialLineErrorCounts counts = *port->LineErrorCounts();
+        port->SetLineErrorCounts(SerialLineErrorCounts{counts.Overrun + 1, counts.BufferOverrun});
+        port->QueueInbound({0x55});
+        std::uint8_t byte = 0;
+        ComForm().ReadBytes(std::span(&byte, 1));
+    };
+    boxes.clear();
+    form->MenuAction(QStringLiteral("Command11"))->trigger();
+    ASSERT_EQ(charts.commands.size(), 1u);
+    readWithAnOverrun();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].Text, QStringLiteral("An overrun has occured"));
+    EXPECT_EQ(boxes[0].Caption, QStringLiteral("Communication device error"));
+
+    charts.end();
+    boxes.clear();
+    readWithAnOverrun();
+    EXPECT_TRUE(boxes.empty()) << "reported only while the run holds the link";
+    CloseRecorderPort();
+    form.reset();
+    SetChartServices(std::move(before));
+}
+
 } // namespace
 
 namespace {

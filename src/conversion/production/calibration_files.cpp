@@ -3,12 +3,14 @@
 #include "core/util/base_name.h"
 #include "core/util/kelvara_utils.h"
 #include "platform/extended_codec.h"
+#include "platform/number_text.h"
 
 #include <QFile>
 
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <string_view>
 
 namespace pelagon {
 namespace {
@@ -57,8 +59,7 @@ public:
     {
         const auto [first, last] = Token();
         long double value = 0;
-        const auto [ptr, ec] = std::from_chars(first, last, value);
-        if (first == last || ec != std::errc() || ptr != last || !std::isfinite(value))
+        if (!ReadFiniteNumber(std::string_view(first, static_cast<std::size_t>(last - first)), value))
             return std::nullopt;
         return value;
     }

@@ -10,11 +10,11 @@
 #include "core/util/kelvara_utils.h"
 #include "platform/file_writer.h"
 #include "platform/format_float.h"
+#include "platform/number_text.h"
 
 #include <QFile>
 #include <QFileInfo>
 
-#include <charconv>
 #include <cmath>
 #include <optional>
 #include <string>
@@ -75,8 +75,7 @@ std::optional<long double> FieldNumber(const QByteArray &field, char decimalSepa
         if (c == decimalSeparator)
             c = '.';
     long double value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc() || end != text.data() + text.size() || text.empty() || !std::isfinite(value))
+    if (!ReadFiniteNumber(text, value))
         return std::nullopt;
     return value;
 }

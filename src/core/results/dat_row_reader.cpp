@@ -1,10 +1,13 @@
 #include "core/results/dat_row_reader.h"
 
+#include "platform/number_text.h"
+
 #include <cctype>
 #include <charconv>
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <type_traits>
 
 namespace pelagon {
 
@@ -40,10 +43,14 @@ bool ReadPointNumber(std::string_view text, T &value)
 {
     if (!text.empty() && text.front() == '+')
         text.remove_prefix(1);
-    if (text.empty())
-        return false;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    return error == std::errc() && end == text.data() + text.size() && std::isfinite(value);
+    if constexpr (std::is_floating_point_v<T>) {
+        return ReadFiniteNumber(text, value);
+    } else {
+        if (text.empty())
+            return false;
+        const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+        return error == std::errc() && end == text.data() + text.size();
+    }
 }
 
 template <typename T>

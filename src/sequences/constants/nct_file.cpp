@@ -1,9 +1,9 @@
 #include "sequences/constants/nct_file.h"
 
+#include "platform/number_text.h"
+
 #include <QFile>
 
-#include <charconv>
-#include <cmath>
 #include <string>
 
 namespace pelagon {
@@ -24,8 +24,7 @@ long double ToCoefficient(QString text, const QString &fileName, int line, bool 
         s.erase(0, 1);
     // Not locale-dependent, and the full width of the extended registers.
     long double value = 0;
-    const auto [end, error] = std::from_chars(s.data(), s.data() + s.size(), value, std::chars_format::general);
-    if (s.empty() || error != std::errc() || end != s.data() + s.size() || !std::isfinite(value))
+    if (!ReadFiniteNumber(s, value))
         Refuse(fileName, line, QStringLiteral("\"%1\" is not a number").arg(text));
     return value;
 }
@@ -48,18 +47,21 @@ TNctConstants ParseNctFile(const QByteArray &bytes, const QString &fileName, boo
     const QList<QByteArray> raw = bytes.split('\n');
     // A final line end does not start a line.
     const qsizetype present = !bytes.isEmpty() && bytes.endsWith('\n') ? raw.size() - 1 : (bytes.isEmpty() ? 0 : raw.size());
-    // A short file is refused rather than read with zeros: constants of 0
-    // written into a recorder spoil its measurements without a trace.
-    const auto line = [&](int n) {
-        if (n > present)
+    // A file that ends before its two integers gives them as 0. A missing
+    // coefficient is refused instead: a coefficient of 0 written into a
+    // recorder spoils its measurements without a trace.
+    const auto line = [&](int n, bool required) {
+        if (n <= present)
+            return QString::fromLatin1(raw[n - 1]).trimmed();
+        if (required)
             Refuse(fileName, n, QStringLiteral("the line is missing"));
-        return QString::fromLatin1(raw[n - 1]).trimmed();
+        return QStringLiteral("0");
     };
     TNctConstants constants;
     for (int n = 1; n <= 6; ++n)
-        constants.Coefficients[std::size_t(n - 1)] = ToCoefficient(line(n), fileName, n, decimalComma);
-    constants.A = ToWord(line(7), fileName, 7);
-    constants.B = ToWord(line(8), fileName, 8);
+        constants.Coefficients[std::size_t(n - 1)] = ToCoefficient(line(n, true), fileName, n, decimalComma);
+    constants.A = ToWord(line(7, false), fileName, 7);
+    constants.B = ToWord(line(8, false), fileName, 8);
     return constants;
 }
 

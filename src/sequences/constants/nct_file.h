@@ -11,8 +11,9 @@
 namespace pelagon {
 
 // A calibration-constants file (.NCT): six coefficients and two integers, one
-// a line. A missing line, or one that is not a finite number (the integers:
-// not 0..65535), is refused, naming the file and line.
+// a line. An integer whose line is missing (the file ends before it) is 0; a
+// missing coefficient line, or a line that is not a finite number (the
+// integers: not 0..65535), is refused, naming the file and line.
 struct TNctConstants {
     std::array<long double, 6> Coefficients{};
     std::uint16_t A = 0;

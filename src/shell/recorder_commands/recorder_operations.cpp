@@ -701,20 +701,22 @@ bool OnlineWindowBuilt(const TOnlineWindowChoice &)
 bool RunOnlineMeasurementWindow(IRecorderOperationsHost &host)
 {
     const TLoggerType type = Core().CurrentLogger.GetLoggerType();
-    Shell().OnlineRunning = true;
-    const TOnlineWindowResult result = ChartServices().StartOnlineWindow(type);
-    if (result.Started) {
-        if (result.Succeeded) {
-            if (!result.OnlineFile.isEmpty())
-                host.ViewDataFile(result.OnlineFile, type == VostrelCTDnr && Core().ViewOnlineAsBin ? 51 : 50);
-        } else {
-            CloseRecorderPort();
-            host.SetPowerPanel(QString());
-            ComForm().ShowCommError(QString());
-            TLogger::LinkClosed();
+    TOnlineWindowResult result;
+    {
+        const THoldLink hold;
+        result = ChartServices().StartOnlineWindow(type);
+        if (result.Started) {
+            if (result.Succeeded) {
+                if (!result.OnlineFile.isEmpty())
+                    host.ViewDataFile(result.OnlineFile, type == VostrelCTDnr && Core().ViewOnlineAsBin ? 51 : 50);
+            } else {
+                CloseRecorderPort();
+                host.SetPowerPanel(QString());
+                ComForm().ShowCommError(QString());
+                TLogger::LinkClosed();
+            }
         }
     }
-    Shell().OnlineRunning = false;
     if (result.Started)
         MainWindow().SaveRecorderSettings();
     return result.Started;

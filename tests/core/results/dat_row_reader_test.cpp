@@ -259,6 +259,40 @@ TEST(DatRowReader, ReadsOtherFormatsAndTellsWhatItCannotRead)
     EXPECT_EQ(table.RowCount(), 5);
 }
 
+// The day of the row before is taken again only for the same date text, not
+// for one that merely starts with it.
+TEST(DatRowReader, ADateThatOnlyStartsLikeTheOneBeforeIsReadAfresh)
+{
+    const double clock = DatClock(10, 5, 7, 0);
+    const struct {
+        bool Joined;
+        const char *Rows[3];
+        double Days[3];
+    } cases[] = {
+        {true,
+         {"1\t2015.1.2 10:05:07\t1", "2\t2015.1.27 10:05:07\t2", "3\t2015.1.2 10:05:07\t3"},
+         {DatDay(2015, 1, 2), DatDay(2015, 1, 27), DatDay(2015, 1, 2)}},
+        {false,
+         {"1\t2015.1.2\t10:05:07\t1", "2\t2015.1.27\t10:05:07\t2", "3\t2015.1.2\t10:05:07\t3"},
+         {DatDay(2015, 1, 2), DatDay(2015, 1, 27), DatDay(2015, 1, 2)}},
+        {true,
+         {"1\t2015.12.1 10:05:07\t1", "2\t2015.12.10 10:05:07\t2", "3\t2015.12.1 10:05:07\t3"},
+         {DatDay(2015, 12, 1), DatDay(2015, 12, 10), DatDay(2015, 12, 1)}},
+    };
+    for (const auto &c : cases) {
+        for (const bool tolerant : {false, true}) {
+            TDatRowReader reader(DatReaderFields(TDateOrder::YearMonthDay, tolerant), c.Joined);
+            TData table;
+            table.SetColumnCount(1);
+            for (int row = 0; row < 3; ++row) {
+                ASSERT_EQ(reader.Read(c.Rows[row], table), TDatRowReader::TResult::Row) << c.Rows[row];
+                EXPECT_EQ(table.GetTimes()[static_cast<std::size_t>(row)].value, c.Days[row] + clock)
+                    << c.Rows[row] << " tolerant " << tolerant;
+            }
+        }
+    }
+}
+
 // Rows of the common form are read straight from the text; every value and
 // time must come out bit for bit as the field readers give them.
 TEST(DatRowReader, ReadsCommonRowsAsTheFieldReadersDo)

@@ -18,6 +18,7 @@
 #include <cmath>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace pelagon {
@@ -655,7 +656,8 @@ TEST_F(DataTable, SaveToFileFailureRaisesNamingTheFile)
 
 // A table that takes its rows straight into its file writes the bytes a
 // table that kept them writes, whether its header's room was sized right
-// (the header written in place) or not (the rows moved behind it).
+// (the header written in place) or not (the rows moved behind it), and
+// whether its rows came as full rows or not.
 TEST_F(DataTable, StreamedRowsWriteWhatKeptRowsWrite)
 {
     QTemporaryDir dir;
@@ -666,18 +668,28 @@ TEST_F(DataTable, StreamedRowsWriteWhatKeptRowsWrite)
         table.AddHeaderLine(QStringLiteral("##\tSeries\t1\tPress\tclBlue\t1\tP\t3"));
         table.ParseHeaderLines(table);
     };
-    const auto rows = [](TData &table, int count) {
-        for (int i = 0; i < count; ++i)
-            table.AddRow(static_cast<std::uint32_t>(i + 1), TDateTime(42031.25 + i / 86400.0),
-                         {i % 7 == 3 ? TDataValue() : TDataValue(i * 0.125 - 40), -0.0004 * i});
+    // full: rows with every value are added as full rows.
+    const auto rows = [](TData &table, int count, bool full) {
+        for (int i = 0; i < count; ++i) {
+            const auto record = static_cast<std::uint32_t>(i + 1);
+            const TDateTime time(42031.25 + i / 86400.0);
+            if (i % 7 == 3) {
+                table.AddRow(record, time, {TDataValue(), -0.0004 * i});
+            } else if (full) {
+                const double values[] = {i * 0.125 - 40, -0.0004 * i};
+                table.AddFullRow(record, time, values);
+            } else {
+                table.AddRow(record, time, {i * 0.125 - 40, -0.0004 * i});
+            }
+        }
     };
     const TFormatSettings settings = DataFormat();
     const TDateTime created = At(30);
     for (const int count : {0, 1, 99, 100, 5000}) {
-        for (const int expected : {100, 1}) {
+        for (const auto &[expected, full] : {std::pair{100, false}, std::pair{1, false}, std::pair{100, true}}) {
             TData kept;
             fill(kept);
-            rows(kept, count);
+            rows(kept, count, false);
             kept.SetOutputFileName(dir.filePath(QStringLiteral("kept.BPD")));
             kept.SaveToFile(QStringLiteral("\t"), settings, created);
 
@@ -687,13 +699,13 @@ TEST_F(DataTable, StreamedRowsWriteWhatKeptRowsWrite)
             ASSERT_TRUE(file.open(dir.filePath(QStringLiteral("streamed.BPD"))));
             TRowTimeText times(settings);
             streamed.StreamTo(file, QStringLiteral("\t"), settings, times, expected);
-            rows(streamed, count);
+            rows(streamed, count, full);
             EXPECT_EQ(streamed.RowCount(), 0) << "a streamed table keeps no rows";
             EXPECT_EQ(streamed.StreamedRowCount(), count);
             ASSERT_TRUE(streamed.FinishStream(created));
             ASSERT_TRUE(file.commit()) << file.errorText().toStdString();
             EXPECT_EQ(ReadAll(dir.filePath(QStringLiteral("streamed.BPD"))), ReadAll(kept.OutputFileName()))
-                << count << " rows, room for " << expected;
+                << count << " rows, room for " << expected << (full ? ", full rows" : "");
         }
     }
 }

@@ -23,6 +23,24 @@ TEST(NctFile, ReadsLinesAndRefusesBadOnes)
     EXPECT_EQ(full.B, 0x0123);
     EXPECT_EQ(ParseNctFile("1,5\n2\n3\n4\n5\n6\n7\n8", "A.NCT", true).Coefficients[0], 1.5L);
 
+    // A file that ends before an integer's line gives that integer as 0.
+    const struct {
+        const char *Text;
+        std::uint16_t A;
+        std::uint16_t B;
+    } short_[] = {
+        {"1\n2\n3\n4\n5\n6\n", 0, 0},
+        {"1\n2\n3\n4\n5\n6", 0, 0},
+        {"1\n2\n3\n4\n5\n6\r\n2748\r\n", 2748, 0},
+        {"1\n2\n3\n4\n5\n6\n2748", 2748, 0},
+    };
+    for (const auto &c : short_) {
+        const TNctConstants read = ParseNctFile(c.Text, "A.NCT");
+        EXPECT_EQ(read.Coefficients[5], 6.0L) << c.Text;
+        EXPECT_EQ(read.A, c.A) << c.Text;
+        EXPECT_EQ(read.B, c.B) << c.Text;
+    }
+
     const struct {
         const char *Text;
         const char *Message;
@@ -33,10 +51,11 @@ TEST(NctFile, ReadsLinesAndRefusesBadOnes)
         {"1\n2\n3\n4\n5\n6\n65536\n", "A.NCT, line 7: \"65536\" is not a whole number from 0 to 65535"},
         {"1\n2\n3\n4\n5\n6\n7\n-1\n", "A.NCT, line 8: \"-1\" is not a whole number from 0 to 65535"},
         {"1,5\n", "A.NCT, line 1: \"1,5\" is not a number"},
-        // A missing line is no 0.
+        // A missing coefficient is no 0; an empty line is there and no number.
         {"", "A.NCT, line 1: the line is missing"},
-        {"1\n2\n3\n4\n5\n6", "A.NCT, line 7: the line is missing"},
-        {"1\n2\n3\n4\n5\n6\n7\n", "A.NCT, line 8: the line is missing"},
+        {"1\n2\n3\n4\n5", "A.NCT, line 6: the line is missing"},
+        {"1\n2\n3\n4\n5\n", "A.NCT, line 6: the line is missing"},
+        {"1\n2\n3\n4\n5\n6\n7\n\n", "A.NCT, line 8: \"\" is not a whole number from 0 to 65535"},
     };
     for (const auto &c : bad) {
         try {
@@ -138,11 +157,25 @@ TEST_F(ConstantsWizard, NoNctOrABadOneWritesNothing)
     EXPECT_TRUE(boxes.Texts().back().contains(", line 3: "));
     EXPECT_FALSE(QFile::exists(Path(".RBN")));
 
-    // Six lines: the two integers are missing, not 0.
-    WriteNct("1\n2\n3\n4\n5\n6\n");
+    // Five lines: a coefficient is missing; the box names the file and line.
+    WriteNct("1\n2\n3\n4\n5\n");
     EXPECT_EQ(MakeConstantsBackupStep(dir_.path()), 0);
-    EXPECT_TRUE(boxes.Texts().back().endsWith(".NCT, line 7: the line is missing")) << boxes.Texts().back().toStdString();
+    EXPECT_EQ(boxes.Texts().back(), Path(".NCT") + ", line 6: the line is missing");
     EXPECT_FALSE(QFile::exists(Path(".RBN")));
+}
+
+TEST_F(ConstantsWizard, SixLinesGiveBothIntegersAsZero)
+{
+    WriteNct("1\n2\n3\n4\n5\n6\n");
+    BoxRecorder boxes;
+    EXPECT_EQ(MakeConstantsBackupStep(dir_.path(), EncodeDate(2026, 12, 13)), 1);
+    QFile rbn(Path(".RBN"));
+    ASSERT_TRUE(rbn.open(QIODevice::ReadOnly));
+    const QByteArray bytes = rbn.readAll();
+    ASSERT_EQ(bytes.size(), 209);
+    for (const int reg : {85, 86, 87})
+        EXPECT_EQ(std::uint8_t(bytes[reg - 1]), 0) << "register " << reg;
+    EXPECT_EQ(boxes.Boxes().back().Caption, "RID + NCT -> RBN");
 }
 
 TEST_F(ConstantsWizard, StepsInOrder)

@@ -867,6 +867,49 @@ TEST_F(RecorderOperations, OnlineWindowShowsTheFileItReportsOrClosesTheLinkOnFai
     Link().LinkErrorCode = 0;
 }
 
+// Charts whose online window runs the given exchange with the recorder.
+class ExchangingCharts : public IChartServices {
+public:
+    explicit ExchangingCharts(std::function<void()> exchange) : exchange_(std::move(exchange)) {}
+    IDataChartWindow *CreateDataChart(std::unique_ptr<TData>, bool) override { return nullptr; }
+    TOnlineWindowResult StartOnlineWindow(TLoggerType) override
+    {
+        exchange_();
+        return {true, true, QString()};
+    }
+
+private:
+    std::function<void()> exchange_;
+};
+
+TEST_F(RecorderOperations, LineErrorsDuringTheOnlineWindowAreShown)
+{
+    Core().RecorderOnLine = true;
+    port->SetLineErrorCounts(SerialLineErrorCounts{0, 0});
+    ASSERT_TRUE(OpenRecorderPort(TesselZervaNr));
+    // The driver counts an overrun while the window reads from the recorder.
+    const auto readWithAnOverrun = [this] {
+        const SerialLineErrorCounts before = *port->LineErrorCounts();
+        port->SetLineErrorCounts(SerialLineErrorCounts{before.Overrun + 1, before.BufferOverrun});
+        port->QueueInbound({0x55});
+        std::uint8_t byte = 0;
+        ComForm().ReadBytes(std::span(&byte, 1));
+    };
+    auto before = SetChartServices(std::make_unique<ExchangingCharts>(readWithAnOverrun));
+
+    EXPECT_TRUE(RunOnlineMeasurementWindow(host));
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].Text, QStringLiteral("An overrun has occured"));
+    EXPECT_EQ(boxes[0].Caption, QStringLiteral("Communication device error"));
+    EXPECT_FALSE(Link().ComErrorReporting) << "reported only while the window runs";
+    boxes.clear();
+    readWithAnOverrun();
+    EXPECT_TRUE(boxes.empty());
+
+    SetChartServices(std::move(before));
+    CloseRecorderPort();
+}
+
 TEST_F(RecorderOperations, OnlineWindowAndControllerPerType)
 {
     struct Case {
