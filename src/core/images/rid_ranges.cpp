@@ -1,6 +1,7 @@
 #include "core/images/rid_ranges.h"
 
 #include "core/calibration/calibration_sets.h"
+#include "core/calibration/pressure_units.h"
 #include "core/images/image_errors.h"
 #include "core/model/model_table.h"
 #include "core/model/type_tables.h"

@@ -84,9 +84,6 @@ TRidDecoding &RidDecoding();
 // Back to the state of a fresh start (tests).
 void ResetRidDecoding();
 
-// Metres of water per bar.
-inline constexpr long double MetresPerBar = 10.197162129779283L;
-
 QString ByteToHex2(std::uint8_t b);
 void DecodeRidDates();
 

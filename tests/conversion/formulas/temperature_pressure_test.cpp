@@ -104,7 +104,7 @@ TEST_F(FormulaTest, PressureUnits)
         {"bar", 0, true, 10},
         {"m, fresh water", 1, false, metres},
         {"m, seawater", 1, true, metres / 1.026L},
-        {"fathom, seawater", 2, true, metres / 1.026L / static_cast<long double>(1.8288f)},
+        {"fathom, seawater", 2, true, metres / 1.026L / 1.8287999879299202L},
         {"psi", 3, true, 10 * 14.5037744L},
     };
     for (const Case &c : cases) {
