@@ -1,6 +1,7 @@
 #include "conversion/formulas/util_conv.h"
 
 #include "conversion_fixture.h"
+#include "core/images/rid_ranges.h"
 
 #include <cmath>
 
@@ -242,7 +243,8 @@ TEST_F(FormulaTest, CorrectionTemperatureFromFreezeDefinitionOrLimit)
     EXPECT_EQ(TUtilConv::CorrectionTemperature(true, 11, 30), 30);
     EXPECT_EQ(TUtilConv::CorrectionTemperature(false, 7, 30), 30);
     Core().LimitTempCorrOTCR = true;
-    Core().CorrectionTemperature.UpperLimit = 25;
+    // The upper end of the temperature's calibration range.
+    RidDecoding().Temperature.EngAtLow = 25;
     EXPECT_EQ(TUtilConv::CorrectionTemperature(false, 7, 30), 25);
 }
 
