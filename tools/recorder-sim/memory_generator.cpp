@@ -180,6 +180,12 @@ struct TCalibration {
     TSimPolynomial Compensation; // c1..c5 used; c0 the reference count
     long double ReferenceTemperature = 0;
     std::optional<TSimPolynomial> Freeze; // c0..c2: the freeze variant's straightening of the count
+    // The program compensates a pressure for the water's temperature only
+    // within the temperature's calibration range: beyond it, at the range's
+    // nearer end. The ends are the degrees the range's counts convert to,
+    // rounded to whole degrees; without a range in the image, -5 and 100.
+    long double CorrectionLow = -5;
+    long double CorrectionHigh = 100;
 };
 
 std::optional<TSimPolynomial> ReadSet(const RegisterImage &rid, int start)
@@ -190,6 +196,33 @@ std::optional<TSimPolynomial> ReadSet(const RegisterImage &rid, int start)
     if (polynomial.IsZero())
         return std::nullopt;
     return polynomial;
+}
+
+// The raw ends of the temperature's calibration range as the image keeps
+// them, when they make a range: above 0, low below high, and high below
+// 4096 for packed counts, below 65535 for words.
+std::optional<std::pair<int, int>> TemperatureRangeCounts(const TSimType &type, const RegisterImage &rid)
+{
+    const std::optional<TSimRangePlace> place = TemperatureRangePlace(type);
+    if (!place || static_cast<std::size_t>(place->Register + 4) > rid.size())
+        return std::nullopt;
+    const auto at = [&rid, place](int k) { return static_cast<int>(rid[static_cast<RegisterImage::Register>(place->Register + k)]); };
+    int low = 0;
+    int high = 0;
+    if (place->Words) {
+        low = at(0) | at(1) << 8;
+        high = at(2) | at(3) << 8;
+        if (high >= 65535)
+            return std::nullopt;
+    } else {
+        high = at(0) | (at(1) & 0x0F) << 8;
+        low = at(2) | (at(1) >> 4) << 8;
+        if (high >= 4096)
+            return std::nullopt;
+    }
+    if (low <= 0 || low >= high)
+        return std::nullopt;
+    return std::pair{low, high};
 }
 
 TCalibration ReadCalibration(const TSimType &type, const RegisterImage &rid)
@@ -217,6 +250,12 @@ TCalibration ReadCalibration(const TSimType &type, const RegisterImage &rid)
         // taken as 0 °C when it makes no sense for water.
         const long double reference = calibration.Temperature(calibration.Compensation.C[0]);
         calibration.ReferenceTemperature = reference < 0 || reference > 50 ? 0 : reference;
+    }
+    if (const auto counts = TemperatureRangeCounts(type, rid)) {
+        const long double atLow = RoundHalfEven(calibration.Temperature(counts->first));
+        const long double atHigh = RoundHalfEven(calibration.Temperature(counts->second));
+        calibration.CorrectionLow = std::min(atLow, atHigh);
+        calibration.CorrectionHigh = std::max(atLow, atHigh);
     }
     return calibration;
 }
@@ -294,7 +333,14 @@ public:
         else
             count = WholeCount(Inverse(*calibration_.Pressure, value) - shift, maxCount_);
         m.PressureCount = count;
-        const long double compensated = std::clamp(count + shift, 0.0L, 65535.0L);
+        // The count was made at the water's temperature; the program takes
+        // it back at that temperature held within the calibration range.
+        const long double corrected =
+            m.Temperature ? std::clamp(*m.Temperature, calibration_.CorrectionLow, calibration_.CorrectionHigh)
+                          : temperature;
+        const long double back = CompensationAt(calibration_.Compensation, calibration_.ReferenceTemperature) -
+                                 CompensationAt(calibration_.Compensation, corrected);
+        const long double compensated = std::clamp(count + back, 0.0L, 65535.0L);
         const long double tested = RoundHalfEven(compensated);
         const bool outside = tested < SimRawLow || tested > SimRawHigh;
         m.Pressure = (*calibration_.Pressure)(outside ? tested : compensated);

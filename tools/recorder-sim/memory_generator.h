@@ -163,7 +163,8 @@ TSimProfile RealisticProfile(int measurements);
 // the whole counts the recorder stored (what the chosen values became), by
 // the recorder's own polynomials; a channel the type does not record, or
 // whose calibration its image lacks, has none. A pressure count is
-// compensated for the measured temperature first, and where that
+// compensated for the measured temperature first, held within the
+// temperature's calibration range as the program holds it, and where that
 // compensated count lies outside the calibration range (200..3900) the
 // value is that of the whole count it rounds to.
 struct TSimExpected {

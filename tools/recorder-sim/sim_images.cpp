@@ -537,6 +537,25 @@ std::vector<TSimRegisterValue> InformationRegisters(const TSimRecorderFacts &fac
     return values;
 }
 
+// The same choice of range rows as InformationRegisters makes.
+std::optional<TSimRangePlace> TemperatureRangePlace(const TSimType &type)
+{
+    if (IsClassic(type)) {
+        if (type.Number == 0)
+            return std::nullopt;
+        return TSimRangePlace{ClassicRangeRows[0].Number, false};
+    }
+    if (IsVostrelCtd(type))
+        return TSimRangePlace{WordRangeRows[4].Number, true};
+    if (type.Number == 6 || type.Number == 10)
+        return TSimRangePlace{CtdRangeRows[4].Number, false};
+    if (type.Line == TSimLine::Quorvan)
+        return TSimRangePlace{QuorvanRangeRows[0].Number, true};
+    if (IsTarnel(type))
+        return TSimRangePlace{TarnelRangeRows[3].Number, false};
+    return TSimRangePlace{TemperatureRangeRows[0].Number, false};
+}
+
 std::vector<TSimRegisterValue> RamRegisters(const TSimRecorderFacts &facts)
 {
     const TSimType &type = TypeOf(facts);

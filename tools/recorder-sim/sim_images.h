@@ -4,6 +4,7 @@
 #include "recorder-sim/sim_types.h"
 
 #include <cstdint>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -40,6 +41,16 @@ struct TSimCalibrationRegisters {
     int InnerTemperature = 0;
 };
 TSimCalibrationRegisters CalibrationRegisters(const TSimType &type);
+
+// Where the information image keeps the temperature's calibration range
+// (the counts SimRawLow..SimRawHigh): three registers of two packed
+// twelve-bit counts, the high end's low byte first, or two sixteen-bit
+// words, low end first, low byte first. None on the orvi.
+struct TSimRangePlace {
+    int Register = 0;
+    bool Words = false;
+};
+std::optional<TSimRangePlace> TemperatureRangePlace(const TSimType &type);
 
 // The registers the recorder fills in, as its images hold them: register
 // number, the name the recorder's documentation gives it, its value. Every

@@ -1,5 +1,6 @@
 #include "charts/online/online_frame_logic.h"
 
+#include "charts/online/online_window_values.h"
 #include "conversion/formulas/util_conv.h"
 #include "conversion/state/conversion_state.h"
 #include "core/calibration/calibration_sets.h"
@@ -20,9 +21,6 @@ namespace pelagon {
 
 namespace {
 
-constexpr long double MetresPerBar = 10.197162129779283L;
-constexpr long double DensityFactor = 1.026L;
-constexpr long double FathomDivisor = 1.8287999879299202L;
 constexpr int SetUpTries = 3;
 
 QStringList ExtensionsOf(TOnlineFrameKind kind)
@@ -117,24 +115,7 @@ TTarnelValues ConvertTarnelSample(std::uint16_t rawT, std::uint16_t rawP)
     const TCalibrationSets &sets = core.Calibration;
     TTarnelValues v;
     const long double t = CalcPolynomial(sets.Temperature, 5, rawT);
-    const long double tr = CalcPolynomial(sets.Temperature, 5, sets.PressureReference[0]);
-    long double p = TUtilConv::PolyDifference(sets.PressureReference, 5, 0, t, rawP, tr);
-    if (p < 0)
-        p = 0;
-    p = CalcPolynomial(sets.Pressure, 5, p);
-    const int unit = core.PressureUnits.Unit;
-    if (unit == 1 || unit == 2) {
-        p *= MetresPerBar;
-        if (Conversion().Formulas.UseSWD)
-            p *= DensityFactor;
-        if (unit == 2)
-            p /= FathomDivisor;
-    } else if (unit == 3) {
-        p *= PsiPerBar;
-    }
-    if (core.NoNegativePressure && p < 0)
-        p = 0;
-    v.Pressure = p;
+    v.Pressure = OnlinePressure(t, rawP);
     v.Temperature = core.TemperatureUnits.Unit == 1 ? t * 1.8L + 32 : t;
     return v;
 }

@@ -3,6 +3,7 @@
 #include "conversion/formulas/util_conv.h"
 #include "conversion/state/conversion_state.h"
 #include "conversion/values/decimal_value_text.h"
+#include "core/calibration/pressure_units.h"
 #include "core/images/rid_ranges.h"
 #include "core/model/model_table.h"
 #include "core/results/result_header.h"
@@ -17,8 +18,6 @@ namespace pelagon {
 
 namespace {
 
-constexpr long double DensityFactor = 1.026L;
-constexpr long double FathomDivisor = 1.8287999879299202L;
 constexpr long double FootcandlePerLux = 0.09290226681531029L;
 constexpr long double AngleCountSpan = 2500.0L / 4095.0L;
 // Up to this firmware the Vostrel CTD sends its words with the sign bit
@@ -122,9 +121,9 @@ long double OnlinePressure(long double celsius, std::uint16_t rawP)
     if (unit == 1 || unit == 2) {
         p *= MetresPerBar;
         if (Conversion().Formulas.UseSWD)
-            p *= DensityFactor;
+            p *= SeawaterDensity;
         if (unit == 2)
-            p /= FathomDivisor;
+            p /= MetresPerFathom;
     } else if (unit == 3) {
         p *= PsiPerBar;
     }

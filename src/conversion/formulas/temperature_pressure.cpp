@@ -53,7 +53,7 @@ std::uint8_t ToPressureUnit(long double &p, bool gravityFlag, TOOR &oor)
         const bool userGravity = gravityFlag && f.UserGravityOn && f.UserGravity > 0;
         p = p * (userGravity ? 100 / f.UserGravity : 100 / StandardGravity);
         if (f.UseSWD)
-            p = p / 1.026L;
+            p = p / SeawaterDensity;
         result = TestUnitValueDepth(p, oor);
         if (unit == 2)
             p = p / MetresPerFathom;

@@ -2,19 +2,13 @@
 
 #include "conversion/out_of_range/oor_tests.h"
 #include "core/calibration/calibration_sets.h"
+#include "core/calibration/pressure_units.h"
 
 #include <array>
 #include <cstdint>
 #include <vector>
 
 namespace pelagon {
-
-// Psi per bar.
-inline constexpr long double PsiPerBar = 14.5037744L;
-// Standard gravity; depth per bar is 100/g metres.
-inline constexpr long double StandardGravity = 9.80665L;
-// Metres per fathom, as the single-precision value the program has always used.
-inline constexpr long double MetresPerFathom = static_cast<long double>(1.8288f);
 
 struct TTemperatureSample {
     std::uint8_t DvResult = 0; // 0 in range, 1 below, 2 above

@@ -25,7 +25,7 @@ namespace pelagon {
 
 namespace {
 
-constexpr long double MetresPerBarDefault = 100.0L / 9.80665L;
+constexpr long double MetresPerBarDefault = 100.0L / StandardGravity;
 
 // The download as a byte stream with its bank counter and .DAC echo.
 class TGpsStream {
@@ -301,12 +301,12 @@ void TGpsRun::Convert(std::uint16_t t, std::uint16_t p, bool second30)
         pTested = pressure;
         uvP = TestUnitValueDepth(pressure, r_.Pressure);
         if (unit == 2)
-            pressure /= 1.8287999879299202L;
+            pressure /= MetresPerFathom;
     } else {
         pTested = pressure;
         uvP = TestUnitValue(pressure, r_.Pressure.UV, depth.Low / depthFactor, depth.High / depthFactor);
         if (unit == 3)
-            pressure *= 14.5037744L;
+            pressure *= PsiPerBar;
     }
     if (core.NoNegativePressure && pressure < 0)
         pressure = 0;

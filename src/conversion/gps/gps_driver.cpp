@@ -235,6 +235,7 @@ bool ConvertGPSData(bool reconversion, bool temperatureOffset, bool pressureOffs
     CoreState &core = Core();
     ConversionState &conv = Conversion();
     conv.GpsTotals = {};
+    core.CorrectionTemperature.LimitedCount = 0;
     const QString dadName =
         fileName.isEmpty() ? ResultFileName(MainWindow().DataFileName(), QStringLiteral("DAD")) : fileName;
 

@@ -1,6 +1,7 @@
 #include "conversion/out_of_range/oor_tests.h"
 
 #include "conversion/state/conversion_state.h"
+#include "core/calibration/pressure_units.h"
 #include "core/images/rid_ranges.h"
 #include "core/state/core_state.h"
 

@@ -1,6 +1,7 @@
 #include "core/images/rid_ranges.h"
 
 #include "core/calibration/calibration_sets.h"
+#include "core/calibration/pressure_units.h"
 #include "core/images/image_errors.h"
 #include "core/model/model_table.h"
 #include "core/model/type_tables.h"
@@ -248,14 +249,16 @@ void Midpoint(TAxisMidpoint &mid, const TCalibrationRange &range, bool onlyOrder
 
 bool DecodeRidTemperatureRange12()
 {
-    const TRangeRule rule{"Temperature", TemperaturePosition(), Packing::Packed12, Check::Bits12, true, {1, 4094}, 100, -5};
+    const TRangeRule rule{"Temperature", TemperaturePosition(), Packing::Packed12, Check::Bits12, true, {1, 4094},
+                          TemperatureAtRawLowDefault, TemperatureAtRawHighDefault};
     return DecodeRange(RidDecoding().Temperature, rule, RoundedBy(Core().Calibration.Temperature, 5));
 }
 
 bool DecodeRidTemperatureRange16()
 {
     const RegisterImage::Register position = Core().CurrentLogger.Model == VostrelOrviNr ? 84 : TemperaturePosition();
-    const TRangeRule rule{"Temperature", position, Packing::Words16, Check::Range16, false, {1, 65534}, 100, -5};
+    const TRangeRule rule{"Temperature", position, Packing::Words16, Check::Range16, false, {1, 65534},
+                          TemperatureAtRawLowDefault, TemperatureAtRawHighDefault};
     return DecodeRange(RidDecoding().Temperature, rule, RoundedBy(Core().Calibration.Temperature, 5));
 }
 

@@ -61,10 +61,16 @@ struct TAxisMidpoint {
     bool operator==(const TAxisMidpoint &) const = default;
 };
 
+// The temperature's degrees at the ends of its calibration range where
+// neither image gave a range, and before any decoding: the correction
+// temperature is held between them.
+inline constexpr long double TemperatureAtRawLowDefault = 100;
+inline constexpr long double TemperatureAtRawHighDefault = -5;
+
 // What the information-image decoders found, program-wide until the next decoding.
 struct TRidDecoding {
     TRidIdentity Identity;
-    TCalibrationRange Temperature;
+    TCalibrationRange Temperature{.EngAtLow = TemperatureAtRawLowDefault, .EngAtHigh = TemperatureAtRawHighDefault};
     TCalibrationRange InnerTemperature;
     TCalibrationRange Pressure;
     TCalibrationRange Light;
@@ -83,9 +89,6 @@ struct TRidDecoding {
 TRidDecoding &RidDecoding();
 // Back to the state of a fresh start (tests).
 void ResetRidDecoding();
-
-// Metres of water per bar.
-inline constexpr long double MetresPerBar = 10.197162129779283L;
 
 QString ByteToHex2(std::uint8_t b);
 void DecodeRidDates();

@@ -1,7 +1,10 @@
 #include "core/results/conversion_helpers.h"
 
-#include "core/state/core_state.h"
+#include "core/images/rid_ranges.h"
 #include "core/services/message_box.h"
+#include "core/state/core_state.h"
+
+#include <algorithm>
 
 namespace pelagon {
 
@@ -44,10 +47,16 @@ bool LimitToCalibrationRange(long double temperature)
     correction.Value = temperature;
     if (!core.LimitTempCorrOTCR)
         return false;
-    if (temperature >= correction.UpperLimit)
-        correction.Value = correction.UpperLimit;
-    else if (temperature <= correction.LowerLimit)
-        correction.Value = correction.LowerLimit;
+    // A thermistor's degrees fall as its count rises, a platinum sensor's
+    // rise: the range is from the lower end to the higher whichever count
+    // gave it.
+    const TCalibrationRange &range = RidDecoding().Temperature;
+    const long double upper = std::max(range.EngAtLow, range.EngAtHigh);
+    const long double lower = std::min(range.EngAtLow, range.EngAtHigh);
+    if (temperature >= upper)
+        correction.Value = upper;
+    else if (temperature <= lower)
+        correction.Value = lower;
     else
         return false;
     ++correction.LimitedCount;

@@ -45,12 +45,11 @@ struct TMeasurementTime {
     bool operator==(const TMeasurementTime &) const = default;
 };
 
-// The correction temperature and its limit to the temperature calibration range.
+// The correction temperature; its limits are the ends of the temperature
+// calibration range (RidDecoding().Temperature).
 struct TCorrectionTemperature {
     long double Value = 0;
-    long double UpperLimit = 100;
-    long double LowerLimit = -5;
-    std::int32_t LimitedCount = 0; // values replaced by a limit
+    std::int32_t LimitedCount = 0; // values replaced by a limit, since the pass began
 
     bool operator==(const TCorrectionTemperature &) const = default;
 };
@@ -70,8 +69,10 @@ void SetMeasurementTimesToOneDay();
 void ClearMeasurementTimes();
 
 // Takes x as the correction temperature. With the limit to the calibration
-// range on (LimitTempCorrOTCR), a value at or beyond a limit becomes that
-// limit, is counted, and the result is true.
+// range on (LimitTempCorrOTCR), a value at or beyond an end of the
+// temperature's calibration range, in degrees as the last decoding of the
+// information image gave them, becomes that end, is counted, and the result
+// is true.
 bool LimitToCalibrationRange(long double temperature);
 
 // After a conversion: the numbers of values outside the calibration range

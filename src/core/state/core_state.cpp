@@ -1,5 +1,7 @@
 #include "core/state/core_state.h"
 
+#include "core/images/rid_ranges.h"
+
 namespace pelagon {
 
 CoreState &Core()
@@ -11,6 +13,8 @@ CoreState &Core()
 void ResetCoreState()
 {
     Core() = CoreState{};
+    // The limits of the correction temperature come from the last decoding.
+    ResetRidDecoding();
 }
 
 } // namespace pelagon

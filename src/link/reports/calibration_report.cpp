@@ -1,6 +1,7 @@
 #include "link/reports/calibration_report.h"
 
 #include "core/calibration/magnetic_regulation.h"
+#include "core/calibration/pressure_units.h"
 #include "core/calibration/reference_values.h"
 #include "core/images/rid_ranges.h"
 #include "core/model/model_table.h"

@@ -1,6 +1,7 @@
 #include "charts/online/online_frame_logic.h"
 
 #include "conversion/state/conversion_state.h"
+#include "core/images/rid_ranges.h"
 #include "core/state/core_state.h"
 
 #include <QDir>
@@ -281,6 +282,40 @@ TEST_F(OnlineFrameTest, TemperaturePressureFrameEchoesEachReading)
     ASSERT_EQ(frame->UnitTable().RowCount(), 1);
     EXPECT_DOUBLE_EQ(frame->UnitTable().GetColumnValues(0)[0], 20.0);
     EXPECT_DOUBLE_EQ(frame->UnitTable().GetColumnValues(1)[0], 3.0);
+}
+
+// The pressure is compensated at the reading's temperature held within the
+// temperature's calibration range (-2 to 44 °C here), as in a conversion:
+// one count a degree from the reference at 20 °C, 0.05 bar a count.
+TEST_F(OnlineFrameTest, TemperaturePressureFrameCompensatesWithinTheCalibrationRange)
+{
+    TCalibrationSets &sets = Core().Calibration;
+    sets.Temperature[0] = -5;
+    sets.Temperature[1] = 0.0125L;
+    sets.Pressure[1] = 0.05L;
+    sets.PressureReference[0] = 2000; // 20 °C
+    sets.PressureReference[1] = 1;
+    RidDecoding().Temperature.EngAtLow = -2;
+    RidDecoding().Temperature.EngAtHigh = 44;
+    struct Case {
+        bool Limit;
+        std::uint16_t RawT;
+        double Pressure;
+    };
+    const Case cases[] = {
+        {true, 4000, 28.80},  // 45 °C taken as 44: 600 + 20 - 44 counts
+        {true, 2000, 30.00},  // 20 °C
+        {true, 100, 31.10},   // -3.75 °C taken as -2
+        {false, 4000, 28.75}, // the limit off: 45 °C as it is
+        {false, 100, 31.1875},
+    };
+    for (const Case &c : cases) {
+        Core().LimitTempCorrOTCR = c.Limit;
+        auto frame = Started(TOnlineFrameKind::TemperaturePressure, TesselHulmaNr);
+        Accept(*frame, {static_cast<std::uint8_t>(c.RawT & 0xFF), static_cast<std::uint8_t>(c.RawT >> 8), 0x58, 0x02});
+        ASSERT_EQ(frame->UnitTable().RowCount(), 1);
+        EXPECT_NEAR(frame->UnitTable().GetColumnValues(1)[0], c.Pressure, 1e-9) << c.RawT << " limit " << c.Limit;
+    }
 }
 
 TEST_F(OnlineFrameTest, QuorvanUnitsAreMissingNotZero)

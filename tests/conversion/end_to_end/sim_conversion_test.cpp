@@ -126,22 +126,15 @@ std::pair<std::string, std::string> MeasurementTime(int n)
     return ::testing::AssertionSuccess();
 }
 
-// A measurement whose temperature the recorder spoilt on purpose (a spike
-// aside): the program corrects its pressure with the calibration range's end,
-// or not at all, as its settings say, so that pressure is not predicted.
-bool TemperatureSpoilt(const TSimExpected &e)
-{
-    return e.Oddity != TSimOddity::None && e.Oddity != TSimOddity::Spike &&
-           e.OddChannel == sim::TSimChannel::Temperature;
-}
-
-// A row's temperature and pressure against what the recorder measured.
+// A row's temperature and pressure against what the recorder measured. A
+// temperature outside its calibration range too: the recorder expects its
+// pressure compensated at the range's nearer end.
 void CheckTemperatureAndPressure(const Fields &row, const TSimExpected &e, const std::string &where,
                                  std::vector<std::string> &faults)
 {
     if (!Written(row[3], *e.Temperature, Core().TemperatureUnits.Decimals))
         faults.push_back(where + "temperature " + row[3]);
-    if (!TemperatureSpoilt(e) && !Written(row[4], *e.Pressure, Core().PressureUnits.Decimals))
+    if (!Written(row[4], *e.Pressure, Core().PressureUnits.Decimals))
         faults.push_back(where + "pressure " + row[4]);
 }
 
@@ -340,14 +333,11 @@ TEST_F(SimConversionTest, EachTypeOfTheEditionConvertsItsDownloadIntoTheValuesIt
             // A retrieval keeps out-of-range counts as they are: their rows
             // carry the polynomial's value of the count.
             check(e.Number, "temperature", Written(row[3], *e.Temperature, temperatureDecimals));
-            const bool oddTemperature = TemperatureSpoilt(e);
             switch (c.Columns) {
             case TColumns::TemperaturePressure:
-                // With the temperature outside its calibration range the
-                // program corrects the pressure with the range's end (or
-                // not at all), as its settings say: no prediction there.
-                if (!oddTemperature)
-                    check(e.Number, "pressure", Written(row[4], *e.Pressure, pressureDecimals));
+                // Also where the temperature lies outside its calibration
+                // range: compensated at the range's nearer end.
+                check(e.Number, "pressure", Written(row[4], *e.Pressure, pressureDecimals));
                 break;
             case TColumns::TemperatureHeart:
                 check(e.Number, "heart rate", same(row[4], std::to_string(*e.HeartRate)));
@@ -477,6 +467,90 @@ TEST_F(SimConversionTest, APressureCountAboveTheRangeConvertsAsItsRoundedCompens
     EXPECT_EQ(rows[20][4], "199.20");
     EXPECT_TRUE(Written(rows[20][4], *e.Pressure, 2));
     EXPECT_NE(ReadText(Path("OOR")).find(DvLine(e)), std::string::npos);
+}
+
+// The conversion report of the last conversion into E.DAT, as E.CIT.
+std::string ConversionReportText(const QString &dat, const QString &cit)
+{
+    TConversionReportRecords records;
+    if (!WriteConversionReport(dat, {}, records, {}))
+        return "<not written>";
+    return ReadText(cit);
+}
+
+// Each temperature-and-pressure recorder (the sarvo and the irva as such,
+// the hulma below firmware 17) compensates its pressure at the water's
+// temperature held within the temperature's calibration range: counts
+// 200..3900 are -2.5 °C (rounded -2) to 43.75 °C (44). The recorder stores
+// 30 bar as the count that gives 30 bar at the measured temperature, one
+// count (0.05 bar) a degree: at 45 °C the program compensates at 44 °C,
+// 0.05 bar more; at -3.75 °C at -2 °C, 0.0875 bar less than 30.
+TEST_F(SimConversionTest, APressureIsCompensatedAtTheTemperatureHeldWithinItsCalibrationRange)
+{
+    struct TCase {
+        TLoggerType Type;
+        std::optional<std::uint8_t> Firmware;
+    };
+    const TCase cases[] = {
+        {TesselSarvoNr, std::nullopt}, {TesselHulmaNr, 16}, {TesselZervaNr, std::nullopt},
+        {TesselSarvoFNr, std::nullopt}, {TesselIrvaNr, std::nullopt},
+    };
+    sim::TSimProfile profile;
+    profile.Measurements = 3;
+    profile.Values = {{.Temperature = 45, .Pressure = 30}, {.Temperature = 20, .Pressure = 30},
+                      {.Temperature = -3.75L, .Pressure = 30}};
+    const std::string pressures[] = {"30.05", "30.00", "29.90"};
+    // Temperature and pressure as such: no sub-type in register 1.
+    const auto temperatureAndPressure = [](TRecorderSim &r) { r.SetRidRegister(1, 0); };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(::testing::Message() << "type " << TypeNumber(c.Type));
+        sim::TSimRecording recording;
+        Download(c.Type, profile, recording, temperatureAndPressure, 57, c.Firmware);
+        if (HasFatalFailure())
+            return;
+        ASSERT_FALSE(Core().CurrentLogger.IsTVariant());
+        ASSERT_TRUE(Core().LimitTempCorrOTCR);
+        TConversionOORs oors;
+        ASSERT_TRUE(ConvertRetrievedData(Path("DAT"), {}, oors)) << Boxes();
+        const std::vector<Fields> rows = DataRows(Path("DAT"));
+        ASSERT_EQ(rows.size(), 3u);
+        ASSERT_EQ(recording.Measurements.size(), 3u);
+        for (std::size_t k = 0; k < rows.size(); ++k) {
+            SCOPED_TRACE(::testing::Message() << "measurement " << k + 1);
+            ASSERT_GE(rows[k].size(), 5u);
+            EXPECT_EQ(rows[k][4], pressures[k]);
+            // The recorder expects the same.
+            EXPECT_TRUE(Written(rows[k][4], *recording.Measurements[k].Pressure, Core().PressureUnits.Decimals));
+        }
+        const std::string report = ConversionReportText(Path("DAT"), Path("CIT"));
+        EXPECT_NE(report.find("\tOutside Temp. Cal. Range Limit Temp. used\r\n"
+                              "\tNumber of Limit Temp. Corrections: 2\r\n"),
+                  std::string::npos)
+            << report;
+    }
+}
+
+// The zerva of 500 realistic measurements, serial 57: the temperatures of
+// measurements 7 (45.00 °C) and 13 (-3.75 °C) lie outside -2..44 °C, and
+// their pressures are compensated at 44 and -2 °C.
+TEST_F(SimConversionTest, TheZervasOutOfRangeTemperaturesLimitTheirPressuresCompensation)
+{
+    sim::TSimRecording recording;
+    Download(TesselZervaNr, 500, recording);
+    if (HasFatalFailure())
+        return;
+    TConversionOORs oors;
+    ASSERT_TRUE(ConvertRetrievedData(Path("DAT"), {}, oors)) << Boxes();
+    const std::vector<Fields> rows = DataRows(Path("DAT"));
+    ASSERT_EQ(rows.size(), 500u);
+    ASSERT_GE(rows[6].size(), 5u);
+    ASSERT_GE(rows[12].size(), 5u);
+    EXPECT_EQ(rows[6][3], "45.000");
+    EXPECT_EQ(rows[6][4], "16.00");
+    EXPECT_EQ(rows[12][3], "-3.750");
+    EXPECT_EQ(rows[12][4], "16.85");
+    const std::string report = ConversionReportText(Path("DAT"), Path("CIT"));
+    EXPECT_NE(report.find("\tNumber of Limit Temp. Corrections: 2\r\n"), std::string::npos) << report;
 }
 
 // The time text of a moment seconds after the first measurement (12:00 on
@@ -670,8 +744,7 @@ TEST_F(SimConversionTest, DownloadsLongerThanABankConvertEveryRowAcrossTheBankEn
                 faults.push_back(where + row[0] + " " + row[1] + " " + row[2]);
             if (const auto result = Written(row[3], *e.Temperature, Core().TemperatureUnits.Decimals); !result)
                 faults.push_back(where + "temperature: " + result.message());
-            const bool oddTemperature = TemperatureSpoilt(e);
-            if (c.Pressure && !oddTemperature)
+            if (c.Pressure)
                 if (const auto result = Written(row[4], *e.Pressure, Core().PressureUnits.Decimals); !result)
                     faults.push_back(where + "pressure: " + result.message());
         }

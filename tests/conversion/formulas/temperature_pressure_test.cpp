@@ -1,6 +1,7 @@
 #include "conversion/formulas/util_conv.h"
 
 #include "conversion_fixture.h"
+#include "core/images/rid_ranges.h"
 
 #include <cmath>
 
@@ -104,7 +105,7 @@ TEST_F(FormulaTest, PressureUnits)
         {"bar", 0, true, 10},
         {"m, fresh water", 1, false, metres},
         {"m, seawater", 1, true, metres / 1.026L},
-        {"fathom, seawater", 2, true, metres / 1.026L / static_cast<long double>(1.8288f)},
+        {"fathom, seawater", 2, true, metres / 1.026L / 1.8287999879299202L},
         {"psi", 3, true, 10 * 14.5037744L},
     };
     for (const Case &c : cases) {
@@ -242,7 +243,8 @@ TEST_F(FormulaTest, CorrectionTemperatureFromFreezeDefinitionOrLimit)
     EXPECT_EQ(TUtilConv::CorrectionTemperature(true, 11, 30), 30);
     EXPECT_EQ(TUtilConv::CorrectionTemperature(false, 7, 30), 30);
     Core().LimitTempCorrOTCR = true;
-    Core().CorrectionTemperature.UpperLimit = 25;
+    // The upper end of the temperature's calibration range.
+    RidDecoding().Temperature.EngAtLow = 25;
     EXPECT_EQ(TUtilConv::CorrectionTemperature(false, 7, 30), 25);
 }
 

@@ -155,6 +155,35 @@ TEST_F(GpsDriver, SmallRunWritesEveryFile)
     EXPECT_EQ(t.UvOorsDetected, 0);
 }
 
+// The pressures 2.76 and 2.77 bar of the small run in each unit: depth at
+// 100/9.80665 m a bar, in seawater 0.9746588693957114 of it, 1.8287999879299202 m
+// a fathom, 14.5037744 psi a bar.
+TEST_F(GpsDriver, PressureInEachUnit)
+{
+    struct Case {
+        std::uint8_t Unit;
+        bool Seawater;
+        const char *First;
+        const char *Second;
+    };
+    const Case cases[] = {
+        {1, false, "28.14417", "28.24614"}, {1, true, "27.43096", "27.53035"},
+        {2, false, "15.38942", "15.44518"}, {2, true, "14.99943", "15.05378"},
+        {3, false, "40.03042", "40.17546"}, {3, true, "40.03042", "40.17546"},
+    };
+    WriteFile(dad_, "10\n20\n17\n11\n21\n17\n");
+    for (const Case &c : cases) {
+        Core().PressureUnits.Unit = c.Unit;
+        Core().PressureUnits.Decimals = 5;
+        Conversion().Formulas.UseSWD = c.Seawater;
+        ASSERT_TRUE(Convert());
+        const QStringList dat = Read(QStringLiteral("DAT")).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+        ASSERT_GE(dat.size(), 2);
+        EXPECT_EQ(dat[dat.size() - 2].section(u'\t', 4).toStdString(), c.First) << int(c.Unit) << c.Seawater;
+        EXPECT_EQ(dat.back().section(u'\t', 4).toStdString(), c.Second) << int(c.Unit) << c.Seawater;
+    }
+}
+
 TEST_F(GpsDriver, ReconversionTakesStartAndRowsFromTheSequenceSettings)
 {
     TRecordingSequenceServices &services = InstallRecordingSequenceServices();

@@ -1,5 +1,6 @@
 #include "core/images/rid_ranges.h"
 
+#include "core/calibration/pressure_units.h"
 #include "core/images/image_errors.h"
 #include "core/state/core_state.h"
 #include "core/state/link_state.h"

@@ -1,5 +1,6 @@
 #include "core/results/channel_statistics.h"
 #include "core/results/conversion_helpers.h"
+#include "core/images/rid_ranges.h"
 #include "fresh_state.h"
 #include "support/box_recorder.h"
 
@@ -100,6 +101,44 @@ TEST_F(ConversionHelpers, CorrectionTemperatureLimitedToTheCalibrationRange)
         limited += c.Result;
     }
     EXPECT_EQ(Core().CorrectionTemperature.LimitedCount, limited);
+}
+
+// The limits are the degrees of the temperature's calibration range as the
+// information image gave them, whichever end of the counts is the warmer.
+TEST_F(ConversionHelpers, TheLimitsAreTheEndsOfTheDecodedTemperatureRange)
+{
+    struct Case {
+        long double AtRawLow;
+        long double AtRawHigh;
+        long double Temperature;
+        bool Result;
+        long double Used;
+    };
+    const Case cases[] = {
+        {44, -2, 45, true, 44},        {44, -2, 20, false, 20},  {44, -2, -3.75L, true, -2},
+        {-2, 44, 45, true, 44},        {-2, 44, 43.9L, false, 43.9L}, {-2, 44, -3.75L, true, -2},
+        {-2, 44, 44, true, 44},        {-2, 44, -2, true, -2},
+    };
+    Core().LimitTempCorrOTCR = true;
+    for (const Case &c : cases) {
+        RidDecoding().Temperature.EngAtLow = c.AtRawLow;
+        RidDecoding().Temperature.EngAtHigh = c.AtRawHigh;
+        EXPECT_EQ(LimitToCalibrationRange(c.Temperature), c.Result) << double(c.Temperature);
+        EXPECT_EQ(Core().CorrectionTemperature.Value, c.Used) << double(c.Temperature);
+    }
+    EXPECT_EQ(Core().CorrectionTemperature.LimitedCount, 6);
+}
+
+TEST_F(ConversionHelpers, BeforeAnyDecodingTheLimitsAre100AndMinus5)
+{
+    RidDecoding().Temperature.EngAtLow = 44;
+    ResetCoreState();
+    Core().LimitTempCorrOTCR = true;
+    EXPECT_FALSE(LimitToCalibrationRange(99));
+    EXPECT_TRUE(LimitToCalibrationRange(101));
+    EXPECT_EQ(Core().CorrectionTemperature.Value, 100);
+    EXPECT_TRUE(LimitToCalibrationRange(-6));
+    EXPECT_EQ(Core().CorrectionTemperature.Value, -5);
 }
 
 TEST_F(ConversionHelpers, OutOfRangeSummary)

@@ -100,6 +100,58 @@ TEST(MemoryGenerator, StoresTemperatureAndPressureCountsOfATesselRecorder)
     EXPECT_EQ(hulma.Memory(0, 6), recording.Memory);
 }
 
+// The program compensates a pressure at the temperature held within the
+// temperature's calibration range: counts 200..3900 read -2.5 °C (rounded
+// to -2) and 43.75 °C (44). At 45 °C the recorder stores 30 bar as 645
+// (600 + 45 counts), which the program takes back at 44 °C: 601 counts,
+// 30.05 bar; at -3.75 °C it stores 596 (596.25 rounded), taken back at
+// -2 °C: 598 counts, 29.90 bar.
+TEST(MemoryGenerator, AnExpectedPressureIsCompensatedWithinTheTemperaturesCalibrationRange)
+{
+    struct Case {
+        long double Temperature;
+        int TemperatureCount;
+        int PressureCount;
+        double Pressure;
+    };
+    const Case cases[] = {{45, 4000, 645, 30.05}, {20, 2000, 620, 30.00}, {-3.75L, 100, 596, 29.90}};
+    TSimProfile profile;
+    profile.Measurements = static_cast<int>(std::size(cases));
+    for (const Case &c : cases)
+        profile.Values.push_back({.Temperature = c.Temperature, .Pressure = 30});
+    const TSimRecording recording = sim::TRecorderSim(4, 57, 16).UseRealisticMemory(profile);
+    ASSERT_EQ(recording.Measurements.size(), std::size(cases));
+    for (std::size_t k = 0; k < std::size(cases); ++k) {
+        const TSimExpected &m = recording.Measurements[k];
+        EXPECT_EQ(m.TemperatureCount, cases[k].TemperatureCount) << k;
+        EXPECT_EQ(m.PressureCount, cases[k].PressureCount) << k;
+        EXPECT_NEAR(static_cast<double>(*m.Pressure), cases[k].Pressure, 1e-12) << k;
+    }
+}
+
+// Every type but the orvi keeps the range its sensors were calibrated over
+// where the expected values read it back.
+TEST(MemoryGenerator, EachTypesTemperatureRangeIsWhereItsImageKeepsIt)
+{
+    for (const sim::TSimType &type : sim::SimTypes()) {
+        SCOPED_TRACE(::testing::Message() << "type " << type.Number);
+        const std::optional<sim::TSimRangePlace> place = sim::TemperatureRangePlace(type);
+        ASSERT_EQ(place.has_value(), type.Number != 0);
+        if (!place)
+            continue;
+        const RegisterImage rid = sim::TRecorderSim(type.Number, 57).Rid();
+        ASSERT_LE(static_cast<std::size_t>(place->Register + 3), rid.size());
+        const auto at = [&](int k) { return static_cast<int>(rid[static_cast<RegisterImage::Register>(place->Register + k)]); };
+        if (place->Words) {
+            EXPECT_EQ(at(0) | at(1) << 8, sim::SimRawLow);
+            EXPECT_EQ(at(2) | at(3) << 8, sim::SimRawHigh);
+        } else {
+            EXPECT_EQ(at(0) | (at(1) & 0x0F) << 8, sim::SimRawHigh);
+            EXPECT_EQ(at(2) | (at(1) >> 4) << 8, sim::SimRawLow);
+        }
+    }
+}
+
 TEST(MemoryGenerator, AValueTheRangeCannotGiveIsMarked)
 {
     // 50 °C needs count 4400, beyond 12 bits: the sensor gives its last count.
