@@ -1,5 +1,7 @@
 #include "platform/file_writer.h"
 
+#include "platform/write_fault.h"
+
 #include <QDir>
 #include <QFile>
 #include <QSaveFile>
@@ -19,15 +21,24 @@ namespace {
 constexpr std::size_t BufferCapacity = 256 * 1024;
 
 // A write the system cut short (a full disk, a file size limit) is carried
-// on, so that the call that fails leaves its reason in errorString().
-bool WriteAll(QSaveFile &file, const char *data, qint64 size)
+// on, so that the call that fails leaves its reason in errorString(); a write
+// a test chose to fail (write_fault.h) ends the same way, its reason in
+// *reason.
+bool WriteAll(QSaveFile &file, const QString &target, const char *data, qint64 size, QString *reason)
 {
+    int error = 0;
+    qint64 allowed = WritableBytes(target, size, &error);
     while (size > 0) {
-        const qint64 written = file.write(data, size);
+        if (allowed <= 0) {
+            *reason = QString::fromLocal8Bit(std::strerror(error));
+            return false;
+        }
+        const qint64 written = file.write(data, std::min(size, allowed));
         if (written <= 0)
             return false;
         data += written;
         size -= written;
+        allowed -= written;
     }
     return true;
 }
@@ -80,7 +91,7 @@ void FileWriter::append(std::string_view bytes)
     if (used_ + bytes.size() > BufferCapacity && !Flush())
         return;
     if (bytes.size() >= BufferCapacity) {
-        if (!WriteAll(*file_, bytes.data(), static_cast<qint64>(bytes.size())))
+        if (!WriteAll(*file_, path_, bytes.data(), static_cast<qint64>(bytes.size()), &reason_))
             Fail(QStringLiteral("Cannot write file"));
         return;
     }
@@ -130,7 +141,7 @@ bool FileWriter::Flush()
 {
     if (used_ == 0)
         return true;
-    const bool written = WriteAll(*file_, buffer_.get(), static_cast<qint64>(used_));
+    const bool written = WriteAll(*file_, path_, buffer_.get(), static_cast<qint64>(used_), &reason_);
     used_ = 0;
     if (!written) {
         Fail(QStringLiteral("Cannot write file"));
@@ -152,7 +163,7 @@ bool FileWriter::writeFront(std::string_view bytes)
     const qint64 end = file_->pos();
     if (bytes.size() == front_) {
         const auto size = static_cast<qint64>(bytes.size());
-        if (!file_->seek(0) || !WriteAll(*file_, bytes.data(), size) || !file_->seek(end)) {
+        if (!file_->seek(0) || !WriteAll(*file_, path_, bytes.data(), size, &reason_) || !file_->seek(end)) {
             Fail(QStringLiteral("Cannot write file"));
             return false;
         }
@@ -167,11 +178,11 @@ bool FileWriter::writeFront(std::string_view bytes)
         Fail(QStringLiteral("Cannot write file"));
         return false;
     }
-    bool ok = WriteAll(*next, bytes.data(), static_cast<qint64>(bytes.size()));
+    bool ok = WriteAll(*next, path_, bytes.data(), static_cast<qint64>(bytes.size()), &reason_);
     // The copy goes through the writer's own buffer, empty since the flush.
     for (qint64 at = static_cast<qint64>(front_); ok && at < end;) {
         const qint64 got = old.read(buffer_.get(), std::min<qint64>(static_cast<qint64>(room_), end - at));
-        ok = got > 0 && WriteAll(*next, buffer_.get(), got);
+        ok = got > 0 && WriteAll(*next, path_, buffer_.get(), got, &reason_);
         at += got;
     }
     if (!ok) {
@@ -199,7 +210,7 @@ bool FileWriter::commit()
     // itself full only now (delayed allocation, a network share) says so here.
     if (::fsync(file_->handle()) != 0) {
         const QString reason = QString::fromLocal8Bit(std::strerror(errno));
-        errorText_ = QStringLiteral("Cannot write file \"%1\": %2").arg(QDir::toNativeSeparators(path_), reason);
+        errorText_ = FileErrorText(QStringLiteral("Cannot write file"), path_, reason);
         discard();
         return false;
     }
@@ -231,9 +242,16 @@ bool WriteWholeFile(const QString &path, std::string_view bytes, QString *errorT
     return false;
 }
 
+QString FileErrorText(const QString &what, const QString &path, const QString &reason)
+{
+    return QStringLiteral("%1 \"%2\": %3").arg(what, QDir::toNativeSeparators(path), reason);
+}
+
 void FileWriter::Fail(const QString &what)
 {
-    errorText_ = QStringLiteral("%1 \"%2\": %3").arg(what, QDir::toNativeSeparators(path_), file_->errorString());
+    // A reason of the writer's own (a chosen fault) before the file's.
+    errorText_ = FileErrorText(what, path_, reason_.isEmpty() ? file_->errorString() : reason_);
+    reason_.clear();
     discard();
 }
 

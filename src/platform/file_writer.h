@@ -93,6 +93,8 @@ private:
     std::unique_ptr<QSaveFile> file_;
     QString path_;
     QString errorText_;
+    // Why the last write failed when the file cannot say (a chosen fault).
+    QString reason_;
     // Bytes not yet written: used_ of them, in a block of BufferCapacity
     // and room for one more row.
     std::unique_ptr<char[]> buffer_;
@@ -101,6 +103,11 @@ private:
     std::string lineEnd_ = "\r\n";
     std::size_t front_ = 0;
 };
+
+// A failed file operation as the program words it: what + " \"" + the
+// file in the system's notation + "\": " + the reason, e.g. Cannot write
+// file "/data/12C0057.DAB": No space left on device.
+QString FileErrorText(const QString &what, const QString &path, const QString &reason);
 
 // Writes bytes as the whole file at path through a FileWriter: the old file
 // stays until the new one is completely written and synced. False with

@@ -42,7 +42,8 @@ bool TConversionServices::ConvertRetrievedData(const QString &dataFileName)
     flags_.PressureOffsetApplied = switches.PressureOffsetOn;
     flags_.ConductivityOffsetApplied = switches.ConductivityOffsetOn;
     gps_ = type == TesselGPSNr && Core().CurrentLogger.FirmwareVersion > 9;
-    converted_ = true;
+    // Counts of a conversion whose files did not land are no one's.
+    converted_ = false;
     if (TMF *window = MF())
         window->ShowConverting(QStringLiteral("Converting data(DAD->DAT)"));
     bool converted = false;
@@ -68,14 +69,15 @@ bool TConversionServices::ConvertRetrievedData(const QString &dataFileName)
     }
     if (converted)
         KeepLastConversionStatistics(type);
+    converted_ = converted;
     return converted;
 }
 
-bool TConversionServices::WriteRetrievalConversionReport(const QString &dataFileName)
+bool TConversionServices::WriteRetrievalConversionReport(const QString &dataFileName, QString &errorText)
 {
     TConversionRunFacts facts;
     facts.Now = Now();
-    return WriteConversionReport(dataFileName, flags_, records_, facts);
+    return WriteConversionReport(dataFileName, flags_, records_, facts, &errorText);
 }
 
 void TConversionServices::ShowRetrievalOutOfRangeSummary()

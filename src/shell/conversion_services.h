@@ -13,14 +13,14 @@ namespace pelagon {
 class TConversionServices : public IConversionServices {
 public:
     bool ConvertRetrievedData(const QString &dataFileName) override;
-    bool WriteRetrievalConversionReport(const QString &dataFileName) override;
+    bool WriteRetrievalConversionReport(const QString &dataFileName, QString &errorText) override;
     void ShowRetrievalOutOfRangeSummary() override;
 
 private:
     TConversionReportRecords records_;
     TConversionReportFlags flags_;
     bool gps_ = false;
-    bool converted_ = false; // a conversion ran since the last summary
+    bool converted_ = false; // a conversion put its files in place since the last summary
 };
 
 void InstallConversionServices();

@@ -1,5 +1,6 @@
 #include "platform/file_writer.h"
 #include "platform/ini_file.h"
+#include "platform/write_fault.h"
 #include "support/full_disk.h"
 
 #include <gtest/gtest.h>
@@ -14,6 +15,8 @@
 
 using pelagon::FileWriter;
 using pelagon::IniFile;
+using pelagon::ScopedWriteFault;
+using pelagon::TWriteFault;
 using pelagon::WriteWholeFile;
 using pelagon::test::ScopedFileSizeLimit;
 using pelagon::test::ScopedTmpfs;
@@ -335,6 +338,47 @@ TEST_F(FileWriterTest, OnAFullFileSystemTheOldFileStaysAndTheFailureNamesIt)
             EXPECT_EQ(error, "Cannot write file \"" + path + "\": No space left on device");
             EXPECT_EQ(Contents(path), old);
             EXPECT_EQ(QDir(PathOf("disk")).entryList(QDir::Files | QDir::Hidden), (QStringList{"filler", "Pelagon.ini"}));
+        }
+    }
+}
+
+// A chosen write fails as a full disk makes it fail: the writes before it
+// go through, it is cut short, every later one to such a file is refused,
+// and files of other names are not touched.
+TEST_F(FileWriterTest, AChosenWriteFailsTheWayAFullDiskMakesItFail)
+{
+    struct Case {
+        const char *what;
+        TWriteFault fault;
+        int keys;
+        bool written;
+    };
+    const Case cases[] = {
+        {"the first write, nothing kept", {QStringLiteral(".ini"), 1, 0}, 3, false},
+        {"the first write, cut short", {QStringLiteral(".ini"), 1, 40}, 3, false},
+        {"a write after the last one", {QStringLiteral(".ini"), 3, 0}, 3, true},
+        {"another file's name", {QStringLiteral(".DAT"), 1, 0}, 3, true},
+        {"a reason of its own", {QStringLiteral(".ini"), 1, 0, EFBIG}, 3, false},
+    };
+    const QByteArray old = SettingsText(1);
+    for (const WholeFileWrite &write : Writes) {
+        for (const Case &c : cases) {
+            SCOPED_TRACE(std::string(write.name) + ": " + c.what);
+            const QString path = PathOf("Pelagon.ini");
+            Put(path, old);
+            const QByteArray next = SettingsText(c.keys);
+            QString error;
+            bool written = false;
+            {
+                ScopedWriteFault fault(c.fault);
+                written = write.write(path, next, &error);
+            }
+            EXPECT_EQ(written, c.written);
+            EXPECT_EQ(Contents(path), c.written ? next : old);
+            if (!c.written)
+                EXPECT_EQ(error, "Cannot write file \"" + path + "\": " +
+                                     (c.fault.Error == EFBIG ? "File too large" : "No space left on device"));
+            EXPECT_EQ(Entries(), QStringList{"Pelagon.ini"}) << "no temporary file is left behind";
         }
     }
 }

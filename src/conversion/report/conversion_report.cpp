@@ -712,10 +712,11 @@ QString ConversionReportFileName(const QString &dataFileName)
 }
 
 bool WriteConversionReport(const QString &dataFileName, const TConversionReportFlags &flags,
-                           const TConversionReportRecords &records, const TConversionRunFacts &facts)
+                           const TConversionReportRecords &records, const TConversionRunFacts &facts,
+                           QString *errorText)
 {
     const QString fileName = ConversionReportFileName(dataFileName);
-    return WriteReportFile(fileName, ConversionReport(fileName, flags, records, facts));
+    return WriteReportFile(fileName, ConversionReport(fileName, flags, records, facts).Lines(), errorText);
 }
 
 } // namespace pelagon

@@ -52,9 +52,11 @@ TReportText ConversionReport(const QString &fileName, const TConversionReportFla
 QString ConversionReportFileName(const QString &dataFileName);
 
 // Writes the report next to the data file, replacing an older one. False,
-// without a message, when it could not be written: the report never stops
-// a conversion.
+// without a message, when it could not be written (the older one stays, and
+// *errorText, when given, names the file and the reason): the report never
+// stops a conversion.
 bool WriteConversionReport(const QString &dataFileName, const TConversionReportFlags &flags,
-                           const TConversionReportRecords &records, const TConversionRunFacts &facts);
+                           const TConversionReportRecords &records, const TConversionRunFacts &facts,
+                           QString *errorText = nullptr);
 
 } // namespace pelagon

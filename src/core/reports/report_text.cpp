@@ -31,14 +31,18 @@ void AppendReportHead(TReportText &report, const QString &fileName, TDateTime no
     report.TabLine(dateLabel + FormatDateTime(u"ddddd tt", now));
 }
 
-bool WriteReportFile(const QString &path, const QStringList &lines)
+bool WriteReportFile(const QString &path, const QStringList &lines, QString *errorText)
 {
     FileWriter writer;
-    if (!writer.open(path))
-        return false;
-    for (const QString &line : lines)
-        writer.appendLine(line);
-    return writer.commit();
+    if (writer.open(path)) {
+        for (const QString &line : lines)
+            writer.appendLine(line);
+        if (writer.commit())
+            return true;
+    }
+    if (errorText)
+        *errorText = writer.errorText();
+    return false;
 }
 
 } // namespace pelagon

@@ -39,8 +39,8 @@ void AppendReportHead(TReportText &report, const QString &fileName, TDateTime no
 
 // Writes the lines as a whole file (CR LF line ends) through the file writer;
 // false when the file could not be written, and the old file is then left as
-// it was.
-bool WriteReportFile(const QString &path, const QStringList &lines);
+// it was and *errorText (when given) names the file and the reason.
+bool WriteReportFile(const QString &path, const QStringList &lines, QString *errorText = nullptr);
 inline bool WriteReportFile(const QString &path, const TReportText &report)
 {
     return WriteReportFile(path, report.Lines());

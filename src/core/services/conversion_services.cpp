@@ -22,9 +22,10 @@ bool TDefaultConversionServices::ConvertRetrievedData(const QString &dataFileNam
     return false;
 }
 
-bool TDefaultConversionServices::WriteRetrievalConversionReport(const QString &dataFileName)
+bool TDefaultConversionServices::WriteRetrievalConversionReport(const QString &dataFileName, QString &errorText)
 {
     LogNotAvailable("WriteRetrievalConversionReport", {dataFileName});
+    errorText.clear();
     return false;
 }
 

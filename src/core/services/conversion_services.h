@@ -16,13 +16,14 @@ public:
     virtual ~IConversionServices() = default;
     // dataFileName: the measurement file; its .DAD is converted (the GPS
     // recorder's own conversion where it has one). True when the conversion
-    // completed. The out-of-range records are kept for the report.
+    // completed and its result files are in place. The out-of-range records
+    // are kept for the report.
     virtual bool ConvertRetrievedData(const QString &dataFileName) = 0;
     // The conversion report (.CIT) of the last conversion, beside the data
-    // file; true when written.
-    virtual bool WriteRetrievalConversionReport(const QString &dataFileName) = 0;
-    // The numbers of values outside the ranges after the last conversion,
-    // once; nothing when none ran since.
+    // file; true when written, else errorText names the file and the reason.
+    virtual bool WriteRetrievalConversionReport(const QString &dataFileName, QString &errorText) = 0;
+    // The numbers of values outside the ranges after the last conversion
+    // that put its files in place, once; nothing when none did since.
     virtual void ShowRetrievalOutOfRangeSummary() = 0;
 };
 
@@ -30,7 +31,7 @@ public:
 class TDefaultConversionServices : public IConversionServices {
 public:
     bool ConvertRetrievedData(const QString &dataFileName) override;
-    bool WriteRetrievalConversionReport(const QString &dataFileName) override;
+    bool WriteRetrievalConversionReport(const QString &dataFileName, QString &errorText) override;
     void ShowRetrievalOutOfRangeSummary() override;
 };
 

@@ -50,6 +50,9 @@ struct TConnectState {
     bool UserByteCountChosen = false;
     std::int32_t UserByteCount = 0;
     bool Connected = false;
+    // The last retrieval's conversion put its result files in place: they,
+    // and their .CIT, are that retrieval's.
+    bool ResultsConverted = false;
 };
 
 TConnectState &ConnectState();

@@ -1,6 +1,11 @@
 #include "link/download/dad_file.h"
 
+#include "platform/file_writer.h"
+#include "platform/write_fault.h"
+
 #include <QFile>
+
+#include <algorithm>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -65,6 +70,9 @@ bool TDadFileWriter::Create(const QString &path)
     failed_ = false;
     errorText_.clear();
     buffer_.clear();
+    appended_ = 0;
+    written_ = 0;
+    fileSize_ = 0;
     buffer_.reserve(FlushThreshold + 256 * MaxLineLength);
     const QByteArray name = QFile::encodeName(path);
     if (name.isEmpty())
@@ -72,7 +80,7 @@ bool TDadFileWriter::Create(const QString &path)
     else
         fd_ = open(name.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (fd_ < 0) {
-        Fail(QStringLiteral("Cannot create"));
+        Fail(QStringLiteral("Cannot create file"), errno);
         return false;
     }
     return true;
@@ -80,6 +88,7 @@ bool TDadFileWriter::Create(const QString &path)
 
 void TDadFileWriter::Append(std::span<const std::uint8_t> bytes)
 {
+    appended_ += static_cast<std::int64_t>(bytes.size());
     if (fd_ < 0 || failed_)
         return;
     for (const std::uint8_t byte : bytes)
@@ -101,7 +110,7 @@ bool TDadFileWriter::Close()
         return !failed_;
     Flush();
     if (::close(fd_) != 0 && !failed_)
-        Fail(QStringLiteral("Cannot close"));
+        Fail(QStringLiteral("Cannot close file"), errno);
     fd_ = -1;
     buffer_.clear();
     return !failed_;
@@ -109,27 +118,51 @@ bool TDadFileWriter::Close()
 
 bool TDadFileWriter::WriteOut()
 {
+    if (buffer_.empty())
+        return true;
     std::size_t done = 0;
+    int error = 0;
+    const std::size_t allowed = static_cast<std::size_t>(
+        WritableBytes(path_, static_cast<qint64>(buffer_.size()), &error));
     while (done < buffer_.size()) {
-        const ssize_t written = ::write(fd_, buffer_.data() + done, buffer_.size() - done);
+        const ssize_t written = allowed > done ? ::write(fd_, buffer_.data() + done, allowed - done) : -1;
         if (written < 0) {
-            if (errno == EINTR)
+            if (allowed > done)
+                error = errno;
+            if (error == EINTR)
                 continue;
-            Fail(QStringLiteral("Cannot write"));
+            KeepWholeLines(done);
+            Fail(QStringLiteral("Cannot write file"), error);
             return false;
         }
         done += static_cast<std::size_t>(written);
     }
+    fileSize_ += static_cast<std::int64_t>(done);
+    written_ = appended_;
     buffer_.clear();
     return true;
 }
 
-void TDadFileWriter::Fail(const QString &what)
+// The file ends with the last whole line the system took: a value cut in two
+// is no value.
+void TDadFileWriter::KeepWholeLines(std::size_t done)
 {
-    const int error = errno;
+    const std::string_view taken(buffer_.data(), done);
+    const std::size_t end = taken.rfind('\n') == std::string_view::npos ? 0 : taken.rfind('\n') + 1;
+    written_ = appended_ - static_cast<std::int64_t>(std::count(buffer_.begin() + static_cast<std::ptrdiff_t>(end),
+                                                                buffer_.end(), '\n'));
+    fileSize_ += static_cast<std::int64_t>(end);
+    if (end < done) {
+        // Should this fail too, the cut line stays; the count names only the whole ones.
+        [[maybe_unused]] const int cut = ::ftruncate(fd_, static_cast<off_t>(fileSize_));
+    }
+}
+
+void TDadFileWriter::Fail(const QString &what, int error)
+{
     failed_ = true;
     buffer_.clear();
-    errorText_ = QStringLiteral("%1 %2: %3").arg(what, path_, QString::fromLocal8Bit(std::strerror(error)));
+    errorText_ = FileErrorText(what, path_, QString::fromLocal8Bit(std::strerror(error)));
 }
 
 } // namespace pelagon

@@ -43,13 +43,22 @@ using wire::ShortReadCode;
 using wire::Stopped;
 
 // The file is flushed and closed whatever the outcome; a download that could
-// not keep its bytes is no success.
+// not keep its bytes is no success, and counts only the bytes the file holds.
 bool Finish(TDadFileWriter &file, bool result)
 {
     const bool kept = file.Close();
-    if (result && !kept)
-        return Fail(LinkFileCreationError);
-    return result;
+    if (kept)
+        return result;
+    TDownloadStats &counts = Stats();
+    counts.FileError = file.ErrorText();
+    counts.ReceivedBytes -= static_cast<std::int32_t>(file.BytesAppended() - file.BytesWritten());
+    return Fail(LinkFileCreationError);
+}
+
+bool CreateFailed(const TDadFileWriter &file)
+{
+    Stats().FileError = file.ErrorText();
+    return Fail(LinkFileCreationError);
 }
 
 QString Number(std::int64_t value)
@@ -250,7 +259,7 @@ bool RetrieveMemoryPackets(std::int32_t n, const QString &fileName, TLoggerType 
     ResetDownloadStats();
     TDadFileWriter file;
     if (!file.Create(fileName))
-        return Fail(LinkFileCreationError);
+        return CreateFailed(file);
     TForm2 &form = ComForm();
     form.Purge();
     const std::optional<TPacketPlan> plan = MakePacketPlan(n, type, Core().CurrentLogger.FirmwareVersion);
@@ -293,11 +302,10 @@ TStreamOutcome StreamBlocks(std::int32_t n, TDadFileWriter &file, IDataStats &st
             return TStreamOutcome::Failed;
         }
         file.Append(std::span(block.data(), length));
-        if (file.Failed()) {
-            Fail(LinkFileCreationError);
-            return TStreamOutcome::Failed;
-        }
         counts.ReceivedBytes += static_cast<std::int32_t>(length);
+        // Finish counts off what the file did not take.
+        if (file.Failed())
+            return TStreamOutcome::Failed;
         if (!first)
             stats.SetReceivedBytes(Number(counts.ReceivedBytes));
         stats.SetProgressPosition(counts.ReceivedBytes);
@@ -316,7 +324,7 @@ TStreamDumpResult DumpMemoryToTextFile(std::int32_t n, const QString &fileName, 
     ResetDownloadStats();
     TDadFileWriter file;
     if (!file.Create(fileName)) {
-        Fail(LinkFileCreationError);
+        CreateFailed(file);
         return {};
     }
     const TStreamOutcome outcome = StreamBlocks(n, file, stats);

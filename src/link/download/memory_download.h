@@ -20,6 +20,10 @@ struct TDownloadStats {
     std::uint16_t ResentPackets = 0; // packets asked for again, summed over accepted packets
     std::uint8_t ReadErrors = 0;     // packets that arrived short
     std::uint8_t EmptyPackets = 0;   // packets of which fewer than 2 bytes arrived
+    // Why the file could not take every byte (the file and the system's
+    // reason); empty when it took them all. ReceivedBytes then counts only
+    // the bytes whose lines are whole in the file.
+    QString FileError;
 };
 
 TDownloadStats &DownloadStats();
@@ -28,9 +32,11 @@ void ResetDownloadStats();
 
 // The packet download: n bytes of memory with command (0x07) from a recorder
 // of type (firmware version from CurrentLogger) into the .DAD file fileName,
-// which is created anew. True only when every packet came; otherwise
-// LinkErrorCode says why, the file keeps the bytes accepted so far and
-// DownloadStats().ReceivedBytes tells how many. Runs on the retrieval thread.
+// which is created anew. True only when every packet came and reached the
+// file; otherwise LinkErrorCode says why (a file that failed: 6, and
+// DownloadStats().FileError says what failed), the file keeps the bytes
+// accepted so far and DownloadStats().ReceivedBytes tells how many. A file
+// that fails ends the transfer. Runs on the retrieval thread.
 bool RetrieveMemoryPackets(std::int32_t n, const QString &fileName, TLoggerType type, std::uint8_t command,
                            IDataStats &stats);
 

@@ -298,13 +298,11 @@ TReportText MeasurementInformationReport(const QString &fileName, TDateTime now,
     });
 }
 
-bool MakeMitFile(const TMitFacts &facts)
+bool MakeMitFile(const TMitFacts &facts, QString *errorText)
 {
     const QString path = Link().MeasurementBaseName + QStringLiteral(".MIT");
-    if (QFile::exists(path) && !QFile::remove(path))
-        return false;
     try {
-        return WriteReportFile(path, MeasurementInformationReport(path, Now(), facts));
+        return WriteReportFile(path, MeasurementInformationReport(path, Now(), facts).Lines(), errorText);
     } catch (const EImageTooShort &) {
         return false;
     }

@@ -35,7 +35,9 @@ struct TMitFacts {
 // EImageTooShort when MidImage lacks the registers the report reads.
 TReportText MeasurementInformationReport(const QString &fileName, TDateTime now, const TMitFacts &facts);
 
-// <measurement base name>.MIT, replaced; false when it could not be written.
-bool MakeMitFile(const TMitFacts &facts);
+// <measurement base name>.MIT, replaced; false when it could not be written,
+// the older file then left as it was and *errorText (when given) naming the
+// file and the reason.
+bool MakeMitFile(const TMitFacts &facts, QString *errorText = nullptr);
 
 } // namespace pelagon

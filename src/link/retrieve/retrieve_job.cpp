@@ -27,8 +27,11 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <QStringList>
+
 #include <cmath>
 #include <exception>
+#include <optional>
 #include <stdexcept>
 
 namespace pelagon {
@@ -82,6 +85,14 @@ QFileInfo MitBeside(const QFileInfo &dad)
     return QFileInfo(dad.path() + u'/' + dad.completeBaseName() + QStringLiteral(".MIT"));
 }
 
+// A step's word: nothing to go on, or how the job ends.
+using TNext = std::optional<TRetrieveOutcome>;
+
+const QString DataText = QStringLiteral("Retrieving data");
+// The caption of every box that tells of a file the retrieval could not
+// write, as the conversion's own.
+const QString WriteErrorCaption = QStringLiteral("File handle error");
+
 class RetrieveJob {
 public:
     RetrieveJob(TRetrieveParams &params, IRetrieveView &view) : params_(params), view_(view) {}
@@ -89,27 +100,52 @@ public:
     TRetrieveOutcome Run();
 
 private:
-    void Step(const QString &text, bool ok) { view_.ReplaceLastLine(text + (ok ? OkEnd() : FaultEnd())); }
+    bool Step(const QString &text, bool ok)
+    {
+        view_.ReplaceLastLine(text + (ok ? OkEnd() : FaultEnd()));
+        return ok;
+    }
     static QString OkEnd() { return QStringLiteral("..\tOK"); }
     static QString FaultEnd() { return QStringLiteral("..\tFault"); }
 
+    TNext CheckRecorderId();
+    TNext PrepareFiles();
+    TNext DownloadData();
+    TNext KeepDownload();
+    TNext ReportDownload();
+    TNext PrepareConversion();
+    TNext ConvertAndReport();
+    TNext EndOfFaultedDownload();
+    TNext ReconnectAfterConversion();
+    TNext MarkDataRetrieved();
+
     TRetrieveOutcome FaultEndOfJob();
     TRetrieveOutcome EndWithoutData();
-    bool Download(std::int32_t n, const QString &dadPath);
-    void PlaceDownload(const QString &partPath, const QString &dadPath);
+    TRetrieveOutcome EndWithWriteError();
+    bool Download(std::int32_t n);
+    void PlaceDownload();
     void SetReportCounts(bool withExtra);
     void MakeMidWhenMissing();
     bool MakeMit(const QString &text, int kind);
-    bool Convert(const QString &dadPath);
-    void ConvertAndReport(const QString &dadPath);
+    bool Convert();
+    void CopyDabToGroup();
     bool Reconnect();
     void UpdateSettings();
+    // A file of the retrieval that could not be written, named with the
+    // system's reason; each text once a retrieval.
+    void ShowWriteError(const QString &text);
 
     TRetrieveParams &params_;
     IRetrieveView &view_;
+    QString dadPath_;
+    QString partPath_;
     QString context_;
+    QString exceptionText_;
+    QStringList writeErrorsShown_;
     std::int32_t requested_ = 0;
+    std::int32_t received_ = 0;
     std::int32_t measurementsRetrieved_ = 0;
+    bool complete_ = false;
     bool fault_ = false;
     bool crcFault_ = false;
     bool stopped_ = false;
@@ -118,15 +154,233 @@ private:
     bool earlierStays_ = false;
 };
 
+TRetrieveOutcome RetrieveJob::Run()
+{
+    // Each step goes on to the next, or ends the job with its outcome.
+    constexpr TNext (RetrieveJob::*steps[])() = {
+        &RetrieveJob::CheckRecorderId,  &RetrieveJob::PrepareFiles,         &RetrieveJob::DownloadData,
+        &RetrieveJob::KeepDownload,     &RetrieveJob::ReportDownload,       &RetrieveJob::PrepareConversion,
+        &RetrieveJob::ConvertAndReport, &RetrieveJob::EndOfFaultedDownload, &RetrieveJob::ReconnectAfterConversion,
+        &RetrieveJob::MarkDataRetrieved};
+    ComForm().Delay().ResetEvent();
+    ResetDownloadStats();
+    ConnectState().ResultsConverted = false;
+    for (const auto step : steps)
+        if (const TNext outcome = (this->*step)())
+            return *outcome;
+    return TRetrieveOutcome::Ended;
+}
+
+// The recorder that answers must be the one connected, or the user says to
+// go on anyway.
+TNext RetrieveJob::CheckRecorderId()
+{
+    const TLoggerType type = CurrentType();
+    const QString idText = QStringLiteral("Retrieving recorder ID");
+    view_.AddLine(idText);
+    const bool idRead = IdAcknowledgeTypes[type] && !OldOrvi() ? SendCommandAckReadData(RecorderIdCommand, 4)
+                                                               : SendCommandReadData(RecorderIdCommand, 4);
+    if (!Step(idText, idRead)) {
+        context_ = QStringLiteral("Fault retrieving recorder ID");
+        return FaultEndOfJob();
+    }
+    view_.AddLine(QStringLiteral("Testing ID"));
+    if (!SequenceServices().TestRecorderId()) {
+        view_.ReplaceLastLine(QStringLiteral("Testing ID..\t\tFault"));
+        view_.SetStatusText(QString(), LinkPanel);
+        const int answer = ShowKelvaraMessage(QStringLiteral("The ID does not match!\rContinue anyway?"),
+                                              QStringLiteral("Recorder ID error"), MB_YESNO | MB_ICONERROR);
+        if (answer != IDYES) {
+            EndRecorderConnection(type);
+            return TRetrieveOutcome::Declined;
+        }
+    }
+    view_.ReplaceLastLine(QStringLiteral("Testing ID..\t\tOK"));
+    return {};
+}
+
+// The download goes to its in-progress name; one a killed run left there is
+// moved aside first, and an earlier download must have a number to move to.
+TNext RetrieveJob::PrepareFiles()
+{
+    dadPath_ = Link().MeasurementBaseName + QStringLiteral(".DAD");
+    partPath_ = DownloadInProgressName(dadPath_);
+    MainWindow().SetDataFileName(dadPath_);
+    const QString interrupted = KeepInterruptedDownload(dadPath_);
+    if (!interrupted.isEmpty()) {
+        const QString text = QStringLiteral("An interrupted download of this measurement was found; it is kept as ") +
+                             QFileInfo(interrupted).fileName();
+        view_.AddLine(text);
+        EventLog::Add(text);
+    }
+    if (!EarlierDownloadCanBeKept(dadPath_))
+        throw std::runtime_error(
+            (QStringLiteral("The earlier download ") + QFileInfo(dadPath_).fileName() +
+             QStringLiteral(" could not be renamed; nothing was downloaded"))
+                .toStdString());
+    return {};
+}
+
+TNext RetrieveJob::DownloadData()
+{
+    LinkState &link = Link();
+    std::int32_t n = link.MemoryUsedBytes;
+    if (params_.TestRetrieval)
+        n = TestRetrievalBytes;
+    else if (params_.UserByteCount && ConnectState().UserByteCountChosen)
+        n = ConnectState().UserByteCount;
+    requested_ = n;
+    view_.SetProgressMax(n);
+    view_.SetProgressPosition(0);
+    view_.AddLine(DataText);
+    view_.SetReceivedBytes(QStringLiteral("0"));
+    view_.SetRequestedBytes(QString::number(n));
+    try {
+        complete_ = Download(n);
+    } catch (const std::exception &error) {
+        // The bytes that came are in the file; the download is a fault.
+        exceptionText_ = QString::fromLocal8Bit(error.what());
+        if (link.LinkErrorCode == LinkOK)
+            link.LinkErrorCode = LinkReceiveError;
+    }
+    received_ = DownloadStats().ReceivedBytes;
+    return {};
+}
+
+// Bytes that reached the disk become the .DAD; when none came the earlier
+// download stays; when the disk refused them nothing is placed.
+TNext RetrieveJob::KeepDownload()
+{
+    if (!DownloadStats().FileError.isEmpty())
+        return EndWithWriteError();
+    if (received_ > 0) {
+        PlaceDownload();
+    } else {
+        QFile::remove(partPath_);
+        earlierStays_ = QFileInfo::exists(dadPath_);
+    }
+    return {};
+}
+
+TNext RetrieveJob::ReportDownload()
+{
+    LinkState &link = Link();
+    if (complete_) {
+        view_.ReplaceLastLine(DataText + QStringLiteral("..\t\tOK"));
+    } else if (link.LinkErrorCode == LinkStopped && exceptionText_.isEmpty()) {
+        view_.ReplaceLastLine(DataText + QStringLiteral("..\t\tStopped by user"));
+        stopped_ = true;
+        EventLog::Add(QStringLiteral("Data retrieval stopped by user: ") + QString::number(received_) +
+                      QStringLiteral(" of ") + QString::number(requested_) + QStringLiteral(" bytes received"));
+    } else {
+        view_.ReplaceLastLine(DataText + QStringLiteral("..\t\tFault"));
+        if (!exceptionText_.isEmpty()) {
+            view_.AddLine(exceptionText_);
+            EventLog::Add(QStringLiteral("Data retrieval fault: ") + exceptionText_ + QStringLiteral(", ") +
+                          QString::number(received_) + QStringLiteral(" of ") + QString::number(requested_) +
+                          QStringLiteral(" bytes received"));
+        }
+        SetReportCounts(false);
+        MakeMit(QStringLiteral("Making the MIT file"), 0);
+        context_ = QStringLiteral("Number of Data Retrieved: ") + QString::number(measurementsRetrieved_);
+        if (link.LinkErrorCode == LinkCrcErrors)
+            crcFault_ = true;
+        else
+            fault_ = true;
+        MakeMidWhenMissing();
+    }
+    if (params_.TestRetrieval)
+        return fault_ || crcFault_ ? TRetrieveOutcome::Faulted : TRetrieveOutcome::Ended;
+    return {};
+}
+
+TNext RetrieveJob::PrepareConversion()
+{
+    SetReportCounts(true);
+    MakeMidWhenMissing();
+    MakeMit(QStringLiteral("Making the 1. MIT file"), 0);
+    if (received_ == 0 && (stopped_ || fault_ || crcFault_))
+        return EndWithoutData();
+    return {};
+}
+
+// The .CIT belongs to the result files it reports on: it is written only
+// when the conversion put them in place, so a conversion that failed leaves
+// the older results and their report together.
+TNext RetrieveJob::ConvertAndReport()
+{
+    // A recorder with nothing stored gives a complete download of nothing:
+    // there is nothing to convert either.
+    if (received_ == 0)
+        return {};
+    const QString convertText = QStringLiteral("Converting the data");
+    view_.AddLine(convertText);
+    if (!Step(convertText, Convert())) {
+        view_.AddLine(QStringLiteral("Data Retrieved OK."));
+        view_.AddLine(QStringLiteral("But an error occured in the data-conversion!"));
+        return {};
+    }
+    ConnectState().ResultsConverted = true;
+    if (stopped_)
+        ShowKelvaraMessage(QStringLiteral("Retrieved data converted to DAT-file"),
+                           QStringLiteral("Data retrieval canceled"), MB_OK | MB_ICONWARNING);
+    else if (fault_ || crcFault_)
+        ShowKelvaraMessage(QStringLiteral("Data converted to DAT-file"), QStringLiteral("Partial Data Retrieved"),
+                           MB_OK | MB_ICONWARNING);
+    MakeMit(QStringLiteral("Making the MIT file"), 1);
+    MainWindow().SaveConversionStatistics();
+
+    const QString citText = QStringLiteral("Making the CIT file");
+    view_.AddLine(citText);
+    QString error;
+    if (!Step(citText, ConversionServices().WriteRetrievalConversionReport(dadPath_, error)))
+        ShowWriteError(error);
+    return {};
+}
+
+TNext RetrieveJob::EndOfFaultedDownload()
+{
+    if (fault_)
+        return FaultEndOfJob();
+    if (crcFault_) {
+        ComForm().ShowCommError(context_);
+        return TRetrieveOutcome::Faulted;
+    }
+    if (stopped_)
+        return TRetrieveOutcome::Stopped;
+    return {};
+}
+
+TNext RetrieveJob::ReconnectAfterConversion()
+{
+    if (ReconnectsAfterConversion() && !Reconnect()) {
+        context_.clear();
+        return FaultEndOfJob();
+    }
+    return {};
+}
+
+TNext RetrieveJob::MarkDataRetrieved()
+{
+    UpdateSettings();
+    DecodeMidTiming();
+    MainWindow().CalcMidStartDateTime();
+    // Everything the recorder held is on the PC now: starting or sleeping
+    // loses nothing.
+    ConnectState().NothingToRetrieve = true;
+    return {};
+}
+
 // The download gives the .DAD its bytes only now that it ended with some: an
 // earlier download moves aside first. When that fails the bytes stay under
 // the name they were written to, and the user is told where.
-void RetrieveJob::PlaceDownload(const QString &partPath, const QString &dadPath)
+void RetrieveJob::PlaceDownload()
 {
-    if (RenameEarlierDownload(dadPath) && QFile::rename(partPath, dadPath))
+    if (RenameEarlierDownload(dadPath_) && QFile::rename(partPath_, dadPath_))
         return;
-    throw std::runtime_error((QStringLiteral("The download could not be renamed to ") + QFileInfo(dadPath).fileName() +
-                              QStringLiteral("; it is kept as ") + QFileInfo(partPath).fileName())
+    throw std::runtime_error((QStringLiteral("The download could not be renamed to ") +
+                              QFileInfo(dadPath_).fileName() + QStringLiteral("; it is kept as ") +
+                              QFileInfo(partPath_).fileName())
                                  .toStdString());
 }
 
@@ -145,29 +399,43 @@ TRetrieveOutcome RetrieveJob::EndWithoutData()
     return TRetrieveOutcome::Faulted;
 }
 
-void RetrieveJob::ConvertAndReport(const QString &dadPath)
+// The disk refused the download: a write error, not a link fault. What the
+// file took is kept aside under a name that says it is incomplete, counted as
+// it is on disk; the earlier download, its report and its results stay as
+// they are, and nothing is converted.
+TRetrieveOutcome RetrieveJob::EndWithWriteError()
 {
-    const QString convertText = QStringLiteral("Converting the data");
-    view_.AddLine(convertText);
-    if (Convert(dadPath)) {
-        Step(convertText, true);
-        if (stopped_)
-            ShowKelvaraMessage(QStringLiteral("Retrieved data converted to DAT-file"),
-                               QStringLiteral("Data retrieval canceled"), MB_OK | MB_ICONWARNING);
-        else if (fault_ || crcFault_)
-            ShowKelvaraMessage(QStringLiteral("Data converted to DAT-file"), QStringLiteral("Partial Data Retrieved"),
-                               MB_OK | MB_ICONWARNING);
-        MakeMit(QStringLiteral("Making the MIT file"), 1);
-        MainWindow().SaveConversionStatistics();
+    const QString &error = DownloadStats().FileError;
+    view_.ReplaceLastLine(DataText + QStringLiteral("..\t\tFault"));
+    view_.AddLine(error);
+    QString kept;
+    if (received_ > 0) {
+        try {
+            kept = KeepInterruptedDownload(dadPath_);
+        } catch (const std::runtime_error &) {
+            kept = partPath_;
+        }
     } else {
-        Step(convertText, false);
-        view_.AddLine(QStringLiteral("Data Retrieved OK."));
-        view_.AddLine(QStringLiteral("But an error occured in the data-conversion!"));
+        QFile::remove(partPath_);
     }
+    const QString keptText =
+        kept.isEmpty() ? QStringLiteral("No byte of the download was written.")
+                       : QStringLiteral("What was written, %1 of %2 bytes, is kept as %3.")
+                             .arg(received_)
+                             .arg(requested_)
+                             .arg(QFileInfo(kept).fileName());
+    const QString text = error + u'\r' + keptText + QStringLiteral("\rNo result file was replaced.");
+    EventLog::Add(QStringLiteral("Data retrieval: ") + QString(text).replace(u'\r', u' '));
+    ShowWriteError(text);
+    return TRetrieveOutcome::WriteFailed;
+}
 
-    const QString citText = QStringLiteral("Making the CIT file");
-    view_.AddLine(citText);
-    Step(citText, ConversionServices().WriteRetrievalConversionReport(dadPath));
+void RetrieveJob::ShowWriteError(const QString &text)
+{
+    if (writeErrorsShown_.contains(text))
+        return;
+    writeErrorsShown_.append(text);
+    ShowKelvaraMessage(text, WriteErrorCaption, MB_OK | MB_ICONERROR);
 }
 
 TRetrieveOutcome RetrieveJob::FaultEndOfJob()
@@ -181,7 +449,7 @@ TRetrieveOutcome RetrieveJob::FaultEndOfJob()
 
 // True when every byte asked for came. A download that ends any other way
 // keeps what it received in the file; the flags say how it ended.
-bool RetrieveJob::Download(std::int32_t n, const QString &dadPath)
+bool RetrieveJob::Download(std::int32_t n)
 {
     LinkState &link = Link();
     if (OldOrvi()) {
@@ -189,7 +457,7 @@ bool RetrieveJob::Download(std::int32_t n, const QString &dadPath)
         for (auto set : {&IDataStats::SetRetrievalTime, &IDataStats::SetTotalTime, &IDataStats::SetReceivedPacks,
                          &IDataStats::SetResentPacks, &IDataStats::SetRequestedPacks, &IDataStats::SetErrors})
             (view_.*set)(QString());
-        const TStreamDumpResult result = DumpMemoryToTextFile(n, dadPath, view_);
+        const TStreamDumpResult result = DumpMemoryToTextFile(n, partPath_, view_);
         DownloadStats().ReceivedBytes = result.Bytes;
         if (result.Outcome == TStreamDumpResult::TOutcome::Stopped) {
             link.LinkErrorCode = LinkStopped;
@@ -204,7 +472,7 @@ bool RetrieveJob::Download(std::int32_t n, const QString &dadPath)
     view_.SetResentPacks(QStringLiteral("0"));
     view_.SetRequestedPacks(QString());
     view_.SetErrors(QStringLiteral("0"));
-    return RetrieveMemoryPackets(n, dadPath, CurrentType(), ReadMemoryCommand, view_);
+    return RetrieveMemoryPackets(n, partPath_, CurrentType(), ReadMemoryCommand, view_);
 }
 
 void RetrieveJob::SetReportCounts(bool withExtra)
@@ -246,23 +514,39 @@ bool RetrieveJob::MakeMit(const QString &text, int kind)
     facts.StoredMeasurementCount = Link().MeasurementCount;
     facts.PowerDownInRam = Link().PowerDownInRam;
     facts.CrcTestEnabled = Link().RidCrcTest;
-    const bool ok = MakeMitFile(facts);
-    Step(text, ok);
-    return ok;
+    QString error;
+    if (Step(text, MakeMitFile(facts, &error)))
+        return true;
+    if (!error.isEmpty())
+        ShowWriteError(error);
+    return false;
 }
 
-bool RetrieveJob::Convert(const QString &dadPath)
+bool RetrieveJob::Convert()
 {
     const TCurrentLogger &logger = Core().CurrentLogger;
-    const TLoggerType type = logger.GetLoggerType();
-    if (type == VostrelOrviNr && logger.FirmwareVersion < 11)
+    if (logger.GetLoggerType() == VostrelOrviNr && logger.FirmwareVersion < 11)
         CloseRecorderPort();
-    const bool converted = ConversionServices().ConvertRetrievedData(dadPath);
-    MainWindow().WithSequenceGroupMember(logger.SeqNumber, logger.Serial, type, -1,
-                                         [](TLoggerGroup &, TGroupMember &member) {
-                                             MainWindow().CopyRetrievedDabToGroup(member);
-                                         });
+    const bool converted = ConversionServices().ConvertRetrievedData(dadPath_);
+    // The group gets this retrieval's .DAB only when there is one: an older
+    // one is no retrieval's.
+    if (converted)
+        CopyDabToGroup();
     return converted;
+}
+
+void RetrieveJob::CopyDabToGroup()
+{
+    const TCurrentLogger &logger = Core().CurrentLogger;
+    try {
+        MainWindow().WithSequenceGroupMember(logger.SeqNumber, logger.Serial, logger.GetLoggerType(), -1,
+                                             [](TLoggerGroup &, TGroupMember &member) {
+                                                 MainWindow().CopyRetrievedDabToGroup(member);
+                                             });
+    } catch (const std::exception &error) {
+        // The group's copy is not the retrieval's own result: the job goes on.
+        ShowWriteError(QString::fromLocal8Bit(error.what()));
+    }
 }
 
 bool RetrieveJob::Reconnect()
@@ -341,145 +625,6 @@ void RetrieveJob::UpdateSettings()
     }
 }
 
-TRetrieveOutcome RetrieveJob::Run()
-{
-    CoreState &core = Core();
-    LinkState &link = Link();
-    const TLoggerType type = CurrentType();
-    ComForm().Delay().ResetEvent();
-    ResetDownloadStats();
-
-    const QString idText = QStringLiteral("Retrieving recorder ID");
-    view_.AddLine(idText);
-    const bool idRead = IdAcknowledgeTypes[type] && !OldOrvi() ? SendCommandAckReadData(RecorderIdCommand, 4)
-                                                               : SendCommandReadData(RecorderIdCommand, 4);
-    if (!idRead) {
-        Step(idText, false);
-        context_ = QStringLiteral("Fault retrieving recorder ID");
-        return FaultEndOfJob();
-    }
-    Step(idText, true);
-    view_.AddLine(QStringLiteral("Testing ID"));
-    if (!SequenceServices().TestRecorderId()) {
-        view_.ReplaceLastLine(QStringLiteral("Testing ID..\t\tFault"));
-        view_.SetStatusText(QString(), LinkPanel);
-        const int answer = ShowKelvaraMessage(QStringLiteral("The ID does not match!\rContinue anyway?"),
-                                              QStringLiteral("Recorder ID error"), MB_YESNO | MB_ICONERROR);
-        if (answer != IDYES) {
-            EndRecorderConnection(type);
-            return TRetrieveOutcome::Declined;
-        }
-    }
-    view_.ReplaceLastLine(QStringLiteral("Testing ID..\t\tOK"));
-
-    const QString dadPath = link.MeasurementBaseName + QStringLiteral(".DAD");
-    const QString partPath = DownloadInProgressName(dadPath);
-    MainWindow().SetDataFileName(dadPath);
-    const QString interrupted = KeepInterruptedDownload(dadPath);
-    if (!interrupted.isEmpty()) {
-        const QString text = QStringLiteral("An interrupted download of this measurement was found; it is kept as ") +
-                             QFileInfo(interrupted).fileName();
-        view_.AddLine(text);
-        EventLog::Add(text);
-    }
-    if (!EarlierDownloadCanBeKept(dadPath))
-        throw std::runtime_error(
-            (QStringLiteral("The earlier download ") + QFileInfo(dadPath).fileName() +
-             QStringLiteral(" could not be renamed; nothing was downloaded"))
-                .toStdString());
-
-    std::int32_t n = link.MemoryUsedBytes;
-    if (params_.TestRetrieval)
-        n = TestRetrievalBytes;
-    else if (params_.UserByteCount && ConnectState().UserByteCountChosen)
-        n = ConnectState().UserByteCount;
-    requested_ = n;
-    view_.SetProgressMax(n);
-    view_.SetProgressPosition(0);
-    const QString dataText = QStringLiteral("Retrieving data");
-    view_.AddLine(dataText);
-    view_.SetReceivedBytes(QStringLiteral("0"));
-    view_.SetRequestedBytes(QString::number(n));
-
-    bool complete = false;
-    QString exceptionText;
-    try {
-        complete = Download(n, partPath);
-    } catch (const std::exception &error) {
-        // The bytes that came are in the file; the download is a fault.
-        exceptionText = QString::fromLocal8Bit(error.what());
-        if (link.LinkErrorCode == LinkOK)
-            link.LinkErrorCode = LinkReceiveError;
-    }
-    const std::int32_t received = DownloadStats().ReceivedBytes;
-    if (received > 0) {
-        PlaceDownload(partPath, dadPath);
-    } else {
-        QFile::remove(partPath);
-        earlierStays_ = QFileInfo::exists(dadPath);
-    }
-    if (complete) {
-        view_.ReplaceLastLine(dataText + QStringLiteral("..\t\tOK"));
-    } else if (link.LinkErrorCode == LinkStopped && exceptionText.isEmpty()) {
-        view_.ReplaceLastLine(dataText + QStringLiteral("..\t\tStopped by user"));
-        stopped_ = true;
-        EventLog::Add(QStringLiteral("Data retrieval stopped by user: ") + QString::number(received) +
-                      QStringLiteral(" of ") + QString::number(n) + QStringLiteral(" bytes received"));
-    } else {
-        view_.ReplaceLastLine(dataText + QStringLiteral("..\t\tFault"));
-        if (!exceptionText.isEmpty()) {
-            view_.AddLine(exceptionText);
-            EventLog::Add(QStringLiteral("Data retrieval fault: ") + exceptionText + QStringLiteral(", ") +
-                          QString::number(received) + QStringLiteral(" of ") + QString::number(n) +
-                          QStringLiteral(" bytes received"));
-        }
-        SetReportCounts(false);
-        MakeMit(QStringLiteral("Making the MIT file"), 0);
-        context_ = QStringLiteral("Number of Data Retrieved: ") + QString::number(measurementsRetrieved_);
-        if (link.LinkErrorCode == LinkCrcErrors)
-            crcFault_ = true;
-        else
-            fault_ = true;
-        MakeMidWhenMissing();
-    }
-    if (params_.TestRetrieval)
-        return fault_ || crcFault_ ? TRetrieveOutcome::Faulted : TRetrieveOutcome::Ended;
-
-    SetReportCounts(true);
-    MakeMidWhenMissing();
-    MakeMit(QStringLiteral("Making the 1. MIT file"), 0);
-
-    if (received == 0 && (stopped_ || fault_ || crcFault_))
-        return EndWithoutData();
-
-    // A recorder with nothing stored gives a complete download of nothing:
-    // there is nothing to convert either.
-    if (received > 0)
-        ConvertAndReport(dadPath);
-
-    if (fault_)
-        return FaultEndOfJob();
-    if (crcFault_) {
-        ComForm().ShowCommError(context_);
-        return TRetrieveOutcome::Faulted;
-    }
-    if (stopped_)
-        return TRetrieveOutcome::Stopped;
-
-    if (ReconnectsAfterConversion() && !Reconnect()) {
-        context_.clear();
-        return FaultEndOfJob();
-    }
-    UpdateSettings();
-    DecodeMidTiming();
-    MainWindow().CalcMidStartDateTime();
-    // Everything the recorder held is on the PC now: starting or sleeping
-    // loses nothing.
-    ConnectState().NothingToRetrieve = true;
-    (void)core;
-    return TRetrieveOutcome::Ended;
-}
-
 } // namespace
 
 bool RenameEarlierDownload(const QString &dadPath)
@@ -532,8 +677,9 @@ int RetrieveThreadBody(TRetrieveParams &params, IRetrieveView &view)
     TDelay &delay = ComForm().Delay();
     delay.ClearStopped();
     ResetDownloadStats();
+    bool written = true;
     try {
-        RunRetrieveJob(params, view);
+        written = RunRetrieveJob(params, view) != TRetrieveOutcome::WriteFailed;
     } catch (const std::exception &error) {
         // Nothing may end a retrieval unseen.
         const QString text = QString::fromLocal8Bit(error.what());
@@ -543,7 +689,8 @@ int RetrieveThreadBody(TRetrieveParams &params, IRetrieveView &view)
     delay.ClearStopped();
     params.BytesReceived = DownloadStats().ReceivedBytes;
     params.BytesRequested = view.GetProgressMax();
-    return params.BytesReceived > 0 ? ModalResultOk : ModalResultFault;
+    // Bytes the disk refused are no retrieval, however many came.
+    return params.BytesReceived > 0 && written ? ModalResultOk : ModalResultFault;
 }
 
 void TPostingRetrieveView::AddLine(const QString &text)

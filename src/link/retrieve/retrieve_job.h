@@ -65,21 +65,25 @@ enum class TRetrieveOutcome {
     Stopped,    // the user stopped the download
     Faulted,    // a link fault; the fault end ran
     NotStarted, // the earlier download could not be kept: nothing downloaded
+    WriteFailed, // the disk refused the download: what it took is kept aside, nothing converted
 };
 
 // The retrieval job, on the calling thread: checks the recorder's ID,
 // downloads into <seq><ID>.DAD.part, and when bytes came keeps an earlier
 // download under a number and renames the new one to <seq><ID>.DAD; writes
-// the .MIT, converts, writes the .CIT, marks the data retrieved in the
-// recorder. When no byte came, however the download ended, nothing is
-// converted and the earlier download and its results stay as they were.
+// the .MIT, converts, writes the .CIT when the conversion's files are in
+// place (ConnectState().ResultsConverted says so), marks the data retrieved
+// in the recorder. When no byte came, however the download ended, or the disk
+// refused the download, nothing is converted and the earlier download and its
+// results stay as they were.
 // Throws what escapes it; RetrieveThreadBody catches.
 TRetrieveOutcome RunRetrieveJob(TRetrieveParams &params, IRetrieveView &view);
 
 // The worker thread's body: the job with the stop flag cleared before and
 // after, an escaping error written to the event log and the window; fills
 // the block's byte counts and returns the modal result the window is closed
-// with (ModalResultOk when bytes came, else ModalResultFault).
+// with (ModalResultOk when bytes came and the disk took them, else
+// ModalResultFault).
 int RetrieveThreadBody(TRetrieveParams &params, IRetrieveView &view);
 
 // Moves an earlier download at dadPath and its .MIT aside, in the same

@@ -183,19 +183,22 @@ std::int32_t RetrieveDataWithProgress(std::uint8_t userByteCount, std::uint8_t t
     params.TestRetrieval = testRetrieval != 0;
     TRDform form(parent);
     TPostingRetrieveView view;
-    std::thread worker([&params, &view] {
-        const int result = RetrieveThreadBody(params, view);
+    int result = ModalResultFault;
+    std::thread worker([&params, &view, &result] {
+        result = RetrieveThreadBody(params, view);
         TData2PC_GuiUpdate::SetModalResult(result);
     });
     form.exec();
     worker.join();
     ConversionServices().ShowRetrievalOutOfRangeSummary();
     ComForm().Delay().ResetEvent();
-    if (params.BytesReceived <= 0)
+    // Bytes the disk refused are kept aside, not retrieved.
+    if (result != ModalResultOk) {
         EventLog::Add(QStringLiteral("Failed to retrieve recorder data"));
-    else
-        EventLog::Add(QStringLiteral("Recorder data retrieved: ") + QString::number(params.BytesReceived) +
-                      QStringLiteral(" of ") + QString::number(params.BytesRequested) + QStringLiteral(" bytes"));
+        return 0;
+    }
+    EventLog::Add(QStringLiteral("Recorder data retrieved: ") + QString::number(params.BytesReceived) +
+                  QStringLiteral(" of ") + QString::number(params.BytesRequested) + QStringLiteral(" bytes"));
     return params.BytesReceived;
 }
 

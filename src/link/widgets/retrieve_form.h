@@ -54,7 +54,8 @@ private:
 
 // Runs the retrieval in a worker thread while the window shows its steps,
 // then shows the out-of-range summary and logs the outcome. Returns the
-// bytes received.
+// bytes received, 0 when the retrieval failed (the disk refused the bytes
+// that came, too).
 std::int32_t RetrieveDataWithProgress(std::uint8_t userByteCount, std::uint8_t testRetrieval,
                                       QWidget *parent = nullptr);
 

@@ -158,22 +158,29 @@ void LoadMeasurementImage()
     MainWindow().CalcMidStartDateTime();
 }
 
-// The main window's share of a retrieval that brought data.
+// The main window's share of a retrieval that brought data. Result files a
+// failed conversion left are an older retrieval's: they are neither copied
+// nor shown as this one's.
 void AfterRetrieval(IRecorderOperationsHost &host, std::int32_t bytes, bool showReports)
 {
     const QString base = MeasurementBase();
+    const bool converted = ConnectState().ResultsConverted;
     host.AddRecentMeasurement(base + QStringLiteral(".MID"));
     // The next retrieval's "last saved" amount.
     Shell().RecorderSettings.LastUplNrByte = bytes;
     MainWindow().SaveRecorderSettings();
-    try {
-        CopyResultFilesToSequenceFolder();
-    } catch (const EKelvaraError &error) {
-        ShowKelvaraMessage(error.Message(), RetrieveCaption, MB_OK | MB_ICONERROR | Foreground);
+    if (converted) {
+        try {
+            CopyResultFilesToSequenceFolder();
+        } catch (const EKelvaraError &error) {
+            ShowKelvaraMessage(error.Message(), RetrieveCaption, MB_OK | MB_ICONERROR | Foreground);
+        }
     }
     if (!showReports)
         return;
     MainWindow().ShowTextFile(base + QStringLiteral(".MIT"), false);
+    if (!converted)
+        return;
     MainWindow().ShowTextFile(base + QStringLiteral(".CIT"), false);
     if (Core().CurrentLogger.GetLoggerType() == TesselGPSNr) {
         MainWindow().ShowTextFile(base + QStringLiteral(".GPS"), false);

@@ -3,6 +3,7 @@
 #include "link/download/memory_download.h"
 #include "link/download/packet_plan.h"
 #include "download_fixture.h"
+#include "platform/write_fault.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -109,6 +110,56 @@ TEST(DadFile, WriterCannotCreateAFileInAMissingFolder)
     EXPECT_FALSE(writer.Create(dir.filePath(QStringLiteral("missing/X.DAD"))));
     EXPECT_TRUE(writer.Failed());
     EXPECT_TRUE(writer.ErrorText().contains(QStringLiteral("missing/X.DAD")));
+}
+
+// A disk that takes part of a write: the file keeps the whole lines it
+// took, never half a value, and the writer counts only those.
+TEST(DadFile, AWriteTheDiskCutsShortLeavesWholeLinesAndCountsThem)
+{
+    struct Case {
+        const char *what;
+        std::size_t bytes;     // appended
+        TWriteFault fault;
+    };
+    const Case cases[] = {
+        {"in the middle of a value", 3000, {QStringLiteral(".DAD"), 1, 1001}},
+        {"before its first byte", 3000, {QStringLiteral(".DAD"), 1, 0}},
+        {"in the second block", 40000, {QStringLiteral(".DAD"), 2, 777}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("X.DAD"));
+        const Bytes memory = MemoryPattern(c.bytes);
+        std::string text;
+        for (const std::uint8_t byte : memory)
+            text += DadLine(byte);
+        TDadFileWriter writer;
+        ASSERT_TRUE(writer.Create(path));
+        {
+            ScopedWriteFault fault(c.fault);
+            for (std::size_t at = 0; at < memory.size(); at += 256)
+                writer.Append(std::span(memory).subspan(at, std::min<std::size_t>(256, memory.size() - at)));
+            EXPECT_FALSE(writer.Close());
+        }
+        EXPECT_TRUE(writer.Failed());
+        EXPECT_EQ(writer.ErrorText(), QStringLiteral("Cannot write file \"") + path +
+                                          QStringLiteral("\": No space left on device"));
+        EXPECT_EQ(writer.BytesAppended(), static_cast<std::int64_t>(memory.size()));
+        const Bytes kept = ReadDad(path);
+        EXPECT_EQ(writer.BytesWritten(), static_cast<std::int64_t>(kept.size()));
+        EXPECT_TRUE(std::equal(kept.begin(), kept.end(), memory.begin()));
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QByteArray onDisk = file.readAll();
+        EXPECT_TRUE(onDisk.isEmpty() || onDisk.endsWith("\r\n"));
+        if (c.fault.FailingWrite == 1) {
+            const std::string_view taken = std::string_view(text).substr(0, static_cast<std::size_t>(c.fault.BytesKept));
+            EXPECT_EQ(onDisk.size(), static_cast<qsizetype>(taken.empty() ? 0 : taken.rfind('\n') + 1));
+        } else {
+            EXPECT_GT(onDisk.size(), 64 * 1024);
+        }
+    }
 }
 
 // ---- Time texts ----

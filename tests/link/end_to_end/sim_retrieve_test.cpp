@@ -6,6 +6,7 @@
 #include "core/model/current_logger.h"
 #include "core/model/model_table.h"
 #include "core/model/type_tables.h"
+#include "core/reports/report_text.h"
 #include "core/services/conversion_services.h"
 #include "core/services/gui_posting.h"
 #include "core/services/message_box.h"
@@ -18,6 +19,7 @@
 #include "link/download/memory_download.h"
 #include "link/retrieve/retrieve_job.h"
 #include "link/sim_timeouts.h"
+#include "platform/write_fault.h"
 #include "recorder-sim/pty_server.h"
 #include "support/served_recorder.h"
 #include "support/recorded_log.h"
@@ -78,7 +80,7 @@ class FakeConversion : public IConversionServices {
 public:
     explicit FakeConversion(SimRetrieveTest &test) : test_(test) {}
     bool ConvertRetrievedData(const QString &dataFileName) override;
-    bool WriteRetrievalConversionReport(const QString &dataFileName) override;
+    bool WriteRetrievalConversionReport(const QString &dataFileName, QString &errorText) override;
     void ShowRetrievalOutOfRangeSummary() override {}
 
 private:
@@ -213,10 +215,12 @@ bool FakeConversion::ConvertRetrievedData(const QString &fileName)
     return test_.convertAnswer_;
 }
 
-bool FakeConversion::WriteRetrievalConversionReport(const QString &dataFileName)
+bool FakeConversion::WriteRetrievalConversionReport(const QString &dataFileName, QString &errorText)
 {
     test_.reports_.append(dataFileName);
-    return true;
+    const QFileInfo data(dataFileName);
+    return WriteReportFile(data.path() + u'/' + data.completeBaseName() + QStringLiteral(".CIT"),
+                           {QStringLiteral("report")}, &errorText);
 }
 
 constexpr std::size_t UsedBytes = 1500;
@@ -619,13 +623,21 @@ TEST_F(SimRetrieveTest, WithEveryNumberTakenTheEarlierDownloadStaysAndNothingIsD
     EXPECT_EQ(recorder.Rid()[45], 3);
 }
 
-TEST_F(SimRetrieveTest, AConversionThatFailsIsShownAsAFault)
+// The .CIT belongs to the result files: a conversion that could not put
+// them in place leaves the older ones with their report.
+TEST_F(SimRetrieveTest, AConversionThatFailsIsShownAsAFaultAndKeepsTheOlderReport)
 {
     TRecorderSim recorder(TesselZervaNr, 57);
     recorder.FillMemory(15, UsedBytes);
     ServedRecorder served(recorder);
     Connect(recorder, served.Path());
     convertAnswer_ = false;
+    const QString cit = Base() + QStringLiteral(".CIT");
+    {
+        QFile older(cit);
+        ASSERT_TRUE(older.open(QIODevice::WriteOnly));
+        older.write("older report");
+    }
     RetrieveLog log;
 
     EXPECT_EQ(Retrieve(log), ModalResultOk);
@@ -633,8 +645,13 @@ TEST_F(SimRetrieveTest, AConversionThatFailsIsShownAsAFault)
     const QStringList lines = log.Lines();
     const qsizetype at = lines.indexOf(QStringLiteral("Converting the data..\tFault"));
     ASSERT_GE(at, 0) << lines.join(u'|').toStdString();
+    ASSERT_EQ(lines.size(), at + 4) << lines.join(u'|').toStdString();
     EXPECT_EQ(lines[at + 1], QStringLiteral("Data Retrieved OK."));
     EXPECT_EQ(lines[at + 2], QStringLiteral("But an error occured in the data-conversion!"));
+    EXPECT_EQ(lines[at + 3], QStringLiteral("Updating settings to recorder  \tOK"));
+    EXPECT_TRUE(reports_.isEmpty());
+    EXPECT_EQ(Read(cit), QByteArray("older report"));
+    EXPECT_FALSE(ConnectState().ResultsConverted);
 }
 
 TEST_F(SimRetrieveTest, WithoutAConversionInstalledTheConversionIsAFaultNeverASuccess)
@@ -649,8 +666,9 @@ TEST_F(SimRetrieveTest, WithoutAConversionInstalledTheConversionIsAFaultNeverASu
     EXPECT_EQ(Retrieve(log), ModalResultOk);
 
     EXPECT_TRUE(log.Lines().contains(QStringLiteral("Converting the data..\tFault")));
-    EXPECT_TRUE(log.Lines().contains(QStringLiteral("Making the CIT file..\tFault")));
+    EXPECT_TRUE(log.Lines().filter(QStringLiteral("Making the CIT file")).isEmpty());
     EXPECT_FALSE(QFileInfo::exists(Base() + QStringLiteral(".DAT")));
+    EXPECT_FALSE(QFileInfo::exists(Base() + QStringLiteral(".CIT")));
 }
 
 TEST_F(SimRetrieveTest, AnErrorInTheDownloadIsAFaultThatKeepsAndConvertsWhatCame)
@@ -716,6 +734,177 @@ TEST_F(SimRetrieveTest, APartialRetrievalCountsTheMeasurementsOfTheBytesThatCame
         served.Stop();
         CloseRecorderPort();
     }
+}
+
+// Earlier files of the measurement that a retrieval must leave as they are
+// when it cannot put new ones in their place.
+QMap<QString, QByteArray> PutEarlierFiles(const QString &base)
+{
+    const QMap<QString, QByteArray> earlier = {{QStringLiteral(".DAD"), "17\r\n"},
+                                               {QStringLiteral(".MIT"), "earlier report"},
+                                               {QStringLiteral(".DAT"), "earlier results"},
+                                               {QStringLiteral(".CIT"), "earlier conversion report"}};
+    for (auto it = earlier.begin(); it != earlier.end(); ++it) {
+        QFile file(base + it.key());
+        if (file.open(QIODevice::WriteOnly))
+            file.write(it.value());
+    }
+    return earlier;
+}
+
+// A full disk is no line fault: the box names the file and the system's
+// reason, what reached the disk is kept aside under a name that says it is
+// incomplete and counted as it is there, nothing is converted, and the
+// earlier download and its results stay.
+TEST_F(SimRetrieveTest, ADiskThatRefusesTheDownloadIsAWriteErrorThatConvertsNothing)
+{
+    struct Case {
+        const char *Name;
+        std::size_t Used;     // bytes the recorder holds
+        TWriteFault Fault;
+    };
+    const Case cases[] = {
+        // One write at the end, cut in the middle of a value.
+        {"cut short at the end", 6000, {QStringLiteral(".DAD.part"), 1, 20480}},
+        {"refused at the end", 6000, {QStringLiteral(".DAD.part"), 1, 0}},
+        // The first block goes out while packets still come: the recorder is told to stop.
+        {"cut short mid-download", 20000, {QStringLiteral(".DAD.part"), 1, 30001}},
+        {"refused after a block went out", 20000, {QStringLiteral(".DAD.part"), 2, 0}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Name);
+        QDir(dir_.path()).removeRecursively();
+        QDir().mkpath(dir_.path());
+        converted_.clear();
+        reports_.clear();
+        TRecorderSim recorder(TesselZervaNr, 57);
+        recorder.FillMemory(25, c.Used);
+        ServedRecorder served(recorder);
+        Connect(recorder, served.Path());
+        const std::int32_t used = Link().MemoryUsedBytes;
+        const QMap<QString, QByteArray> earlier = PutEarlierFiles(Base());
+        const QString part = DownloadInProgressName(Base() + QStringLiteral(".DAD"));
+        const QByteArray whole = DadText(Kept(recorder, used));
+        if (c.Used > 6000)
+            ASSERT_GT(whole.size(), 70 * 1024) << "the first block must go out before the last packet";
+        RetrieveLog log;
+        int result = 0;
+        {
+            ScopedWriteFault fault(c.Fault);
+            result = Retrieve(log);
+        }
+
+        EXPECT_EQ(result, ModalResultFault);
+        const QString error = QStringLiteral("Cannot write file \"") + part + QStringLiteral("\": No space left on device");
+        EXPECT_EQ(log.Lines().mid(2), (QStringList{QStringLiteral("Retrieving data..\t\tFault"), error}))
+            << log.Lines().join(u'|').toStdString();
+        // The file keeps the whole lines the disk took, and is counted so.
+        const QString kept = QFileInfo(part).path() + QStringLiteral("/1#") + QFileInfo(part).fileName();
+        const QByteArray onDisk = Read(kept);
+        EXPECT_TRUE(whole.startsWith(onDisk));
+        if (c.Fault.FailingWrite == 1)
+            EXPECT_EQ(onDisk, c.Fault.BytesKept > 0 ? whole.left(whole.lastIndexOf('\n', c.Fault.BytesKept - 1) + 1)
+                                                    : QByteArray());
+        else
+            EXPECT_GE(onDisk.size(), 64 * 1024);
+        const auto written = static_cast<std::int32_t>(onDisk.count('\n'));
+        EXPECT_EQ(params_.BytesReceived, written);
+        const QString keptText = written > 0 ? QStringLiteral("What was written, %1 of %2 bytes, is kept as %3.")
+                                                   .arg(written)
+                                                   .arg(used)
+                                                   .arg(QFileInfo(kept).fileName())
+                                             : QStringLiteral("No byte of the download was written.");
+        const std::vector<RetrieveBox> boxes = Boxes();
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].Caption, QStringLiteral("File handle error"));
+        EXPECT_EQ(boxes[0].Text, error + u'\r' + keptText + QStringLiteral("\rNo result file was replaced."));
+        EXPECT_EQ(QFileInfo::exists(kept), written > 0);
+        EXPECT_FALSE(QFileInfo::exists(part));
+        EXPECT_TRUE(converted_.isEmpty());
+        EXPECT_TRUE(reports_.isEmpty());
+        for (auto it = earlier.begin(); it != earlier.end(); ++it)
+            EXPECT_EQ(Read(Base() + it.key()), it.value()) << it.key().toStdString();
+        EXPECT_FALSE(ConnectState().ResultsConverted);
+        EXPECT_EQ(recorder.Rid()[45], 3);
+        served.Stop();
+        CloseRecorderPort();
+    }
+}
+
+// The reports of a retrieval that cannot be written are named with the
+// system's reason, once each, and the older file stays; the retrieval goes on.
+TEST_F(SimRetrieveTest, AReportOfTheRetrievalThatCannotBeWrittenIsNamedWithItsReason)
+{
+    struct Case {
+        const char *Extension;
+        QStringList FaultLines;
+    };
+    const Case cases[] = {
+        {".MIT", {QStringLiteral("Making the 1. MIT file..\tFault"), QStringLiteral("Making the MIT file..\tFault")}},
+        {".CIT", {QStringLiteral("Making the CIT file..\tFault")}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Extension);
+        QDir(dir_.path()).removeRecursively();
+        QDir().mkpath(dir_.path());
+        converted_.clear();
+        TRecorderSim recorder(TesselZervaNr, 57);
+        recorder.FillMemory(27, UsedBytes);
+        ServedRecorder served(recorder);
+        Connect(recorder, served.Path());
+        const QString file = Base() + QString::fromLatin1(c.Extension);
+        {
+            QFile older(file);
+            ASSERT_TRUE(older.open(QIODevice::WriteOnly));
+            older.write("older");
+        }
+        RetrieveLog log;
+        int result = 0;
+        {
+            ScopedWriteFault fault({QString::fromLatin1(c.Extension)});
+            result = Retrieve(log);
+        }
+
+        EXPECT_EQ(result, ModalResultOk);
+        for (const QString &line : c.FaultLines)
+            EXPECT_TRUE(log.Lines().contains(line)) << log.Lines().join(u'|').toStdString();
+        EXPECT_TRUE(log.Lines().contains(QStringLiteral("Converting the data..\tOK")));
+        EXPECT_TRUE(log.Lines().contains(QStringLiteral("Updating settings to recorder  \tOK")));
+        const std::vector<RetrieveBox> boxes = Boxes();
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].Caption, QStringLiteral("File handle error"));
+        EXPECT_EQ(boxes[0].Text,
+                  QStringLiteral("Cannot write file \"") + file + QStringLiteral("\": No space left on device"));
+        EXPECT_EQ(Read(file), QByteArray("older"));
+        served.Stop();
+        CloseRecorderPort();
+    }
+}
+
+// A recorder with nothing stored gives a complete download of no byte:
+// nothing to convert, and the earlier download and its results stay.
+TEST_F(SimRetrieveTest, ACompleteDownloadOfNothingConvertsNothing)
+{
+    TRecorderSim recorder(TesselZervaNr, 57);
+    recorder.FillMemory(29, UsedBytes);
+    ServedRecorder served(recorder);
+    Connect(recorder, served.Path());
+    Link().MemoryUsedBytes = 0;
+    const QMap<QString, QByteArray> earlier = PutEarlierFiles(Base());
+    RetrieveLog log;
+
+    EXPECT_EQ(Retrieve(log), ModalResultFault);
+
+    const QStringList lines = log.Lines();
+    EXPECT_EQ(lines.value(2), QStringLiteral("Retrieving data..\t\tOK")) << lines.join(u'|').toStdString();
+    EXPECT_TRUE(lines.filter(QStringLiteral("Converting the data")).isEmpty()) << lines.join(u'|').toStdString();
+    EXPECT_TRUE(converted_.isEmpty());
+    EXPECT_TRUE(reports_.isEmpty());
+    EXPECT_EQ(params_.BytesReceived, 0);
+    for (auto it = earlier.begin(); it != earlier.end(); ++it)
+        EXPECT_EQ(Read(Base() + it.key()), it.value()) << it.key().toStdString();
+    EXPECT_EQ(QDir(dir_.path()).entryList({QStringLiteral("*#*"), QStringLiteral("*.part")}, QDir::Files),
+              QStringList());
 }
 
 } // namespace

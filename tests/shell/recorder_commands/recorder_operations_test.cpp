@@ -9,6 +9,7 @@
 #include "link/connect/connect_sequence.h"
 #include "link/device/link_object.h"
 #include "platform/windows_1252.h"
+#include "platform/write_fault.h"
 #include "recording_host.h"
 #include "sequences/sequence_definition.h"
 #include "sequences/sequence_state.h"
@@ -988,6 +989,79 @@ TEST_F(RecorderOperations, ResultFilesAreCopiedIntoTheSequenceFolder)
     EXPECT_TRUE(QFile::exists(folder + QStringLiteral("0-3") + id + QStringLiteral(".DAT")));
     EXPECT_TRUE(QFile::exists(folder + QStringLiteral("0-3") + id + QStringLiteral(".CIT")));
     EXPECT_FALSE(QFile::exists(folder + QStringLiteral("0-3") + id + QStringLiteral(".DAB")));
+}
+
+// The result files a failed conversion left are an older retrieval's: they
+// are not copied into the sequence folder, nor their report and chart shown
+// as this retrieval's.
+TEST_F(RecorderOperations, AfterARetrievalOnlyResultsItsConversionPutInPlaceAreCopiedAndShown)
+{
+    struct Case {
+        const char *Name;
+        bool Converted;
+    };
+    Core().CurrentLogger.SeqNumber = 3;
+    Core().ViewDatAfterConversion = true;
+    const QString id = Core().CurrentLogger.RecorderID;
+    const QString base = MainWindow().GetDataPath() + QStringLiteral("3") + id;
+    const QString copy = MainWindow().GetDataPath() + QStringLiteral("3/0-3") + id + QStringLiteral(".DAT");
+    Link().MeasurementBaseName = base;
+    for (const char *extension : {".DAT", ".CIT"}) {
+        QFile file(base + QString::fromLatin1(extension));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("older");
+    }
+    for (const Case &c : {Case{"converted", true}, Case{"not converted", false}}) {
+        SCOPED_TRACE(c.Name);
+        QFile::remove(copy);
+        static_cast<TRecordingMainWindow &>(MainWindow()).ClearCalls();
+        host.calls.clear();
+        OnLineWithUnretrievedData();
+        host.retrievedBytes = 600;
+        host.resultsConverted = c.Converted;
+
+        EXPECT_TRUE(RetrieveAndConvert(host, true, 0));
+
+        const QStringList shown = RecordedMainWindowCalls().filter(QStringLiteral("ShowTextFile"));
+        EXPECT_TRUE(shown.contains(QStringLiteral("ShowTextFile(") + base + QStringLiteral(".MIT, false)")));
+        EXPECT_EQ(shown.contains(QStringLiteral("ShowTextFile(") + base + QStringLiteral(".CIT, false)")), c.Converted);
+        EXPECT_EQ(host.CallsStartingWith(QStringLiteral("chart")),
+                  c.Converted ? QStringList{QStringLiteral("chart ") + base + QStringLiteral(".DAT 1")} : QStringList());
+        EXPECT_EQ(QFile::exists(copy), c.Converted);
+    }
+}
+
+// A copy into the sequence folder that cannot be written is named with the
+// system's reason, and the older copy of that name stays.
+TEST_F(RecorderOperations, ACopyIntoTheSequenceFolderThatCannotBeWrittenIsNamedAndTheOlderCopyStays)
+{
+    Core().CurrentLogger.SeqNumber = 3;
+    const QString id = Core().CurrentLogger.RecorderID;
+    const QString base = MainWindow().GetDataPath() + QStringLiteral("3") + id;
+    const QString folder = MainWindow().GetDataPath() + QStringLiteral("3/");
+    Link().MeasurementBaseName = base;
+    ASSERT_TRUE(QDir().mkpath(folder));
+    for (const char *extension : {".DAT", ".CIT"}) {
+        QFile result(base + QString::fromLatin1(extension));
+        ASSERT_TRUE(result.open(QIODevice::WriteOnly));
+        result.write("new");
+        QFile older(folder + QStringLiteral("0-3") + id + QString::fromLatin1(extension));
+        ASSERT_TRUE(older.open(QIODevice::WriteOnly));
+        older.write("older copy");
+    }
+    OnLineWithUnretrievedData();
+    host.retrievedBytes = 600;
+    const QString failing = folder + QStringLiteral("0-3") + id + QStringLiteral(".CIT");
+    {
+        ScopedWriteFault fault({QStringLiteral("/0-3") + id + QStringLiteral(".CIT")});
+        EXPECT_TRUE(RetrieveAndConvert(host, false, 0));
+    }
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].Text, QStringLiteral("Cannot write file \"") + failing + QStringLiteral("\": No space left on device"));
+    EXPECT_EQ(boxes[0].Caption, QStringLiteral("Retrieve Data"));
+    QFile kept(failing);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), QByteArray("older copy"));
 }
 
 } // namespace

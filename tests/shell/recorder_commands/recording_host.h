@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/state/core_state.h"
+#include "link/connect/connect_sequence.h"
 #include "shell/recorder_commands/recorder_operations.h"
 
 #include <QString>
@@ -28,6 +29,8 @@ public:
     std::int32_t RetrieveData(bool userByteCount, bool testRetrieval) override
     {
         calls.append(QStringLiteral("retrieve %1 %2").arg(int(userByteCount)).arg(int(testRetrieval)));
+        // What the retrieval job says of its conversion.
+        ConnectState().ResultsConverted = resultsConverted;
         return retrievedBytes;
     }
     bool EraseTotalFlash() override
@@ -75,6 +78,7 @@ public:
     bool connectResult = true;
     std::function<void()> onConnect;
     std::int32_t retrievedBytes = 0;
+    bool resultsConverted = true;
     bool eraseResult = true;
 };
 

@@ -72,7 +72,8 @@ TEST_F(RetrievalConversionTest, AGpsDownloadIsConvertedByItsOwnConversionAndRepo
     IConversionServices &services = ConversionServices();
 
     ASSERT_TRUE(services.ConvertRetrievedData(dad));
-    ASSERT_TRUE(services.WriteRetrievalConversionReport(dad));
+    QString error;
+    ASSERT_TRUE(services.WriteRetrievalConversionReport(dad, error)) << error.toStdString();
 
     QFile dat(dir.filePath(QStringLiteral("3G1234.DAT")));
     ASSERT_TRUE(dat.open(QIODevice::ReadOnly));

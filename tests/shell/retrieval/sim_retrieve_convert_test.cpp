@@ -10,6 +10,7 @@
 #include "link/connect/connect_sequence.h"
 #include "link/device/link_object.h"
 #include "link/retrieve/retrieve_job.h"
+#include "platform/write_fault.h"
 #include "recorder-sim/memory_generator.h"
 #include "recorder-sim/pty_server.h"
 #include "recorder-sim/recorder_sim.h"
@@ -22,6 +23,7 @@
 #include "support/served_recorder.h"
 
 #include <QFile>
+#include <QMap>
 #include <QTemporaryDir>
 
 #include <cmath>
@@ -146,6 +148,65 @@ TEST_F(SimRetrieveConvertTest, EachRecorderOfTheEditionIsRetrievedAndConvertedTo
     }
     // Every recorder of the edition measures temperature.
     EXPECT_EQ(temperaturesCompared, static_cast<int>(Edition3AllowedTypes.size()));
+}
+
+// A conversion whose result files cannot all be written replaces none, and
+// its report goes with them: the older set keeps its own .CIT, and no
+// out-of-range counts of the conversion that did not land are shown.
+TEST_F(SimRetrieveConvertTest, AResultSetThatCannotBeWrittenKeepsTheOlderSetWithItsReport)
+{
+    constexpr TLoggerType type = TesselZervaNr;
+    Core().DataDirectory = dir_.path();
+    sim::TRecorderSim recorder(type, 57);
+    recorder.UseRealisticMemory(sim::RealisticProfile(500));
+    sim::TPtyRecorderServer server(recorder, 0, testing::TestAbandonAfterMs);
+    ASSERT_TRUE(server.Open());
+    auto served = std::async(std::launch::async, [&server] { return server.Serve(); });
+    test::UseRecorder(type, 1);
+    Core().CurrentLogger.NotConnected = true;
+    Link().LinkBaudRate = static_cast<std::int32_t>(RecorderTypes[type].BaudRate);
+    Link().ComPortNumber = QString::fromStdString(server.SlavePath());
+    Log log;
+    ASSERT_EQ(ConnectThreadBody(false, log), ModalResultOk) << log.Text().toStdString();
+    TRetrieveParams params;
+    ASSERT_EQ(RetrieveThreadBody(params, log), ModalResultOk);
+    ASSERT_TRUE(ConnectState().ResultsConverted);
+    const QString base = Link().MeasurementBaseName;
+    QMap<QString, QByteArray> set;
+    for (const char *extension : {".DAT", ".DAB", ".OOR", ".DAC", ".BPD", ".CIT"}) {
+        QFile file(base + QString::fromLatin1(extension));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << extension;
+        set.insert(QString::fromLatin1(extension), file.readAll());
+    }
+    boxes.clear();
+    ConversionServices().ShowRetrievalOutOfRangeSummary();
+    ASSERT_EQ(boxes.size(), 1u) << "the measurements reach outside the calibration range";
+    boxes.clear();
+
+    Log again;
+    {
+        ScopedWriteFault fault({QStringLiteral(".DAB")});
+        EXPECT_EQ(RetrieveThreadBody(params, again), ModalResultOk);
+    }
+
+    EXPECT_TRUE(again.Lines().contains(QStringLiteral("Converting the data..\tFault"))) << again.Text().toStdString();
+    EXPECT_TRUE(again.Lines().filter(QStringLiteral("Making the CIT file")).isEmpty()) << again.Text().toStdString();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].Caption, QStringLiteral("File handle error"));
+    EXPECT_EQ(boxes[0].Text, QStringLiteral("Cannot write file \"") + base +
+                                 QStringLiteral(".DAB\": No space left on device\rNo result file was replaced."));
+    for (auto it = set.begin(); it != set.end(); ++it) {
+        QFile file(base + it.key());
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << it.key().toStdString();
+        EXPECT_EQ(file.readAll(), it.value()) << it.key().toStdString();
+    }
+    EXPECT_FALSE(ConnectState().ResultsConverted);
+    boxes.clear();
+    ConversionServices().ShowRetrievalOutOfRangeSummary();
+    EXPECT_TRUE(boxes.empty());
+    CloseRecorderPort();
+    server.Stop();
+    served.get();
 }
 
 } // namespace

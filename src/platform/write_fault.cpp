@@ -1,0 +1,54 @@
+#include "platform/write_fault.h"
+
+#include <algorithm>
+#include <atomic>
+#include <mutex>
+
+namespace pelagon {
+
+namespace {
+
+struct TFaultState {
+    std::mutex Lock;
+    std::optional<TWriteFault> Fault;
+    int Writes = 0;
+};
+
+TFaultState &State()
+{
+    static TFaultState state;
+    return state;
+}
+
+// Asked before every write: the usual answer costs one load.
+std::atomic<bool> FaultSet{false};
+
+} // namespace
+
+void SetWriteFault(std::optional<TWriteFault> fault)
+{
+    TFaultState &state = State();
+    const std::lock_guard guard(state.Lock);
+    state.Fault = std::move(fault);
+    state.Writes = 0;
+    FaultSet = state.Fault.has_value();
+}
+
+qint64 WritableBytes(const QString &path, qint64 size, int *error)
+{
+    if (!FaultSet.load(std::memory_order_relaxed))
+        return size;
+    TFaultState &state = State();
+    const std::lock_guard guard(state.Lock);
+    if (!state.Fault || !path.endsWith(state.Fault->NameEnd))
+        return size;
+    const int write = ++state.Writes;
+    if (write < state.Fault->FailingWrite)
+        return size;
+    *error = state.Fault->Error;
+    if (write > state.Fault->FailingWrite)
+        return 0;
+    return std::min(size, std::max<qint64>(state.Fault->BytesKept, 0));
+}
+
+} // namespace pelagon

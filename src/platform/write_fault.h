@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QString>
+
+#include <cerrno>
+#include <optional>
+
+namespace pelagon {
+
+// A full disk, on request: a test chooses a write that the file writers of
+// the program see fail the way a full disk makes it fail, so each writer's
+// failure can be tried without filling a disk. Nothing fails unless a test
+// sets a fault.
+struct TWriteFault {
+    // Only writes to files whose name (the target's, not a temporary one's)
+    // ends so are counted and failed; empty: every file.
+    QString NameEnd;
+    // The first write that fails, counted from 1 over the writes the writers
+    // hand to the system for such files.
+    int FailingWrite = 1;
+    // How many bytes of that write still reach the file: a write cut short.
+    qint64 BytesKept = 0;
+    // The system's reason, from then on for every later write to such files
+    // too (a full disk stays full).
+    int Error = ENOSPC;
+};
+
+// Sets the fault (std::nullopt: none); the count starts afresh.
+void SetWriteFault(std::optional<TWriteFault> fault);
+
+// For the file writers, before each write to the system: how many of size
+// bytes of a write to path may be written. Fewer than size: the write is to
+// fail after them, and *error says why.
+qint64 WritableBytes(const QString &path, qint64 size, int *error);
+
+// Sets a fault for a scope (a test's).
+class ScopedWriteFault {
+public:
+    explicit ScopedWriteFault(const TWriteFault &fault) { SetWriteFault(fault); }
+    ~ScopedWriteFault() { SetWriteFault(std::nullopt); }
+    ScopedWriteFault(const ScopedWriteFault &) = delete;
+    ScopedWriteFault &operator=(const ScopedWriteFault &) = delete;
+};
+
+} // namespace pelagon
