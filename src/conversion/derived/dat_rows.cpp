@@ -56,6 +56,26 @@ QList<QByteArray> DatLines(const QByteArray &bytes)
     return lines;
 }
 
+std::optional<TDatRowTexts> SplitDatRow(const QByteArray &line, char separator, bool twoDateTimeFields)
+{
+    std::optional<TDatRowTexts> row{TDatRowTexts{line.split(separator), {}, {}}};
+    const QList<QByteArray> &fields = row->Fields;
+    if (fields.size() < (twoDateTimeFields ? 3 : 2))
+        return std::nullopt;
+    row->Date = fields[1];
+    if (twoDateTimeFields) {
+        row->Time = fields[2];
+    } else {
+        const QByteArrayView both = row->Date.trimmed();
+        const qsizetype blank = both.indexOf(' ');
+        if (blank >= 0) {
+            row->Date = both.first(blank);
+            row->Time = both.sliced(blank + 1);
+        }
+    }
+    return row;
+}
+
 QString DatLineError(const QString &fileName, qsizetype line, const char *what)
 {
     return fileName + QStringLiteral(", line ") + QString::number(line) + QStringLiteral(": ") +

@@ -41,6 +41,19 @@ std::string_view DatField(QByteArrayView text);
 // an editor leaves at the end.
 QList<QByteArray> DatLines(const QByteArray &bytes);
 
+// A data row cut at the separator, with its date and time texts: the second
+// and third fields, or the second parted at its first blank (the time empty
+// when it has none). Date and Time look into Fields.
+struct TDatRowTexts {
+    QList<QByteArray> Fields;
+    QByteArrayView Date;
+    QByteArrayView Time;
+};
+
+// Nothing when the row has fewer fields than a record number, a date and a
+// time take.
+std::optional<TDatRowTexts> SplitDatRow(const QByteArray &line, char separator, bool twoDateTimeFields);
+
 // "<fileName>, line <n>: <what>"
 QString DatLineError(const QString &fileName, qsizetype line, const char *what);
 

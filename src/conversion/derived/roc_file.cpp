@@ -266,23 +266,12 @@ TDerivedFileResult MakeRocFile(const QByteArray &dat, const QString &fileName, c
         const QByteArray &line = lines[k];
         if (line.trimmed().isEmpty())
             continue;
-        const QList<QByteArray> fields = line.split(format.Separator);
-        if (fields.size() < 1 + dateTimeFields)
+        const std::optional<TDatRowTexts> texts = SplitDatRow(line, format.Separator, format.TwoDateTimeFields());
+        if (!texts)
             return fail(k, "the row has no record number, date and time");
-        QByteArrayView date = fields[1];
-        QByteArrayView time;
-        if (dateTimeFields == 2) {
-            time = fields[2];
-        } else {
-            const QByteArrayView both = date.trimmed();
-            const qsizetype blank = both.indexOf(' ');
-            if (blank < 0)
-                return fail(k, "the date and time do not read");
-            date = both.first(blank);
-            time = both.sliced(blank + 1);
-        }
-        const auto day = ReadDatDate(DatField(date), datFields);
-        const auto clock = ReadDatTime(DatField(time), datFields);
+        const QList<QByteArray> &fields = texts->Fields;
+        const auto day = ReadDatDate(DatField(texts->Date), datFields);
+        const auto clock = ReadDatTime(DatField(texts->Time), datFields);
         if (!day || !clock)
             return fail(k, "the date and time do not read");
         const long double t = static_cast<long double>(day->value) + clock->value;

@@ -1,19 +1,14 @@
 #include "conversion/families/channel_file.h"
 
 #include "conversion/values/decimal_value_text.h"
+#include "core/results/result_header.h"
 #include "platform/file_writer.h"
 
-#include <array>
 #include <string>
 
 namespace pelagon {
 
 namespace {
-
-// The header tags of the channels; a file describes at most nine.
-const std::array<const char *, 9> ChannelTags{"#9\tChannel 1:",  "#10\tChannel 2:", "#14\tChannel 3:",
-                                              "#18\tChannel 4:", "#22\tChannel 5:", "#23\tChannel 6:",
-                                              "#24\tChannel 7:", "#25\tChannel 8:", "#32\tChannel 9:"};
 
 void AppendText(std::string &out, const QString &text) { out.append(text.toLatin1().toStdString()); }
 
@@ -95,10 +90,11 @@ void TChannelFile::WriteTo(FileWriter &file, TDateTime created, const TFormatSet
     line = "#8\tTime def.:\t";
     AppendText(line, QString(settings.TimeSeparator));
     writeLine();
-    for (std::size_t i = 0; i < channels_.size() && i < ChannelTags.size(); ++i) {
+    // Only the channels the header has a tag for are described.
+    for (std::size_t i = 0; i < channels_.size() && ChannelTag(static_cast<int>(i) + 1) != 0; ++i) {
         const TChannelDescription &channel = channels_[i];
-        line = ChannelTags[i];
-        line.push_back('\t');
+        const int k = static_cast<int>(i) + 1;
+        line = '#' + std::to_string(ChannelTag(k)) + "\tChannel " + std::to_string(k) + ":\t";
         AppendText(line, channel.GroupCaption);
         line.push_back('\t');
         AppendText(line, channel.Caption);

@@ -1,5 +1,6 @@
 #include "conversion/spikes/spike_filter.h"
 
+#include "conversion/derived/dat_rows.h"
 #include "conversion/state/conversion_state.h"
 #include "conversion/values/compass_sector.h"
 #include "conversion/values/date_time_text.h"
@@ -78,12 +79,6 @@ std::optional<long double> FieldNumber(const QByteArray &field, char decimalSepa
     if (!ReadFiniteNumber(text, value))
         return std::nullopt;
     return value;
-}
-
-QString LineError(const QString &fileName, int line, const char *what)
-{
-    return fileName + QStringLiteral(", line ") + QString::number(line) + QStringLiteral(": ") +
-           QString::fromLatin1(what);
 }
 
 // Channel k's caption and number from a "Channel k:" header line; k 0 when
@@ -180,13 +175,7 @@ TSpikeFilterResult FilterSingleSpikes(const QByteArray &bytes, const QString &fi
         }
     }
 
-    QList<QByteArray> lines = bytes.split('\n');
-    for (QByteArray &line : lines)
-        if (line.endsWith('\r'))
-            line.chop(1);
-    // Blank lines at the end are what an editor leaves; they carry nothing.
-    while (!lines.isEmpty() && lines.back().trimmed().isEmpty())
-        lines.removeLast();
+    const QList<QByteArray> lines = DatLines(bytes);
 
     const bool twoDateTimeFields = format.SeparateDateTime || format.Separator == ' ';
     const int dateTimeFields = twoDateTimeFields ? 2 : 1;
@@ -197,40 +186,26 @@ TSpikeFilterResult FilterSingleSpikes(const QByteArray &bytes, const QString &fi
         const int lineNumber = static_cast<int>(k + 1);
         const QByteArray &line = lines[k];
         if (line.startsWith('#')) {
-            result.Error = LineError(fileName, lineNumber, "a header line among the data rows");
+            result.Error = DatLineError(fileName, lineNumber, "a header line among the data rows");
             return result;
         }
-        TRow row;
-        row.Fields = line.split(format.Separator);
-        if (row.Fields.size() < 1 + dateTimeFields) {
-            result.Error = LineError(fileName, lineNumber, "the row has no record number, date and time");
+        std::optional<TDatRowTexts> texts = SplitDatRow(line, format.Separator, twoDateTimeFields);
+        if (!texts) {
+            result.Error = DatLineError(fileName, lineNumber, "the row has no record number, date and time");
             return result;
         }
         bool numbered = false;
-        row.Fields[0].trimmed().toLongLong(&numbered);
+        texts->Fields.at(0).trimmed().toLongLong(&numbered);
         if (!numbered) {
-            result.Error = LineError(fileName, lineNumber, "the record number is not a whole number");
+            result.Error = DatLineError(fileName, lineNumber, "the record number is not a whole number");
             return result;
         }
-        QByteArrayView date = row.Fields[1];
-        QByteArrayView time;
-        if (twoDateTimeFields) {
-            time = row.Fields[2];
-        } else {
-            const qsizetype blank = date.trimmed().indexOf(' ');
-            if (blank >= 0) {
-                const QByteArrayView both = date.trimmed();
-                date = both.first(blank);
-                time = both.sliced(blank + 1);
-            }
-        }
-        const auto seconds = RowSeconds(date, time, format.MonthFirst);
+        const auto seconds = RowSeconds(texts->Date, texts->Time, format.MonthFirst);
         if (!seconds) {
-            result.Error = LineError(fileName, lineNumber, "the date and time do not read");
+            result.Error = DatLineError(fileName, lineNumber, "the date and time do not read");
             return result;
         }
-        row.Seconds = *seconds;
-        rows.push_back(std::move(row));
+        rows.push_back({std::move(texts->Fields), *seconds});
     }
 
     // The row before is taken as corrected, the row after as read.

@@ -4,7 +4,7 @@
 #include "conversion/state/conversion_state.h"
 #include "conversion/widgets/form_layout.h"
 #include "conversion/widgets/form_lifetime.h"
-#include "conversion/widgets/radio_group.h"
+#include "core/widgets/radio_group.h"
 #include "conversion/widgets/single_spike_correction_component.h"
 #include "core/widgets/linear_estimation_frame.h"
 #include "core/widgets/offset_frame.h"

@@ -1,7 +1,7 @@
 #include "conversion/widgets/derived_file_forms.h"
 
 #include "conversion/widgets/form_lifetime.h"
-#include "conversion/widgets/radio_group.h"
+#include "core/widgets/radio_group.h"
 
 #include <QCheckBox>
 #include <QDialogButtonBox>

@@ -1,7 +1,7 @@
 #include "conversion/widgets/oor_limit_forms.h"
 
 #include "conversion/widgets/form_lifetime.h"
-#include "conversion/widgets/radio_group.h"
+#include "core/widgets/radio_group.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>

@@ -4,6 +4,7 @@
 #include "platform/format_settings.h"
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -137,6 +138,17 @@ struct THeaderLine {
     QString Text() const;
     bool operator==(const THeaderLine &) const = default;
 };
+
+// A header line's text: UTF-8 where it reads as such, else Latin-1, the
+// result files' own encoding.
+QString DecodeHeaderLine(QByteArrayView bytes);
+
+// Parts one header line at its tabs without judging it: the tag is the first
+// field without its "#" (empty when it has none), the caption the second
+// without its closing colon ("##" lines keep theirs, and CaptionColon is
+// false for them), the values the fields after it. A line without a tab has
+// only its tag.
+THeaderLine SplitHeaderLine(const QString &text);
 
 struct TChannelHeader {
     TChannelName Name;

@@ -34,9 +34,7 @@ QStringList TResultFileHeader::ChartLines() const
     return lines;
 }
 
-namespace {
-
-QString DecodeResultText(const QByteArray &bytes)
+QString DecodeHeaderLine(QByteArrayView bytes)
 {
     QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     QString text = utf8(bytes);
@@ -44,6 +42,26 @@ QString DecodeResultText(const QByteArray &bytes)
         return QString::fromLatin1(bytes);
     return text;
 }
+
+THeaderLine SplitHeaderLine(const QString &text)
+{
+    THeaderLine line;
+    const QStringList fields = text.split(u'\t');
+    const QString &first = fields[0];
+    line.Tag = first.startsWith(u'#') ? first.mid(1) : QString();
+    if (fields.size() < 2) {
+        line.CaptionColon = false;
+        return line;
+    }
+    line.Caption = fields[1];
+    line.Values = fields.mid(2);
+    line.CaptionColon = line.Tag != u"#" && line.Caption.endsWith(u':');
+    if (line.CaptionColon)
+        line.Caption.chop(1);
+    return line;
+}
+
+namespace {
 
 std::optional<int> ParseInt(const QString &text, int low, int high)
 {
@@ -138,39 +156,27 @@ QString CheckLine(const THeaderLine &line, TResultFileHeader &header)
     }
 }
 
-// Splits "#<tag>\t<caption>[:]\t<values>"; an empty text means success.
+// Splits "#<tag>\t<caption>[:]\t<values>" and checks its frame; an empty
+// text means success.
 QString SplitLine(const QString &text, THeaderLine &line)
 {
-    const QStringList fields = text.split(u'\t');
-    const QString &first = fields[0];
-    if (first == u"##") {
-        line.Tag = QStringLiteral("#");
-    } else if (first == u"#B" || first == u"#D") {
-        line.Tag = first.mid(1);
-    } else {
+    line = SplitHeaderLine(text);
+    const QString first = text.section(u'\t', 0, 0);
+    if (line.Tag != u"#" && line.Tag != u"B" && line.Tag != u"D") {
         const QStringView digits = QStringView(first).mid(1);
-        const bool plain = !digits.isEmpty() && digits.size() <= 2 &&
+        const bool plain = first.startsWith(u'#') && !digits.isEmpty() && digits.size() <= 2 &&
                            std::all_of(digits.begin(), digits.end(), [](QChar c) { return c >= u'0' && c <= u'9'; }) &&
                            !(digits.size() == 2 && digits[0] == u'0');
         if (!plain || digits.toInt() > 34)
             return QStringLiteral("unknown header tag \"%1\"").arg(first);
-        line.Tag = first.mid(1);
     }
-    if (fields.size() < 2)
+    if (!text.contains(u'\t'))
         return QStringLiteral("\"%1\" without caption").arg(first);
-    line.Caption = fields[1];
-    line.Values = fields.mid(2);
-    if (line.Tag == u"#") {
-        line.CaptionColon = false;
+    if (line.Tag == u"#")
         return {};
-    }
-    if (line.Caption.endsWith(u':')) {
-        line.Caption.chop(1);
-    } else if (line.Tag == u"33" || line.Tag == u"34") {
-        line.CaptionColon = false;
-    } else {
+    // The heart lines #33 and #34 may go without the colon.
+    if (!line.CaptionColon && line.Tag != u"33" && line.Tag != u"34")
         return QStringLiteral("\"%1\" caption must end with a colon").arg(first);
-    }
     if (line.Caption.isEmpty())
         return QStringLiteral("\"%1\" without caption").arg(first);
     return {};
@@ -202,7 +208,7 @@ TResultHeaderReadResult ReadResultFileHeader(const QByteArray &bytes, const QStr
             break;
         }
         THeaderLine line;
-        QString error = SplitLine(DecodeResultText(raw), line);
+        QString error = SplitLine(DecodeHeaderLine(raw), line);
         if (error.isEmpty())
             error = CheckLine(line, result.Header);
         if (!error.isEmpty()) {

@@ -1,9 +1,9 @@
 #include "sequences/widgets/gps_dialogs.h"
 
+#include "core/widgets/radio_group.h"
 #include "sequences/dialogs/gps_forms.h"
 #include "sequences/dialogs/nms_framework.h"
 
-#include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateTimeEdit>
@@ -15,7 +15,6 @@
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
-#include <QRadioButton>
 #include <QSpinBox>
 #include <QVBoxLayout>
 
@@ -39,30 +38,24 @@ QSpinBox *Spin(QWidget *parent, int low, int high)
     return spin;
 }
 
-// A radio group whose checked button is an index.
-class TRadioGroup {
+// A radio group placed in a layout, whose choice reads as the first item
+// while none is checked; an index outside the items leaves the choice alone.
+class TRadioChoice {
 public:
-    TRadioGroup(QWidget *parent, QLayout *layout, const QString &title, const QStringList &items)
+    TRadioChoice(QWidget *parent, QLayout *layout, const QString &title, const QStringList &items)
+        : group_(new TRadioGroup(title, items, parent))
     {
-        auto *box = new QGroupBox(title, parent);
-        auto *inner = new QVBoxLayout(box);
-        group_ = new QButtonGroup(box);
-        for (int i = 0; i < items.size(); ++i) {
-            auto *button = new QRadioButton(items[i], box);
-            group_->addButton(button, i);
-            inner->addWidget(button);
-        }
-        layout->addWidget(box);
+        layout->addWidget(group_);
     }
-    int Index() const { return std::max(0, group_->checkedId()); }
+    int Index() const { return std::max(0, group_->ItemIndex()); }
     void SetIndex(int index)
     {
-        if (QAbstractButton *button = group_->button(index))
-            button->setChecked(true);
+        if (group_->Item(index))
+            group_->SetItemIndex(index);
     }
 
 private:
-    QButtonGroup *group_ = nullptr;
+    TRadioGroup *group_;
 };
 
 const QStringList &GoodItems()
@@ -106,9 +99,9 @@ public:
     TGpsPositionEdit Read() const { return {ns_.Index(), ew_.Index(), bk_->value(), lk_->value(), format_.Index()}; }
 
 private:
-    TRadioGroup ns_;
-    TRadioGroup ew_;
-    TRadioGroup format_;
+    TRadioChoice ns_;
+    TRadioChoice ew_;
+    TRadioChoice format_;
     QSpinBox *bk_ = nullptr;
     QSpinBox *lk_ = nullptr;
 };
@@ -238,9 +231,9 @@ private:
     }
 
     TDefGPSForm &form_;
-    TRadioGroup afterGood_;
-    TRadioGroup stdiChoice_;
-    TRadioGroup good_;
+    TRadioChoice afterGood_;
+    TRadioChoice stdiChoice_;
+    TRadioChoice good_;
     TPositionControls position_;
     TTimeSpins interval_;
     TTimeSpins stdi_;
@@ -336,7 +329,7 @@ private:
     }
 
     TDefMGPSForm &form_;
-    TRadioGroup good_;
+    TRadioChoice good_;
     TPositionControls position_;
     std::array<TRowControls, 7> rows_{};
     std::array<QSpinBox *, 14> sequence_{};

@@ -3,6 +3,7 @@
 #include "core/model/model_table.h"
 #include "core/results/dat_row_reader.h"
 #include "core/results/data_table.h"
+#include "core/results/result_header.h"
 #include "platform/utf8_text.h"
 #include "shell/data_files/data_line_reader.h"
 
@@ -14,16 +15,6 @@
 namespace pelagon {
 
 namespace {
-
-// Result files are written in Latin-1; a header in UTF-8 is read as such.
-QString DecodeLine(std::string_view bytes)
-{
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString text = utf8.decode(QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size())));
-    if (utf8.hasError())
-        return QString::fromLatin1(bytes.data(), static_cast<qsizetype>(bytes.size()));
-    return text;
-}
 
 void ApplyPrefs(TDataFileReading &state, const TDataFilePrefs &prefs, int channelCount)
 {
@@ -92,10 +83,10 @@ bool StartsWithLetter(const QString &text, QChar letter)
     return !text.isEmpty() && text.at(0).toUpper() == letter;
 }
 
-void ReadRecorderType(TLoggerType &type, const QStringList &fields)
+void ReadRecorderType(TLoggerType &type, const QString &field)
 {
     QString letters;
-    for (const QChar c : fields.last().toUpper())
+    for (const QChar c : field.toUpper())
         if (c.isLetter())
             letters += c;
     if (letters == u"V") {
@@ -109,111 +100,165 @@ void ReadRecorderType(TLoggerType &type, const QStringList &fields)
         }
 }
 
-// One "#" line of the header.
-void ReadHeaderLine(const QString &line, TData &table, TLoggerType &type, TDataFileReading &state)
+// The number of a tag as the writers write it ("9", never "09"), or -1.
+int TagNumber(const QString &tag)
 {
-    QStringList fields = line.split(u'\t');
-    if (fields.isEmpty())
-        return;
-    const QChar last = line.at(line.size() - 1);
-    const auto has = [&](const char *tag) { return line.contains(QLatin1String(tag)); };
-    const auto append = [&](const QString &text) { state.HeaderCorrectionsText += text; };
-    static const char *const channelTags[] = {"#9\t", "#10", "#14", "#18", "#22", "#23", "#24", "#25", "#32"};
+    bool ok = false;
+    const int number = tag.toInt(&ok);
+    return ok && number >= 0 && tag == QString::number(number) ? number : -1;
+}
 
-    if (has("#1\t")) {
-        ReadRecorderType(type, fields);
-    } else if (has("#2\t")) {
-        state.JoinedDateTime = last == u'1';
-    } else if (has("#4\t")) {
-        if (last.isDigit())
-            state.ChannelCount = last.digitValue();
-    } else if (has("#5\t")) {
-        state.FieldSeparator = last == u'1' ? u' ' : u'\t';
-    } else if (has("#6\t")) {
-        state.DecimalSeparator = last == u'1' ? u'.' : last == u'0' ? u',' : last;
-    } else if (fields.at(0) == u"#7") {
-        if (fields.size() == 4) {
-            const QString &order = fields.at(2);
-            const QString &separator = fields.at(3);
-            state.DateFormat = order == u"1" ? QStringLiteral("mm.dd.yy") : order == u"0" ? QStringLiteral("dd.mm.yy") : order;
-            if (separator == u"1")
-                state.DateSeparator = u'/';
-            else if (separator == u"2")
-                state.DateSeparator = u'-';
-            else if (separator == u"0")
-                state.DateSeparator = u'.';
-            else if (separator.size() == 1)
-                state.DateSeparator = separator.at(0);
-        } else if (fields.size() == 3 && fields.at(2).size() == 1) {
-            state.DateSeparator = fields.at(2).at(0);
-        }
-    } else if (fields.at(0) == u"#8") {
-        if (fields.size() == 3) {
-            const QString &separator = fields.at(2);
-            if (separator == u"1")
-                state.TimeSeparator = u'.';
-            else if (separator == u"0")
-                state.TimeSeparator = u':';
-            else if (separator.size() == 1)
-                state.TimeSeparator = separator.at(0);
-        }
-    } else if (const auto it = std::find_if(std::begin(channelTags), std::end(channelTags), has);
-               it != std::end(channelTags)) {
-        ReadChannelLine(state.ChannelCaptions[static_cast<std::size_t>(it - std::begin(channelTags))], line);
-        if (has("#10")) {
+// The corrections a header line names by its tag alone, or only when its
+// last character is "1".
+struct TCorrectionTag {
+    int Tag;
+    bool WhenOne;
+    const char *Text;
+};
+constexpr std::array<TCorrectionTag, 8> CorrectionTags{{
+    {11, true, "-Reconverted"},
+    {12, true, "- No Pressure Temp. Cor."},
+    {13, true, "- Pressure Offset Cor."},
+    {21, true, "- Temperature Offset Cor."},
+    {26, false, "- Linear Salinity adj."},
+    {27, false, "- Linear Press. adj."},
+    {28, false, "- OCR Lin. Press. Calc."},
+    {29, false, "- Time linear adj."},
+}};
+
+void ReadDateLine(const QStringList &values, TDataFileReading &state)
+{
+    if (values.size() == 2) {
+        const QString &order = values.at(0);
+        const QString &separator = values.at(1);
+        state.DateFormat = order == u"1" ? QStringLiteral("mm.dd.yy") : order == u"0" ? QStringLiteral("dd.mm.yy") : order;
+        if (separator == u"1")
+            state.DateSeparator = u'/';
+        else if (separator == u"2")
+            state.DateSeparator = u'-';
+        else if (separator == u"0")
+            state.DateSeparator = u'.';
+        else if (separator.size() == 1)
+            state.DateSeparator = separator.at(0);
+    } else if (values.size() == 1 && values.at(0).size() == 1) {
+        state.DateSeparator = values.at(0).at(0);
+    }
+}
+
+void ReadTimeLine(const QStringList &values, TDataFileReading &state)
+{
+    if (values.size() != 1)
+        return;
+    const QString &separator = values.at(0);
+    if (separator == u"1")
+        state.TimeSeparator = u'.';
+    else if (separator == u"0")
+        state.TimeSeparator = u':';
+    else if (separator.size() == 1)
+        state.TimeSeparator = separator.at(0);
+}
+
+void ReadDataCountLine(const QString &text, const THeaderLine &line, TData &table, TDataFileReading &state)
+{
+    table.AddHeaderLine(text);
+    if (line.Values.isEmpty())
+        return;
+    bool ok = false;
+    const int capacity = line.Values.at(0).trimmed().toInt(&ok);
+    if (ok) {
+        table.SetCapacity(capacity);
+        state.DeclaredRows = std::max(capacity, 0);
+    }
+}
+
+// One "#" line of the header, known by its tag. The values are read from the
+// line's text as the writers place them, forgiving what an editor may have
+// done to the rest.
+void ReadHeaderLine(const QString &text, TData &table, TLoggerType &type, TDataFileReading &state)
+{
+    const THeaderLine line = SplitHeaderLine(text);
+    const bool tabbed = text.contains(u'\t');
+    const QChar last = text.at(text.size() - 1);
+    if (line.Tag == u"#") {
+        table.AddHeaderLine(text);
+        if (line.Caption == u"Series")
+            table.SetColumnCount(table.ColumnCount() + 1);
+        return;
+    }
+    if (line.Tag == u"D") {
+        ReadDataCountLine(text, line, table, state);
+        return;
+    }
+    const int tag = TagNumber(line.Tag);
+    if (const int k = ChannelOfTag(tag); k != 0 && tabbed) {
+        ReadChannelLine(state.ChannelCaptions[static_cast<std::size_t>(k - 1)], text);
+        if (k == 2) {
             if (StartsWithLetter(state.ChannelCaptions[1].ShortCaption, u'S'))
                 state.ChannelCaptions[1].LineColor = 3;
             if (StartsWithLetter(state.ChannelCaptions[0].ShortCaption, u'P'))
                 state.ChannelCaptions[0].LineColor = 2;
         }
-    } else if (has("#11")) {
-        if (last == u'1')
-            append(QStringLiteral("-Reconverted"));
-    } else if (has("#12")) {
-        if (last == u'1')
-            append(QStringLiteral("- No Pressure Temp. Cor."));
-    } else if (has("#13")) {
-        if (last == u'1')
-            append(QStringLiteral("- Pressure Offset Cor."));
-    } else if (has("#17")) {
-        if (fields.size() >= 4 && fields.at(2).startsWith(u'1'))
-            append(QStringLiteral("- Salinity offset corr:") + fields.at(3));
-    } else if (has("#19")) {
-        ReadLineColors(state.ChannelCaptions, line);
-    } else if (has("#20\t")) {
-        state.HeaderRocText = AfterColon(line);
-    } else if (has("#21")) {
-        if (last == u'1')
-            append(QStringLiteral("- Temperature Offset Cor."));
-    } else if (has("#26")) {
-        append(QStringLiteral("- Linear Salinity adj."));
-    } else if (has("#27")) {
-        append(QStringLiteral("- Linear Press. adj."));
-    } else if (has("#28")) {
-        append(QStringLiteral("- OCR Lin. Press. Calc."));
-    } else if (has("#29")) {
-        append(QStringLiteral("- Time linear adj."));
-    } else if (has("#30\t")) {
-        const int value = SmallNumber(AfterColon(line).trimmed());
+        return;
+    }
+    for (const TCorrectionTag &correction : CorrectionTags)
+        if (correction.Tag == tag) {
+            if (!correction.WhenOne || last == u'1')
+                state.HeaderCorrectionsText += QLatin1String(correction.Text);
+            return;
+        }
+    switch (tag) {
+    case 7:
+        ReadDateLine(line.Values, state);
+        return;
+    case 8:
+        ReadTimeLine(line.Values, state);
+        return;
+    case 17:
+        if (line.Values.size() >= 2 && line.Values.at(0).startsWith(u'1'))
+            state.HeaderCorrectionsText += QStringLiteral("- Salinity offset corr:") + line.Values.at(1);
+        return;
+    case 19:
+        ReadLineColors(state.ChannelCaptions, text);
+        return;
+    case 31:
+        if (line.Values.size() >= 3 && line.Values.at(0).startsWith(u'1'))
+            state.HeaderCorrectionsText +=
+                QStringLiteral("- Salinity load corr:") + line.Values.at(1) + u';' + line.Values.at(2);
+        return;
+    default:
+        break;
+    }
+    // The lines below are read only with a value after the tag.
+    if (!tabbed)
+        return;
+    switch (tag) {
+    case 1:
+        ReadRecorderType(type, text.section(u'\t', -1));
+        break;
+    case 2:
+        state.JoinedDateTime = last == u'1';
+        break;
+    case 4:
+        if (last.isDigit())
+            state.ChannelCount = last.digitValue();
+        break;
+    case 5:
+        state.FieldSeparator = last == u'1' ? u' ' : u'\t';
+        break;
+    case 6:
+        state.DecimalSeparator = last == u'1' ? u'.' : last == u'0' ? u',' : last;
+        break;
+    case 20:
+        state.HeaderRocText = AfterColon(text);
+        break;
+    case 30: {
+        const int value = SmallNumber(AfterColon(text).trimmed());
         if (value >= 0 && value <= 255)
             state.TrendTypeNumber = static_cast<std::uint8_t>(value);
-    } else if (has("#31")) {
-        if (fields.size() >= 5 && fields.at(2).startsWith(u'1'))
-            append(QStringLiteral("- Salinity load corr:") + fields.at(3) + u';' + fields.at(4));
-    } else if (has("#D")) {
-        table.AddHeaderLine(line);
-        if (fields.size() > 2) {
-            bool ok = false;
-            const int capacity = fields.at(2).trimmed().toInt(&ok);
-            if (ok) {
-                table.SetCapacity(capacity);
-                state.DeclaredRows = std::max(capacity, 0);
-            }
-        }
-    } else if (has("##")) {
-        table.AddHeaderLine(line);
-        if (fields.size() > 1 && fields.at(1) == u"Series")
-            table.SetColumnCount(table.ColumnCount() + 1);
+        break;
+    }
+    default:
+        break;
     }
 }
 
@@ -329,7 +374,8 @@ void ReadDataFileHeader(TDataLineReader &reader, std::string &firstDataLine, TDa
             firstDataLine.assign(trimmed);
             break;
         }
-        ReadHeaderLine(DecodeLine(trimmed), table, type, state);
+        ReadHeaderLine(DecodeHeaderLine(QByteArrayView(trimmed.data(), static_cast<qsizetype>(trimmed.size()))), table,
+                       type, state);
     }
 
     if (!firstDataLine.empty()) {

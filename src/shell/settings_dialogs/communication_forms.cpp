@@ -2,7 +2,7 @@
 
 #include "core/state/core_state.h"
 #include "core/state/link_state.h"
-#include "shell/settings_dialogs/radio_group.h"
+#include "core/widgets/radio_group.h"
 #include "shell/settings_dialogs/settings_dialog_support.h"
 
 #include <QCheckBox>

@@ -1,6 +1,6 @@
 #include "shell/settings_dialogs/def_calc_form.h"
 
-#include "shell/settings_dialogs/radio_group.h"
+#include "core/widgets/radio_group.h"
 #include "shell/settings_dialogs/settings_dialog_support.h"
 
 #include <QCheckBox>

@@ -1,9 +1,10 @@
 #include "shell/settings_dialogs/pasteurisation_forms.h"
 
-#include "shell/settings_dialogs/radio_group.h"
+#include "core/widgets/radio_group.h"
 #include "shell/settings_dialogs/settings_dialog_support.h"
 
 #include <QApplication>
+#include <QButtonGroup>
 #include <QDialogButtonBox>
 #include <QLineEdit>
 #include <QPushButton>

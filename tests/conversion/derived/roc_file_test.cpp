@@ -281,5 +281,46 @@ TEST_F(ConvertDatToRocTest, AMissingDatIsShown)
     EXPECT_FALSE(QFile::exists(base + QStringLiteral(".ROC")));
 }
 
+// The row splitting the derived files and the spike filter share.
+TEST(DatRowSplit, DateAndTimeFromOneFieldOrTwo)
+{
+    struct Case {
+        const char *line;
+        char separator;
+        bool twoFields;
+        bool splits;
+        qsizetype fields;
+        const char *date;
+        const char *time;
+    };
+    const Case cases[] = {
+        {"1\t01.02.24 10:00:00\t1.5", '\t', false, true, 3, "01.02.24", "10:00:00"},
+        {"1\t 01.02.24  10:00:00 \t1.5", '\t', false, true, 3, "01.02.24", " 10:00:00"},
+        {"1\t01.02.24\t10:00:00\t1.5\t2", '\t', true, true, 5, "01.02.24", "10:00:00"},
+        {"1 01.02.24 10:00:00 1.5", ' ', true, true, 4, "01.02.24", "10:00:00"},
+        // Without a blank the time is empty and the date the whole field.
+        {"1\t01.02.24\t1.5", '\t', false, true, 3, "01.02.24", ""},
+        {"1", '\t', false, false, 0, "", ""},
+        {"1\t01.02.24", '\t', true, false, 0, "", ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.line);
+        const std::optional<TDatRowTexts> row = SplitDatRow(QByteArray(c.line), c.separator, c.twoFields);
+        ASSERT_EQ(row.has_value(), c.splits);
+        if (!row)
+            continue;
+        EXPECT_EQ(row->Fields.size(), c.fields);
+        EXPECT_EQ(row->Date, QByteArrayView(c.date));
+        EXPECT_EQ(row->Time, QByteArrayView(c.time));
+    }
+}
+
+TEST(DatRowSplit, LinesLoseTheirEndsAndTheBlankTail)
+{
+    EXPECT_EQ(DatLines("a\r\nb\n\r\nc\r\n \r\n\n"), (QList<QByteArray>{"a", "b", "", "c"}));
+    EXPECT_EQ(DatLineError(QStringLiteral("T.DAT"), 7, "the date and time do not read"),
+              QStringLiteral("T.DAT, line 7: the date and time do not read"));
+}
+
 } // namespace
 } // namespace pelagon

@@ -1,5 +1,5 @@
 #include "conversion/widgets/derived_file_forms.h"
-#include "conversion/widgets/radio_group.h"
+#include "core/widgets/radio_group.h"
 #include "conversion_fixture.h"
 #include "core/gui_application.h"
 

@@ -3,7 +3,7 @@
 #include "conversion/widgets/channel_definition_forms.h"
 #include "conversion/widgets/data_definition_form.h"
 #include "conversion/widgets/oor_limit_forms.h"
-#include "conversion/widgets/radio_group.h"
+#include "core/widgets/radio_group.h"
 #include "conversion/widgets/single_spike_correction_component.h"
 #include "conversion_fixture.h"
 #include "core/gui_application.h"

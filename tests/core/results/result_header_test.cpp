@@ -849,5 +849,35 @@ TEST_F(ResultHeader, ReaderRejectsMalformedLinesNamingFileAndLine)
               QStringLiteral("Result file, line 1: \"#1\" caption must end with a colon"));
 }
 
+TEST(HeaderLineSplit, PartsALineWithoutJudgingIt)
+{
+    struct Case {
+        const char *text;
+        const char *tag;
+        const char *caption;
+        bool colon;
+        QStringList values;
+    };
+    const Case cases[] = {
+        {"#9\tChannel 1:\tT(C)\tT\t3\t1", "9", "Channel 1", true, {"T(C)", "T", "3", "1"}},
+        {"#34\tHeart", "34", "Heart", false, {}},
+        {"##\tSeries:\t0", "#", "Series:", false, {"0"}},
+        {"#D\tData:\t12", "D", "Data", true, {"12"}},
+        {"#35\tAnything::\t", "35", "Anything:", true, {""}},
+        {"#11", "11", "", false, {}},
+        {"7\tx:\t1", "", "x", true, {"1"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.text);
+        const THeaderLine line = SplitHeaderLine(QString::fromLatin1(c.text));
+        EXPECT_EQ(line.Tag, QString::fromLatin1(c.tag));
+        EXPECT_EQ(line.Caption, QString::fromLatin1(c.caption));
+        EXPECT_EQ(line.CaptionColon, c.colon);
+        EXPECT_EQ(line.Values, c.values);
+    }
+    EXPECT_EQ(DecodeHeaderLine("#9\tTemp.(\xc2\xb0""C)"), QStringLiteral("#9\tTemp.(°C)"));
+    EXPECT_EQ(DecodeHeaderLine("#9\tTemp.(\xb0""C)"), QStringLiteral("#9\tTemp.(°C)"));
+}
+
 } // namespace
 } // namespace pelagon

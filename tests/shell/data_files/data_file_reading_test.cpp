@@ -115,6 +115,88 @@ TEST(DataFileHeader, RecorderLineNamesTheType)
     }
 }
 
+TEST(DataFileHeader, CorrectionLinesNameWhatWasApplied)
+{
+    struct Case {
+        const char *lines;
+        const char *corrections;
+    };
+    const Case cases[] = {
+        {"#11\tReconverted:\t1\r\n", "-Reconverted"},
+        {"#11\tReconverted:\t0\r\n", ""},
+        {"#12\tNo press. temp. corr.:\t1\r\n", "- No Pressure Temp. Cor."},
+        {"#13\tPressure offset corr.:\t1\r\n", "- Pressure Offset Cor."},
+        {"#21\tTemp. offset corr.:\t1\r\n", "- Temperature Offset Cor."},
+        {"#21\tTemp. offset corr.:\t0\r\n", ""},
+        {"#26\tSalinity linear correction:\tNst\t4\r\n", "- Linear Salinity adj."},
+        {"#27\tPressure linear correction:\tNst\t0\r\n", "- Linear Press. adj."},
+        {"#28\tPressure Linear Calc OCR:\t1\r\n", "- OCR Lin. Press. Calc."},
+        {"#29\tTime linear correction:\tNst\t3\r\n", "- Time linear adj."},
+        {"#17\tSalinity offset corr.:\t1\t0.25\r\n", "- Salinity offset corr:0.25"},
+        {"#17\tSalinity offset corr.:\t0\t0.25\r\n", ""},
+        {"#17\tSalinity offset corr.:\t1\r\n", ""},
+        {"#31\tSalinity load corr.:\t1\t2.5\t3.5\r\n", "- Salinity load corr:2.5;3.5"},
+        {"#31\tSalinity load corr.:\t1\t2.5\r\n", ""},
+        {"#11\tReconverted:\t1\r\n#26\tSalinity linear correction:\tNst\t4\r\n#13\tP:\t1\r\n",
+         "-Reconverted- Linear Salinity adj.- Pressure Offset Cor."},
+        // A tag is read as the writers write it.
+        {"#011\tReconverted:\t1\r\n", ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.lines);
+        HeaderRead read;
+        ReadHeader(std::string(c.lines) + "1\t27.01.15 10:05:07\t1.5\r\n", read);
+        EXPECT_EQ(read.State.HeaderCorrectionsText, QString::fromLatin1(c.corrections));
+    }
+}
+
+TEST(DataFileHeader, EveryChannelTagAndTheFormatLines)
+{
+    HeaderRead read;
+    ReadHeader("#2\tFile type:\t1\r\n"
+               "#5\tField separation:\t0\r\n"
+               "#6\tDecimal point:\t;\r\n"
+               "#7\tDate def.:\t-\r\n"
+               "#8\tTime def.:\t0\r\n"
+               "#9\tChannel 1:\tL1\tS1\t1\t1\r\n"
+               "#10\tChannel 2:\tL2\tSalt\t2\t2\r\n"
+               "#14\tChannel 3:\tL3\tS3\t3\t1\r\n"
+               "#18\tChannel 4:\tL4\tS4\t4\t2\r\n"
+               "#22\tChannel 5:\tL5\tS5\t5\t1\r\n"
+               "#23\tChannel 6:\tL6\tS6\t0\t2\r\n"
+               "#24\tChannel 7:\tL7\tS7\t1\t1\r\n"
+               "#25\tChannel 8:\tL8\tS8\t2\t2\r\n"
+               "#32\tChannel 9:\tL9\tS9\t3\t1\r\n"
+               "#09\tChannel 1:\tnot read\tnot read\t0\t2\r\n"
+               "#19\tLine colors:\t11\t12\t13\t4\r\n"
+               "#30\tTrend Type Number:\t6\r\n"
+               "#D\tData:\t7\r\n"
+               "1\t27.01.15 10:05:07\t1.5\r\n",
+               read, {}, 9);
+    EXPECT_TRUE(read.State.JoinedDateTime);
+    EXPECT_EQ(read.State.FieldSeparator, u'\t');
+    EXPECT_EQ(read.State.DateSeparator, u'-');
+    EXPECT_EQ(read.State.TimeSeparator, u':');
+    EXPECT_EQ(read.State.TrendTypeNumber, 6);
+    EXPECT_EQ(read.State.DeclaredRows, 7);
+    for (int k = 1; k <= 9; ++k) {
+        SCOPED_TRACE(k);
+        const TChannelCaption &channel = read.State.ChannelCaptions[static_cast<std::size_t>(k - 1)];
+        EXPECT_EQ(channel.LongCaption, QStringLiteral("L%1").arg(k));
+        EXPECT_EQ(channel.ShortCaption, k == 2 ? QStringLiteral("Salt") : QStringLiteral("S%1").arg(k));
+        EXPECT_EQ(channel.Decimals, k % 6);
+        EXPECT_EQ(channel.SecondAxis, k % 2 == 0);
+    }
+    // "#19" colours the first four; a short caption with "S" on channel 2
+    // had given it colour 3 before.
+    EXPECT_EQ(read.State.ChannelCaptions[0].LineColor, 11);
+    EXPECT_EQ(read.State.ChannelCaptions[1].LineColor, 12);
+    EXPECT_EQ(read.State.ChannelCaptions[2].LineColor, 13);
+    EXPECT_EQ(read.State.ChannelCaptions[3].LineColor, 4);
+    EXPECT_EQ(read.State.ChannelCaptions[4].LineColor, 5);
+    EXPECT_EQ(read.Table.HeaderLineCount(), 1);
+}
+
 TEST(DataFileFormat, DetectTableOfLines)
 {
     struct Case {

@@ -1,6 +1,6 @@
 #include "shell/settings_dialogs/communication_dialogs.h"
 #include "shell/settings_dialogs/communication_forms.h"
-#include "shell/settings_dialogs/radio_group.h"
+#include "core/widgets/radio_group.h"
 
 #include "core/state/core_state.h"
 #include "core/state/link_state.h"

@@ -1,6 +1,6 @@
 #include "shell/settings_dialogs/def_calc_dialog.h"
 #include "shell/settings_dialogs/def_calc_form.h"
-#include "shell/settings_dialogs/radio_group.h"
+#include "core/widgets/radio_group.h"
 
 #include "core/model/model_table.h"
 #include "core/model/type_tables.h"

@@ -1,6 +1,6 @@
 #include "shell/settings_dialogs/pasteurisation_dialogs.h"
 #include "shell/settings_dialogs/pasteurisation_forms.h"
-#include "shell/settings_dialogs/radio_group.h"
+#include "core/widgets/radio_group.h"
 
 #include "conversion/state/conversion_state.h"
 #include "dialog_answer.h"

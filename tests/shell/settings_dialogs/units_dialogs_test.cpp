@@ -1,5 +1,5 @@
 #include "shell/settings_dialogs/units_dialogs.h"
-#include "shell/settings_dialogs/radio_group.h"
+#include "core/widgets/radio_group.h"
 #include "shell/settings_dialogs/units_forms.h"
 
 #include "dialog_answer.h"

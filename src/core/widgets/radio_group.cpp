@@ -1,4 +1,4 @@
-#include "conversion/widgets/radio_group.h"
+#include "core/widgets/radio_group.h"
 
 #include <QButtonGroup>
 #include <QRadioButton>
@@ -6,8 +6,8 @@
 
 namespace pelagon {
 
-TRadioGroup::TRadioGroup(const QString &title, const QStringList &items, QWidget *parent)
-    : QGroupBox(title, parent), buttons_(new QButtonGroup(this))
+TRadioGroup::TRadioGroup(const QString &caption, const QStringList &items, QWidget *parent)
+    : QGroupBox(caption, parent), buttons_(new QButtonGroup(this))
 {
     auto *layout = new QVBoxLayout(this);
     for (int i = 0; i < items.size(); ++i) {
@@ -15,6 +15,12 @@ TRadioGroup::TRadioGroup(const QString &title, const QStringList &items, QWidget
         buttons_->addButton(button, i);
         layout->addWidget(button);
     }
+}
+
+TRadioGroup::TRadioGroup(const QString &name, const QString &caption, const QStringList &items, QWidget *parent)
+    : TRadioGroup(caption, items, parent)
+{
+    setObjectName(name);
 }
 
 int TRadioGroup::ItemIndex() const
@@ -28,10 +34,22 @@ void TRadioGroup::SetItemIndex(int index)
         button->setChecked(true);
         return;
     }
+    // Unchecking the checked button of an exclusive group takes leaving it
+    // open for the moment.
     buttons_->setExclusive(false);
     for (QAbstractButton *button : buttons_->buttons())
         button->setChecked(false);
     buttons_->setExclusive(true);
+}
+
+QRadioButton *TRadioGroup::Item(int index) const
+{
+    return static_cast<QRadioButton *>(buttons_->button(index));
+}
+
+int TRadioGroup::Count() const
+{
+    return static_cast<int>(buttons_->buttons().size());
 }
 
 } // namespace pelagon
