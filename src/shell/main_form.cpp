@@ -512,13 +512,23 @@ void TMainForm::View1Click()
     for (const char *name : {"DataTrend1", "ViewSonicData", "MeasurementData1"})
         if (QAction *action = MenuAction(QString::fromLatin1(name)))
             action->setEnabled(chosen);
+    // Only a type that measures on line has online files to show.
+    if (QAction *online = MenuAction(QStringLiteral("ViewOnline"))) {
+        const bool measuresOnline = HasOnlineMeasurement[recorder.GetLoggerType()];
+        online->setVisible(measuresOnline);
+        online->setEnabled(measuresOnline);
+    }
 }
 
 void TMainForm::ViewDataTrendAndTableExecute(int kind)
 {
     // After a reconversion the numbered copy is what the user just made.
     const ShellState &shell = Shell();
-    ViewDataFile(shell.NumberedCopyMade ? shell.NumberedCopyFile : MainWindow().DataFileName(), kind);
+    const QString name = shell.NumberedCopyMade ? shell.NumberedCopyFile : MainWindow().DataFileName();
+    // A chart of the file as it is stays the one chart of it.
+    if (!name.isEmpty() && ChartServices().ShowOpenDataChart(DataFileForView(name, kind)))
+        return;
+    ViewDataFile(name, kind);
 }
 
 bool TMainForm::FileReconvertDataExecute(const QString &dadFile, bool suppressReports)

@@ -110,6 +110,8 @@ public:
         windows.push_back(window);
         return window;
     }
+    bool ShowOpenDataChart(const QString &fileName) override { return real_->ShowOpenDataChart(fileName); }
+    void TileDataCharts(const std::vector<IDataChartWindow *> &charts) override { real_->TileDataCharts(charts); }
     // Rows of each chart opened, -1 for one that could not be made.
     std::vector<int> rows;
     // Each chart window as it was opened (null where none could be made);

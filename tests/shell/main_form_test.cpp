@@ -552,8 +552,17 @@ public:
         points.push_back(showPoints);
         return nullptr;
     }
+    bool ShowOpenDataChart(const QString &fileName) override
+    {
+        asked << fileName;
+        for (const auto &table : tables)
+            if (table->OutputFileName() == fileName)
+                return true;
+        return false;
+    }
     std::vector<std::unique_ptr<TData>> tables;
     std::vector<bool> points;
+    QStringList asked;
 };
 
 TEST_F(MainFormTest, DataTrendOpensTheMeasurementFileInAChart)
@@ -576,6 +585,10 @@ TEST_F(MainFormTest, DataTrendOpensTheMeasurementFileInAChart)
     EXPECT_EQ(charts.tables[0]->OutputFileName(), name);
     EXPECT_EQ(charts.tables[0]->RowCount(), 1);
     EXPECT_FALSE(charts.points[0]);
+    // Asked again, the chart already open comes forward: no second copy.
+    mainForm.MenuAction(QStringLiteral("ViewDATCurrent"))->trigger();
+    EXPECT_EQ(charts.tables.size(), 1u);
+    EXPECT_EQ(charts.asked, QStringList({name, name}));
 
     // A missing file is named, with what writes it, alone (no loading
     // window behind the box), and opens nothing.
@@ -602,6 +615,43 @@ TEST_F(MainFormTest, DataTrendOpensTheMeasurementFileInAChart)
                      "measurement sequence (Recorder > Start New Measurement Sequence); no start of this sequence "
                      "here wrote one.");
     EXPECT_FALSE(loadingShown);
+    form.reset();
+    SetChartServices(std::move(before));
+}
+
+TEST_F(MainFormTest, OnlineFilesAreOfferedForTypesThatMeasureOnlineAndTheCurrentOneIsNamed)
+{
+    auto owned = std::make_unique<RecordingCharts>();
+    auto before = SetChartServices(std::move(owned));
+    TMainForm &mainForm = Start();
+    QAction *online = mainForm.MenuAction(QStringLiteral("ViewOnline"));
+    ASSERT_NE(online, nullptr);
+    const struct {
+        TLoggerType Type;
+        bool Shown;
+    } types[] = {{TesselSarvoFNr, true}, {TesselZervaNr, true}, {TesselHulmaRFNr, false}, {TesselHeartNr, false}};
+    for (const auto &type : types) {
+        Core().CurrentLogger.Model = type.Type;
+        emit mainForm.Menu(QStringLiteral("View1"))->aboutToShow();
+        EXPECT_EQ(online->isVisible(), type.Shown) << int(type.Type);
+        EXPECT_EQ(online->isEnabled(), type.Shown) << int(type.Type);
+    }
+
+    // Before the main window knows a measurement, the connection's one is
+    // the current measurement, as for the online window that writes it.
+    answerBox = [](const QString &) { return IDOK; };
+    Core().CurrentLogger.Model = TesselSarvoFNr;
+    MainWindow().SetDataFileName(QString());
+    const QString base = QDir(DataFolder()).filePath(QStringLiteral("5TslB57"));
+    Link().MeasurementBaseName = base;
+    mainForm.MenuAction(QStringLiteral("ViewONLCurrent"))->trigger();
+    ASSERT_FALSE(boxes.empty());
+    EXPECT_EQ(boxes.back().Text, base + QStringLiteral(".ONL does not exist."));
+    // With no measurement at all, the box says so instead of naming ".ONL".
+    Link().MeasurementBaseName.clear();
+    mainForm.MenuAction(QStringLiteral("ViewONLCurrent"))->trigger();
+    EXPECT_EQ(boxes.back().Text, QStringLiteral("No measurement is current: connect a recorder or select a "
+                                                "measurement (File > Select Measurement) first."));
     form.reset();
     SetChartServices(std::move(before));
 }

@@ -248,11 +248,16 @@ QStringList OnlineWindowHeaderLines(TOnlineWindowKind kind, TDateTime time)
         channels = 5;
         trend = 11;
         break;
-    case TOnlineWindowKind::Temperature: break;
+    case TOnlineWindowKind::Temperature:
+        // The rows hold the temperature alone, also of a recorder with more
+        // channels: the file, and the chart made of it, have that one.
+        channels = 1;
+        break;
     }
 
     QStringList lines;
-    lines << QStringLiteral("#0\tDate-time:\t") + FormatDateTime(u"ddddd tt", time);
+    // In the form the rows give their times.
+    lines << QStringLiteral("#0\tDate-time:\t") + FormatDateTime(u"ddddd tt", time, core.DataFormat.DataFileFormat);
     lines << QStringLiteral("#1\tRecorder:\t") + number(recorder.SeqNumber) + recorder.RecorderID;
     lines << QStringLiteral("#2\tFile type:\t1");
     lines << QStringLiteral("#3\tColumns:\t") + number(columns);

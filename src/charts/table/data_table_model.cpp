@@ -32,6 +32,11 @@ bool TDataTableModel::IsMissing(int column, int row) const
     return std::binary_search(nulls.begin(), nulls.end(), row);
 }
 
+QString TDataTableModel::TimeText(TDateTime time) const
+{
+    return FormatDateTime(u"ddddd tt", time, settings_);
+}
+
 QString TDataTableModel::CellText(int row, int column) const
 {
     if (row < 0 || row >= tableRows_ || row >= data_.RowCount())
@@ -39,7 +44,7 @@ QString TDataTableModel::CellText(int row, int column) const
     if (column == NumberColumn)
         return QString::number(data_.GetRecordNumber(row));
     if (column == TimeColumn)
-        return FormatDateTime(u"ddddd tt", data_.GetTimes()[static_cast<std::size_t>(row)], settings_);
+        return TimeText(data_.GetTimes()[static_cast<std::size_t>(row)]);
     const int valueColumn = column - FirstValueColumn;
     if (valueColumn < 0 || valueColumn >= data_.ColumnCount() || IsMissing(valueColumn, row))
         return QString();

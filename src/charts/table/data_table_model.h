@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/date_time.h"
 #include "platform/format_settings.h"
 
 #include <QAbstractTableModel>
@@ -41,6 +42,8 @@ public:
 
     // The text of one cell as the table shows it.
     QString CellText(int row, int column) const;
+    // A time as the Time column shows it.
+    QString TimeText(TDateTime time) const;
     // Tells the views about rows appended to the table since the last call
     // (when they were told of every row before).
     void RowsAppended();

@@ -12,6 +12,9 @@
 #include <QMdiSubWindow>
 
 #include <algorithm>
+#include <cmath>
+#include <utility>
+#include <vector>
 
 namespace pelagon {
 
@@ -24,6 +27,22 @@ QMdiArea *MainMdiArea()
             if (auto *area = qobject_cast<QMdiArea *>(window->centralWidget()))
                 return area;
     return nullptr;
+}
+
+// Every open chart window with the widget that stands for it on the screen
+// (its MDI child, or the chart itself when it is a window of its own).
+std::vector<std::pair<TDataChart *, QWidget *>> OpenCharts()
+{
+    std::vector<std::pair<TDataChart *, QWidget *>> charts;
+    if (QMdiArea *area = MainMdiArea()) {
+        for (QMdiSubWindow *child : area->subWindowList())
+            if (auto *chart = qobject_cast<TDataChart *>(child->widget()))
+                charts.emplace_back(chart, child);
+    }
+    for (QWidget *widget : QApplication::topLevelWidgets())
+        if (auto *chart = qobject_cast<TDataChart *>(widget); chart && chart->isVisible())
+            charts.emplace_back(chart, chart);
+    return charts;
 }
 
 class TChartWindowServices : public IChartServices {
@@ -49,6 +68,52 @@ public:
             chart->show();
         }
         return chart;
+    }
+
+    bool ShowOpenDataChart(const QString &fileName) override
+    {
+        for (const auto &[chart, window] : OpenCharts()) {
+            if (!chart->ShowsFileAsItIs(fileName))
+                continue;
+            if (window->isMinimized())
+                window->showNormal();
+            if (auto *child = qobject_cast<QMdiSubWindow *>(window))
+                child->mdiArea()->setActiveSubWindow(child);
+            window->raise();
+            window->activateWindow();
+            return true;
+        }
+        return false;
+    }
+
+    void TileDataCharts(const std::vector<IDataChartWindow *> &charts) override
+    {
+        // Only windows still open: one the user closed meanwhile is gone and
+        // its pointer is compared, never followed.
+        std::vector<QWidget *> windows;
+        const auto open = OpenCharts();
+        for (IDataChartWindow *wanted : charts)
+            for (const auto &[chart, window] : open)
+                if (static_cast<IDataChartWindow *>(chart) == wanted && window->parentWidget()) {
+                    windows.push_back(window);
+                    break;
+                }
+        if (windows.empty())
+            return;
+        // As near a square grid as the count allows, filling the area.
+        const QRect room = windows.front()->parentWidget()->rect();
+        const int count = static_cast<int>(windows.size());
+        const int columns = static_cast<int>(std::ceil(std::sqrt(static_cast<double>(count))));
+        const int rows = (count + columns - 1) / columns;
+        for (int i = 0; i < count; ++i) {
+            const int column = i % columns;
+            const int row = i / columns;
+            const QRect cell(QPoint(room.width() * column / columns, room.height() * row / rows),
+                             QPoint(room.width() * (column + 1) / columns - 1, room.height() * (row + 1) / rows - 1));
+            QWidget *window = windows[static_cast<std::size_t>(i)];
+            window->showNormal();
+            window->setGeometry(cell);
+        }
     }
 
     bool StartOnlineMeasurement(TOnlineCommand command, std::function<void()> ended) override

@@ -46,7 +46,8 @@ QColor ColourOf(QRgb rgb)
 } // namespace
 
 TDataChart::TDataChart(std::unique_ptr<TData> data, bool showPoints, QWidget *parent)
-    : QWidget(parent), data_(std::move(data)), showPoints_(showPoints), setup_(data_->ColumnCount())
+    : QWidget(parent), data_(std::move(data)), fileTime_(QFileInfo(data_->OutputFileName()).lastModified()),
+      showPoints_(showPoints), setup_(data_->ColumnCount())
 {
     setMinimumSize(150, 100);
     timeStep_ = ZoomCalculations(0);
@@ -76,6 +77,14 @@ TDataChart::~TDataChart()
     table_ = nullptr;
     delete model_;
     model_ = nullptr;
+}
+
+bool TDataChart::ShowsFileAsItIs(const QString &fileName) const
+{
+    const QFileInfo shown(data_->OutputFileName());
+    const QFileInfo asked(fileName);
+    return fileTime_.isValid() && asked.exists() && shown.absoluteFilePath() == asked.absoluteFilePath() &&
+           asked.lastModified() == fileTime_;
 }
 
 void TDataChart::CreateSeries()
@@ -140,9 +149,11 @@ void TDataChart::InitColumnWidths()
     const QFontMetrics metrics(table_->font());
     columnWidths_.assign(static_cast<std::size_t>(data_->ColumnCount()), 0);
     table_->setColumnWidth(TDataTableModel::NumberColumn, NumberColumnWidth);
-    // A time wider than its column widens it, as any cell does.
-    table_->setColumnWidth(TDataTableModel::TimeColumn,
-                           std::max(TimeColumnWidth, metrics.horizontalAdvance(model_->CellText(0, 1)) + 12));
+    // A time wider than its column widens it, as any cell does; a table
+    // still empty (a live one) is made wide enough for the times to come.
+    const QString time = data_->RowCount() > 0 ? model_->CellText(0, TDataTableModel::TimeColumn)
+                                               : model_->TimeText(EncodeDateTime(2000, 12, 28, 20, 58, 58, 0));
+    table_->setColumnWidth(TDataTableModel::TimeColumn, std::max(TimeColumnWidth, metrics.horizontalAdvance(time) + 12));
     const TFormatSettings &settings = DefaultFormatSettings();
     UpdateColumnRanges();
     for (int i = 0; i < data_->ColumnCount(); ++i) {
@@ -572,6 +583,15 @@ void TDataChart::ShowPage()
     scaling_.assign(scaling_.size(), TAxisScaling());
     // The zoom history of another page would lead off this one.
     viewStack_->Reset();
+    // The table's row stays on the page shown: a row elsewhere (or none,
+    // which the table makes its first row when it takes the focus) would
+    // bring its own page back at the next row change.
+    if (pages_.Paged()) {
+        const TPointRange rows = pages_.Rows(data_->RowCount());
+        const int current = table_->currentIndex().row();
+        if (!rows.Empty() && (current < rows.First || current > rows.Last))
+            MoveCursorToRow(rows.First, true);
+    }
     RescaleAutomaticEnds();
     UpdateZoomButtons();
     UpdatePageButtons();

@@ -12,6 +12,7 @@
 #include "core/services/chart_services.h"
 
 #include <QColor>
+#include <QDateTime>
 #include <QPointer>
 #include <QString>
 #include <QWidget>
@@ -58,6 +59,9 @@ public:
     // Re-reads the table after rows were appended: the table view, the
     // series and the cursor, when it stood on the last row, follow.
     void RefreshFromData() override;
+    void SetCaption(const QString &caption) override { setWindowTitle(caption); }
+    // The window shows fileName as the file still is (not written since).
+    bool ShowsFileAsItIs(const QString &fileName) const;
     // Puts frame at the left edge; it is freed before the table.
     void DockLeft(QWidget *frame);
 
@@ -172,6 +176,8 @@ private:
     TPointRange VisibleRows() const;
 
     std::unique_ptr<TData> data_;
+    // When the table's file was last written as the window opened.
+    QDateTime fileTime_;
     QPointer<QWidget> leftFrame_;
     bool showPoints_;
     TChartSetupState setup_;

@@ -48,16 +48,6 @@ void CentreOnMainWindow(QWidget &form)
         }
 }
 
-// The current measurement's file; before the main window knows one, the
-// measurement the connection named.
-QString MeasurementFileName()
-{
-    const QString current = MainWindow().DataFileName();
-    if (!current.isEmpty() || Link().MeasurementBaseName.isEmpty())
-        return current;
-    return Link().MeasurementBaseName + QStringLiteral(".MID");
-}
-
 QString RecorderFileName()
 {
     return RecorderFolderPath() + u'/' + Core().CurrentLogger.RecorderID + QStringLiteral(".RID");
@@ -165,11 +155,13 @@ void TOnLMeasForm::closeEvent(QCloseEvent *event)
 TOnlineWindowResult TOnLMeasForm::Execute()
 {
     TOnlineWindowResult result;
-    auto logic = std::make_unique<TOnlineWindowLogic>(kind_, RecorderFileName(), MeasurementFileName());
+    auto logic = std::make_unique<TOnlineWindowLogic>(kind_, RecorderFileName(), CurrentMeasurementFileName());
     result.OnlineFile = logic->OnlineFileName();
 
     clbut_->setEnabled(false);
     UpdateLabels();
+    // Above the main window while it runs.
+    setWindowFlag(Qt::WindowStaysOnTopHint, true);
     show();
     CentreOnMainWindow(*this);
     raise();
@@ -200,6 +192,13 @@ TOnlineWindowResult TOnLMeasForm::Execute()
     run_ = nullptr;
     UpdateLabels();
     clbut_->setEnabled(true);
+    // The run is over: the window stays open with its readings, but the
+    // chart of its file, which opens next, comes above it.
+    if (isVisible()) {
+        setWindowFlag(Qt::WindowStaysOnTopHint, false);
+        show();
+        lower();
+    }
     result.Succeeded = run.Result();
     return result;
 }

@@ -81,8 +81,10 @@ std::unique_ptr<TData> ComparisonTable(const std::vector<long double> &reference
     table->AddSeriesLine(1, QStringLiteral("Conductivity SCK"), 0xFF008000u, 0, QStringLiteral("CondSCK"), 5);
     table->AddSeriesLine(2, QStringLiteral("Diff"), 0xFFFF0000u, 1, QStringLiteral("Diff"), 5);
     table->SetColumnCount(3);
+    // The points have no time of their own; a second per point, counted
+    // from the day's start, spreads them along the chart's time axis.
     for (std::size_t i = 0; i < reference.size(); ++i) {
-        table->AddRow(static_cast<std::uint32_t>(i + 1), TDateTime{},
+        table->AddRow(static_cast<std::uint32_t>(i + 1), TDateTime(static_cast<double>(i + 1) / SecsPerDay),
                       {static_cast<double>(reference[i]), static_cast<double>(fitted[i]),
                        static_cast<double>(reference[i] - fitted[i])});
     }
@@ -138,7 +140,7 @@ TOptimizationItem ConvertItem(const QDir &folder, const QString &name, int itemN
     const TDataFileFormatSettings &format = Core().DataFormat;
     table->SaveToFile(QString(format.DataColumnSeparator), format.DataFileFormat);
     if (showChart)
-        showChart(std::move(table));
+        showChart(std::move(table), ComparisonChartCaption(name, fit));
 
     QStringList report;
     for (int i = 0; i <= degree && i < static_cast<int>(coefficients.size()); ++i)
@@ -150,6 +152,12 @@ TOptimizationItem ConvertItem(const QDir &folder, const QString &name, int itemN
 }
 
 } // namespace
+
+QString ComparisonChartCaption(const QString &recorderName, bool fit)
+{
+    return recorderName + (fit ? QStringLiteral(" - fit (") + recorderName + QStringLiteral(".SCK)")
+                               : QStringLiteral(" - no fit (") + recorderName + QStringLiteral(".S11)"));
+}
 
 QStringList OptimizationSummaryLines(const QString &summaryFileName, const TOptimizationReport &report)
 {

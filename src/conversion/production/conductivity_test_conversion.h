@@ -10,8 +10,14 @@ namespace pelagon {
 
 class TData;
 
-// Receives each recorder's comparison table to show it; the receiver owns it.
-using TChartSink = std::function<void(std::unique_ptr<TData>)>;
+// Receives each recorder's comparison table to show it, with the caption of
+// its window; the receiver owns the table.
+using TChartSink = std::function<void(std::unique_ptr<TData>, const QString &caption)>;
+
+// The caption of a recorder's comparison chart: the recorder and whether its
+// constants were fitted (.SCK) or read (.S11), so the two charts of one
+// recorder, which show the same .DAT, tell themselves apart.
+QString ComparisonChartCaption(const QString &recorderName, bool fit);
 
 // Per recorder of a run: where the calibration curve is furthest from the
 // references.

@@ -32,6 +32,13 @@ TOnlineWindowResult IChartServices::StartOnlineWindow(TLoggerType type)
     return {};
 }
 
+bool IChartServices::ShowOpenDataChart(const QString &)
+{
+    return false;
+}
+
+void IChartServices::TileDataCharts(const std::vector<IDataChartWindow *> &) {}
+
 IDataChartWindow *TDefaultChartServices::CreateDataChart(std::unique_ptr<TData> data, bool showPoints)
 {
     LogNotAvailable("TDataChart.Create", {data ? data->OutputFileName() : QString(),

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace pelagon {
 
@@ -20,6 +21,8 @@ public:
     // GUI thread, followed by RefreshFromData.
     virtual TData &Data() = 0;
     virtual void RefreshFromData() = 0;
+    // The window's caption in place of the one made from the table's file.
+    virtual void SetCaption(const QString &caption) = 0;
 };
 
 // What the lower subsystems and the shell ask of the charts: a chart window
@@ -58,6 +61,13 @@ public:
     // The window stays valid until the user closes it; null when no window
     // could be made (the table is freed then).
     virtual IDataChartWindow *CreateDataChart(std::unique_ptr<TData> data, bool showPoints) = 0;
+    // Brings forward the open chart window of fileName, read from the file as
+    // it still is; false when there is none (charts without windows never
+    // have one).
+    virtual bool ShowOpenDataChart(const QString &fileName);
+    // Lays the chart windows of charts, those still open, side by side so
+    // that none covers another.
+    virtual void TileDataCharts(const std::vector<IDataChartWindow *> &charts);
 };
 
 // Without charts: the request is logged as not available and the table freed.

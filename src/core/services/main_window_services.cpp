@@ -3,6 +3,7 @@
 #include "core/model/recorder_type_change.h"
 #include "core/services/not_available.h"
 #include "core/state/core_state.h"
+#include "core/state/link_state.h"
 #include "core/util/kelvara_utils.h"
 
 #include <utility>
@@ -188,6 +189,14 @@ std::unique_ptr<IMainWindowServices> SetMainWindowServices(std::unique_ptr<IMain
     if (!services)
         services = std::make_unique<TDefaultMainWindow>();
     return std::exchange(Installed(), std::move(services));
+}
+
+QString CurrentMeasurementFileName()
+{
+    const QString current = MainWindow().DataFileName();
+    if (!current.isEmpty() || Link().MeasurementBaseName.isEmpty())
+        return current;
+    return Link().MeasurementBaseName + QStringLiteral(".MID");
 }
 
 } // namespace pelagon

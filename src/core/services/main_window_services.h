@@ -143,4 +143,9 @@ IMainWindowServices &MainWindow();
 // they replace.
 std::unique_ptr<IMainWindowServices> SetMainWindowServices(std::unique_ptr<IMainWindowServices> services);
 
+// The current measurement's file: the main window's data file or, before it
+// knows one, the measurement the connection named (.MID); empty when there
+// is neither.
+QString CurrentMeasurementFileName();
+
 } // namespace pelagon

@@ -84,18 +84,25 @@ int DataTrendItemKind(const QString &itemName)
     return 0;
 }
 
+QString DataFileForView(const QString &name, int kind)
+{
+    const QString kindName = DataFileKindName(kind == 99 ? 1 : kind);
+    const QString file = ChangeFileExt(name, QStringLiteral(".") + kindName);
+    // Names are case-sensitive here: a file named with its kind in other
+    // letters ("x.dat") is that file.
+    if (!QFileInfo::exists(file) && QFileInfo(name).suffix().compare(kindName, Qt::CaseInsensitive) == 0 &&
+        QFileInfo::exists(name))
+        return name;
+    return file;
+}
+
 std::unique_ptr<TData> ReadDataFileForView(const QString &name, int kind, TDataFileReading &state,
                                            const TDataFileViewContext &context)
 {
     if (kind == 99)
         kind = 1;
     const QString kindName = DataFileKindName(kind);
-    QString file = ChangeFileExt(name, QStringLiteral(".") + kindName);
-    // Names are case-sensitive here: a file named with its kind in other
-    // letters ("x.dat") is that file.
-    if (!QFileInfo::exists(file) && QFileInfo(name).suffix().compare(kindName, Qt::CaseInsensitive) == 0 &&
-        QFileInfo::exists(name))
-        file = name;
+    const QString file = DataFileForView(name, kind);
     const QString titleBase = QFileInfo(ChangeFileExt(name, QString())).fileName() + kindName;
 
     if (kind == 4 && QFileInfo::exists(file)) {

@@ -27,6 +27,11 @@ struct TDataFileViewContext {
     std::function<void()> ShowLoading;
 };
 
+// The file that ReadDataFileForView reads for name and kind: name with the
+// extension of kind, or name itself when only it exists, named with its kind
+// in other letters.
+QString DataFileForView(const QString &name, int kind);
+
 // Reads the data file name (with the extension of kind) into a table ready
 // for a chart window: its header, or the preferred format checked against
 // the first row, then every row. Every failure is shown in a message box and

@@ -27,18 +27,12 @@
 #include <QMainWindow>
 
 #include <utility>
+#include <vector>
 
 namespace pelagon {
 namespace {
 
 constexpr int TestDegree = 7;
-
-// Each recorder's comparison opens in a chart window of its own, without
-// point markers; the window owns the table.
-void ShowComparisonChart(std::unique_ptr<TData> table)
-{
-    ChartServices().CreateDataChart(std::move(table), false);
-}
 
 void PutRecorderToSleepCommand(IMainFormHost &form)
 {
@@ -85,12 +79,27 @@ void RunConductivityTestConversions(const QStringList &runFiles)
     if (!Core().ProductionMode)
         return;
     for (const QString &runFile : runFiles) {
+        // Each recorder's comparison opens in a chart window of its own,
+        // without point markers; the charts of a run, fit and no fit per
+        // recorder, then lie side by side.
+        std::vector<IDataChartWindow *> charts;
+        const TChartSink show = [&charts](std::unique_ptr<TData> table, const QString &caption) {
+            if (IDataChartWindow *chart = ChartServices().CreateDataChart(std::move(table), false)) {
+                chart->SetCaption(caption);
+                charts.push_back(chart);
+            }
+        };
+        QString failure;
         try {
-            ConductivityTestConversion(runFile, TestDegree, true, ShowComparisonChart);
-            ConductivityTestConversion(runFile, TestDegree, false, ShowComparisonChart);
+            ConductivityTestConversion(runFile, TestDegree, true, show);
+            ConductivityTestConversion(runFile, TestDegree, false, show);
         } catch (const EKelvaraError &error) {
-            EventLog::Add(error.Message());
-            ShowKelvaraMessage(error.Message(), QStringLiteral("Test conversion"), MB_OK | MB_ICONERROR);
+            failure = error.Message();
+        }
+        ChartServices().TileDataCharts(charts);
+        if (!failure.isEmpty()) {
+            EventLog::Add(failure);
+            ShowKelvaraMessage(failure, QStringLiteral("Test conversion"), MB_OK | MB_ICONERROR);
         }
     }
 }

@@ -288,8 +288,16 @@ void ConnectViewCommands(IMainFormHost &form)
         const CoreState &core = Core();
         return core.CurrentLogger.GetLoggerType() == VostrelCTDnr && core.ViewOnlineAsBin ? 51 : 50;
     };
-    on(QStringLiteral("ViewONLCurrent"),
-       [&form, onlineKind] { form.ViewDataFile(MainWindow().DataFileName(), onlineKind()); });
+    // The file an online window of the current measurement writes.
+    on(QStringLiteral("ViewONLCurrent"), [&form, onlineKind] {
+        const QString measurement = CurrentMeasurementFileName();
+        if (measurement.isEmpty())
+            ShowKelvaraMessage(QStringLiteral("No measurement is current: connect a recorder or select a "
+                                              "measurement (File > Select Measurement) first."),
+                               QString(), MB_OK | MB_ICONSTOP);
+        else
+            form.ViewDataFile(measurement, onlineKind());
+    });
     on(QStringLiteral("ViewSelONL"), [&form, onlineKind] {
         const int kind = onlineKind();
         const QString extension = kind == 51 ? QStringLiteral(".ONB") : QStringLiteral(".ONL");

@@ -445,7 +445,7 @@ TEST_F(OnlineWindowTest, HeaderOfTheTemperatureWindow)
                                 "#1\tRecorder:\t7TslB1234",
                                 "#2\tFile type:\t1",
                                 "#3\tColumns:\t3",
-                                QStringLiteral("#4\tChannels:\t") + QString::number(RecorderTypes[TesselSarvoFNr].ChannelCount),
+                                "#4\tChannels:\t1", // the temperature alone, of a two-channel type
                                 "#5\tField separation:\t0",
                                 "#6\tDecimal point:\t1",
                                 "#7\tDate def.:\t1\t2",
@@ -454,7 +454,14 @@ TEST_F(OnlineWindowTest, HeaderOfTheTemperatureWindow)
                                 "#11\tReconvertion:\t0",
                                 "#30\tTrend Type Number:\t1",
                             }));
-    EXPECT_TRUE(lines[0].startsWith(QStringLiteral("#0\tDate-time:\t")));
+    EXPECT_EQ(RecorderTypes[TesselSarvoFNr].ChannelCount, 2);
+    // The date and time in the form of the rows: day, month and year of two
+    // digits each with the separator of the preferences.
+    // (The run builds the data-file format from the preferences first.)
+    Core().DataFilePrefs = {1, 0, 0, 0, 0, 0};
+    Core().DataFormat = BuildDataFileFormatSettings(Core().DataFilePrefs);
+    EXPECT_EQ(OnlineWindowHeaderLines(TOnlineWindowKind::Temperature, now)[0],
+              QStringLiteral("#0\tDate-time:\t09.12.25 12:00:00"));
 }
 
 TEST_F(OnlineWindowTest, ChannelLinesOfEachWindow)

@@ -6,6 +6,9 @@
 #include "core/test_application.h"
 
 #include <QApplication>
+#include <QDateTime>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QMainWindow>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -65,6 +68,99 @@ TEST(ChartWindowServices, TheChartOpensWhollyInsideASmallMainWindowAfterTheRepor
     EXPECT_GE(child->width(), room.width() * 8 / 10);
     EXPECT_GE(child->height(), room.height() * 8 / 10);
     SetChartServices(nullptr);
+}
+
+struct TMainWindowOfTest {
+    TMainWindowOfTest()
+    {
+        area = new QMdiArea(&main);
+        main.setCentralWidget(area);
+        main.resize(955, 630);
+        main.show();
+        QApplication::processEvents();
+        InstallChartServices();
+    }
+    ~TMainWindowOfTest() { SetChartServices(nullptr); }
+
+    QMainWindow main;
+    QMdiArea *area = nullptr;
+};
+
+std::unique_ptr<TData> TableOf(const QString &fileName)
+{
+    std::unique_ptr<TData> table = Table();
+    table->SetOutputFileName(fileName);
+    return table;
+}
+
+TEST(ChartWindowServices, TheOpenChartOfAFileComesForwardWhileTheFileIsUnchanged)
+{
+    test::ScopedWidgetApplication application;
+    TMainWindowOfTest window;
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString dat = folder.filePath(QStringLiteral("12C0105.DAT"));
+    const QString tsd = folder.filePath(QStringLiteral("12C0105.TSD"));
+    for (const QString &name : {dat, tsd}) {
+        QFile file(name);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("1\t10.12.26 00:00:00\t1.50\r\n");
+    }
+    EXPECT_FALSE(ChartServices().ShowOpenDataChart(dat)) << "nothing open yet";
+    ChartServices().CreateDataChart(TableOf(dat), false);
+    ChartServices().CreateDataChart(TableOf(tsd), false);
+    QApplication::processEvents();
+    ASSERT_EQ(window.area->subWindowList().size(), 2);
+    QMdiSubWindow *datWindow = window.area->subWindowList().front();
+    ASSERT_NE(window.area->activeSubWindow(), datWindow);
+    datWindow->showMinimized();
+
+    EXPECT_TRUE(ChartServices().ShowOpenDataChart(dat));
+    EXPECT_EQ(window.area->activeSubWindow(), datWindow);
+    EXPECT_FALSE(datWindow->isMinimized());
+    EXPECT_EQ(window.area->subWindowList().size(), 2);
+    EXPECT_FALSE(ChartServices().ShowOpenDataChart(folder.filePath(QStringLiteral("12C0105.ROC"))));
+
+    // Written again since (a reconversion): the chart shows an old state,
+    // a new one is read.
+    {
+        QFile file(dat);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("1\t10.12.26 00:00:00\t2.50\r\n");
+        file.close();
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        file.setFileTime(QDateTime::currentDateTime().addSecs(5), QFileDevice::FileModificationTime);
+    }
+    EXPECT_FALSE(ChartServices().ShowOpenDataChart(dat));
+}
+
+TEST(ChartWindowServices, TiledChartsLieSideBySideWithinTheAreaAndClosedOnesAreLeftOut)
+{
+    test::ScopedWidgetApplication application;
+    TMainWindowOfTest window;
+    std::vector<IDataChartWindow *> charts;
+    for (int i = 0; i < 5; ++i) {
+        charts.push_back(ChartServices().CreateDataChart(Table(), false));
+        charts.back()->SetCaption(QStringLiteral("Chart %1").arg(i));
+    }
+    QApplication::processEvents();
+    // One closed before the windows are laid out.
+    QMdiSubWindow *closed = window.area->subWindowList()[2];
+    EXPECT_EQ(closed->windowTitle(), QStringLiteral("Chart 2"));
+    closed->close();
+    QApplication::processEvents();
+    ASSERT_EQ(window.area->subWindowList().size(), 4);
+
+    ChartServices().TileDataCharts(charts);
+    const QRect room = window.area->viewport()->rect();
+    const QList<QMdiSubWindow *> open = window.area->subWindowList();
+    for (QMdiSubWindow *child : open) {
+        EXPECT_TRUE(room.contains(child->geometry())) << child->windowTitle().toStdString();
+        for (QMdiSubWindow *other : open)
+            if (other != child)
+                EXPECT_FALSE(child->geometry().intersects(other->geometry()))
+                    << child->windowTitle().toStdString() << " and " << other->windowTitle().toStdString();
+    }
 }
 
 } // namespace

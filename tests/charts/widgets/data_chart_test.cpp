@@ -8,6 +8,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QFocusEvent>
 #include <QImage>
 #include <QPainter>
 #include <QTableView>
@@ -27,6 +28,16 @@ class DataChartTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        chart = std::make_unique<TDataChart>(MakeTable(), false);
+        chart->resize(1000, 600);
+        chart->show();
+        QApplication::processEvents();
+        chart->Plot()->replot();
+    }
+
+    // 100 rows a minute apart from day; row 50 misses its first value.
+    std::unique_ptr<TData> MakeTable() const
+    {
         auto table = std::make_unique<TData>();
         table->AddAxisLine(0, QStringLiteral("Temperature"), qRgb(255, 0, 0), false);
         table->SetColumnCount(2);
@@ -37,11 +48,7 @@ protected:
         for (int i = 0; i < 100; ++i)
             table->AddRow(static_cast<std::uint32_t>(i + 1), TDateTime(day + i * Minute),
                           {i == 50 ? TDataValue() : TDataValue(i), 100.0 - i});
-        chart = std::make_unique<TDataChart>(std::move(table), false);
-        chart->resize(1000, 600);
-        chart->show();
-        QApplication::processEvents();
-        chart->Plot()->replot();
+        return table;
     }
 
     test::ScopedWidgetApplication application;
@@ -209,6 +216,42 @@ TEST_F(DataChartTest, PagesSetInTheEditorAreWalkedWithTheNavigatorAfterTheZoomIs
     EXPECT_GT(range().second, day + 120 * Minute);
 }
 
+TEST_F(DataChartTest, EveryNextPageMovesOnePageAlsoWhenTheTableTakesTheFocusLate)
+{
+    // As in a chart inside the main window whose table has had no focus
+    // yet: the table has no current row when the pages are switched on, and
+    // the focus the editor gives it arrives only when the window is next
+    // activated, after the first click on the navigator.
+    const auto range = [&] { return std::pair(chart->Plot()->xAxis->range().lower, chart->Plot()->xAxis->range().upper); };
+    const auto focusTable = [&] {
+        QFocusEvent focus(QEvent::FocusIn, Qt::ActiveWindowFocusReason);
+        QApplication::sendEvent(chart->Table(), &focus);
+        QApplication::processEvents();
+    };
+    chart->SelectRow(5);
+    chart->Table()->selectionModel()->clearCurrentIndex();
+    ASSERT_FALSE(chart->Table()->currentIndex().isValid());
+    EditPointsPerPage(*chart, 30);
+    ASSERT_EQ(range(), std::pair(day, day + 29 * Minute));
+
+    const struct {
+        const char *button;
+        int firstRow;
+        int lastRow;
+    } steps[] = {
+        {"NextPage", 30, 59}, {"NextPage", 60, 89}, {"NextPage", 90, 99}, {"PriorPage", 60, 89},
+        {"FirstPage", 0, 29}, {"LastPage", 90, 99},
+    };
+    for (const auto &step : steps) {
+        chart->Action(QString::fromLatin1(step.button))->trigger();
+        focusTable();
+        EXPECT_EQ(range(), std::pair(day + step.firstRow * Minute, day + step.lastRow * Minute)) << step.button;
+        EXPECT_EQ(chart->Pages().Rows(100), (TPointRange{step.firstRow, step.lastRow})) << step.button;
+        // The table stands on the page shown.
+        EXPECT_EQ(chart->Table()->currentIndex().row(), step.firstRow) << step.button;
+    }
+}
+
 TEST_F(DataChartTest, ThePrintedChartKeepsItsProportionsAtAnyResolution)
 {
     // Texts sized by the sheet's resolution against lines sized by the
@@ -251,6 +294,28 @@ TEST(DataChartEmpty, ATableWithoutColumnsOrRowsShowsTheEmptyTexts)
     EXPECT_EQ(chart.StatisticsLabels().MaximumText, QStringLiteral("Max: "));
     chart.AutoScaleVisible();
     chart.UndoZoom();
+}
+
+TEST(DataChartLive, TheTimeColumnOfATableStillEmptyShowsTheSecondsOfTheRowsToCome)
+{
+    // A live table starts empty and gets a row a second.
+    test::ScopedWidgetApplication application;
+    auto table = std::make_unique<TData>();
+    table->AddSeriesLine(0, QStringLiteral("Temp"), qRgb(255, 0, 0), 0, QStringLiteral("T"), 2);
+    table->SetColumnCount(1);
+    TDataChart chart(std::move(table), false);
+    chart.resize(1000, 600);
+    chart.show();
+    QApplication::processEvents();
+    for (int i = 0; i < 3; ++i)
+        chart.Data().AddRow(static_cast<std::uint32_t>(i + 1),
+                            EncodeDateTime(2026, 12, 13, 22, 56, 8 + i, 0), {12.5});
+    chart.RefreshFromData();
+    const QString time = chart.TableModel()->CellText(2, TDataTableModel::TimeColumn);
+    EXPECT_TRUE(time.endsWith(QStringLiteral("22:56:10"))) << time.toStdString();
+    // The text with the cell's margins on both sides.
+    const QFontMetrics metrics(chart.Table()->font());
+    EXPECT_GE(chart.Table()->columnWidth(TDataTableModel::TimeColumn), metrics.horizontalAdvance(time) + 8);
 }
 
 TEST(DataChartLarge, ARowBeyondTheRowsTheTableWasToldOfIsSelectedAndFollowed)

@@ -76,10 +76,12 @@ TEST_F(OnlineWindowFormTest, ATemperatureRunUntilQuitTellsItsFile)
     Recorder(TesselSarvoFNr);
     TOnLMeasForm &form = OnlineWindowForm(TOnlineWindowKind::Temperature);
     bool closeWhileRunning = true;
+    bool onTopWhileRunning = false;
     QTimer quit;
     QObject::connect(&quit, &QTimer::timeout, [&] {
         if (!form.M()->toPlainText().isEmpty() && form.Run()) {
             closeWhileRunning = form.Clbut()->isEnabled();
+            onTopWhileRunning = form.windowFlags().testFlag(Qt::WindowStaysOnTopHint);
             form.CancelBtn()->click();
         }
     });
@@ -92,6 +94,10 @@ TEST_F(OnlineWindowFormTest, ATemperatureRunUntilQuitTellsItsFile)
     EXPECT_FALSE(closeWhileRunning) << "Close waits for the run's end";
     EXPECT_TRUE(form.Clbut()->isEnabled());
     EXPECT_TRUE(form.isVisible()) << "the window stays open after Quit";
+    // Above everything while it runs; after Quit the chart of its file,
+    // opened next, is not hidden behind it.
+    EXPECT_TRUE(onTopWhileRunning);
+    EXPECT_FALSE(form.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
     form.Clbut()->click();
     EXPECT_FALSE(form.isVisible());
 }

@@ -58,7 +58,11 @@ protected:
     QTemporaryDir dir_;
     TRecordingMainWindow *window_ = nullptr;
     std::vector<std::unique_ptr<TData>> charts_;
-    TChartSink sink_ = [this](std::unique_ptr<TData> table) { charts_.push_back(std::move(table)); };
+    QStringList captions_;
+    TChartSink sink_ = [this](std::unique_ptr<TData> table, const QString &caption) {
+        charts_.push_back(std::move(table));
+        captions_ << caption;
+    };
 };
 
 TEST_F(CalibrationRun, FitWritesTheConstantsTablesAndReportsOfEachRecorder)
@@ -95,6 +99,13 @@ TEST_F(CalibrationRun, FitWritesTheConstantsTablesAndReportsOfEachRecorder)
     EXPECT_EQ(charts_[0]->OutputFileName(), dir_.filePath(QStringLiteral("S0000101.DAT")));
     EXPECT_NE(Read(QStringLiteral("S0000101.DAT")), "missing");
     EXPECT_TRUE(Read(QStringLiteral("S0000101.DAT")).contains("CondRef"));
+    // Each window names its recorder and the fit; the points lie a second
+    // apart along the time axis, not all on one instant.
+    EXPECT_EQ(captions_, QStringList({"S0000101 - fit (S0000101.SCK)", "S0000102 - fit (S0000102.SCK)"}));
+    const auto times = charts_[0]->GetTimes();
+    ASSERT_EQ(times.size(), 2u);
+    EXPECT_EQ(times[0].value, 1.0 / SecsPerDay);
+    EXPECT_EQ(times[1].value, 2.0 / SecsPerDay);
 
     const QList<QByteArray> lines = Read(QStringLiteral("RUN._KT")).split('\n');
     EXPECT_EQ(lines[0], summary.toLatin1() + '\r');
@@ -114,6 +125,7 @@ TEST_F(CalibrationRun, WithoutFitTheOldConstantsAreCheckedAndTheSummarySortedByE
     ConductivityTestConversion(Run(), 7, false, sink_);
 
     EXPECT_EQ(Read(QStringLiteral("S0000101.SCK")), "missing");
+    EXPECT_EQ(captions_, QStringList({"S0000101 - no fit (S0000101.S11)", "S0000102 - no fit (S0000102.S11)"}));
     const QList<QByteArray> sko = Read(QStringLiteral("S0000101.SKO")).split('\n');
     ASSERT_EQ(sko.size(), 11) << "C0 to C7, an empty line and the error";
     EXPECT_EQ(sko[0], "C0 = 42\r");

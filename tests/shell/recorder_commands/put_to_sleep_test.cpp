@@ -15,6 +15,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -154,21 +155,29 @@ TEST_F(PutToSleep, ProductionToolsRunOnlyInProductionMode)
     EXPECT_EQ(boxes[0], QStringLiteral("Test conversion|") + run + QStringLiteral(" could not be read"));
 }
 
-// Counts the chart windows asked for and keeps what each would show.
+// Counts the chart windows asked for and keeps what each would show, its
+// caption and how the windows were laid out.
 class CountingCharts : public IChartServices {
 public:
-    IDataChartWindow *CreateDataChart(std::unique_ptr<TData> data, bool showPoints) override
-    {
-        shown.push_back({data ? data->OutputFileName() : QString(), data ? data->RowCount() : -1, showPoints});
-        return nullptr;
-    }
-    struct Window {
+    struct Window final : IDataChartWindow {
         QString File;
         int Rows;
         bool Points;
-        bool operator==(const Window &) const = default;
+        QString Caption;
+        Window(QString file, int rows, bool points) : File(std::move(file)), Rows(rows), Points(points) {}
+        TData &Data() override { std::abort(); }
+        void RefreshFromData() override {}
+        void SetCaption(const QString &caption) override { Caption = caption; }
     };
-    std::vector<Window> shown;
+    IDataChartWindow *CreateDataChart(std::unique_ptr<TData> data, bool showPoints) override
+    {
+        shown.push_back(std::make_unique<Window>(data ? data->OutputFileName() : QString(),
+                                                 data ? data->RowCount() : -1, showPoints));
+        return shown.back().get();
+    }
+    void TileDataCharts(const std::vector<IDataChartWindow *> &charts) override { tiled.push_back(charts); }
+    std::vector<std::unique_ptr<Window>> shown;
+    std::vector<std::vector<IDataChartWindow *>> tiled;
 };
 
 TEST_F(PutToSleep, TestConversionShowsTheFitAndTheNoFitComparisonOfEachRecorder)
@@ -200,8 +209,17 @@ TEST_F(PutToSleep, TestConversionShowsTheFitAndTheNoFitComparisonOfEachRecorder)
 
     EXPECT_TRUE(boxes.isEmpty()) << boxes.join(u'\n').toStdString();
     const QString dat = dir.filePath(QStringLiteral("S0000101.DAT"));
-    const std::vector<CountingCharts::Window> expected{{dat, 2, false}, {dat, 2, false}};
-    EXPECT_EQ(charts.shown, expected) << "one window with the fit, one without";
+    // One window with the fit, one without, each saying which, side by side.
+    ASSERT_EQ(charts.shown.size(), 2u);
+    const QStringList captions{"S0000101 - fit (S0000101.SCK)", "S0000101 - no fit (S0000101.S11)"};
+    for (std::size_t i = 0; i < 2; ++i) {
+        EXPECT_EQ(charts.shown[i]->File, dat);
+        EXPECT_EQ(charts.shown[i]->Rows, 2);
+        EXPECT_FALSE(charts.shown[i]->Points);
+        EXPECT_EQ(charts.shown[i]->Caption, captions[static_cast<qsizetype>(i)]);
+    }
+    const std::vector<std::vector<IDataChartWindow *>> tiled{{charts.shown[0].get(), charts.shown[1].get()}};
+    EXPECT_EQ(charts.tiled, tiled);
     EXPECT_TRUE(QFile::exists(dir.filePath(QStringLiteral("S0000101.SKT"))));
     EXPECT_TRUE(QFile::exists(dir.filePath(QStringLiteral("S0000101.SKO"))));
 }

@@ -15,6 +15,7 @@ public:
     explicit TClosableChart(std::unique_ptr<TData> data) : data_(std::move(data)) {}
     TData &Data() override { return *data_; }
     void RefreshFromData() override { ++Refreshes; }
+    void SetCaption(const QString &) override {}
     int Refreshes = 0;
 
 private:
