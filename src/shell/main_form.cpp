@@ -54,6 +54,7 @@
 #include "core/services/chart_services.h"
 #include "core/results/data_table.h"
 #include "core/results/recorder_files_setup.h"
+#include "core/widgets/message_box_qt.h"
 #include "core/widgets/progress_window.h"
 #include "shell/type_change/new_rec_form.h"
 #include "shell/type_change/select_recorder_type.h"
@@ -260,6 +261,7 @@ TMainForm::TMainForm(std::uint8_t edition, const QStringList &arguments)
 {
     setObjectName(QStringLiteral("MainForm"));
     operationsHost_ = std::make_unique<TMainFormOperationsHost>(*this);
+    SetMessageBoxOwner(this);
     mdiArea_ = new QMdiArea(this);
     setCentralWidget(mdiArea_);
     BuildMenus(edition, false);
