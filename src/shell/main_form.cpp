@@ -228,6 +228,7 @@ public:
     }
     bool EraseTotalFlash() override { return EraseTotalFlashWithProgress(&form_); }
     bool RunOldSleepSequence() override { return RunSleepModeSequence(&form_); }
+    void SetSequencePanel(const QString &text) override { form_.State().SetPanelText(SequencePanel, text); }
     void SetPowerPanel(const QString &text) override { form_.State().SetPanelText(PowerPanel, text); }
     void ShowLinkIndicator() override { form_.ShowLinkIndicator(); }
     void SetCaption(const QString &caption) override { form_.setWindowTitle(caption); }
