@@ -15,6 +15,7 @@
 #include "sequences/files/nms_definition_file.h"
 #include "shell/about_form.h"
 #include "shell/ask_remember.h"
+#include "shell/child_placement.h"
 #include "shell/edition.h"
 #include "shell/groups/group_hook.h"
 #include "shell/groups/rit_group_lookup.h"
@@ -54,6 +55,7 @@
 #include "core/services/chart_services.h"
 #include "core/results/data_table.h"
 #include "core/results/recorder_files_setup.h"
+#include "core/widgets/message_box_qt.h"
 #include "core/widgets/progress_window.h"
 #include "shell/type_change/new_rec_form.h"
 #include "shell/type_change/select_recorder_type.h"
@@ -70,6 +72,8 @@
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QResizeEvent>
+#include <QStyle>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMetaObject>
@@ -83,6 +87,35 @@
 namespace pelagon {
 
 namespace {
+
+// Keeps the work space's windows inside it when it shrinks: a docked panel
+// (the group view) takes its share, or the main window is made smaller.
+class TKeepChildrenInside : public QObject {
+public:
+    explicit TKeepChildrenInside(QMdiArea &area) : QObject(&area), area_(area), viewport_(area.viewport())
+    {
+        viewport_->installEventFilter(this);
+    }
+
+    // Events come while the work space is being taken down too: the area is
+    // asked nothing before a resize of its viewport.
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == viewport_ && event->type() == QEvent::Resize) {
+            const QSize room = static_cast<QResizeEvent *>(event)->size();
+            // Maximised windows follow the work space by themselves, and
+            // minimised ones lie where the work space lines them up.
+            for (QMdiSubWindow *child : area_.subWindowList())
+                if (!child->isMaximized() && !child->isMinimized())
+                    child->setGeometry(FitInside(child->geometry(), room));
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QMdiArea &area_;
+    QWidget *viewport_;
+};
 
 QString WithoutAccelerators(std::string_view caption)
 {
@@ -227,6 +260,7 @@ public:
     }
     bool EraseTotalFlash() override { return EraseTotalFlashWithProgress(&form_); }
     bool RunOldSleepSequence() override { return RunSleepModeSequence(&form_); }
+    void SetSequencePanel(const QString &text) override { form_.State().SetPanelText(SequencePanel, text); }
     void SetPowerPanel(const QString &text) override { form_.State().SetPanelText(PowerPanel, text); }
     void ShowLinkIndicator() override { form_.ShowLinkIndicator(); }
     void SetCaption(const QString &caption) override { form_.setWindowTitle(caption); }
@@ -260,7 +294,9 @@ TMainForm::TMainForm(std::uint8_t edition, const QStringList &arguments)
 {
     setObjectName(QStringLiteral("MainForm"));
     operationsHost_ = std::make_unique<TMainFormOperationsHost>(*this);
+    SetMessageBoxOwner(this);
     mdiArea_ = new QMdiArea(this);
+    new TKeepChildrenInside(*mdiArea_);
     setCentralWidget(mdiArea_);
     BuildMenus(edition, false);
     BuildStatusBar();
@@ -425,7 +461,19 @@ void TMainForm::ShowTextFile(const QString &fileName, bool skip)
         return;
     }
     child->setWindowTitle(fileName);
-    mdiArea_->addSubWindow(child)->show();
+    // Sized to its text before the work space places it, so that the window
+    // shows its longest line and goes where it overlaps the others least. In
+    // the work space from the start, so that its title bar counts.
+    auto *window = new QMdiSubWindow(mdiArea_->viewport());
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    window->setWidget(child);
+    const QSize room = mdiArea_->viewport()->size();
+    const QSize frame = window->sizeHint() - child->sizeHint();
+    window->resize(TextChildSize(child->TextSize(), frame,
+                                 child->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, child), room));
+    mdiArea_->addSubWindow(window);
+    window->setGeometry(FitInside(window->geometry(), room));
+    window->show();
 }
 
 void TMainForm::LI1Click(const QString &caption)

@@ -20,6 +20,7 @@
 #include "shell/program_settings.h"
 #include "shell/settings_dialogs/units_forms.h"
 #include "shell/start_application.h"
+#include "shell/text_viewer/table_child.h"
 #include "shell/text_viewer/view_commands.h"
 #include "settings_dialogs/dialog_answer.h"
 #include "shell_test_support.h"
@@ -41,7 +42,10 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QDockWidget>
 #include <QLabel>
+#include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -530,6 +534,64 @@ TEST_F(MainFormTest, WindowCommandsCloseTheChildren)
     QMetaObject::invokeMethod(window, "aboutToShow");
     EXPECT_FALSE(mainForm.MenuAction("WindowCloseAll1")->isEnabled());
     EXPECT_FALSE(mainForm.MenuAction("WindowClose1")->isEnabled());
+}
+
+TEST_F(MainFormTest, ATextWindowOpensShowingItsLongestLineWithinTheWorkSpace)
+{
+    TMainForm &mainForm = Start();
+    QDir().mkpath(DataFolder());
+    const auto write = [](const QString &name, int lines, const QString &line) {
+        QFile file(name);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        for (int i = 0; i < lines; ++i)
+            file.write((QStringLiteral("Line %1").arg(i) + (i == lines / 2 ? line : QString()) + "\r\n").toLatin1());
+    };
+    const QString report = QDir(DataFolder()).filePath("3C0057.RIT");
+    write(report, 30, "\tCalibration range of the pressure sensor :\t\t0.00 - 300.00 dBar  (checked 13.12.26)");
+    const QString wide = QDir(DataFolder()).filePath("3C0057.CIT");
+    write(wide, 400, QString(400, u'x'));
+
+    QMdiArea *area = mainForm.MdiArea();
+    for (const QString &name : {report, wide}) {
+        SCOPED_TRACE(name.toStdString());
+        MainWindow().ShowTextFile(name, false);
+        QCoreApplication::processEvents();
+        QMdiSubWindow *window = area->subWindowList().back();
+        auto *text = qobject_cast<TTableChild *>(window->widget());
+        ASSERT_NE(text, nullptr);
+        EXPECT_TRUE(area->viewport()->rect().contains(window->geometry()));
+        if (name == report) {
+            // Every line whole: nothing to scroll to, either way.
+            EXPECT_EQ(text->RichEdit1->horizontalScrollBar()->maximum(), 0);
+            EXPECT_EQ(text->RichEdit1->verticalScrollBar()->maximum(), 0);
+        } else {
+            EXPECT_EQ(window->size(), area->viewport()->size());
+        }
+    }
+}
+
+TEST_F(MainFormTest, TheDockedGroupViewLeavesTheChartInsideWhatIsLeft)
+{
+    TMainForm &mainForm = Start();
+    QMdiArea *area = mainForm.MdiArea();
+    // Placed as a chart window is: nine tenths of the work space, centred.
+    QMdiSubWindow *chart = area->addSubWindow(new QLabel("chart"));
+    const QSize room = area->viewport()->size();
+    chart->setGeometry(QRect(QPoint(room.width() / 20, room.height() / 20), room * 9 / 10));
+    chart->show();
+    QMdiSubWindow *report = area->addSubWindow(new QLabel("report"));
+    report->setGeometry(10, 10, 200, 100);
+    report->show();
+
+    auto *groupView = mainForm.findChild<QDockWidget *>("GroupPnl");
+    ASSERT_NE(groupView, nullptr);
+    groupView->show();
+    QCoreApplication::processEvents();
+    ASSERT_LT(area->viewport()->width(), room.width());
+    EXPECT_TRUE(area->viewport()->rect().contains(chart->geometry()));
+    EXPECT_EQ(chart->y(), room.height() / 20);
+    // A window inside already stays where it is.
+    EXPECT_EQ(report->geometry(), QRect(10, 10, 200, 100));
 }
 
 TEST_F(MainFormTest, MessageBarHidesAndShowsTheStatusBar)

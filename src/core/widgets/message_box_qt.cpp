@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 
 #include <utility>
@@ -61,7 +62,29 @@ QString DisplayText(const QString &text)
     return result;
 }
 
+QPointer<QWidget> &Owner()
+{
+    static QPointer<QWidget> owner;
+    return owner;
+}
+
 } // namespace
+
+void SetMessageBoxOwner(QWidget *owner)
+{
+    Owner() = owner;
+}
+
+QWidget *MessageBoxParent()
+{
+    // Over the open modal dialog, so the box is not hidden behind it.
+    if (QWidget *modal = QApplication::activeModalWidget())
+        return modal;
+    // A window not shown yet (boxes of the start-up) has no place to centre on.
+    if (QWidget *owner = Owner(); owner && owner->isVisible())
+        return owner;
+    return QApplication::activeWindow();
+}
 
 int ShowMessageBoxOnScreen(const QString &text, const QString &caption, int flags)
 {
@@ -69,12 +92,7 @@ int ShowMessageBoxOnScreen(const QString &text, const QString &caption, int flag
         qWarning("%s: %s", qPrintable(caption), qPrintable(text));
         return RefusalAnswer(flags);
     }
-    // Over the open modal dialog, so the box is not hidden behind it.
-    QWidget *parent = QApplication::activeModalWidget();
-    if (!parent)
-        parent = QApplication::activeWindow();
-
-    QMessageBox box(IconFor(flags), caption, DisplayText(text), QMessageBox::NoButton, parent);
+    QMessageBox box(IconFor(flags), caption, DisplayText(text), QMessageBox::NoButton, MessageBoxParent());
     box.setTextFormat(Qt::PlainText);
     std::vector<std::pair<QAbstractButton *, int>> buttons;
     for (const ButtonChoice &choice : ButtonsFor(flags))

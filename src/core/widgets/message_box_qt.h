@@ -2,6 +2,8 @@
 
 #include <QString>
 
+class QWidget;
+
 namespace pelagon {
 
 // Shows a modal message box for the flags and returns the button pressed.
@@ -10,5 +12,12 @@ namespace pelagon {
 int ShowMessageBoxOnScreen(const QString &text, const QString &caption, int flags);
 // Makes ShowMessageBoxOnScreen the screen of every message box.
 void InstallScreenMessageBox();
+// The window that owns a box while no modal window is open, so the box is
+// centred over it rather than on the screen: the main window sets itself.
+// Forgotten when that window goes; nullptr forgets it at once.
+void SetMessageBoxOwner(QWidget *owner);
+// The owner a box shown now gets: the open modal window, else the owner set
+// while it is shown, else the active window (nullptr when there is none).
+QWidget *MessageBoxParent();
 
 } // namespace pelagon

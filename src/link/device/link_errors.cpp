@@ -12,4 +12,10 @@ QString CommErrorMessage(std::uint8_t code, const QString &context)
     return text + u'\r' + advice + u'\r' + context;
 }
 
+QString LostLineMessage(const QString &portName, const QString &context)
+{
+    return Utf8ToQString(CommErrorText[LinkDeviceError]) + QStringLiteral("\rThe line to the recorder on ") + portName +
+           QStringLiteral(" was lost\r") + context;
+}
+
 } // namespace pelagon

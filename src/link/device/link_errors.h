@@ -54,5 +54,10 @@ inline constexpr std::string_view CommFaultCaption = "Communication Fault!";
 // The text of the "Communication Fault!" box: the error, its advice and the
 // caller's context, one per line. A code past the table gives empty texts.
 QString CommErrorMessage(std::uint8_t code, const QString &context);
+// The device error's box when the port was open and went away under a
+// running exchange (the recorder or its box unplugged, the line cut): the
+// advice names the port and says that the line was lost, since the port
+// itself was found.
+QString LostLineMessage(const QString &portName, const QString &context);
 
 } // namespace pelagon

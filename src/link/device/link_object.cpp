@@ -129,8 +129,25 @@ void TForm2::ApplyCommandTimeout()
 
 void TForm2::ShowCommError(const QString &context)
 {
-    ShowLinkMessage(CommErrorMessage(Link().LinkErrorCode, context), QString::fromUtf8(CommFaultCaption),
-                    TLinkMessageIcon::Error);
+    const std::uint8_t code = Link().LinkErrorCode;
+    // A port that was there and went away is not one that could not be
+    // opened: the box says which line was lost.
+    const QString text =
+        code == LinkDeviceError && DeviceLost() ? LostLineMessage(LinkName(), context) : CommErrorMessage(code, context);
+    ShowLinkMessage(text, QString::fromUtf8(CommFaultCaption), TLinkMessageIcon::Error);
+}
+
+QString TForm2::LinkName() const
+{
+    if (usbDevice_)
+        return QStringLiteral("the USB device");
+    // The port keeps its path after it was closed.
+    const QString path = recorderPort_->DevicePath();
+    if (!path.isEmpty())
+        return path;
+    const QString setting = Link().ComPortNumber;
+    const QString resolved = PortDevicePath(setting);
+    return resolved.isEmpty() ? setting : resolved;
 }
 
 void TForm2::ComPortError(TComPortError error)

@@ -78,6 +78,9 @@ public:
 
     // The "Communication Fault!" box for the current LinkErrorCode.
     void ShowCommError(const QString &context);
+    // The port or device the link runs over, as the user knows it: the
+    // recorder port's path (or its setting), or the held USB device.
+    QString LinkName() const;
     // Line errors are shown only while a recorder operation reports them.
     void ComPortError(TComPortError error);
     // The serial driver counts the input it lost; there is no event for it,

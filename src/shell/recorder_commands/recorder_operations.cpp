@@ -531,6 +531,8 @@ bool RunSnms(IRecorderOperationsHost &host)
         sequenceFileBase = MeasurementBase();
 
     if (started) {
+        // The status follows the recorder to the sequence it now runs.
+        host.SetSequencePanel(QStringLiteral("Meas.seq.no: ") + QString::number(Sequences().NewSequenceNumber));
         host.SetPowerPanel(TesselLineTypes[type] ? PowOnText : QString());
         TLogger::LinkClosed();
         MainWindow().ShowTextFile(RecorderBase() + QStringLiteral(".RDT"), false);

@@ -36,7 +36,9 @@ public:
     virtual bool EraseTotalFlash() = 0;
     // The sleep sequence of the oldest recorders behind "Sleep Mode".
     virtual bool RunOldSleepSequence() = 0;
-    // Status panel 2 (power state) and panel 3 (the link indicator).
+    // Status panel 1 (the measurement sequence), panel 2 (power state) and
+    // panel 3 (the link indicator).
+    virtual void SetSequencePanel(const QString &text) = 0;
     virtual void SetPowerPanel(const QString &text) = 0;
     virtual void ShowLinkIndicator() = 0;
     // The window caption from the application title, the recorder and the data path.

@@ -1,10 +1,17 @@
 #include "shell/text_viewer/table_child.h"
 
 #include <QFile>
+#include <QAbstractTextDocumentLayout>
 #include <QFontDatabase>
 #include <QPlainTextEdit>
 #include <QStringDecoder>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextLayout>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
 
 namespace pelagon {
 
@@ -32,6 +39,24 @@ void TTableChild::AssignFile(const QString &fileName)
     fileName_ = fileName;
     modified_ = false;
     RichEdit1->setReadOnly(true);
+}
+
+QSize TTableChild::TextSize() const
+{
+    // Laid out as the editor lays it out (its font, its tab stops).
+    QTextDocument *document = RichEdit1->document();
+    QAbstractTextDocumentLayout *layout = document->documentLayout();
+    qreal widest = 0;
+    qreal height = 0;
+    for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
+        height += layout->blockBoundingRect(block).height();
+        if (const QTextLayout *lines = block.layout())
+            for (int i = 0; i < lines->lineCount(); ++i)
+                widest = std::max(widest, lines->lineAt(i).naturalTextWidth());
+    }
+    // The margins around the text, the frame, and the cursor at a line's end.
+    const int margins = 2 * int(std::ceil(document->documentMargin())) + 2 * RichEdit1->frameWidth();
+    return {int(std::ceil(widest)) + margins + RichEdit1->cursorWidth() + 1, int(std::ceil(height)) + margins};
 }
 
 bool TTableChild::LoadLines(const QString &fileName)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QSize>
 #include <QString>
 #include <QWidget>
 
@@ -19,6 +20,10 @@ public:
     void AssignFile(const QString &fileName);
     // Loads the file's lines; false when it cannot be read.
     bool LoadLines(const QString &fileName);
+
+    // What the editor needs to show every line whole without scroll bars:
+    // the longest line (tabs expanded) and all lines, with its frame and margins.
+    QSize TextSize() const;
 
     QString FileName() const { return fileName_; }
     bool Modified() const { return modified_; }

@@ -175,6 +175,8 @@ public:
     }
 
     QString text, caption;
+    QWidget *parent = nullptr;
+    QPoint centre;
     QMessageBox::Icon icon = QMessageBox::NoIcon;
     QMessageBox::StandardButton defaultButton = QMessageBox::NoButton;
     QList<QMessageBox::StandardButton> buttons;
@@ -189,6 +191,8 @@ private:
             timer_.stop();
             text = box->text();
             caption = box->windowTitle();
+            parent = box->parentWidget();
+            centre = box->geometry().center();
             icon = box->icon();
             defaultButton = box->standardButton(box->defaultButton());
             for (QAbstractButton *b : box->buttons())
@@ -251,6 +255,31 @@ TEST(ShowKelvaraMessage, TheRealBoxOffersTheButtonsOfTheFlags)
         EXPECT_EQ(clicker.icon, c.icon) << c.flags;
         EXPECT_EQ(clicker.buttons.size(), c.buttonCount) << c.flags;
     }
+}
+
+TEST(ShowKelvaraMessage, TheBoxIsCentredOverTheMainWindowNotTheScreen)
+{
+    test::ScopedWidgetApplication app;
+    ScopedScreenBox screen;
+    QWidget mainWindow;
+    mainWindow.setGeometry(40, 30, 955, 630);
+    mainWindow.show();
+    // Another window of the program in front, as a chart or report can be.
+    QWidget other;
+    other.setGeometry(700, 500, 200, 100);
+    other.show();
+    other.activateWindow();
+    SetMessageBoxOwner(&mainWindow);
+
+    BoxClicker clicker(QMessageBox::Ok);
+    EXPECT_EQ(ShowKelvaraMessage("Device error", "Communication Fault!", MB_OK | MB_ICONERROR), IDOK);
+    EXPECT_EQ(clicker.parent, &mainWindow);
+    EXPECT_LE((clicker.centre - mainWindow.geometry().center()).manhattanLength(), 40);
+
+    // A window that is not shown (yet) owns no box.
+    mainWindow.hide();
+    EXPECT_NE(MessageBoxParent(), &mainWindow);
+    SetMessageBoxOwner(nullptr);
 }
 
 } // namespace

@@ -1,8 +1,11 @@
+#include "core/model/model_table.h"
 #include "link/device/link_errors.h"
 #include "link/device/link_messages.h"
 #include "link/device/link_object.h"
+#include "link/exchange/command_exchange.h"
 #include "link_fixture.h"
 
+#include <functional>
 #include <optional>
 #include <span>
 #include <vector>
@@ -367,6 +370,41 @@ TEST_F(LinkMessageTest, CommErrorShowsTheCodeTheAdviceAndTheContext)
     const std::vector<Box> expected{{"Timeout on Command Echo\rCheck the hardware/com-settings\rReading ID",
                                               "Communication Fault!", ErrorBox}};
     EXPECT_EQ(Boxes(), expected);
+}
+
+TEST_F(LinkMessageTest, ADeviceErrorSaysWhetherThePortWasNeverReachedOrItsLineWasLost)
+{
+    struct Case {
+        const char *Name;
+        std::function<void(TFakeRecorderPort &)> Fault;
+        const char *Text;
+    };
+    const std::vector<Case> cases{
+        {"the port cannot be opened", [](TFakeRecorderPort &p) { p.InjectFault(Fault::OpenFails); },
+         "Device error\rUnable to access the communication port\rWriting"},
+        // The recorder taken away while its settings are written: the port
+        // is closed by the failure ending before the box comes.
+        {"the line goes during a write", [](TFakeRecorderPort &p) { p.InjectFault(Fault::Vanish, 4); },
+         "Device error\rThe line to the recorder on /dev/fake0 was lost\rWriting"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Name);
+        TearDown();
+        SetUp();
+        UseType(TesselZervaNr);
+        Link().PowOn = 0;
+        sim::TRecorderSim recorder(TesselZervaNr, 77);
+        ConnectSim(recorder);
+        c.Fault(*port);
+        if (OpenRecorderPort(TesselZervaNr))
+            EXPECT_FALSE(SendCommandWriteAcknowledged(RecorderTypes[TesselZervaNr].SettingsWriteCommand, 10, 2));
+        ASSERT_EQ(Link().LinkErrorCode, LinkDeviceError);
+        CloseRecorderPort();
+        ClearBoxes();
+        ComForm().ShowCommError(QStringLiteral("Writing"));
+        const std::vector<Box> expected{{c.Text, "Communication Fault!", ErrorBox}};
+        EXPECT_EQ(Boxes(), expected);
+    }
 }
 
 TEST(LinkMessages, OkBoxesBroughtToTheForeground)

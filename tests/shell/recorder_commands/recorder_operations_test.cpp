@@ -461,6 +461,24 @@ TEST_F(RecorderOperations, MemberIsTheNextSequenceModulo256)
     EXPECT_FALSE(Shell().OnlineRunning);
 }
 
+TEST_F(RecorderOperations, AfterAStartTheStatusShowsTheSequenceTheRecorderNowRuns)
+{
+    for (const bool started : {true, false}) {
+        SCOPED_TRACE(started ? "started" : "failed");
+        Use(TesselZervaNr, 1234);
+        Core().RecorderOnLine = true;
+        Core().CurrentLogger.SeqNumber = 12;
+        host.sequencePanel = QStringLiteral("Meas.seq.no: 12");
+        // As the start does: the recorder is programmed with the next number.
+        SetSequenceStartRunner([started](QWidget *, QString &) {
+            Sequences().NewSequenceNumber = 13;
+            return started;
+        });
+        EXPECT_EQ(RunSnms(host), started);
+        EXPECT_EQ(host.sequencePanel, started ? QStringLiteral("Meas.seq.no: 13") : QStringLiteral("Meas.seq.no: 12"));
+    }
+}
+
 TEST_F(RecorderOperations, PanelTwoAfterAFailedStart)
 {
     struct Case {

@@ -43,6 +43,11 @@ public:
         calls.append(QStringLiteral("old sleep"));
         return true;
     }
+    void SetSequencePanel(const QString &text) override
+    {
+        sequencePanel = text;
+        calls.append(QStringLiteral("sequence panel ") + text);
+    }
     void SetPowerPanel(const QString &text) override
     {
         panel = text;
@@ -74,6 +79,7 @@ public:
 
     QStringList calls;
     QString panel = QStringLiteral("(untouched)");
+    QString sequencePanel = QStringLiteral("(untouched)");
     QString caption;
     bool connectResult = true;
     std::function<void()> onConnect;
