@@ -7,6 +7,7 @@
 #include "shell/shell_state.h"
 
 #include <QLineEdit>
+#include <QRadioButton>
 #include <QSpinBox>
 
 using namespace pelagon;
