@@ -287,6 +287,19 @@ TEST_F(ProgramUpdateTest, AnArchiveOfAnotherSizeThanListedSaysSoAndAppliesNothin
     EXPECT_FALSE(update_->RestartNeeded());
 }
 
+TEST_F(ProgramUpdateTest, AHelpFileListedWithZeroBytesIsComparedWithWhatArrives)
+{
+    const QByteArray archive = ZipWith(QStringLiteral("pelagon"), "new program");
+    ServeRelease(archive, Sha256Of(archive));
+    server_.Serve(QStringLiteral("/updates/Pelagon/Pelagon_hlp.txt"), "User Manual.pdf\t46000.5\t0\r\n");
+    view_.Restart_ = false;
+    RunCheck(false);
+    EXPECT_EQ(view_.Questions, QStringList{QStringLiteral("Update file error|The size of User Manual.pdf does not match "
+                                                          "the update index: 3 bytes received, 0 bytes listed")});
+    EXPECT_EQ(view_.Results, QStringList{QStringLiteral("Update incomplete|Not all files were updated ")});
+    EXPECT_FALSE(QFileInfo::exists(update_->HelpFolder + QStringLiteral("/User Manual.pdf")));
+}
+
 TEST_F(ProgramUpdateTest, TheExecutableIsReplacedOnAnotherFileSystemThanTheData)
 {
     test::ScopedTmpfs disk(QFileInfo(update_->ExeFile).path(), 1024 * 1024);
