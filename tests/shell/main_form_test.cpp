@@ -239,6 +239,27 @@ TEST_F(MainFormTest, ASettingThatCannotBeSavedIsToldWhenItHappensOncePerFile)
     EXPECT_EQ(bytesOf(settings), before);
 }
 
+TEST_F(MainFormTest, AHomeVariableThatIsNotUtf8IsRefusedBeforeAnythingIsWritten)
+{
+    const QByteArray home = QFile::encodeName(home_.path()) + "/x\xff\xfe";
+    qputenv(HomeVariable, home);
+    // A start that wrongly goes on is ended, not left running.
+    QTimer deadline;
+    deadline.setSingleShot(true);
+    QObject::connect(&deadline, &QTimer::timeout, qApp, &QCoreApplication::quit);
+    deadline.start(10000);
+    EXPECT_EQ(RunMainBlock(application.app()), 1);
+    qputenv(HomeVariable, QFile::encodeName(home_.path()));
+    ASSERT_EQ(boxes.size(), 1U);
+    EXPECT_EQ(boxes[0].Text, "The environment variable PELAGON_HOME is not a folder name the program can use: " +
+                                 home_.path() + "/x\\xFF\\xFE\rIts bytes are not UTF-8 text, so the program would use "
+                                                "another folder. Set it to a folder whose name is UTF-8 text, or unset it.");
+    EXPECT_EQ(boxes[0].Flags, MB_OK | MB_ICONERROR);
+    EXPECT_EQ(RunningMainForm(), nullptr);
+    // Neither the folder named nor the one its misreading names was made.
+    EXPECT_EQ(QDir(home_.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
+}
+
 TEST_F(MainFormTest, TitleStatusBarAndServicesOfTheStartedWindow)
 {
     TMainForm &mainForm = Start();
