@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 #include <atomic>
@@ -75,6 +76,42 @@ void UseDefaultDataFolder(bool on)
 QString LogFolder()
 {
     return DataFolder() + QStringLiteral("/log");
+}
+
+QString UnusableFolderVariable()
+{
+    const auto unusable = [](const char *variable) {
+        const QByteArray bytes = qgetenv(variable);
+        return QFile::encodeName(QFile::decodeName(bytes)) != bytes;
+    };
+    // An empty PELAGON_HOME counts as not set, as Home() reads it.
+    if (!qgetenv(HomeVariable).isEmpty())
+        return unusable(HomeVariable) ? QString::fromLatin1(HomeVariable) : QString();
+    // A relative XDG folder is ignored anyway.
+    for (const char *variable : {"XDG_CONFIG_HOME", "XDG_DATA_HOME"}) {
+        if (qgetenv(variable).startsWith('/') && unusable(variable))
+            return QString::fromLatin1(variable);
+    }
+    return QString();
+}
+
+QString UnusableFolderVariableText()
+{
+    const QString variable = UnusableFolderVariable();
+    if (variable.isEmpty())
+        return QString();
+    QString shown;
+    for (const char byte : qgetenv(variable.toLatin1().constData())) {
+        const auto code = static_cast<unsigned char>(byte);
+        if (code >= 0x20 && code < 0x7f)
+            shown += QLatin1Char(byte);
+        else
+            shown += QString::asprintf("\\x%02X", code);
+    }
+    return QStringLiteral("The environment variable %1 is not a folder name the program can use: %2\r"
+                          "Its bytes are not UTF-8 text, so the program would use another folder. Set it to a "
+                          "folder whose name is UTF-8 text, or unset it.")
+        .arg(variable, shown);
 }
 
 QString ProgramFolder()

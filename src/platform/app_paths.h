@@ -33,6 +33,15 @@ QString DataFolderVariable();
 // environment names cannot be made. The configuration stays where it is.
 void UseDefaultDataFolder(bool on);
 
+// The first environment variable that places the program's folders
+// (PELAGON_HOME; without it XDG_CONFIG_HOME and XDG_DATA_HOME) whose bytes
+// are not a file name as the program spells file names (UTF-8): it would
+// name another folder than the one meant. Empty when there is none.
+QString UnusableFolderVariable();
+// The refusal naming that variable and its bytes (those outside printable
+// ASCII as \xHH); empty when there is none.
+QString UnusableFolderVariableText();
+
 // The folder of the running executable.
 QString ProgramFolder();
 

@@ -158,8 +158,14 @@ public:
     // Written on the GUI thread only, while no connection runs.
     QString UserDataDirectory() const override { return Shell().UserDataDir; }
     void LoadRecorderSettings() override { LogFailure(pelagon::LoadRecorderSettings); }
-    void SaveRecorderSettings() override { LogFailure(pelagon::SaveRecorderSettings); }
-    void SaveConversionStatistics() override { LogFailure(pelagon::SaveConversionStatistics); }
+    void SaveRecorderSettings() override
+    {
+        TellSaveFailure(pelagon::SaveRecorderSettings, Core().CurrentLogger.GetIniFileName());
+    }
+    void SaveConversionStatistics() override
+    {
+        TellSaveFailure(pelagon::SaveConversionStatistics, Core().CurrentLogger.GetIniFileName());
+    }
     std::int32_t LoadSeqReconNr() override { return pelagon::LoadSeqReconNr(); }
     bool LoadRbdFile(const QString &path) override
     {
@@ -185,7 +191,10 @@ public:
         return pelagon::DetectDataFileFormat(Shell().DataFileReading, dataLine);
     }
     void LoadProgramSettings() override { LogFailure(pelagon::LoadProgramSettings); }
-    void SaveProgramSettings() override { LogFailure(pelagon::SaveProgramSettings); }
+    void SaveProgramSettings() override
+    {
+        TellSaveFailure(pelagon::SaveProgramSettings, ProgramSettingsFile(Core().CurrentLogger.GetLoggerType()));
+    }
     bool LoadSpecialCalibrationFromRid() override
     {
         const TLoggerType type = Core().CurrentLogger.GetLoggerType();

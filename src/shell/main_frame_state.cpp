@@ -287,6 +287,21 @@ bool LogFailure(bool (*step)(QString *errorText))
     return false;
 }
 
+bool TellSaveFailure(bool (*step)(QString *errorText), const QString &fileName)
+{
+    QString error;
+    if (step(&error))
+        return true;
+    EventLog::Add(error);
+    QStringList &told = Shell().SaveFailuresTold;
+    if (!told.contains(fileName)) {
+        told.append(fileName);
+        ShowKelvaraMessage(QString::fromLatin1(SettingsNotSavedText) + u'\r' + error, ApplicationTitle(),
+                           MB_OK | MB_ICONERROR);
+    }
+    return false;
+}
+
 TMeasurementStart CalcMidStartDateTime(const RegisterImage &mid, TLoggerType type, std::uint8_t firmwareVersion,
                                        bool showErrors)
 {
@@ -595,7 +610,7 @@ void MainFrameState::ChangeRecorderType(TLoggerType type)
     Shell().RecentMeasurements.clear();
     SetPanelText(SequencePanel, QString());
 
-    LogFailure(StoreRecorderTypeInRegistry);
+    TellSaveFailure(StoreRecorderTypeInRegistry, RegistryFileName());
     Link().LinkBaudRate = static_cast<std::int32_t>(RecorderTypes[current].BaudRate);
     MainWindow().SetDataFileName(QString());
     ResetAfterTypeChange(current);

@@ -105,6 +105,12 @@ inline constexpr char SettingsNotSavedText[] = "The settings could not be saved:
 // not stop the program; its reason goes to the event log. False on failure.
 bool LogFailure(bool (*step)(QString *errorText));
 
+// Runs a save of the settings or registry file fileName. A failure goes to
+// the event log and, the first time in the run for that file, to a box with
+// SettingsNotSavedText and the reason naming the file: a setting just changed
+// is not to seem kept until the closing says otherwise. False on failure.
+bool TellSaveFailure(bool (*step)(QString *errorText), const QString &fileName);
+
 // The measurement start from MidImage: the date (whole days) and the time of
 // day. 2000.0 and 0 when the image is too short or the date cannot be formed.
 struct TMeasurementStart {

@@ -103,6 +103,8 @@ struct ShellState {
     bool NumberedCopyMade = false;
     // Where the import dialog opens: the folder of the first file imported last.
     QString LastImportFolder;
+    // Settings files whose failed save the user was told of in this run.
+    QStringList SaveFailuresTold;
 };
 
 // The one shell state of the program.

@@ -42,6 +42,9 @@ std::unique_ptr<TMainForm> StartApplication(const RArrayOfLoggerType &allowedTyp
     }
 
     InstallScreenMessageBox();
+    // Before anything is read or written in a folder the variable misnames.
+    if (const QString refusal = UnusableFolderVariableText(); !refusal.isEmpty())
+        throw EKelvaraError(refusal);
     // The program-wide tables and windows the units create at start-up.
     if (!InitRecorderFilesSetup())
         EventLog::Add(QStringLiteral("The recorder-files setup table could not be read"));

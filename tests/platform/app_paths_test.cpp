@@ -154,3 +154,38 @@ TEST_F(AppPathsTest, TheVariableThatMovesTheDataFolderAndTheDefaultThatCanStandI
     }
     EXPECT_EQ(DataFolder(), "/srv/pelagon/data");
 }
+
+TEST_F(AppPathsTest, AFolderVariableWhoseBytesAreNotUtf8IsNamed)
+{
+    struct Case {
+        QByteArray home; // empty: not set
+        QByteArray xdgConfig;
+        QByteArray xdgData;
+        QString variable;
+    };
+    const Case cases[] = {
+        {"/tmp/x\xff\xfe", {}, {}, "PELAGON_HOME"},
+        {"/tmp/\xc3\xa4rger", {}, {}, ""}, // UTF-8
+        {"/tmp/x", "/srv/\xff", {}, ""},   // PELAGON_HOME rules, the XDG folders are not used
+        {{}, "/srv/\xff", {}, "XDG_CONFIG_HOME"},
+        {{}, {}, "/srv/\xfe", "XDG_DATA_HOME"},
+        {{}, "relative\xff", {}, ""}, // ignored, as the folder rule does
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.home.toStdString() + " " + c.xdgConfig.toStdString() + " " + c.xdgData.toStdString());
+        for (const auto &[name, value] :
+             {std::pair{HomeVariable, c.home}, {"XDG_CONFIG_HOME", c.xdgConfig}, {"XDG_DATA_HOME", c.xdgData}}) {
+            if (value.isEmpty())
+                qunsetenv(name);
+            else
+                qputenv(name, value);
+        }
+        EXPECT_EQ(UnusableFolderVariable(), c.variable);
+        EXPECT_EQ(UnusableFolderVariableText().isEmpty(), c.variable.isEmpty());
+    }
+    qputenv(HomeVariable, "/tmp/x\xff\xfe");
+    EXPECT_EQ(UnusableFolderVariableText(),
+              "The environment variable PELAGON_HOME is not a folder name the program can use: /tmp/x\\xFF\\xFE\r"
+              "Its bytes are not UTF-8 text, so the program would use another folder. Set it to a folder whose name "
+              "is UTF-8 text, or unset it.");
+}

@@ -19,11 +19,13 @@
 #include "shell/main_menu.h"
 #include "shell/program_settings.h"
 #include "shell/settings_dialogs/units_forms.h"
+#include "shell/retrieval/retrieve_options.h"
 #include "shell/start_application.h"
 #include "shell/text_viewer/table_child.h"
 #include "shell/text_viewer/view_commands.h"
 #include "settings_dialogs/dialog_answer.h"
 #include "shell_test_support.h"
+#include "support/full_disk.h"
 #include "support/run_until.h"
 
 #include <gtest/gtest.h>
@@ -208,6 +210,59 @@ TEST_F(MainFormTest, AStartUpThatCannotMakeTheDataFolderEndsWithItsReason)
     EXPECT_EQ(boxes[1].Caption, ApplicationTitle());
     EXPECT_EQ(RunningMainForm(), nullptr);
     EXPECT_EQ(MainWindow().GetDataPath(), "");
+}
+
+TEST_F(MainFormTest, ASettingThatCannotBeSavedIsToldWhenItHappensOncePerFile)
+{
+    TMainForm &mainForm = Start();
+    ASSERT_TRUE(boxes.empty());
+    const QString settings = ProgramSettingsFile(Core().CurrentLogger.GetLoggerType());
+    const QString recorder = Core().CurrentLogger.GetIniFileName();
+    const auto bytesOf = [](const QString &path) {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+    };
+    const QByteArray before = bytesOf(settings);
+    SetUplDefRunner([](TUplDefState &) { return true; });
+    {
+        // Writes stop as on a full disk.
+        test::ScopedFileSizeLimit limit(20);
+        for (int i = 0; i < 2; ++i) {
+            mainForm.MenuAction("SettingsUploadDefinition")->trigger(); // Settings > Retrieve Data > OK
+            MainWindow().SaveRecorderSettings();
+        }
+    }
+    SetUplDefRunner({});
+    ASSERT_EQ(boxes.size(), 2U);
+    EXPECT_EQ(boxes[0].Text, "The settings could not be saved:\rCannot write file \"" + settings + "\": File too large");
+    EXPECT_EQ(boxes[1].Text, "The settings could not be saved:\r" + recorder + ": Cannot write file \"" + recorder +
+                                 "\": File too large");
+    for (const AskedBox &box : boxes) {
+        EXPECT_EQ(box.Caption, ApplicationTitle());
+        EXPECT_EQ(box.Flags, MB_OK | MB_ICONERROR);
+    }
+    EXPECT_EQ(bytesOf(settings), before);
+}
+
+TEST_F(MainFormTest, AHomeVariableThatIsNotUtf8IsRefusedBeforeAnythingIsWritten)
+{
+    const QByteArray home = QFile::encodeName(home_.path()) + "/x\xff\xfe";
+    qputenv(HomeVariable, home);
+    // A start that wrongly goes on is ended, not left running.
+    QTimer deadline;
+    deadline.setSingleShot(true);
+    QObject::connect(&deadline, &QTimer::timeout, qApp, &QCoreApplication::quit);
+    deadline.start(10000);
+    EXPECT_EQ(RunMainBlock(application.app()), 1);
+    qputenv(HomeVariable, QFile::encodeName(home_.path()));
+    ASSERT_EQ(boxes.size(), 1U);
+    EXPECT_EQ(boxes[0].Text, "The environment variable PELAGON_HOME is not a folder name the program can use: " +
+                                 home_.path() + "/x\\xFF\\xFE\rIts bytes are not UTF-8 text, so the program would use "
+                                                "another folder. Set it to a folder whose name is UTF-8 text, or unset it.");
+    EXPECT_EQ(boxes[0].Flags, MB_OK | MB_ICONERROR);
+    EXPECT_EQ(RunningMainForm(), nullptr);
+    // Neither the folder named nor the one its misreading names was made.
+    EXPECT_EQ(QDir(home_.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
 }
 
 TEST_F(MainFormTest, TitleStatusBarAndServicesOfTheStartedWindow)

@@ -68,7 +68,7 @@ bool AskRetrieveRecorderData(QWidget *parent)
     const bool yes = AskUserRemember(QStringLiteral("Retrieve recorder data?"), remember, parent);
     if (remember) {
         core.AutoDataRetrieve = yes ? 0 : 1;
-        LogFailure(SaveProgramSettings);
+        TellSaveFailure(SaveProgramSettings, ProgramSettingsFile(core.CurrentLogger.GetLoggerType()));
     }
     return yes;
 }

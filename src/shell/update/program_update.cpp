@@ -202,7 +202,9 @@ void tMarluneUpdate::OnSelectDownloadFiles()
             }
             job.Files.append(box.FileName);
             job.Tags.push_back(box.Date);
-            job.Sizes.push_back(box.Size > 0 ? box.Size : -1);
+            // Every offered file has a listed size (an archive of 0 bytes is
+            // refused by the index); a manual listed with 0 must arrive empty.
+            job.Sizes.push_back(box.Size);
         }
         job.Callback = [this, application](const QByteArray *data, const QString &name, double tag) {
             if (application && name.endsWith(Sha256Suffix)) {

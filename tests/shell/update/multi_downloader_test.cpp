@@ -117,21 +117,26 @@ TEST_F(MultiDownloaderTest, AFailingFileIsTriedThreeTimesThenAsked)
 TEST_F(MultiDownloaderTest, AWholeBodyOfAnotherSizeThanListedIsASizeMismatch)
 {
     // Not a broken connection: the server holds another file than the index
-    // describes.
-    for (const qsizetype served : {3999, 4001}) {
-        SCOPED_TRACE(served);
+    // describes. A listed size of 0 is a size like any other.
+    struct Case {
+        std::int64_t listed;
+        qsizetype served;
+    };
+    for (const Case c : {Case{4000, 3999}, Case{4000, 4001}, Case{0, 1}}) {
+        SCOPED_TRACE(c.served);
         received_.clear();
         questions_.clear();
-        const QString name = QStringLiteral("sized%1.zip").arg(served);
-        server_.Serve(QStringLiteral("/updates/Pelagon/") + name, QByteArray(served, 'x'));
-        EXPECT_EQ(Run({Job({name}, {4000})}, false), QString());
+        const QString name = QStringLiteral("sized%1-%2.zip").arg(c.listed).arg(c.served);
+        server_.Serve(QStringLiteral("/updates/Pelagon/") + name, QByteArray(c.served, 'x'));
+        EXPECT_EQ(Run({Job({name}, {c.listed})}, false), QString());
         EXPECT_EQ(server_.Requests(QStringLiteral("/updates/Pelagon/") + name), 3);
         ASSERT_EQ(questions_.size(), 1u);
         EXPECT_EQ(questions_[0].Caption, QStringLiteral("Update file error"));
         EXPECT_EQ(questions_[0].Text, QStringLiteral("The size of %1 does not match the update index: %2 bytes received, "
-                                                     "4000 bytes listed")
+                                                     "%3 bytes listed")
                                           .arg(name)
-                                          .arg(served));
+                                          .arg(c.served)
+                                          .arg(c.listed));
         ASSERT_EQ(received_.size(), 1u);
         EXPECT_FALSE(received_[0].HasData);
     }

@@ -5,6 +5,7 @@
 #include "shell_fixture.h"
 #include "support/full_disk.h"
 #include "support/http_responder.h"
+#include "update/test_zip.h"
 
 #include <gtest/gtest.h>
 
@@ -32,6 +33,7 @@ public:
     int Selections = 0;
     bool TickAll = true;
     bool Restart_ = true;
+    int RestartQuestions = 0;
     int Restarts = 0;
     std::function<void()> Done;
 
@@ -66,7 +68,11 @@ public:
         if (Done)
             Done();
     }
-    bool AskRestart() override { return Restart_; }
+    bool AskRestart() override
+    {
+        ++RestartQuestions;
+        return Restart_;
+    }
     void Restart() override { ++Restarts; }
 };
 
@@ -281,6 +287,19 @@ TEST_F(ProgramUpdateTest, AnArchiveOfAnotherSizeThanListedSaysSoAndAppliesNothin
     EXPECT_FALSE(update_->RestartNeeded());
 }
 
+TEST_F(ProgramUpdateTest, AHelpFileListedWithZeroBytesIsComparedWithWhatArrives)
+{
+    const QByteArray archive = ZipWith(QStringLiteral("pelagon"), "new program");
+    ServeRelease(archive, Sha256Of(archive));
+    server_.Serve(QStringLiteral("/updates/Pelagon/Pelagon_hlp.txt"), "User Manual.pdf\t46000.5\t0\r\n");
+    view_.Restart_ = false;
+    RunCheck(false);
+    EXPECT_EQ(view_.Questions, QStringList{QStringLiteral("Update file error|The size of User Manual.pdf does not match "
+                                                          "the update index: 3 bytes received, 0 bytes listed")});
+    EXPECT_EQ(view_.Results, QStringList{QStringLiteral("Update incomplete|Not all files were updated ")});
+    EXPECT_FALSE(QFileInfo::exists(update_->HelpFolder + QStringLiteral("/User Manual.pdf")));
+}
+
 TEST_F(ProgramUpdateTest, TheExecutableIsReplacedOnAnotherFileSystemThanTheData)
 {
     test::ScopedTmpfs disk(QFileInfo(update_->ExeFile).path(), 1024 * 1024);
@@ -311,12 +330,39 @@ TEST_F(ProgramUpdateTest, AFullDiskBesideTheExecutableKeepsTheOldOneAndSaysSo)
     RunCheck(false);
     ASSERT_EQ(view_.Results.size(), 1);
     EXPECT_EQ(view_.Results[0], QStringLiteral("Update error|An error occured\rPelagon.4.1.zip: the executable cannot be "
-                                               "replaced: Cannot write file \"%1\": No space left on device")
+                                               "replaced: Cannot write file \"%1.new\": No space left on device")
                                     .arg(update_->ExeFile));
     EXPECT_EQ(Exe(), "old program");
     EXPECT_FALSE(update_->RestartNeeded());
     EXPECT_EQ(QDir(QFileInfo(update_->ExeFile).path()).entryList(QDir::Files | QDir::Hidden),
               (QStringList{QStringLiteral("filler"), QStringLiteral("pelagon")}));
+}
+
+TEST_F(ProgramUpdateTest, AnEntryThatCannotTakeItsPlaceLeavesTheOldProgramAndAsksNoRestart)
+{
+    // A folder that is a mount point cannot be moved aside.
+    const QString docs = update_->UpdatesFolder + QStringLiteral("/docs");
+    test::ScopedTmpfs disk(docs, 64 * 1024);
+    if (!disk.Mounted())
+        GTEST_SKIP() << disk.SkipReason();
+    const QString zip = dir_.filePath(QStringLiteral("release.zip"));
+    test::WriteZip(zip, {{QStringLiteral("a.txt"), "new a"},
+                         {QStringLiteral("docs/a.txt"), "new docs"},
+                         {QStringLiteral("pelagon"), "new program"}});
+    QFile file(zip);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray archive = file.readAll();
+    ServeRelease(archive, Sha256Of(archive));
+    RunCheck(false);
+    EXPECT_EQ(view_.Results, QStringList{QStringLiteral("Update error|An error occured\rPelagon.4.1.zip: docs cannot be "
+                                                        "moved into place: Device or resource busy")});
+    EXPECT_EQ(Exe(), "old program");
+    EXPECT_FALSE(QFileInfo::exists(update_->UpdatesFolder + QStringLiteral("/a.txt")));
+    EXPECT_FALSE(QFileInfo::exists(docs + QStringLiteral("/a.txt")));
+    EXPECT_FALSE(update_->RestartNeeded());
+    EXPECT_EQ(view_.RestartQuestions, 0);
+    EXPECT_EQ(QDir(QFileInfo(update_->ExeFile).path()).entryList(QDir::Files | QDir::Hidden),
+              QStringList{QStringLiteral("pelagon")});
 }
 
 } // namespace
