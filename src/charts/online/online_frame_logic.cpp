@@ -135,7 +135,7 @@ TTarnelValues ConvertTarnelSample(std::uint16_t rawT, std::uint16_t rawP)
     if (core.NoNegativePressure && p < 0)
         p = 0;
     v.Pressure = p;
-    v.Temperature = core.TemperatureUnits.Unit == 1 ? t * 1.8L + 32 : t;
+    v.Temperature = core.TemperatureUnits.Unit == 1 ? CelsiusToFahrenheit(t) : t;
     return v;
 }
 
