@@ -322,9 +322,9 @@ std::vector<TPerTypeMenuItem> DataTrendMenuItems(const TDataTrendConditions &c)
         {"PressurebinTempTiCorrBPI1", InnerTemperatureTypes[c.Type], {}},
         {"ViewAccel", tiltFamily, {}},
         {"ViewTNR", tiltFamily, {}},
-        {"ViewMag", tiltFamily && type != 17, {}},
-        {"ViewMNR", tiltFamily && type != 17, {}},
-        {"ViewMHN", tiltFamily && type != 17, {}},
+        {"ViewMag", HeadingTiltTypes[c.Type], {}},
+        {"ViewMNR", HeadingTiltTypes[c.Type], {}},
+        {"ViewMHN", HeadingTiltTypes[c.Type], {}},
         {"ShowBAD", type == 17 && firmware5, {}},
         {"ShowBMD", ((type == 18 || type == 19) && (firmware5 || (c.FirmwareVersion == 4 && c.Serial > 534))) ||
                         type == 20,

@@ -1,3 +1,5 @@
+#include "sequences/dialogs/gps_forms.h"
+#include "sequences/dialogs/multi_interval_form.h"
 #include "sequences/dialogs/single_interval_form.h"
 #include "sequences/files/nms_definition_file.h"
 #include "sequences_fixture.h"
@@ -94,6 +96,66 @@ TEST_F(SingleIntervalForm, AMultiIntervalTemplateForAnotherTypeWarnsTwice)
     EXPECT_TRUE(boxes.Texts()[0].startsWith("Template was defined for "));
     EXPECT_EQ(boxes.Texts()[1], "Template was defined for Multible Intervals");
     EXPECT_EQ(form.Interval, (THms{0, 5, 0}));
+}
+
+// A form of the given kind that applies the definition file at once.
+template <typename Form>
+class Applier : public Form {
+public:
+    void Apply(bool fromTemplate) { this->ApplyDefinitionFile(fromTemplate); }
+
+protected:
+    bool ShowModal() override { return false; }
+};
+
+template <typename Form>
+std::vector<QString> WarningsOf(bool fromTemplate)
+{
+    Applier<Form> form;
+    BoxRecorder boxes;
+    form.Apply(fromTemplate);
+    return boxes.Texts();
+}
+
+TEST_F(SingleIntervalForm, EveryDialogWarnsOfAnotherTypesFileAndOfTheOtherIntervalMode)
+{
+    struct Case {
+        const char *Form;
+        int FileMulti;
+        std::vector<QString> (*Warnings)(bool);
+        const char *FromTemplate;
+        const char *FromRecorder;
+    };
+    const Case cases[] = {
+        {"single", 1, WarningsOf<TDefNMSForm>, "Template was defined for Multible Intervals",
+         "Measurement Settings are defined in Multi Interval mode"},
+        {"gps", 1, WarningsOf<TDefGPSForm>, "Template was defined for Multible Intervals",
+         "Measurement Settings are defined in Multi Interval mode"},
+        {"multi", 0, WarningsOf<TDefDMNForm>, "Template was defined for a Single Interval",
+         "Measurement Settings are defined for a Single Interval"},
+        {"two", 0, WarningsOf<TDefNMS2Form>, "Template was defined for a Single Interval",
+         "Measurement Settings are defined for a Single interval"},
+        {"multi gps", 0, WarningsOf<TDefMGPSForm>, "Template was defined for a Single Interval",
+         "Measurement Settings are defined in a Single Interval mode"},
+    };
+    for (const Case &c : cases) {
+        for (const bool fromTemplate : {true, false}) {
+            SCOPED_TRACE(std::string(c.Form) + (fromTemplate ? " template" : " recorder file"));
+            UseRecorder(static_cast<TLoggerType>(23), 1);
+            NmsTemplateName() = QStringLiteral("Other");
+            Sequences().Nms.File.NmsFileMultiInterval = c.FileMulti;
+            ASSERT_TRUE(SaveNmsDefinitionFile(NmsTemplateKind, Now()));
+            UseRecorder(static_cast<TLoggerType>(4), 17).NotConnected = true;
+            const std::vector<QString> expected{QStringLiteral("Template was defined for Tessel hulma-HRT"),
+                                                QString::fromLatin1(fromTemplate ? c.FromTemplate : c.FromRecorder)};
+            EXPECT_EQ(c.Warnings(fromTemplate), expected);
+
+            // A file of the recorder's own type and interval mode says nothing.
+            Sequences().Nms.File.NmsFileMultiInterval = 1 - c.FileMulti;
+            ASSERT_TRUE(SaveNmsDefinitionFile(NmsTemplateKind, Now()));
+            EXPECT_EQ(c.Warnings(fromTemplate), std::vector<QString>{});
+        }
+    }
 }
 
 } // namespace

@@ -79,6 +79,10 @@ TEST(SingleIntervalRules, StoredChoicesAndLimits)
     EXPECT_EQ(StoredPrimaryAndCounter(T(23), 11, 0, 0), (std::array<int, 2>{1, 1}));
     EXPECT_EQ(StoredPrimaryAndCounter(T(23), 12, 0, 0), (std::array<int, 2>{0, 0}));
     EXPECT_EQ(StoredPrimaryAndCounter(T(24), 1, 0, 0), (std::array<int, 2>{0, 1}));
+    EXPECT_EQ(StoredPrimaryAndCounter(T(26), 1, 0, 0), (std::array<int, 2>{0, 1}));
+    EXPECT_EQ(StoredPrimaryAndCounter(T(27), 1, 0, 0), (std::array<int, 2>{0, 1}));
+    EXPECT_EQ(StoredPrimaryAndCounter(T(27), 1, 3, 4), (std::array<int, 2>{3, 4}));
+    EXPECT_EQ(StoredPrimaryAndCounter(T(25), 1, 0, 0), (std::array<int, 2>{0, 0}));
     EXPECT_FALSE(HeartExtraMeasurementsAllowed(5));
     EXPECT_TRUE(HeartExtraMeasurementsAllowed(6));
     EXPECT_EQ(RfIntervalMinutesFor(1, 5, 255), std::optional<std::uint16_t>(16575));

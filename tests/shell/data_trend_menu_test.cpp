@@ -31,6 +31,13 @@ TEST(DataTrendMenu, TiltItemsFollowTheFamily)
     EXPECT_FALSE(Shown({TesselCompTiltNr, 4, 534, false, false})["ShowBMD"]);
     EXPECT_TRUE(Shown({TesselGeoMagNr, 1, 0, false, false})["ShowBMD"]);
 
+    for (const TLoggerType type : {TesselCompTiltNr, TesselMagneticNr, TesselGeoMagNr}) {
+        shown = Shown({type, 1, 0, false, false});
+        EXPECT_TRUE(shown["ViewMag"] && shown["ViewMNR"] && shown["ViewMHN"]) << static_cast<int>(type);
+    }
+    shown = Shown({TesselTiltNr, 1, 0, false, false});
+    EXPECT_FALSE(shown["ViewMag"] || shown["ViewMNR"] || shown["ViewMHN"]);
+
     shown = Shown({VostrelOrviNr, 1, 0, false, false});
     EXPECT_FALSE(shown["ViewTNR"]);
     EXPECT_FALSE(shown["Hat1"]);

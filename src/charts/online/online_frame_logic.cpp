@@ -116,7 +116,7 @@ TTarnelValues ConvertTarnelSample(std::uint16_t rawT, std::uint16_t rawP)
     TTarnelValues v;
     const long double t = CalcPolynomial(sets.Temperature, 5, rawT);
     v.Pressure = OnlinePressure(t, rawP);
-    v.Temperature = core.TemperatureUnits.Unit == 1 ? t * 1.8L + 32 : t;
+    v.Temperature = core.TemperatureUnits.Unit == 1 ? CelsiusToFahrenheit(t) : t;
     return v;
 }
 

@@ -104,7 +104,7 @@ std::uint16_t ReplyWord(const TOnlineReply &r, std::size_t first)
     return static_cast<std::uint16_t>(r[first - 1] | (r[first] << 8));
 }
 
-long double TemperatureInUnit(long double celsius) { return Fahrenheit() ? celsius * 1.8L + 32 : celsius; }
+long double TemperatureInUnit(long double celsius) { return Fahrenheit() ? CelsiusToFahrenheit(celsius) : celsius; }
 
 long double OnlineCelsius(std::uint16_t raw, const std::optional<TCoefficientSet> &freeze)
 {

@@ -72,6 +72,18 @@ void AppendInteger(std::string &out, char separator, std::int64_t value)
     out.append(digits, static_cast<std::size_t>(std::to_chars(digits, digits + sizeof digits, value).ptr - digits));
 }
 
+// A .BCD row: number, date-time and the conductivity's two counts.
+void WriteBcdRow(FileWriter &file, char separator, std::int32_t measNr, std::string_view dateTime, std::int64_t first,
+                 std::int64_t second)
+{
+    std::string row = std::to_string(measNr);
+    row.push_back(separator);
+    row.append(dateTime);
+    AppendInteger(row, separator, first);
+    AppendInteger(row, separator, second);
+    file.appendLine(row);
+}
+
 // Conductivity and salinity of one sample, with the statistics of channel 3.
 TData *Table(const TRecordOutputs &out, std::size_t kind)
 {
@@ -151,14 +163,8 @@ void WriteCTDSample(const TRecordPass &pass, const TRecordOutputs &out, const TC
             TRowValue{conductivityUnit ? c.Conductivity : c.Salinity, core.SalinityUnits.Decimals}};
         WriteDatRow(*out.Dat, out.Format, s.MeasNr, dateTime, values);
     }
-    if (out.Bcd) {
-        std::string row = std::to_string(s.MeasNr);
-        row.push_back(out.Format.Separator);
-        row.append(dateTime);
-        AppendInteger(row, out.Format.Separator, c.CompensatedCount);
-        AppendInteger(row, out.Format.Separator, c.CompensationCounts);
-        out.Bcd->appendLine(row);
-    }
+    if (out.Bcd)
+        WriteBcdRow(*out.Bcd, out.Format.Separator, s.MeasNr, dateTime, c.CompensatedCount, c.CompensationCounts);
 }
 
 // Pressure, conductivity, OOR lines, rows and statistics of one sample whose
@@ -386,14 +392,8 @@ void ConvertTemperatureConductivityRecord(TRecordPass &pass, const TRecordOutput
             TRowValue{conductivityUnit ? c.Conductivity : c.Salinity, core.SalinityUnits.Decimals}};
         WriteDatRow(*out.Dat, out.Format, pass.MeasNr, dateTime, values);
     }
-    if (out.Bcd) {
-        std::string row = std::to_string(pass.MeasNr);
-        row.push_back(out.Format.Separator);
-        row.append(dateTime);
-        AppendInteger(row, out.Format.Separator, c.CompensatedCount);
-        AppendInteger(row, out.Format.Separator, c.CompensationCounts);
-        out.Bcd->appendLine(row);
-    }
+    if (out.Bcd)
+        WriteBcdRow(*out.Bcd, out.Format.Separator, pass.MeasNr, dateTime, c.CompensatedCount, c.CompensationCounts);
 }
 
 void ConvertVostrelCTDRecord(TRecordPass &pass, const TRecordOutputs &out, const std::array<std::uint16_t, 5> &w,
@@ -455,12 +455,7 @@ void ConvertVostrelCTDRecord(TRecordPass &pass, const TRecordOutputs &out, const
     }
     if (out.Bcd) {
         const auto [a, b] = SplitConductivityWords(w[2], w[3]);
-        std::string row = std::to_string(pass.MeasNr);
-        row.push_back(out.Format.Separator);
-        row.append(dateTime);
-        AppendInteger(row, out.Format.Separator, a);
-        AppendInteger(row, out.Format.Separator, b);
-        out.Bcd->appendLine(row);
+        WriteBcdRow(*out.Bcd, out.Format.Separator, pass.MeasNr, dateTime, a, b);
     }
 }
 

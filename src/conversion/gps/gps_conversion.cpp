@@ -272,7 +272,7 @@ void TGpsRun::Convert(std::uint16_t t, std::uint16_t p, bool second30)
         compensation = core.CorrectionTemperature.Value;
 
     const bool fahrenheit = core.TemperatureUnits.Unit == 1;
-    const long double shownT = fahrenheit ? temperature * 1.8L + 32.0L : temperature;
+    const long double shownT = fahrenheit ? CelsiusToFahrenheit(temperature) : temperature;
     const QString tText = ApplyDecimalSeparator(FloatToDecimalText(core.TemperatureUnits.Decimals, shownT),
                                                 o_.DecimalPointPref);
 
@@ -315,7 +315,7 @@ void TGpsRun::Convert(std::uint16_t t, std::uint16_t p, bool second30)
 
     if (!InRange())
         return;
-    OorLine("Temp", dvT, uvT, t, fahrenheit ? tTested * 1.8L + 32.0L : tTested, tText, true);
+    OorLine("Temp", dvT, uvT, t, fahrenheit ? CelsiusToFahrenheit(tTested) : tTested, tText, true);
     OorLine("Press", dvP, uvP, p, pTested, pText, false);
     const QString head = QString::number(nr_) + o_.Separator + DateTime(second30) + o_.Separator;
     Write(out_.Dab, head + QString::number(t) + o_.Separator + QString::number(p));

@@ -1,5 +1,6 @@
 #include "conversion/output/oor_lines.h"
 
+#include "conversion/formulas/util_conv.h"
 #include "conversion/output/record_rows.h"
 #include "conversion/state/conversion_state.h"
 #include "core/state/core_state.h"
@@ -32,11 +33,6 @@ std::string ValueText(int decimals, long double value)
     std::string text;
     AppendValueText(text, CurrentRowFormat(), decimals, value);
     return text;
-}
-
-long double Fahrenheit(long double celsius)
-{
-    return celsius * 1.8L + 32;
 }
 
 } // namespace
@@ -74,7 +70,7 @@ void WriteOORLinesT(FileWriter &oor, const TOorLinePlace &place, std::uint8_t dv
                     std::uint16_t raw, long double current)
 {
     const TUnitSetting &unit = Core().TemperatureUnits;
-    const long double tested = unit.Unit == 1 ? Fahrenheit(record.UV.Tested) : record.UV.Tested;
+    const long double tested = unit.Unit == 1 ? CelsiusToFahrenheit(record.UV.Tested) : record.UV.Tested;
     WriteOORLines(oor, place, "Temp", "Temp", dv, uv, record.DV.Text, raw, unit.Decimals, tested,
                   ValueText(unit.Decimals, current));
 }
@@ -83,7 +79,7 @@ void WriteOORLinesTi(FileWriter &oor, const TOorLinePlace &place, std::uint8_t d
                      const TOOR &record, std::uint16_t raw, long double current)
 {
     const TUnitSetting &unit = Core().InnerTemperatureUnits;
-    const long double tested = unit.Unit == 1 ? Fahrenheit(record.UV.Tested) : record.UV.Tested;
+    const long double tested = unit.Unit == 1 ? CelsiusToFahrenheit(record.UV.Tested) : record.UV.Tested;
     WriteOORLines(oor, place, "Ti", "Ti", dv, uv, record.DV.Text, raw, unit.Decimals, tested,
                   ValueText(unit.Decimals, current));
 }

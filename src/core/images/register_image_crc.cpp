@@ -18,61 +18,44 @@ bool IsMember(const TypeTable<bool> &family, TLoggerType type)
     return TypeNumber(type) < LoggerTypeCount && family[type];
 }
 
-// Last register of the range from 61.
-RegisterImage::Register SettingsRangeEnd(std::size_t t, std::size_t c, TLoggerType type)
+// A number past the last type (the image of an unknown recorder).
+constexpr ImageCrcBlock UnknownTypeBlock{132, 90, 149, 0, false};
+
+const ImageCrcBlock &BlockOf(TLoggerType type)
 {
-    if (!IsMember(TesselLineTypes, type) && c != 22 && c != 25 && c != 31 && c != 33)
+    return TypeNumber(type) < LoggerTypeCount ? ImageCrcBlocks[type] : UnknownTypeBlock;
+}
+
+// Last register of the range from 61.
+RegisterImage::Register SettingsRangeEnd(TLoggerType type, TLoggerType current)
+{
+    if (!IsMember(TesselLineTypes, type) && !IsMember(LongCrcSettingsTypes, current))
         return 80;
-    switch (t) {
-    case 7:
-        return 160;
-    case 13: case 21: case 25: case 31:
-        return 139;
-    case 23: case 26: case 29:
-        return 128;
-    case 33:
-        return 143;
-    default:
-        return 132;
-    }
+    return BlockOf(type).SettingsLast;
+}
+
+// The older image of the type: the CTD's and the magnetic recorder's by the
+// core's switches; that of the QV below firmware 2 (firmware 0 belongs to it
+// too, or the range would run past the image's end) for the QV's kin.
+bool OlderImage(TLoggerType type, const CoreState &core)
+{
+    if (type == TesselCTDNr)
+        return core.OldImageCTD;
+    if (type == TesselMagneticNr)
+        return core.OldImageMagnetic;
+    return core.CurrentLogger.Model == VostrelQVnr && core.CurrentLogger.FirmwareVersion < 2;
 }
 
 // The type's own block of calibration and layout registers.
-TRegisterRange TypeBlock(std::size_t t, std::size_t c, const CoreState &core)
+TRegisterRange TypeBlock(TLoggerType type, const CoreState &core)
 {
-    switch (t) {
-    case 0: case 8: case 28: case 32: case 34:
-        return {90, 149};
-    case 1: case 30: case 35:
-        // A QV below firmware 2 has the older 397-register image; firmware 0
-        // belongs to it too, or the range would run past the image's end.
-        return {90, c == 1 && core.CurrentLogger.FirmwareVersion < 2 ? 397 : 475};
-    case 6:
-        return {140, core.OldImageCTD ? 475 : 731};
-    case 7:
-        return {194, 399};
-    case 9: case 14:
-        return {140, 349};
-    case 10:
-        return {140, 731};
-    case 11: case 12: case 17: case 18:
-        return {140, 575};
-    case 19:
-        return {140, core.OldImageMagnetic ? 575 : 831};
-    case 20:
-        return {140, 1022};
-    case 25: case 31:
-        return {140, 1156};
-    case 33:
-        return {161, 352};
-    case 2: case 3: case 4: case 5: case 13: case 15: case 16: case 21: case 22: case 23: case 24: case 26:
-    case 27: case 29:
-        if (c == 23 || c == 26 || c == 29)
-            return {140, RecorderTypes[core.CurrentLogger.Model].RIDLength};
-        return {140, 319};
-    default:
-        return {90, 149};
-    }
+    const ImageCrcBlock &block = BlockOf(type);
+    const TLoggerType current = core.CurrentLogger.Model;
+    if (block.EndsAtHeartImage && IsMember(HeartRateTypes, current))
+        return {block.First, RecorderTypes[current].RIDLength};
+    if (block.OlderImageLast != 0 && OlderImage(type, core))
+        return {block.First, block.OlderImageLast};
+    return {block.First, block.Last};
 }
 
 } // namespace
@@ -80,16 +63,13 @@ TRegisterRange TypeBlock(std::size_t t, std::size_t c, const CoreState &core)
 std::vector<TRegisterRange> RegisterImageCRCRanges(TLoggerType type)
 {
     const CoreState &core = Core();
-    const std::size_t t = TypeNumber(type);
-    const std::size_t c = TypeNumber(core.CurrentLogger.Model);
-
     std::vector<TRegisterRange> ranges{{1, 15}};
     if (IsMember(ClassicVostrelTypes, type))
         ranges.push_back({54, 56});
-    ranges.push_back({61, SettingsRangeEnd(t, c, type)});
-    if (t == 7)
+    ranges.push_back({61, SettingsRangeEnd(type, core.CurrentLogger.Model)});
+    if (type == TesselGPSNr)
         ranges.push_back({165, 171});
-    ranges.push_back(TypeBlock(t, c, core));
+    ranges.push_back(TypeBlock(type, core));
     return ranges;
 }
 

@@ -23,25 +23,10 @@ long double BatteryCapacityOf(const TCurrentLogger &logger)
 // The primary and secondary sensor names of the battery reports.
 void SetSensorLabels(TCD_SET &set, TLoggerType type)
 {
-    auto labels = [&](const char *first, const char *second) {
-        set.SensorLabels[0] = QString::fromLatin1(first);
-        set.SensorLabels[1] = QString::fromLatin1(second);
-    };
-    switch (TypeNumber(type)) {
-    case 2: case 3: case 4: case 5: case 15: case 16: labels("  Temp.", "  Depth"); break;
-    case 22: labels("  Temp.", "  Light"); break;
-    case 7: labels("     TD", "    GPS"); break;
-    case 11: case 14: labels("     TD", "    P&R"); break;
-    case 12: labels("     TD", "Compass"); break;
-    case 13: labels("     TD", "  SONIC"); break;
-    case 17: labels("     TD", "   Tilt"); break;
-    case 18: labels("     TD", "CompTilt"); break;
-    case 19: labels("     TD", "Magnetic"); break;
-    case 20: labels("     TD", "Geomag "); break;
-    case 21: labels("     TD", "  KOVRA"); break;
-    case 23: case 26: case 29: labels("  Temp.", "  Heart"); break;
-    default: break;
-    }
+    if (BatterySensorLabel1[type].empty())
+        return;
+    set.SensorLabels[0] = Utf8ToQString(BatterySensorLabel1[type]);
+    set.SensorLabels[1] = Utf8ToQString(BatterySensorLabel2[type]);
 }
 
 QString HeadingOf(const TCurrentLogger &logger)

@@ -36,6 +36,9 @@ static_assert(TypeUnion(VostrelCtdLayoutTypes, TypeSet("32")) == UsbTypes);
 // Recorders with a clock trim byte (the start's trim step) and the
 // single-confirmation settings write (firmware 1 and newer).
 inline constexpr TypeTable<bool> TrimTypes = TypeSet("23, 25, 26, 29, 31-34");
+// While one of these is the current recorder, the image CRC of any type
+// covers the settings registers to the type's own end rather than to 80.
+inline constexpr TypeTable<bool> LongCrcSettingsTypes = TypeSet("22, 25, 31, 33");
 // Recorders whose backup keeps its own clock trim (register 56).
 inline constexpr TypeTable<bool> OwnClockTrimTypes = TypeSet("23-27, 29, 31");
 // Recorders that are sent command 0x09 after the production test's sleep.

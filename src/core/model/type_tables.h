@@ -32,6 +32,33 @@ struct Texts {
     std::string_view ColumnHeadings;
 };
 
+// The sensor names of the reports.
+struct SensorNames {
+    // The primary-sensor choice of an interval: normal, the secondary sensor
+    // as primary, the primary sensor only.
+    std::string_view PrimaryNormal;
+    std::string_view SecondaryAsPrimary;
+    std::string_view PrimaryOnly;
+    // The battery reports' primary and secondary sensor; empty where the type
+    // leaves the labels as they are.
+    std::string_view BatteryLabel1;
+    std::string_view BatteryLabel2;
+};
+
+// The registers the image CRC covers besides 1-15 and 54-56.
+struct ImageCrcBlock {
+    // Last register of the range from 61 where that range runs past 80.
+    std::uint16_t SettingsLast;
+    // The type's own block of calibration and layout registers.
+    std::uint16_t First;
+    std::uint16_t Last;
+    // Last register of the block in the older image of the type (0: none).
+    std::uint16_t OlderImageLast;
+    // The block ends at the image length of the current recorder when that
+    // is a heart-rate recorder.
+    bool EndsAtHeartImage;
+};
+
 using TBatteryProfile = std::array<float, 8>;
 using TBatteryFactors = std::array<float, 3>;
 
@@ -119,6 +146,86 @@ inline constexpr TypeTable<Texts> TextRows = PerType<Texts>({
     /* 33 */ {"Tarnely",            "",                   "Temperature & Pressure",                 "Temp &  Press"},
     /* 34 */ {"Tarnely",            "",                   "Temperature & Pressure",                 "Temp &  Press"},
     /* 35 */ {"VostrelJX",          "",                   "Load & Tension",                         "Load & Tension"},
+});
+
+// PrimaryNormal, SecondaryAsPrimary, PrimaryOnly, BatteryLabel1, BatteryLabel2
+inline constexpr TypeTable<SensorNames> SensorNameRows = PerType<SensorNames>({
+    /*  0 */ {"TD normal",          "P as primary",        "TD as primary", "",        ""},
+    /*  1 */ {"TD normal",          "P as primary",        "TD as primary", "",        ""},
+    /*  2 */ {"TD normal",          "P as primary",        "T as primary",  "  Temp.", "  Depth"},
+    /*  3 */ {"TD normal",          "P as primary",        "TD as primary", "  Temp.", "  Depth"},
+    /*  4 */ {"TD normal",          "P as primary",        "T as primary",  "  Temp.", "  Depth"},
+    /*  5 */ {"TD normal",          "P as primary",        "T as primary",  "  Temp.", "  Depth"},
+    /*  6 */ {"TD normal",          "P as primary",        "TD as primary", "",        ""},
+    /*  7 */ {"TD normal",          "P as primary",        "TD as primary", "     TD", "    GPS"},
+    /*  8 */ {"TD normal",          "P as primary",        "TD as primary", "",        ""},
+    /*  9 */ {"TD normal",          "P as primary",        "TD as primary", "",        ""},
+    /* 10 */ {"TD normal",          "P as primary",        "TD as primary", "",        ""},
+    /* 11 */ {"TD-PR normal",       "PR as primary",       "TD as primary", "     TD", "    P&R"},
+    /* 12 */ {"TD-Compass normal",  "Compass as primary",  "TD as primary", "     TD", "Compass"},
+    /* 13 */ {"TD-Sonic normal",    "Sonic as primary",    "TD as primary", "     TD", "  SONIC"},
+    /* 14 */ {"TD-PR normal",       "PR as primary",       "TD as primary", "     TD", "    P&R"},
+    /* 15 */ {"TD normal",          "P as primary",        "T as primary",  "  Temp.", "  Depth"},
+    /* 16 */ {"TD normal",          "P as primary",        "T as primary",  "  Temp.", "  Depth"},
+    /* 17 */ {"TD-Tilt normal",     "Tilt as primary",     "TD as primary", "     TD", "   Tilt"},
+    /* 18 */ {"TD-CompTilt normal", "CompTilt as primary", "TD as primary", "     TD", "CompTilt"},
+    /* 19 */ {"TD-Magnetic normal", "Magnetic as primary", "TD as primary", "     TD", "Magnetic"},
+    /* 20 */ {"TD-GeoMag normal",   "GeoMag as primary",   "TD as primary", "     TD", "Geomag "},
+    /* 21 */ {"TD-Kovra normal",    "Kovra as primary",    "TD as primary", "     TD", "  KOVRA"},
+    /* 22 */ {"TL normal",          "L as primary",        "T as primary",  "  Temp.", "  Light"},
+    /* 23 */ {"TH normal  ",        "T as primary",        "T as primary",  "  Temp.", "  Heart"},
+    /* 24 */ {"T-RF normal",        "P as primary",        "T as primary",  "",        ""},
+    /* 25 */ {"TD normal",          "P as primary",        "TD as primary", "",        ""},
+    /* 26 */ {"TH normal  ",        "T as primary",        "T as primary",  "  Temp.", "  Heart"},
+    /* 27 */ {"T-RF normal",        "P as primary",        "T as primary",  "",        ""},
+    /* 28 */ {"TD normal",          "P as primary",        "TD as primary", "",        ""},
+    /* 29 */ {"TH normal  ",        "T as primary",        "T as primary",  "  Temp.", "  Heart"},
+    /* 30 */ {"TD normal",          "P as primary",        "TD as primary", "",        ""},
+    /* 31 */ {"TD normal",          "P as primary",        "TD as primary", "",        ""},
+    /* 32 */ {"TD normal",          "P as primary",        "TD as primary", "",        ""},
+    /* 33 */ {"TD normal",          "P as primary",        "TD as primary", "",        ""},
+    /* 34 */ {"TD normal",          "P as primary",        "TD as primary", "",        ""},
+    /* 35 */ {"TD normal",          "P as primary",        "TD as primary", "",        ""},
+});
+
+// SettingsLast, First, Last, OlderImageLast, EndsAtHeartImage
+inline constexpr TypeTable<ImageCrcBlock> ImageCrcBlocks = PerType<ImageCrcBlock>({
+    /*  0 */ {132, 90,  149,  0,   false},
+    /*  1 */ {132, 90,  475,  397, false},
+    /*  2 */ {132, 140, 319,  0,   true},
+    /*  3 */ {132, 140, 319,  0,   true},
+    /*  4 */ {132, 140, 319,  0,   true},
+    /*  5 */ {132, 140, 319,  0,   true},
+    /*  6 */ {132, 140, 731,  475, false},
+    /*  7 */ {160, 194, 399,  0,   false},
+    /*  8 */ {132, 90,  149,  0,   false},
+    /*  9 */ {132, 140, 349,  0,   false},
+    /* 10 */ {132, 140, 731,  0,   false},
+    /* 11 */ {132, 140, 575,  0,   false},
+    /* 12 */ {132, 140, 575,  0,   false},
+    /* 13 */ {139, 140, 319,  0,   true},
+    /* 14 */ {132, 140, 349,  0,   false},
+    /* 15 */ {132, 140, 319,  0,   true},
+    /* 16 */ {132, 140, 319,  0,   true},
+    /* 17 */ {132, 140, 575,  0,   false},
+    /* 18 */ {132, 140, 575,  0,   false},
+    /* 19 */ {132, 140, 831,  575, false},
+    /* 20 */ {132, 140, 1022, 0,   false},
+    /* 21 */ {139, 140, 319,  0,   true},
+    /* 22 */ {132, 140, 319,  0,   true},
+    /* 23 */ {128, 140, 319,  0,   true},
+    /* 24 */ {132, 140, 319,  0,   true},
+    /* 25 */ {139, 140, 1156, 0,   false},
+    /* 26 */ {128, 140, 319,  0,   true},
+    /* 27 */ {132, 140, 319,  0,   true},
+    /* 28 */ {132, 90,  149,  0,   false},
+    /* 29 */ {128, 140, 319,  0,   true},
+    /* 30 */ {132, 90,  475,  397, false},
+    /* 31 */ {139, 140, 1156, 0,   false},
+    /* 32 */ {132, 90,  149,  0,   false},
+    /* 33 */ {143, 161, 352,  0,   false},
+    /* 34 */ {132, 90,  149,  0,   false},
+    /* 35 */ {132, 90,  475,  397, false},
 });
 
 // c1..c8, d1..d3
@@ -222,6 +329,15 @@ inline constexpr TypeTable<std::uint8_t> CalibrationRangeVersion = PerType<std::
 inline constexpr TypeTable<bool> OnlineBinaryTypes = PerType<bool>({1, 1, 1, 0, 1, 1, 1, 0, 1, 0, 0, 0, 0, 0, 0, 1, 1, 0, 0, 0, 0, 0, 1, 0, 0, 1, 0, 0, 0, 0, 1, 1, 1, 1, 1, 1});
 // Firmware from which bit 7 (blink) of an interval flag byte counts.
 inline constexpr TypeTable<std::uint8_t> IntervalBit7Version = PerType<std::uint8_t>({255, 255, 255, 255, 18, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 1, 1, 1, 1, 255, 255, 1, 255, 1, 1, 1, 1, 255});
+
+inline constexpr TypeTable<std::string_view> PrimarySensorNormal = Column(type_rows::SensorNameRows, &type_rows::SensorNames::PrimaryNormal);
+inline constexpr TypeTable<std::string_view> SecondaryAsPrimary = Column(type_rows::SensorNameRows, &type_rows::SensorNames::SecondaryAsPrimary);
+inline constexpr TypeTable<std::string_view> PrimarySensorOnly = Column(type_rows::SensorNameRows, &type_rows::SensorNames::PrimaryOnly);
+inline constexpr TypeTable<std::string_view> BatterySensorLabel1 = Column(type_rows::SensorNameRows, &type_rows::SensorNames::BatteryLabel1);
+inline constexpr TypeTable<std::string_view> BatterySensorLabel2 = Column(type_rows::SensorNameRows, &type_rows::SensorNames::BatteryLabel2);
+
+using type_rows::ImageCrcBlock;
+inline constexpr const TypeTable<ImageCrcBlock> &ImageCrcBlocks = type_rows::ImageCrcBlocks;
 
 inline constexpr TypeTable<TBatteryFactors> BatteryFactors = Column(type_rows::Batteries, &type_rows::Battery::Factors);
 

@@ -1,9 +1,11 @@
 #include "core/util/text_format.h"
 
+#include "core/model/type_tables.h"
 #include "core/state/core_state.h"
 #include "core/services/main_window_services.h"
 
 #include "platform/format_float.h"
+#include "platform/utf8_text.h"
 
 #include <algorithm>
 #include <cmath>
@@ -167,44 +169,9 @@ QString GpsOptionsText(std::uint8_t flags)
 
 QString PrimarySensorText(std::uint8_t flags, TLoggerType type)
 {
-    const std::size_t t = TypeNumber(type);
-    if (!BitSet(flags, 3)) {
-        switch (t) {
-        case 11: case 14: return QStringLiteral("TD-PR normal");
-        case 12: return QStringLiteral("TD-Compass normal");
-        case 13: return QStringLiteral("TD-Sonic normal");
-        case 17: return QStringLiteral("TD-Tilt normal");
-        case 18: return QStringLiteral("TD-CompTilt normal");
-        case 19: return QStringLiteral("TD-Magnetic normal");
-        case 20: return QStringLiteral("TD-GeoMag normal");
-        case 21: return QStringLiteral("TD-Kovra normal");
-        case 22: return QStringLiteral("TL normal");
-        case 23: case 26: case 29: return QStringLiteral("TH normal  ");
-        case 24: case 27: return QStringLiteral("T-RF normal");
-        default: return QStringLiteral("TD normal");
-        }
-    }
-    if (BitSet(flags, 4)) {
-        switch (t) {
-        case 11: case 14: return QStringLiteral("PR as primary");
-        case 12: return QStringLiteral("Compass as primary");
-        case 13: return QStringLiteral("Sonic as primary");
-        case 17: return QStringLiteral("Tilt as primary");
-        case 18: return QStringLiteral("CompTilt as primary");
-        case 19: return QStringLiteral("Magnetic as primary");
-        case 20: return QStringLiteral("GeoMag as primary");
-        case 21: return QStringLiteral("Kovra as primary");
-        case 22: return QStringLiteral("L as primary");
-        case 23: case 26: case 29: return QStringLiteral("T as primary");
-        default: return QStringLiteral("P as primary");
-        }
-    }
-    switch (t) {
-    case 2: case 4: case 5: case 15: case 16: case 22: case 23: case 24: case 26: case 27: case 29:
-        return QStringLiteral("T as primary");
-    default:
-        return QStringLiteral("TD as primary");
-    }
+    if (!BitSet(flags, 3))
+        return Utf8ToQString(PrimarySensorNormal[type]);
+    return Utf8ToQString(BitSet(flags, 4) ? SecondaryAsPrimary[type] : PrimarySensorOnly[type]);
 }
 
 long double SignedRawAboveZero(long double zero, long double raw)

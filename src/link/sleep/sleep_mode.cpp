@@ -55,15 +55,13 @@ void SetSleepRegisters(RegisterImage &image)
 {
     const TCurrentLogger &logger = Core().CurrentLogger;
     const TLoggerType type = logger.GetLoggerType();
-    const std::size_t number = TypeNumber(type);
     image[45] = 1;
     image[47] = 0;
     image[RecorderTypes[type].StatusRegister] = 0;
     image[57] = 0;
     image[58] = 0;
     image[39] = 0;
-    const bool heartLayout = (number >= 23 && number <= 27) || number == 29 || number == 31;
-    if (!heartLayout)
+    if (!OwnClockTrimTypes[type])
         image[56] = 29;
     if (type == TesselSarvoRNr || (type == TesselSarvoNr && logger.FirmwareVersion > 8)) {
         image[60] = 1;

@@ -145,14 +145,8 @@ void TDefGPSForm::StoreToGlobals(TDateTime &start)
 void TDefGPSForm::ApplyDefinitionFile(bool fromTemplate)
 {
     TNmsBaseForm::ApplyDefinitionFile(fromTemplate);
+    WarnDefinitionFileKind(false, fromTemplate, QStringLiteral("Measurement Settings are defined in Multi Interval mode"));
     const TNmsFileRecord &file = Sequences().Nms.File;
-    if (file.NmsFileModelIndex != static_cast<int>(Core().CurrentLogger.Model))
-        ShowKelvaraMessage(QStringLiteral("Template was defined for ") + file.NmsFileModelName, QString(),
-                           MB_OK | MB_ICONWARNING);
-    if (file.NmsFileMultiInterval != 0)
-        ShowKelvaraMessage(fromTemplate ? QStringLiteral("Template was defined for Multible Intervals")
-                                        : QStringLiteral("Measurement Settings are defined in Multi Interval mode"),
-                           QString(), MB_OK | MB_ICONINFORMATION);
     const auto &i = file.NmsFileInterval;
     const TNmsFileGps &gps = file.NmsFileGps;
     Interval.Time = {i[0], i[1], i[2], SingleIntervalCount};
@@ -323,7 +317,8 @@ void TDefMGPSForm::CancelEdit()
 void TDefMGPSForm::ApplyDefinitionFile(bool fromTemplate)
 {
     TNmsMultipleInterval::ApplyDefinitionFile(fromTemplate);
-    WarnDefinitionFileKind(fromTemplate, QStringLiteral("Measurement Settings are defined in a Single Interval mode"));
+    WarnDefinitionFileKind(true, fromTemplate,
+                           QStringLiteral("Measurement Settings are defined in a Single Interval mode"));
     const TNmsFileRecord &file = Sequences().Nms.File;
     const TNmsFileGps &gps = file.NmsFileGps;
     Options.Good = std::clamp<int>(gps.Good, 0, 2);

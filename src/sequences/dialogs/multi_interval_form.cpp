@@ -215,21 +215,10 @@ void TDefDMNForm::CancelEdit()
     s.IntervalSequence = snapshotSequence_;
 }
 
-void WarnDefinitionFileKind(bool fromTemplate, const QString &singleText)
-{
-    const TNmsFileRecord &file = Sequences().Nms.File;
-    if (file.NmsFileModelIndex != static_cast<int>(Core().CurrentLogger.Model))
-        ShowKelvaraMessage(QStringLiteral("Template was defined for ") + file.NmsFileModelName, QString(),
-                           MB_OK | MB_ICONWARNING);
-    if (file.NmsFileMultiInterval == 0)
-        ShowKelvaraMessage(fromTemplate ? QStringLiteral("Template was defined for a Single Interval") : singleText,
-                           QString(), MB_OK | MB_ICONINFORMATION);
-}
-
 void TDefDMNForm::ApplyDefinitionFile(bool fromTemplate)
 {
     TNmsMultipleInterval::ApplyDefinitionFile(fromTemplate);
-    WarnDefinitionFileKind(fromTemplate, QStringLiteral("Measurement Settings are defined for a Single Interval"));
+    WarnDefinitionFileKind(true, fromTemplate, QStringLiteral("Measurement Settings are defined for a Single Interval"));
     RowsFromTable(Sequences().Nms.File.NmsFileRows);
 }
 
@@ -302,7 +291,7 @@ void TDefNMS2Form::StoreToGlobals(TDateTime &start)
 void TDefNMS2Form::ApplyDefinitionFile(bool fromTemplate)
 {
     TNmsBaseForm::ApplyDefinitionFile(fromTemplate);
-    WarnDefinitionFileKind(fromTemplate, QStringLiteral("Measurement Settings are defined for a Single interval"));
+    WarnDefinitionFileKind(true, fromTemplate, QStringLiteral("Measurement Settings are defined for a Single interval"));
     const TNmsFileRecord &file = Sequences().Nms.File;
     const auto &a = file.NmsFileInterval1;
     const auto &b = file.NmsFileInterval2;

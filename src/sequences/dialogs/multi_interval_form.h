@@ -102,10 +102,6 @@ private:
     std::array<TRowTime, 2> accepted_{};
 };
 
-// The definition warnings the multi-interval dialogs share: another type's
-// template, and a single-interval one (text as the dialog spells it).
-void WarnDefinitionFileKind(bool fromTemplate, const QString &singleText);
-
 // "Measurement intervals ": single or multiple intervals. The view shows the
 // choice (true multiple) and answers true only for OK; Enter cancels. True
 // when accepted; MultiIntervalMode is then the choice.

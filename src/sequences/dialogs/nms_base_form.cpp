@@ -2,6 +2,8 @@
 
 #include "core/model/memory_capacity.h"
 #include "core/results/nms_template.h"
+#include "core/services/message_box.h"
+#include "core/state/core_state.h"
 #include "sequences/dialogs/nms_framework.h"
 #include "sequences/files/nms_definition_file.h"
 #include "sequences/sequence_state.h"
@@ -107,6 +109,19 @@ void TNmsBaseForm::StoreToGlobals(TDateTime &start)
     CorrectStartTime(start, Clock());
     s.NmsStartDate = TDateTime(std::floor(start.value));
     s.NmsStartTime = TDateTime(start.value - std::floor(start.value));
+}
+
+void WarnDefinitionFileKind(bool multiIntervalDialog, bool fromTemplate, const QString &otherModeText)
+{
+    const TNmsFileRecord &file = Sequences().Nms.File;
+    if (file.NmsFileModelIndex != static_cast<int>(Core().CurrentLogger.Model))
+        ShowKelvaraMessage(QStringLiteral("Template was defined for ") + file.NmsFileModelName, QString(),
+                           MB_OK | MB_ICONWARNING);
+    if ((file.NmsFileMultiInterval != 0) == multiIntervalDialog)
+        return;
+    const QString templateText = multiIntervalDialog ? QStringLiteral("Template was defined for a Single Interval")
+                                                     : QStringLiteral("Template was defined for Multible Intervals");
+    ShowKelvaraMessage(fromTemplate ? templateText : otherModeText, QString(), MB_OK | MB_ICONINFORMATION);
 }
 
 void TNmsBaseForm::ApplyDefinitionFile(bool)

@@ -13,6 +13,11 @@ namespace pelagon {
 // dialog class overrides the steps; its Qt form shows the state and answers
 // ShowModal. Each dialog keeps one instance for the whole run; LoadFromGlobals
 // refills it every time.
+// The warnings of a definition file applied to a dialog: made for another
+// recorder type, or for the other interval mode than the dialog's (the
+// recorder file's text as the dialog spells it).
+void WarnDefinitionFileKind(bool multiIntervalDialog, bool fromTemplate, const QString &otherModeText);
+
 class TNmsBaseForm {
 public:
     virtual ~TNmsBaseForm() = default;

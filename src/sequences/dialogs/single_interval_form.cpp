@@ -58,14 +58,8 @@ void TDefNMSForm::StoreToGlobals(TDateTime &start)
 void TDefNMSForm::ApplyDefinitionFile(bool fromTemplate)
 {
     TNmsBaseForm::ApplyDefinitionFile(fromTemplate);
+    WarnDefinitionFileKind(false, fromTemplate, QStringLiteral("Measurement Settings are defined in Multi Interval mode"));
     const TNmsFileRecord &file = Sequences().Nms.File;
-    if (file.NmsFileModelIndex != static_cast<int>(Core().CurrentLogger.Model))
-        ShowKelvaraMessage(QStringLiteral("Template was defined for ") + file.NmsFileModelName, QString(),
-                           MB_OK | MB_ICONWARNING);
-    if (file.NmsFileMultiInterval != 0)
-        ShowKelvaraMessage(fromTemplate ? QStringLiteral("Template was defined for Multible Intervals")
-                                        : QStringLiteral("Measurement Settings are defined in Multi Interval mode"),
-                           QString(), MB_OK | MB_ICONINFORMATION);
     Interval = {file.NmsFileInterval[0], file.NmsFileInterval[1], file.NmsFileInterval[2]};
 }
 

@@ -1,5 +1,7 @@
 #include "sequences/dialogs/single_interval_rules.h"
 
+#include "core/model/type_families.h"
+
 namespace pelagon {
 
 TIntervalCorrection CorrectSingleInterval(THms interval, bool secondsShown)
@@ -105,7 +107,7 @@ std::array<int, 2> StoredPrimaryAndCounter(TLoggerType type, std::uint8_t firmwa
     const int t = static_cast<int>(type);
     if (t == 23 && firmware < 12 && primary == 0)
         return {1, 1};
-    if ((t == 24 || t == 26 || t == 27) && primary == 0)
+    if (RFTypes[type] && primary == 0)
         return {0, 1};
     return {primary, counter};
 }

@@ -327,6 +327,18 @@ void BuildNewSettingsImage()
     BuildNewSettingsImage(Core().NewSettingsImage);
 }
 
+void ResetRunRegisters(RegisterImage &image, TLoggerType type)
+{
+    const TRec &row = RecorderTypes[type];
+    if (row.StatusRegister != 0) {
+        image[row.StatusRegister] = 0;
+        image[row.StartRegister] = row.StartValue;
+    }
+    image[57] = 0;
+    image[58] = 0;
+    image[39] = 0;
+}
+
 void BuildNewSettingsImage(RegisterImage &image)
 {
     const TCurrentLogger &logger = Core().CurrentLogger;
@@ -356,13 +368,7 @@ void BuildNewSettingsImage(RegisterImage &image)
     image[50] = (type == VostrelQVnr && fw == 1) ? 0x8E : row.Reg50Default;
     if (UsbTypes[type])
         image[51] = 0;
-    if (row.StatusRegister != 0) {
-        image[row.StatusRegister] = 0;
-        image[row.StartRegister] = row.StartValue;
-    }
-    image[57] = 0;
-    image[58] = 0;
-    image[39] = 0;
+    ResetRunRegisters(image, type);
     image[56] = UsbTypes[type] ? 20 : 29;
     image[61] = 6;
     image[62] = Low(settings.SingleInterval[0]);

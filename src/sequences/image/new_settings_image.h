@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/model/logger_type.h"
 #include "core/util/kelvara_utils.h"
 #include "platform/register_image.h"
 
@@ -28,6 +29,10 @@ void BuildNewSettingsImage(RegisterImage &image);
 
 // The steps of the entry.
 void BuildTwoIntervalBlock(RegisterImage &image);
+// Readies an image for a new run: the status register cleared and the start
+// register at the type's start value (where the type has them), and
+// registers 57, 58 and 39 cleared.
+void ResetRunRegisters(RegisterImage &image, TLoggerType type);
 void BuildIntervalBlocks(RegisterImage &image);
 void PutGpsBlockSingle(RegisterImage &image);
 void PutGpsBlockMulti(RegisterImage &image);

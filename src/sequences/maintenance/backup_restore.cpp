@@ -10,6 +10,7 @@
 #include "core/state/link_state.h"
 #include "link/device/link_object.h"
 #include "link/exchange/command_exchange.h"
+#include "sequences/image/new_settings_image.h"
 #include "sequences/recorder_checks.h"
 
 #include <algorithm>
@@ -93,13 +94,7 @@ bool SetBackupSequenceNumber(const TSeqNrView &view, TDateTime now)
     if (type == TesselMagneticNr && core.OldImageMagnetic)
         image[49] = 2;
     image[50] = (type == VostrelQVnr && logger.FirmwareVersion == 1) ? 0x8E : row.Reg50Default;
-    if (row.StatusRegister != 0) {
-        image[row.StatusRegister] = 0;
-        image[row.StartRegister] = row.StartValue;
-    }
-    image[57] = 0;
-    image[58] = 0;
-    image[39] = 0;
+    ResetRunRegisters(image, type);
     if (!OwnClockTrimTypes[type])
         image[56] = DefaultClockTrim;
 

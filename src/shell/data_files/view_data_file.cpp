@@ -33,8 +33,7 @@ TChartDefinition DefinitionFor(const QString &titleBase, int kind, TLoggerType t
     TChartDefinition definition;
     definition.TitleLine1 = titleBase + state.HeaderCorrectionsText;
     definition.TitleLine2 = state.HeaderRocText;
-    const int number = static_cast<int>(type);
-    definition.TiltFlag = (number >= 17 && number <= 20) || (number == 25 && kind != 11);
+    definition.TiltFlag = TiltTypes[type] || (type == VostrelCTDnr && kind != 11);
     definition.ChannelCount = std::clamp(state.ChannelCount, 0, 9);
     definition.RecorderType = type;
     definition.TrendKind = state.TrendTypeNumber;

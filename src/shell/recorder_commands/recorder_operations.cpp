@@ -664,8 +664,8 @@ std::vector<TMenuItemState> RecorderMenuStates(TLoggerType type, bool onLine, bo
     const bool onlineBuilt = OnlineWindowBuilt(OnlineWindowFor(type, logger.IsTVariant(), Core().Edition));
     const std::optional<std::string_view> controller = TestControllerFor(type);
     return {
-        {"TestControler", t >= 32 && t <= 34, onLine && controller && TestControllerBuilt(*controller)},
-        {"OnlineMeasurementTransmitandEcho1", t == 33 || t == 34, live},
+        {"TestControler", controller.has_value(), onLine && controller && TestControllerBuilt(*controller)},
+        {"OnlineMeasurementTransmitandEcho1", TarnelTypes[type], live},
         {"Command11", t == 34, live},
         {"Command21", t == 34, live},
         {"RetrieveMESData1", t == 33, onLine},

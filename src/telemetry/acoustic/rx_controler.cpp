@@ -56,14 +56,7 @@ TRxControler::TRxControler(TAcousticCommandLink link, TRxWorkerLink workerLink, 
 TRxControler::~TRxControler()
 {
     worker_.reset();
-    // Without a measurement there is no name to save the rows under.
-    if (table_ && !QFileInfo(table_->OutputFileName()).completeBaseName().isEmpty()) {
-        const TDataFileFormatSettings &format = Core().DataFormat;
-        try {
-            table_->SaveToFile(QString(format.DataColumnSeparator), format.DataFileFormat);
-        } catch (const std::exception &) {
-        }
-    }
+    SaveAcousticTable(table_.get());
 }
 
 void TRxControler::Notify()

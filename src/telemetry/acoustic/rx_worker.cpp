@@ -11,32 +11,19 @@ TRxWorkerLink RecorderRxWorkerLink()
 {
     TRxWorkerLink link;
     link.Read = [](std::span<std::uint8_t> buffer) { return ComForm().ReadBytes(buffer); };
-    link.AbortTransfer = [] { ComForm().Delay().Stop(); };
-    link.AllowTransfers = [] {
-        ComForm().Delay().ResetEvent();
-        ComForm().Delay().ClearStopped();
-    };
-    link.Now = [] { return Now(); };
+    UseRecorderTransfers(link);
     return link;
 }
 
-TRxWorker::TRxWorker(TRxWorkerLink link, TStatistics &statistics) : link_(std::move(link)), statistics_(statistics)
+TRxWorker::TRxWorker(TRxWorkerLink link, TStatistics &statistics)
+    : TAcousticWorkerThread(link.AbortTransfer, link.AllowTransfers), link_(std::move(link)), statistics_(statistics)
 {
-    thread_ = std::thread([this] { Run(); });
+    StartThread();
 }
 
 TRxWorker::~TRxWorker()
 {
-    {
-        std::lock_guard guard(lock_);
-        terminated_ = true;
-    }
-    event_.notify_all();
-    if (link_.AbortTransfer)
-        link_.AbortTransfer();
-    thread_.join();
-    if (link_.AllowTransfers)
-        link_.AllowTransfers();
+    EndThread();
 }
 
 void TRxWorker::Start(std::int32_t size)
@@ -49,26 +36,6 @@ void TRxWorker::Start(std::int32_t size)
     event_.notify_all();
 }
 
-void TRxWorker::Pause()
-{
-    std::unique_lock guard(lock_);
-    paused_ = true;
-    if (!reading_)
-        return;
-    guard.unlock();
-    link_.AbortTransfer();
-    guard.lock();
-    event_.wait(guard, [this] { return !reading_; });
-    guard.unlock();
-    link_.AllowTransfers();
-}
-
-bool TRxWorker::Paused() const
-{
-    std::lock_guard guard(lock_);
-    return paused_;
-}
-
 void TRxWorker::Run()
 {
     // Made and used on this thread only; a new one for each run.
@@ -77,12 +44,8 @@ void TRxWorker::Run()
         std::int32_t size = 6;
         {
             std::unique_lock guard(lock_);
-            if (paused_)
-                companion.reset();
-            event_.wait(guard, [this] { return terminated_ || !paused_; });
-            if (terminated_)
+            if (!AwaitRound(guard, companion))
                 return;
-            reading_ = true;
             size = requestedSize_;
         }
         try {
@@ -113,11 +76,7 @@ void TRxWorker::Run()
             if (Failed)
                 Failed(QString::fromLocal8Bit(error.what()));
         }
-        {
-            std::lock_guard guard(lock_);
-            reading_ = false;
-        }
-        event_.notify_all();
+        EndRound();
     }
 }
 

@@ -1,17 +1,15 @@
 #pragma once
 
+#include "telemetry/acoustic/acoustic_worker.h"
 #include "telemetry/acoustic/tarnel_companion.h"
 #include "telemetry/acoustic/tarnel_statistics.h"
 
 #include <QString>
 
 #include <array>
-#include <condition_variable>
 #include <cstdint>
 #include <functional>
-#include <mutex>
 #include <span>
-#include <thread>
 
 namespace pelagon {
 
@@ -41,12 +39,10 @@ TRxWorkerLink RecorderRxWorkerLink();
 // counts them in the statistics and hands each on, to the window and to the
 // packet-compare companion (one connection per run); touches no widget. The
 // callbacks run on the worker's thread.
-class TRxWorker {
+class TRxWorker final : public TAcousticWorkerThread {
 public:
     TRxWorker(TRxWorkerLink link, TStatistics &statistics);
     ~TRxWorker();
-    TRxWorker(const TRxWorker &) = delete;
-    TRxWorker &operator=(const TRxWorker &) = delete;
 
     std::function<void(const TRxPackage &)> Received;
     // A short read: bytes read of wanted.
@@ -55,22 +51,13 @@ public:
 
     // Packages of size bytes (6, or 2 for single bytes).
     void Start(std::int32_t size);
-    // Returns once the worker has left the port.
-    void Pause();
-    bool Paused() const;
 
 private:
-    void Run();
+    void Run() override;
 
     TRxWorkerLink link_;
     TStatistics &statistics_;
-    mutable std::mutex lock_;
-    std::condition_variable event_;
-    bool paused_ = true;
-    bool terminated_ = false;
-    bool reading_ = false;
     std::int32_t requestedSize_ = 6;
-    std::thread thread_;
 };
 
 } // namespace pelagon

@@ -34,15 +34,7 @@ TTxControler::TTxControler(TAcousticCommandLink link, TTxWorkerLink workerLink, 
 TTxControler::~TTxControler()
 {
     worker_.reset();
-    // Without a measurement there is no name to save the rows under.
-    if (table_ && !QFileInfo(table_->OutputFileName()).completeBaseName().isEmpty()) {
-        const TDataFileFormatSettings &format = Core().DataFormat;
-        try {
-            table_->SaveToFile(QString(format.DataColumnSeparator), format.DataFileFormat);
-        } catch (const std::exception &) {
-            // Nothing to tell it to once the controller is gone.
-        }
-    }
+    SaveAcousticTable(table_.get());
 }
 
 void TTxControler::Log(const QString &line)

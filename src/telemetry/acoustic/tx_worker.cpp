@@ -23,33 +23,19 @@ TTxWorkerLink RecorderTxWorkerLink()
             reply[i] = Link().ReceiveBuffer[static_cast<std::ptrdiff_t>(i + 1)];
         return true;
     };
-    link.AbortTransfer = [] { ComForm().Delay().Stop(); };
-    link.AllowTransfers = [] {
-        ComForm().Delay().ResetEvent();
-        ComForm().Delay().ClearStopped();
-    };
-    link.Now = [] { return Now(); };
+    UseRecorderTransfers(link);
     return link;
 }
 
-TTxWorker::TTxWorker(TTxWorkerLink link) : link_(std::move(link))
+TTxWorker::TTxWorker(TTxWorkerLink link)
+    : TAcousticWorkerThread(link.AbortTransfer, link.AllowTransfers), link_(std::move(link))
 {
-    thread_ = std::thread([this] { Run(); });
+    StartThread();
 }
 
 TTxWorker::~TTxWorker()
 {
-    {
-        std::lock_guard guard(lock_);
-        terminated_ = true;
-        eventSet_ = true;
-    }
-    event_.notify_all();
-    if (link_.AbortTransfer)
-        link_.AbortTransfer();
-    thread_.join();
-    if (link_.AllowTransfers)
-        link_.AllowTransfers();
+    EndThread();
 }
 
 void TTxWorker::Start(std::int32_t pullTimer)
@@ -62,30 +48,6 @@ void TTxWorker::Start(std::int32_t pullTimer)
         eventSet_ = true;
     }
     event_.notify_all();
-}
-
-void TTxWorker::Pause()
-{
-    std::unique_lock guard(lock_);
-    if (paused_ && !polling_)
-        return;
-    paused_ = true;
-    eventSet_ = true;
-    event_.notify_all();
-    if (polling_) {
-        guard.unlock();
-        link_.AbortTransfer();
-        guard.lock();
-        event_.wait(guard, [this] { return !polling_; });
-        guard.unlock();
-        link_.AllowTransfers();
-    }
-}
-
-bool TTxWorker::Paused() const
-{
-    std::lock_guard guard(lock_);
-    return paused_;
 }
 
 void TTxWorker::SetPulse(std::int32_t pulse, std::int32_t pulseInterval)
@@ -111,13 +73,8 @@ void TTxWorker::Run()
         std::int32_t pullTimer = 0, pulse = 0, pulseInterval = 0, counter = 0;
         {
             std::unique_lock guard(lock_);
-            if (paused_)
-                companion.reset();
-            event_.wait(guard, [this] { return terminated_ || !paused_; });
-            if (terminated_)
+            if (!AwaitRound(guard, companion))
                 return;
-            eventSet_ = false;
-            polling_ = true;
             pullTimer = pullTimer_;
             pulse = pulse_;
             pulseInterval = pulseInterval_;
@@ -149,11 +106,7 @@ void TTxWorker::Run()
         } catch (...) {
             // A round that fails is skipped; the next one polls again.
         }
-        {
-            std::lock_guard guard(lock_);
-            polling_ = false;
-        }
-        event_.notify_all();
+        EndRound();
         const auto elapsed =
             std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0).count();
         const std::int64_t wait = TarnelPollWaitMs(pullTimer, pulse, pulseInterval, elapsed);

@@ -1,16 +1,14 @@
 #pragma once
 
 #include "platform/date_time.h"
+#include "telemetry/acoustic/acoustic_worker.h"
 #include "telemetry/acoustic/tarnel_companion.h"
 
 #include <QString>
 
 #include <array>
-#include <condition_variable>
 #include <cstdint>
 #include <functional>
-#include <mutex>
-#include <thread>
 
 namespace pelagon {
 
@@ -42,39 +40,27 @@ TTxWorkerLink RecorderTxWorkerLink();
 // table: each package goes to Received, called on the worker's thread, which
 // the window queues to its own thread, and to the packet-compare companion
 // (one connection per run).
-class TTxWorker {
+class TTxWorker final : public TAcousticWorkerThread {
 public:
     explicit TTxWorker(TTxWorkerLink link);
     // Ends the thread and waits for it.
     ~TTxWorker();
-    TTxWorker(const TTxWorker &) = delete;
-    TTxWorker &operator=(const TTxWorker &) = delete;
 
     // Set before the first Start.
     std::function<void(const TTxPoll &)> Received;
 
     void Start(std::int32_t pullTimer);
-    // Returns once the worker has left the link.
-    void Pause();
-    bool Paused() const;
     void SetPulse(std::int32_t pulse, std::int32_t pulseInterval);
 
 private:
-    void Run();
+    void Run() override;
     bool WaitFor(std::int64_t ms);
 
     TTxWorkerLink link_;
-    mutable std::mutex lock_;
-    std::condition_variable event_;
-    bool eventSet_ = false;
-    bool paused_ = true;
-    bool terminated_ = false;
-    bool polling_ = false;
     std::int32_t pullTimer_ = 0;
     std::int32_t packetCounter_ = 0;
     std::int32_t pulse_ = 0;
     std::int32_t pulseInterval_ = 0;
-    std::thread thread_;
 };
 
 } // namespace pelagon

@@ -142,6 +142,20 @@ TEST_F(CTDRecordTest, SalinityUnitWritesSalinityAndItsOwnOorLines)
     EXPECT_NEAR(static_cast<double>(core.ChannelStatistics.Channels[2].ValueSum), 70.0, 1e-3);
 }
 
+TEST_F(CTDRecordTest, EveryCtdFamilyWritesTheSameBcdRow)
+{
+    // The logic CTD's temperature and conductivity record.
+    pass.MeasNr = 7;
+    pass.StepTime(7);
+    pass.Samples.Temperature[0] = Temperature(2000);
+    ConvertTemperatureConductivityRecord(pass, out, 3000);
+    // The Vostrel CTD's record: its two conductivity words as they split.
+    pass.MeasNr = 8;
+    ConvertVostrelCTDRecord(pass, out, {1000, 2000, 0x1234, 0x5678, 500}, false);
+    EXPECT_EQ(Text("BCD"), "7\t01.02.24 10:00:07\t2995\t-5\r\n"
+                           "9\t01.02.24 10:00:09\t-8358\t13018\r\n");
+}
+
 TEST_F(CTDRecordTest, ConductivityAtTheTopOfItsRangeIsWrittenAsZeroOnRequest)
 {
     // No compensation: the compensated count is the raw count.

@@ -198,7 +198,10 @@ TEST_F(MemoryCapacity, BatterySetLabelsByType)
         {TesselSonicNr, "     TD", "  SONIC"},   {TesselTiltNr, "     TD", "   Tilt"},
         {TesselCompTiltNr, "     TD", "CompTilt"}, {TesselMagneticNr, "     TD", "Magnetic"},
         {TesselGeoMagNr, "     TD", "Geomag "},  {TesselKovraNr, "     TD", "  KOVRA"},
-        {TesselSarvoHRTnr, "  Temp.", "  Heart"},
+        {TesselSarvoHRTnr, "  Temp.", "  Heart"}, {TesselSarvoRNr, "  Temp.", "  Depth"},
+        {TesselHulmaNr, "  Temp.", "  Depth"},  {TesselZervaNr, "  Temp.", "  Depth"},
+        {TesselSarvoFNr, "  Temp.", "  Depth"}, {TesselIrvaNr, "  Temp.", "  Depth"},
+        {TesselHeartNr, "  Temp.", "  Heart"},  {TesselHeartRFnr, "  Temp.", "  Heart"},
     };
     for (const Case &c : cases) {
         UseRecorder(c.Type, 10);
@@ -207,10 +210,15 @@ TEST_F(MemoryCapacity, BatterySetLabelsByType)
         EXPECT_EQ(Core().CDSet.SensorLabels[1], c.Second) << TypeNumber(c.Type);
     }
 
-    UseRecorder(VostrelCTDnr, 6);
-    Core().CDSet.SensorLabels = {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")};
-    FillCDSetFromRecorder(TDateTime(42000));
-    EXPECT_EQ(Core().CDSet.SensorLabels[0], "a"); // other types keep theirs
+    // The other types keep theirs.
+    for (const TLoggerType type : {VostrelOrviNr, VostrelQVnr, TesselCTDNr, Vostrel3DNr, TesselLogicNr,
+                                   TesselLogicCTDNr, TesselHulmaRFNr, VostrelCTDnr, TesselIrvaRFnr, VostrelJXnr,
+                                   VostrelTDNr, PTQuorvanNr, TarnelTxNr, TarnelRxNr, VostrelLCnr}) {
+        UseRecorder(type, 6);
+        Core().CDSet.SensorLabels = {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")};
+        FillCDSetFromRecorder(TDateTime(42000));
+        EXPECT_EQ(Core().CDSet.SensorLabels, (std::array<QString, 3>{"a", "b", "c"})) << TypeNumber(type);
+    }
 }
 
 TEST_F(MemoryCapacity, BatterySetOfAVariant)

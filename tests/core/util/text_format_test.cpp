@@ -199,7 +199,7 @@ TEST(PrimarySensorText, NamesTheSensorChoiceOfEachType)
         {{23, 26, 29}, "TH normal  ", "T as primary", "T as primary"},
         {{24, 27}, "T-RF normal", "P as primary", "T as primary"},
         {{2, 4, 5, 15, 16}, "TD normal", "P as primary", "T as primary"},
-        {{0, 1, 3, 6, 7, 25, 35}, "TD normal", "P as primary", "TD as primary"},
+        {{0, 1, 3, 6, 7, 8, 9, 10, 25, 28, 30, 31, 32, 33, 34, 35}, "TD normal", "P as primary", "TD as primary"},
     };
     for (const SensorCase &c : cases) {
         for (const int number : c.types) {

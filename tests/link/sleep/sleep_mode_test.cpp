@@ -5,6 +5,8 @@
 #include "link_fixture.h"
 #include "recorder-sim/recorder_sim.h"
 
+#include <set>
+
 namespace pelagon {
 namespace {
 
@@ -323,6 +325,25 @@ TEST(SleepRegisters, FollowTheRecorderType)
         EXPECT_EQ(image[RecorderTypes[c.Type].StatusRegister], 0);
         for (const auto &[n, value] : c.Expected)
             EXPECT_EQ(image[n], value) << TypeNumber(c.Type) << " register " << n;
+    }
+    ResetCoreState();
+}
+
+TEST(SleepRegisters, ClockTrimIsSetUnlessTheRecorderKeepsItsOwn)
+{
+    const std::set<int> ownTrim = {23, 24, 25, 26, 27, 29, 31};
+    for (const TLoggerType type : AllLoggerTypes) {
+        if (RecorderTypes[type].RIDLength == 0)
+            continue; // the placeholder type has no image
+        ResetCoreState();
+        ChangeRecorderType(type, false);
+        Core().CurrentLogger.Model = type;
+        Core().CurrentLogger.FirmwareVersion = 1;
+        Core().CurrentLogger.Serial = 1000;
+        RegisterImage image(RecorderTypes[type].RIDLength);
+        SetSleepRegisters(image);
+        const int number = static_cast<int>(TypeNumber(type));
+        EXPECT_EQ(image[56], ownTrim.contains(number) ? 0 : 29) << number;
     }
     ResetCoreState();
 }

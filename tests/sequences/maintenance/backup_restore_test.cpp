@@ -93,7 +93,13 @@ TEST_F(BackupRestore, PressureLimitAndClockTrimPerType)
             << TypeNumber(c.Type) << c.Change;
         if (c.Change) {
             EXPECT_EQ(image[59], 3);
+        } else {
+            EXPECT_EQ(image[59], 1) << TypeNumber(c.Type); // the start register at its start value
         }
+        // The status register (55) and 57, 58 and 39 cleared for the new run.
+        EXPECT_EQ((std::array<std::uint8_t, 4>{image[55], image[57], image[58], image[39]}),
+                  (std::array<std::uint8_t, 4>{0, 0, 0, 0}))
+            << TypeNumber(c.Type);
         EXPECT_EQ(shown.ChangePLRefVisible, c.Type == TesselLogicNr);
     }
 }

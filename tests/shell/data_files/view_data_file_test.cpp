@@ -84,6 +84,22 @@ TEST_F(ViewDataFileTest, AFileWithoutHeaderIsDefinedFromThePreferencesAndItsFirs
     EXPECT_GT(table->HeaderLineCount(), 0); // the chart lines of DefineChart
 }
 
+TEST_F(ViewDataFileTest, OnlyTheTiltFamilyGetsTheHistogramOfItsType)
+{
+    // The file-ID letter names the type of a file without a header.
+    const std::pair<const char *, const char *> cases[] = {
+        {"12H1234.DAT", "4"}, {"12I1234.DAT", "2"}, {"12J1234.DAT", "2"},
+        {"12E1234.DAT", "2"}, {"12Q1234.DAT", "0"}, {"12X1234.DAT", "0"},
+    };
+    for (const auto &[name, histogram] : cases) {
+        const QString file = Write(QString::fromLatin1(name), "1\t13.05.26 10:00:00\t1.5\r\n");
+        const auto table = Read(file);
+        ASSERT_TRUE(table) << name;
+        EXPECT_TRUE(table->HeaderLines().contains(QStringLiteral("##\tHistogram Setting\t") + QLatin1String(histogram)))
+            << name << ": " << table->HeaderLines().join(u'|').toStdString();
+    }
+}
+
 TEST_F(ViewDataFileTest, AMismatchOfAFileWithoutHeaderIsShownOnceAndTheFileStillOpens)
 {
     // Month first with "/" against the "." preference.

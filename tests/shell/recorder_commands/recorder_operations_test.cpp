@@ -779,6 +779,7 @@ TEST_F(RecorderOperations, RecorderMenuItemsPerType)
         {PTQuorvanNr, false, false, "TestControler", true, false},
         {TarnelTxNr, true, false, "OnlineMeasurementTransmitandEcho1", true, true},
         {TarnelRxNr, true, true, "OnlineMeasurementTransmitandEcho1", true, false},
+        {PTQuorvanNr, true, false, "OnlineMeasurementTransmitandEcho1", false, true},
         {TarnelRxNr, true, false, "Command11", true, true},
         {TarnelTxNr, true, false, "Command21", false, true},
         {TarnelTxNr, true, false, "RetrieveMESData1", true, true},
