@@ -11,7 +11,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -32,6 +34,28 @@ struct TBenchFile {
     QString Name;
     qint64 Bytes = 0;
     int Rows = 0;
+};
+
+// The recording's day: from 1 January 2026 on, a row a second, so that the
+// dates only ever rise, across month and year ends alike.
+struct TBenchDate {
+    int Year = 2026;
+    int Month = 1;
+    int Day = 1;
+
+    void NextDay()
+    {
+        static constexpr int Days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+        const bool leap = Year % 4 == 0 && (Year % 100 != 0 || Year % 400 == 0);
+        const int inMonth = Days[Month - 1] + (Month == 2 && leap ? 1 : 0);
+        if (++Day <= inMonth)
+            return;
+        Day = 1;
+        if (++Month <= 12)
+            return;
+        Month = 1;
+        ++Year;
+    }
 };
 
 // The file of factor times the rows, made once; withCount gives it the
@@ -56,10 +80,14 @@ const TBenchFile &DataFile(int factor, bool withCount)
     for (int s = 0; s < Series; ++s)
         text += "##\tSeries\t" + std::to_string(s) + "\tS\tclRed\t0\tS\t3\r\n";
     char line[160];
+    TBenchDate date;
     for (int row = 0; row < file.Rows; ++row) {
-        const int sec = row % 60, min = row / 60 % 60, hour = row / 3600 % 24, day = 1 + row / 86400 % 28;
-        std::snprintf(line, sizeof line, "%d\t%02d.01.26 %02d:%02d:%02d\t%.3f\t%.3f\t%.3f\t%.3f\t%.3f\r\n", row + 1,
-                      day, hour, min, sec, 12.345 + row % 100 * 0.01, 2.5, -1.25, 100.125, 0.001 * (row % 1000));
+        const int sec = row % 60, min = row / 60 % 60, hour = row / 3600 % 24;
+        if (row > 0 && row % 86400 == 0)
+            date.NextDay();
+        std::snprintf(line, sizeof line, "%d\t%02d.%02d.%02d %02d:%02d:%02d\t%.3f\t%.3f\t%.3f\t%.3f\t%.3f\r\n",
+                      row + 1, date.Day, date.Month, date.Year % 100, hour, min, sec, 12.345 + row % 100 * 0.01, 2.5,
+                      -1.25, 100.125, 0.001 * (row % 1000));
         text += line;
         if (text.size() > 32 << 20) {
             out.write(text.data(), static_cast<qint64>(text.size()));
@@ -91,8 +119,18 @@ void ReadForView(benchmark::State &state, bool withCount)
         TDataFileReading format;
         auto table = ReadDataFileForView(file.Name, 1, format, context);
         benchmark::DoNotOptimize(table.get());
-        if (!table || table->RowCount() != file.Rows)
+        if (!table || table->RowCount() != file.Rows) {
             state.SkipWithError("the file was not read whole");
+            break;
+        }
+        // The recording runs forward a second a row, as the chart expects.
+        state.PauseTiming();
+        const auto times = table->GetTimes();
+        const double span = (times.back().value - times.front().value) * 86400;
+        const bool rising = std::ranges::is_sorted(times, {}, &TDateTime::value);
+        if (!rising || std::abs(span - (file.Rows - 1)) > 0.5)
+            state.SkipWithError("the recording does not run forward a second a row");
+        state.ResumeTiming();
     }
     ReportBytes(state, file.Bytes);
 }
