@@ -12,7 +12,6 @@
 #include "link/retrieve/retrieve_job.h"
 #include "platform/write_fault.h"
 #include "recorder-sim/memory_generator.h"
-#include "recorder-sim/pty_server.h"
 #include "recorder-sim/recorder_sim.h"
 #include "sequences/sequence_services.h"
 #include "shell/conversion_services.h"
@@ -27,7 +26,6 @@
 #include <QTemporaryDir>
 
 #include <cmath>
-#include <future>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -39,6 +37,17 @@ using Log = testing::TRecordedLog;
 
 class SimRetrieveConvertTest : public SimLinkTest {
 protected:
+    // Connects, as the program does, to a recorder of that type that the
+    // software recorder plays on path.
+    static void ConnectTo(TLoggerType type, const QString &path, Log &log)
+    {
+        test::UseRecorder(type, 1);
+        Core().CurrentLogger.NotConnected = true;
+        Link().LinkBaudRate = static_cast<std::int32_t>(RecorderTypes[type].BaudRate);
+        Link().ComPortNumber = path;
+        ASSERT_EQ(ConnectThreadBody(false, log), ModalResultOk) << log.Text().toStdString();
+    }
+
     // The data rows of a result file, split into fields.
     static std::vector<QStringList> Rows(const QString &path, int &channels, QStringList &captions)
     {
@@ -88,15 +97,10 @@ TEST_F(SimRetrieveConvertTest, EachRecorderOfTheEditionIsRetrievedAndConvertedTo
         Core().DataDirectory = dir_.filePath(QString::number(TypeNumber(type)));
         sim::TRecorderSim recorder(type, 57);
         const sim::TSimRecording recording = recorder.UseRealisticMemory(sim::RealisticProfile(Measurements));
-        sim::TPtyRecorderServer server(recorder, 0, testing::TestAbandonAfterMs);
-        ASSERT_TRUE(server.Open());
-        auto served = std::async(std::launch::async, [&server] { return server.Serve(); });
-        test::UseRecorder(type, 1);
-        Core().CurrentLogger.NotConnected = true;
-        Link().LinkBaudRate = static_cast<std::int32_t>(RecorderTypes[type].BaudRate);
-        Link().ComPortNumber = QString::fromStdString(server.SlavePath());
+        testing::ServedRecorder served(recorder);
+        ASSERT_TRUE(served.Opened());
         Log log;
-        ASSERT_EQ(ConnectThreadBody(false, log), ModalResultOk) << log.Text().toStdString();
+        ASSERT_NO_FATAL_FAILURE(ConnectTo(type, served.Path(), log));
         TRetrieveParams params;
 
         EXPECT_EQ(RetrieveThreadBody(params, log), ModalResultOk);
@@ -143,8 +147,6 @@ TEST_F(SimRetrieveConvertTest, EachRecorderOfTheEditionIsRetrievedAndConvertedTo
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         EXPECT_EQ(recorder.Rid()[45], 2);
         CloseRecorderPort();
-        server.Stop();
-        served.get();
     }
     // Every recorder of the edition measures temperature.
     EXPECT_EQ(temperaturesCompared, static_cast<int>(Edition3AllowedTypes.size()));
@@ -159,15 +161,10 @@ TEST_F(SimRetrieveConvertTest, AResultSetThatCannotBeWrittenKeepsTheOlderSetWith
     Core().DataDirectory = dir_.path();
     sim::TRecorderSim recorder(type, 57);
     recorder.UseRealisticMemory(sim::RealisticProfile(500));
-    sim::TPtyRecorderServer server(recorder, 0, testing::TestAbandonAfterMs);
-    ASSERT_TRUE(server.Open());
-    auto served = std::async(std::launch::async, [&server] { return server.Serve(); });
-    test::UseRecorder(type, 1);
-    Core().CurrentLogger.NotConnected = true;
-    Link().LinkBaudRate = static_cast<std::int32_t>(RecorderTypes[type].BaudRate);
-    Link().ComPortNumber = QString::fromStdString(server.SlavePath());
+    testing::ServedRecorder served(recorder);
+    ASSERT_TRUE(served.Opened());
     Log log;
-    ASSERT_EQ(ConnectThreadBody(false, log), ModalResultOk) << log.Text().toStdString();
+    ASSERT_NO_FATAL_FAILURE(ConnectTo(type, served.Path(), log));
     TRetrieveParams params;
     ASSERT_EQ(RetrieveThreadBody(params, log), ModalResultOk);
     ASSERT_TRUE(ConnectState().ResultsConverted);
@@ -205,8 +202,6 @@ TEST_F(SimRetrieveConvertTest, AResultSetThatCannotBeWrittenKeepsTheOlderSetWith
     ConversionServices().ShowRetrievalOutOfRangeSummary();
     EXPECT_TRUE(boxes.empty());
     CloseRecorderPort();
-    server.Stop();
-    served.get();
 }
 
 } // namespace
