@@ -147,8 +147,8 @@ bool TDadFileWriter::WriteOut()
 // is no value.
 void TDadFileWriter::KeepWholeLines(std::size_t done)
 {
-    const std::string_view taken(buffer_.data(), done);
-    const std::size_t end = taken.rfind('\n') == std::string_view::npos ? 0 : taken.rfind('\n') + 1;
+    // One past the last line end the system took; npos + 1 is 0.
+    const std::size_t end = std::string_view(buffer_.data(), done).rfind('\n') + 1;
     written_ = appended_ - static_cast<std::int64_t>(std::count(buffer_.begin() + static_cast<std::ptrdiff_t>(end),
                                                                 buffer_.end(), '\n'));
     fileSize_ += static_cast<std::int64_t>(end);
