@@ -54,7 +54,7 @@ bool WriteExecutable(const QString &stagedExe, const QString &newExe, QString *e
 {
     QFile in(stagedExe);
     if (!in.open(QIODevice::ReadOnly)) {
-        *errorText = QStringLiteral("Cannot read file \"%1\": %2").arg(QDir::toNativeSeparators(stagedExe), in.errorString());
+        *errorText = FileErrorText(QStringLiteral("Cannot read file"), stagedExe, in.errorString());
         return false;
     }
     constexpr auto Runnable = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
@@ -68,7 +68,7 @@ bool WriteExecutable(const QString &stagedExe, const QString &newExe, QString *e
             writer.append(std::string_view(chunk.constData(), static_cast<std::size_t>(got)));
         if (got < 0) {
             writer.discard();
-            *errorText = QStringLiteral("Cannot read file \"%1\": %2").arg(QDir::toNativeSeparators(stagedExe), in.errorString());
+            *errorText = FileErrorText(QStringLiteral("Cannot read file"), stagedExe, in.errorString());
             return false;
         }
         if (writer.commit())
