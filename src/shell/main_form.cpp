@@ -1015,11 +1015,17 @@ void TMainForm::StartOnline(TOnlineCommand command)
     QMenu *recorder = Menu(QStringLiteral("Recorder1"));
     if (recorder)
         recorder->setEnabled(false);
-    ChartServices().StartOnlineMeasurement(command, [recorder = QPointer<QMenu>(recorder)] {
+    ChartServices().StartOnlineMeasurement(command, [form = QPointer<TMainForm>(this), recorder = QPointer<QMenu>(recorder)] {
         Shell().OnlineRunning = false;
         Link().ComErrorReporting = false;
         if (recorder)
             recorder->setEnabled(true);
+        // A line lost during the run has taken the recorder off line. Queued:
+        // the run may end while the window goes, and then the call with it.
+        if (!Core().RecorderOnLine && form)
+            QMetaObject::invokeMethod(
+                form.data(), [form, text = LinkStatePanelText()] { form->State().SetPanelText(PowerPanel, text); },
+                Qt::QueuedConnection);
     });
 }
 

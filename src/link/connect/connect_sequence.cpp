@@ -194,6 +194,8 @@ private:
     TLoggerType type_ = ltHalvane;
     std::uint8_t version_ = 0;
     bool mddFound_ = false;
+    // A "Communication Fault!" box has been shown for this connect.
+    bool faultShown_ = false;
 };
 
 TRun ConnectSequence::Fail()
@@ -580,8 +582,10 @@ void ConnectSequence::UpdateSettings()
         ok = SendCommandWriteAcknowledged(SettingsBytesCommand, 1, 1);
     }
     view_.ReplaceLastLine(text + (ok ? QStringLiteral("  \tOK") : QStringLiteral("  \tFault")));
-    if (!ok)
+    if (!ok) {
         ComForm().ShowCommError(QStringLiteral("Writing settings to recorder failed"));
+        faultShown_ = true;
+    }
 }
 
 void ConnectSequence::StateMessages()
@@ -853,6 +857,17 @@ TNext ConnectSequence::GoOnLine()
                          type == TesselIrvaRFnr || type == VostrelTDNr;
     if (closing)
         SendCommandAcknowledged(VostrelCtdLayoutTypes[type] ? UsbClosingCommand : ClosingCommand);
+    // The line went while the last steps ran: the recorder is off line, and
+    // the connect ends as one that failed.
+    if (!core.RecorderOnLine) {
+        ConnectState().Connected = false;
+        EndConnection();
+        if (!faultShown_)
+            ComForm().ShowCommError(QString());
+        PanelAfterFailure();
+        ConnectState().ConnectionTimeText = previousConnectionTime_;
+        return TRun::Failed;
+    }
     core.CurrentLogger.NotConnected = false;
     return {};
 }

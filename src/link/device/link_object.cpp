@@ -89,7 +89,27 @@ ICommunicationDevice &TForm2::ActiveDevice()
 
 std::size_t TForm2::WriteString(std::span<const std::uint8_t> bytes)
 {
-    return ActiveDevice().WriteSmall(bytes);
+    const std::size_t count = ActiveDevice().WriteSmall(bytes);
+    CloseLostLine();
+    return count;
+}
+
+// A recorder cannot stay on line over a line that has gone: the port is
+// closed (nothing is powered any more) and the recorder taken off line at
+// once, whichever operation ran into it, so that no later step or question
+// counts on it.
+void TForm2::CloseLostLine()
+{
+    if (!DeviceLost())
+        return;
+    LinkState &link = Link();
+    if (!usbDevice_ && recorderPort_->IsOpen()) {
+        recorderPort_->Close();
+        WatchLineErrors();
+        link.PortPowered = false;
+    }
+    if (Core().RecorderOnLine)
+        TLogger::LinkClosed();
 }
 
 std::size_t TForm2::ReadBytes(std::span<std::uint8_t> buffer)
@@ -98,10 +118,14 @@ std::size_t TForm2::ReadBytes(std::span<std::uint8_t> buffer)
     // its exchange ends with "Esc activation".
     if (buffer.empty() || delay_.Stopped())
         return 0;
-    if (usbDevice_)
-        return usbDevice_->ReadSmall(buffer);
+    if (usbDevice_) {
+        const std::size_t count = usbDevice_->ReadSmall(buffer);
+        CloseLostLine();
+        return count;
+    }
     const std::size_t count = recorderPort_->ReadSmall(buffer);
     CheckLineErrors();
+    CloseLostLine();
     return count;
 }
 

@@ -91,6 +91,7 @@ public:
 
 private:
     void CheckLineErrors();
+    void CloseLostLine();
 
     // The wait comes first: the ports hold on to its event until they go.
     TDelay delay_;

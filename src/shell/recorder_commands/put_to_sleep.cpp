@@ -49,7 +49,8 @@ bool PutRecorderToSleep(const TSleepActions &actions)
             actions.LinkClosed();
             return true;
         }
-        if (Link().LinkErrorCode == 4 || Link().TestFailedFlag) {
+        // A line lost on the way has left the recorder off line whatever the code.
+        if (Core().RecorderOnLine && (Link().LinkErrorCode == 4 || Link().TestFailedFlag)) {
             actions.SetLinkPanel(QStringLiteral("On-line"));
         } else {
             actions.SetLinkPanel(QString());

@@ -88,14 +88,6 @@ QString RecorderBase()
     return ConnectState().RecorderBaseName;
 }
 
-// Panel 2 after a failure: whether the recorder still listens.
-QString LinkStatePanelText()
-{
-    if (Core().RecorderOnLine)
-        return OnLineText;
-    return Link().PortPowered && TesselLineTypes[Core().CurrentLogger.GetLoggerType()] ? PowOnText : QString();
-}
-
 // Runs an operation that holds the link: OnlineRunning and the line-error
 // reports are set for its length, whatever way it ends.
 class THoldLink {
@@ -220,6 +212,13 @@ bool IsOnLine(const QString &caption)
 }
 
 } // namespace
+
+QString LinkStatePanelText()
+{
+    if (Core().RecorderOnLine)
+        return OnLineText;
+    return Link().PortPowered && TesselLineTypes[Core().CurrentLogger.GetLoggerType()] ? PowOnText : QString();
+}
 
 TSequenceStartRunner SetSequenceStartRunner(TSequenceStartRunner runner)
 {
@@ -354,8 +353,9 @@ bool ConnectRecorder(IRecorderOperationsHost &host, bool skipPort, int mode)
         if (!link.RidCrcTest && QFileInfo::exists(dmd))
             MainWindow().ShowTextFile(dmd, false);
 
-        if (link.MemoryUsedBytes > 0 && connection.HasData && connection.Measuring && !connection.NothingToRetrieve &&
-            AskRetrieveRecorderData(host.Parent())) {
+        // A line lost since the identity was read leaves nothing to retrieve from.
+        if (core.RecorderOnLine && link.MemoryUsedBytes > 0 && connection.HasData && connection.Measuring &&
+            !connection.NothingToRetrieve && AskRetrieveRecorderData(host.Parent())) {
             if (const std::int32_t bytes = host.RetrieveData(false, false); bytes > 0) {
                 AfterRetrieval(host, bytes, true);
             } else {
@@ -366,7 +366,7 @@ bool ConnectRecorder(IRecorderOperationsHost &host, bool skipPort, int mode)
         }
     }
 
-    if (SequenceSettings().NmsMultiMode && mode != WizardMode) {
+    if (SequenceSettings().NmsMultiMode && mode != WizardMode && core.RecorderOnLine) {
         if (ShowKelvaraMessage(SequenceSummaryText(true), QStringLiteral("Multi Start Mode"),
                                MB_OKCANCEL | MB_ICONQUESTION | Foreground) != IDOK) {
             SequenceSettings().NmsMultiMode = false;
@@ -545,8 +545,8 @@ bool RunSnms(IRecorderOperationsHost &host)
         return true;
     }
     const LinkState &link = Link();
-    if (link.LinkErrorCode == 4 || link.TestFailedFlag || Sequences().SnmsStartTimeError ||
-        ComForm().Delay().Stopped()) {
+    if (Core().RecorderOnLine && (link.LinkErrorCode == 4 || link.TestFailedFlag || Sequences().SnmsStartTimeError ||
+                                  ComForm().Delay().Stopped())) {
         // The recorder is still in communication mode.
         host.SetPowerPanel(OnLineText);
     } else {

@@ -110,6 +110,11 @@ bool RunSnms(IRecorderOperationsHost &host);
 // be opened. True when the port is open.
 bool OpenPortOrRunComPortWizard(IRecorderOperationsHost &host);
 
+// Status panel 2 after an operation that did not end as planned: "On-line"
+// while the recorder still listens, else "PowOn" for a box type whose port
+// is powered, else empty.
+QString LinkStatePanelText();
+
 // The summary of the sequence about to be started, as the connect command's
 // multi mode (forConnect) or the start command shows it.
 QString SequenceSummaryText(bool forConnect);

@@ -154,6 +154,13 @@ void ConnectSettingsCommands(IMainFormHost &form)
                                       core.CurrentLogger.FirmwareVersion, core.Edition))
                 if (QAction *action = form.MenuAction(Utf8ToQString(item.Name)))
                     action->setVisible(item.Shown);
+            // The calculation has no form for every state the type shows the
+            // item in (an off-line recorder connected earlier, a heart-rate
+            // recorder on line): there it is not offered rather than doing nothing.
+            const TCurrentLogger &logger = core.CurrentLogger;
+            if (QAction *calc = form.MenuAction(QStringLiteral("SettingsBattcalc"));
+                calc && DefCalcMode(logger.GetLoggerType(), core.RecorderOnLine, logger.NotConnected) < 0)
+                calc->setVisible(false);
         });
 }
 

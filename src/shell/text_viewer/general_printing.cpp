@@ -118,10 +118,10 @@ void FilePrintActiveChild(QMdiSubWindow *child, QWidget *parent)
         RunPrintPreview(document, parent);
 }
 
-void FilePrintPreviewActiveChild(QMdiSubWindow *child)
+// A text window's print is shown before it prints: its preview is that one.
+void FilePrintPreviewActiveChild(QMdiSubWindow *child, QWidget *parent)
 {
-    if (QAction *print = ChartPrintAction(child))
-        print->trigger();
+    FilePrintActiveChild(child, parent);
 }
 
 } // namespace pelagon

@@ -31,9 +31,10 @@ void BuildGeneralPrinting(const TGeneralPrintingRow &row, QTextDocument &documen
 
 // File > Print and File > Print Preview on the active child window: a chart
 // window prints and previews itself, a text window goes through the general
-// print with a preview; any other window, or none, prints nothing.
+// print with its preview (the same for both commands); any other window, or
+// none, prints nothing.
 void FilePrintActiveChild(QMdiSubWindow *child, QWidget *parent);
-void FilePrintPreviewActiveChild(QMdiSubWindow *child);
+void FilePrintPreviewActiveChild(QMdiSubWindow *child, QWidget *parent);
 
 // What the print of a text window shows before printing (tests replace it).
 // Answers whether anything was printed.

@@ -367,7 +367,7 @@ void ConnectViewCommands(IMainFormHost &form)
     on(QStringLiteral("FilePrint1"),
        [&form] { FilePrintActiveChild(form.MdiArea()->activeSubWindow(), form.Window()); });
     on(QStringLiteral("FilePrintPreview1"),
-       [&form] { FilePrintPreviewActiveChild(form.MdiArea()->activeSubWindow()); });
+       [&form] { FilePrintPreviewActiveChild(form.MdiArea()->activeSubWindow(), form.Window()); });
     on(QStringLiteral("UserManual1"), [] { ShowHelp(THelpItem::UserManual); });
     on(QStringLiteral("Troubleshooting1"), [] { ShowHelp(THelpItem::Troubleshooting); });
     on(QStringLiteral("ReleaseNotes1"), [] { ShowHelp(THelpItem::ReleaseNotes); });

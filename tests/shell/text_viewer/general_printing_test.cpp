@@ -43,7 +43,7 @@ TEST_F(GeneralPrintingTest, NoChildPrintsNothing)
         return true;
     });
     FilePrintActiveChild(nullptr, nullptr);
-    FilePrintPreviewActiveChild(nullptr);
+    FilePrintPreviewActiveChild(nullptr, nullptr);
     EXPECT_EQ(previews, 0);
 }
 
@@ -74,6 +74,11 @@ TEST_F(GeneralPrintingTest, ATextWindowPrintsItsSelectionWithItsCaption)
     EXPECT_EQ(previews, 1);
     EXPECT_TRUE(printed.contains("/data/3G1234.RIT"));
     EXPECT_TRUE(printed.contains("first\nsecond\nthird"));
+    // Print Preview shows the same page.
+    const QString page = printed;
+    FilePrintPreviewActiveChild(child, nullptr);
+    EXPECT_EQ(previews, 2);
+    EXPECT_EQ(printed, page);
 
     QTextCursor cursor = text->RichEdit1->textCursor();
     cursor.setPosition(8);
@@ -93,7 +98,7 @@ TEST_F(GeneralPrintingTest, AChartWindowPrintsThroughItsOwnButton)
     QObject::connect(print, &QAction::triggered, [&pressed] { ++pressed; });
     QMdiSubWindow *child = area.addSubWindow(chart);
     FilePrintActiveChild(child, nullptr);
-    FilePrintPreviewActiveChild(child);
+    FilePrintPreviewActiveChild(child, nullptr);
     EXPECT_EQ(pressed, 2);
 }
 

@@ -1,0 +1,421 @@
+// Every command the menus offer, tried in the states a user meets: the
+// program as first started, connected to a recorder, after a retrieval and
+// after Window > Close All. Each command that is shown and enabled is chosen
+// once; it must open a window, show a box, or do what it is for (Connect puts
+// the recorder on line, Disconnect off line, Exit closes the program). A
+// command that does nothing fails, as does a box that names a file by its
+// extension alone. Every window a command opens is closed again: dialogs are
+// cancelled as soon as they show, so the run never waits for a user.
+#include "acceptance_fixture.h"
+
+#include "core/util/kelvara_utils.h"
+
+#include <QDialog>
+#include <QFileDialog>
+#include <QMenuBar>
+#include <QRegularExpression>
+#include <QStatusBar>
+
+#include <iostream>
+#include <set>
+
+namespace pelagon::test {
+namespace {
+
+enum class TMenuState { FirstStart, Connected, ConnectedHeartRate, AfterRetrieval, AfterCloseAll };
+
+struct TStateCase {
+    const char *Name;
+    TMenuState State;
+    TLoggerType Type;
+};
+
+const TStateCase StateCases[] = {
+    {"FirstStart", TMenuState::FirstStart, TesselZervaNr},
+    {"Connected", TMenuState::Connected, TesselZervaNr},
+    {"ConnectedHeartRate", TMenuState::ConnectedHeartRate, TesselHeartNr},
+    {"AfterRetrieval", TMenuState::AfterRetrieval, TesselZervaNr},
+    {"AfterCloseAll", TMenuState::AfterCloseAll, TesselZervaNr},
+};
+
+// Commands that do not yet do their job in a state, tolerated until the
+// connect sets the recorder's and the measurement's files (RecorderFile,
+// CurrentDataFile) and the views of missing recorder files say which file is
+// missing. Each pair is (state, command); remove the pairs when that is done.
+const std::set<std::pair<std::string, std::string>> KnownGaps = {
+    // Off line the views of the recorder's files that are missing show nothing.
+    {"FirstStart", "ViewRecorderDownloadSNMS"},
+    {"FirstStart", "ViewDownloadDefinition"},
+    {"FirstStart", "ViewUploadInfoReg"},
+    {"FirstStart", "ViewUploadRAMReg"},
+    {"FirstStart", "ViewDownloadInfoReg"},
+    // Right after a connect the recorder's and the measurement's files are
+    // not set: their views show nothing or name the extension alone.
+    {"Connected", "Current16"},
+    {"Connected", "IDI1"},
+    {"Connected", "ViewRCI"},
+    {"Connected", "Lastmeasurementsettings1"},
+    {"Connected", "ViewDATCurrent"},
+    {"Connected", "ViewTSDCurrent"},
+    {"Connected", "ViewROCCurrent"},
+    {"Connected", "ViewDABCurrent"},
+    {"Connected", "MeasCITCurrent"},
+    {"Connected", "MeasDABCurrent"},
+    {"Connected", "MeasDATCurrent"},
+    {"Connected", "MeasTSDCurrent"},
+    {"Connected", "MeasROCCurrent"},
+    {"Connected", "ViewOOR"},
+    {"Connected", "ViewPressCorrCurrent"},
+    {"Connected", "MeasBPDCurrent"},
+    {"Connected", "ViewRecorderDownloadSNMS"},
+    {"Connected", "ViewDownloadDefinition"},
+    {"Connected", "ViewUploadInfoReg"},
+    {"Connected", "ViewUploadRAMReg"},
+    {"Connected", "ViewDownloadInfoReg"},
+    {"ConnectedHeartRate", "Current16"},
+    {"ConnectedHeartRate", "IDI1"},
+    {"ConnectedHeartRate", "ViewRCI"},
+    {"ConnectedHeartRate", "Lastmeasurementsettings1"},
+    {"ConnectedHeartRate", "ViewDATCurrent"},
+    {"ConnectedHeartRate", "ViewTSDCurrent"},
+    {"ConnectedHeartRate", "ViewROCCurrent"},
+    {"ConnectedHeartRate", "ViewDABCurrent"},
+    {"ConnectedHeartRate", "MeasCITCurrent"},
+    {"ConnectedHeartRate", "MeasDABCurrent"},
+    {"ConnectedHeartRate", "MeasDATCurrent"},
+    {"ConnectedHeartRate", "MeasTSDCurrent"},
+    {"ConnectedHeartRate", "MeasROCCurrent"},
+    {"ConnectedHeartRate", "ViewOOR"},
+    {"ConnectedHeartRate", "Hat1Current"},
+    {"ConnectedHeartRate", "Has1Current"},
+    {"ConnectedHeartRate", "MeasHATCurrent"},
+    {"ConnectedHeartRate", "ViewRecorderDownloadSNMS"},
+    {"ConnectedHeartRate", "ViewDownloadDefinition"},
+    {"ConnectedHeartRate", "ViewUploadInfoReg"},
+    {"ConnectedHeartRate", "ViewUploadRAMReg"},
+    {"ConnectedHeartRate", "ViewDownloadInfoReg"},
+    // A retrieval sets the measurement's files but not the recorder's.
+    {"AfterRetrieval", "IDI1"},
+    {"AfterRetrieval", "ViewRCI"},
+    {"AfterRetrieval", "ViewRecorderDownloadSNMS"},
+    {"AfterRetrieval", "ViewUploadInfoReg"},
+    {"AfterRetrieval", "ViewUploadRAMReg"},
+    {"AfterRetrieval", "ViewDownloadInfoReg"},
+    {"AfterCloseAll", "IDI1"},
+    {"AfterCloseAll", "ViewRCI"},
+    {"AfterCloseAll", "ViewRecorderDownloadSNMS"},
+    {"AfterCloseAll", "ViewUploadInfoReg"},
+    {"AfterCloseAll", "ViewUploadRAMReg"},
+    {"AfterCloseAll", "ViewDownloadInfoReg"},
+};
+
+// The windows a recorder operation shows while it works and closes itself.
+bool ClosesItself(const QWidget &window)
+{
+    static const QStringList titles{QStringLiteral("Connecting and Retrieving ID"),
+                                    QStringLiteral("Retrieve Data from Recorder"),
+                                    QStringLiteral("Start New Measurement Sequence"),
+                                    QStringLiteral("Please Wait !"),
+                                    QStringLiteral("Sleep Mode"),
+                                    QStringLiteral("Erase Total Flash in Sarvo-F "),
+                                    QStringLiteral("Restore Recorder Backup Data ")};
+    return titles.contains(window.windowTitle());
+}
+
+// A box that names a file by its extension alone: the name it was to carry was empty.
+bool NamesAnEmptyFile(const QString &text)
+{
+    static const QRegularExpression bare(QStringLiteral("(^|[\\s:/\\\\\"'])\\.[A-Za-z0-9]{2,4}\\b"));
+    return bare.match(text).hasMatch();
+}
+
+// Records every window shown while it lives, and cancels each dialog that a
+// user would have to answer as soon as it shows.
+class TWindowWatch : public QObject {
+public:
+    explicit TWindowWatch(QWidget &mainWindow) : mainWindow_(mainWindow) { qApp->installEventFilter(this); }
+    ~TWindowWatch() override { qApp->removeEventFilter(this); }
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::Show || !watched->isWidgetType())
+            return false;
+        auto *widget = static_cast<QWidget *>(watched);
+        const bool child = qobject_cast<QMdiSubWindow *>(widget) != nullptr;
+        if (widget == &mainWindow_ || (!child && !widget->isWindow()) || qobject_cast<QMenu *>(widget) ||
+            widget->windowType() == Qt::ToolTip || widget->windowType() == Qt::Popup)
+            return false;
+        const QString name = widget->windowTitle().isEmpty() ? QString::fromLatin1(widget->metaObject()->className())
+                                                             : widget->windowTitle();
+        shown.append(name);
+        if (child)
+            return false;
+        windows.append(widget);
+        if (!ClosesItself(*widget))
+            QTimer::singleShot(0, widget, [window = QPointer<QWidget>(widget)] {
+                if (!window || !window->isVisible())
+                    return;
+                if (auto *dialog = qobject_cast<QDialog *>(window.data()))
+                    dialog->reject();
+                else
+                    window->close();
+            });
+        return false;
+    }
+
+    // Closes what is still open of the windows shown.
+    void CloseAll()
+    {
+        for (const QPointer<QWidget> &window : windows)
+            if (window && window->isVisible()) {
+                if (auto *dialog = qobject_cast<QDialog *>(window.data()))
+                    dialog->reject();
+                else
+                    window->close();
+            }
+        windows.clear();
+    }
+
+    QStringList shown;
+    QList<QPointer<QWidget>> windows;
+
+private:
+    QWidget &mainWindow_;
+};
+
+class EveryCommandTest : public AcceptanceTest, public ::testing::WithParamInterface<TStateCase> {
+protected:
+    void TearDown() override
+    {
+        SetShellOpener(previousOpener_);
+        AcceptanceTest::TearDown();
+    }
+
+    // Brings the program into the state of the case.
+    void EnterState(const TStateCase &state, testing::ServedRecorder &served)
+    {
+        Start(state.Type, served.Path());
+        ASSERT_EQ(Core().CurrentLogger.GetLoggerType(), state.Type);
+        // The retrieval is the user's own step.
+        Core().AutoDataRetrieve = 1;
+        Core().ViewDatAfterConversion = false;
+        answerBox = RetrieveWhenOffered;
+        if (state.State == TMenuState::FirstStart)
+            return;
+        ASSERT_TRUE(Choose("RecorderConnectAndGetID"));
+        ASSERT_TRUE(Core().RecorderOnLine);
+        if (state.State == TMenuState::Connected || state.State == TMenuState::ConnectedHeartRate)
+            return;
+        ASSERT_TRUE(Choose("RecorderRetrieveAndConvertData"));
+        ASSERT_TRUE(QFileInfo::exists(Link().MeasurementBaseName + QStringLiteral(".DAT")));
+        if (state.State == TMenuState::AfterCloseAll)
+            ASSERT_TRUE(Choose("WindowCloseAll1"));
+    }
+
+    void OpenMenusAbove(QAction &action)
+    {
+        QList<QMenu *> menus;
+        for (QObject *at = action.parent(); at; at = at->parent())
+            if (auto *menu = qobject_cast<QMenu *>(at))
+                menus.prepend(menu);
+        for (QMenu *menu : menus)
+            emit menu->aboutToShow();
+    }
+
+    static bool Reachable(const QAction &action)
+    {
+        if (!action.isVisible() || !action.isEnabled())
+            return false;
+        for (const QObject *at = action.parent(); at; at = at->parent())
+            if (const auto *menu = qobject_cast<const QMenu *>(at))
+                if (!menu->isEnabled() || !menu->menuAction()->isEnabled() || !menu->menuAction()->isVisible())
+                    return false;
+        return true;
+    }
+
+    // Every command of the menu bar, menu by menu (the window list excepted).
+    QStringList AllCommands() const
+    {
+        QStringList names;
+        std::function<void(QMenu &)> walk = [&](QMenu &menu) {
+            emit menu.aboutToShow();
+            for (QAction *action : menu.actions()) {
+                if (action->isSeparator())
+                    continue;
+                if (action->menu()) {
+                    walk(*action->menu());
+                    continue;
+                }
+                if (!action->objectName().isEmpty())
+                    names.append(action->objectName());
+            }
+        };
+        for (QAction *top : form->menuBar()->actions())
+            if (top->menu())
+                walk(*top->menu());
+        return names;
+    }
+
+    // The commands offered now, in menu order, with the ones that change the
+    // state the others are tried in put last.
+    QStringList OfferedCommands()
+    {
+        QStringList offered;
+        for (const QString &name : AllCommands()) {
+            QAction *action = form->MenuAction(name);
+            if (!action)
+                continue;
+            OpenMenusAbove(*action);
+            if (Reachable(*action))
+                offered.append(name);
+        }
+        static const QStringList first{QStringLiteral("WindowClose1")};
+        // An entry of a recent list opens a stored recorder or measurement
+        // in place of the one of the state: it comes after the others.
+        static const QRegularExpression recent(QStringLiteral("^L[FM][0-9]+$"));
+        QStringList ordered;
+        for (const QString &name : first)
+            if (offered.contains(name))
+                ordered.append(name);
+        for (const QString &name : offered)
+            if (!first.contains(name) && !Last().contains(name) && !recent.match(name).hasMatch())
+                ordered.append(name);
+        for (const QString &name : offered)
+            if (recent.match(name).hasMatch())
+                ordered.append(name);
+        for (const QString &name : Last())
+            if (offered.contains(name))
+                ordered.append(name);
+        return ordered;
+    }
+
+    // The commands that change the state the others are tried in.
+    static const QStringList &Last()
+    {
+        static const QStringList last{QStringLiteral("CloseAll1"), QStringLiteral("WindowCloseAll1"),
+                                      QStringLiteral("RecorderRetrieveAndConvertData"),
+                                      QStringLiteral("RecorderStartNewMeasSeq"),
+                                      QStringLiteral("RecorderDisconnect1"),
+                                      QStringLiteral("RecorderConnectAndGetID"), QStringLiteral("FileExit1")};
+        return last;
+    }
+
+    // Chooses one command and says what came of it; empty when nothing did.
+    QString Try(const QString &name, QStringList &problems)
+    {
+        QAction *action = form->MenuAction(name);
+        OpenMenusAbove(*action);
+        if (!Reachable(*action))
+            return QStringLiteral("(no longer offered)");
+        const std::size_t boxesBefore = boxes.size();
+        const qsizetype questionsBefore = questions.size();
+        const QList<QMdiSubWindow *> childrenBefore = form->MdiArea()->subWindowList();
+        const qsizetype openedBefore = opened.size();
+        const bool onLineBefore = Core().RecorderOnLine;
+        const bool statusBarBefore = form->statusBar()->isVisible();
+        const bool exit = name == QStringLiteral("FileExit1");
+        TWindowWatch watch(*form);
+        // The cautious answer to every box, but the quit question of Exit.
+        answerBox = nullptr;
+        if (exit)
+            answerBox = [](const QString &) { return IDOK; };
+        action->trigger();
+        Settle();
+        // Dialogs cancelled from the event loop finish here.
+        RunUntil([] { return QApplication::activeModalWidget() == nullptr; });
+        Settle();
+
+        QStringList outcome;
+        for (std::size_t i = boxesBefore; i < boxes.size(); ++i) {
+            outcome.append(QStringLiteral("box \"") + boxes[i].Text.left(60).replace(u'\r', u' ') + u'"');
+            if (NamesAnEmptyFile(boxes[i].Text))
+                problems.append(name + QStringLiteral(": a box names a file without a name: ") + boxes[i].Text);
+        }
+        for (qsizetype i = questionsBefore; i < questions.size(); ++i)
+            outcome.append(QStringLiteral("question \"") + questions[i] + u'"');
+        for (const QString &window : watch.shown)
+            outcome.append(QStringLiteral("window \"") + window + u'"');
+        const QList<QMdiSubWindow *> children = form->MdiArea()->subWindowList();
+        const auto kept = std::count_if(childrenBefore.begin(), childrenBefore.end(),
+                                        [&children](QMdiSubWindow *child) { return children.contains(child); });
+        if (kept < childrenBefore.size())
+            outcome.append(QStringLiteral("closed %1 window(s)").arg(childrenBefore.size() - kept));
+        for (qsizetype i = openedBefore; i < opened.size(); ++i)
+            outcome.append(QStringLiteral("opened ") + opened[i]);
+        if (Core().RecorderOnLine != onLineBefore)
+            outcome.append(Core().RecorderOnLine ? QStringLiteral("on line") : QStringLiteral("off line"));
+        if (!exit && form->statusBar()->isVisible() != statusBarBefore) {
+            outcome.append(QStringLiteral("status bar shown or hidden"));
+            action->trigger();
+        }
+        if (exit && !form->isVisible())
+            outcome.append(QStringLiteral("program closed"));
+
+        // Back to the state: every window the command opened closed again.
+        answerBox = RetrieveWhenOffered;
+        watch.CloseAll();
+        if (!exit)
+            for (QMdiSubWindow *child : form->MdiArea()->subWindowList())
+                if (!childrenBefore.contains(child))
+                    child->close();
+        Settle();
+        RunUntil([] { return !Shell().OnlineRunning; });
+        return outcome.join(QStringLiteral("; "));
+    }
+
+    QStringList opened;
+    TShellOpener previousOpener_;
+};
+
+TEST_P(EveryCommandTest, EachOfferedCommandOpensAWindowShowsABoxOrDoesItsJob)
+{
+    const TStateCase &state = GetParam();
+    sim::TRecorderSim recorder(state.Type, Serial);
+    recorder.UseRealisticMemory(sim::RealisticProfile(20));
+    testing::ServedRecorder served(recorder);
+    ASSERT_TRUE(served.Opened());
+    previousOpener_ = SetShellOpener([this](const QUrl &url) {
+        opened.append(url.toString());
+        return true;
+    });
+    EnterState(state, served);
+    if (HasFatalFailure())
+        return;
+    const bool onLine = Core().RecorderOnLine;
+
+    const QStringList offered = OfferedCommands();
+    ASSERT_FALSE(offered.isEmpty());
+    QStringList problems;
+    for (const QString &name : offered) {
+        QStringList found;
+        const QString outcome = Try(name, found);
+        std::cout << "[ command  ] " << state.Name << "\t" << name.toStdString() << "\t"
+                  << (outcome.isEmpty() ? std::string("NOTHING") : outcome.toStdString()) << "\n";
+        if (outcome.isEmpty())
+            found.append(name + QStringLiteral(": nothing happened"));
+        if (KnownGaps.count({state.Name, name.toStdString()}) == 0)
+            problems.append(found);
+        else if (found.isEmpty())
+            problems.append(name + QStringLiteral(": works now; take it out of the known gaps"));
+        if (!form->isVisible())
+            break;
+        // A command that took the recorder on or off line on its way (the
+        // wizards do) leaves the others a state of its own: the state is
+        // entered again for them.
+        if (Core().RecorderOnLine != onLine && !Last().contains(name)) {
+            std::cout << "[ command  ] " << state.Name << "\t(state entered again)\n";
+            EnterState(state, served);
+            if (HasFatalFailure())
+                return;
+        }
+    }
+    EXPECT_TRUE(problems.isEmpty()) << problems.join(u'\n').toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(States, EveryCommandTest, ::testing::ValuesIn(StateCases),
+                         [](const ::testing::TestParamInfo<TStateCase> &info) {
+                             return std::string(info.param.Name);
+                         });
+
+} // namespace
+} // namespace pelagon::test
