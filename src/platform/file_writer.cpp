@@ -4,13 +4,16 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
+#include <vector>
 
 namespace pelagon {
 
@@ -30,7 +33,7 @@ bool WriteAll(QSaveFile &file, const QString &target, const char *data, qint64 s
     qint64 allowed = WritableBytes(target, size, &error);
     while (size > 0) {
         if (allowed <= 0) {
-            *reason = QString::fromLocal8Bit(std::strerror(error));
+            *reason = SystemErrorText(error);
             return false;
         }
         const qint64 written = file.write(data, std::min(size, allowed));
@@ -208,9 +211,14 @@ bool FileWriter::commit()
         return false;
     // QSaveFile syncs too but ignores a failure; a file system that finds
     // itself full only now (delayed allocation, a network share) says so here.
-    if (::fsync(file_->handle()) != 0) {
-        const QString reason = QString::fromLocal8Bit(std::strerror(errno));
-        errorText_ = FileErrorText(QStringLiteral("Cannot write file"), path_, reason);
+    if (const int error = SyncToDisk(file_->handle(), path_)) {
+        errorText_ = FileErrorText(QStringLiteral("Cannot write file"), path_, SystemErrorText(error));
+        discard();
+        return false;
+    }
+    // The commit closes the file: a close that fails is a commit that fails.
+    if (const int error = StepFault(TFaultStep::Close, path_)) {
+        errorText_ = FileErrorText(QStringLiteral("Cannot save file"), path_, SystemErrorText(error));
         discard();
         return false;
     }
@@ -239,6 +247,126 @@ bool WriteWholeFile(const QString &path, std::string_view bytes, QString *errorT
     }
     if (errorText)
         *errorText = writer.errorText();
+    return false;
+}
+
+namespace {
+
+// An older file kept under a second name while the new one takes its place,
+// so that a set can be rolled back.
+struct TKeptFile {
+    QString Name;       // empty: there was no older file
+    bool Moved = false; // renamed away (no hard links there): the target is gone meanwhile
+};
+
+bool Exists(const QString &path)
+{
+    const QFileInfo info(path);
+    return info.exists() || info.isSymLink();
+}
+
+QString FreeKeepName(const QString &target)
+{
+    for (int k = 1;; ++k) {
+        const QString name = target + QStringLiteral(".~%1").arg(k);
+        if (!Exists(name))
+            return name;
+    }
+}
+
+// A second name for the older file: a hard link leaves it in place, so a
+// crash now loses nothing; where the file system has none, it is renamed.
+bool KeepOlder(const QString &target, TKeptFile &kept)
+{
+    if (!Exists(target))
+        return true;
+    const QString name = FreeKeepName(target);
+    if (::link(QFile::encodeName(target).constData(), QFile::encodeName(name).constData()) == 0) {
+        kept = {name, false};
+        return true;
+    }
+    QString reason;
+    if (RenameFile(target, name, &reason)) {
+        kept = {name, true};
+        return true;
+    }
+    return false;
+}
+
+bool PutBack(const QString &kept, const QString &target)
+{
+    QString reason;
+    return RenameFile(kept, target, &reason);
+}
+
+} // namespace
+
+TSetCommit CommitAllOrNone(std::span<FileWriter *const> files)
+{
+    TSetCommit result;
+    // The older files are kept under second names until every new one is in
+    // place.
+    std::vector<TKeptFile> kept(files.size());
+    std::size_t committed = 0;
+    for (std::size_t i = 0; i < files.size() && result.Ok; ++i) {
+        if (!KeepOlder(files[i]->path(), kept[i])) {
+            result.ErrorText = QStringLiteral("Cannot keep the older file \"%1\" while the new one is saved")
+                                   .arg(QDir::toNativeSeparators(files[i]->path()));
+            result.Ok = false;
+        }
+    }
+    for (; result.Ok && committed < files.size(); ++committed) {
+        if (!files[committed]->commit()) {
+            result.ErrorText = files[committed]->errorText();
+            result.Ok = false;
+            break;
+        }
+    }
+
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        const QString &target = files[i]->path();
+        const TKeptFile &older = kept[i];
+        if (result.Ok) {
+            if (!older.Name.isEmpty())
+                QFile::remove(older.Name);
+            continue;
+        }
+        bool back = true;
+        if (i < committed) {
+            // Replaced already: the older file takes its name back.
+            back = older.Name.isEmpty() ? QFile::remove(target) : PutBack(older.Name, target);
+        } else {
+            files[i]->discard();
+            if (!older.Name.isEmpty())
+                back = older.Moved ? PutBack(older.Name, target) : QFile::remove(older.Name);
+        }
+        if (!back && !older.Name.isEmpty() && Exists(older.Name))
+            result.ErrorText += QStringLiteral("\rThe older %1 is kept as %2")
+                                    .arg(QDir::toNativeSeparators(target), QDir::toNativeSeparators(older.Name));
+        if (back && !older.Name.isEmpty())
+            result.OlderInPlace.append(target);
+        result.Restored = result.Restored && back;
+    }
+    return result;
+}
+
+QString SystemErrorText(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+int SyncToDisk(int handle, const QString &path)
+{
+    if (::fsync(handle) != 0)
+        return errno;
+    return StepFault(TFaultStep::Sync, path);
+}
+
+bool RenameFile(const QString &from, const QString &to, QString *reason)
+{
+    if (std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0)
+        return true;
+    *reason = SystemErrorText(errno);
     return false;
 }
 

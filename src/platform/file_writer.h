@@ -4,7 +4,10 @@
 #include <QFileDevice>
 #include <QString>
 
+#include <QStringList>
+
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -103,6 +106,36 @@ private:
     std::string lineEnd_ = "\r\n";
     std::size_t front_ = 0;
 };
+
+// The files of a set, moved into place all or none (CommitAllOrNone).
+struct TSetCommit {
+    bool Ok = true;
+    // The file that failed and why; then each older file that could not take
+    // its name back, with the name it is kept under.
+    QString ErrorText;
+    // After a failure: every name holds again what it held before.
+    bool Restored = true;
+    // After a failure: the names that hold their older file.
+    QStringList OlderInPlace;
+};
+
+// Moves every file of a set into place, all or none: the older files of those
+// names keep second names until every new one is in place; when one fails,
+// those moved already give their names back to the older files and the rest
+// are dropped. Every writer is closed afterwards.
+TSetCommit CommitAllOrNone(std::span<FileWriter *const> files);
+
+// The system's words for an error number, e.g. "No space left on device".
+QString SystemErrorText(int error);
+
+// Syncs the open file handle of the file at path to disk: 0, or the system's
+// error number (a file system that finds itself full only now says so here).
+// A sync fault a test chose (write_fault.h) fails it too.
+int SyncToDisk(int handle, const QString &path);
+
+// Gives the file at from the name to, in the same file system; false with
+// *reason in the system's words.
+bool RenameFile(const QString &from, const QString &to, QString *reason);
 
 // A failed file operation as the program words it: what + " \"" + the
 // file in the system's notation + "\": " + the reason, e.g. Cannot write

@@ -40,7 +40,7 @@ qint64 WritableBytes(const QString &path, qint64 size, int *error)
         return size;
     TFaultState &state = State();
     const std::lock_guard guard(state.Lock);
-    if (!state.Fault || !path.endsWith(state.Fault->NameEnd))
+    if (!state.Fault || state.Fault->Step != TFaultStep::Write || !path.endsWith(state.Fault->NameEnd))
         return size;
     const int write = ++state.Writes;
     if (write < state.Fault->FailingWrite)
@@ -49,6 +49,17 @@ qint64 WritableBytes(const QString &path, qint64 size, int *error)
     if (write > state.Fault->FailingWrite)
         return 0;
     return std::min(size, std::max<qint64>(state.Fault->BytesKept, 0));
+}
+
+int StepFault(TFaultStep step, const QString &path)
+{
+    if (!FaultSet.load(std::memory_order_relaxed))
+        return 0;
+    TFaultState &state = State();
+    const std::lock_guard guard(state.Lock);
+    if (!state.Fault || state.Fault->Step != step || !path.endsWith(state.Fault->NameEnd))
+        return 0;
+    return state.Fault->Error;
 }
 
 } // namespace pelagon

@@ -7,13 +7,20 @@
 
 namespace pelagon {
 
+// Which step of writing a file a fault strikes.
+enum class TFaultStep {
+    Write, // the writes handed to the system
+    Sync,  // the sync to disk before the file takes its name
+    Close, // the close of the file
+};
+
 // A full disk, on request: a test chooses a write that the file writers of
 // the program see fail the way a full disk makes it fail, so each writer's
 // failure can be tried without filling a disk. Nothing fails unless a test
 // sets a fault.
 struct TWriteFault {
-    // Only writes to files whose name (the target's, not a temporary one's)
-    // ends so are counted and failed; empty: every file.
+    // Only files whose name (the target's, not a temporary one's) ends so
+    // are counted and failed; empty: every file.
     QString NameEnd;
     // The first write that fails, counted from 1 over the writes the writers
     // hand to the system for such files.
@@ -23,6 +30,10 @@ struct TWriteFault {
     // The system's reason, from then on for every later write to such files
     // too (a full disk stays full).
     int Error = ENOSPC;
+    // A sync or close fault lets every write through and fails each sync (or
+    // close) of such files instead, as a file system that finds itself full
+    // or broken only when the data must reach the disk.
+    TFaultStep Step = TFaultStep::Write;
 };
 
 // Sets the fault (std::nullopt: none); the count starts afresh.
@@ -32,6 +43,10 @@ void SetWriteFault(std::optional<TWriteFault> fault);
 // bytes of a write to path may be written. Fewer than size: the write is to
 // fail after them, and *error says why.
 qint64 WritableBytes(const QString &path, qint64 size, int *error);
+
+// For the file writers, before they sync or close a file at path: 0 when the
+// step may go through, else the reason the chosen fault gives.
+int StepFault(TFaultStep step, const QString &path);
 
 // Sets a fault for a scope (a test's).
 class ScopedWriteFault {

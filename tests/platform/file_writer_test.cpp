@@ -7,15 +7,19 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <optional>
 #include <random>
 #include <string>
+#include <vector>
 
 using pelagon::FileWriter;
 using pelagon::IniFile;
 using pelagon::ScopedWriteFault;
+using pelagon::TFaultStep;
 using pelagon::TWriteFault;
 using pelagon::WriteWholeFile;
 using pelagon::test::ScopedFileSizeLimit;
@@ -359,6 +363,9 @@ TEST_F(FileWriterTest, AChosenWriteFailsTheWayAFullDiskMakesItFail)
         {"a write after the last one", {QStringLiteral(".ini"), 3, 0}, 3, true},
         {"another file's name", {QStringLiteral(".DAT"), 1, 0}, 3, true},
         {"a reason of its own", {QStringLiteral(".ini"), 1, 0, EFBIG}, 3, false},
+        // The disk finds itself full or broken only when the data must reach it.
+        {"the sync", {QStringLiteral(".ini"), 1, 0, EIO, TFaultStep::Sync}, 3, false},
+        {"the close", {QStringLiteral(".ini"), 1, 0, EIO, TFaultStep::Close}, 3, false},
     };
     const QByteArray old = SettingsText(1);
     for (const WholeFileWrite &write : Writes) {
@@ -376,9 +383,65 @@ TEST_F(FileWriterTest, AChosenWriteFailsTheWayAFullDiskMakesItFail)
             EXPECT_EQ(written, c.written);
             EXPECT_EQ(Contents(path), c.written ? next : old);
             if (!c.written)
-                EXPECT_EQ(error, "Cannot write file \"" + path + "\": " +
-                                     (c.fault.Error == EFBIG ? "File too large" : "No space left on device"));
+                EXPECT_EQ(error, (c.fault.Step == TFaultStep::Close ? "Cannot save file \"" : "Cannot write file \"") +
+                                     path + "\": " +
+                                     (c.fault.Error == EFBIG ? "File too large"
+                                      : c.fault.Error == EIO ? "Input/output error"
+                                                             : "No space left on device"));
             EXPECT_EQ(Entries(), QStringList{"Pelagon.ini"}) << "no temporary file is left behind";
         }
     }
 }
+
+namespace {
+
+// A set of files goes into place whole or not at all: a file that cannot be
+// written leaves every older file of the set as it was, names itself, and
+// no second name is left behind.
+TEST_F(FileWriterTest, ASetOfFilesIsCommittedAllOrNone)
+{
+    struct Case {
+        const char *what;
+        QString failing; // the name whose writes fail; empty: none
+    };
+    const Case cases[] = {{"all written", {}}, {"the second fails", QStringLiteral("b.txt")},
+                          {"the last fails", QStringLiteral("c.txt")}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const QString &name : Entries())
+            QFile::remove(PathOf(name));
+        Put(PathOf("a.txt"), "older a");
+        Put(PathOf("b.txt"), "older b");
+        pelagon::FileWriter a, b, n;
+        std::vector<pelagon::FileWriter *> set{&a, &b, &n};
+        {
+            std::optional<ScopedWriteFault> fault;
+            if (!c.failing.isEmpty())
+                fault.emplace(TWriteFault{c.failing});
+            ASSERT_TRUE(a.open(PathOf("a.txt")));
+            ASSERT_TRUE(b.open(PathOf("b.txt")));
+            ASSERT_TRUE(n.open(PathOf("c.txt")));
+            for (pelagon::FileWriter *writer : set)
+                writer->append("new " + QFileInfo(writer->path()).fileName());
+            const pelagon::TSetCommit commit = pelagon::CommitAllOrNone(set);
+
+            EXPECT_EQ(commit.Ok, c.failing.isEmpty());
+            if (c.failing.isEmpty()) {
+                EXPECT_EQ(commit.ErrorText, QString());
+                EXPECT_EQ(Contents(PathOf("a.txt")), "new a.txt");
+                EXPECT_EQ(Contents(PathOf("b.txt")), "new b.txt");
+                EXPECT_EQ(Contents(PathOf("c.txt")), "new c.txt");
+                continue;
+            }
+            EXPECT_EQ(commit.ErrorText,
+                      "Cannot write file \"" + PathOf(c.failing) + "\": No space left on device");
+            EXPECT_TRUE(commit.Restored);
+            EXPECT_EQ(commit.OlderInPlace, (QStringList{PathOf("a.txt"), PathOf("b.txt")}));
+        }
+        EXPECT_EQ(Contents(PathOf("a.txt")), "older a");
+        EXPECT_EQ(Contents(PathOf("b.txt")), "older b");
+        EXPECT_EQ(Entries(), (QStringList{"a.txt", "b.txt"}));
+    }
+}
+
+} // namespace

@@ -8,13 +8,9 @@
 #include "platform/date_time.h"
 #include "platform/file_writer.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
-#include <unistd.h>
-
-#include <cstdio>
 #include <vector>
 
 namespace pelagon {
@@ -215,54 +211,8 @@ bool TConversionFiles::Finish(bool completed)
     return true;
 }
 
-namespace {
-
-// An older result file kept under a second name while the new one takes its
-// place, so that a set can be rolled back.
-struct TKeptFile {
-    QString Name;       // empty: there was no older file
-    bool Moved = false; // renamed away (no hard links there): the target is gone meanwhile
-};
-
-QString FreeKeepName(const QString &target)
-{
-    for (int k = 1;; ++k) {
-        const QString name = target + QStringLiteral(".~%1").arg(k);
-        const QFileInfo info(name);
-        if (!info.exists() && !info.isSymLink())
-            return name;
-    }
-}
-
-// A second name for the older file: a hard link leaves it in place, so a
-// crash now loses nothing; where the file system has none, it is renamed.
-bool KeepOlder(const QString &target, TKeptFile &kept)
-{
-    const QFileInfo info(target);
-    if (!info.exists() && !info.isSymLink())
-        return true;
-    const QString name = FreeKeepName(target);
-    if (::link(QFile::encodeName(target).constData(), QFile::encodeName(name).constData()) == 0) {
-        kept = {name, false};
-        return true;
-    }
-    if (QFile::rename(target, name)) {
-        kept = {name, true};
-        return true;
-    }
-    return false;
-}
-
-bool PutBack(const QString &kept, const QString &target)
-{
-    return std::rename(QFile::encodeName(kept).constData(), QFile::encodeName(target).constData()) == 0;
-}
-
-} // namespace
-
 bool TConversionFiles::Commit()
 {
-    errorText_.clear();
     std::vector<FileWriter *> all;
     for (auto &[ext, file] : files_)
         all.push_back(file.get());
@@ -270,55 +220,15 @@ bool TConversionFiles::Commit()
         all.push_back(file.get());
 
     // The results of a conversion belong together: either every file is
-    // replaced or none. The older files are kept under second names until
-    // every new one is in place.
-    std::vector<TKeptFile> kept(all.size());
-    bool ok = true;
-    std::size_t committed = 0;
-    for (std::size_t i = 0; i < all.size() && ok; ++i) {
-        if (!KeepOlder(all[i]->path(), kept[i])) {
-            errorText_ = QStringLiteral("Cannot keep the older file \"%1\" while the new one is saved")
-                             .arg(QDir::toNativeSeparators(all[i]->path()));
-            ok = false;
-        }
-    }
-    for (; ok && committed < all.size(); ++committed) {
-        if (!all[committed]->commit()) {
-            errorText_ = all[committed]->errorText();
-            ok = false;
-            break;
-        }
-    }
-
-    bool restored = true;
-    for (std::size_t i = 0; i < all.size(); ++i) {
-        const QString &target = all[i]->path();
-        const TKeptFile &older = kept[i];
-        if (ok) {
-            if (!older.Name.isEmpty())
-                QFile::remove(older.Name);
-            continue;
-        }
-        bool back = true;
-        if (i < committed) {
-            // Replaced already: the older file takes its name back.
-            back = older.Name.isEmpty() ? QFile::remove(target) : PutBack(older.Name, target);
-        } else {
-            all[i]->discard();
-            if (!older.Name.isEmpty())
-                back = older.Moved ? PutBack(older.Name, target) : QFile::remove(older.Name);
-        }
-        if (!back && !older.Name.isEmpty() && QFileInfo::exists(older.Name))
-            errorText_ += QStringLiteral("\rThe older %1 is kept as %2")
-                              .arg(QDir::toNativeSeparators(target), QDir::toNativeSeparators(older.Name));
-        restored = restored && back;
-    }
-    if (!ok && restored)
+    // replaced or none.
+    const TSetCommit commit = CommitAllOrNone(all);
+    errorText_ = commit.ErrorText;
+    if (!commit.Ok && commit.Restored)
         errorText_ += QStringLiteral("\rNo result file was replaced.");
     files_.clear();
     tables_.clear();
     source_.Close();
-    return ok;
+    return commit.Ok;
 }
 
 void TConversionFiles::CloseAll()

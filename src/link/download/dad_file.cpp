@@ -108,9 +108,17 @@ bool TDadFileWriter::Close()
 {
     if (fd_ < 0)
         return !failed_;
-    Flush();
-    if (::close(fd_) != 0 && !failed_)
-        Fail(QStringLiteral("Cannot close file"), errno);
+    // The download takes the .DAD's name only after this: its bytes must be
+    // on the disk before that, or a power cut leaves an empty .DAD where the
+    // earlier one was moved aside for it. A sync or close that fails is a
+    // write that failed.
+    if (Flush()) {
+        if (const int error = SyncToDisk(fd_, path_))
+            Fail(QStringLiteral("Cannot write file"), error);
+    }
+    const int error = ::close(fd_) != 0 ? errno : StepFault(TFaultStep::Close, path_);
+    if (error != 0 && !failed_)
+        Fail(QStringLiteral("Cannot close file"), error);
     fd_ = -1;
     buffer_.clear();
     return !failed_;
@@ -162,7 +170,7 @@ void TDadFileWriter::Fail(const QString &what, int error)
 {
     failed_ = true;
     buffer_.clear();
-    errorText_ = FileErrorText(what, path_, QString::fromLocal8Bit(std::strerror(error)));
+    errorText_ = FileErrorText(what, path_, SystemErrorText(error));
 }
 
 } // namespace pelagon

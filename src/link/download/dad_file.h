@@ -30,7 +30,8 @@ public:
     void Append(std::span<const std::uint8_t> bytes);
     // Writes out what is buffered.
     bool Flush();
-    // Flushes and closes; true when every byte reached the file.
+    // Flushes, syncs to disk and closes; true when every byte reached the
+    // file. A sync or close that fails is a write error like any other.
     bool Close();
     bool Failed() const { return failed_; }
     // What failed, the file and the system's reason.

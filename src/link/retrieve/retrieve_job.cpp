@@ -22,6 +22,7 @@
 #include "link/download/memory_used.h"
 #include "link/exchange/command_exchange.h"
 #include "link/reports/measurement_report.h"
+#include "platform/file_writer.h"
 
 #include <QDir>
 #include <QFile>
@@ -32,7 +33,6 @@
 #include <cmath>
 #include <exception>
 #include <optional>
-#include <stdexcept>
 
 namespace pelagon {
 
@@ -85,6 +85,32 @@ QFileInfo MitBeside(const QFileInfo &dad)
     return QFileInfo(dad.path() + u'/' + dad.completeBaseName() + QStringLiteral(".MIT"));
 }
 
+// Why a file cannot be moved aside under a number: every number is taken.
+QString NumbersTakenText(const QFileInfo &file, const QFileInfo &companion)
+{
+    QString names = file.fileName();
+    if (companion.fileName() != file.fileName())
+        names += QStringLiteral(" and ") + companion.fileName();
+    return QStringLiteral("the numbers 1# to %1# of %2 are all taken").arg(RenameSlots).arg(names);
+}
+
+QString CannotKeepText(const QString &what, const QString &path, const QString &reason)
+{
+    return FileErrorText(QStringLiteral("Cannot keep the ") + what, path, reason);
+}
+
+// An earlier download moved aside for a new one that then could not take its
+// name goes back, with its report: the download and the results beside it
+// belong together. False when it could not.
+bool PutEarlierDownloadBack(const QString &keptAs, const QString &dadPath)
+{
+    QString reason;
+    if (!RenameFile(keptAs, dadPath, &reason))
+        return false;
+    const QFileInfo mit = MitBeside(QFileInfo(keptAs));
+    return !mit.exists() || RenameFile(mit.filePath(), MitBeside(QFileInfo(dadPath)).filePath(), &reason);
+}
+
 // A step's word: nothing to go on, or how the job ends.
 using TNext = std::optional<TRetrieveOutcome>;
 
@@ -121,9 +147,12 @@ private:
 
     TRetrieveOutcome FaultEndOfJob();
     TRetrieveOutcome EndWithoutData();
-    TRetrieveOutcome EndWithWriteError();
+    TRetrieveOutcome EndBeforeDownload(const QString &error);
+    TRetrieveOutcome EndWithWriteError(const QString &error);
+    QString WhereTheDownloadIs();
+    void TellFailure(const QString &text);
     bool Download(std::int32_t n);
-    void PlaceDownload();
+    bool PlaceDownload(QString *error);
     void SetReportCounts(bool withExtra);
     void MakeMidWhenMissing();
     bool MakeMit(const QString &text, int kind);
@@ -206,18 +235,18 @@ TNext RetrieveJob::PrepareFiles()
     dadPath_ = Link().MeasurementBaseName + QStringLiteral(".DAD");
     partPath_ = DownloadInProgressName(dadPath_);
     MainWindow().SetDataFileName(dadPath_);
-    const QString interrupted = KeepInterruptedDownload(dadPath_);
+    QString interrupted;
+    QString error;
+    if (!KeepInterruptedDownload(dadPath_, &interrupted, &error))
+        return EndBeforeDownload(error);
     if (!interrupted.isEmpty()) {
         const QString text = QStringLiteral("An interrupted download of this measurement was found; it is kept as ") +
                              QFileInfo(interrupted).fileName();
         view_.AddLine(text);
         EventLog::Add(text);
     }
-    if (!EarlierDownloadCanBeKept(dadPath_))
-        throw std::runtime_error(
-            (QStringLiteral("The earlier download ") + QFileInfo(dadPath_).fileName() +
-             QStringLiteral(" could not be renamed; nothing was downloaded"))
-                .toStdString());
+    if (!EarlierDownloadCanBeKept(dadPath_, &error))
+        return EndBeforeDownload(error);
     return {};
 }
 
@@ -248,13 +277,16 @@ TNext RetrieveJob::DownloadData()
 }
 
 // Bytes that reached the disk become the .DAD; when none came the earlier
-// download stays; when the disk refused them nothing is placed.
+// download stays; when the disk refused them, or they cannot take the .DAD's
+// name, nothing is placed.
 TNext RetrieveJob::KeepDownload()
 {
     if (!DownloadStats().FileError.isEmpty())
-        return EndWithWriteError();
+        return EndWithWriteError(DownloadStats().FileError);
     if (received_ > 0) {
-        PlaceDownload();
+        QString error;
+        if (!PlaceDownload(&error))
+            return EndWithWriteError(error);
     } else {
         QFile::remove(partPath_);
         earlierStays_ = QFileInfo::exists(dadPath_);
@@ -372,16 +404,21 @@ TNext RetrieveJob::MarkDataRetrieved()
 }
 
 // The download gives the .DAD its bytes only now that it ended with some: an
-// earlier download moves aside first. When that fails the bytes stay under
-// the name they were written to, and the user is told where.
-void RetrieveJob::PlaceDownload()
+// earlier download moves aside first, and comes back when the new one cannot
+// take the name. False with *error naming the file and the reason.
+bool RetrieveJob::PlaceDownload(QString *error)
 {
-    if (RenameEarlierDownload(dadPath_) && QFile::rename(partPath_, dadPath_))
-        return;
-    throw std::runtime_error((QStringLiteral("The download could not be renamed to ") +
-                              QFileInfo(dadPath_).fileName() + QStringLiteral("; it is kept as ") +
-                              QFileInfo(partPath_).fileName())
-                                 .toStdString());
+    QString earlier;
+    if (!RenameEarlierDownload(dadPath_, error, &earlier))
+        return false;
+    QString reason;
+    if (RenameFile(partPath_, dadPath_, &reason))
+        return true;
+    *error = QStringLiteral("Cannot rename file \"%1\" to %2: %3")
+                 .arg(QDir::toNativeSeparators(partPath_), QFileInfo(dadPath_).fileName(), reason);
+    if (!earlier.isEmpty() && !PutEarlierDownloadBack(earlier, dadPath_))
+        *error += QStringLiteral("\rThe earlier download is kept as ") + QFileInfo(earlier).fileName();
+    return false;
 }
 
 // Nothing came: there is nothing to convert, and a conversion of nothing
@@ -399,35 +436,55 @@ TRetrieveOutcome RetrieveJob::EndWithoutData()
     return TRetrieveOutcome::Faulted;
 }
 
-// The disk refused the download: a write error, not a link fault. What the
-// file took is kept aside under a name that says it is incomplete, counted as
-// it is on disk; the earlier download, its report and its results stay as
-// they are, and nothing is converted.
-TRetrieveOutcome RetrieveJob::EndWithWriteError()
+// The download's files could not be prepared: nothing is downloaded, and
+// the earlier download and its results stay as they are.
+TRetrieveOutcome RetrieveJob::EndBeforeDownload(const QString &error)
 {
-    const QString &error = DownloadStats().FileError;
+    const QString text = error + QStringLiteral("\rNothing was downloaded.");
+    for (const QString &line : text.split(u'\r'))
+        view_.AddLine(line);
+    TellFailure(text);
+    return TRetrieveOutcome::NotStarted;
+}
+
+// The disk refused the download, or it could not take the .DAD's name: a
+// write error, not a link fault. What the file took is kept aside under a
+// name that says it is incomplete, counted as it is on disk; the earlier
+// download, its report and its results stay as they are, and nothing is
+// converted.
+TRetrieveOutcome RetrieveJob::EndWithWriteError(const QString &error)
+{
     view_.ReplaceLastLine(DataText + QStringLiteral("..\t\tFault"));
     view_.AddLine(error);
-    QString kept;
-    if (received_ > 0) {
-        try {
-            kept = KeepInterruptedDownload(dadPath_);
-        } catch (const std::runtime_error &) {
-            kept = partPath_;
-        }
-    } else {
+    TellFailure(error + u'\r' + WhereTheDownloadIs() + QStringLiteral("\rNo result file was replaced."));
+    return TRetrieveOutcome::WriteFailed;
+}
+
+// Moves what a download that failed left aside and says where it is: only a
+// file that is there is said to be kept.
+QString RetrieveJob::WhereTheDownloadIs()
+{
+    if (received_ <= 0) {
         QFile::remove(partPath_);
+        return QStringLiteral("No byte of the download was written.");
     }
-    const QString keptText =
-        kept.isEmpty() ? QStringLiteral("No byte of the download was written.")
-                       : QStringLiteral("What was written, %1 of %2 bytes, is kept as %3.")
-                             .arg(received_)
-                             .arg(requested_)
-                             .arg(QFileInfo(kept).fileName());
-    const QString text = error + u'\r' + keptText + QStringLiteral("\rNo result file was replaced.");
+    QString kept;
+    QString error;
+    if (!KeepInterruptedDownload(dadPath_, &kept, &error) && QFileInfo::exists(partPath_))
+        kept = partPath_;
+    const QString amount = QStringLiteral("What was written, %1 of %2 bytes, ").arg(received_).arg(requested_);
+    if (kept.isEmpty())
+        return amount + QStringLiteral("is lost: ") + QFileInfo(partPath_).fileName() +
+               QStringLiteral(" is not on disk.");
+    return amount + QStringLiteral("is kept as ") + QFileInfo(kept).fileName() + u'.';
+}
+
+// A retrieval that ends without its data in place is told once, in a box, and
+// logged.
+void RetrieveJob::TellFailure(const QString &text)
+{
     EventLog::Add(QStringLiteral("Data retrieval: ") + QString(text).replace(u'\r', u' '));
     ShowWriteError(text);
-    return TRetrieveOutcome::WriteFailed;
 }
 
 void RetrieveJob::ShowWriteError(const QString &text)
@@ -627,24 +684,44 @@ void RetrieveJob::UpdateSettings()
 
 } // namespace
 
-bool RenameEarlierDownload(const QString &dadPath)
+bool RenameEarlierDownload(const QString &dadPath, QString *errorText, QString *keptAs)
 {
     const QFileInfo dad(dadPath);
+    if (keptAs)
+        keptAs->clear();
     if (!dad.exists())
         return true;
     const QFileInfo mit = MitBeside(dad);
     const int k = FreeNumber(dad, mit);
-    if (k == 0 || !QFile::rename(dadPath, MovedName(dad, k)))
+    QString reason;
+    if (k == 0) {
+        reason = NumbersTakenText(dad, mit);
+    } else if (RenameFile(dadPath, MovedName(dad, k), &reason)) {
+        // The report goes with its download, or neither moves.
+        if (!mit.exists() || RenameFile(mit.filePath(), MovedName(mit, k), &reason)) {
+            if (keptAs)
+                *keptAs = MovedName(dad, k);
+            return true;
+        }
+        QString ignored;
+        RenameFile(MovedName(dad, k), dadPath, &ignored);
+        if (errorText)
+            *errorText = CannotKeepText(QStringLiteral("earlier report"), mit.filePath(), reason);
         return false;
-    if (mit.exists())
-        QFile::rename(mit.filePath(), MovedName(mit, k));
-    return true;
+    }
+    if (errorText)
+        *errorText = CannotKeepText(QStringLiteral("earlier download"), dadPath, reason);
+    return false;
 }
 
-bool EarlierDownloadCanBeKept(const QString &dadPath)
+bool EarlierDownloadCanBeKept(const QString &dadPath, QString *errorText)
 {
     const QFileInfo dad(dadPath);
-    return !dad.exists() || FreeNumber(dad, MitBeside(dad)) != 0;
+    if (!dad.exists() || FreeNumber(dad, MitBeside(dad)) != 0)
+        return true;
+    if (errorText)
+        *errorText = CannotKeepText(QStringLiteral("earlier download"), dadPath, NumbersTakenText(dad, MitBeside(dad)));
+    return false;
 }
 
 QString DownloadInProgressName(const QString &dadPath)
@@ -652,18 +729,20 @@ QString DownloadInProgressName(const QString &dadPath)
     return dadPath + QStringLiteral(".part");
 }
 
-QString KeepInterruptedDownload(const QString &dadPath)
+bool KeepInterruptedDownload(const QString &dadPath, QString *keptAs, QString *errorText)
 {
+    keptAs->clear();
     const QFileInfo part(DownloadInProgressName(dadPath));
     if (!part.exists())
-        return {};
+        return true;
     const int k = FreeNumber(part, part);
-    const QString target = MovedName(part, k);
-    if (k == 0 || !QFile::rename(part.filePath(), target))
-        throw std::runtime_error((QStringLiteral("The interrupted download ") + part.fileName() +
-                                  QStringLiteral(" could not be renamed; nothing was downloaded"))
-                                     .toStdString());
-    return target;
+    QString reason = NumbersTakenText(part, part);
+    if (k != 0 && RenameFile(part.filePath(), MovedName(part, k), &reason)) {
+        *keptAs = MovedName(part, k);
+        return true;
+    }
+    *errorText = CannotKeepText(QStringLiteral("interrupted download"), part.filePath(), reason);
+    return false;
 }
 
 TRetrieveOutcome RunRetrieveJob(TRetrieveParams &params, IRetrieveView &view)
@@ -677,20 +756,24 @@ int RetrieveThreadBody(TRetrieveParams &params, IRetrieveView &view)
     TDelay &delay = ComForm().Delay();
     delay.ClearStopped();
     ResetDownloadStats();
-    bool written = true;
+    bool placed = false;
     try {
-        written = RunRetrieveJob(params, view) != TRetrieveOutcome::WriteFailed;
+        const TRetrieveOutcome outcome = RunRetrieveJob(params, view);
+        placed = outcome != TRetrieveOutcome::WriteFailed && outcome != TRetrieveOutcome::NotStarted;
     } catch (const std::exception &error) {
-        // Nothing may end a retrieval unseen.
+        // Nothing may end a retrieval unseen, nor pass for one that ended
+        // with its data in place.
         const QString text = QString::fromLocal8Bit(error.what());
         view.AddLine(text);
         EventLog::Add(QStringLiteral("Data retrieval ended: ") + text);
+        ShowKelvaraMessage(text, QStringLiteral("Unhandled error occured"), MB_OK | MB_ICONERROR);
     }
     delay.ClearStopped();
     params.BytesReceived = DownloadStats().ReceivedBytes;
     params.BytesRequested = view.GetProgressMax();
-    // Bytes the disk refused are no retrieval, however many came.
-    return params.BytesReceived > 0 && written ? ModalResultOk : ModalResultFault;
+    // Bytes the disk refused, or that could not take the .DAD's name, are no
+    // retrieval, however many came.
+    return params.BytesReceived > 0 && placed ? ModalResultOk : ModalResultFault;
 }
 
 void TPostingRetrieveView::AddLine(const QString &text)

@@ -64,8 +64,9 @@ enum class TRetrieveOutcome {
     Declined,   // the ID did not match and the user said No
     Stopped,    // the user stopped the download
     Faulted,    // a link fault; the fault end ran
-    NotStarted, // the earlier download could not be kept: nothing downloaded
-    WriteFailed, // the disk refused the download: what it took is kept aside, nothing converted
+    NotStarted, // an earlier or interrupted download could not be kept: nothing downloaded
+    WriteFailed, // the disk refused the download, or it could not take the .DAD's name: what it
+                 // took is kept aside, nothing converted
 };
 
 // The retrieval job, on the calling thread: checks the recorder's ID,
@@ -75,25 +76,28 @@ enum class TRetrieveOutcome {
 // place (ConnectState().ResultsConverted says so), marks the data retrieved
 // in the recorder. When no byte came, however the download ended, or the disk
 // refused the download, nothing is converted and the earlier download and its
-// results stay as they were.
+// results stay as they were. Each way it ends without its download in place
+// is told in one box naming the file and the reason.
 // Throws what escapes it; RetrieveThreadBody catches.
 TRetrieveOutcome RunRetrieveJob(TRetrieveParams &params, IRetrieveView &view);
 
 // The worker thread's body: the job with the stop flag cleared before and
-// after, an escaping error written to the event log and the window; fills
-// the block's byte counts and returns the modal result the window is closed
-// with (ModalResultOk when bytes came and the disk took them, else
-// ModalResultFault).
+// after, an escaping error written to the event log and the window and shown
+// in a box ("Unhandled error occured"); fills the block's byte counts and
+// returns the modal result the window is closed with (ModalResultOk when
+// bytes came and took the .DAD's name, else ModalResultFault).
 int RetrieveThreadBody(TRetrieveParams &params, IRetrieveView &view);
 
 // Moves an earlier download at dadPath and its .MIT aside, in the same
 // folder, to "k#" + its name with the smallest free k from 1 to 100. True
-// when nothing is left under dadPath; false when the file could not be moved
-// (all names taken, or the move refused), and it is then left as it was.
-bool RenameEarlierDownload(const QString &dadPath);
+// when nothing is left under dadPath, *keptAs the download's new name (empty
+// when there was none); false when the files could not be moved (all names
+// taken, or the move refused), and they are then left as they were, with
+// *errorText naming the file and the reason.
+bool RenameEarlierDownload(const QString &dadPath, QString *errorText = nullptr, QString *keptAs = nullptr);
 // True when RenameEarlierDownload would find a number for it (or there is
-// nothing to move).
-bool EarlierDownloadCanBeKept(const QString &dadPath);
+// nothing to move); else false with *errorText as it would say.
+bool EarlierDownloadCanBeKept(const QString &dadPath, QString *errorText = nullptr);
 
 // The name a download is written under while it runs: the .DAD's name +
 // ".part". Only a download that ended with bytes is renamed to the .DAD, so
@@ -102,8 +106,9 @@ bool EarlierDownloadCanBeKept(const QString &dadPath);
 QString DownloadInProgressName(const QString &dadPath);
 // A download in progress left by a run that ended before it (the program was
 // killed, the machine went down) is moved aside like an earlier download, to
-// "k#" + its name. The moved name; empty when there was none. Throws
-// std::runtime_error when it cannot be moved.
-QString KeepInterruptedDownload(const QString &dadPath);
+// "k#" + its name. True when nothing is left under the in-progress name,
+// *keptAs the moved name (empty when there was none); false when it cannot be
+// moved, with *errorText naming the file and the reason.
+bool KeepInterruptedDownload(const QString &dadPath, QString *keptAs, QString *errorText);
 
 } // namespace pelagon

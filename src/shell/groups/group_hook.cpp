@@ -11,10 +11,12 @@
 #include "platform/ini_file.h"
 #include "shell/groups/group_listeners.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
 #include <memory>
+#include <vector>
 
 namespace pelagon {
 
@@ -94,45 +96,73 @@ void CopyConversionDatToGroup(TGroupMember &member)
     member.Group->NotifyMemberChanged(member, TMemberEvent::DatCopyChanged);
 }
 
+// The stamp and the copy go together: a copy that fails leaves the member's
+// time as it was, so the group never shows this retrieval's time beside an
+// older copy.
 void CopyRetrievedDabToGroup(TGroupMember &member)
 {
-    member.RetrievalTime = Now();
+    const TDateTime now = Now();
     CopyMeasurementFile(member, MeasurementFile(QStringLiteral(".DAB")), QStringLiteral(".DAB"));
+    member.RetrievalTime = now;
     member.Group->NotifyMemberChanged(member, TMemberEvent::RetrievalTimeSet);
     member.Group->NotifyMemberChanged(member, TMemberEvent::DabCopyChanged);
 }
 
 void CopyStartedMddToGroup(TGroupMember &member, const QString &sequenceFileBase)
 {
-    member.StartTime = Now();
+    const TDateTime now = Now();
     CopyMeasurementFile(member, sequenceFileBase + QStringLiteral(".MDD"), QStringLiteral(".MDD"));
+    member.StartTime = now;
     member.Group->NotifyMemberChanged(member, TMemberEvent::StartTimeSet);
     member.Group->NotifyMemberChanged(member, TMemberEvent::MddCopyChanged);
 }
 
 void CopyFileForceDir(const QString &source, const QString &target)
 {
-    QFile in(source);
-    if (!in.exists())
-        return;
-    QString error;
-    if (!EnsureFolder(QFileInfo(target).path(), &error))
-        throw EKelvaraError(error);
-    if (!in.open(QIODevice::ReadOnly))
-        throw EKelvaraError(source + QStringLiteral(": ") + in.errorString());
-    FileWriter writer;
-    writer.open(target);
-    while (!in.atEnd()) {
-        const QByteArray block = in.read(CopyBlockSize);
-        if (block.isEmpty()) {
-            if (in.error() != QFileDevice::NoError)
-                throw EKelvaraError(source + QStringLiteral(": ") + in.errorString());
-            break;
+    CopyFilesForceDir({{source, target}});
+}
+
+void CopyFilesForceDir(const std::vector<TFileCopy> &copies)
+{
+    std::vector<std::unique_ptr<FileWriter>> writers;
+    for (const TFileCopy &copy : copies) {
+        QFile in(copy.Source);
+        if (!in.exists())
+            continue;
+        QString error;
+        if (!EnsureFolder(QFileInfo(copy.Target).path(), &error))
+            throw EKelvaraError(error);
+        if (!in.open(QIODevice::ReadOnly))
+            throw EKelvaraError(copy.Source + QStringLiteral(": ") + in.errorString());
+        auto writer = std::make_unique<FileWriter>();
+        writer->open(copy.Target);
+        while (!in.atEnd()) {
+            const QByteArray block = in.read(CopyBlockSize);
+            if (block.isEmpty()) {
+                if (in.error() != QFileDevice::NoError)
+                    throw EKelvaraError(copy.Source + QStringLiteral(": ") + in.errorString());
+                break;
+            }
+            writer->append(block);
         }
-        writer.append(block);
+        writers.push_back(std::move(writer));
     }
-    if (!writer.commit())
-        throw EKelvaraError(writer.errorText());
+    std::vector<FileWriter *> set;
+    for (const auto &writer : writers)
+        set.push_back(writer.get());
+    const TSetCommit commit = CommitAllOrNone(set);
+    if (commit.Ok)
+        return;
+    QString text = commit.ErrorText;
+    if (set.size() > 1 && commit.Restored) {
+        text += QStringLiteral("\rNo file was replaced.");
+    } else if (!commit.OlderInPlace.isEmpty()) {
+        QStringList names;
+        for (const QString &path : commit.OlderInPlace)
+            names.append(QDir::toNativeSeparators(path));
+        text += QStringLiteral("\rThese files were not replaced: ") + names.join(QStringLiteral(", "));
+    }
+    throw EKelvaraError(text);
 }
 
 } // namespace pelagon

@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <vector>
 
 namespace pelagon {
 
@@ -41,5 +42,18 @@ void CopyStartedMddToGroup(TGroupMember &member, const QString &sequenceFileBase
 // source does not exist. Throws EKelvaraError naming the file that failed; the
 // target then stays as it was.
 void CopyFileForceDir(const QString &source, const QString &target);
+
+// One file of a set of copies.
+struct TFileCopy {
+    QString Source;
+    QString Target;
+};
+// Copies each source that exists to its target as CopyFileForceDir does, the
+// set all or none: the targets take their new contents together, or every
+// one stays as it was. Throws EKelvaraError naming the file that failed and
+// the reason, then "No file was replaced." (a set of more than one); should
+// an older target not take its name back, the text says where it is kept and
+// names the targets that were not replaced.
+void CopyFilesForceDir(const std::vector<TFileCopy> &copies);
 
 } // namespace pelagon

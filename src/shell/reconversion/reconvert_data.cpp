@@ -231,9 +231,12 @@ bool MakeNumberedCopy(TReconversionSteps &steps, QString &errorText)
     } while (QFileInfo::exists(shell.NumberedCopyFile));
 
     steps.WriteConversionReport(dataFile);
+    // A copy set is whole or not there.
+    std::vector<TFileCopy> copies;
+    for (const QString &extension : NumberedCopyExtensions())
+        copies.push_back({ChangeFileExt(dataFile, extension), ChangeFileExt(shell.NumberedCopyFile, extension)});
     try {
-        for (const QString &extension : NumberedCopyExtensions())
-            CopyFileForceDir(ChangeFileExt(dataFile, extension), ChangeFileExt(shell.NumberedCopyFile, extension));
+        CopyFilesForceDir(copies);
     } catch (const EKelvaraError &error) {
         errorText = error.Message();
         return false;

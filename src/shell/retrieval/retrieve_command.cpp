@@ -80,8 +80,12 @@ void CopyResultFilesToSequenceFolder()
         throw EKelvaraError(QStringLiteral("Cannot create ") + folder);
     const QString base = CurrentDataBase();
     const QString copyBase = folder + QStringLiteral("/0-") + QFileInfo(base).fileName();
+    // The folder holds one retrieval's files: the copies replace the older
+    // ones together or not at all.
+    std::vector<TFileCopy> copies;
     for (const QString &extension : ResultExtensions())
-        CopyFileForceDir(base + extension, copyBase + extension);
+        copies.push_back({base + extension, copyBase + extension});
+    CopyFilesForceDir(copies);
     Shell().NumberedCopyFile = copyBase + QStringLiteral(".DAT");
     Shell().NumberedCopyMade = false;
 }

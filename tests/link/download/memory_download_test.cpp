@@ -162,6 +162,40 @@ TEST(DadFile, AWriteTheDiskCutsShortLeavesWholeLinesAndCountsThem)
     }
 }
 
+// The download is synced to disk before it is closed, and a sync or close
+// that fails is a write error like a full disk: the writer says so and
+// names the file; every byte it took stays in the file.
+TEST(DadFile, ASyncOrCloseThatFailsIsAWriteError)
+{
+    struct Case {
+        const char *what;
+        TFaultStep step;
+        const char *text;
+    };
+    const Case cases[] = {
+        {"sync", TFaultStep::Sync, "Cannot write file"},
+        {"close", TFaultStep::Close, "Cannot close file"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("X.DAD.part"));
+        const Bytes memory = MemoryPattern(3000);
+        TDadFileWriter writer;
+        ASSERT_TRUE(writer.Create(path));
+        {
+            ScopedWriteFault fault({QStringLiteral(".DAD.part"), 1, 0, EIO, c.step});
+            writer.Append(memory);
+            EXPECT_FALSE(writer.Close());
+        }
+        EXPECT_TRUE(writer.Failed());
+        EXPECT_EQ(writer.ErrorText(), QLatin1String(c.text) + QStringLiteral(" \"") + path +
+                                          QStringLiteral("\": Input/output error"));
+        EXPECT_EQ(writer.BytesWritten(), static_cast<std::int64_t>(memory.size()));
+        EXPECT_EQ(ReadDad(path), memory);
+    }
+}
+
 // ---- Time texts ----
 
 TEST(DownloadTimes, ElapsedTimeIsMinutesAndTwoDigitSeconds)

@@ -40,7 +40,9 @@
 #include <atomic>
 #include <functional>
 #include <future>
+#include <memory>
 #include <mutex>
+#include <optional>
 #include <stdexcept>
 #include <thread>
 
@@ -195,6 +197,7 @@ public:
     QStringList converted_;
     QStringList reports_;
     bool convertAnswer_ = true;
+    bool convertThrows_ = false;
     int answer_ = IDOK;
     QTemporaryDir dir_;
 
@@ -207,6 +210,8 @@ private:
 bool FakeConversion::ConvertRetrievedData(const QString &fileName)
 {
     test_.converted_.append(fileName);
+    if (test_.convertThrows_)
+        throw std::runtime_error("conversion went away");
     QFile dad(fileName);
     QFile dat(QFileInfo(fileName).path() + u'/' + QFileInfo(fileName).completeBaseName() + QStringLiteral(".DAT"));
     if (!dad.open(QIODevice::ReadOnly) || !dat.open(QIODevice::WriteOnly))
@@ -594,35 +599,6 @@ TEST_F(SimRetrieveTest, AnEarlierDownloadOfTheSequenceIsKeptUnderItsNumber)
     EXPECT_TRUE(QFileInfo::exists(folder + QStringLiteral("2#") + QFileInfo(mit).fileName()));
 }
 
-TEST_F(SimRetrieveTest, WithEveryNumberTakenTheEarlierDownloadStaysAndNothingIsDownloaded)
-{
-    TRecorderSim recorder(TesselIrvaNr, 57);
-    recorder.FillMemory(13, UsedBytes);
-    ServedRecorder served(recorder);
-    Connect(recorder, served.Path());
-    const QString dad = Base() + QStringLiteral(".DAD");
-    const QFileInfo info(dad);
-    for (int k = 1; k <= 100; ++k) {
-        QFile taken(info.path() + u'/' + QString::number(k) + u'#' + info.fileName());
-        ASSERT_TRUE(taken.open(QIODevice::WriteOnly));
-    }
-    QFile earlier(dad);
-    ASSERT_TRUE(earlier.open(QIODevice::WriteOnly));
-    earlier.write("17\r\n");
-    earlier.close();
-    RetrieveLog log;
-
-    EXPECT_EQ(Retrieve(log), ModalResultFault);
-
-    EXPECT_EQ(Read(dad), QByteArray("17\r\n"));
-    ASSERT_FALSE(log.Lines().isEmpty());
-    EXPECT_EQ(log.Lines().back(),
-              QStringLiteral("The earlier download ") + info.fileName() +
-                  QStringLiteral(" could not be renamed; nothing was downloaded"));
-    EXPECT_TRUE(converted_.isEmpty());
-    EXPECT_EQ(recorder.Rid()[45], 3);
-}
-
 // The .CIT belongs to the result files: a conversion that could not put
 // them in place leaves the older ones with their report.
 TEST_F(SimRetrieveTest, AConversionThatFailsIsShownAsAFaultAndKeepsTheOlderReport)
@@ -750,6 +726,220 @@ QMap<QString, QByteArray> PutEarlierFiles(const QString &base)
             file.write(it.value());
     }
     return earlier;
+}
+
+// Files named "1#" + name to "100#" + name beside path, so that no number is
+// left to keep an earlier file under.
+void TakeEveryNumber(const QString &path)
+{
+    const QFileInfo info(path);
+    for (int k = 1; k <= 100; ++k) {
+        QFile taken(info.path() + u'/' + QString::number(k) + u'#' + info.fileName());
+        if (taken.open(QIODevice::WriteOnly))
+            taken.write("older");
+    }
+}
+
+// Every way a retrieval can end without its download under the .DAD's name
+// is told once, in a box that names the file and the reason, and the
+// retrieval fails: nothing is converted, nothing is written to the recorder,
+// and a download is said to be kept only under a name where it is.
+TEST_F(SimRetrieveTest, EachWayARetrievalEndsWithoutItsDownloadInPlaceIsToldOnceAndFails)
+{
+    // What the test knows when it arranges a case and when it checks it.
+    struct Paths {
+        QString Dad;
+        QString Part;
+        QString Folder; // with a trailing slash
+        QString Name;   // the .DAD's file name
+    };
+    struct Case {
+        const char *Name;
+        // Files before the retrieval, and what happens while it runs.
+        std::function<void(const Paths &, RetrieveLog &)> Arrange;
+        std::optional<TWriteFault> Fault;
+        // The box's text, from the bytes the recorder holds and those received.
+        std::function<QString(const Paths &, std::int32_t used, std::int32_t received)> Box;
+        // Where the download is kept afterwards, whole or as far as the
+        // disk took it.
+        enum { Nowhere, Numbered, UnderItsOwnName } KeptAs;
+        bool Whole;
+        // The earlier download and its results are as they were.
+        bool EarlierStays;
+    };
+    const auto once = [](RetrieveLog &log, int from, std::function<void()> act) {
+        auto done = std::make_shared<bool>(false);
+        log.OnProgress = [done, from, act](int position) {
+            if (position >= from && !*done) {
+                *done = true;
+                act();
+            }
+        };
+    };
+    const auto lost = [](const Paths &p, std::int32_t used, std::int32_t received) {
+        return QStringLiteral("Cannot rename file \"%1\" to %2: No such file or directory\rWhat was written, %3 of %4 "
+                              "bytes, is lost: %2.part is not on disk.\rNo result file was replaced.")
+            .arg(p.Part, p.Name)
+            .arg(received)
+            .arg(used);
+    };
+    const auto keptText = [](const QString &error, const QString &keptAs, std::int32_t used, std::int32_t received) {
+        return error + QStringLiteral("\rWhat was written, %1 of %2 bytes, is kept as %3.\rNo result file was replaced.")
+                           .arg(received)
+                           .arg(used)
+                           .arg(keptAs);
+    };
+    const Case cases[] = {
+        {"every number for the earlier download taken",
+         [](const Paths &p, RetrieveLog &) { TakeEveryNumber(p.Dad); }, std::nullopt,
+         [](const Paths &p, std::int32_t, std::int32_t) {
+             return QStringLiteral("Cannot keep the earlier download \"%1\": the numbers 1# to 100# of %2 and %3 are "
+                                   "all taken\rNothing was downloaded.")
+                 .arg(p.Dad, p.Name, QFileInfo(p.Dad).completeBaseName() + QStringLiteral(".MIT"));
+         },
+         Case::Nowhere, false, true},
+        {"every number for an interrupted download taken",
+         [](const Paths &p, RetrieveLog &) {
+             TakeEveryNumber(p.Part);
+             QFile part(p.Part);
+             if (part.open(QIODevice::WriteOnly))
+                 part.write("5\r\n");
+         },
+         std::nullopt,
+         [](const Paths &p, std::int32_t, std::int32_t) {
+             return QStringLiteral("Cannot keep the interrupted download \"%1\": the numbers 1# to 100# of %2.part "
+                                   "are all taken\rNothing was downloaded.")
+                 .arg(p.Part, p.Name);
+         },
+         Case::Nowhere, false, true},
+        {"the data folder gone before the download",
+         [&](const Paths &p, RetrieveLog &log) { once(log, 0, [p] { QDir(p.Folder).removeRecursively(); }); },
+         std::nullopt,
+         [](const Paths &p, std::int32_t, std::int32_t) {
+             return QStringLiteral("Cannot create file \"%1\": No such file or directory\rNo byte of the download was "
+                                   "written.\rNo result file was replaced.")
+                 .arg(p.Part);
+         },
+         Case::Nowhere, false, false},
+        {"the data folder deleted during the download",
+         [&](const Paths &p, RetrieveLog &log) { once(log, 2000, [p] { QDir(p.Folder).removeRecursively(); }); },
+         std::nullopt, lost, Case::Nowhere, false, false},
+        {"the download deleted while it ran: the earlier one comes back",
+         [&](const Paths &p, RetrieveLog &log) { once(log, 2000, [p] { QFile::remove(p.Part); }); }, std::nullopt,
+         lost, Case::Nowhere, false, true},
+        {"every number for the earlier download taken while the download ran",
+         [&](const Paths &p, RetrieveLog &log) { once(log, 2000, [p] { TakeEveryNumber(p.Dad); }); }, std::nullopt,
+         [&](const Paths &p, std::int32_t used, std::int32_t received) {
+             return keptText(QStringLiteral("Cannot keep the earlier download \"%1\": the numbers 1# to 100# of %2 "
+                                            "and %3 are all taken")
+                                 .arg(p.Dad, p.Name, QFileInfo(p.Dad).completeBaseName() + QStringLiteral(".MIT")),
+                             QStringLiteral("1#") + p.Name + QStringLiteral(".part"), used, received);
+         },
+         Case::Numbered, true, true},
+        {"a sync to disk that fails",
+         [](const Paths &, RetrieveLog &) {}, TWriteFault{QStringLiteral(".DAD.part"), 1, 0, EIO, TFaultStep::Sync},
+         [&](const Paths &p, std::int32_t used, std::int32_t received) {
+             return keptText(QStringLiteral("Cannot write file \"%1\": Input/output error").arg(p.Part),
+                             QStringLiteral("1#") + p.Name + QStringLiteral(".part"), used, received);
+         },
+         Case::Numbered, true, true},
+        {"a close that fails",
+         [](const Paths &, RetrieveLog &) {}, TWriteFault{QStringLiteral(".DAD.part"), 1, 0, EIO, TFaultStep::Close},
+         [&](const Paths &p, std::int32_t used, std::int32_t received) {
+             return keptText(QStringLiteral("Cannot close file \"%1\": Input/output error").arg(p.Part),
+                             QStringLiteral("1#") + p.Name + QStringLiteral(".part"), used, received);
+         },
+         Case::Numbered, true, true},
+        {"a full disk with every number for the kept part taken",
+         [](const Paths &p, RetrieveLog &) { TakeEveryNumber(p.Part); },
+         TWriteFault{QStringLiteral(".DAD.part"), 1, 20480},
+         [&](const Paths &p, std::int32_t used, std::int32_t received) {
+             return keptText(QStringLiteral("Cannot write file \"%1\": No space left on device").arg(p.Part),
+                             p.Name + QStringLiteral(".part"), used, received);
+         },
+         Case::UnderItsOwnName, false, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Name);
+        QDir(dir_.path()).removeRecursively();
+        QDir().mkpath(dir_.path());
+        converted_.clear();
+        reports_.clear();
+        TRecorderSim recorder(TesselZervaNr, 57);
+        recorder.FillMemory(31, 6000);
+        ServedRecorder served(recorder);
+        Connect(recorder, served.Path());
+        const std::int32_t used = Link().MemoryUsedBytes;
+        Paths paths;
+        paths.Dad = Base() + QStringLiteral(".DAD");
+        paths.Part = DownloadInProgressName(paths.Dad);
+        paths.Folder = QFileInfo(paths.Dad).path() + u'/';
+        paths.Name = QFileInfo(paths.Dad).fileName();
+        const QMap<QString, QByteArray> earlier = PutEarlierFiles(Base());
+        RetrieveLog log;
+        c.Arrange(paths, log);
+        int result = 0;
+        {
+            std::optional<ScopedWriteFault> fault;
+            if (c.Fault)
+                fault.emplace(*c.Fault);
+            result = Retrieve(log);
+        }
+
+        EXPECT_EQ(result, ModalResultFault) << log.Lines().join(u'|').toStdString();
+        const std::int32_t received = params_.BytesReceived;
+        const std::vector<RetrieveBox> boxes = Boxes();
+        ASSERT_EQ(boxes.size(), 1u) << log.Lines().join(u'|').toStdString();
+        EXPECT_EQ(boxes[0].Caption, QStringLiteral("File handle error"));
+        EXPECT_EQ(boxes[0].Text, c.Box(paths, used, received));
+        EXPECT_TRUE(converted_.isEmpty());
+        EXPECT_TRUE(reports_.isEmpty());
+        EXPECT_FALSE(ConnectState().ResultsConverted);
+        EXPECT_EQ(recorder.Rid()[45], 3);
+        if (c.EarlierStays) {
+            for (auto it = earlier.begin(); it != earlier.end(); ++it)
+                EXPECT_EQ(Read(Base() + it.key()), it.value()) << it.key().toStdString();
+        }
+        // Only a download that is there is said to be kept.
+        const QByteArray whole = DadText(Kept(recorder, used));
+        if (c.KeptAs == Case::Nowhere) {
+            // Files the case put there may stay, as they were.
+            for (const QString &path : {paths.Part, paths.Folder + QStringLiteral("1#") + paths.Name + QStringLiteral(".part")})
+                EXPECT_TRUE(!QFileInfo::exists(path) || Read(path) == "older" || Read(path) == "5\r\n")
+                    << path.toStdString();
+        } else {
+            const QString kept = paths.Folder + (c.KeptAs == Case::Numbered ? QStringLiteral("1#") : QString()) +
+                                 paths.Name + QStringLiteral(".part");
+            const QByteArray onDisk = Read(kept);
+            EXPECT_EQ(onDisk.count('\n'), received);
+            if (c.Whole)
+                EXPECT_EQ(onDisk, whole);
+            else
+                EXPECT_TRUE(!onDisk.isEmpty() && whole.startsWith(onDisk));
+        }
+        served.Stop();
+        CloseRecorderPort();
+    }
+}
+
+// An error that escapes the retrieval is shown, whatever it is, and the
+// retrieval fails.
+TEST_F(SimRetrieveTest, AnErrorThatEscapesTheRetrievalIsShownAndTheRetrievalFails)
+{
+    TRecorderSim recorder(TesselZervaNr, 57);
+    recorder.FillMemory(33, UsedBytes);
+    ServedRecorder served(recorder);
+    Connect(recorder, served.Path());
+    convertThrows_ = true;
+    RetrieveLog log;
+
+    EXPECT_EQ(Retrieve(log), ModalResultFault);
+
+    EXPECT_EQ(log.Lines().back(), QStringLiteral("conversion went away"));
+    const std::vector<RetrieveBox> boxes = Boxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].Caption, QStringLiteral("Unhandled error occured"));
+    EXPECT_EQ(boxes[0].Text, QStringLiteral("conversion went away"));
 }
 
 // A full disk is no line fault: the box names the file and the system's

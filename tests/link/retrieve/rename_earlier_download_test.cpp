@@ -7,8 +7,6 @@
 
 #include <gtest/gtest.h>
 
-#include <stdexcept>
-
 namespace pelagon {
 namespace {
 
@@ -32,7 +30,9 @@ protected:
 
 TEST_F(RenameEarlierDownloadTest, NothingToKeepIsNoFault)
 {
-    EXPECT_TRUE(RenameEarlierDownload(Dad()));
+    QString keptAs = QStringLiteral("x");
+    EXPECT_TRUE(RenameEarlierDownload(Dad(), nullptr, &keptAs));
+    EXPECT_EQ(keptAs, QString());
     EXPECT_TRUE(QDir(dir_.path()).isEmpty());
 }
 
@@ -44,8 +44,10 @@ TEST_F(RenameEarlierDownloadTest, TheDownloadAndItsReportTakeTheFirstNumberBothL
     // A report left alone under number 2 is not overwritten either.
     Write("2#12C0057.MIT", "older report");
 
-    EXPECT_TRUE(RenameEarlierDownload(Dad()));
+    QString keptAs;
+    EXPECT_TRUE(RenameEarlierDownload(Dad(), nullptr, &keptAs));
 
+    EXPECT_EQ(keptAs, dir_.filePath(QStringLiteral("3#12C0057.DAD")));
     EXPECT_EQ(Read("3#12C0057.DAD"), "1\r\n");
     EXPECT_EQ(Read("3#12C0057.MIT"), "report 1");
     EXPECT_EQ(Read("1#12C0057.DAD"), "older");
@@ -53,26 +55,36 @@ TEST_F(RenameEarlierDownloadTest, TheDownloadAndItsReportTakeTheFirstNumberBothL
     EXPECT_FALSE(QFile::exists(Dad()));
 }
 
-TEST_F(RenameEarlierDownloadTest, WithEveryNumberTakenTheDownloadStaysWhereItIs)
+TEST_F(RenameEarlierDownloadTest, WithEveryNumberTakenTheDownloadStaysWhereItIsAndTheReasonIsNamed)
 {
     Write("12C0057.DAD", "1\r\n");
     for (int k = 1; k <= 100; ++k)
         Write(QString::number(k) + QStringLiteral("#12C0057.DAD"), "older");
+    const QString expected = QStringLiteral("Cannot keep the earlier download \"") + Dad() +
+                             QStringLiteral("\": the numbers 1# to 100# of 12C0057.DAD and 12C0057.MIT are all taken");
 
-    EXPECT_FALSE(EarlierDownloadCanBeKept(Dad()));
-    EXPECT_FALSE(RenameEarlierDownload(Dad()));
+    QString checked;
+    QString renamed;
+    EXPECT_FALSE(EarlierDownloadCanBeKept(Dad(), &checked));
+    EXPECT_FALSE(RenameEarlierDownload(Dad(), &renamed));
 
+    EXPECT_EQ(checked, expected);
+    EXPECT_EQ(renamed, expected);
     EXPECT_EQ(Read("12C0057.DAD"), "1\r\n");
     EXPECT_FALSE(QFile::exists(dir_.filePath(QStringLiteral("101#12C0057.DAD"))));
 }
 
 TEST_F(RenameEarlierDownloadTest, AnInterruptedDownloadIsKeptUnderTheFirstFreeNumber)
 {
-    EXPECT_EQ(KeepInterruptedDownload(Dad()), QString());
+    QString keptAs;
+    QString error;
+    EXPECT_TRUE(KeepInterruptedDownload(Dad(), &keptAs, &error));
+    EXPECT_EQ(keptAs, QString());
     Write("12C0057.DAD.part", "5\r\n");
     Write("1#12C0057.DAD.part", "older");
 
-    EXPECT_EQ(KeepInterruptedDownload(Dad()), dir_.filePath(QStringLiteral("2#12C0057.DAD.part")));
+    EXPECT_TRUE(KeepInterruptedDownload(Dad(), &keptAs, &error));
+    EXPECT_EQ(keptAs, dir_.filePath(QStringLiteral("2#12C0057.DAD.part")));
 
     EXPECT_EQ(Read("2#12C0057.DAD.part"), "5\r\n");
     EXPECT_EQ(Read("1#12C0057.DAD.part"), "older");
@@ -82,12 +94,10 @@ TEST_F(RenameEarlierDownloadTest, AnInterruptedDownloadIsKeptUnderTheFirstFreeNu
     Write("12C0057.DAD.part", "6\r\n");
     for (int k = 3; k <= 100; ++k)
         Write(QString::number(k) + QStringLiteral("#12C0057.DAD.part"), "older");
-    try {
-        KeepInterruptedDownload(Dad());
-        ADD_FAILURE() << "no error";
-    } catch (const std::runtime_error &error) {
-        EXPECT_STREQ(error.what(), "The interrupted download 12C0057.DAD.part could not be renamed; nothing was downloaded");
-    }
+    EXPECT_FALSE(KeepInterruptedDownload(Dad(), &keptAs, &error));
+    EXPECT_EQ(keptAs, QString());
+    EXPECT_EQ(error, QStringLiteral("Cannot keep the interrupted download \"") + Dad() +
+                         QStringLiteral(".part\": the numbers 1# to 100# of 12C0057.DAD.part are all taken"));
     EXPECT_EQ(Read("12C0057.DAD.part"), "6\r\n");
 }
 

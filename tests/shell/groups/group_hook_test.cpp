@@ -3,6 +3,8 @@
 #include "core/model/current_logger.h"
 #include "platform/app_paths.h"
 #include "platform/ini_file.h"
+#include "platform/write_fault.h"
+#include "core/util/kelvara_utils.h"
 #include "shell/groups/group_hook.h"
 #include "shell/groups/group_listeners.h"
 #include "shell/groups/new_group_input.h"
@@ -12,6 +14,7 @@
 #include <QDir>
 #include <QFile>
 
+#include <functional>
 #include <vector>
 
 namespace pelagon::test {
@@ -197,6 +200,44 @@ TEST_F(GroupHook, StepsRaiseTheirMemberEvents)
     EXPECT_TRUE(boxes.empty());
     EXPECT_FALSE(QDir(group.GetFolder()).exists());
     EXPECT_EQ(GetMemberDatFileStatus(member), QStringLiteral("N/A"));
+}
+
+// The member's time and its copy go together: a copy that cannot be written
+// leaves the older copy and the member's time as they were, and tells no
+// listener of a change.
+TEST_F(GroupHook, ACopyIntoTheGroupThatFailsLeavesTheMemberAsItWas)
+{
+    struct Case {
+        const char *name;
+        QString extension;
+        std::function<void(TGroupMember &)> step;
+        std::function<TDateTime(const TGroupMember &)> time;
+    };
+    const Case cases[] = {
+        {"retrieval", QStringLiteral(".DAB"), [](TGroupMember &member) { CopyRetrievedDabToGroup(member); },
+         [](const TGroupMember &member) { return member.RetrievalTime; }},
+        {"start", QStringLiteral(".MDD"),
+         [](TGroupMember &member) { CopyStartedMddToGroup(member, DataFolder() + QStringLiteral("/3M0057")); },
+         [](const TGroupMember &member) { return member.StartTime; }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        TLoggerGroup::SetCurrent(nullptr);
+        MemberEvents events;
+        TLoggerGroup &group = CurrentGroupWithMember({&events});
+        events.Events.clear();
+        TGroupMember &member = group.GetMember(0);
+        WriteFile(DataFolder() + QStringLiteral("/3M0057") + c.extension, "new");
+        const QString copy = group.GetFolder() + QStringLiteral("/3M0057") + c.extension;
+        WriteFile(copy, "older copy");
+        {
+            ScopedWriteFault fault({QStringLiteral("/3M0057") + c.extension});
+            EXPECT_THROW(c.step(member), EKelvaraError);
+        }
+        EXPECT_EQ(c.time(member), TDateTime());
+        EXPECT_TRUE(events.Events.empty());
+        EXPECT_EQ(ReadFile(copy), QByteArray("older copy"));
+    }
 }
 
 TEST_F(GroupHook, StartCopiesTheNewSequenceImage)

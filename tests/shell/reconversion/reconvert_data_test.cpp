@@ -3,6 +3,7 @@
 #include "conversion/spikes/spike_table.h"
 #include "core/state/core_state.h"
 #include "core/util/kelvara_utils.h"
+#include "platform/write_fault.h"
 #include "shell/reconversion/previous_items.h"
 #include "shell/reconversion/select_previous_dat.h"
 #include "shell/shell_state.h"
@@ -155,6 +156,21 @@ TEST_F(ReconvertDataTest, CopiesAreNumberedOnAndANameInUseIsSkipped)
     QFile kept(Path("3/3-3C0123.DAT"));
     ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
     EXPECT_EQ(kept.readAll(), "someone else's");
+}
+
+// A numbered copy is a whole set or none: a file of it that cannot be
+// written takes the copies made before it away again.
+TEST_F(ReconvertDataTest, ANumberedCopyThatCannotBeWrittenLeavesNoPartOfItsSet)
+{
+    {
+        ScopedWriteFault fault({QStringLiteral("/1-3C0123.CIT")});
+        EXPECT_FALSE(FileReconvertDataExecute(QString(), false, steps));
+    }
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].Text, "Cannot write file \"" + Path("3/1-3C0123.CIT") +
+                                 "\": No space left on device\rNo file was replaced.");
+    EXPECT_FALSE(Shell().NumberedCopyMade);
+    EXPECT_EQ(QDir(Path("3")).entryList(QDir::Files | QDir::Hidden), QStringList());
 }
 
 TEST_F(ReconvertDataTest, ACounterThatCannotBeSavedIsReportedAndTheCopyStands)

@@ -1050,37 +1050,47 @@ TEST_F(RecorderOperations, AfterARetrievalOnlyResultsItsConversionPutInPlaceAreC
     }
 }
 
-// A copy into the sequence folder that cannot be written is named with the
-// system's reason, and the older copy of that name stays.
-TEST_F(RecorderOperations, ACopyIntoTheSequenceFolderThatCannotBeWrittenIsNamedAndTheOlderCopyStays)
+// The sequence folder holds one retrieval's files: a copy into it that
+// cannot be written is named with the system's reason, and every older copy
+// stays, those before the failing one too.
+TEST_F(RecorderOperations, ACopyIntoTheSequenceFolderThatCannotBeWrittenLeavesEveryOlderCopy)
 {
     Core().CurrentLogger.SeqNumber = 3;
     const QString id = Core().CurrentLogger.RecorderID;
     const QString base = MainWindow().GetDataPath() + QStringLiteral("3") + id;
     const QString folder = MainWindow().GetDataPath() + QStringLiteral("3/");
     Link().MeasurementBaseName = base;
-    ASSERT_TRUE(QDir().mkpath(folder));
-    for (const char *extension : {".DAT", ".CIT"}) {
-        QFile result(base + QString::fromLatin1(extension));
-        ASSERT_TRUE(result.open(QIODevice::WriteOnly));
-        result.write("new");
-        QFile older(folder + QStringLiteral("0-3") + id + QString::fromLatin1(extension));
-        ASSERT_TRUE(older.open(QIODevice::WriteOnly));
-        older.write("older copy");
+    const QStringList extensions{QStringLiteral(".DAT"), QStringLiteral(".CIT"), QStringLiteral(".DAB"),
+                                 QStringLiteral(".OOR")};
+    for (const QString &failing : extensions) {
+        SCOPED_TRACE(failing.toStdString());
+        boxes.clear();
+        ASSERT_TRUE(QDir().mkpath(folder));
+        for (const QString &extension : extensions) {
+            QFile result(base + extension);
+            ASSERT_TRUE(result.open(QIODevice::WriteOnly));
+            result.write("new");
+            QFile older(folder + QStringLiteral("0-3") + id + extension);
+            ASSERT_TRUE(older.open(QIODevice::WriteOnly));
+            older.write("older copy");
+        }
+        OnLineWithUnretrievedData();
+        host.retrievedBytes = 600;
+        {
+            ScopedWriteFault fault({QStringLiteral("/0-3") + id + failing});
+            EXPECT_TRUE(RetrieveAndConvert(host, false, 0));
+        }
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].Text, QStringLiteral("Cannot write file \"") + folder + QStringLiteral("0-3") + id + failing +
+                                     QStringLiteral("\": No space left on device\rNo file was replaced."));
+        EXPECT_EQ(boxes[0].Caption, QStringLiteral("Retrieve Data"));
+        for (const QString &extension : extensions) {
+            QFile kept(folder + QStringLiteral("0-3") + id + extension);
+            ASSERT_TRUE(kept.open(QIODevice::ReadOnly)) << extension.toStdString();
+            EXPECT_EQ(kept.readAll(), QByteArray("older copy")) << extension.toStdString();
+        }
+        EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden).size(), extensions.size());
     }
-    OnLineWithUnretrievedData();
-    host.retrievedBytes = 600;
-    const QString failing = folder + QStringLiteral("0-3") + id + QStringLiteral(".CIT");
-    {
-        ScopedWriteFault fault({QStringLiteral("/0-3") + id + QStringLiteral(".CIT")});
-        EXPECT_TRUE(RetrieveAndConvert(host, false, 0));
-    }
-    ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0].Text, QStringLiteral("Cannot write file \"") + failing + QStringLiteral("\": No space left on device"));
-    EXPECT_EQ(boxes[0].Caption, QStringLiteral("Retrieve Data"));
-    QFile kept(failing);
-    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
-    EXPECT_EQ(kept.readAll(), QByteArray("older copy"));
 }
 
 } // namespace

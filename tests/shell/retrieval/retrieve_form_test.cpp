@@ -141,6 +141,54 @@ TEST_F(RetrieveFormTest, ARetrievalFromTheWindowDownloadsAndLogsWhatCame)
     InstallRecordingSequenceServices();
 }
 
+// A retrieval that cannot keep the earlier download downloads nothing, says
+// so in one box naming the file and the reason, and is logged as failed.
+TEST_F(RetrieveFormTest, ARetrievalThatCannotKeepTheEarlierDownloadIsToldAndLoggedAsFailed)
+{
+    RemoveFakeLink();
+    InstallComForm(std::make_unique<TForm2>(TForm2::TParts{{}, {}, {}, std::make_shared<TVirtualClock>()}));
+    InstallConversionServices();
+    InstallSequenceServices();
+    sim::TRecorderSim recorder(TesselZervaNr, 57);
+    recorder.FillMemory(23, 1200);
+    sim::TPtyRecorderServer server(recorder, 0, testing::TestAbandonAfterMs);
+    ASSERT_TRUE(server.Open());
+    auto served = std::async(std::launch::async, [&server] { return server.Serve(); });
+    test::UseRecorder(TesselZervaNr, 1);
+    QTemporaryDir data;
+    ASSERT_TRUE(data.isValid());
+    Core().DataDirectory = data.path();
+    Link().LinkBaudRate = static_cast<std::int32_t>(RecorderTypes[TesselZervaNr].BaudRate);
+    Link().ComPortNumber = QString::fromStdString(server.SlavePath());
+    ASSERT_EQ(RunConnectAndRetrieveId(0), 1);
+    boxes.clear();
+    const QString dad = Link().MeasurementBaseName + QStringLiteral(".DAD");
+    const QFileInfo info(dad);
+    Touch(dad, "17\r\n");
+    for (int k = 1; k <= 100; ++k)
+        Touch(info.path() + u'/' + QString::number(k) + u'#' + info.fileName(), "older");
+
+    EXPECT_EQ(RetrieveDataWithProgress(0, 0), 0);
+
+    const QString reason = QStringLiteral("Cannot keep the earlier download \"") + dad +
+                           QStringLiteral("\": the numbers 1# to 100# of ") + info.fileName() + QStringLiteral(" and ") +
+                           info.completeBaseName() + QStringLiteral(".MIT are all taken");
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].Text, reason + QStringLiteral("\rNothing was downloaded."));
+    EXPECT_EQ(boxes[0].Caption, QStringLiteral("File handle error"));
+    const QString log = EventLogText();
+    EXPECT_TRUE(log.contains(QStringLiteral("]Data retrieval: ") + reason + QStringLiteral(" Nothing was downloaded.\r\n")))
+        << log.toStdString();
+    EXPECT_TRUE(log.contains(QStringLiteral("]Failed to retrieve recorder data\r\n")));
+    EXPECT_FALSE(log.contains(QStringLiteral("Recorder data retrieved")));
+    EXPECT_EQ(Read(dad), QByteArray("17\r\n"));
+    EXPECT_FALSE(QFileInfo::exists(dad + QStringLiteral(".part")));
+    CloseRecorderPort();
+    server.Stop();
+    served.get();
+    InstallRecordingSequenceServices();
+}
+
 TEST_F(RetrieveFormTest, TheRetrieveQuestionFollowsTheSettingAndRemembersTheAnswer)
 {
     Core().AutoDataRetrieve = 0;
