@@ -55,6 +55,7 @@
 #include "core/services/chart_services.h"
 #include "core/results/data_table.h"
 #include "core/results/recorder_files_setup.h"
+#include "core/widgets/dialog_placement.h"
 #include "core/widgets/message_box_qt.h"
 #include "core/widgets/progress_window.h"
 #include "shell/type_change/new_rec_form.h"
@@ -304,6 +305,8 @@ TMainForm::TMainForm(std::uint8_t edition, const QStringList &arguments)
     setObjectName(QStringLiteral("MainForm"));
     operationsHost_ = std::make_unique<TMainFormOperationsHost>(*this);
     SetMessageBoxOwner(this);
+    // Dialogs open over this window, whichever part of the program makes them.
+    InstallDialogPlacement();
     mdiArea_ = new QMdiArea(this);
     new TKeepChildrenInside(*mdiArea_);
     setCentralWidget(mdiArea_);

@@ -474,7 +474,6 @@ void MainFrameState::CreateBeforeShow(const QStringList &arguments)
     TCurrentLogger &logger = core.CurrentLogger;
 
     ExeDir = ProgramFolder();
-    ArcDir = ExeDir;
     EventLog::Add(QStringLiteral("Started ") + ProgramName());
 
     logger.NotConnected = true;
@@ -487,6 +486,8 @@ void MainFrameState::CreateBeforeShow(const QStringList &arguments)
     // The program folder is read-only: everything the program writes lives
     // in the user's data folder.
     const QString dataFolder = DataFolder();
+    // Calibration runs are data the user brings, never part of the program.
+    ArcDir = dataFolder;
     NmsDir = dataFolder + QStringLiteral("/NMS");
     RbdDir = RbdFolder();
     EnsureFolder(NmsDir);

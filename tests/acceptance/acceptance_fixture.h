@@ -111,7 +111,10 @@ public:
         return window;
     }
     bool ShowOpenDataChart(const QString &fileName) override { return real_->ShowOpenDataChart(fileName); }
-    void TileDataCharts(const std::vector<IDataChartWindow *> &charts) override { real_->TileDataCharts(charts); }
+    void TileDataCharts(const std::vector<IDataChartWindow *> &charts, const QStringList &besideTexts) override
+    {
+        real_->TileDataCharts(charts, besideTexts);
+    }
     // Rows of each chart opened, -1 for one that could not be made.
     std::vector<int> rows;
     // Each chart window as it was opened (null where none could be made);

@@ -5,9 +5,16 @@
 // the result in the type's .LF9.
 #include "acceptance_fixture.h"
 
+#include "charts/widgets/data_chart.h"
+#include "conversion/production/calibration_files.h"
 #include "core/model/current_logger.h"
+#include "platform/app_paths.h"
 
+#include <QDir>
+#include <QFileDialog>
 #include <QFileInfo>
+#include <QLabel>
+#include <qcustomplot.h>
 
 namespace pelagon::test {
 namespace {
@@ -65,6 +72,87 @@ TEST_P(ProductionTestRoadTest, F9TestsTheRecorderAndLogsOk)
     EXPECT_TRUE(Core().DebugMode);
     emit mainForm.Menu(QStringLiteral("Recorder1"))->aboutToShow();
     EXPECT_TRUE(mainForm.MenuAction("RecorderConnectAndGetID")->isEnabled());
+}
+
+// Production > Test conversion over a calibration run of one recorder in the
+// data folder, measured on 14 May 2026.
+class TestConversionRoadTest : public AcceptanceTest {};
+
+TEST_F(TestConversionRoadTest, ChartsNameTheRunsDayAndLieBesideTheirSummaries)
+{
+    sim::TRecorderSim recorder(TesselZervaNr, Serial);
+    testing::ServedRecorder served(recorder);
+    ASSERT_FALSE(served.Path().isEmpty());
+    TMainForm &mainForm = Start(TesselZervaNr, served.Path(), QByteArray("[Mode]\r\nM=38\r\n"));
+    ASSERT_TRUE(Core().ProductionMode);
+
+    const QDir folder(DataFolder());
+    const auto write = [&folder](const char *name, const QByteArray &bytes) {
+        QFile file(folder.filePath(QString::fromLatin1(name)));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        file.close();
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        file.setFileTime(QDateTime(QDate(2026, 5, 14), QTime(15, 30)), QFileDevice::FileModificationTime);
+    };
+    QByteArray run;
+    for (int i = 0; i < 12; ++i)
+        run += "header\r\n";
+    write("RUN.SSM", run + "001C1  S0000101  1 2 3 0 0 0 0\r\n");
+    // Standard seawater at counts 1000 and 2000, in a bath at 15 degrees.
+    write("S0000101.SCD", "1 2\r\n1 1 2.0 1000\r\n1 2 2.0 2000\r\n");
+    const QByteArray label = QByteArray("x").leftJustified(28, ' ');
+    write("S0000101.SCS", QByteArray(79, '-') + "\r\nheading\r\n" + label + "15\r\n" + label + "0\r\n" + label +
+                              "15\r\n");
+    write("S0000101.S11", EncodeConstants({42.914L}));
+
+    // The user picks the run in the file dialog, which offers calibration
+    // runs once, in the data folder.
+    QStringList filters;
+    QString startFolder;
+    WhenWindow(QStringLiteral("Select ARC file"), [&](QWidget &window) {
+        auto &dialog = static_cast<QFileDialog &>(window);
+        filters = dialog.nameFilters();
+        startFolder = dialog.directory().absolutePath();
+        dialog.selectFile(folder.filePath(QStringLiteral("RUN.SSM")));
+        QMetaObject::invokeMethod(&dialog, "accept");
+        return true;
+    });
+    ASSERT_TRUE(Choose("TestConversion1"));
+    EXPECT_EQ(filters, QStringList{QStringLiteral("(*.ssm *.SSM)")});
+    EXPECT_EQ(startFolder, folder.absolutePath());
+
+    // The two charts and the two summaries, none covering another.
+    ASSERT_EQ(charts->windows.size(), 2u);
+    const QStringList titles = ChildTitles();
+    EXPECT_TRUE(titles.contains(folder.filePath(QStringLiteral("RUN._KT")))) << titles.join(u'|').toStdString();
+    EXPECT_TRUE(titles.contains(folder.filePath(QStringLiteral("RUN._KO")))) << titles.join(u'|').toStdString();
+    const QList<QMdiSubWindow *> open = mainForm.MdiArea()->subWindowList();
+    for (QMdiSubWindow *child : open)
+        for (QMdiSubWindow *other : open)
+            if (other != child)
+                EXPECT_FALSE(child->geometry().intersects(other->geometry()))
+                    << child->windowTitle().toStdString() << " and " << other->windowTitle().toStdString();
+
+    for (IDataChartWindow *window : charts->windows) {
+        auto *chart = dynamic_cast<TDataChart *>(window);
+        ASSERT_NE(chart, nullptr);
+        // The points follow the start of the day the run was measured.
+        EXPECT_EQ(chart->Data().GetTimes().front().value, EncodeDate(2026, 5, 14).value + 1.0 / SecsPerDay);
+        chart->Plot()->replot();
+        const QString axis = chart->Plot()->xAxis->label();
+        EXPECT_TRUE(axis.startsWith(QStringLiteral("Measurement time: "))) << axis.toStdString();
+        EXPECT_FALSE(axis.contains(QStringLiteral("1899")) || axis.contains(QStringLiteral("30.12.99")))
+            << axis.toStdString();
+        // Each statistic whole, within the chart's window.
+        QWidget *shown = chart->parentWidget() ? chart->parentWidget() : chart;
+        for (QLabel *text : chart->findChildren<QLabel *>())
+            if (text->isVisible() && text->text().contains(QStringLiteral(" at "))) {
+                EXPECT_GE(text->width(), text->sizeHint().width()) << text->text().toStdString();
+                EXPECT_TRUE(shown->rect().contains(QRect(text->mapTo(shown, QPoint(0, 0)), text->size())))
+                    << text->text().toStdString();
+            }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(EditionTypes, ProductionTestRoadTest, ::testing::ValuesIn(Edition3AllowedTypes),

@@ -579,7 +579,7 @@ TEST_F(MainFrameStateTest, CreationSetsUpTheFoldersOfTheType)
 
     const QString typeFolder = DataFolder() + "/Tessel hulma";
     EXPECT_EQ(state.ExeDir, ProgramFolder());
-    EXPECT_EQ(state.ArcDir, ProgramFolder());
+    EXPECT_EQ(state.ArcDir, DataFolder());
     EXPECT_EQ(Shell().DefaultDataDir, typeFolder);
     EXPECT_EQ(Core().DataDirectory, typeFolder);
     EXPECT_EQ(MainWindow().GetDataPath(), typeFolder + "/");

@@ -1,5 +1,6 @@
 #include "charts/widgets/chart_window_services.h"
 
+#include "charts/tiling/window_tiling.h"
 #include "charts/widgets/data_chart.h"
 #include "charts/widgets/online_frame.h"
 #include "charts/widgets/online_window.h"
@@ -12,7 +13,6 @@
 #include <QMdiSubWindow>
 
 #include <algorithm>
-#include <cmath>
 #include <utility>
 #include <vector>
 
@@ -86,7 +86,7 @@ public:
         return false;
     }
 
-    void TileDataCharts(const std::vector<IDataChartWindow *> &charts) override
+    void TileDataCharts(const std::vector<IDataChartWindow *> &charts, const QStringList &besideTexts) override
     {
         // Only windows still open: one the user closed meanwhile is gone and
         // its pointer is compared, never followed.
@@ -98,21 +98,26 @@ public:
                     windows.push_back(window);
                     break;
                 }
-        if (windows.empty())
+        // The text windows of the run's reports, known by the file they show.
+        std::vector<QWidget *> texts;
+        std::vector<int> textWidths;
+        if (QMdiArea *area = MainMdiArea())
+            for (const QString &file : besideTexts)
+                for (QMdiSubWindow *child : area->subWindowList())
+                    if (child->widget() && child->widget()->windowTitle() == file) {
+                        texts.push_back(child);
+                        textWidths.push_back(child->width());
+                        break;
+                    }
+        if (windows.empty() && texts.empty())
             return;
-        // As near a square grid as the count allows, filling the area.
-        const QRect room = windows.front()->parentWidget()->rect();
-        const int count = static_cast<int>(windows.size());
-        const int columns = static_cast<int>(std::ceil(std::sqrt(static_cast<double>(count))));
-        const int rows = (count + columns - 1) / columns;
-        for (int i = 0; i < count; ++i) {
-            const int column = i % columns;
-            const int row = i / columns;
-            const QRect cell(QPoint(room.width() * column / columns, room.height() * row / rows),
-                             QPoint(room.width() * (column + 1) / columns - 1, room.height() * (row + 1) / rows - 1));
-            QWidget *window = windows[static_cast<std::size_t>(i)];
-            window->showNormal();
-            window->setGeometry(cell);
+        const QWidget *first = windows.empty() ? texts.front() : windows.front();
+        const std::vector<QRect> cells =
+            TileBesideColumn(first->parentWidget()->size(), static_cast<int>(windows.size()), textWidths);
+        windows.insert(windows.end(), texts.begin(), texts.end());
+        for (std::size_t i = 0; i < windows.size(); ++i) {
+            windows[i]->showNormal();
+            windows[i]->setGeometry(cells[i]);
         }
     }
 

@@ -489,6 +489,7 @@ void TDataChart::UpdateStatistics()
     maxLabel_->setText(texts.MaximumText);
     minLabel_->setText(texts.MinimumText);
     averageLabel_->setText(texts.AverageText);
+    FitStatistics();
 }
 
 void TDataChart::AfterReplot()

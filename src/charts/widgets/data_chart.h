@@ -133,6 +133,7 @@ public:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
     // IViewAxes: axis 0 is the time axis, the value axes follow.
     int AxisCount() const override;
@@ -142,6 +143,9 @@ protected:
 private:
 
     void BuildControls();
+    // The statistics side by side when the box has room for them whole,
+    // else one under another.
+    void FitStatistics();
     void BuildToolBar(QWidget *bar);
     void CreateSeries();
     void ApplySetup();

@@ -110,6 +110,7 @@ void TDataChart::BuildControls()
     for (QLabel *label : {maxLabel_, minLabel_, averageLabel_})
         statisticsLayout->addWidget(label, 1);
     chartLayout->addWidget(statisticsBox_);
+    statisticsBox_->installEventFilter(this);
 
     splitter_->addWidget(tablePanel_);
     splitter_->addWidget(chartPanel);
@@ -193,6 +194,26 @@ void TDataChart::BuildControls()
     annotation_->setBrush(QBrush(Qt::white));
     annotation_->setPadding(QMargins(4, 4, 4, 4));
     annotation_->setVisible(false);
+}
+
+bool TDataChart::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == statisticsBox_ && event->type() == QEvent::Resize)
+        FitStatistics();
+    return QWidget::eventFilter(watched, event);
+}
+
+void TDataChart::FitStatistics()
+{
+    auto *layout = static_cast<QBoxLayout *>(statisticsBox_->layout());
+    const QMargins margins = layout->contentsMargins();
+    int row = margins.left() + margins.right() + 2 * layout->spacing();
+    for (const QLabel *label : {maxLabel_, minLabel_, averageLabel_})
+        row += label->sizeHint().width();
+    const QBoxLayout::Direction direction =
+        row <= statisticsBox_->contentsRect().width() ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom;
+    if (layout->direction() != direction)
+        layout->setDirection(direction);
 }
 
 void TDataChart::BuildToolBar(QWidget *bar)

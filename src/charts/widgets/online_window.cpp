@@ -39,15 +39,6 @@ bool HasTimeLabel(TOnlineWindowKind kind)
            kind == TOnlineWindowKind::VostrelCTD;
 }
 
-void CentreOnMainWindow(QWidget &form)
-{
-    for (QWidget *widget : QApplication::topLevelWidgets())
-        if (widget != &form && widget->inherits("QMainWindow") && widget->isVisible()) {
-            form.move(widget->geometry().center() - form.rect().center());
-            return;
-        }
-}
-
 QString RecorderFileName()
 {
     return RecorderFolderPath() + u'/' + Core().CurrentLogger.RecorderID + QStringLiteral(".RID");
@@ -160,10 +151,10 @@ TOnlineWindowResult TOnLMeasForm::Execute()
 
     clbut_->setEnabled(false);
     UpdateLabels();
-    // Above the main window while it runs.
+    // Above the main window while it runs; it opens centred on it, as
+    // every dialog does.
     setWindowFlag(Qt::WindowStaysOnTopHint, true);
     show();
-    CentreOnMainWindow(*this);
     raise();
     m_->clear();
 

@@ -10,9 +10,12 @@
 #include "core/services/main_window_services.h"
 #include "core/state/core_state.h"
 #include "core/util/kelvara_utils.h"
+#include "platform/date_time.h"
 #include "platform/file_writer.h"
 #include "platform/format_float.h"
 
+#include <QDate>
+#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 
@@ -72,7 +75,8 @@ TBathPoints ReadBathPoints(const QString &fileName, int itemNumber)
     return points;
 }
 
-std::unique_ptr<TData> ComparisonTable(const std::vector<long double> &reference, const std::vector<long double> &fitted)
+std::unique_ptr<TData> ComparisonTable(TDateTime day, const std::vector<long double> &reference,
+                                       const std::vector<long double> &fitted)
 {
     auto table = std::make_unique<TData>();
     table->AddAxisLine(0, QStringLiteral("Conductivity"), 0xFF0000FFu, false);
@@ -82,9 +86,10 @@ std::unique_ptr<TData> ComparisonTable(const std::vector<long double> &reference
     table->AddSeriesLine(2, QStringLiteral("Diff"), 0xFFFF0000u, 1, QStringLiteral("Diff"), 5);
     table->SetColumnCount(3);
     // The points have no time of their own; a second per point, counted
-    // from the day's start, spreads them along the chart's time axis.
+    // from the start of the run's day, spreads them along the chart's time
+    // axis, which then names the day the run was measured.
     for (std::size_t i = 0; i < reference.size(); ++i) {
-        table->AddRow(static_cast<std::uint32_t>(i + 1), TDateTime(static_cast<double>(i + 1) / SecsPerDay),
+        table->AddRow(static_cast<std::uint32_t>(i + 1), TDateTime(day.value + static_cast<double>(i + 1) / SecsPerDay),
                       {static_cast<double>(reference[i]), static_cast<double>(fitted[i]),
                        static_cast<double>(reference[i] - fitted[i])});
     }
@@ -92,7 +97,7 @@ std::unique_ptr<TData> ComparisonTable(const std::vector<long double> &reference
 }
 
 TOptimizationItem ConvertItem(const QDir &folder, const QString &name, int itemNumber, int degree, bool fit,
-                              const TChartSink &showChart)
+                              TDateTime runDay, const TChartSink &showChart)
 {
     const auto path = [&](const char *extension) { return folder.filePath(name + QLatin1String(extension)); };
 
@@ -135,7 +140,7 @@ TOptimizationItem ConvertItem(const QDir &folder, const QString &name, int itemN
         }
     }
 
-    std::unique_ptr<TData> table = ComparisonTable(conductivity, fitted);
+    std::unique_ptr<TData> table = ComparisonTable(runDay, conductivity, fitted);
     table->SetOutputFileName(path(".DAT"));
     const TDataFileFormatSettings &format = Core().DataFormat;
     table->SaveToFile(QString(format.DataColumnSeparator), format.DataFileFormat);
@@ -152,6 +157,15 @@ TOptimizationItem ConvertItem(const QDir &folder, const QString &name, int itemN
 }
 
 } // namespace
+
+TDateTime MeasurementDay(const QString &runFile)
+{
+    const QDate written = QFileInfo(runFile).lastModified().date();
+    TDateTime day;
+    if (!written.isValid() || !TryEncodeDate(written.year(), written.month(), written.day(), day))
+        return TDateTime();
+    return day;
+}
 
 QString ComparisonChartCaption(const QString &recorderName, bool fit)
 {
@@ -172,10 +186,11 @@ QString ConductivityTestConversion(const QString &runFile, int degree, bool fit,
 {
     const std::vector<TCalibrationItem> items = ParseCalibrationRun(ReadWholeFile(runFile), runFile);
     const QDir folder = QFileInfo(runFile).absoluteDir();
+    const TDateTime runDay = MeasurementDay(runFile);
     TOptimizationReport report;
     int itemNumber = 0;
     for (const TCalibrationItem &item : items)
-        report.push_back(ConvertItem(folder, item.Name, ++itemNumber, degree, fit, showChart));
+        report.push_back(ConvertItem(folder, item.Name, ++itemNumber, degree, fit, runDay, showChart));
     std::stable_sort(report.begin(), report.end(),
                      [](const TOptimizationItem &a, const TOptimizationItem &b) { return a.MaxError < b.MaxError; });
     const QString summary = ChangeFileExt(runFile, fit ? QStringLiteral("._KT") : QStringLiteral("._KO"));

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/date_time.h"
+
 #include <QString>
 
 #include <functional>
@@ -13,6 +15,11 @@ class TData;
 // Receives each recorder's comparison table to show it, with the caption of
 // its window; the receiver owns the table.
 using TChartSink = std::function<void(std::unique_ptr<TData>, const QString &caption)>;
+
+// The day a calibration run was measured: the date its run file was written
+// (day 0 when the file cannot be found). The comparison tables count their
+// points' seconds from its start.
+TDateTime MeasurementDay(const QString &runFile);
 
 // The caption of a recorder's comparison chart: the recorder and whether its
 // constants were fitted (.SCK) or read (.S11), so the two charts of one

@@ -7,7 +7,7 @@
 namespace pelagon {
 
 // The one instance of a settings form: made hidden on first use, kept so
-// that it reopens where the user left it, deleted when the application quits.
+// that it reopens as the user left it, deleted when the application quits.
 template <class Form>
 Form &FormInstance()
 {

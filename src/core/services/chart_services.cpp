@@ -37,7 +37,7 @@ bool IChartServices::ShowOpenDataChart(const QString &)
     return false;
 }
 
-void IChartServices::TileDataCharts(const std::vector<IDataChartWindow *> &) {}
+void IChartServices::TileDataCharts(const std::vector<IDataChartWindow *> &, const QStringList &) {}
 
 IDataChartWindow *TDefaultChartServices::CreateDataChart(std::unique_ptr<TData> data, bool showPoints)
 {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 #include <functional>
@@ -66,8 +67,10 @@ public:
     // have one).
     virtual bool ShowOpenDataChart(const QString &fileName);
     // Lays the chart windows of charts, those still open, side by side so
-    // that none covers another.
-    virtual void TileDataCharts(const std::vector<IDataChartWindow *> &charts);
+    // that none covers another, beside the text windows open on the files
+    // of besideTexts (the reports the same run wrote), which keep their
+    // width in a column at the right.
+    virtual void TileDataCharts(const std::vector<IDataChartWindow *> &charts, const QStringList &besideTexts);
 };
 
 // Without charts: the request is logged as not available and the table freed.

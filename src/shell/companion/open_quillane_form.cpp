@@ -54,8 +54,9 @@ TOpenQuillaneForm::TOpenQuillaneForm(QWidget *parent) : QDialog(parent)
 {
     setWindowTitle(QStringLiteral("Buy Quillane"));
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
-    setFixedSize(565, 249);
     auto *layout = new QVBoxLayout(this);
+    // Exactly as large as the panel and the button below it, both whole.
+    layout->setSizeConstraint(QLayout::SetFixedSize);
     layout->addWidget(new TProductPanel(this));
     Browse = new QPushButton(QStringLiteral("Browse"), this);
     Browse->setToolTip(QStringLiteral("Click to browse for the Quillane executable"));

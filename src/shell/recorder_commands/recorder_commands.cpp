@@ -18,12 +18,12 @@
 #include "shell/main_form_host.h"
 #include "shell/main_frame_state.h"
 #include "shell/open_files/browse_backup.h"
+#include "shell/open_files/open_dialog.h"
 #include "shell/recorder_commands/recorder_operations.h"
 #include "shell/recorder_commands/transceiver_steps.h"
 #include "shell/shell_state.h"
 
 #include <QAction>
-#include <QFileDialog>
 #include <QMainWindow>
 
 #include <utility>
@@ -70,8 +70,12 @@ bool RestoreChosenBackup(IMainFormHost &form)
 
 QStringList SelectArcFiles(QWidget *parent, const QString &folder)
 {
-    return QFileDialog::getOpenFileNames(parent, QStringLiteral("Select ARC file"), folder,
-                                         QStringLiteral("(*.SSM) (*.SSM)"));
+    TOpenDialogRequest request;
+    request.Title = QStringLiteral("Select ARC file");
+    request.Directory = folder;
+    request.Filter = QStringLiteral("(*.SSM)|*.SSM");
+    request.MultiSelect = true;
+    return RunOpenDialog(request, parent);
 }
 
 void RunConductivityTestConversions(const QStringList &runFiles)
@@ -90,13 +94,15 @@ void RunConductivityTestConversions(const QStringList &runFiles)
             }
         };
         QString failure;
+        QStringList summaries;
         try {
-            ConductivityTestConversion(runFile, TestDegree, true, show);
-            ConductivityTestConversion(runFile, TestDegree, false, show);
+            summaries << ConductivityTestConversion(runFile, TestDegree, true, show);
+            summaries << ConductivityTestConversion(runFile, TestDegree, false, show);
         } catch (const EKelvaraError &error) {
             failure = error.Message();
         }
-        ChartServices().TileDataCharts(charts);
+        // The summaries, shown as text, stay in sight beside the charts.
+        ChartServices().TileDataCharts(charts, summaries);
         if (!failure.isEmpty()) {
             EventLog::Add(failure);
             ShowKelvaraMessage(failure, QStringLiteral("Test conversion"), MB_OK | MB_ICONERROR);

@@ -134,10 +134,19 @@ TEST(ChartWindowServices, TheOpenChartOfAFileComesForwardWhileTheFileIsUnchanged
     EXPECT_FALSE(ChartServices().ShowOpenDataChart(dat));
 }
 
-TEST(ChartWindowServices, TiledChartsLieSideBySideWithinTheAreaAndClosedOnesAreLeftOut)
+TEST(ChartWindowServices, TiledChartsLieSideBySideWithinTheAreaBesideTheirReportsAndClosedOnesAreLeftOut)
 {
     test::ScopedWidgetApplication application;
     TMainWindowOfTest window;
+    // The reports of the run, shown as text before the charts came.
+    const QStringList reports{QStringLiteral("/runs/RUN._KT"), QStringLiteral("/runs/RUN._KO")};
+    for (const QString &report : reports) {
+        auto *text = new QPlainTextEdit(report);
+        text->setWindowTitle(report);
+        QMdiSubWindow *child = window.area->addSubWindow(text);
+        child->resize(260, 200);
+        child->show();
+    }
     std::vector<IDataChartWindow *> charts;
     for (int i = 0; i < 5; ++i) {
         charts.push_back(ChartServices().CreateDataChart(Table(), false));
@@ -145,13 +154,13 @@ TEST(ChartWindowServices, TiledChartsLieSideBySideWithinTheAreaAndClosedOnesAreL
     }
     QApplication::processEvents();
     // One closed before the windows are laid out.
-    QMdiSubWindow *closed = window.area->subWindowList()[2];
+    QMdiSubWindow *closed = window.area->subWindowList()[4];
     EXPECT_EQ(closed->windowTitle(), QStringLiteral("Chart 2"));
     closed->close();
     QApplication::processEvents();
-    ASSERT_EQ(window.area->subWindowList().size(), 4);
+    ASSERT_EQ(window.area->subWindowList().size(), 6);
 
-    ChartServices().TileDataCharts(charts);
+    ChartServices().TileDataCharts(charts, reports);
     const QRect room = window.area->viewport()->rect();
     const QList<QMdiSubWindow *> open = window.area->subWindowList();
     for (QMdiSubWindow *child : open) {
@@ -161,6 +170,12 @@ TEST(ChartWindowServices, TiledChartsLieSideBySideWithinTheAreaAndClosedOnesAreL
                 EXPECT_FALSE(child->geometry().intersects(other->geometry()))
                     << child->windowTitle().toStdString() << " and " << other->windowTitle().toStdString();
     }
+    // The reports keep the width of their text, at the right.
+    for (QMdiSubWindow *child : open)
+        if (reports.contains(child->windowTitle())) {
+            EXPECT_EQ(child->width(), 260);
+            EXPECT_EQ(child->geometry().right(), room.right());
+        }
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QFocusEvent>
 #include <QImage>
+#include <QLabel>
 #include <QPainter>
 #include <QTableView>
 #include <QTimer>
@@ -86,6 +87,26 @@ TEST_F(DataChartTest, ShowsTheTableWithStatisticsAndZoomHistory)
     EXPECT_FALSE(chart->Action(QStringLiteral("ZoomInBtn"))->isEnabled());
     // The cursor was left of the new range: it moved into it.
     EXPECT_GE(chart->CursorRow(), 60);
+}
+
+// A chart laid in a narrow tile still shows each statistic whole: they go
+// one under another when the row of them does not fit.
+TEST_F(DataChartTest, TheStatisticsShowWholeInANarrowWindow)
+{
+    for (const int width : {1000, 420, 300}) {
+        chart->resize(width, 500);
+        QApplication::processEvents();
+        for (const char *name : {"Max: ", "Min: ", "Average: "}) {
+            QLabel *label = nullptr;
+            for (QLabel *candidate : chart->findChildren<QLabel *>())
+                if (candidate->text().startsWith(QLatin1String(name)))
+                    label = candidate;
+            ASSERT_NE(label, nullptr) << name;
+            const QRect shown(label->mapTo(chart.get(), QPoint(0, 0)), label->size());
+            EXPECT_GE(label->width(), label->sizeHint().width()) << name << " in " << width;
+            EXPECT_TRUE(chart->rect().contains(shown)) << name << " in " << width;
+        }
+    }
 }
 
 TEST_F(DataChartTest, TableAndCursorFollowEachOtherAndRowsAppend)

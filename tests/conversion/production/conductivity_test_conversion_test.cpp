@@ -6,6 +6,7 @@
 #include "core/results/data_table.h"
 
 #include <QDir>
+#include <QDateTime>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -72,6 +73,12 @@ TEST_F(CalibrationRun, FitWritesTheConstantsTablesAndReportsOfEachRecorder)
         Write(QString::fromLatin1(name) + ".SCD", "1 2\r\n1 1 2.0 999\r\n1 1 2.0 1001\r\n1 2 2.0 2000\r\n");
         Write(QString::fromLatin1(name) + ".SCS", BathText());
     }
+    // The run was measured on 14 May 2026.
+    {
+        QFile run(Run());
+        ASSERT_TRUE(run.open(QIODevice::ReadWrite));
+        run.setFileTime(QDateTime(QDate(2026, 5, 14), QTime(15, 30)), QFileDevice::FileModificationTime);
+    }
     const QString summary = ConductivityTestConversion(Run(), 1, true, sink_);
 
     EXPECT_EQ(summary, dir_.filePath(QStringLiteral("RUN._KT")));
@@ -100,12 +107,14 @@ TEST_F(CalibrationRun, FitWritesTheConstantsTablesAndReportsOfEachRecorder)
     EXPECT_NE(Read(QStringLiteral("S0000101.DAT")), "missing");
     EXPECT_TRUE(Read(QStringLiteral("S0000101.DAT")).contains("CondRef"));
     // Each window names its recorder and the fit; the points lie a second
-    // apart along the time axis, not all on one instant.
+    // apart along the time axis, not all on one instant, from the start of
+    // the run's day.
     EXPECT_EQ(captions_, QStringList({"S0000101 - fit (S0000101.SCK)", "S0000102 - fit (S0000102.SCK)"}));
     const auto times = charts_[0]->GetTimes();
     ASSERT_EQ(times.size(), 2u);
-    EXPECT_EQ(times[0].value, 1.0 / SecsPerDay);
-    EXPECT_EQ(times[1].value, 2.0 / SecsPerDay);
+    const double day = EncodeDate(2026, 5, 14).value;
+    EXPECT_EQ(times[0].value, day + 1.0 / SecsPerDay);
+    EXPECT_EQ(times[1].value, day + 2.0 / SecsPerDay);
 
     const QList<QByteArray> lines = Read(QStringLiteral("RUN._KT")).split('\n');
     EXPECT_EQ(lines[0], summary.toLatin1() + '\r');

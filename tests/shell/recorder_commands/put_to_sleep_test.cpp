@@ -175,9 +175,14 @@ public:
                                                  data ? data->RowCount() : -1, showPoints));
         return shown.back().get();
     }
-    void TileDataCharts(const std::vector<IDataChartWindow *> &charts) override { tiled.push_back(charts); }
+    void TileDataCharts(const std::vector<IDataChartWindow *> &charts, const QStringList &besideTexts) override
+    {
+        tiled.push_back(charts);
+        beside.push_back(besideTexts);
+    }
     std::vector<std::unique_ptr<Window>> shown;
     std::vector<std::vector<IDataChartWindow *>> tiled;
+    std::vector<QStringList> beside;
 };
 
 TEST_F(PutToSleep, TestConversionShowsTheFitAndTheNoFitComparisonOfEachRecorder)
@@ -220,6 +225,10 @@ TEST_F(PutToSleep, TestConversionShowsTheFitAndTheNoFitComparisonOfEachRecorder)
     }
     const std::vector<std::vector<IDataChartWindow *>> tiled{{charts.shown[0].get(), charts.shown[1].get()}};
     EXPECT_EQ(charts.tiled, tiled);
+    // Beside the summaries of the fit and the no-fit pass.
+    const std::vector<QStringList> beside{
+        {dir.filePath(QStringLiteral("RUN._KT")), dir.filePath(QStringLiteral("RUN._KO"))}};
+    EXPECT_EQ(charts.beside, beside);
     EXPECT_TRUE(QFile::exists(dir.filePath(QStringLiteral("S0000101.SKT"))));
     EXPECT_TRUE(QFile::exists(dir.filePath(QStringLiteral("S0000101.SKO"))));
 }

@@ -1,5 +1,6 @@
 #include "shell/update/update_index.h"
 #include "shell/update/update_schedule.h"
+#include "platform/date_time.h"
 
 #include <gtest/gtest.h>
 

@@ -1,0 +1,94 @@
+#include "core/widgets/dialog_placement.h"
+#include "core/widgets/message_box_qt.h"
+#include "test_application.h"
+
+#include <QDialog>
+#include <QLabel>
+#include <QMainWindow>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+namespace pelagon {
+namespace {
+
+struct TPlacementCase {
+    const char *What;
+    QRect Anchor;
+    QSize Size, Hint, Minimum;
+    QRect Expected;
+};
+
+// The offscreen screen is 800 x 600.
+const QRect Screen(0, 0, 800, 600);
+
+TEST(DialogGeometry, CentredOnTheAnchorAtTheSizeThatShowsItsControls)
+{
+    const TPlacementCase cases[] = {
+        {"made smaller than its layout asks: grows to it", QRect(100, 50, 600, 500), QSize(200, 100), QSize(300, 200),
+         QSize(250, 150), QRect(250, 200, 300, 200)},
+        {"made larger than its layout asks: kept", QRect(100, 50, 600, 500), QSize(400, 300), QSize(300, 200),
+         QSize(250, 150), QRect(200, 150, 400, 300)},
+        {"taller than the anchor: as tall as the anchor", QRect(100, 50, 600, 500), QSize(300, 666), QSize(300, 666),
+         QSize(250, 300), QRect(250, 50, 300, 500)},
+        {"controls need more than the anchor: larger than it", QRect(300, 200, 200, 100), QSize(250, 150),
+         QSize(250, 150), QSize(250, 150), QRect(275, 175, 250, 150)},
+        {"past the screen's bottom right: pulled inside", QRect(500, 400, 300, 200), QSize(300, 300), QSize(300, 300),
+         QSize(300, 300), QRect(500, 300, 300, 300)},
+        {"past the screen's top left: pulled inside", QRect(-100, -80, 200, 150), QSize(200, 150), QSize(200, 150),
+         QSize(200, 150), QRect(0, 0, 200, 150)},
+        {"larger than the screen: the screen", QRect(0, 0, 800, 600), QSize(1000, 700), QSize(1000, 700),
+         QSize(900, 650), QRect(0, 0, 800, 600)},
+        {"no layout: as made", QRect(100, 50, 600, 500), QSize(316, 204), QSize(), QSize(), QRect(242, 198, 316, 204)},
+    };
+    for (const TPlacementCase &c : cases)
+        EXPECT_EQ(DialogGeometry(c.Anchor, c.Size, c.Hint, c.Minimum, Screen), c.Expected) << c.What;
+}
+
+// A dialog made without a parent, at a size that cuts its tabs and taller
+// than the main window.
+class TTabbedDialog : public QDialog {
+public:
+    TTabbedDialog()
+    {
+        auto *layout = new QVBoxLayout(this);
+        tabs = new QTabWidget(this);
+        for (const char *name : {"Message", "Images (screenshots)", "Other Files", "A fourth page"})
+            tabs->addTab(new QLabel(QString::fromLatin1(name)), QString::fromLatin1(name));
+        layout->addWidget(tabs);
+        resize(150, 666);
+    }
+    QTabWidget *tabs;
+};
+
+TEST(DialogPlacement, EveryDialogOpensCentredOnTheMainWindowWithItsTabsWhole)
+{
+    test::ScopedWidgetApplication application;
+    QMainWindow mainWindow;
+    mainWindow.setGeometry(100, 50, 600, 500);
+    mainWindow.show();
+    SetMessageBoxOwner(&mainWindow);
+    InstallDialogPlacement();
+    InstallDialogPlacement(); // once is enough
+
+    for (QWidget *parent : {static_cast<QWidget *>(nullptr), static_cast<QWidget *>(&mainWindow)}) {
+        TTabbedDialog dialog;
+        if (parent)
+            dialog.setParent(parent, dialog.windowFlags());
+        dialog.show();
+        const QRect placed = dialog.frameGeometry();
+        EXPECT_LE((placed.center() - mainWindow.frameGeometry().center()).manhattanLength(), 1)
+            << (parent ? "with" : "without") << " a parent";
+        EXPECT_LE(placed.height(), mainWindow.frameGeometry().height());
+        QTabBar *bar = dialog.tabs->tabBar();
+        EXPECT_TRUE(bar->rect().contains(bar->tabRect(bar->count() - 1))) << "tabs cut";
+        EXPECT_GE(dialog.width(), dialog.minimumSizeHint().width());
+        EXPECT_GE(dialog.height(), dialog.minimumSizeHint().height());
+    }
+    SetMessageBoxOwner(nullptr);
+}
+
+} // namespace
+} // namespace pelagon
