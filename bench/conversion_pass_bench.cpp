@@ -1,6 +1,6 @@
 // A whole conversion of a full 32 MiB Vostrel TD download (every result file
 // and table) against a bare parse of the same .DAD and against the floor
-// that writes the same bytes into as many files, in the same run; with one
+// that writes rows of the same shapes into as many files, in the same run; with one
 // pass and with the dive response shift's second pass, and at a sixteenth
 // and a quarter of the memory for the cost curve.
 #include "conversion/output/record_rows.h"
@@ -15,19 +15,22 @@
 #include "platform/file_writer.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <chrono>
 #include <cstdio>
 #include <map>
 #include <memory>
-#include <numeric>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -194,12 +197,85 @@ void BM_ParseAndWriteDatMaxDownload(benchmark::State &state)
 }
 BENCHMARK(BM_ParseAndWriteDatMaxDownload)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-// What one conversion of the download leaves: each result file's size and
-// the measurements, from a conversion made once.
+// The shape of a result file's rows, learnt from the file a conversion
+// wrote: the date-time text between the record number and the first value,
+// and for each value its decimals (-1: a whole number, a count).
+struct TRowShape {
+    std::string DateTime;
+    std::vector<int> Decimals;
+};
+
+// What one conversion of the download leaves: each result file's size, and
+// for the files that get a row from every measurement the shape of those
+// rows; and the measurements, from a conversion made once.
+struct TResultFile {
+    std::int64_t Bytes = 0;
+    std::int64_t RowBytes = 0;
+    std::optional<TRowShape> Rows;
+};
+
 struct TConversionOutput {
-    std::vector<std::int64_t> FileBytes;
+    std::vector<TResultFile> Files;
     std::int64_t Measurements = 0;
 };
+
+std::vector<std::string_view> SplitFields(std::string_view line, char separator)
+{
+    std::vector<std::string_view> fields;
+    std::size_t from = 0;
+    for (std::size_t at = line.find(separator); at != std::string_view::npos; at = line.find(separator, from)) {
+        fields.push_back(line.substr(from, at - from));
+        from = at + 1;
+    }
+    fields.push_back(line.substr(from));
+    return fields;
+}
+
+// The rows of a file that has one for every measurement: the first data
+// row's shape, or nothing when the file has other rows.
+std::optional<TRowShape> RowShape(const QString &path, std::int64_t measurements, std::int64_t &rowBytes)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QByteArray bytes = file.readAll();
+    const std::string_view text(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+    std::int64_t rows = 0;
+    std::string_view first;
+    rowBytes = 0;
+    for (std::size_t from = 0; from < text.size();) {
+        std::size_t end = text.find('\n', from);
+        end = end == std::string_view::npos ? text.size() : end + 1;
+        const std::string_view line = text.substr(from, end - from);
+        if (line.front() != '#') {
+            if (rows++ == 0)
+                first = line;
+            rowBytes += static_cast<std::int64_t>(line.size());
+        }
+        from = end;
+    }
+    if (rows != measurements)
+        return std::nullopt;
+    while (!first.empty() && (first.back() == '\n' || first.back() == '\r'))
+        first.remove_suffix(1);
+    const std::vector<std::string_view> fields = SplitFields(first, '\t');
+    // Number, then the date-time (one field or two), the time last.
+    std::size_t time = 1;
+    while (time < fields.size() && fields[time].find(':') == std::string_view::npos)
+        ++time;
+    if (time >= fields.size())
+        return std::nullopt;
+    TRowShape shape;
+    const std::size_t dateStart = fields[0].size() + 1;
+    const std::size_t dateEnd = static_cast<std::size_t>(fields[time].data() - first.data()) + fields[time].size();
+    shape.DateTime.assign(first.substr(dateStart, dateEnd - dateStart));
+    for (std::size_t f = time + 1; f < fields.size(); ++f) {
+        const std::size_t point = fields[f].find('.');
+        shape.Decimals.push_back(point == std::string_view::npos ? -1
+                                                                 : static_cast<int>(fields[f].size() - point - 1));
+    }
+    return shape;
+}
 
 const TConversionOutput &ConversionOutput()
 {
@@ -215,65 +291,88 @@ const TConversionOutput &ConversionOutput()
         if (!ConvertData(request, oors))
             return o;
         o.Measurements = Conversion().Totals.Measurements;
-        for (const QFileInfo &file : QDir(dir.path()).entryInfoList(QDir::Files))
-            o.FileBytes.push_back(file.size());
+        for (const QFileInfo &info : QDir(dir.path()).entryInfoList(QDir::Files)) {
+            TResultFile file;
+            file.Bytes = info.size();
+            file.Rows = RowShape(info.filePath(), o.Measurements, file.RowBytes);
+            o.Files.push_back(std::move(file));
+        }
         return o;
     }();
     return output;
 }
 
-// The floor of a conversion: the same .DAD parsed, and as many bytes as the
-// conversion writes put into as many files, every measurement giving each
-// file a row of its share (number and values by to_chars, padded), each
-// file written through the file writer and committed. The commits are timed
-// apart (commit_ms): what keeping the files safe costs.
+// Puts the measurement's time of day into a date-time text that ends with
+// the seconds ("hh:mm:ss"): a row a second, as the conversion's recorder
+// measures.
+void SetTimeOfDay(std::string &dateTime, std::int32_t measNr)
+{
+    const std::int32_t seconds = (measNr - 1) % 86400;
+    const std::size_t n = dateTime.size();
+    const auto two = [&](std::size_t at, std::int32_t value) {
+        dateTime[at] = static_cast<char>('0' + value / 10);
+        dateTime[at + 1] = static_cast<char>('0' + value % 10);
+    };
+    two(n - 2, seconds % 60);
+    two(n - 5, seconds / 60 % 60);
+    two(n - 8, seconds / 3600);
+}
+
+// The floor of a conversion: the same .DAD parsed and, for every
+// measurement, each file that has a row of it given a row of its own shape:
+// the record number, the date-time text copied, and each value as the file
+// writes it (decimals where it has decimals, a whole number where it has a
+// count), from the measurement's counts; the other files' bytes (headers,
+// reports) written as they stand. Every file goes through the file writer
+// and is committed (written, synced, renamed). The commits are timed apart
+// (commit_ms): what keeping the files safe costs.
 void BM_ConversionFloorMaxDownload(benchmark::State &state)
 {
     const TBenchDownload &d = Download();
     const TConversionOutput &output = ConversionOutput();
-    if (output.Measurements == 0 || output.FileBytes.empty()) {
+    if (output.Measurements == 0 || output.Files.empty()) {
         state.SkipWithError("the conversion failed");
         return;
     }
-    const std::size_t files = output.FileBytes.size();
-    std::vector<std::size_t> rowBytes(files);
-    std::vector<std::size_t> restBytes(files);
-    for (std::size_t f = 0; f < files; ++f) {
-        rowBytes[f] = static_cast<std::size_t>(output.FileBytes[f] / output.Measurements);
-        restBytes[f] = static_cast<std::size_t>(output.FileBytes[f] % output.Measurements);
-    }
+    const std::size_t files = output.Files.size();
     QTemporaryDir dir;
     double commitSeconds = 0;
     std::int64_t written = 0;
     for (auto _ : state) {
         std::vector<std::unique_ptr<FileWriter>> writers;
+        std::vector<std::string> dateTimes(files);
         for (std::size_t f = 0; f < files; ++f) {
             writers.push_back(std::make_unique<FileWriter>());
             writers.back()->open(dir.filePath(QStringLiteral("floor%1.txt").arg(f)));
+            const TResultFile &file = output.Files[f];
+            if (file.Rows)
+                dateTimes[f] = file.Rows->DateTime;
+            // The headers and the files without a row a measurement.
+            writers[f]->append(std::string(static_cast<std::size_t>(file.Bytes - file.RowBytes), '#'));
         }
         ForEachMeasurement(d.dad, [&](std::int32_t measNr, const std::array<std::int32_t, 3> &counts) {
-            const std::array<double, 3> values{counts[0] * 0.01, counts[1] * 0.01, counts[2] * 0.01};
             for (std::size_t f = 0; f < files; ++f) {
-                const std::size_t length = rowBytes[f];
-                if (length == 0)
+                const std::optional<TRowShape> &shape = output.Files[f].Rows;
+                if (!shape)
                     continue;
-                char *start = writers[f]->rowSpace(length + 64);
+                std::string &dateTime = dateTimes[f];
+                SetTimeOfDay(dateTime, measNr);
+                char *start = writers[f]->rowSpace(dateTime.size() + 40 * shape->Decimals.size() + 32);
                 char *p = std::to_chars(start, start + 16, measNr).ptr;
-                for (std::size_t k = 0; static_cast<std::size_t>(p - start) + 16 < length; ++k) {
+                *p++ = '\t';
+                p = std::copy(dateTime.begin(), dateTime.end(), p);
+                for (std::size_t k = 0; k < shape->Decimals.size(); ++k) {
                     *p++ = '\t';
-                    p = std::to_chars(p, p + 32, values[k % 3], std::chars_format::fixed, 3).ptr;
+                    const std::int32_t count = counts[k % 3];
+                    const int decimals = shape->Decimals[k];
+                    p = decimals < 0 ? std::to_chars(p, p + 32, count).ptr
+                                     : std::to_chars(p, p + 32, count * 0.01, std::chars_format::fixed, decimals).ptr;
                 }
-                while (static_cast<std::size_t>(p - start) < length)
-                    *p++ = ' ';
-                if (length >= 2) {
-                    start[length - 2] = '\r';
-                    start[length - 1] = '\n';
-                }
-                writers[f]->rowEnd(start + length);
+                *p++ = '\r';
+                *p++ = '\n';
+                writers[f]->rowEnd(p);
             }
         });
-        for (std::size_t f = 0; f < files; ++f)
-            writers[f]->append(std::string(restBytes[f], ' '));
         const auto commitStart = std::chrono::steady_clock::now();
         bool ok = true;
         for (const auto &writer : writers)
@@ -285,10 +384,16 @@ void BM_ConversionFloorMaxDownload(benchmark::State &state)
         for (std::size_t f = 0; f < files; ++f)
             written += QFileInfo(dir.filePath(QStringLiteral("floor%1.txt").arg(f))).size();
     }
+    std::int64_t converted = 0;
+    std::size_t rowFiles = 0;
+    for (const TResultFile &file : output.Files) {
+        converted += file.Bytes;
+        rowFiles += file.Rows ? 1 : 0;
+    }
     state.counters["files"] = static_cast<double>(files);
+    state.counters["row_files"] = static_cast<double>(rowFiles);
     state.counters["written_MB"] = static_cast<double>(written) / 1e6;
-    state.counters["conversion_MB"] =
-        static_cast<double>(std::accumulate(output.FileBytes.begin(), output.FileBytes.end(), std::int64_t{0})) / 1e6;
+    state.counters["conversion_MB"] = static_cast<double>(converted) / 1e6;
     state.counters["commit_ms"] = commitSeconds * 1e3 / static_cast<double>(state.iterations());
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(MemoryBytes));
 }

@@ -1,9 +1,11 @@
 // Reading a converted data file into a table for the chart window, at
 // 155,000 rows (about 9.4 MB) times 1, 4 and 16 (about 150 MB), with and
 // without the header's row count; and the floor to hold it against: a bare
-// loop that reads the same file with from_chars into arrays sized up front.
-// Reported in MB/s of the file.
+// loop that reads the same file with from_chars into arrays of the file's
+// row count, obtained as the table obtains its columns. Reported in MB/s of
+// the file.
 #include "core/results/data_table.h"
+#include "platform/large_arrays.h"
 #include "shell/data_files/view_data_file.h"
 
 #include <QFile>
@@ -149,7 +151,10 @@ BENCHMARK(BM_ReadDataFileWithRowCount)->Arg(16)->Unit(benchmark::kMillisecond)->
 
 // The floor: the same bytes read in blocks of 1 MiB, split into lines and
 // fields, the record number, date, time and values read with from_chars
-// into arrays of the file's row count, known up front.
+// and appended to arrays with room for the file's row count, known up
+// front. The room is taken as the table takes it (reserved, on huge pages,
+// never cleared first): zeroing the arrays ahead would make the floor pay
+// for a first touch of every page that the table does not pay.
 struct TBareTable {
     std::vector<std::uint32_t> Numbers;
     std::vector<double> Times;
@@ -172,7 +177,7 @@ double DayNumber(int year, int month, int day)
     return era * 146097 + doe - 693899;
 }
 
-bool BareRow(const char *begin, const char *end, TBareTable &table, std::size_t row)
+bool BareRow(const char *begin, const char *end, TBareTable &table)
 {
     std::uint32_t number = 0;
     auto [at, error] = std::from_chars(begin, end, number);
@@ -182,15 +187,17 @@ bool BareRow(const char *begin, const char *end, TBareTable &table, std::size_t 
     const int day = TwoDigits(at), month = TwoDigits(at + 3), year = 2000 + TwoDigits(at + 6);
     const int hour = TwoDigits(at + 9), minute = TwoDigits(at + 12), second = TwoDigits(at + 15);
     at += 17;
-    table.Numbers[row] = number;
-    table.Times[row] = DayNumber(year, month, day) + (hour * 3600 + minute * 60 + second) / 86400.0;
+    table.Numbers.push_back(number);
+    table.Times.push_back(DayNumber(year, month, day) + (hour * 3600 + minute * 60 + second) / 86400.0);
     for (std::vector<double> &column : table.Values) {
         if (at == end || *at != '\t')
             return false;
         ++at;
-        const auto parsed = std::from_chars(at, end, column[row]);
+        double value = 0;
+        const auto parsed = std::from_chars(at, end, value);
         if (parsed.ec != std::errc())
             return false;
+        column.push_back(value);
         at = parsed.ptr;
     }
     return true;
@@ -202,9 +209,11 @@ void BM_ReadDataFileBareLoop(benchmark::State &state)
     for (auto _ : state) {
         TBareTable table;
         const auto rows = static_cast<std::size_t>(file.Rows);
-        table.Numbers.resize(rows);
-        table.Times.resize(rows);
-        table.Values.assign(Series, std::vector<double>(rows));
+        ReserveLargeArray(table.Numbers, rows);
+        ReserveLargeArray(table.Times, rows);
+        table.Values.resize(Series);
+        for (std::vector<double> &column : table.Values)
+            ReserveLargeArray(column, rows);
         QFile in(file.Name);
         in.open(QIODevice::ReadOnly);
         std::string buffer(std::size_t{1} << 20, '\0');
@@ -220,7 +229,7 @@ void BM_ReadDataFileBareLoop(benchmark::State &state)
             while (const char *lineEnd = static_cast<const char *>(std::memchr(at, '\n', end - at))) {
                 const char *last = lineEnd > at && lineEnd[-1] == '\r' ? lineEnd - 1 : lineEnd;
                 if (*at != '#') {
-                    ok = ok && row < rows && BareRow(at, last, table, row);
+                    ok = ok && row < rows && BareRow(at, last, table);
                     ++row;
                 }
                 at = lineEnd + 1;

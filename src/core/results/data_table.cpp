@@ -9,6 +9,7 @@
 #include "core/model/model_table.h"
 #include "core/results/recorder_files_setup.h"
 #include "platform/file_writer.h"
+#include "platform/large_arrays.h"
 #include "platform/utf8_text.h"
 
 #include <QFileInfo>
@@ -19,11 +20,6 @@
 #include <cstring>
 #include <stdexcept>
 #include <string>
-
-#if defined(__linux__)
-#include <sys/mman.h>
-#include <unistd.h>
-#endif
 
 namespace pelagon {
 
@@ -172,41 +168,6 @@ int TData::Release()
 
 namespace {
 
-// Columns of millions of rows on huge pages where the system hands them out
-// on request: filled on small pages they cost a page fault every 4 KiB,
-// which was most of reading a large data file. The column's two ends that
-// fall outside whole huge pages are mapped ahead in one call each, for a
-// fault there costs as much as the page's own work many times over; that
-// is at most 2 MiB at each end of a column of at least 4 MiB. Only advice;
-// the bytes stay.
-void PreferHugePages(const void *data, std::size_t bytes)
-{
-#if defined(__linux__) && defined(MADV_HUGEPAGE)
-    constexpr std::uintptr_t Huge = std::uintptr_t{2} << 20;
-    if (bytes < 2 * Huge)
-        return;
-    const auto at = reinterpret_cast<std::uintptr_t>(data);
-    const std::uintptr_t begin = (at + Huge - 1) & ~(Huge - 1);
-    const std::uintptr_t end = (at + bytes) & ~(Huge - 1);
-    if (end > begin)
-        madvise(reinterpret_cast<void *>(begin), end - begin, MADV_HUGEPAGE);
-#if defined(MADV_POPULATE_WRITE)
-    static const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
-    const auto mapAhead = [](std::uintptr_t from, std::uintptr_t to) {
-        if (to > from)
-            madvise(reinterpret_cast<void *>(from), to - from, MADV_POPULATE_WRITE);
-    };
-    // The first and last pages may hold other blocks too; mapping a page
-    // ahead changes none of its bytes.
-    mapAhead(at & ~(page - 1), begin);
-    mapAhead(end, (at + bytes + page - 1) & ~(page - 1));
-#endif
-#else
-    (void)data;
-    (void)bytes;
-#endif
-}
-
 // Gives each column room for exactly rows rows; what it holds stays. Growing
 // only reserves, so neither zeros nor the rows held are written twice when
 // the room was asked for ahead.
@@ -214,8 +175,7 @@ template <typename T>
 void SetColumnRoom(std::vector<T> &column, std::size_t rows)
 {
     if (rows > column.capacity()) {
-        column.reserve(rows);
-        PreferHugePages(column.data(), column.capacity() * sizeof(T));
+        ReserveLargeArray(column, rows);
     } else if (rows < column.capacity()) {
         std::vector<T> smaller;
         smaller.reserve(rows);
