@@ -793,8 +793,9 @@ TEST_F(MainFormTest, OnlineFilesAreOfferedForTypesThatMeasureOnlineAndTheCurrent
     // With no measurement at all, the box says so instead of naming ".ONL".
     Link().MeasurementBaseName.clear();
     mainForm.MenuAction(QStringLiteral("ViewONLCurrent"))->trigger();
-    EXPECT_EQ(boxes.back().Text, QStringLiteral("No measurement is current: connect a recorder or select a "
-                                                "measurement (File > Select Measurement) first."));
+    EXPECT_EQ(boxes.back().Text, QStringLiteral("No measurement is current, so there is no .ONL file to show: "
+                                                "connect a recorder or select a measurement (File > Select "
+                                                "Measurement) first."));
     form.reset();
     SetChartServices(std::move(before));
 }
