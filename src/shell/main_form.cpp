@@ -585,8 +585,13 @@ void TMainForm::ViewDataTrendAndTableExecute(int kind)
     // After a reconversion the numbered copy is what the user just made.
     const ShellState &shell = Shell();
     const QString name = shell.NumberedCopyMade ? shell.NumberedCopyFile : MainWindow().DataFileName();
+    if (name.isEmpty()) {
+        ShowKelvaraMessage(NoCurrentFileText(QStringLiteral(".") + DataFileKindName(kind), TFileOwner::Measurement),
+                           QString(), MB_OK | MB_ICONSTOP | MB_SETFOREGROUND);
+        return;
+    }
     // A chart of the file as it is stays the one chart of it.
-    if (!name.isEmpty() && ChartServices().ShowOpenDataChart(DataFileForView(name, kind)))
+    if (ChartServices().ShowOpenDataChart(DataFileForView(name, kind)))
         return;
     ViewDataFile(name, kind);
 }

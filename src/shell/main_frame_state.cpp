@@ -556,6 +556,8 @@ void ResetAfterTypeChange(TLoggerType type)
 
     core.CalibrationSource = 0;
     MainWindow().SetDataFileName(QString());
+    shell.RecorderFile.clear();
+    shell.RecorderFilesBase.clear();
     // The backup image of the recorder that was open went with the resized images.
     RidDecoding().BackupImageLoaded = false;
     logger.NotConnected = true;

@@ -36,6 +36,8 @@
 #include "core/model/type_tables.h"
 #include "shell/recorder_settings/register_files.h"
 #include "shell/recorder_commands/recorder_operations.h"
+#include "link/connect/connect_sequence.h"
+#include "sequences/sequence_state.h"
 #include "shell/wizards/convert_directory.h"
 #include "shell/wizards/step_wizards.h"
 #include "shell/wizards/wizard_handler_form.h"
@@ -591,6 +593,30 @@ TEST_F(MainFormTest, WindowCommandsCloseTheChildren)
     EXPECT_FALSE(mainForm.MenuAction("WindowClose1")->isEnabled());
 }
 
+// The number a start gave the recorder's new sequence stays the program's:
+// closing the windows, which shows the number again, shows that one.
+TEST_F(MainFormTest, CloseAllAfterAStartShowsTheSequenceTheStartBegan)
+{
+    TMainForm &mainForm = Start();
+    mainForm.SetRecorderType(TesselZervaNr);
+    answerBox = [](const QString &) { return IDOK; };
+    Core().CurrentLogger.SeqNumber = 12;
+    Core().RecorderOnLine = true;
+    ConnectState().NothingToRetrieve = true;
+    const TSequenceStartRunner before = SetSequenceStartRunner([](QWidget *, QString &) {
+        Sequences().NewSequenceNumber = 13;
+        return true;
+    });
+    mainForm.MenuAction("RecorderStartNewMeasSeq")->trigger();
+    SetSequenceStartRunner(before);
+    EXPECT_EQ(mainForm.PanelText(SequencePanel), "Meas.seq.no: 13");
+
+    mainForm.MdiArea()->addSubWindow(new QLabel("report"))->show();
+    mainForm.MenuAction("WindowCloseAll1")->trigger();
+    EXPECT_EQ(mainForm.PanelText(SequencePanel), "Meas.seq.no: 13");
+    Core().RecorderOnLine = false;
+}
+
 TEST_F(MainFormTest, ATextWindowOpensShowingItsLongestLineWithinTheWorkSpace)
 {
     TMainForm &mainForm = Start();
@@ -767,8 +793,9 @@ TEST_F(MainFormTest, OnlineFilesAreOfferedForTypesThatMeasureOnlineAndTheCurrent
     // With no measurement at all, the box says so instead of naming ".ONL".
     Link().MeasurementBaseName.clear();
     mainForm.MenuAction(QStringLiteral("ViewONLCurrent"))->trigger();
-    EXPECT_EQ(boxes.back().Text, QStringLiteral("No measurement is current: connect a recorder or select a "
-                                                "measurement (File > Select Measurement) first."));
+    EXPECT_EQ(boxes.back().Text, QStringLiteral("No measurement is current, so there is no .ONL file to show: "
+                                                "connect a recorder or select a measurement (File > Select "
+                                                "Measurement) first."));
     form.reset();
     SetChartServices(std::move(before));
 }

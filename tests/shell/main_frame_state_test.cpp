@@ -651,6 +651,8 @@ TEST_F(MainFrameStateTest, ATypeChangeSwitchesFoldersSettingsAndRegistry)
     state.CreateBeforeShow({});
     state.CreateAfterShow();
     MainWindow().SetDataFileName("/x/1U1234.MID");
+    Shell().RecorderFile = "/x/U1234.RID";
+    Shell().RecorderFilesBase = "/x/U1234";
     state.SetPanelText(SequencePanel, "Meas.seq.no: 1");
     Shell().RecentMeasurements = QStringList{"/x/1U1234.MID"};
     // The new type's own settings file, as edited by hand.
@@ -666,6 +668,9 @@ TEST_F(MainFrameStateTest, ATypeChangeSwitchesFoldersSettingsAndRegistry)
     EXPECT_EQ(Core().DataDirectory, DataFolder() + "/Tessel zerva");
     EXPECT_EQ(MainWindow().GetDataPath(), DataFolder() + "/Tessel zerva/");
     EXPECT_EQ(MainWindow().DataFileName(), "");
+    // The recorder of the other type is no longer open.
+    EXPECT_EQ(Shell().RecorderFile, "");
+    EXPECT_EQ(Shell().RecorderFilesBase, "");
     EXPECT_EQ(state.PanelText(SequencePanel), "");
     EXPECT_EQ(Core().TemperatureUnits.Decimals, 4);
     EXPECT_EQ(Shell().RecentRecorders, QStringList{"/d/Z1.RID"});

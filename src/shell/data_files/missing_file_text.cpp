@@ -18,10 +18,38 @@ QString DerivedFileHint(const QString &kind, const QString &option, const QStrin
 
 } // namespace
 
+bool HasFileName(const QString &file)
+{
+    return !QFileInfo(file).completeBaseName().isEmpty();
+}
+
+QString NoCurrentFileText(const QString &extension, TFileOwner owner)
+{
+    const QString what = extension.isEmpty()
+                             ? QStringLiteral(", so there is no file to show: ")
+                             : QStringLiteral(", so there is no ") + extension + QStringLiteral(" file to show: ");
+    switch (owner) {
+    case TFileOwner::Recorder:
+        return QStringLiteral("No recorder is open") + what +
+               QStringLiteral("connect a recorder or select one (File > Select Recorder) first.");
+    case TFileOwner::Measurement:
+        return QStringLiteral("No measurement is current") + what +
+               QStringLiteral("connect a recorder or select a measurement (File > Select Measurement) first.");
+    case TFileOwner::Either:
+        break;
+    }
+    return QStringLiteral("No recorder or measurement is open") + what +
+           QStringLiteral("connect a recorder or select one (File > Select Recorder, File > Select Measurement) "
+                          "first.");
+}
+
 QString MissingFileText(const QString &file, bool makeTsd, bool makeRoc)
 {
+    const QString suffix = QFileInfo(file).suffix();
+    if (!HasFileName(file))
+        return NoCurrentFileText(suffix.isEmpty() ? QString() : QStringLiteral(".") + suffix, TFileOwner::Either);
     QString text = file + QStringLiteral(" does not exist.");
-    const QString extension = QFileInfo(file).suffix().toUpper();
+    const QString extension = suffix.toUpper();
     if (extension == u"TSD")
         text += DerivedFileHint(QStringLiteral("TSD"), QStringLiteral("Make TSD file when converting DAD -> DAT"),
                                 QStringLiteral("TSD"), makeTsd);

@@ -175,7 +175,8 @@ std::unique_ptr<TData> ReadDataFileForView(const QString &name, int kind, TDataF
         StopBox(hasHeader ? QStringLiteral("Error in reading ") + file
                           : QStringLiteral("Check the settings against the CIT file"));
     }
-    if (!hasHeader && kind == 1 && context.ShowTextFile)
+    // Without a current measurement there is no report to show beside the box.
+    if (!hasHeader && kind == 1 && context.ShowTextFile && HasFileName(context.CurrentDataFile))
         context.ShowTextFile(ChangeFileExt(context.CurrentDataFile, QStringLiteral(".CIT")));
     return nullptr;
 }

@@ -2,8 +2,10 @@
 
 #include "core/results/sound_files.h"
 #include "core/services/main_window_services.h"
+#include "core/services/message_box.h"
 #include "core/util/kelvara_utils.h"
 #include "shell/data_files/data_file_format.h"
+#include "shell/data_files/missing_file_text.h"
 #include "shell/recent_files/recent_lists.h"
 #include "shell/reconversion/reconvert_data.h"
 #include "shell/reconversion/select_previous_dat.h"
@@ -75,6 +77,11 @@ bool PreviousDataTrendTable(int kind, TReconversionSteps &steps)
 bool Previous16Click(TReconversionSteps &steps)
 {
     const QString dataFile = MainWindow().DataFileName();
+    if (dataFile.isEmpty()) {
+        ShowKelvaraMessage(NoCurrentFileText(QStringLiteral(".DAD"), TFileOwner::Measurement), QString(),
+                           MB_OK | MB_ICONSTOP | MB_SETFOREGROUND);
+        return false;
+    }
     const QString folder = MainWindow().GetDataPath();
     const QString mask = QStringLiteral("*#") + QFileInfo(ChangeFileExt(dataFile, QStringLiteral(".DAD"))).fileName();
     QString chosen;

@@ -23,6 +23,7 @@
 #include "core/util/kelvara_utils.h"
 #include "core/widgets/progress_window.h"
 #include "platform/app_paths.h"
+#include "shell/data_files/missing_file_text.h"
 #include "shell/groups/group_hook.h"
 #include "shell/recorder_settings/recorder_settings.h"
 #include "shell/shell_state.h"
@@ -261,6 +262,13 @@ bool FileReconvertDataExecute(const QString &dadFile, bool suppressReports, TRec
     const QString dataFile = MainWindow().DataFileName();
     const QString download = dadFile.isEmpty() ? ChangeFileExt(dataFile, QStringLiteral(".DAD")) : dadFile;
     const TLoggerType type = core.CurrentLogger.GetLoggerType();
+    // Without a current measurement there is no download to name, nor files
+    // for the results to take their names from.
+    if (!HasFileName(download) || !HasFileName(dataFile)) {
+        ShowKelvaraMessage(NoCurrentFileText(QStringLiteral(".DAD"), TFileOwner::Measurement), QString(),
+                           MB_OK | MB_ICONSTOP | MB_SETFOREGROUND);
+        return false;
+    }
 
     if (core.CalibrationSource == 2)
         LoadBackupForCalibration(steps, RbdFolder());

@@ -38,13 +38,23 @@ namespace pelagon {
 
 namespace {
 
-// A recorder just connected: the reconversion copy made before no longer
-// stands for the current data, so the views open the data file again.
+// A recorder just connected is the open recorder, and the measurement it
+// holds (the one its image names) the current one: every command that names
+// its files after them finds the connected recorder's. The reconversion copy
+// made before no longer stands for the current data, so the views open the
+// data file again.
 bool ConnectAndRetrieveId(IRecorderOperationsHost &host, bool quiet)
 {
     if (!host.ConnectAndRetrieveId(quiet))
         return false;
     ShellState &shell = Shell();
+    const TConnectState &connection = ConnectState();
+    if (!connection.RidPath.isEmpty()) {
+        shell.RecorderFile = connection.RidPath;
+        shell.RecorderFilesBase = connection.RecorderBaseName;
+    }
+    if (!Link().MeasurementBaseName.isEmpty())
+        MainWindow().SetDataFileName(Link().MeasurementBaseName + QStringLiteral(".MID"));
     shell.NumberedCopyMade = false;
     shell.NumberedCopyFile = MainWindow().DataFileName();
     return true;
@@ -331,7 +341,7 @@ bool ConnectRecorder(IRecorderOperationsHost &host, bool skipPort, int mode)
         host.SetCaption(ConnectedCaption());
         EventLog::Add(ConnectedLogLine());
         if (core.RecorderOnLine) {
-            host.AddRecentRecorder(ConnectState().RidPath);
+            host.AddRecentRecorder(shell.RecorderFile);
             MainWindow().SaveProgramSettings();
             host.EnableNewRecorderType(false);
             core.CurrentLogger.NotConnected = false;
@@ -531,8 +541,10 @@ bool RunSnms(IRecorderOperationsHost &host)
         sequenceFileBase = MeasurementBase();
 
     if (started) {
-        // The status follows the recorder to the sequence it now runs.
-        host.SetSequencePanel(QStringLiteral("Meas.seq.no: ") + QString::number(Sequences().NewSequenceNumber));
+        // The program follows the recorder to the sequence it now runs, so
+        // that whatever shows the number later shows this one.
+        logger.SetSeqNumber(Sequences().NewSequenceNumber);
+        host.SetSequencePanel(QStringLiteral("Meas.seq.no: ") + QString::number(logger.SeqNumber));
         host.SetPowerPanel(TesselLineTypes[type] ? PowOnText : QString());
         TLogger::LinkClosed();
         MainWindow().ShowTextFile(RecorderBase() + QStringLiteral(".RDT"), false);

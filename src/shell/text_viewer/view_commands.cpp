@@ -14,7 +14,9 @@
 #include "platform/app_paths.h"
 #include "platform/ini_file.h"
 #include "platform/utf8_text.h"
+#include "shell/data_files/missing_file_text.h"
 #include "shell/data_files/sonic_files.h"
+#include "shell/data_files/view_data_file.h"
 #include "shell/main_form_host.h"
 #include "shell/shell_state.h"
 #include "shell/text_viewer/general_printing.h"
@@ -61,6 +63,11 @@ QString RecorderFileWith(const QString &extension)
 {
     const QString recorder = Shell().RecorderFile;
     return recorder.isEmpty() ? QString() : ChangeFileExt(recorder, extension);
+}
+
+void StopBox(const QString &text)
+{
+    ShowKelvaraMessage(text, QString(), MB_OK | MB_ICONSTOP | MB_SETFOREGROUND);
 }
 
 void ShowHelp(THelpItem item)
@@ -187,6 +194,35 @@ QStringList RegisterListingFiles(const QString &measurementFile)
     return shown;
 }
 
+QString CurrentOnlineFile(const QString &measurementFile, const QString &recorderFile, int kind)
+{
+    QStringList candidates;
+    if (!measurementFile.isEmpty())
+        candidates.append(DataFileForView(measurementFile, kind));
+    // The online views name their files after the recorder, not after a
+    // measurement: what was just measured on line is found there.
+    if (!recorderFile.isEmpty()) {
+        const QFileInfo recorder(recorderFile);
+        candidates.append(DataFileForView(
+            recorder.dir().filePath(QStringLiteral("0") + recorder.completeBaseName() + QStringLiteral(".RID")),
+            kind));
+    }
+    for (const QString &candidate : candidates)
+        if (QFileInfo::exists(candidate))
+            return candidate;
+    return candidates.isEmpty() ? QString() : candidates.first();
+}
+
+QString RegisterListingMeasurement(const QString &currentDataFile, const QString &recorderFile)
+{
+    if (!currentDataFile.isEmpty() || recorderFile.isEmpty())
+        return currentDataFile;
+    const RegisterImage &rid = Core().RidImage;
+    const std::int32_t sequence = rid.size() >= 44 ? rid.Word(43) : 0;
+    return QFileInfo(recorderFile).dir().filePath(QString::number(sequence == 0 ? 1 : sequence) +
+                                                  Core().CurrentLogger.RecorderID + QStringLiteral(".MID"));
+}
+
 void ViewSonicSoundDataFile(IMainFormHost &form, const QString &fileName)
 {
     if (fileName.isEmpty())
@@ -234,31 +270,39 @@ void ConnectViewCommands(IMainFormHost &form)
             QObject::connect(action, &QAction::triggered, form.Window(), handler);
         }
     };
-    const auto show = [&form](const QString &fileName) {
-        if (!fileName.isEmpty())
-            form.ShowTextFile(fileName, false);
+    const auto show = [&form](const QString &fileName) { form.ShowTextFile(fileName, false); };
+    // A file named after the open recorder or the current measurement; without
+    // one the box says so, instead of naming the file by its extension alone.
+    // False when there is no name.
+    const auto showOwn = [show](TFileOwner owner, const QString &extension) {
+        const QString file =
+            owner == TFileOwner::Recorder ? RecorderFileWith(extension) : CurrentDataFileWith(extension);
+        if (file.isEmpty()) {
+            StopBox(NoCurrentFileText(extension, owner));
+            return false;
+        }
+        show(file);
+        return true;
     };
 
-    on(QStringLiteral("Lastmeasurementsettings1"), [show] { show(CurrentDataFileWith(QStringLiteral(".MIT"))); });
+    on(QStringLiteral("Lastmeasurementsettings1"),
+       [showOwn] { showOwn(TFileOwner::Measurement, QStringLiteral(".MIT")); });
     for (std::size_t i = 0; i < MeasurementDataItems.size(); ++i) {
         const QString extension = QString::fromLatin1(MeasurementDataExtensions[i]);
         on(QString::fromLatin1(MeasurementDataItems[i]) + QStringLiteral("Current"),
-           [show, extension] { show(CurrentDataFileWith(extension)); });
+           [showOwn, extension] { showOwn(TFileOwner::Measurement, extension); });
     }
     for (const auto &[item, extension] : {std::pair{"IDI1", ".RIT"}, std::pair{"ViewRCI", ".RCI"},
                                           std::pair{"ViewUploadInfoReg", ".UIR"},
                                           std::pair{"ViewUploadRAMReg", ".URR"},
                                           std::pair{"ViewDownloadInfoReg", ".DIR"}}) {
         const QString ext = QString::fromLatin1(extension);
-        on(QString::fromLatin1(item), [show, ext] { show(RecorderFileWith(ext)); });
+        on(QString::fromLatin1(item), [showOwn, ext] { showOwn(TFileOwner::Recorder, ext); });
     }
-    on(QStringLiteral("ViewRecorderDownloadSNMS"), [show] {
-        show(RecorderFileWith(QStringLiteral(".RDT")));
-        if (!Core().DebugMode)
+    on(QStringLiteral("ViewRecorderDownloadSNMS"), [show, showOwn] {
+        if (!showOwn(TFileOwner::Recorder, QStringLiteral(".RDT")) || !Core().DebugMode)
             return;
         const QString listing = RecorderFileWith(QStringLiteral(".RDR"));
-        if (listing.isEmpty())
-            return;
         if (!QFileInfo::exists(listing))
             WriteRdrListing(listing, std::uint16_t(std::max(Core().CurrentLogger.SeqNumber, 0)), false);
         show(listing);
@@ -268,17 +312,14 @@ void ConnectViewCommands(IMainFormHost &form)
         static const QHash<QString, QString> items{{".OOR", "ViewOOR"}, {".DAC", "ViewDAC"},
                                                    {".GPS", "ViewGPS"}, {".POS", "ViewPOS"},
                                                    {".AGF", "ViewAGF"}};
-        on(items.value(ext), [show, ext] { show(CurrentDataFileWith(ext)); });
+        on(items.value(ext), [showOwn, ext] { showOwn(TFileOwner::Measurement, ext); });
     }
     // The start's report; in production mode with the listing of the image
     // it wrote, made first when missing.
-    on(QStringLiteral("ViewDownloadDefinition"), [show] {
-        show(CurrentDataFileWith(QStringLiteral(".MDT")));
-        if (!Core().DebugMode)
+    on(QStringLiteral("ViewDownloadDefinition"), [show, showOwn] {
+        if (!showOwn(TFileOwner::Measurement, QStringLiteral(".MDT")) || !Core().DebugMode)
             return;
         const QString listing = CurrentDataFileWith(QStringLiteral(".MDR"));
-        if (listing.isEmpty())
-            return;
         if (!QFileInfo::exists(listing))
             WriteMdrListing(listing);
         show(listing);
@@ -288,15 +329,13 @@ void ConnectViewCommands(IMainFormHost &form)
         const CoreState &core = Core();
         return core.CurrentLogger.GetLoggerType() == VostrelCTDnr && core.ViewOnlineAsBin ? 51 : 50;
     };
-    // The file an online window of the current measurement writes.
     on(QStringLiteral("ViewONLCurrent"), [&form, onlineKind] {
-        const QString measurement = CurrentMeasurementFileName();
-        if (measurement.isEmpty())
-            ShowKelvaraMessage(QStringLiteral("No measurement is current: connect a recorder or select a "
-                                              "measurement (File > Select Measurement) first."),
-                               QString(), MB_OK | MB_ICONSTOP);
+        const int kind = onlineKind();
+        const QString file = CurrentOnlineFile(CurrentMeasurementFileName(), Shell().RecorderFile, kind);
+        if (file.isEmpty())
+            StopBox(NoCurrentFileText(QStringLiteral(".") + DataFileKindName(kind), TFileOwner::Measurement));
         else
-            form.ViewDataFile(measurement, onlineKind());
+            form.ViewDataFile(file, kind);
     });
     on(QStringLiteral("ViewSelONL"), [&form, onlineKind] {
         const int kind = onlineKind();
@@ -309,18 +348,25 @@ void ConnectViewCommands(IMainFormHost &form)
             form.ViewDataFile(chosen, kind);
     });
     const auto showListings = [show](const QString &measurementFile) {
-        if (measurementFile.isEmpty())
-            return;
         for (const QString &file : RegisterListingFiles(measurementFile))
             show(file);
     };
-    on(QStringLiteral("ViewMETandMRT"), [showListings] { showListings(MainWindow().DataFileName()); });
+    on(QStringLiteral("ViewMETandMRT"), [showListings] {
+        const QString measurement = RegisterListingMeasurement(MainWindow().DataFileName(), Shell().RecorderFile);
+        if (measurement.isEmpty())
+            StopBox(NoCurrentFileText(QStringLiteral(".MET"), TFileOwner::Measurement));
+        else
+            showListings(measurement);
+    });
     on(QStringLiteral("ViewMEDSelect"), [&form, showListings] {
         const TCurrentLogger &logger = Core().CurrentLogger;
         const QString id = logger.RecorderID;
         const QString start = logger.UserDirectory ? MainWindow().GetDataPath() : Core().DataDirectory;
-        showListings(QFileDialog::getOpenFileName(form.Window(), QStringLiteral("Select a *.MED file"), start,
-                                                  QStringLiteral("MED file(*") + id + QStringLiteral(".MED)")));
+        const QString chosen = QFileDialog::getOpenFileName(form.Window(), QStringLiteral("Select a *.MED file"),
+                                                            start, QStringLiteral("MED file(*") + id +
+                                                                       QStringLiteral(".MED)"));
+        if (!chosen.isEmpty())
+            showListings(chosen);
     });
     on(QStringLiteral("ViewSSDList"), [&form] {
         const QString folder = MainWindow().GetDataPath() + QString::number(Core().CurrentLogger.SeqNumber) +

@@ -54,6 +54,19 @@ std::vector<TPerTypeMenuItem> ReconvertDefinitionItems(bool pressureType, bool t
 // differences.
 QStringList RegisterListingFiles(const QString &measurementFile);
 
+// The file View > Online measurements > "Current" opens for kind (50 .ONL,
+// 51 .ONB): the current measurement's own; when that does not exist, the one
+// the online views of the open recorder write beside its .RID ("0" + the
+// recorder's name); when neither exists, the first of the two there is a name
+// for, so that the box names it. Empty when there is neither a measurement nor
+// a recorder.
+QString CurrentOnlineFile(const QString &measurementFile, const QString &recorderFile, int kind);
+
+// Registers > "Current": the current measurement, or, when there is none,
+// the one the open recorder's information image names in the recorder's
+// folder (sequence 1 when the image holds 0). Empty without a recorder.
+QString RegisterListingMeasurement(const QString &currentDataFile, const QString &recorderFile);
+
 // "Sonic Sound Data file (SSD)" with a chosen file: into the recent sonic
 // list (saved), then shown, or refused in a box when it is not an .SSD.
 void ViewSonicSoundDataFile(IMainFormHost &form, const QString &fileName);

@@ -38,5 +38,26 @@ TEST(MissingFileText, NamesTheFileAndWhatWritesTheFilesOnlySomeCommandsWrite)
         EXPECT_EQ(MissingFileText(QString::fromLatin1(c.file), c.makeTsd, c.makeRoc), c.text) << c.file;
 }
 
+// A name with no file name before its extension (nothing open to name it
+// after) is never put in a box: the box says what is missing instead.
+TEST(MissingFileText, ANameWithoutAFileNameSaysThereIsNoneInsteadOfNamingTheExtension)
+{
+    const QString either = "No recorder or measurement is open, so there is no %1 file to show: connect a recorder "
+                           "or select one (File > Select Recorder, File > Select Measurement) first.";
+    EXPECT_EQ(MissingFileText(".DAT", false, false), either.arg(".DAT"));
+    EXPECT_EQ(MissingFileText("/d/.CIT", false, false), either.arg(".CIT"));
+    EXPECT_EQ(MissingFileText("", false, false),
+              "No recorder or measurement is open, so there is no file to show: connect a recorder or select one "
+              "(File > Select Recorder, File > Select Measurement) first.");
+    EXPECT_EQ(NoCurrentFileText(".RDT", TFileOwner::Recorder),
+              "No recorder is open, so there is no .RDT file to show: connect a recorder or select one (File > "
+              "Select Recorder) first.");
+    EXPECT_EQ(NoCurrentFileText(".MDT", TFileOwner::Measurement),
+              "No measurement is current, so there is no .MDT file to show: connect a recorder or select a "
+              "measurement (File > Select Measurement) first.");
+    EXPECT_TRUE(HasFileName("/d/12C0105.DAT"));
+    EXPECT_FALSE(HasFileName("/d/.DAT"));
+}
+
 } // namespace
 } // namespace pelagon

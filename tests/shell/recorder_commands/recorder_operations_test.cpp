@@ -221,23 +221,41 @@ TEST_F(RecorderOperations, ConnectThatFailsLeavesPanelTwoSayingWhetherTheRecorde
     EXPECT_EQ(host.panel, QStringLiteral("On-line"));
 }
 
-TEST_F(RecorderOperations, AConnectionDropsTheNumberedCopyOfTheReconversion)
+TEST_F(RecorderOperations, AConnectionMakesItsRecorderAndMeasurementCurrentAndDropsTheNumberedCopy)
 {
     Core().AutoDataRetrieve = 1;
-    MainWindow().SetDataFileName(QStringLiteral("/data/3U0123.DAT"));
     for (const bool connects : {false, true}) {
         SCOPED_TRACE(connects);
+        // What was open before: another recorder, its measurement and a copy
+        // the reconversion made of it.
+        Shell().RecorderFile = QStringLiteral("/data/U0123.RID");
+        MainWindow().SetDataFileName(QStringLiteral("/data/3U0123.DAT"));
         Shell().NumberedCopyMade = true;
         Shell().NumberedCopyFile = QStringLiteral("/data/3U0123/2-3U0123.DAT");
+        host.calls.clear();
         host.connectResult = connects;
+        // As the connect sequence names the recorder's and its measurement's files.
         host.onConnect = [connects] {
+            ConnectState().RecorderBaseName = QStringLiteral("/data/C1234/C1234");
+            ConnectState().RidPath = QStringLiteral("/data/C1234/C1234.RID");
+            Link().MeasurementBaseName = QStringLiteral("/data/C1234/12C1234");
             if (connects)
                 OnLineWithUnretrievedData();
         };
         EXPECT_EQ(ConnectRecorder(host, false, 0), connects);
-        EXPECT_EQ(Shell().NumberedCopyMade, !connects);
-        EXPECT_EQ(Shell().NumberedCopyFile,
-                  connects ? MainWindow().DataFileName() : QStringLiteral("/data/3U0123/2-3U0123.DAT"));
+        if (connects) {
+            EXPECT_EQ(Shell().RecorderFile, QStringLiteral("/data/C1234/C1234.RID"));
+            EXPECT_EQ(Shell().RecorderFilesBase, QStringLiteral("/data/C1234/C1234"));
+            EXPECT_EQ(MainWindow().DataFileName(), QStringLiteral("/data/C1234/12C1234.MID"));
+            EXPECT_FALSE(Shell().NumberedCopyMade);
+            EXPECT_EQ(Shell().NumberedCopyFile, QStringLiteral("/data/C1234/12C1234.MID"));
+            EXPECT_TRUE(host.calls.contains(QStringLiteral("LF /data/C1234/C1234.RID"))) << host.calls.join(u'|').toStdString();
+        } else {
+            EXPECT_EQ(Shell().RecorderFile, QStringLiteral("/data/U0123.RID"));
+            EXPECT_EQ(MainWindow().DataFileName(), QStringLiteral("/data/3U0123.DAT"));
+            EXPECT_TRUE(Shell().NumberedCopyMade);
+            EXPECT_EQ(Shell().NumberedCopyFile, QStringLiteral("/data/3U0123/2-3U0123.DAT"));
+        }
     }
 }
 
@@ -476,6 +494,8 @@ TEST_F(RecorderOperations, AfterAStartTheStatusShowsTheSequenceTheRecorderNowRun
         });
         EXPECT_EQ(RunSnms(host), started);
         EXPECT_EQ(host.sequencePanel, started ? QStringLiteral("Meas.seq.no: 13") : QStringLiteral("Meas.seq.no: 12"));
+        // The program's own number, which the status shows again later.
+        EXPECT_EQ(Core().CurrentLogger.SeqNumber, started ? 13 : 12);
     }
 }
 

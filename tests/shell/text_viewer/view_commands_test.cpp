@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QTemporaryDir>
 #include <QUrl>
 
 using namespace pelagon;
@@ -173,6 +174,41 @@ TEST_F(RegisterListingTest, WithoutRegisterFilesTheTwoListingsAreShownAndNothing
     EXPECT_EQ(files, (QStringList{base + ".MET", base + ".MRT"}));
     EXPECT_FALSE(QFile::exists(base + ".MET"));
     EXPECT_FALSE(QFile::exists(base + ".MRT"));
+}
+
+} // namespace
+
+namespace {
+
+// Online measurements > "Current": the measurement's own file first, then
+// the one the online views of the recorder wrote ("0" + its name), and when
+// neither exists the first name, for the box.
+TEST(CurrentOnlineFile, TheMeasurementsOwnThenTheOneTheOnlineViewsOfTheRecorderWrote)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const auto path = [&dir](const char *name) { return dir.filePath(QString::fromLatin1(name)); };
+    const auto make = [](const QString &name) {
+        QFile file(name);
+        return file.open(QIODevice::WriteOnly);
+    };
+    const QString measurement = path("12C0057.MID");
+    const QString recorder = path("C0057.RID");
+
+    EXPECT_EQ(CurrentOnlineFile(measurement, recorder, 50), path("12C0057.ONL"));
+    EXPECT_EQ(CurrentOnlineFile(QString(), recorder, 50), path("0C0057.ONL"));
+    EXPECT_EQ(CurrentOnlineFile(QString(), QString(), 50), QString());
+
+    ASSERT_TRUE(make(path("0C0057.ONL")));
+    EXPECT_EQ(CurrentOnlineFile(measurement, recorder, 50), path("0C0057.ONL"));
+    EXPECT_EQ(CurrentOnlineFile(measurement, QString(), 50), path("12C0057.ONL"));
+    // The binary file of the same run when that is asked for.
+    EXPECT_EQ(CurrentOnlineFile(measurement, recorder, 51), path("12C0057.ONB"));
+    ASSERT_TRUE(make(path("0C0057.ONB")));
+    EXPECT_EQ(CurrentOnlineFile(measurement, recorder, 51), path("0C0057.ONB"));
+
+    ASSERT_TRUE(make(path("12C0057.ONL")));
+    EXPECT_EQ(CurrentOnlineFile(measurement, recorder, 50), path("12C0057.ONL"));
 }
 
 } // namespace

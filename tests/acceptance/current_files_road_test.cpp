@@ -1,0 +1,202 @@
+// The commands that show the files of the current recorder and of its
+// current measurement, right after a connect: a Tessel zerva whose sequence
+// 12 was retrieved in an earlier run of the program. Each command opens its
+// file, or names the whole file it did not find; none stays silent, and
+// File > Reconvert Data > Current reconverts the download on disk.
+#include "acceptance_fixture.h"
+
+#include "charts/widgets/data_chart.h"
+#include "charts/widgets/online_frame.h"
+#include "core/model/current_logger.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace pelagon::test {
+namespace {
+
+constexpr int RoadMeasurements = 60;
+constexpr std::uint8_t EarlierSequence = 12;
+
+class CurrentFilesRoadTest : public AcceptanceTest {
+protected:
+    // What a command left: the text windows it opened, the charts and the boxes.
+    struct TOutcome {
+        QStringList Windows;
+        std::vector<int> ChartRows;
+        QStringList Boxes;
+    };
+
+    TOutcome ChooseAndSee(const char *item)
+    {
+        form->MdiArea()->closeAllSubWindows();
+        boxes.clear();
+        const std::size_t chartsBefore = charts->rows.size();
+        TOutcome outcome;
+        const ::testing::AssertionResult chosen = Choose(item);
+        EXPECT_TRUE(chosen) << item;
+        outcome.Windows = ChildTitles();
+        outcome.ChartRows.assign(charts->rows.begin() + static_cast<std::ptrdiff_t>(chartsBefore), charts->rows.end());
+        for (const AskedBox &box : boxes)
+            outcome.Boxes.append(box.Text);
+        return outcome;
+    }
+
+    // The recorder on the line, connected once to retrieve sequence 12, then
+    // the program started again and connected anew, the question answered
+    // No, and every window closed: the state the commands are tried in.
+    void ConnectAfterAnEarlierRetrieval(const QString &port)
+    {
+        Start(TesselZervaNr, port);
+        Core().AutoDataRetrieve = 1;
+        Core().ViewDatAfterConversion = false;
+        ASSERT_TRUE(Choose("RecorderConnectAndGetID"));
+        ASSERT_TRUE(Core().RecorderOnLine);
+        ASSERT_TRUE(Choose("RecorderRetrieveAndConvertData"));
+        ASSERT_TRUE(QFileInfo::exists(Link().MeasurementBaseName + ".DAT"));
+        ASSERT_TRUE(Choose("RecorderDisconnect1"));
+
+        // A new run of the program: nothing of the first is open.
+        form.reset();
+        ResetShellState();
+        Restart();
+        Core().AutoDataRetrieve = 1;
+        Core().ViewDatAfterConversion = false;
+        ASSERT_TRUE(Choose("RecorderConnectAndGetID"));
+        ASSERT_TRUE(Core().RecorderOnLine);
+        ASSERT_TRUE(Choose("WindowCloseAll1"));
+    }
+};
+
+TEST_F(CurrentFilesRoadTest, AfterAConnectEveryCurrentFileCommandFindsTheConnectedRecordersFiles)
+{
+    sim::TRecorderSim recorder(TesselZervaNr, Serial);
+    recorder.SetRidRegister(43, EarlierSequence);
+    const sim::TSimRecording recording = recorder.UseRealisticMemory(sim::RealisticProfile(RoadMeasurements));
+    testing::ServedRecorder served(recorder);
+    ASSERT_FALSE(served.Path().isEmpty());
+    ConnectAfterAnEarlierRetrieval(served.Path());
+    ASSERT_EQ(Core().CurrentLogger.SeqNumber, EarlierSequence);
+
+    const QString folder = MainWindow().GetDataPath();
+    const QString recorderBase = folder + Core().CurrentLogger.RecorderID;
+    const QString base = folder + QString::number(EarlierSequence) + Core().CurrentLogger.RecorderID;
+    EXPECT_EQ(Shell().RecorderFile.toStdString(), (recorderBase + ".RID").toStdString());
+    EXPECT_EQ(MainWindow().DataFileName().toStdString(), (base + ".MID").toStdString());
+    EXPECT_FALSE(Shell().NumberedCopyMade);
+    EXPECT_EQ(Shell().NumberedCopyFile.toStdString(), (base + ".MID").toStdString());
+    ASSERT_TRUE(QFileInfo::exists(base + ".DAT"));
+
+    // Each command with the file it shows and how: a text window, a chart of
+    // the measurements, or a box that names the whole file it did not find.
+    enum TShown { Text, Chart, Missing };
+    const struct {
+        const char *Item;
+        QString File;
+        TShown Shown;
+    } commands[] = {
+        {"IDI1", recorderBase + ".RIT", Text},
+        {"ViewRCI", recorderBase + ".RCI", Text},
+        {"Lastmeasurementsettings1", base + ".MIT", Text},
+        // Only a start by this program writes the download reports.
+        {"ViewRecorderDownloadSNMS", recorderBase + ".RDT", Missing},
+        {"ViewDownloadDefinition", base + ".MDT", Missing},
+        {"MeasCITCurrent", base + ".CIT", Text},
+        {"MeasDABCurrent", base + ".DAB", Text},
+        {"MeasDATCurrent", base + ".DAT", Text},
+        {"MeasTSDCurrent", base + ".TSD", Missing},
+        {"MeasROCCurrent", base + ".ROC", Missing},
+        {"ViewOOR", base + ".OOR", Text},
+        {"ViewDATCurrent", base + ".DAT", Chart},
+        {"ViewDABCurrent", base + ".DAB", Chart},
+        {"ViewTSDCurrent", base + ".TSD", Missing},
+        {"ViewROCCurrent", base + ".ROC", Missing},
+    };
+    for (const auto &command : commands) {
+        SCOPED_TRACE(command.Item);
+        const TOutcome seen = ChooseAndSee(command.Item);
+        switch (command.Shown) {
+        case Text:
+            EXPECT_EQ(seen.Windows.join(u'|').toStdString(), command.File.toStdString());
+            EXPECT_TRUE(seen.Boxes.isEmpty()) << seen.Boxes.join(u'|').toStdString();
+            break;
+        case Chart:
+            EXPECT_EQ(seen.ChartRows, std::vector<int>{recording.MeasurementCount});
+            EXPECT_TRUE(seen.Boxes.isEmpty()) << seen.Boxes.join(u'|').toStdString();
+            break;
+        case Missing:
+            EXPECT_TRUE(seen.Windows.isEmpty());
+            ASSERT_EQ(seen.Boxes.size(), 1) << seen.Boxes.join(u'|').toStdString();
+            EXPECT_TRUE(seen.Boxes[0].startsWith(command.File + " does not exist.")) << seen.Boxes[0].toStdString();
+            break;
+        }
+    }
+
+    // The pressure bin file, where the type's menu offers it.
+    emit form->Menu(QStringLiteral("MeasurementData1"))->aboutToShow();
+    if (form->MenuAction("MeasBPD")->isVisible()) {
+        const TOutcome seen = ChooseAndSee("MeasBPDCurrent");
+        EXPECT_TRUE(seen.Windows == QStringList{base + ".BPD"} ||
+                    (seen.Boxes.size() == 1 && seen.Boxes[0].startsWith(base + ".BPD does not exist.")))
+            << seen.Windows.join(u'|').toStdString() << seen.Boxes.join(u'|').toStdString();
+    }
+
+    // File > Reconvert Data > Current: the download of sequence 12 again,
+    // into the first numbered copy, whose report opens.
+    const QString copy = folder + QString::number(EarlierSequence) + "/1-" + QFileInfo(base).fileName();
+    const TOutcome reconverted = ChooseAndSee("Current16");
+    for (const QString &box : reconverted.Boxes)
+        EXPECT_FALSE(box.contains("Not found")) << box.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(copy + ".DAT")) << copy.toStdString();
+    EXPECT_TRUE(reconverted.Windows.contains(copy + ".CIT")) << reconverted.Windows.join(u'|').toStdString();
+    EXPECT_TRUE(Shell().NumberedCopyMade);
+
+    // The recorder's own files stay found after the reconversion.
+    EXPECT_EQ(ChooseAndSee("IDI1").Windows.join(u'|').toStdString(), (recorderBase + ".RIT").toStdString());
+}
+
+// View > Online measurements > "Current" right after an online run of the
+// docked frame, which writes its files under the recorder's name: the chart
+// of what was just measured opens.
+TEST_F(CurrentFilesRoadTest, TheOnlineFileJustWrittenIsTheCurrentOne)
+{
+    sim::TRecorderSim recorder(TesselZervaNr, Serial);
+    recorder.SetRidRegister(43, EarlierSequence);
+    testing::ServedRecorder served(recorder);
+    ASSERT_FALSE(served.Path().isEmpty());
+    Start(TesselZervaNr, served.Path());
+    Core().AutoDataRetrieve = 1;
+    ASSERT_TRUE(Choose("RecorderConnectAndGetID"));
+    ASSERT_TRUE(Core().RecorderOnLine);
+
+    const std::size_t chartsBefore = charts->windows.size();
+    ASSERT_TRUE(Choose("MeasOnline"));
+    ASSERT_EQ(charts->windows.size(), chartsBefore + 1) << "no online chart opened";
+    auto *chart = dynamic_cast<TDataChart *>(charts->windows.back());
+    ASSERT_TRUE(chart);
+    QPointer<TOnlTarnel2Frame> frame = chart->findChild<TOnlTarnel2Frame *>();
+    ASSERT_TRUE(frame);
+    frame->Timer()->setInterval(20);
+    const TData &shown = chart->Data();
+    ASSERT_TRUE(RunUntil([&] { return shown.RowCount() >= 3; }));
+    frame->Timer()->stop();
+    ASSERT_TRUE(RunUntil([&] { return !frame->Polling(); }));
+    const QString written = frame->Logic().FilePath(2);
+    frame->ExitButton()->click();
+    ASSERT_TRUE(RunUntil([&] { return !frame && !Shell().OnlineRunning; }));
+    const QString recorderFolder = MainWindow().GetDataPath();
+    EXPECT_EQ(written.toStdString(), (recorderFolder + "0" + Core().CurrentLogger.RecorderID + ".ONL").toStdString());
+    ASSERT_TRUE(QFileInfo::exists(written));
+    EXPECT_FALSE(QFileInfo::exists(recorderFolder + QString::number(EarlierSequence) + Core().CurrentLogger.RecorderID +
+                                   ".ONL"));
+
+    boxes.clear();
+    const std::size_t chartsThen = charts->rows.size();
+    ASSERT_TRUE(Choose("ViewONLCurrent"));
+    EXPECT_TRUE(boxes.empty()) << boxes.front().Text.toStdString();
+    ASSERT_EQ(charts->rows.size(), chartsThen + 1) << "no chart on " << written.toStdString();
+    EXPECT_GE(charts->rows.back(), 3);
+}
+
+} // namespace
+} // namespace pelagon::test
