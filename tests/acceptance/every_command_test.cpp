@@ -17,7 +17,6 @@
 #include <QStatusBar>
 
 #include <iostream>
-#include <set>
 
 namespace pelagon::test {
 namespace {
@@ -36,77 +35,6 @@ const TStateCase StateCases[] = {
     {"ConnectedHeartRate", TMenuState::ConnectedHeartRate, TesselHeartNr},
     {"AfterRetrieval", TMenuState::AfterRetrieval, TesselZervaNr},
     {"AfterCloseAll", TMenuState::AfterCloseAll, TesselZervaNr},
-};
-
-// Commands that do not yet do their job in a state, tolerated until the
-// connect sets the recorder's and the measurement's files (RecorderFile,
-// CurrentDataFile) and the views of missing recorder files say which file is
-// missing. Each pair is (state, command); remove the pairs when that is done.
-const std::set<std::pair<std::string, std::string>> KnownGaps = {
-    // Off line the views of the recorder's files that are missing show nothing.
-    {"FirstStart", "ViewRecorderDownloadSNMS"},
-    {"FirstStart", "ViewDownloadDefinition"},
-    {"FirstStart", "ViewUploadInfoReg"},
-    {"FirstStart", "ViewUploadRAMReg"},
-    {"FirstStart", "ViewDownloadInfoReg"},
-    // Right after a connect the recorder's and the measurement's files are
-    // not set: their views show nothing or name the extension alone.
-    {"Connected", "Current16"},
-    {"Connected", "IDI1"},
-    {"Connected", "ViewRCI"},
-    {"Connected", "Lastmeasurementsettings1"},
-    {"Connected", "ViewDATCurrent"},
-    {"Connected", "ViewTSDCurrent"},
-    {"Connected", "ViewROCCurrent"},
-    {"Connected", "ViewDABCurrent"},
-    {"Connected", "MeasCITCurrent"},
-    {"Connected", "MeasDABCurrent"},
-    {"Connected", "MeasDATCurrent"},
-    {"Connected", "MeasTSDCurrent"},
-    {"Connected", "MeasROCCurrent"},
-    {"Connected", "ViewOOR"},
-    {"Connected", "ViewPressCorrCurrent"},
-    {"Connected", "MeasBPDCurrent"},
-    {"Connected", "ViewRecorderDownloadSNMS"},
-    {"Connected", "ViewDownloadDefinition"},
-    {"Connected", "ViewUploadInfoReg"},
-    {"Connected", "ViewUploadRAMReg"},
-    {"Connected", "ViewDownloadInfoReg"},
-    {"ConnectedHeartRate", "Current16"},
-    {"ConnectedHeartRate", "IDI1"},
-    {"ConnectedHeartRate", "ViewRCI"},
-    {"ConnectedHeartRate", "Lastmeasurementsettings1"},
-    {"ConnectedHeartRate", "ViewDATCurrent"},
-    {"ConnectedHeartRate", "ViewTSDCurrent"},
-    {"ConnectedHeartRate", "ViewROCCurrent"},
-    {"ConnectedHeartRate", "ViewDABCurrent"},
-    {"ConnectedHeartRate", "MeasCITCurrent"},
-    {"ConnectedHeartRate", "MeasDABCurrent"},
-    {"ConnectedHeartRate", "MeasDATCurrent"},
-    {"ConnectedHeartRate", "MeasTSDCurrent"},
-    {"ConnectedHeartRate", "MeasROCCurrent"},
-    {"ConnectedHeartRate", "ViewOOR"},
-    {"ConnectedHeartRate", "Hat1Current"},
-    {"ConnectedHeartRate", "Has1Current"},
-    {"ConnectedHeartRate", "MeasHATCurrent"},
-    {"ConnectedHeartRate", "ViewRecorderDownloadSNMS"},
-    {"ConnectedHeartRate", "ViewDownloadDefinition"},
-    {"ConnectedHeartRate", "ViewUploadInfoReg"},
-    {"ConnectedHeartRate", "ViewUploadRAMReg"},
-    {"ConnectedHeartRate", "ViewDownloadInfoReg"},
-    // A retrieval sets the measurement's files but not the recorder's.
-    {"AfterRetrieval", "IDI1"},
-    {"AfterRetrieval", "ViewRCI"},
-    {"AfterRetrieval", "ViewRecorderDownloadSNMS"},
-    {"AfterRetrieval", "ViewUploadInfoReg"},
-    {"AfterRetrieval", "ViewUploadRAMReg"},
-    {"AfterRetrieval", "ViewDownloadInfoReg"},
-    {"AfterCloseAll", "IDI1"},
-    {"AfterCloseAll", "ViewRCI"},
-    {"AfterCloseAll", "ViewRecorderDownloadSNMS"},
-    {"AfterCloseAll", "ViewUploadInfoReg"},
-    {"AfterCloseAll", "ViewUploadRAMReg"},
-    {"AfterCloseAll", "ViewDownloadInfoReg"},
 };
 
 // The windows a recorder operation shows while it works and closes itself.
@@ -393,10 +321,7 @@ TEST_P(EveryCommandTest, EachOfferedCommandOpensAWindowShowsABoxOrDoesItsJob)
                   << (outcome.isEmpty() ? std::string("NOTHING") : outcome.toStdString()) << "\n";
         if (outcome.isEmpty())
             found.append(name + QStringLiteral(": nothing happened"));
-        if (KnownGaps.count({state.Name, name.toStdString()}) == 0)
-            problems.append(found);
-        else if (found.isEmpty())
-            problems.append(name + QStringLiteral(": works now; take it out of the known gaps"));
+        problems.append(found);
         if (!form->isVisible())
             break;
         // A command that took the recorder on or off line on its way (the
