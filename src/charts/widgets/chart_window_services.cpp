@@ -130,6 +130,12 @@ public:
     }
 
     TOnlineWindowResult StartOnlineWindow(TLoggerType type) override { return pelagon::StartOnlineWindow(type); }
+
+    void EndOnlineMeasurements() override
+    {
+        EndOnlineWindows();
+        EndOnlineFrames();
+    }
 };
 
 } // namespace
