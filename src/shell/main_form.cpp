@@ -705,6 +705,7 @@ void TMainForm::closeEvent(QCloseEvent *event)
     }
     state_.SaveOnClose();
     event->accept();
+    emit Closed();
 }
 
 void TMainForm::BuildMenus(std::uint8_t edition, bool productionMode)

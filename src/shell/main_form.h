@@ -123,6 +123,11 @@ public:
     // Status-bar posts of the workers. Panel 3 refreshes the link indicator.
     void SetStatusText(std::unique_ptr<RMainForm_StatusBar> record) override;
 
+signals:
+    // The user's close was accepted: the program ends, whatever other
+    // top-level window is still shown.
+    void Closed();
+
 protected:
     bool event(QEvent *event) override;
     void showEvent(QShowEvent *event) override;

@@ -8,6 +8,7 @@
 #include "core/model/type_families.h"
 #include "core/model/type_tables.h"
 #include "core/results/conversion_helpers.h"
+#include "core/services/chart_services.h"
 #include "core/services/event_log.h"
 #include "core/services/gui_posting.h"
 #include "core/services/main_window_services.h"
@@ -248,7 +249,10 @@ bool MainFormCloseQuery()
     const TKelvaraMessageBox box = QuitQuestionBox(ProgramName(), powered, CableTypes[type]);
     if (ShowKelvaraMessage(box.Text, box.Caption, box.Flags) != IDOK)
         return false;
-    if (powered)
+    // An online run would hold the port and keep its window after the main
+    // window: it ends first, then the port closes.
+    ChartServices().EndOnlineMeasurements();
+    if (powered || ComForm().RecorderPort().IsOpen())
         CloseRecorderPort();
     EventLog::Add(QStringLiteral("Closed ") + ProgramName());
     return true;

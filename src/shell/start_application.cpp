@@ -101,6 +101,9 @@ int RunMainBlock(QApplication &app)
         ShowKelvaraMessage(QString::fromLocal8Bit(error.what()), ApplicationTitle(), MB_OK | MB_ICONERROR);
         return 1;
     }
+    // A window of its own (an online window, a viewer) must not keep the
+    // program running once the main window has closed.
+    QObject::connect(mainForm.get(), &TMainForm::Closed, &app, &QCoreApplication::quit, Qt::QueuedConnection);
     const int exitCode = app.exec();
     mainForm.reset();
     FreeProgressWindow();

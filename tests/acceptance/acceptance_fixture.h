@@ -110,6 +110,7 @@ public:
         windows.push_back(window);
         return window;
     }
+    void EndOnlineMeasurements() override { real_->EndOnlineMeasurements(); }
     bool ShowOpenDataChart(const QString &fileName) override { return real_->ShowOpenDataChart(fileName); }
     void TileDataCharts(const std::vector<IDataChartWindow *> &charts, const QStringList &besideTexts) override
     {

@@ -15,6 +15,14 @@
 #include <QTextEdit>
 
 #include <algorithm>
+#include <memory>
+
+namespace pelagon {
+// The program-wide online windows, freed at the application's end; a test
+// ends without that end. (Declared here: the charts' header clashes with
+// the shell's in one translation unit.)
+void FreeOnlineWindowForms();
+} // namespace pelagon
 
 namespace pelagon::test {
 namespace {
@@ -129,6 +137,96 @@ TEST_P(OnlineViewRoadTest, AFewReadingsThenTheViewCloses)
     emit mainForm.Menu(QStringLiteral("Recorder1"))->aboutToShow();
     EXPECT_TRUE(mainForm.MenuAction("MeasOnline")->isEnabled());
     EXPECT_TRUE(Core().RecorderOnLine);
+}
+
+// File > Exit ends the program whatever online view runs or stays open:
+// the run ends with the readings it took in the file, its window or frame
+// goes, the port closes and the main window's close lets the program end.
+struct ExitCase {
+    const char *Name;
+    TLoggerType Type;
+    bool Frame;     // the type's view is a frame in a chart window
+    bool QuitFirst; // the user pressed "Quit" before (windows only)
+};
+
+class OnlineExitRoadTest : public OnlineViewRoadTest {};
+
+TEST_F(OnlineExitRoadTest, ExitEndsTheOnlineRunItsWindowAndThePort)
+{
+    const ExitCase cases[] = {
+        {"window running", TesselSarvoFNr, false, false},
+        {"window after Quit", TesselSarvoFNr, false, true},
+        {"frame running", TesselZervaNr, true, false},
+    };
+    for (const ExitCase &c : cases) {
+        SCOPED_TRACE(c.Name);
+        sim::TRecorderSim recorder(c.Type, Serial);
+        testing::ServedRecorder served(recorder);
+        ASSERT_FALSE(served.Path().isEmpty());
+        TMainForm &mainForm = Start(c.Type, served.Path());
+        Core().AutoDataRetrieve = 1;
+        ASSERT_TRUE(Choose("RecorderConnectAndGetID"));
+        ASSERT_TRUE(Core().RecorderOnLine);
+        int closed = 0;
+        QObject::connect(&mainForm, &TMainForm::Closed, [&closed] { ++closed; });
+        const std::size_t commandsBefore = recorder.Commands().size();
+        const std::size_t chartsBefore = charts->windows.size();
+        const bool frame = c.Frame;
+
+        QString onlineFile;
+        if (!frame) {
+            // The user acts once; the exit's own waiting may call the step
+            // again before it returns.
+            auto acted = std::make_shared<bool>(false);
+            WhenWindow(QStringLiteral("OnLMeasForm"), [this, acted, &recorder, commandsBefore,
+                                                       quitFirst = c.QuitFirst](QWidget &window) {
+                if (*acted)
+                    return true;
+                if (ReadingsAsked(recorder, commandsBefore) < Readings)
+                    return false;
+                *acted = true;
+                if (quitFirst)
+                    window.findChild<QPushButton *>(QStringLiteral("CancelBtn"))->click();
+                else
+                    form->MenuAction("FileExit1")->trigger();
+                return true;
+            });
+        }
+        ASSERT_TRUE(Choose("MeasOnline"));
+        if (frame) {
+            ASSERT_EQ(charts->windows.size(), chartsBefore + 1);
+            auto *chart = dynamic_cast<TDataChart *>(charts->windows.back());
+            ASSERT_TRUE(chart);
+            QPointer<TOnlTarnel2Frame> running = chart->findChild<TOnlTarnel2Frame *>();
+            ASSERT_TRUE(running);
+            running->Timer()->setInterval(20);
+            ASSERT_TRUE(RunUntil([&] { return chart->Data().RowCount() >= Readings; }));
+            onlineFile = running->Logic().FilePath(2);
+            mainForm.MenuAction("FileExit1")->trigger();
+            EXPECT_FALSE(running);
+        } else {
+            if (c.QuitFirst) {
+                ASSERT_TRUE(ShownWindow(QStringLiteral("OnLMeasForm")));
+                mainForm.MenuAction("FileExit1")->trigger();
+            }
+            // No chart of the .ONL opens while the program ends, unless the
+            // user's "Quit" ended the run before.
+            EXPECT_EQ(charts->windows.size(), chartsBefore + (c.QuitFirst ? 1 : 0));
+        }
+        Settle();
+        EXPECT_EQ(closed, 1);
+        EXPECT_FALSE(ShownWindow(QStringLiteral("OnLMeasForm")));
+        EXPECT_FALSE(Shell().OnlineRunning);
+        EXPECT_FALSE(ComForm().RecorderPort().IsOpen());
+        if (frame) {
+            // The frame's end saved every reading it took.
+            const QString online = QString::fromLatin1(Read(onlineFile));
+            EXPECT_TRUE(online.contains(QStringLiteral("#D\tData:\t"))) << online.toStdString();
+        }
+        form.reset();
+        CloseRecorderPort();
+        FreeOnlineWindowForms();
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(EditionTypes, OnlineViewRoadTest, ::testing::ValuesIn(OnlineTypes()),

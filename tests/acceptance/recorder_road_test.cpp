@@ -6,6 +6,7 @@
 
 #include "core/model/current_logger.h"
 
+#include <QDate>
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -111,6 +112,31 @@ TEST_P(RecorderRoadTest, ConnectRetrieveAndSleepThroughTheMenus)
     EXPECT_EQ(charts->rows.back(), recording.MeasurementCount);
     EXPECT_FALSE(Core().RecorderOnLine);
     (void)later;
+}
+
+// A recorder that answers has battery left: one whose sequence was
+// initiated a week ago, with a full battery, shows nearly all of it after
+// the connect, whatever the size of its battery.
+class BatteryRoadTest : public AcceptanceTest {};
+
+TEST_F(BatteryRoadTest, ARecorderInitiatedAWeekAgoShowsNearlyAFullBattery)
+{
+    const QDate weekAgo = QDate::currentDate().addDays(-7);
+    for (const TLoggerType type : {TesselZervaNr, TesselIrvaNr, TesselHeartNr, TesselIrvaRFnr}) {
+        SCOPED_TRACE(TypeNumber(type));
+        sim::TRecorderSim recorder(type, Serial);
+        recorder.SetInitiationDay({weekAgo.year(), weekAgo.month(), weekAgo.day()});
+        testing::ServedRecorder served(recorder);
+        ASSERT_FALSE(served.Path().isEmpty());
+        Start(type, served.Path());
+        Core().AutoDataRetrieve = 1;
+        ASSERT_TRUE(Choose("RecorderConnectAndGetID"));
+        ASSERT_TRUE(Core().RecorderOnLine);
+        EXPECT_EQ(Core().BatteryCalcResult.BatteryAtInitiationPercent, 100);
+        EXPECT_GE(Core().BatteryCalcResult.BatteryNowPercent, 95);
+        form.reset();
+        CloseRecorderPort();
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(EditionTypes, RecorderRoadTest, ::testing::ValuesIn(Edition3AllowedTypes),

@@ -151,6 +151,35 @@ TEST_F(MainFormTest, StartUpReachesTheLoopAndQuitsThroughTheQuitPath)
     EXPECT_EQ(IniFile(ProgramSettingsFile(TesselHulmaNr)).ReadInteger("Formats", "TD", -1), 2);
 }
 
+// A window of its own still shown (an online window after its run, a
+// viewer) does not keep the program running once File > Exit closed the
+// main window.
+TEST_F(MainFormTest, TheProgramEndsWithTheMainWindowWhateverElseIsShown)
+{
+    QWidget other;
+    other.setWindowTitle(QStringLiteral("Online Measurements "));
+    SetAskRememberSink([&other](const QString &, bool &remember) {
+        remember = false;
+        QMetaObject::invokeMethod(
+            qApp,
+            [&other] {
+                other.show();
+                if (TMainForm *mainForm = RunningMainForm())
+                    mainForm->MenuAction("FileExit1")->trigger();
+            },
+            Qt::QueuedConnection);
+        return false;
+    });
+    answerBox = [](const QString &) { return IDOK; };
+
+    EXPECT_EQ(RunMainBlock(application.app()), 0);
+
+    // The program's end closed it too.
+    EXPECT_FALSE(other.isVisible());
+    EXPECT_TRUE(EventLogText().contains("]Closed Pelagon\r\n"));
+    EXPECT_EQ(RunningMainForm(), nullptr);
+}
+
 TEST_F(MainFormTest, ASecondStartReadsWhatTheFirstLeftAndWhatWasEditedByHand)
 {
     answerBox = [](const QString &) { return IDOK; };

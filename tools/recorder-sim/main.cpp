@@ -132,9 +132,10 @@ QString Description()
         "    once, after the program's \"U\") and 0x19 reads them back; they do not change how\n"
         "    the clock runs;\n"
         "  - the Vostrel CTD and TD have no conductivity calibration in their images;\n"
-        "  - its images describe a recorder made on 14 March 2022, initiated on 1 May 2024 at\n"
-        "    10:30 to measure every 10 minutes from 12:00, 1000 times, with sensors whose raw\n"
-        "    counts run from 200 to 3900; the address registers follow --memory-fill;\n"
+        "  - its images describe a recorder made on 14 March 2022, initiated (--initiated, a week\n"
+        "    ago unless given) at 10:30 with a full battery, to measure every 10 minutes from\n"
+        "    12:00, 1000 times, with sensors whose raw counts run from 200 to 3900; the address\n"
+        "    registers follow --memory-fill;\n"
         "  - recorded memory is a pattern seeded by the serial number (--memory-fill), or, with\n"
         "    --memory-profile realistic, measurements of a slow temperature swing and a pressure\n"
         "    that goes down and up again, stored as the counts its own calibration gives them,\n"
@@ -258,6 +259,9 @@ struct TCommandLine {
     const QCommandLineOption Log{QStringLiteral("log"),
                                  QStringLiteral("Timestamped log of commands and changes (\"-\": standard error)."),
                                  QStringLiteral("FILE")};
+    const QCommandLineOption Initiated{QStringLiteral("initiated"),
+                                       QStringLiteral("The day the sequence was initiated (default: a week ago)."),
+                                       QStringLiteral("YYYY-MM-DD")};
     const QCommandLineOption Dump{QStringLiteral("dump-image"),
                                   QStringLiteral("Writes both register images to FILE after each change and at exit."),
                                   QStringLiteral("FILE")};
@@ -266,7 +270,7 @@ struct TCommandLine {
     {
         parser.addOptions({Type, Serial, Firmware, Baud, Pace, MemoryFill, Profile, Measurements, Expected, Fault,
                            Satellite, UploadFault, State, Sequence, Register, PowerDown, Next, EraseProgress, BoxBaud,
-                           Log, Dump});
+                           Log, Initiated, Dump});
         parser.addOptions(pelagon::sim::AcousticOptions());
     }
 };
@@ -309,6 +313,7 @@ struct TSimOptions {
     std::optional<std::pair<int, int>> EraseProgress; // count, milliseconds apart
     std::optional<int> BoxBaud;
     std::optional<QString> Log;
+    QDate Initiated;
     QString Dump;
 };
 
@@ -458,6 +463,14 @@ std::optional<TSimOptions> ParseOptions(const QCommandLineParser &parser, const 
     }
     if (parser.isSet(line.Log))
         options.Log = parser.value(line.Log);
+    // A recorder that answers has battery left: initiated a week ago, it
+    // has about finished its 1000 measurements and spent little.
+    options.Initiated = QDate::currentDate().addDays(-7);
+    if (parser.isSet(line.Initiated)) {
+        options.Initiated = QDate::fromString(parser.value(line.Initiated), Qt::ISODate);
+        if (!options.Initiated.isValid() || options.Initiated.year() < 2000 || options.Initiated.year() > 2099)
+            return fail(QStringLiteral("--initiated needs a day YYYY-MM-DD from 2000 to 2099"));
+    }
     options.Dump = parser.value(line.Dump);
     return options;
 }
@@ -469,6 +482,7 @@ int Run(const TSimOptions &options, const QCommandLineParser &parser)
 {
     using namespace pelagon::sim;
     TRecorderSim recorder(options.Type, options.Serial, options.Firmware);
+    recorder.SetInitiationDay({options.Initiated.year(), options.Initiated.month(), options.Initiated.day()});
     const auto setRegisters = [&recorder, &options]() {
         for (const auto &[number, value] : options.Registers)
             recorder.SetRidRegister(number, value);

@@ -130,7 +130,7 @@ TRecorderSim::TRecorderSim(int type, std::uint16_t serial, std::optional<std::ui
       memory_(sim::MemoryCapacity(*type_, firmware_)),
       clockControl_{ClockControl1, ClockControl2}
 {
-    const TSimRecorderFacts facts{type_, serial_, firmware_};
+    const TSimRecorderFacts facts = Facts();
     rid_ = BuildInformationImage(facts);
     ram_ = BuildRamImage(facts);
     if (type_->Number == PopUpType)
@@ -146,7 +146,7 @@ void TRecorderSim::Become(const TSimType &type, std::uint16_t serial, std::uint8
     firmware_ = firmware;
     plan_ = PacketPlan(type, firmware);
     memory_ = TSimMemory(sim::MemoryCapacity(type, firmware));
-    const TSimRecorderFacts facts{type_, serial_, firmware_};
+    const TSimRecorderFacts facts = Facts();
     rid_ = BuildInformationImage(facts);
     ram_ = BuildRamImage(facts);
     artic_.reset();
@@ -193,6 +193,23 @@ void TRecorderSim::SetRidRegister(int number, std::uint8_t value)
         throw std::out_of_range("The information image has no register " + std::to_string(number));
     rid_[static_cast<RegisterImage::Register>(number)] = value;
     StoreSimImageCRC(rid_, *type_);
+}
+
+TSimRecorderFacts TRecorderSim::Facts() const
+{
+    TSimRecorderFacts facts{type_, serial_, firmware_};
+    facts.Initiated = initiationDay_;
+    return facts;
+}
+
+void TRecorderSim::SetInitiationDay(const TSimDay &day)
+{
+    std::lock_guard guard(lock_);
+    initiationDay_ = day;
+    const TSimRecorderFacts facts = Facts();
+    rid_ = BuildInformationImage(facts);
+    ram_ = BuildRamImage(facts);
+    UpdateAddresses();
 }
 
 void TRecorderSim::SetPowerDown(bool on)
@@ -286,7 +303,7 @@ void TRecorderSim::UpdateAddresses()
 {
     // The recorder moves its address registers as it records; the CRC does
     // not cover them.
-    TSimRecorderFacts facts{type_, serial_, firmware_};
+    TSimRecorderFacts facts = Facts();
     facts.MemoryUsed = ringWraps_ > 0 ? ringPosition_ : memory_.Used();
     StoreMemoryAddress(rid_, ram_, facts);
     if (type_->Number == 3 && rid_.size() >= RingWrapsRegister)

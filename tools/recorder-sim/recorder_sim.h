@@ -2,6 +2,7 @@
 
 #include "platform/register_image.h"
 #include "recorder-sim/memory_generator.h"
+#include "recorder-sim/sim_images.h"
 #include "recorder-sim/sim_acoustic.h"
 #include "recorder-sim/sim_memory.h"
 #include "recorder-sim/sim_transceiver.h"
@@ -159,6 +160,9 @@ public:
     // Registers set from outside (command line, tests); the image CRC is
     // made again so that the image stays valid.
     void SetRidRegister(int number, std::uint8_t value);
+    // The day the recorder's sequence was initiated (1 May 2024 unless set):
+    // the images are made again for it, before anything is recorded.
+    void SetInitiationDay(const TSimDay &day);
     // Register 57 of the RAM: the recorder saw its power go down.
     void SetPowerDown(bool on);
     // A communication box that passes bytes only at its own line speed:
@@ -378,9 +382,13 @@ private:
     std::vector<std::uint8_t> OnlineReading(std::uint8_t command);
 
     mutable std::mutex lock_;
+    // What the images say of this recorder, its memory aside.
+    TSimRecorderFacts Facts() const;
+
     const TSimType *type_;
     std::uint16_t serial_;
     std::uint8_t firmware_;
+    TSimDay initiationDay_;
     RegisterImage rid_;
     RegisterImage ram_;
     TSimPacketPlan plan_;

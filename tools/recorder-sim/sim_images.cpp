@@ -30,6 +30,9 @@ enum class TFrom {
     Counter1,
     Counter2,
     Counter3,
+    InitiatedDay, // the initiation's day, month and year (two digits)
+    InitiatedMonth,
+    InitiatedYear,
 };
 
 struct TRow {
@@ -43,7 +46,7 @@ using enum TFrom;
 
 // The recorder was made on 14 March 2022, calibrated on 21 March 2022 with
 // calibration number 2 (so its ranges count whatever the firmware), and
-// initiated on 1 May 2024 at 10:30:00 with a full battery.
+// initiated at 10:30:00 of its initiation day with a full battery.
 // This edition's sarvo (from firmware 11, where it has sub-types) and irva
 // are its -T recorders: each triple holds two temperatures, a measurement
 // takes a byte and a half.
@@ -69,9 +72,9 @@ constexpr TRow IdentityRows[] = {
     {15, "C_NUM", Literal, 2},
     {16, "BP_pr_L", Literal, 255},
     {17, "BP_pr_H", Literal, 255},
-    {18, "I_DATE_D", Literal, 1},
-    {19, "I_DATE_M", Literal, 5},
-    {20, "I_DATE_Y", Literal, 24},
+    {18, "I_DATE_D", InitiatedDay},
+    {19, "I_DATE_M", InitiatedMonth},
+    {20, "I_DATE_Y", InitiatedYear},
     {21, "I_Time_s", Literal, 0},
     {22, "I_Time_m", Literal, 30},
     {23, "I_Time_h", Literal, 10},
@@ -113,15 +116,15 @@ constexpr TRow StartDelayMinutesRows[] = {
     {64, "S_Scnt", Literal, 0},
 };
 constexpr TRow StartDateRows[] = {
-    {24, "S_Year", Literal, 24},
-    {25, "S_Month", Literal, 5},
-    {26, "S_Day", Literal, 1},
+    {24, "S_Year", InitiatedYear},
+    {25, "S_Month", InitiatedMonth},
+    {26, "S_Day", InitiatedDay},
     {27, "S_Hour", Literal, 12},
     {28, "S_Minute", Literal, 0},
     {29, "S_second", Literal, 0},
-    {61, "S_Year", Literal, 24},
-    {62, "S_Month", Literal, 5},
-    {63, "S_Day", Literal, 1},
+    {61, "S_Year", InitiatedYear},
+    {62, "S_Month", InitiatedMonth},
+    {63, "S_Day", InitiatedDay},
     {64, "S_Hour", Literal, 12},
     {65, "S_Minute", Literal, 0},
 };
@@ -423,6 +426,9 @@ int Value(const TRow &row, const TSimRecorderFacts &facts)
     case Counter1: return static_cast<int>((facts.MemoryUsed >> 8) & 0xFF);
     case Counter2: return static_cast<int>((facts.MemoryUsed >> 16) & 0xFF);
     case Counter3: return static_cast<int>((facts.MemoryUsed >> 24) & 0xFF);
+    case InitiatedDay: return facts.Initiated.Day;
+    case InitiatedMonth: return facts.Initiated.Month;
+    case InitiatedYear: return facts.Initiated.Year % 100;
     }
     return 0;
 }

@@ -10,6 +10,16 @@
 
 namespace pelagon::sim {
 
+// The day the recorder's sequence was initiated, at 10:30, to measure from
+// 12:00 the same day.
+struct TSimDay {
+    int Year = 2024;
+    int Month = 5;
+    int Day = 1;
+
+    bool operator==(const TSimDay &) const = default;
+};
+
 // What a simulated recorder's register images say about it.
 struct TSimRecorderFacts {
     const TSimType *Type = nullptr;
@@ -18,6 +28,7 @@ struct TSimRecorderFacts {
     std::uint16_t SequenceNumber = 12;
     std::uint8_t State = 0; // register 45: 0 measuring, 1 to 3 asleep
     std::size_t MemoryUsed = 0; // recorded bytes, from which the address registers follow
+    TSimDay Initiated;
 };
 
 // The raw calibration range every sensor reports, and the calibration

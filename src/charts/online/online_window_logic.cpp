@@ -13,6 +13,7 @@
 #include <QFileInfo>
 
 #include <cmath>
+#include <utility>
 
 namespace pelagon {
 
@@ -32,6 +33,51 @@ bool TwoFileWindow(TOnlineWindowKind kind)
 QString RawText(std::uint16_t word) { return QString::number(word); }
 
 } // namespace
+
+QString OnlineMemoLine(TOnlineWindowKind kind, const QString &counter, const QString &time, const QStringList &values)
+{
+    switch (kind) {
+    case TOnlineWindowKind::Temperature:
+    case TOnlineWindowKind::Load: return counter + QStringLiteral("\t\t") + values.value(0);
+    case TOnlineWindowKind::ThreeD:
+        return counter + Spaces(10) + values.value(0) + Spaces(9) + values.value(1) + Spaces(7) + values.value(2) +
+               Spaces(6) + values.value(3);
+    case TOnlineWindowKind::TD:
+    case TOnlineWindowKind::Light:
+    case TOnlineWindowKind::CTD: return counter + QStringLiteral("\t\t") + time + u'\t' + values.join(u'\t');
+    case TOnlineWindowKind::VostrelCTD: {
+        QString line = counter + Spaces(15) + time + Spaces(5) + PadLeftSpaces(4, values.value(0));
+        for (qsizetype i = 1; i < 5; ++i)
+            line += Spaces(3) + PadLeftSpaces(5, values.value(i));
+        return line;
+    }
+    }
+    return {};
+}
+
+QString WidestOnlineMemoLine(TOnlineWindowKind kind)
+{
+    // A counter of five digits, the last second of a day, and the widest
+    // values a column takes: seven places, or a plain value of a large
+    // pressure or light.
+    const QString counter = QStringLiteral("65535");
+    const QString time = FormatDateTime(u"tt", TDateTime(0.99999), Core().DataFormat.DataFileFormat);
+    const QString seven = QStringLiteral("-999.99");
+    const QString plain = QStringLiteral("-99999.999");
+    switch (kind) {
+    case TOnlineWindowKind::Temperature:
+    case TOnlineWindowKind::Load: return OnlineMemoLine(kind, counter, time, {seven});
+    case TOnlineWindowKind::ThreeD: return OnlineMemoLine(kind, counter, time, {seven, seven, seven, seven});
+    case TOnlineWindowKind::TD:
+    case TOnlineWindowKind::Light: return OnlineMemoLine(kind, counter, time, {seven, plain});
+    case TOnlineWindowKind::CTD: return OnlineMemoLine(kind, counter, time, {seven, plain, seven});
+    case TOnlineWindowKind::VostrelCTD:
+        return OnlineMemoLine(kind, counter, time, {QStringLiteral("9999"), QStringLiteral("65535"),
+                                                    QStringLiteral("65535"), QStringLiteral("65535"),
+                                                    QStringLiteral("65535")});
+    }
+    return {};
+}
 
 bool TLinkOnlineWindowExchange::StartUpCommand(bool statusForm)
 {
@@ -101,6 +147,7 @@ bool TOnlineWindowLogic::Open(TDateTime now, QString &error)
         return false;
     }
     BuildDataFileFormatSettings();
+    fileUnits_ = CurrentOnlineUnits();
     online_.setFileName(onlineName_);
     if (!online_.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
         error = QStringLiteral("Cannot create ") + onlineName_;
@@ -231,75 +278,78 @@ QStringList TOnlineWindowLogic::Reading(const TOnlineReply &r, TDateTime now, QS
 {
     const CoreState &core = Core();
     const bool bin = core.ViewOnlineAsBin;
-    const int tDecimals = core.TemperatureUnits.Decimals;
     const QString counter = QString::number(samples_);
     const QString time = FormatDateTime(u"tt", now, core.DataFormat.DataFileFormat);
     const std::uint16_t w1 = ReplyWord(r, 1);
-    const auto temperatureText = [&](long double celsius) {
-        return Width7ValueText(tDecimals, TemperatureInUnit(celsius));
+    // The row is written in the units of the file's header, the memo line
+    // in the units chosen now; they differ after a change during the run.
+    const TOnlineUnits shownUnits = CurrentOnlineUnits();
+    const auto inBoth = [&](const auto &texts) {
+        const QStringList stored = texts(fileUnits_);
+        return std::pair(stored, shownUnits == fileUnits_ ? stored : texts(shownUnits));
+    };
+    const auto temperatureText = [](const TOnlineUnits &u, long double celsius) {
+        return Width7ValueText(u.Temperature.Decimals, TemperatureInUnit(celsius, u.Temperature.Unit));
     };
 
     switch (kind_) {
     case TOnlineWindowKind::Temperature: {
-        const QString value = bin ? RawText(w1) : temperatureText(OnlineCelsius(w1, freeze_));
-        ok = WriteRow({value}, now, error);
-        return {counter + QStringLiteral("\t\t") + value};
+        const auto [stored, shown] = inBoth([&](const TOnlineUnits &u) {
+            return QStringList{bin ? RawText(w1) : temperatureText(u, OnlineCelsius(w1, freeze_))};
+        });
+        ok = WriteRow(stored, now, error);
+        return {OnlineMemoLine(kind_, counter, time, shown)};
     }
     case TOnlineWindowKind::Load: {
         const QString value = Width7ValueText(2, OnlineLoad(w1));
         ok = WriteRow({value}, now, error);
-        return {counter + QStringLiteral("\t\t") + value};
+        return {OnlineMemoLine(kind_, counter, time, {value})};
     }
     case TOnlineWindowKind::ThreeD: {
         const long double celsius = OnlineCelsius(w1);
         const std::uint8_t firmware = core.CurrentLogger.FirmwareVersion;
-        const QString t = temperatureText(celsius);
         // The reply holds Z, Y, X after the temperature.
         const QString x = AngleValueText(OnlineAngle(0, ReplyWord(r, 7), celsius, firmware));
         const QString y = AngleValueText(OnlineAngle(1, ReplyWord(r, 5), celsius, firmware));
         const QString z = AngleValueText(OnlineAngle(2, ReplyWord(r, 3), celsius, firmware));
-        ok = WriteRow({t, x, y, z}, now, error);
-        return {counter + Spaces(10) + t + Spaces(9) + x + Spaces(7) + y + Spaces(6) + z};
+        const auto [stored, shown] =
+            inBoth([&](const TOnlineUnits &u) { return QStringList{temperatureText(u, celsius), x, y, z}; });
+        ok = WriteRow(stored, now, error);
+        return {OnlineMemoLine(kind_, counter, time, shown)};
     }
     case TOnlineWindowKind::TD:
     case TOnlineWindowKind::Light: {
         const std::uint16_t w2 = ReplyWord(r, 3);
-        QString t;
-        QString second;
-        if (bin) {
-            t = RawText(w1);
-            second = RawText(w2);
-        } else {
+        const auto [stored, shown] = inBoth([&](const TOnlineUnits &u) {
+            if (bin)
+                return QStringList{RawText(w1), RawText(w2)};
             const long double celsius = OnlineCelsius(w1);
-            t = temperatureText(celsius);
-            second = kind_ == TOnlineWindowKind::TD
-                         ? PlainValueText(core.PressureUnits.Decimals, OnlinePressure(celsius, w2))
-                         : PlainValueText(core.LightUnits.Decimals, OnlineLight(celsius, w2));
-        }
-        ok = WriteRow({t, second}, now, error);
+            const QString second =
+                kind_ == TOnlineWindowKind::TD
+                    ? PlainValueText(u.Pressure.Decimals, OnlinePressure(celsius, w2, u.Pressure.Unit))
+                    : PlainValueText(u.Light.Decimals, OnlineLight(celsius, w2, u.Light.Unit));
+            return QStringList{temperatureText(u, celsius), second};
+        });
+        ok = WriteRow(stored, now, error);
         if (ok && kind_ == TOnlineWindowKind::TD) {
             const auto echo = TDEchoBytes(r);
             ok = WriteEcho({echo[0], echo[1], echo[2]}, error);
         }
-        return {counter + QStringLiteral("\t\t") + time + u'\t' + t + u'\t' + second};
+        return {OnlineMemoLine(kind_, counter, time, shown)};
     }
     case TOnlineWindowKind::CTD: {
         const std::uint16_t w2 = ReplyWord(r, 3);
         const std::uint16_t w3 = ReplyWord(r, 5);
-        QString t;
-        QString p;
-        QString c;
-        if (bin) {
-            t = PadLeftSpaces(7, RawText(w1));
-            p = PadLeftSpaces(7, RawText(w2));
-            c = PadLeftSpaces(7, RawText(w3));
-        } else {
+        const auto [stored, shown] = inBoth([&](const TOnlineUnits &u) {
+            if (bin)
+                return QStringList{PadLeftSpaces(7, RawText(w1)), PadLeftSpaces(7, RawText(w2)),
+                                   PadLeftSpaces(7, RawText(w3))};
             const long double celsius = OnlineCelsius(w1);
-            t = temperatureText(celsius);
-            p = PlainValueText(core.PressureUnits.Decimals, OnlinePressure(celsius, w2));
-            c = Width7ValueText(tDecimals, w3);
-        }
-        ok = WriteRow({t, p, c}, now, error);
+            return QStringList{temperatureText(u, celsius),
+                               PlainValueText(u.Pressure.Decimals, OnlinePressure(celsius, w2, u.Pressure.Unit)),
+                               Width7ValueText(u.Temperature.Decimals, w3)};
+        });
+        ok = WriteRow(stored, now, error);
         if (ok) {
             if (pairFirst_) {
                 const auto echo = CTDEchoBytes(*pairFirst_, r);
@@ -310,7 +360,7 @@ QStringList TOnlineWindowLogic::Reading(const TOnlineReply &r, TDateTime now, QS
                 pairFirst_ = r;
             }
         }
-        return {counter + QStringLiteral("\t\t") + time + u'\t' + t + u'\t' + p + u'\t' + c};
+        return {OnlineMemoLine(kind_, counter, time, shown)};
     }
     case TOnlineWindowKind::VostrelCTD: {
         const std::array<std::uint16_t, 5> words{w1, ReplyWord(r, 3), ReplyWord(r, 5), ReplyWord(r, 7),
@@ -318,10 +368,7 @@ QStringList TOnlineWindowLogic::Reading(const TOnlineReply &r, TDateTime now, QS
         const std::array<long double, 5> v = VostrelCtdWords(words, core.CurrentLogger.FirmwareVersion);
         const auto number = [&v](std::size_t i) { return QString::number(static_cast<long long>(std::llround(v[i]))); };
         ok = WriteRow({number(1), number(4), number(2), number(0), number(3)}, now, error);
-        QString line = counter + Spaces(15) + time + Spaces(5) + PadLeftSpaces(4, number(0));
-        for (std::size_t i = 1; i < 5; ++i)
-            line += Spaces(3) + PadLeftSpaces(5, number(i));
-        return {line};
+        return {OnlineMemoLine(kind_, counter, time, {number(0), number(1), number(2), number(3), number(4)})};
     }
     }
     return {};

@@ -42,6 +42,15 @@ public:
     TOnlineReply Poll(const TOnlineWindowPoll &poll) override;
 };
 
+// The memo line of one reading: its counter, its time (shown by the
+// windows with a time column) and its value texts in the window's order
+// (the Vostrel CTD's five words from w1 on, unpadded).
+QString OnlineMemoLine(TOnlineWindowKind kind, const QString &counter, const QString &time,
+                       const QStringList &values);
+// A memo line as wide as a reading of the window can make it, in the
+// current time format: the window is sized to show it whole.
+QString WidestOnlineMemoLine(TOnlineWindowKind kind);
+
 // The widget-free part of an online measurement window: its files, the
 // conversion of each reply into memo lines, .ONL rows and .DAD lines, and
 // the counters. Runs on the GUI thread (the units may change during a run);
@@ -115,6 +124,9 @@ private:
     int exchanges_ = 0;
     bool lastSucceeded_ = false;
     std::uint8_t shownUnit_ = 0;
+    // The units the .ONL header names: every row keeps them, whatever the
+    // memo shows after a change of units.
+    TOnlineUnits fileUnits_;
     std::optional<TCoefficientSet> freeze_;
     std::optional<TOnlineReply> pairFirst_;
     std::optional<bool> viewAsBinBefore_;

@@ -104,7 +104,16 @@ std::uint16_t ReplyWord(const TOnlineReply &r, std::size_t first)
     return static_cast<std::uint16_t>(r[first - 1] | (r[first] << 8));
 }
 
-long double TemperatureInUnit(long double celsius) { return Fahrenheit() ? CelsiusToFahrenheit(celsius) : celsius; }
+TOnlineUnits CurrentOnlineUnits()
+{
+    const CoreState &core = Core();
+    return {core.TemperatureUnits, core.PressureUnits, core.LightUnits};
+}
+
+long double TemperatureInUnit(long double celsius, std::uint8_t unit)
+{
+    return unit == 1 ? CelsiusToFahrenheit(celsius) : celsius;
+}
 
 long double OnlineCelsius(std::uint16_t raw, const std::optional<TCoefficientSet> &freeze)
 {
@@ -114,10 +123,14 @@ long double OnlineCelsius(std::uint16_t raw, const std::optional<TCoefficientSet
 
 long double OnlinePressure(long double celsius, std::uint16_t rawP)
 {
+    return OnlinePressure(celsius, rawP, Core().PressureUnits.Unit);
+}
+
+long double OnlinePressure(long double celsius, std::uint16_t rawP, std::uint8_t unit)
+{
     const CoreState &core = Core();
     const TCalibrationSets &sets = core.Calibration;
     long double p = CalcPolynomial(sets.Pressure, 5, Compensated(sets.PressureReference, celsius, rawP));
-    const int unit = core.PressureUnits.Unit;
     if (unit == 1 || unit == 2) {
         p *= MetresPerBar;
         if (Conversion().Formulas.UseSWD)
@@ -134,10 +147,14 @@ long double OnlinePressure(long double celsius, std::uint16_t rawP)
 
 long double OnlineLight(long double celsius, std::uint16_t rawL)
 {
-    const CoreState &core = Core();
-    const TCalibrationSets &sets = core.Calibration;
+    return OnlineLight(celsius, rawL, Core().LightUnits.Unit);
+}
+
+long double OnlineLight(long double celsius, std::uint16_t rawL, std::uint8_t unit)
+{
+    const TCalibrationSets &sets = Core().Calibration;
     const long double lux = CalcPolynomial(sets.Light, 5, Compensated(sets.LightReference, celsius, rawL));
-    return core.LightUnits.Unit == 1 ? lux * FootcandlePerLux : lux;
+    return unit == 1 ? lux * FootcandlePerLux : lux;
 }
 
 long double OnlineLoad(std::uint16_t rawL) { return CalcPolynomial(Core().Calibration.Pressure, 5, rawL); }

@@ -3,6 +3,7 @@
 #include "charts/online/online_frame_logic.h"
 #include "core/calibration/calibration_sets.h"
 #include "core/model/logger_type.h"
+#include "core/state/core_state.h"
 
 #include <QString>
 #include <QStringList>
@@ -35,8 +36,19 @@ std::uint16_t ReplyWord(const TOnlineReply &r, std::size_t first);
 
 // ---- conversions; temperatures in °C unless the unit is applied ----
 
-// The shown and stored temperature in the temperature unit.
-long double TemperatureInUnit(long double celsius);
+// The units a window's values are given in: those its .ONL header names,
+// or those chosen now.
+struct TOnlineUnits {
+    TUnitSetting Temperature;
+    TUnitSetting Pressure;
+    TUnitSetting Light;
+
+    bool operator==(const TOnlineUnits &) const = default;
+};
+TOnlineUnits CurrentOnlineUnits();
+
+// The temperature in a temperature unit (1 °F, else °C).
+long double TemperatureInUnit(long double celsius, std::uint8_t unit);
 // A raw temperature word through the temperature polynomial, in °C;
 // freeze: the freeze variant's linearisation first.
 long double OnlineCelsius(std::uint16_t raw, const std::optional<TCoefficientSet> &freeze = std::nullopt);
@@ -44,8 +56,12 @@ long double OnlineCelsius(std::uint16_t raw, const std::optional<TCoefficientSet
 // temperature in °C: compensated, never below raw 0, then the unit, the
 // density option and the no-negative option.
 long double OnlinePressure(long double celsius, std::uint16_t rawP);
+// The same in a pressure unit of the pressure setting.
+long double OnlinePressure(long double celsius, std::uint16_t rawP, std::uint8_t unit);
 // Light in the light unit for a raw light word at a temperature in °C.
 long double OnlineLight(long double celsius, std::uint16_t rawL);
+// The same in a light unit (1 footcandle, else lux).
+long double OnlineLight(long double celsius, std::uint16_t rawL, std::uint8_t unit);
 // The load cell's value in kg.
 long double OnlineLoad(std::uint16_t rawL);
 // One 3D axis (0 X, 1 Y, 2 Z) in degrees: from the axis' raw range from

@@ -135,6 +135,12 @@ public:
     }
 
     TOnlineWindowResult StartOnlineWindow(TLoggerType type) override { return pelagon::StartOnlineWindow(type); }
+
+    void EndOnlineMeasurements() override
+    {
+        EndOnlineWindows();
+        EndOnlineFrames();
+    }
 };
 
 } // namespace

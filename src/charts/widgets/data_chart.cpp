@@ -183,13 +183,26 @@ int TDataChart::FullTableWidth() const
 
 int TDataChart::TablePanelWidth() const
 {
-    return splitter_->sizes().value(0);
+    return splitter_->sizes().value(splitter_->indexOf(tablePanel_));
 }
 
 void TDataChart::SetPanelWidth(int width)
 {
-    const int total = std::max(splitter_->width(), width + 200);
-    splitter_->setSizes({width, std::max(total - width, 1)});
+    // A frame docked at the left keeps its width; the chart, last, takes
+    // what the table leaves.
+    QList<int> sizes = splitter_->sizes();
+    const int table = splitter_->indexOf(tablePanel_);
+    const int chart = static_cast<int>(sizes.size()) - 1;
+    int docked = 0;
+    for (int i = 0; i < chart; ++i)
+        if (i != table) {
+            sizes[i] = std::max(sizes[i], splitter_->widget(i)->minimumWidth());
+            docked += sizes[i];
+        }
+    const int total = std::max(splitter_->width(), docked + width + 200);
+    sizes[table] = width;
+    sizes[chart] = std::max(total - docked - width, 1);
+    splitter_->setSizes(sizes);
 }
 
 void TDataChart::SetTableState(TTableState state)

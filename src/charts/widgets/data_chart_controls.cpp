@@ -51,6 +51,9 @@ void TDataChart::DockLeft(QWidget *frame)
     leftFrame_ = frame;
     splitter_->insertWidget(0, frame);
     splitter_->setCollapsible(0, false);
+    // Docked after the window took its size: the table keeps its width.
+    if (shown_)
+        SetTableState(tableState_);
 }
 
 QAction *TDataChart::Action(const QString &name) const

@@ -10,9 +10,13 @@
 
 #include <QEventLoop>
 #include <QGroupBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include <utility>
+#include <vector>
 
 namespace pelagon {
 
@@ -51,6 +55,13 @@ bool IsCommandFrame(TOnlineFrameKind kind)
     return kind == TOnlineFrameKind::TarnelCommand1 || kind == TOnlineFrameKind::TarnelCommand2;
 }
 
+// The frames that run, so that the program's end can end them.
+std::vector<QPointer<TOnlTarnel2Frame>> &RunningFrames()
+{
+    static std::vector<QPointer<TOnlTarnel2Frame>> frames;
+    return frames;
+}
+
 } // namespace
 
 TOnlTarnel2Frame::TOnlTarnel2Frame(std::unique_ptr<TOnlineFrameLogic> logic, std::unique_ptr<IOnlineExchange> exchange,
@@ -79,6 +90,8 @@ TOnlTarnel2Frame::TOnlTarnel2Frame(std::unique_ptr<TOnlineFrameLogic> logic, std
     connect(button1_, &QPushButton::clicked, this, &TOnlTarnel2Frame::TogglePause);
     connect(clbut_, &QPushButton::clicked, this, &QObject::deleteLater);
     timer1_->start();
+    std::erase_if(RunningFrames(), [](const QPointer<TOnlTarnel2Frame> &frame) { return frame.isNull(); });
+    RunningFrames().emplace_back(this);
 }
 
 TOnlTarnel2Frame::~TOnlTarnel2Frame()
@@ -172,6 +185,13 @@ bool StartOnlineFrame(TOnlineCommand command, bool showBinary, std::function<voi
     auto *frame = new TOnlTarnel2Frame(std::move(logic), std::move(exchange), *chart, std::move(ended));
     chart->DockLeft(frame);
     return true;
+}
+
+void EndOnlineFrames()
+{
+    const std::vector<QPointer<TOnlTarnel2Frame>> frames = std::exchange(RunningFrames(), {});
+    for (const QPointer<TOnlTarnel2Frame> &frame : frames)
+        delete frame.data();
 }
 
 } // namespace pelagon

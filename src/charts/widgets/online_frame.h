@@ -58,5 +58,8 @@ private:
 // chart window opens with the frame in it. False (ended already run, the
 // reason shown) when it did not start.
 bool StartOnlineFrame(TOnlineCommand command, bool showBinary, std::function<void()> ended);
+// The program ends: every running frame ends as by "Exit" (its tables saved,
+// its ended run); their chart windows stay until the main window goes.
+void EndOnlineFrames();
 
 } // namespace pelagon

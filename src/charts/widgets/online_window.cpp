@@ -1,5 +1,6 @@
 #include "charts/widgets/online_window.h"
 
+#include "charts/online/online_window_logic.h"
 #include "charts/online/online_window_run.h"
 #include "core/services/main_window_services.h"
 #include "core/services/message_box.h"
@@ -20,8 +21,11 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextEdit>
+#include <QTextOption>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <cmath>
 #include <map>
 #include <memory>
 
@@ -82,7 +86,8 @@ TOnLMeasForm::TOnLMeasForm(TOnlineWindowKind kind, QWidget *parent) : TMasterFor
     buttons->addWidget(cancelBtn_);
     buttons->addWidget(clbut_);
     layout->addLayout(buttons);
-    resize(520, 420);
+    FitMemoWidth();
+    resize(std::max(520, sizeHint().width()), 420);
 
     connect(cancelBtn_, &QPushButton::clicked, this, [this] {
         if (run_)
@@ -118,6 +123,20 @@ void TOnLMeasForm::UpdateLabels()
     }
 }
 
+void TOnLMeasForm::FitMemoWidth()
+{
+    QTextDocument line;
+    line.setDefaultFont(m_->font());
+    line.setDocumentMargin(m_->document()->documentMargin());
+    QTextOption option = line.defaultTextOption();
+    option.setTabStopDistance(m_->tabStopDistance());
+    option.setWrapMode(QTextOption::NoWrap);
+    line.setDefaultTextOption(option);
+    line.setPlainText(WidestOnlineMemoLine(kind_));
+    const int text = static_cast<int>(std::ceil(line.size().width()));
+    m_->setMinimumWidth(text + 2 * m_->frameWidth() + m_->verticalScrollBar()->sizeHint().width());
+}
+
 void TOnLMeasForm::AppendLines(const QStringList &lines)
 {
     QTextDocument *document = m_->document();
@@ -143,14 +162,34 @@ void TOnLMeasForm::closeEvent(QCloseEvent *event)
     TMasterForm::closeEvent(event);
 }
 
+void TOnLMeasForm::EndForExit()
+{
+    if (run_ && run_->Running()) {
+        endedByExit_ = true;
+        // An exchange under way is let finish: the run ends with its reply.
+        QEventLoop wait;
+        connect(run_, &TOnlineWindowRun::Finished, &wait, &QEventLoop::quit);
+        run_->Stop();
+        if (run_->Running())
+            wait.exec();
+    }
+    setResult(QDialog::Rejected);
+    hide();
+}
+
 TOnlineWindowResult TOnLMeasForm::Execute()
 {
     TOnlineWindowResult result;
+    endedByExit_ = false;
     auto logic = std::make_unique<TOnlineWindowLogic>(kind_, RecorderFileName(), CurrentMeasurementFileName());
     result.OnlineFile = logic->OnlineFileName();
 
     clbut_->setEnabled(false);
     UpdateLabels();
+    // The time format may have changed since the last run.
+    FitMemoWidth();
+    if (width() < sizeHint().width())
+        resize(sizeHint().width(), height());
     // Above the main window while it runs; it opens centred on it, as
     // every dialog does.
     setWindowFlag(Qt::WindowStaysOnTopHint, true);
@@ -183,6 +222,11 @@ TOnlineWindowResult TOnLMeasForm::Execute()
     run_ = nullptr;
     UpdateLabels();
     clbut_->setEnabled(true);
+    result.Succeeded = run.Result();
+    if (endedByExit_) {
+        result.EndedByExit = true;
+        return result;
+    }
     // The run is over: the window stays open with its readings, but the
     // chart of its file, which opens next, comes above it.
     if (isVisible()) {
@@ -190,7 +234,6 @@ TOnlineWindowResult TOnLMeasForm::Execute()
         show();
         lower();
     }
-    result.Succeeded = run.Result();
     return result;
 }
 
@@ -255,6 +298,13 @@ void FreeOnlineWindowForms()
     for (auto &[kind, form] : Forms())
         delete form.get();
     Forms().clear();
+}
+
+void EndOnlineWindows()
+{
+    for (auto &[kind, form] : Forms())
+        if (form)
+            form->EndForExit();
 }
 
 TOnlineWindowResult OnlineTemperatureMeasurement() { return OnlineWindowForm(TOnlineWindowKind::Temperature).Execute(); }

@@ -39,11 +39,17 @@ public:
     TOnlineWindowResult Execute();
     // The run in progress, for tests; null when none.
     TOnlineWindowRun *Run() const { return run_; }
+    // The program ends: the run stops as by "Quit" and the window goes;
+    // returns once the run is over. Execute then shows and tells nothing more.
+    void EndForExit();
 
 protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    // Wide enough that the memo shows the widest reading line whole.
+    void FitMemoWidth();
+
     TOnlineWindowKind kind_;
     QTextEdit *m_ = nullptr;
     QPushButton *cancelBtn_ = nullptr;
@@ -51,6 +57,7 @@ private:
     QHBoxLayout *labelRow_ = nullptr;
     QList<QLabel *> valueLabels_;
     TOnlineWindowRun *run_ = nullptr;
+    bool endedByExit_ = false;
 };
 
 class TOnLMeas3DForm : public TOnLMeasForm {
@@ -102,5 +109,7 @@ TOnLMeasForm &OnlineWindowForm(TOnlineWindowKind kind);
 // Frees the forms; the application's end does it, tests before their
 // application goes.
 void FreeOnlineWindowForms();
+// The program ends: every window's run stops and every window goes.
+void EndOnlineWindows();
 
 } // namespace pelagon

@@ -32,6 +32,8 @@ TOnlineWindowResult IChartServices::StartOnlineWindow(TLoggerType type)
     return {};
 }
 
+void IChartServices::EndOnlineMeasurements() {}
+
 bool IChartServices::ShowOpenDataChart(const QString &)
 {
     return false;

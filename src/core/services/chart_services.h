@@ -42,6 +42,8 @@ struct TOnlineWindowResult {
     bool Succeeded = false;
     // The .ONL the window wrote, to be shown as a chart.
     QString OnlineFile;
+    // The program's end stopped the run: nothing more is shown or told.
+    bool EndedByExit = false;
 };
 
 class IChartServices {
@@ -57,6 +59,10 @@ public:
     // run is over, also after a failed start: the caller frees the link then.
     // Charts that cannot do this log it as not available.
     virtual bool StartOnlineMeasurement(TOnlineCommand command, std::function<void()> ended);
+    // The program ends: every online run stops (an exchange under way is let
+    // finish), its files are closed and its window or frame goes. Returns
+    // once all are over.
+    virtual void EndOnlineMeasurements();
     // A chart window (a child of the main window) that takes the table and
     // frees it when it closes; showPoints presses its point-marker button.
     // The window stays valid until the user closes it; null when no window

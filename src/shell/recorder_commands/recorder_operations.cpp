@@ -726,6 +726,9 @@ bool RunOnlineMeasurementWindow(IRecorderOperationsHost &host)
     {
         const THoldLink hold;
         result = ChartServices().StartOnlineWindow(type);
+        // The program ends: the link goes with it, nothing more to show.
+        if (result.EndedByExit)
+            return true;
         if (result.Started) {
             if (result.Succeeded) {
                 if (!result.OnlineFile.isEmpty())

@@ -230,6 +230,54 @@ TEST_F(OnlineWindowTest, FahrenheitChangesTheTemperatureAndNotThePressure)
     EXPECT_TRUE(fahrenheit[0].endsWith(QStringLiteral("\t  68,00\t3,000"))) << fahrenheit[0].toStdString();
 }
 
+// A unit chosen during a run changes the memo from the next reading on, but
+// every row of the .ONL stays in the unit its header names.
+TEST_F(OnlineWindowTest, RowsKeepTheUnitsOfTheHeaderWhenTheUnitsChangeDuringTheRun)
+{
+    Core().DataFilePrefs.DecimalPointPref = 1;
+    Core().Calibration.Light[1] = 1;
+    BuildDataFileFormatSettings();
+    struct Case {
+        TOnlineWindowKind Kind;
+        TOnlineReply Reply;
+        const char *File;
+        const char *Caption; // of the header
+        const char *Row;     // of both readings, after the stamp
+        const char *Memo;    // of the second reading, from its value on
+    };
+    const Case cases[] = {
+        {TOnlineWindowKind::Temperature, {0xD0, 0x07}, "7TslB1234.ONL", "Temperature(°C)", "  20.00", "   68.0"},
+        {TOnlineWindowKind::TD, {0xD0, 0x07, 0xB8, 0x0B}, "0TslB1234.ONL", "Pressure(Bar)", "  20.00\t3.000",
+         "   68.0\t43.51"},
+        {TOnlineWindowKind::Light, {0xD0, 0x07, 0xE8, 0x03}, "7TslB1234.ONL", "Light(Lux)", "  20.00\t1000.0",
+         "   68.0\t92.9"},
+        {TOnlineWindowKind::CTD, {0xD0, 0x07, 0xB8, 0x0B, 0x34, 0x12}, "0TslB1234.ONL", "Pressure(Bar)",
+         "  20.00\t3.000\t4660.00", "   68.0\t43.51\t 4660.0"},
+    };
+    for (const Case &c : cases) {
+        Core().TemperatureUnits = {0, 2};
+        Core().PressureUnits = {0, 3};
+        Core().LightUnits = {0, 1};
+        auto window = Opened(c.Kind);
+        Accept(*window, c.Reply);
+        Core().TemperatureUnits = {1, 1};
+        Core().PressureUnits = {3, 2};
+        Core().LightUnits = {1, 1};
+        const QStringList memo = Accept(*window, c.Reply);
+        window->Close();
+        ASSERT_EQ(memo.size(), 1) << static_cast<int>(c.Kind);
+        EXPECT_TRUE(memo[0].endsWith(u'\t' + QString::fromUtf8(c.Memo))) << memo[0].toStdString();
+        const QStringList lines = Lines(Path(c.File));
+        EXPECT_TRUE(lines.filter(QString::fromUtf8(c.Caption)).size() == 1) << static_cast<int>(c.Kind);
+        const QStringList rows = Rows(Path(c.File));
+        ASSERT_EQ(rows.size(), 2) << static_cast<int>(c.Kind);
+        for (const QString &row : rows)
+            EXPECT_TRUE(row.endsWith(u'\t' + QString::fromUtf8(c.Row))) << row.toStdString();
+        QDir(dir.path()).removeRecursively();
+        QDir().mkpath(dir.path());
+    }
+}
+
 TEST_F(OnlineWindowTest, LightInLuxAndFootcandle)
 {
     Core().Calibration.Light[1] = 0.5L;

@@ -1,5 +1,6 @@
 #include "charts/widgets/online_frame.h"
 
+#include "charts/table/data_table_model.h"
 #include "charts/widgets/data_chart.h"
 #include "core/state/core_state.h"
 #include "core/test_application.h"
@@ -7,6 +8,8 @@
 #include <QApplication>
 #include <QFile>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -78,6 +81,31 @@ TEST_F(OnlineFrameWidgetTest, LayoutAndTimer)
     EXPECT_EQ(frame->ExitButton()->text(), QStringLiteral("Exit"));
     EXPECT_EQ(frame->Timer()->interval(), 1000);
     EXPECT_TRUE(frame->Timer()->isActive());
+}
+
+// The chart window opens with the frame at its left and the table beside
+// it showing every column whole, no horizontal scrolling needed.
+TEST_F(OnlineFrameWidgetTest, TheTableBesideTheFrameShowsEveryColumnWhole)
+{
+    PollOnce();
+    chart->resize(900, 500);
+    chart->show();
+    // The table takes its full width once the window is shown.
+    for (int i = 0; i < 5; ++i)
+        QApplication::processEvents();
+    QTableView *table = chart->Table();
+    EXPECT_EQ(frame->width(), 123);
+    EXPECT_GE(frame->mapTo(chart, QPoint()).x(), 0);
+    EXPECT_LT(frame->mapTo(chart, QPoint()).x(), table->mapTo(chart, QPoint()).x());
+    EXPECT_EQ(table->horizontalScrollBar()->maximum(), 0);
+    const int columns = chart->Data().ColumnCount() + TDataTableModel::FirstValueColumn;
+    ASSERT_EQ(table->model()->columnCount(), columns);
+    for (int column = 0; column < columns; ++column) {
+        if (table->isColumnHidden(column))
+            continue;
+        EXPECT_LE(table->columnViewportPosition(column) + table->columnWidth(column), table->viewport()->width())
+            << table->model()->headerData(column, Qt::Horizontal).toString().toStdString();
+    }
 }
 
 TEST_F(OnlineFrameWidgetTest, PollsAppendToTheShownTableAndPauseKeepsIt)

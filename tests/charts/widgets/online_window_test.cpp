@@ -1,5 +1,6 @@
 #include "charts/widgets/online_window.h"
 
+#include "charts/online/online_window_logic.h"
 #include "charts/online/online_window_run.h"
 #include "conversion/state/conversion_state.h"
 #include "core/test_application.h"
@@ -11,6 +12,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTextEdit>
 #include <QTimer>
@@ -67,6 +69,24 @@ TEST_F(OnlineWindowFormTest, LayoutAndLabels)
     EXPECT_EQ(OnlineWindowForm(TOnlineWindowKind::ThreeD).windowTitle(), QStringLiteral("OnLMeas3DForm"));
     EXPECT_NE(dynamic_cast<TOnLMeas3DForm *>(&OnlineWindowForm(TOnlineWindowKind::ThreeD)), nullptr);
     EXPECT_NE(dynamic_cast<TVostrelCTDonlineForm *>(&OnlineWindowForm(TOnlineWindowKind::VostrelCTD)), nullptr);
+}
+
+// Each window opens wide enough that the widest reading line of its memo
+// shows whole, without scrolling sideways.
+TEST_F(OnlineWindowFormTest, EveryWindowShowsItsWidestReadingWhole)
+{
+    for (const TOnlineWindowKind kind :
+         {TOnlineWindowKind::Temperature, TOnlineWindowKind::Load, TOnlineWindowKind::ThreeD, TOnlineWindowKind::TD,
+          TOnlineWindowKind::Light, TOnlineWindowKind::VostrelCTD, TOnlineWindowKind::CTD}) {
+        TOnLMeasForm &form = OnlineWindowForm(kind);
+        form.show();
+        form.AppendLines({WidestOnlineMemoLine(kind)});
+        QApplication::processEvents();
+        EXPECT_EQ(form.M()->horizontalScrollBar()->maximum(), 0)
+            << static_cast<int>(kind) << " " << WidestOnlineMemoLine(kind).toStdString() << " in "
+            << form.M()->viewport()->width();
+        form.hide();
+    }
 }
 
 TEST_F(OnlineWindowFormTest, ATemperatureRunUntilQuitTellsItsFile)
