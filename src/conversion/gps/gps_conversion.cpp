@@ -154,7 +154,7 @@ public:
     TGpsRunResult Run(TGpsCalendar start, long double delay);
 
 private:
-    const TGpsRow &Row() const { return s_.Rows[static_cast<std::size_t>(std::clamp(row_, 1, 7) - 1)]; }
+    const TGpsScheduleRow &Row() const { return s_.Rows[static_cast<std::size_t>(std::clamp(row_, 1, 7) - 1)]; }
     bool InRange() const { return !o_.Reconversion || o_.AllData || (nr_ >= o_.FirstNr && nr_ <= o_.LastNr); }
     QString DateText() const { return clock_.DateText(o_.DateSeparator, o_.MonthFirst); }
     QString TimeText(bool second30 = false) const
@@ -546,7 +546,7 @@ void TGpsRun::EndOfFixRule()
     if (!endOfFix_)
         return;
     endOfFix_ = false;
-    const TGpsRow &row = Row();
+    const TGpsScheduleRow &row = Row();
     if (row.AfterFix == 1 && !swapped_) {
         swapped_ = true;
         gpsActive_ = !gpsActive_;
@@ -577,7 +577,7 @@ TGpsRunResult TGpsRun::Run(TGpsCalendar start, long double delay)
     burstDone_ = false;
     nr_ = 2;
     while (!ended_ && !in_.AtEnd() && (!o_.Reconversion || o_.AllData || nr_ <= o_.LastNr)) {
-        const TGpsRow &row = Row();
+        const TGpsScheduleRow &row = Row();
         clock_.Step(row.Interval);
         if (gpsActive_) {
             if (!Slot())
@@ -633,7 +633,7 @@ TGpsRunResult TGpsRun::Run(TGpsCalendar start, long double delay)
             row_ = s_.Sequence[static_cast<std::size_t>(seq_ - 1)];
             periodCount_ = 0;
             extraTp_ = extraGps_ = false;
-            const TGpsRow &next = Row();
+            const TGpsScheduleRow &next = Row();
             if (burstDone_) {
                 inRow_ = next.BurstCount;
                 clock_.Step(next.BurstSeconds);
@@ -663,7 +663,7 @@ TGpsSchedule GpsScheduleFromImage(const RegisterImage &image, std::uint8_t firmw
     const auto reg = [&](int n) -> int { return n < static_cast<int>(image.size()) ? image[n] : 0; };
     for (int r = 1; r <= 7; ++r) {
         const int k = 7 * (r - 1), j = 4 * (r - 1);
-        TGpsRow &row = s.Rows[static_cast<std::size_t>(r - 1)];
+        TGpsScheduleRow &row = s.Rows[static_cast<std::size_t>(r - 1)];
         const int options = reg(66 + k);
         row.GpsOn = (options & 0x08) != 0;
         row.SiBurst = (options & 0x10) != 0;

@@ -78,7 +78,7 @@ TGpsSchedule ScheduleFromSequenceSettings(TGpsSchedule schedule)
     const TGpsSequenceSettings settings = SequenceServices().GpsSequenceSettings();
     for (std::size_t r = 0; r < schedule.Rows.size(); ++r) {
         const TGpsIntervalRow &in = settings.Rows[r];
-        TGpsRow &row = schedule.Rows[r];
+        TGpsScheduleRow &row = schedule.Rows[r];
         row.Interval = in.Hours * 3600.0L + in.Minutes * 60.0L + in.Seconds;
         row.Count = in.Count;
         row.GpsPeriod = in.GpsPeriod;

@@ -937,9 +937,9 @@ TEST_F(RecorderOperations, OnlineWindowAndControllerPerType)
         bool TVariant;
         std::uint8_t Edition;
         std::string_view Class;
-        TOnlineWindowKind Kind;
+        TOnlineChoiceKind Kind;
     };
-    using enum TOnlineWindowKind;
+    using enum TOnlineChoiceKind;
     const std::vector<Case> cases{
         {0, false, 3, "OnlineTemperatureMeasurement", ModalWindow},
         {35, false, 3, "OnlineLoadMeasurement", ModalWindow},
