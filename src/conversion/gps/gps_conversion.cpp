@@ -25,8 +25,6 @@ namespace pelagon {
 
 namespace {
 
-constexpr long double MetresPerBarDefault = 100.0L / StandardGravity;
-
 // The download as a byte stream with its bank counter and .DAC echo.
 class TGpsStream {
 public:
@@ -287,27 +285,21 @@ void TGpsRun::Convert(std::uint16_t t, std::uint16_t p, bool second30)
     long double pressure = CalcPolynomial(cal_.Pressure, 5, pCount);
     if (o_.PressureOffsetOn)
         pressure -= conv.Formulas.PressureReference;
+    // The depth factor is the user's g only in a reconversion that asks for
+    // it; out-of-range limits for bar and psi are the depth limits in bar.
+    const long double depthFactor = DepthFactor(conv.Formulas.UserGravityOn && o_.Reconversion,
+                                                conv.Formulas.UserGravity);
+    const TDepthRule rule{depthFactor, conv.Formulas.UseSWD ? 1 / SeawaterDensity : 1};
     const std::uint8_t unit = core.PressureUnits.Unit;
-    const long double depthFactor = conv.Formulas.UserGravityOn && o_.Reconversion
-                                        ? conv.Formulas.UserGravity
-                                        : MetresPerBarDefault;
     const TUvLimits &depth = conv.OutOfRange.DepthUV;
     long double pTested = 0;
     std::uint8_t uvP = OorInside;
-    if (unit == 1 || unit == 2) {
-        pressure *= depthFactor;
-        if (conv.Formulas.UseSWD)
-            pressure *= 0.9746588693957114L;
-        pTested = pressure;
-        uvP = TestUnitValueDepth(pressure, r_.Pressure);
-        if (unit == 2)
-            pressure /= MetresPerFathom;
-    } else {
-        pTested = pressure;
-        uvP = TestUnitValue(pressure, r_.Pressure.UV, depth.Low / depthFactor, depth.High / depthFactor);
-        if (unit == 3)
-            pressure *= PsiPerBar;
-    }
+    pressure = BarToPressureUnit(pressure, unit, rule, [&](long double &value) {
+        pTested = value;
+        uvP = unit == 1 || unit == 2
+            ? TestUnitValueDepth(value, r_.Pressure)
+            : TestUnitValue(value, r_.Pressure.UV, depth.Low / depthFactor, depth.High / depthFactor);
+    });
     if (core.NoNegativePressure && pressure < 0)
         pressure = 0;
     const QString pText = ApplyDecimalSeparator(FloatToDecimalText(core.PressureUnits.Decimals, pressure),

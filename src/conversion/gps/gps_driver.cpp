@@ -1,5 +1,6 @@
 #include "conversion/gps/gps_driver.h"
 
+#include "conversion/formulas/util_conv.h"
 #include "conversion/readers/dad_source.h"
 #include "conversion/result_files/conversion_files.h"
 #include "conversion/state/conversion_state.h"
@@ -235,7 +236,7 @@ bool ConvertGPSData(bool reconversion, bool temperatureOffset, bool pressureOffs
     CoreState &core = Core();
     ConversionState &conv = Conversion();
     conv.GpsTotals = {};
-    core.CorrectionTemperature.LimitedCount = 0;
+    ResetPassCounters();
     const QString dadName =
         fileName.isEmpty() ? ResultFileName(MainWindow().DataFileName(), QStringLiteral("DAD")) : fileName;
 
