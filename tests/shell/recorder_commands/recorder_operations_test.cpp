@@ -526,6 +526,7 @@ TEST_F(RecorderOperations, PanelTwoAfterAFailedStart)
 TEST_F(RecorderOperations, StartCommandChecksTheDataFirst)
 {
     EXPECT_FALSE(StartNewMeasSeqCommand(host, 0));
+    ASSERT_FALSE(boxes.empty());
     EXPECT_EQ(boxes.back().Caption, QStringLiteral("Start New Measurement Sequence Activation"));
 
     boxes.clear();
