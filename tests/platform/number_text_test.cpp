@@ -76,7 +76,7 @@ TEST(NumberText, ReadsTheWholeTextAsAFiniteNumber)
 TEST(NumberText, FieldsAboutTheLengthOfTheShortCopyAreReadWhole)
 {
     for (const std::size_t length : {62u, 63u, 64u, 65u}) {
-        const std::string text = "-1." + std::string(length - 4, '0') + "5";
+        const std::string text = "-1.5" + std::string(length - 4, '0');
         ASSERT_EQ(text.size(), length);
         EXPECT_EQ(Read<long double>(text), -1.5L) << length;
         EXPECT_EQ(Read<double>(text), -1.5) << length;
