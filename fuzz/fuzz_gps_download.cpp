@@ -37,7 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     schedule.Firmware = static_cast<std::uint8_t>(10 + data[0] % 10);
     for (std::size_t r = 0; r < schedule.Rows.size(); ++r) {
         const std::uint8_t bits = data[(1 + r) % settingsSize];
-        TGpsRow &row = schedule.Rows[r];
+        TGpsScheduleRow &row = schedule.Rows[r];
         row.GpsOn = (bits & 0x08) != 0;
         row.SiBurst = (bits & 0x10) != 0;
         row.SiOnce = (bits & 0x80) != 0;

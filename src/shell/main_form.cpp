@@ -937,7 +937,7 @@ void TMainForm::MeasOnlineExecute()
         LogNotAvailable(std::string(choice.ClassName).c_str());
         return;
     }
-    if (choice.Kind == TOnlineWindowKind::Frame) {
+    if (choice.Kind == TOnlineChoiceKind::Frame) {
         StartOnline(TOnlineCommand::Measurement);
         return;
     }

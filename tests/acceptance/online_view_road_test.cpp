@@ -91,6 +91,7 @@ TEST_P(OnlineViewRoadTest, AFewReadingsThenTheViewCloses)
         const int asked = ReadingsAsked(recorder, commandsBefore);
         EXPECT_GE(asked, Readings);
         ASSERT_EQ(charts->windows.size(), chartsBefore + 1) << "no chart on the .ONL; memo: " << memo.toStdString();
+        ASSERT_FALSE(charts->rows.empty());
         EXPECT_EQ(charts->rows.back(), asked) << memo.toStdString();
         EXPECT_GE(memo.count(u'\n') + 1, asked) << memo.toStdString();
         window->findChild<QPushButton *>(QStringLiteral("Clbut"))->click();

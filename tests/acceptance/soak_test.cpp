@@ -89,13 +89,13 @@ int SoakRuns()
 // The types whose online view is a frame in a chart window.
 bool HasOnlineFrame(TLoggerType type)
 {
-    return HasOnlineMeasurement[type] && OnlineWindowFor(type, false, 3).Kind == TOnlineWindowKind::Frame;
+    return HasOnlineMeasurement[type] && OnlineWindowFor(type, false, 3).Kind == TOnlineChoiceKind::Frame;
 }
 
 // The types whose online view is a window of its own, run inside the command.
 bool HasOnlineWindow(TLoggerType type)
 {
-    return HasOnlineMeasurement[type] && OnlineWindowFor(type, false, 3).Kind == TOnlineWindowKind::ModalWindow;
+    return HasOnlineMeasurement[type] && OnlineWindowFor(type, false, 3).Kind == TOnlineChoiceKind::ModalWindow;
 }
 
 // The shown online window of its own (its memo "M", "Quit" and "Close"), or

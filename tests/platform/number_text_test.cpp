@@ -71,6 +71,20 @@ TEST(NumberText, ReadsTheWholeTextAsAFiniteNumber)
     }
 }
 
+// Fields up to 63 characters are read from a copy on the stack with its NUL,
+// longer ones from one on the heap: the lengths about that border.
+TEST(NumberText, FieldsAboutTheLengthOfTheShortCopyAreReadWhole)
+{
+    for (const std::size_t length : {62u, 63u, 64u, 65u}) {
+        const std::string text = "-1.5" + std::string(length - 4, '0');
+        ASSERT_EQ(text.size(), length);
+        EXPECT_EQ(Read<long double>(text), -1.5L) << length;
+        EXPECT_EQ(Read<double>(text), -1.5) << length;
+        const std::string notANumber = text.substr(0, length - 1) + "x";
+        EXPECT_EQ(Read<long double>(notANumber), std::nullopt) << length;
+    }
+}
+
 TEST(NumberText, AFieldInsideABufferIsReadToItsEndOnly)
 {
     const std::string_view row = "12.5\tnan\t3";

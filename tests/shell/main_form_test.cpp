@@ -11,6 +11,7 @@
 #include "core/test_application.h"
 #include "core/state/core_state.h"
 #include "core/state/link_state.h"
+#include "core/widgets/message_box_qt.h"
 #include "core/widgets/progress_window.h"
 #include "link/device/link_object.h"
 #include "platform/app_paths.h"
@@ -221,6 +222,21 @@ TEST_F(MainFormTest, RegistryAndSettingsFilesThatCannotBeReadAreLoggedAndStartUp
     const QString log = EventLogText();
     EXPECT_TRUE(log.contains(RegistryFileName())) << log.toStdString();
     EXPECT_TRUE(log.contains(ProgramSettingsFile(TesselHulmaNr))) << log.toStdString();
+}
+
+// A box shown while another of the program's windows is in front still
+// stands over the main window.
+TEST_F(MainFormTest, MessageBoxesStandOverTheMainWindowWhileAnotherWindowIsActive)
+{
+    TMainForm &mainForm = Start();
+    ASSERT_TRUE(mainForm.isVisible());
+    QWidget other;
+    other.setGeometry(700, 500, 200, 100);
+    other.show();
+    other.activateWindow();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(QApplication::activeWindow(), &other);
+    EXPECT_EQ(MessageBoxParent(), &mainForm);
 }
 
 TEST_F(MainFormTest, AStartUpThatCannotMakeTheDataFolderEndsWithItsReason)
@@ -880,6 +896,7 @@ TEST_F(MainFormTest, OnlineCommandsHoldTheLinkAndTheRecorderMenuUntilTheRunEnds)
     EXPECT_FALSE(Shell().OnlineRunning);
     EXPECT_TRUE(mainForm.Menu(QStringLiteral("Recorder1"))->isEnabled());
     mainForm.MenuAction(QStringLiteral("Command21"))->trigger();
+    ASSERT_EQ(charts.commands.size(), 2u);
     EXPECT_EQ(charts.commands.back(), TOnlineCommand::Command2);
     charts.end();
     form.reset();

@@ -131,15 +131,10 @@ long double OnlinePressure(long double celsius, std::uint16_t rawP, std::uint8_t
     const CoreState &core = Core();
     const TCalibrationSets &sets = core.Calibration;
     long double p = CalcPolynomial(sets.Pressure, 5, Compensated(sets.PressureReference, celsius, rawP));
-    if (unit == 1 || unit == 2) {
-        p *= MetresPerBar;
-        if (Conversion().Formulas.UseSWD)
-            p *= SeawaterDensity;
-        if (unit == 2)
-            p /= MetresPerFathom;
-    } else if (unit == 3) {
-        p *= PsiPerBar;
-    }
+    // The online views take the depth at the standard metres per bar, with
+    // the density option as a factor of 1.026 on it.
+    const TDepthRule rule{MetresPerBar, Conversion().Formulas.UseSWD ? SeawaterDensity : 1};
+    p = BarToPressureUnit(p, unit, rule);
     if (core.NoNegativePressure && p < 0)
         p = 0;
     return p;

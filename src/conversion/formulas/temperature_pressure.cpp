@@ -40,26 +40,18 @@ std::uint16_t ClampedCount(long double v)
     return static_cast<std::uint16_t>(std::clamp<long long>(std::llrintl(v), 0, 65535));
 }
 
-// Bar to the pressure unit with its UV test; psi is left to the caller
-// where it comes from elsewhere.
+// Bar to the pressure unit with its UV test; a psi that comes from
+// elsewhere replaces the result.
 std::uint8_t ToPressureUnit(long double &p, bool gravityFlag, TOOR &oor)
 {
-    const CoreState &core = Core();
     const TFormulaSettings &f = Conversion().Formulas;
-    const std::uint8_t unit = core.PressureUnits.Unit;
+    const TDepthRule rule{DepthFactor(gravityFlag && f.UserGravityOn, f.UserGravity),
+                          f.UseSWD ? 1 / SeawaterDensity : 1};
+    const std::uint8_t unit = Core().PressureUnits.Unit;
     std::uint8_t result = 0;
-    if (unit == 1 || unit == 2) {
-        // A user g of 0 or less would make every depth infinite.
-        const bool userGravity = gravityFlag && f.UserGravityOn && f.UserGravity > 0;
-        p = p * (userGravity ? 100 / f.UserGravity : 100 / StandardGravity);
-        if (f.UseSWD)
-            p = p / SeawaterDensity;
-        result = TestUnitValueDepth(p, oor);
-        if (unit == 2)
-            p = p / MetresPerFathom;
-    } else {
-        result = TestUnitValueBar(p, oor);
-    }
+    p = BarToPressureUnit(p, unit, rule, [&](long double &value) {
+        result = unit == 1 || unit == 2 ? TestUnitValueDepth(value, oor) : TestUnitValueBar(value, oor);
+    });
     return result;
 }
 
@@ -169,8 +161,6 @@ TPressureSample TUtilConv::ConvertPressureSample(bool outOfRangeCase, const TCoe
     r.SalinityPressure = f.CTPrefOn ? f.CTPref : p * 10;
 
     r.UvResult = ToPressureUnit(p, gravityFlag, oor);
-    if (core.PressureUnits.Unit == 3)
-        p = p * PsiPerBar;
     ZeroNegative(p);
     r.Value = p;
     r.Value2 = p;

@@ -82,6 +82,15 @@ long double CelsiusToFahrenheit(long double x)
     return x * 1.8L + 32;
 }
 
+void ResetPassCounters()
+{
+    TFormulaSettings &f = Conversion().Formulas;
+    f.TemperatureEstimate.Count = 0;
+    f.InnerTemperatureEstimate.Count = 0;
+    f.PressureEstimate.Count = 0;
+    Core().CorrectionTemperature.LimitedCount = 0;
+}
+
 std::array<std::uint16_t, 3> AssembleSampleWords(const std::array<std::uint8_t, 6> &bytes)
 {
     std::array<std::uint16_t, 3> words{};

@@ -131,6 +131,10 @@ public:
 };
 
 long double CelsiusToFahrenheit(long double x);
+// The counters a pass starts from 0, for its report: the linear estimates of
+// temperature, inner temperature and pressure, and the correction
+// temperatures limited to the calibration range.
+void ResetPassCounters();
 std::array<std::uint16_t, 3> AssembleSampleWords(const std::array<std::uint8_t, 6> &bytes);
 
 // rawList, when given, is the dive response shift's list of raw counts.

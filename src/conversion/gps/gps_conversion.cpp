@@ -25,8 +25,6 @@ namespace pelagon {
 
 namespace {
 
-constexpr long double MetresPerBarDefault = 100.0L / StandardGravity;
-
 // The download as a byte stream with its bank counter and .DAC echo.
 class TGpsStream {
 public:
@@ -154,7 +152,7 @@ public:
     TGpsRunResult Run(TGpsCalendar start, long double delay);
 
 private:
-    const TGpsRow &Row() const { return s_.Rows[static_cast<std::size_t>(std::clamp(row_, 1, 7) - 1)]; }
+    const TGpsScheduleRow &Row() const { return s_.Rows[static_cast<std::size_t>(std::clamp(row_, 1, 7) - 1)]; }
     bool InRange() const { return !o_.Reconversion || o_.AllData || (nr_ >= o_.FirstNr && nr_ <= o_.LastNr); }
     QString DateText() const { return clock_.DateText(o_.DateSeparator, o_.MonthFirst); }
     QString TimeText(bool second30 = false) const
@@ -287,27 +285,21 @@ void TGpsRun::Convert(std::uint16_t t, std::uint16_t p, bool second30)
     long double pressure = CalcPolynomial(cal_.Pressure, 5, pCount);
     if (o_.PressureOffsetOn)
         pressure -= conv.Formulas.PressureReference;
+    // The depth factor is the user's g only in a reconversion that asks for
+    // it; out-of-range limits for bar and psi are the depth limits in bar.
+    const long double depthFactor = DepthFactor(conv.Formulas.UserGravityOn && o_.Reconversion,
+                                                conv.Formulas.UserGravity);
+    const TDepthRule rule{depthFactor, conv.Formulas.UseSWD ? 1 / SeawaterDensity : 1};
     const std::uint8_t unit = core.PressureUnits.Unit;
-    const long double depthFactor = conv.Formulas.UserGravityOn && o_.Reconversion
-                                        ? conv.Formulas.UserGravity
-                                        : MetresPerBarDefault;
     const TUvLimits &depth = conv.OutOfRange.DepthUV;
     long double pTested = 0;
     std::uint8_t uvP = OorInside;
-    if (unit == 1 || unit == 2) {
-        pressure *= depthFactor;
-        if (conv.Formulas.UseSWD)
-            pressure *= 0.9746588693957114L;
-        pTested = pressure;
-        uvP = TestUnitValueDepth(pressure, r_.Pressure);
-        if (unit == 2)
-            pressure /= MetresPerFathom;
-    } else {
-        pTested = pressure;
-        uvP = TestUnitValue(pressure, r_.Pressure.UV, depth.Low / depthFactor, depth.High / depthFactor);
-        if (unit == 3)
-            pressure *= PsiPerBar;
-    }
+    pressure = BarToPressureUnit(pressure, unit, rule, [&](long double &value) {
+        pTested = value;
+        uvP = unit == 1 || unit == 2
+            ? TestUnitValueDepth(value, r_.Pressure)
+            : TestUnitValue(value, r_.Pressure.UV, depth.Low / depthFactor, depth.High / depthFactor);
+    });
     if (core.NoNegativePressure && pressure < 0)
         pressure = 0;
     const QString pText = ApplyDecimalSeparator(FloatToDecimalText(core.PressureUnits.Decimals, pressure),
@@ -546,7 +538,7 @@ void TGpsRun::EndOfFixRule()
     if (!endOfFix_)
         return;
     endOfFix_ = false;
-    const TGpsRow &row = Row();
+    const TGpsScheduleRow &row = Row();
     if (row.AfterFix == 1 && !swapped_) {
         swapped_ = true;
         gpsActive_ = !gpsActive_;
@@ -577,7 +569,7 @@ TGpsRunResult TGpsRun::Run(TGpsCalendar start, long double delay)
     burstDone_ = false;
     nr_ = 2;
     while (!ended_ && !in_.AtEnd() && (!o_.Reconversion || o_.AllData || nr_ <= o_.LastNr)) {
-        const TGpsRow &row = Row();
+        const TGpsScheduleRow &row = Row();
         clock_.Step(row.Interval);
         if (gpsActive_) {
             if (!Slot())
@@ -633,7 +625,7 @@ TGpsRunResult TGpsRun::Run(TGpsCalendar start, long double delay)
             row_ = s_.Sequence[static_cast<std::size_t>(seq_ - 1)];
             periodCount_ = 0;
             extraTp_ = extraGps_ = false;
-            const TGpsRow &next = Row();
+            const TGpsScheduleRow &next = Row();
             if (burstDone_) {
                 inRow_ = next.BurstCount;
                 clock_.Step(next.BurstSeconds);
@@ -663,7 +655,7 @@ TGpsSchedule GpsScheduleFromImage(const RegisterImage &image, std::uint8_t firmw
     const auto reg = [&](int n) -> int { return n < static_cast<int>(image.size()) ? image[n] : 0; };
     for (int r = 1; r <= 7; ++r) {
         const int k = 7 * (r - 1), j = 4 * (r - 1);
-        TGpsRow &row = s.Rows[static_cast<std::size_t>(r - 1)];
+        TGpsScheduleRow &row = s.Rows[static_cast<std::size_t>(r - 1)];
         const int options = reg(66 + k);
         row.GpsOn = (options & 0x08) != 0;
         row.SiBurst = (options & 0x10) != 0;

@@ -18,7 +18,7 @@ class RegisterImage;
 class TDadSource;
 
 // One interval row of the GPS recorder's schedule.
-struct TGpsRow {
+struct TGpsScheduleRow {
     long double Interval = 0; // seconds
     std::int32_t Count = 0;
     std::int32_t GpsPeriod = 0;
@@ -31,7 +31,7 @@ struct TGpsRow {
 };
 
 struct TGpsSchedule {
-    std::array<TGpsRow, 7> Rows{};
+    std::array<TGpsScheduleRow, 7> Rows{};
     std::array<std::uint8_t, 14> Sequence{1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1};
     long double SiInterval = 0;
     std::int32_t SiCount = 0;

@@ -1,5 +1,6 @@
 #include "conversion/gps/gps_driver.h"
 
+#include "conversion/formulas/util_conv.h"
 #include "conversion/readers/dad_source.h"
 #include "conversion/result_files/conversion_files.h"
 #include "conversion/state/conversion_state.h"
@@ -78,7 +79,7 @@ TGpsSchedule ScheduleFromSequenceSettings(TGpsSchedule schedule)
     const TGpsSequenceSettings settings = SequenceServices().GpsSequenceSettings();
     for (std::size_t r = 0; r < schedule.Rows.size(); ++r) {
         const TGpsIntervalRow &in = settings.Rows[r];
-        TGpsRow &row = schedule.Rows[r];
+        TGpsScheduleRow &row = schedule.Rows[r];
         row.Interval = in.Hours * 3600.0L + in.Minutes * 60.0L + in.Seconds;
         row.Count = in.Count;
         row.GpsPeriod = in.GpsPeriod;
@@ -235,7 +236,7 @@ bool ConvertGPSData(bool reconversion, bool temperatureOffset, bool pressureOffs
     CoreState &core = Core();
     ConversionState &conv = Conversion();
     conv.GpsTotals = {};
-    core.CorrectionTemperature.LimitedCount = 0;
+    ResetPassCounters();
     const QString dadName =
         fileName.isEmpty() ? ResultFileName(MainWindow().DataFileName(), QStringLiteral("DAD")) : fileName;
 

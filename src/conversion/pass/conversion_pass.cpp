@@ -925,7 +925,7 @@ bool SetUpPass(const TConvertDataRequest &request, TLoggerType type, std::uint8_
                          &oors.Light, &oors.Angle[0], &oors.Angle[1], &oors.Angle[2]})
         TUtilConv::ResetOOR(*record);
     SetDvLimitsFromCalibrationRanges();
-    Core().CorrectionTemperature.LimitedCount = 0;
+    ResetPassCounters();
     ChooseDvLimitSet(reconversion);
     DecodeIntervalOptions();
 

@@ -691,7 +691,7 @@ std::vector<TMenuItemState> RecorderMenuStates(TLoggerType type, bool onLine, bo
 
 TOnlineWindowChoice OnlineWindowFor(TLoggerType type, bool tVariant, std::uint8_t edition)
 {
-    using enum TOnlineWindowKind;
+    using enum TOnlineChoiceKind;
     switch (int(type)) {
     case 0: return {"OnlineTemperatureMeasurement", ModalWindow};
     case 35: return {"OnlineLoadMeasurement", ModalWindow};

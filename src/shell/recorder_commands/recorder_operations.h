@@ -153,10 +153,10 @@ struct TMenuItemState {
 std::vector<TMenuItemState> RecorderMenuStates(TLoggerType type, bool onLine, bool onlineRunning);
 
 // What "&Online Measurements" opens for a type.
-enum class TOnlineWindowKind : std::uint8_t { ModalWindow, Frame };
+enum class TOnlineChoiceKind : std::uint8_t { ModalWindow, Frame };
 struct TOnlineWindowChoice {
     std::string_view ClassName;
-    TOnlineWindowKind Kind = TOnlineWindowKind::ModalWindow;
+    TOnlineChoiceKind Kind = TOnlineChoiceKind::ModalWindow;
 };
 TOnlineWindowChoice OnlineWindowFor(TLoggerType type, bool tVariant, std::uint8_t edition);
 // Whether the window or frame is in this build; an item whose window is not

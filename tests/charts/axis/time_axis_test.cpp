@@ -95,6 +95,20 @@ TEST(TimeAxis, TicksLieOnWholeStepsWithTheirLabels)
     EXPECT_EQ(turn[2].Position, EncodeDate(2027, 1, 1).value);
     EXPECT_EQ(turn[3].Position, EncodeDate(2027, 2, 1).value);
 
+    // Years begin on 1 January: a year grid from the first of March has no
+    // tick there, one from 1 January has.
+    const auto years = TimeAxisTicks(EncodeDate(2026, 3, 1).value, EncodeDate(2028, 6, 1).value,
+                                     VerticalGridStep(TVerticalGridChoice::Year, 0), DefaultFormatSettings());
+    ASSERT_EQ(years.size(), 2u);
+    EXPECT_EQ(years[0].Position, EncodeDate(2027, 1, 1).value);
+    EXPECT_EQ(years[0].Label, QStringLiteral("2027"));
+    EXPECT_EQ(years[1].Position, EncodeDate(2028, 1, 1).value);
+    const auto fromJanuary = TimeAxisTicks(EncodeDate(2026, 1, 1).value, EncodeDate(2027, 6, 1).value,
+                                           VerticalGridStep(TVerticalGridChoice::Year, 0), DefaultFormatSettings());
+    ASSERT_EQ(fromJanuary.size(), 2u);
+    EXPECT_EQ(fromJanuary[0].Position, EncodeDate(2026, 1, 1).value);
+    EXPECT_EQ(fromJanuary[1].Position, EncodeDate(2027, 1, 1).value);
+
     // Weeks begin on Mondays: 10 December 2026 is a Thursday, so the ticks
     // are the 14th, 21st and 28th; a span that starts on a Monday has its
     // tick there.

@@ -81,8 +81,10 @@ TEST(HistogramTest, AllEqualValuesFallInTheFirstBin)
     const THistogram h = Of({5, 5, 5, 5});
     EXPECT_EQ(h.Statistics().Range, 0);
     EXPECT_EQ(Counts(h.DefaultBins(THistogramKind::Equal)), std::vector<int>({4, 0, 0, 0, 0}));
-    EXPECT_EQ(HistogramBars(THistogramKind::Equal, false, h.DefaultBins(THistogramKind::Equal), 4, 0).Labels.front(),
-              "5 - 5");
+    const QStringList labels =
+        HistogramBars(THistogramKind::Equal, false, h.DefaultBins(THistogramKind::Equal), 4, 0).Labels;
+    ASSERT_FALSE(labels.empty());
+    EXPECT_EQ(labels.front(), "5 - 5");
 }
 
 TEST(HistogramTest, DefaultKindsBySettingAndSeries)
@@ -128,8 +130,10 @@ TEST(HistogramTest, EqualBinsAndPercentBars)
     const std::vector<THistogramBin> bins = h.DefaultBins(THistogramKind::Equal);
     EXPECT_EQ(Counts(bins), std::vector<int>({3, 2, 2, 2, 1}));
     const THistogramChart bars = HistogramBars(THistogramKind::Equal, false, bins, 10, 1);
+    ASSERT_FALSE(bars.Labels.empty());
     EXPECT_EQ(bars.Labels.front(), "0.0 - 2.0");
     EXPECT_EQ(bars.Labels.back(), "8.0 - 10.0");
+    ASSERT_FALSE(bars.Values.empty());
     EXPECT_DOUBLE_EQ(bars.Values.front(), 30);
     EXPECT_EQ(bars.LeftTitle, "Points(%)");
 }

@@ -57,6 +57,7 @@ TEST_F(OnlineLinkTest, ATemperaturePressureRunAgainstTheSoftwareRecorder)
         ASSERT_EQ(replies.back().size(), 4U) << int(Link().LinkErrorCode);
         ASSERT_TRUE(frame->Accept(replies.back(), TDateTime(46000.0 + i / 86400.0), error));
     }
+    ASSERT_FALSE(recorder.Commands().empty());
     EXPECT_EQ(recorder.Commands().front(), 0x09) << "command 9 first";
     EXPECT_NE(replies[0], replies[2]) << "the readings change";
     EXPECT_EQ(frame->BinaryTable().RowCount(), 3);

@@ -56,6 +56,7 @@ TEST_F(OnlineWindowLinkTest, TheVostrelCtdMeasuresBeforeItAnswers)
     QString error;
     ASSERT_TRUE(window->Accept(reply, TDateTime(46000.0), memo, error));
     ASSERT_EQ(memo.size(), 1);
+    ASSERT_FALSE(recorder.Commands().empty());
     EXPECT_EQ(recorder.Commands().front(), 0x09);
 }
 

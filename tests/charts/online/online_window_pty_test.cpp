@@ -112,6 +112,7 @@ TEST_F(OnlineWindowPtyTest, ATemperatureWindowRun)
     const QStringList rows = Rows(dir.filePath(QStringLiteral("1TslS57.ONL")));
     EXPECT_EQ(rows.size(), memo.size());
     EXPECT_FALSE(recorder.Commands().empty());
+    ASSERT_FALSE(recorder.Commands().empty());
     EXPECT_EQ(recorder.Commands().back(), 0x02);
 }
 

@@ -156,6 +156,7 @@ TEST_F(ChartDialogsTest, AxisSettingsFixTheRangeAndRefuseBadEnds)
     dialog.ChangeMaximum(QStringLiteral("x1"));
     TAxisSettings axis = chart->AxisSettingsOf(1);
     EXPECT_FALSE(dialog.TryAccept(axis));
+    ASSERT_FALSE(messages.empty());
     EXPECT_EQ(messages.back(), "\"x1\" is not a valid floating point value!");
     dialog.ChangeMaximum(QStringLiteral("80"));
     ASSERT_TRUE(dialog.TryAccept(axis));

@@ -128,6 +128,7 @@ TEST_F(HistogramDialogTest, BarsAreFilledWithAGradientOfTheSeriesColour)
     const QGradient *gradient = bars->brush().gradient();
     ASSERT_NE(gradient, nullptr);
     EXPECT_EQ(gradient->type(), QGradient::LinearGradient);
+    ASSERT_FALSE(gradient->stops().empty());
     EXPECT_EQ(gradient->stops().front().second, QColor(0, 0, 255));
 
     // Drawn in each bar's own box: near its top the series colour, near its

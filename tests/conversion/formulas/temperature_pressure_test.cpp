@@ -239,8 +239,13 @@ TEST_F(FormulaTest, DiveShiftNearTheEndUsesTheLastStoredCount)
 TEST_F(FormulaTest, CorrectionTemperatureFromFreezeDefinitionOrLimit)
 {
     Conversion().Formulas.FreezeDef = {true, 5, 10, 3.5L};
-    EXPECT_EQ(TUtilConv::CorrectionTemperature(true, 5, 30), 3.5L);
-    EXPECT_EQ(TUtilConv::CorrectionTemperature(true, 11, 30), 30);
+    // From <= n <= To, both ends frozen.
+    const struct {
+        std::int32_t Measurement;
+        long double Expected;
+    } cases[] = {{4, 30}, {5, 3.5L}, {7, 3.5L}, {10, 3.5L}, {11, 30}};
+    for (const auto &c : cases)
+        EXPECT_EQ(TUtilConv::CorrectionTemperature(true, c.Measurement, 30), c.Expected) << c.Measurement;
     EXPECT_EQ(TUtilConv::CorrectionTemperature(false, 7, 30), 30);
     Core().LimitTempCorrOTCR = true;
     // The upper end of the temperature's calibration range.

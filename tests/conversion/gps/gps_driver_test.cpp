@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 
 #include <limits>
+#include <string>
 #include <vector>
 
 namespace pelagon {
@@ -182,6 +183,53 @@ TEST_F(GpsDriver, PressureInEachUnit)
         EXPECT_EQ(dat[dat.size() - 2].section(u'\t', 4).toStdString(), c.First) << int(c.Unit) << c.Seawater;
         EXPECT_EQ(dat.back().section(u'\t', 4).toStdString(), c.Second) << int(c.Unit) << c.Seawater;
     }
+}
+
+// A reconversion with the user's g takes 100/g metres a bar: g 9.80665
+// gives the depths of the standard factor, g 9.78 more. Bar and psi stay.
+TEST_F(GpsDriver, AReconversionWithTheUsersGravityTakesOneHundredOverGMetresABar)
+{
+    struct Case {
+        long double Gravity;
+        std::uint8_t Unit;
+        const char *First;
+        const char *Second;
+    };
+    const Case cases[] = {
+        {9.80665L, 1, "27.43096", "27.53035"}, {9.78L, 1, "27.50571", "27.60537"},
+        {9.78L, 2, "15.04031", "15.09480"},    {9.78L, 0, "2.76000", "2.77000"},
+        {9.78L, 3, "40.03042", "40.17546"},
+    };
+    WriteFile(dad_, "10\n20\n17\n11\n21\n17\n");
+    Conversion().Formulas.UserGravityOn = true;
+    Conversion().Formulas.UseSWD = true;
+    Core().PressureUnits.Decimals = 5;
+    for (const Case &c : cases) {
+        Conversion().Formulas.UserGravity = c.Gravity;
+        Core().PressureUnits.Unit = c.Unit;
+        ASSERT_TRUE(ConvertGPSData(true, false, false, dad_, stamp_));
+        const QStringList dat = Read(QStringLiteral("DAT")).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+        ASSERT_GE(dat.size(), 2);
+        const auto shown = [&](long double g) { return std::to_string(static_cast<double>(g)); };
+        EXPECT_EQ(dat[dat.size() - 2].section(u'\t', 4).toStdString(), c.First) << shown(c.Gravity) << int(c.Unit);
+        EXPECT_EQ(dat.back().section(u'\t', 4).toStdString(), c.Second) << shown(c.Gravity) << int(c.Unit);
+    }
+}
+
+// The counters the report shows start from 0 in the GPS recorder's
+// conversion too, whatever a conversion before left.
+TEST_F(GpsDriver, TheReportCountersStartFromZero)
+{
+    WriteFile(dad_, "10\n20\n17\n");
+    Conversion().Formulas.TemperatureEstimate.Count = 3;
+    Conversion().Formulas.InnerTemperatureEstimate.Count = 4;
+    Conversion().Formulas.PressureEstimate.Count = 5;
+    Core().CorrectionTemperature.LimitedCount = 6;
+    ASSERT_TRUE(Convert());
+    EXPECT_EQ(Conversion().Formulas.TemperatureEstimate.Count, 0);
+    EXPECT_EQ(Conversion().Formulas.InnerTemperatureEstimate.Count, 0);
+    EXPECT_EQ(Conversion().Formulas.PressureEstimate.Count, 0);
+    EXPECT_EQ(Core().CorrectionTemperature.LimitedCount, 0);
 }
 
 TEST_F(GpsDriver, ReconversionTakesStartAndRowsFromTheSequenceSettings)

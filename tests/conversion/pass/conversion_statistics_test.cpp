@@ -2,6 +2,7 @@
 
 #include "conversion/report/conversion_report.h"
 #include "core/model/memory_capacity.h"
+#include "core/images/rid_ranges.h"
 #include "core/results/channel_statistics.h"
 
 #include <QStringList>
@@ -77,6 +78,52 @@ TEST_F(ConversionPassTest, ATemperatureOnlyVariantReportsOneChannel)
                                           .toStdString());
     EXPECT_EQ(block[11].toStdString(),
               "\tTemperature(°C)              2            3          1000       2000       1500       1500");
+}
+
+// The report's counters of one pass: the temperature and pressure counts
+// outside the information image's limits (50..4050) taken by their linear
+// estimates, and the correction temperatures limited to the calibration
+// range, 0 to 30 °C.
+class PassCountersTest : public ConversionPassTest {
+protected:
+    void SetUp() override
+    {
+        ConversionPassTest::SetUp();
+        ResetRidDecoding();
+        Core().CalibrationRangesFoundInRid = true;
+        RidDecoding().Temperature.EngAtHigh = 30;
+        Core().LimitTempCorrOTCR = true;
+    }
+    void TearDown() override
+    {
+        ResetRidDecoding();
+        ConversionPassTest::TearDown();
+    }
+
+    // The counter lines of the report, one a line.
+    std::string CounterLines() const
+    {
+        TConversionReportFlags flags;
+        flags.TemperatureEstimationOn = true;
+        const QStringList lines = ConversionReport(Path("CIT"), flags, {}, {}).Lines();
+        return lines.filter(QStringLiteral("Number of L")).join(u'\n').toStdString();
+    }
+};
+
+TEST_F(PassCountersTest, EveryConversionCountsItsOwnPassOnly)
+{
+    // T 10 and P 10 (both estimated), T 3500 (35 °C, limited) with P 1000.
+    WriteDad(Join({Triple(10, 10), Triple(3500, 1000)}));
+    TConvertDataRequest request = Request();
+    request.Switches.TemperatureLinearEstimationOn = true;
+    request.Switches.PressureLinearEstimationOn = true;
+    const std::string expected = "\tNumber of Linear Temperature Estimates: 1\n"
+                                 "\tNumber of Linear Pressure Estimates: 1\n"
+                                 "\tNumber of Limit Temp. Corrections: 1";
+    for (int run = 1; run <= 3; ++run) {
+        ASSERT_TRUE(ConvertData(request, oors)) << "run " << run;
+        EXPECT_EQ(CounterLines(), expected) << "run " << run;
+    }
 }
 
 } // namespace

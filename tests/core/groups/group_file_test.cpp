@@ -307,6 +307,7 @@ TEST_F(GroupFile, EventsArriveInOrder)
     EXPECT_EQ(first.Events, expected);
     EXPECT_EQ(second.Events, expected);
     // Created and closed both see the group as the current one.
+    ASSERT_FALSE(first.CurrentWasThis.empty());
     EXPECT_TRUE(first.CurrentWasThis.front());
     EXPECT_TRUE(first.CurrentWasThis.back());
 }

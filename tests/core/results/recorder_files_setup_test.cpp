@@ -306,6 +306,7 @@ TEST_F(RecorderFilesSetupTable, TablesSetUpFromTheRealTable)
     TData variant;
     variant.SetupForRecorder(recorder, QStringLiteral("ONL"), QStringLiteral("0U0001.RID"));
     EXPECT_EQ(variant.ColumnCount(), 1);
+    ASSERT_FALSE(variant.HeaderLines().empty());
     EXPECT_EQ(variant.HeaderLines().first(), QStringLiteral("##\tAxis\t0\tTemperature(°C)\tclRed\tFalse"));
 }
 

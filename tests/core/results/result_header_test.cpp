@@ -632,6 +632,7 @@ TEST_F(ResultHeader, TiltFamilyFilesByteForByte)
                                      QStringLiteral("#22\tChannel 5:\tDiff-XYZ\tYd\t0\t1"),
                                      QStringLiteral("#23\tChannel 6:\tDiff-XYZ\tZd\t0\t1"),
                                  }));
+    ASSERT_FALSE(bad.empty());
     EXPECT_EQ(bad.last(), QStringLiteral("#30\tTrend Type Number:\t23"));
 
     const std::array<TChannelName, 3> mhn{{{"Hx", "hx"}, {"Hy", "hy"}, {"Heading", "hd"}}};
@@ -802,7 +803,10 @@ TEST_F(ResultHeader, ReaderTakesTheDataTableLines)
     ASSERT_TRUE(read.Ok) << read.Error.toStdString();
     EXPECT_EQ(read.Header.ChartLines(), (QStringList{QStringLiteral("##\tAxis\t0\tPcorbin\tclBlue\tFalse"),
                                                      QStringLiteral("##\tChart\t0M0057.BPD")}));
-    EXPECT_EQ(read.Header.Find(QStringLiteral("D"))->Values.first(), QStringLiteral("1"));
+    const auto *data = read.Header.Find(QStringLiteral("D"));
+    ASSERT_NE(data, nullptr);
+    ASSERT_FALSE(data->Values.empty());
+    EXPECT_EQ(data->Values.first(), QStringLiteral("1"));
     EXPECT_EQ(read.DataLine, 10);
 }
 

@@ -333,6 +333,7 @@ TEST_F(DownloadTest, HeartRecordersKeepTheLeadingBytesOutOfTheFile)
     EXPECT_EQ(ReadDad(path), expected);
     EXPECT_EQ(DownloadStats().ReceivedBytes, n);
     // Slow recorder: 100 ms before the command, 50 ms before every reply.
+    ASSERT_FALSE(waits.empty());
     EXPECT_EQ(waits.front(), PreCommandDelay);
     EXPECT_EQ(std::count(waits.begin(), waits.end(), AcknowledgeDelay), 1 + 257 + 1);
     EXPECT_EQ(waits.size(), 1u + 259u);
@@ -619,6 +620,7 @@ TEST_F(DownloadTest, BytesThatCannotBeWrittenMakeTheDownloadFail)
         EXPECT_EQ(Link().LinkErrorCode, LinkFileCreationError);
         // The recorder always hears the end of the transfer.
         EXPECT_TRUE(recorder->StopHeard);
+        ASSERT_FALSE(Written().empty());
         EXPECT_EQ(Written().back(), StopByte);
     }
 }

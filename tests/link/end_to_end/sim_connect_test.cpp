@@ -281,6 +281,7 @@ TEST_F(SimConnectTest, TwoEqualBadReadsAreAcceptedAndTwoDifferentOnesEndTheConne
         Prepare(TesselZervaNr, served.Path());
         LogView view;
         EXPECT_FALSE(Connect(view));
+        ASSERT_FALSE(view.Lines().empty());
         EXPECT_EQ(view.Lines().back(), QStringLiteral("Making RID comparison: ..\tFault"));
         const std::vector<test::BoxRecorder::Box> boxes = boxes_.Boxes();
         ASSERT_FALSE(boxes.empty());
@@ -338,6 +339,7 @@ TEST_F(SimConnectTest, ARecorderThatOnlyAnswersAtTheSecondSpeedIsReachedInTheFir
     test::ShortTimeouts();
     LogView view;
     ASSERT_TRUE(Connect(view));
+    ASSERT_FALSE(view.Lines().empty());
     EXPECT_EQ(view.Lines().front(), QStringLiteral("Connecting to recorder 1\tOK"));
     EXPECT_EQ(Link().LinkBaudRate, FallbackBaudRates[TesselZervaNr]);
 }
@@ -365,6 +367,7 @@ TEST_F(SimConnectTest, ARecorderThatFallsSilentMidwayEndsWithTheLinkError)
     test::ShortTimeouts();
     LogView view;
     EXPECT_FALSE(Connect(view));
+    ASSERT_FALSE(view.Lines().empty());
     EXPECT_EQ(view.Lines().back(), QStringLiteral("Retrieving RAM data..\tFault"));
     EXPECT_EQ(Link().LinkErrorCode, LinkEchoTimeout);
     const std::vector<test::BoxRecorder::Box> boxes = boxes_.Boxes();

@@ -274,6 +274,7 @@ TEST_F(SimFaultTest, FaultsPastTheLimitsEndTheDownloadAndKeepWhatCame)
         EXPECT_EQ(Link().LinkErrorCode, c.Code);
         EXPECT_EQ(ReadDad(path), recorder->Memory(0, c.Kept));
         EXPECT_EQ(DownloadStats().ReceivedBytes, static_cast<std::int32_t>(c.Kept));
+        ASSERT_FALSE(Written().empty());
         EXPECT_EQ(Written().back(), StopByte);
         port->ClearWritten();
     }

@@ -236,6 +236,7 @@ TEST_F(SimRetrieveTest, EachRecorderOfTheEditionIsRetrievedAndMarkedRetrieved)
         SCOPED_TRACE(TypeNumber(type));
         ResetConnectState();
         converted_.clear();
+        reports_.clear();
         TRecorderSim recorder(type, 57);
         recorder.FillMemory(static_cast<std::uint32_t>(TypeNumber(type)) + 1, UsedBytes);
         ServedRecorder served(recorder);
@@ -264,6 +265,7 @@ TEST_F(SimRetrieveTest, EachRecorderOfTheEditionIsRetrievedAndMarkedRetrieved)
         const QString dad = Base() + QStringLiteral(".DAD");
         EXPECT_EQ(Read(dad), DadText(Kept(recorder, used)));
         EXPECT_EQ(converted_, QStringList{dad});
+        ASSERT_EQ(reports_.size(), 1) << reports_.join(u'|').toStdString();
         EXPECT_EQ(reports_.back(), dad);
         const QByteArray mit = Read(Base() + QStringLiteral(".MIT"));
         EXPECT_TRUE(mit.startsWith("\tFilename: " + (Base() + QStringLiteral(".MIT")).toUtf8() + "\r\n"));

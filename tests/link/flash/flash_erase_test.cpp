@@ -140,6 +140,7 @@ TEST_F(FlashEraseTest, WrongEchoOfASectorShowsTheSectorMessage)
 {
     recorder_.InjectFault(TSimFault::WrongEcho, 0x12, 1, 5);
     EXPECT_EQ(FlashEraseThreadBody(view_), 0);
+    ASSERT_FALSE(view_.lines.empty());
     EXPECT_EQ(view_.lines.back(), QStringLiteral("Erasing sector:\tFault"));
     EXPECT_TRUE(sequences_->Calls().contains(QStringLiteral("WriteSnmsErrorReport(20)")));
     ASSERT_FALSE(Boxes().empty());

@@ -525,6 +525,7 @@ TEST_F(CalibrationSectionsTest, MagneticRecorderWithoutBmdOutputEndsAtTheOrigo)
     CheckRidCalibrationConstants();
     const TCalibrationReport report = BuildCalibrationReport("/d/1.RCI", TDateTime());
     ASSERT_FALSE(Core().BmdOutputEnabled);
+    ASSERT_FALSE(report.Rci.Lines().empty());
     EXPECT_EQ(report.Rci.Lines().back(), "\tMagnetic-W Origo:  0");
 }
 

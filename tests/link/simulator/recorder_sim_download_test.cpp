@@ -287,6 +287,7 @@ TEST(RecorderSimDownload, APacketFaultCanLastSeveralSendings)
     TRecorderSim recorder(TesselSarvoNr, 1, 10);
     recorder.InjectPacketFault(TSimFault::EmptyPacket, 2, 3);
     const Bytes first = recorder.Packet(2);
+    ASSERT_FALSE(first.empty());
     EXPECT_EQ(RunTo(recorder, 2).Bytes, Bytes{first.front()});
     EXPECT_EQ(recorder.Receive(Again).Bytes, Bytes{first.front()});
     EXPECT_EQ(recorder.Receive(Again).Bytes, Bytes{first.front()});

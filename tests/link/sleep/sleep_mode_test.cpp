@@ -209,6 +209,7 @@ TEST_F(SleepModeTest, AnotherRecorderIsRefusedAndTheLinkClosed)
 {
     services_->IdMatches = false;
     EXPECT_FALSE(RunSleepModeSequence(view_));
+    ASSERT_FALSE(view_.lines.empty());
     EXPECT_EQ(view_.lines.back(), QStringLiteral("Testing ID..\t\tFault"));
     EXPECT_EQ(Boxes(), (std::vector<Box>{{QStringLiteral("The ID does not match"), QStringLiteral("Recorder ID Error"),
                                           ErrorBox}}));
@@ -221,6 +222,7 @@ TEST_F(SleepModeTest, WrongEchoOfTheSettingsLeavesTheLinkOpenForAnotherTry)
 {
     recorder_.SpoilEcho(100);
     EXPECT_FALSE(RunSleepModeSequence(view_));
+    ASSERT_FALSE(view_.lines.empty());
     EXPECT_EQ(view_.lines.back(), QStringLiteral("New settings to recorder..\tFault"));
     EXPECT_EQ(Link().LinkErrorCode, 4);
     const std::vector<Box> boxes = Boxes();
@@ -236,6 +238,7 @@ TEST_F(SleepModeTest, RecorderThatStopsAnsweringClosesTheLink)
 {
     recorder_.SilenceCommand(0x0D);
     EXPECT_FALSE(RunSleepModeSequence(view_));
+    ASSERT_FALSE(view_.lines.empty());
     EXPECT_EQ(view_.lines.back(), QStringLiteral("Clearing RAM in recorder..\tFault"));
     EXPECT_FALSE(port->IsOpen());
     EXPECT_TRUE(view_.status.contains(QStringLiteral("2:")));
@@ -246,6 +249,7 @@ TEST_F(SleepModeTest, FailedComparisonLeavesTheRecorderInCommunicationMode)
 {
     recorder_.ForgetWrittenImage();
     EXPECT_FALSE(RunSleepModeSequence(view_));
+    ASSERT_FALSE(view_.lines.empty());
     EXPECT_EQ(view_.lines.back(), QStringLiteral("  Making a compareson test..\tFault"));
     EXPECT_TRUE(Link().TestFailedFlag);
     EXPECT_EQ(Boxes(), (std::vector<Box>{{QStringLiteral("The comparison test failed!\rPlease try the sleep mode "
@@ -287,6 +291,7 @@ TEST_F(SleepModeSimTest, ARecorderThatStopsAnsweringAfterTheSettingsClosesTheLin
 {
     orvi_.InjectFault(sim::TSimFault::NoAnswer, 0x16);
     EXPECT_FALSE(RunSleepModeSequence(view_));
+    ASSERT_FALSE(view_.lines.empty());
     EXPECT_EQ(view_.lines.back(), QStringLiteral("PC-clock settings to recorder..\tFault"));
     EXPECT_FALSE(orvi_.Asleep());
     EXPECT_FALSE(port->IsOpen());

@@ -154,6 +154,7 @@ TEST_F(ConstantsWizard, NoNctOrABadOneWritesNothing)
 
     WriteNct("1\n2\nthree\n");
     EXPECT_EQ(MakeConstantsBackupStep(dir_.path()), 0);
+    ASSERT_FALSE(boxes.Texts().empty());
     EXPECT_TRUE(boxes.Texts().back().contains(", line 3: "));
     EXPECT_FALSE(QFile::exists(Path(".RBN")));
 
@@ -175,6 +176,7 @@ TEST_F(ConstantsWizard, SixLinesGiveBothIntegersAsZero)
     ASSERT_EQ(bytes.size(), 209);
     for (const int reg : {85, 86, 87})
         EXPECT_EQ(std::uint8_t(bytes[reg - 1]), 0) << "register " << reg;
+    ASSERT_FALSE(boxes.Boxes().empty());
     EXPECT_EQ(boxes.Boxes().back().Caption, "RID + NCT -> RBN");
 }
 

@@ -98,6 +98,7 @@ TEST_F(MemoryErase, PageRetriesCountDownAndStartANewLine)
                       QStringLiteral("Erasing page:\t2\tRetry --> ") + QString::number(6 - c.Failures));
             EXPECT_EQ(recorder->Writes(0x0E), Units(2, 255));
         } else {
+            ASSERT_FALSE(view.lines.empty());
             EXPECT_EQ(view.lines.back(), QStringLiteral("Erasing page:\tFault"));
             EXPECT_TRUE(recorder->Writes(0x12).empty());
             EXPECT_TRUE(Log().contains(QStringLiteral("Error   Page Erase failed")));
@@ -117,6 +118,7 @@ TEST_F(MemoryErase, SectorRetryErasesNoPageAgain)
     EXPECT_EQ(recorder->Writes(0x12), Units(1, 15));
     EXPECT_TRUE(view.shown.contains(QStringLiteral("Erasing sector:\t1\tRetry-> 5")));
     EXPECT_TRUE(view.shown.contains(QStringLiteral("Erasing sector:\t1\tRetry-> 4")));
+    ASSERT_FALSE(view.lines.empty());
     EXPECT_EQ(view.lines.back(), QStringLiteral("Erasing sector:\t15  Finished OK"));
 }
 
@@ -128,6 +130,7 @@ TEST_F(MemoryErase, WrongEchoAfterTheLastRetryTellsTheUser)
     Link().DataEchoCheck = false;
     Link().ConfirmCheck = false;
     EXPECT_EQ(EraseType15Flash(view), 0);
+    ASSERT_FALSE(view.lines.empty());
     EXPECT_EQ(view.lines.back(), QStringLiteral("Erasing sector:\tFault"));
     ASSERT_FALSE(Boxes().empty());
     EXPECT_EQ(Boxes().back().Caption, QStringLiteral("Sector Erase: Replay error"));
@@ -174,6 +177,7 @@ TEST_F(MemoryErase, BlockRetriesServeTheWholeRun)
     recorder->Silent(0x12, 5);
     EXPECT_EQ(EraseBlocks(view, 1, 5, 0), 2);
     EXPECT_TRUE(view.shown.contains(QStringLiteral("Erasing Block:\t0\tRetry-> 5")));
+    ASSERT_FALSE(view.lines.empty());
     EXPECT_EQ(view.lines.back(), QStringLiteral("Erasing block:\t10  Finished OK"));
 
     view = TLineView{};

@@ -137,6 +137,7 @@ TEST_F(BackupRestore, AWrongTypeCodeEndsWithoutABox)
     Core().RecorderOnLine = false;
     BoxRecorder boxes;
     EXPECT_FALSE(RestoreRecorderBackup(log, Answer(1, 100)));
+    ASSERT_FALSE(log.Lines.empty());
     EXPECT_EQ(log.Lines.back(), "Testing for type..\tFault");
     EXPECT_TRUE(boxes.Boxes().empty());
     EXPECT_FALSE(Sent(0x08));
@@ -157,6 +158,7 @@ TEST_F(BackupRestore, AnIdMismatchAsksAndCancelStops)
     EXPECT_FALSE(RestoreRecorderBackup(log, Answer(1, 100)));
     SetMessageSink(previous);
     EXPECT_EQ(captions, std::vector<QString>{"Recorder ID error"});
+    ASSERT_FALSE(log.Lines.empty());
     EXPECT_EQ(log.Lines.back(), "Testing ID..\t\tFault");
     EXPECT_FALSE(Sent(0x08));
 }

@@ -88,6 +88,7 @@ TEST_F(SleepActivation, AnIdMismatchOnABoxTypeClosesThePort)
     BoxRecorder boxes;
     EXPECT_FALSE(ActivateSleepMode(false, false, 2, 0xFFFF, false, log));
     EXPECT_FALSE(port->IsOpen());
+    ASSERT_FALSE(log.Lines.empty());
     EXPECT_EQ(log.Lines.back(), "Testing ID..\t\tFault");
     ASSERT_EQ(boxes.Boxes().size(), 1u);
     EXPECT_EQ(boxes.Boxes()[0].Caption, "Recorder ID Error");

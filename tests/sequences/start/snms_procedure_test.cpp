@@ -252,6 +252,7 @@ TEST_F(SnmsProcedure, FailuresEndWithTheirCodes)
         view = TLineView{};
         const std::size_t before = Boxes().size();
         EXPECT_EQ(Run(), 0);
+        ASSERT_FALSE(view.lines.empty());
         EXPECT_EQ(view.lines.back(), c.LastLine);
         EXPECT_TRUE(Log().contains(c.Result)) << Log().right(200).toStdString();
         EXPECT_TRUE(Mdt().contains(QStringLiteral("There was an ERROR in the SNMS procedure")))
@@ -302,6 +303,7 @@ TEST_F(SnmsProcedure, StopDuringTheSynchronisedWaitGivesCode14)
             ComForm().Delay().Stop();
     };
     EXPECT_EQ(Run(), 0);
+    ASSERT_FALSE(view.lines.empty());
     EXPECT_TRUE(view.lines.back().startsWith(QStringLiteral("Synchronizing delay [sec]:\t")));
     EXPECT_TRUE(Mdt().contains(QStringLiteral("\t   Start delay interrupted")));
     EXPECT_EQ(recorder->Count(0x0F), 0) << "no settings after the stop";
@@ -581,6 +583,7 @@ TEST_F(SnmsRadioGroup, AFailedStartLeavesTheGroupUnfixedAndAMismatchIsRefused)
     view = TLineView{};
     Radio(true, 6);
     EXPECT_EQ(Run(), 0);
+    ASSERT_FALSE(Boxes().empty());
     EXPECT_EQ(Boxes().back().Caption, QStringLiteral("Group mismatch"));
     EXPECT_TRUE(Mdt().contains(QStringLiteral("transfering new settings to the recorder")));
 }

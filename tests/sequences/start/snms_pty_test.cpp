@@ -82,8 +82,10 @@ TEST_F(SnmsOverPty, TheRecorderHoldsTheNewSettingsAfterAStart)
         Connect(recorder, c.Type, served.Path());
         view = TLineView{};
         ASSERT_EQ(Run(), 1) << view.lines.join(u'|').toStdString();
+        ASSERT_FALSE(view.lines.empty());
         EXPECT_EQ(view.lines.back(), QStringLiteral("Saving the MDT,RDT files..\tOK"));
         EXPECT_TRUE(view.lines.contains(QStringLiteral("  Making a comparison test..\tOK")));
+        ASSERT_FALSE(Boxes().empty());
         EXPECT_EQ(Boxes().back().Caption, QStringLiteral("Start New Measurement Sequence"));
 
         const RegisterImage held = recorder.Rid();
@@ -124,7 +126,9 @@ TEST_F(SnmsOverPty, AWrongEchoOfTheSettingsEndsWithTheEchoBoxAndClose)
                   return TDateTime(Base.value + static_cast<double>(clock_->NowMs()) / 86'400'000.0);
               }),
               0);
+    ASSERT_FALSE(view.lines.empty());
     EXPECT_EQ(view.lines.back(), QStringLiteral("New settings to recorder..\tFault"));
+    ASSERT_FALSE(Boxes().empty());
     EXPECT_EQ(Boxes().back().Caption, QStringLiteral("Data echo error"));
     EXPECT_EQ(view.closeStates, (std::vector<bool>{false, true}));
     const std::vector<std::uint8_t> commands = recorder.Commands();

@@ -270,6 +270,7 @@ TEST_F(ReconvertDataTest, PreviousDownloadReplacesTheMitAndIsReconverted)
     QFile report(Path("3C0123.MIT"));
     ASSERT_TRUE(report.open(QIODevice::ReadOnly));
     EXPECT_EQ(report.readAll(), "older report");
+    ASSERT_FALSE(steps.calls.empty());
     EXPECT_EQ(steps.calls.first(), "Text 3C0123.MIT");
     EXPECT_EQ(Lines("Convert"), QStringList{"Convert 2#3C0123.DAD"});
 }

@@ -190,6 +190,7 @@ TEST_F(MainWindowRecorderTest, ProductionTestF9WritesItsLineToTheTypesLog)
 
     // The log is shown from View > Log Files.
     mainForm.MenuAction(QString::fromLatin1(F9LogItemName))->trigger();
+    ASSERT_FALSE(mainForm.MdiArea()->subWindowList().empty());
     EXPECT_TRUE(mainForm.MdiArea()->subWindowList().last()->windowTitle() == ProductionTestLogFile());
 }
 

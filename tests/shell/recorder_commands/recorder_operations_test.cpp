@@ -546,6 +546,7 @@ TEST_F(RecorderOperations, PanelTwoAfterAFailedStart)
 TEST_F(RecorderOperations, StartCommandChecksTheDataFirst)
 {
     EXPECT_FALSE(StartNewMeasSeqCommand(host, 0));
+    ASSERT_FALSE(boxes.empty());
     EXPECT_EQ(boxes.back().Caption, QStringLiteral("Start New Measurement Sequence Activation"));
 
     boxes.clear();
@@ -957,9 +958,9 @@ TEST_F(RecorderOperations, OnlineWindowAndControllerPerType)
         bool TVariant;
         std::uint8_t Edition;
         std::string_view Class;
-        TOnlineWindowKind Kind;
+        TOnlineChoiceKind Kind;
     };
-    using enum TOnlineWindowKind;
+    using enum TOnlineChoiceKind;
     const std::vector<Case> cases{
         {0, false, 3, "OnlineTemperatureMeasurement", ModalWindow},
         {35, false, 3, "OnlineLoadMeasurement", ModalWindow},

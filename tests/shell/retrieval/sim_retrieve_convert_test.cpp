@@ -113,7 +113,9 @@ TEST_F(SimRetrieveConvertTest, EachRecorderOfTheEditionIsRetrievedAndConvertedTo
         const std::vector<QStringList> rows = Rows(base + QStringLiteral(".DAT"), channels, captions);
         ASSERT_FALSE(rows.empty());
         EXPECT_EQ(static_cast<int>(rows.size()), recording.MeasurementCount);
+        ASSERT_FALSE(rows.front().empty());
         EXPECT_EQ(rows.front().front(), QStringLiteral("1"));
+        ASSERT_FALSE(rows.back().empty());
         EXPECT_EQ(rows.back().front(), QString::number(rows.size()));
         const auto expected = [&](std::size_t i) { return recording.Measurements[i].Temperature; };
         if (expected(0) && Temperature(rows.front(), channels, captions)) {
@@ -128,6 +130,7 @@ TEST_F(SimRetrieveConvertTest, EachRecorderOfTheEditionIsRetrievedAndConvertedTo
         QFile cit(base + QStringLiteral(".CIT"));
         ASSERT_TRUE(cit.open(QIODevice::ReadOnly));
         const QStringList citLines = QString::fromLatin1(cit.readAll()).split(QStringLiteral("\r\n"));
+        ASSERT_FALSE(citLines.empty());
         EXPECT_TRUE(citLines.front().startsWith(QStringLiteral("\tFilename: ")));
         // The statistics name the converted channels: temperature comes first.
         const qsizetype unitValues = citLines.indexOf(QStringLiteral("\tUnit value statistics"));

@@ -41,6 +41,7 @@ TEST(ComScannerTest, ABoxAtEachRateIsFoundLastEntryFirstAndItsRateMovesToTheEnd)
         EXPECT_EQ(scanner->ProbePort(), TScanState::Found);
         EXPECT_EQ(script.RateChanges, c.changes);
         EXPECT_LE(script.RateChanges.size(), 5u);
+        ASSERT_FALSE(scanner->Rates().empty());
         EXPECT_EQ(scanner->Rates().back(), c.echoRate);
         // The next probe starts at the rate found, with no change at all.
         script.RateChanges.clear();
@@ -130,6 +131,7 @@ TEST(ComScannerTest, ARealPortFindsABoxThatEchoesOnlyAt4800)
     scanner.SettleMs = 0;
     EXPECT_EQ(scanner.ProbePort(), TScanState::Found);
     EXPECT_EQ(scanner.Port().BaudRate(), 4800);
+    ASSERT_FALSE(scanner.Rates().empty());
     EXPECT_EQ(scanner.Rates().back(), 4800);
     EXPECT_EQ(scanner.ProbePort(), TScanState::Found);
     stop = true;

@@ -275,6 +275,7 @@ TEST_F(StepWizardsTest, CompanionQueryAnswersSixtyWhileModalElseQueuesTheRfWizar
     EXPECT_EQ(calls, QStringList{"Queued"});
     // The queued request runs the wizard (cancelled at its type here).
     queued.front()();
+    ASSERT_FALSE(calls.empty());
     EXPECT_TRUE(calls.last().startsWith(QStringLiteral("Pick")));
     EXPECT_EQ(HandleRunRfWizard({}), 1u);
 }

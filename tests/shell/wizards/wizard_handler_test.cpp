@@ -151,6 +151,7 @@ TEST_F(WizardHandlerTest, ACaptionWithoutItsStepEndsTheWizardThere)
     RecordingView view;
     RunWizard(wizard, &view);
     EXPECT_EQ(calls, 1);
+    ASSERT_FALSE(view.events.empty());
     EXPECT_EQ(view.events.last(), QStringLiteral("hide"));
 }
 

@@ -47,6 +47,7 @@ TEST(TTxControler, ModeButtonsKeepTheLogForTheSameModeAndClearItForAnother)
     EXPECT_TRUE(controler.StopEnabled());
     controler.ModeButton(TxButton("ST-MES"));
     EXPECT_EQ(link.stops, 1);
+    ASSERT_FALSE(link.commands.empty());
     EXPECT_EQ(link.commands.back(), 0x1F);
 }
 
@@ -168,6 +169,7 @@ TEST(TRxControler, PackagesAreLoggedAndTheLogKeepsTenLines)
     EXPECT_EQ(log.readAll().count('\n'), 12);
 
     controler.ShowReadError(3, 6);
+    ASSERT_FALSE(controler.Memo().empty());
     EXPECT_EQ(controler.Memo().back(), QStringLiteral("Error 3/6"));
 }
 

@@ -108,7 +108,7 @@ TEST(ArticApb, ValuesFillWholeBlocksWithTheirLowByte)
         text += QByteArray::number(i) + "\n";
     Bytes grown;
     ParseArticApbText(text, "ARTIC.APB", grown);
-    EXPECT_EQ(grown.size(), 512u);
+    ASSERT_EQ(grown.size(), 512u);
     EXPECT_EQ(grown[256], 0);
 }
 

@@ -116,6 +116,7 @@ TEST_F(UploadTest, AMissingAcknowledgeOrAWrongEchoEndsTheUpload)
 
     Answer(Replies({{0x32}}));
     EXPECT_FALSE(transceiver.WriteArticProgramToLogger(image, High(image)));
+    ASSERT_FALSE(Written().empty());
     EXPECT_EQ(Written().back(), 0x31);
 }
 

@@ -44,6 +44,7 @@ TEST_F(ReportTest, RestartAndTheDownlinkTestsAreNotReportedThemselves)
 {
     recorder->SetArticScenario(sim::TSimArtic::TScenario::Quiet);
     ASSERT_TRUE(report.RestartArtic());
+    ASSERT_FALSE(sinks.Log.empty());
     EXPECT_EQ(sinks.Log.first(), "Begin ArticChipPowerOff");
     sinks.Log.clear();
     // FunctionalTest5 says True whatever its test found.
@@ -109,6 +110,7 @@ TEST_F(ReportTest, ReadsOfTheBuffersAreReported)
     QString package;
     for (int i = 0; i < 39; ++i)
         package += QStringLiteral("%1").arg(0xA0 + i, 2, 16).toUpper() + (i % 3 == 2 ? " " : "");
+    ASSERT_FALSE(sinks.Texts.empty());
     EXPECT_EQ(sinks.Texts.last(), Line("000000", package));
 
     Answer(Replies({{0x3F}}));
@@ -120,6 +122,7 @@ TEST_F(ReportTest, TimeoutAndTransmitOutcomesAreReported)
 {
     recorder->SetArticScenario(sim::TSimArtic::TScenario::Quiet);
     EXPECT_FALSE(report.ReceiveDataFromSatellite_loop(2));
+    ASSERT_FALSE(sinks.Texts.empty());
     EXPECT_EQ(sinks.Texts.last(), Line("000000", "\tTimeout"));
     ASSERT_TRUE(report.ArticTransmitTxBufferAndSleep());
     EXPECT_TRUE(report.TransmitDataToArgos_helper());
