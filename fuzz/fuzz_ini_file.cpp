@@ -2,6 +2,7 @@
 // interface, and checks that what is written reads back the same.
 #include "platform/ini_file.h"
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -57,8 +58,13 @@ void ReadAll(IniFile &ini)
                 Check(copy.WriteInteger("s", "k", number), "integer not written");
                 Check(copy.ReadInteger("s", "k", number + 1) == number, "integer does not read back");
             }
-            const double value = ini.ReadFloat(section, key, 0.5);
-            if (value == value) {
+            QString refusal;
+            const double value = ini.ReadFloat(section, key, 0.5, &refusal);
+            Check(std::isfinite(value), "a number read is not finite");
+            Check(refusal.isEmpty() || value == 0.5, "a refused number is not the default");
+            Check(refusal.isEmpty() == (ini.ReadFloat(section, key, 0.25) != 0.25 || value == 0.25),
+                  "a number read is refused, or a refused one read");
+            {
                 IniFile copy;
                 Check(copy.WriteFloat("s", "k", value), "float not written");
                 Check(copy.ReadFloat("s", "k", -value) == value, "float does not read back");

@@ -78,19 +78,33 @@ QString LogFolder()
     return DataFolder() + QStringLiteral("/log");
 }
 
+namespace {
+
+// Bytes that do not come back from the name the program makes of them.
+bool Unusable(const char *variable)
+{
+    const QByteArray bytes = qgetenv(variable);
+    return QFile::encodeName(QFile::decodeName(bytes)) != bytes;
+}
+
+} // namespace
+
+bool DefaultDataFolderUsable()
+{
+    return !Unusable("HOME");
+}
+
 QString UnusableFolderVariable()
 {
-    const auto unusable = [](const char *variable) {
-        const QByteArray bytes = qgetenv(variable);
-        return QFile::encodeName(QFile::decodeName(bytes)) != bytes;
-    };
+    const auto unusable = Unusable;
     // An empty PELAGON_HOME counts as not set, as Home() reads it.
     if (!qgetenv(HomeVariable).isEmpty())
         return unusable(HomeVariable) ? QString::fromLatin1(HomeVariable) : QString();
-    // A relative XDG folder is ignored anyway.
+    // A relative XDG folder is ignored anyway, and the home folder stands in.
     for (const char *variable : {"XDG_CONFIG_HOME", "XDG_DATA_HOME"}) {
-        if (qgetenv(variable).startsWith('/') && unusable(variable))
-            return QString::fromLatin1(variable);
+        const char *used = qgetenv(variable).startsWith('/') ? variable : "HOME";
+        if (unusable(used))
+            return QString::fromLatin1(used);
     }
     return QString();
 }

@@ -25,6 +25,9 @@ QString LogFolder();
 // The data folder without PELAGON_HOME and XDG_DATA_HOME:
 // ~/.local/share/Kelvara/Pelagon.
 QString DefaultDataFolder();
+// False when HOME's bytes are not a file name as the program spells file
+// names (UTF-8): the default data folder would then be another folder.
+bool DefaultDataFolderUsable();
 // The environment variable that moved the data folder ("PELAGON_HOME" or
 // "XDG_DATA_HOME"), empty when it is the default.
 QString DataFolderVariable();
@@ -34,7 +37,8 @@ QString DataFolderVariable();
 void UseDefaultDataFolder(bool on);
 
 // The first environment variable that places the program's folders
-// (PELAGON_HOME; without it XDG_CONFIG_HOME and XDG_DATA_HOME) whose bytes
+// (PELAGON_HOME; without it XDG_CONFIG_HOME and XDG_DATA_HOME, and HOME
+// where one of those is not set) whose bytes
 // are not a file name as the program spells file names (UTF-8): it would
 // name another folder than the one meant. Empty when there is none.
 QString UnusableFolderVariable();

@@ -1,8 +1,10 @@
 #include "platform/ini_file.h"
 
 #include "platform/file_writer.h"
+#include "platform/number_text.h"
 #include "platform/windows_1252.h"
 
+#include <QDir>
 #include <QFile>
 #include <QStringDecoder>
 
@@ -11,7 +13,6 @@
 #include <cstdint>
 #include <optional>
 #include <string>
-#include <system_error>
 
 namespace pelagon {
 
@@ -138,9 +139,10 @@ std::optional<double> ParseFloat(QStringView text)
     }
     if (begin == end)
         return std::nullopt;
+    // Finite only, as every number read from outside text: "nan" or "inf"
+    // would pass through every range check of the settings behind it.
     double value = 0.0;
-    const auto [stop, error] = std::from_chars(begin, end, value, std::chars_format::general);
-    if (error != std::errc() || stop != end)
+    if (!ReadFiniteNumber(std::string_view(begin, static_cast<std::size_t>(end - begin)), value))
         return std::nullopt;
     return value;
 }
@@ -345,10 +347,26 @@ bool IniFile::ReadBool(const QString &section, const QString &key, bool defaultV
 
 double IniFile::ReadFloat(const QString &section, const QString &key, double defaultValue) const
 {
+    return ReadFloat(section, key, defaultValue, nullptr);
+}
+
+double IniFile::ReadFloat(const QString &section, const QString &key, double defaultValue, QString *refusal) const
+{
     const Line *entry = FindEntry(section, key);
     if (!entry)
         return defaultValue;
-    return ParseFloat(entry->text).value_or(defaultValue);
+    if (const std::optional<double> value = ParseFloat(entry->text))
+        return *value;
+    if (refusal) {
+        // A log line, so a value of any length is cut short.
+        constexpr qsizetype Shown = 64;
+        const QString text = entry->text.size() > Shown ? entry->text.left(Shown) + QStringLiteral("...") : entry->text;
+        *refusal = QStringLiteral("[%1] %2=%3").arg(FindSection(section)->name, entry->key, text);
+        if (!fileName_.isEmpty())
+            *refusal += QStringLiteral(" in \"%1\"").arg(QDir::toNativeSeparators(fileName_));
+        *refusal += QStringLiteral(" is not a number; the default %1 is used").arg(FormatFloat(defaultValue));
+    }
+    return defaultValue;
 }
 
 IniFile::Section &IniFile::AddSection(const QString &name)

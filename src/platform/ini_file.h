@@ -66,8 +66,13 @@ public:
     int ReadInteger(const QString &section, const QString &key, int defaultValue) const;
     // "0" is false, any other integer true, anything else the default.
     bool ReadBool(const QString &section, const QString &key, bool defaultValue) const;
-    // Accepts "." or "," as the decimal separator.
+    // Accepts "." or "," as the decimal separator; a number that is not
+    // finite ("nan", "inf") gives the default, as any other text does.
     double ReadFloat(const QString &section, const QString &key, double defaultValue) const;
+    // The same; when the key is present but its value gives the default,
+    // *refusal is set to a line for the log naming the section, the key, the
+    // value, the file and the default.
+    double ReadFloat(const QString &section, const QString &key, double defaultValue, QString *refusal) const;
 
     // The writers add the section and the key when missing and return false,
     // changing nothing, when the text cannot be stored as one INI line: a line

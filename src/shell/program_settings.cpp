@@ -711,8 +711,9 @@ bool InitRecorderTypeSettings(QString *errorText, QString *settingsError)
         const QString modelName = TCurrentLogger::ModelName(type, false);
         const QString fallback = QDir(DefaultDataFolder()).filePath(modelName);
         // A folder the environment names stops nothing while the default
-        // one can stand in for this run.
-        if (DataFolderVariable().isEmpty() ||
+        // one can stand in for this run (not below a home folder whose name
+        // the program would misspell).
+        if (DataFolderVariable().isEmpty() || !DefaultDataFolderUsable() ||
             ShowKelvaraMessage(DataFolderQuestion(failed, fallback), ApplicationTitle(),
                                MB_YESNO | MB_ICONQUESTION) != IDYES) {
             SetError(errorText, CannotCreateDataFolder(failed));

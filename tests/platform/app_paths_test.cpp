@@ -161,18 +161,27 @@ TEST_F(AppPathsTest, AFolderVariableWhoseBytesAreNotUtf8IsNamed)
         QByteArray home; // empty: not set
         QByteArray xdgConfig;
         QByteArray xdgData;
+        QByteArray userHome; // HOME; empty: the test's own folder
         QString variable;
     };
     const Case cases[] = {
-        {"/tmp/x\xff\xfe", {}, {}, "PELAGON_HOME"},
-        {"/tmp/\xc3\xa4rger", {}, {}, ""}, // UTF-8
-        {"/tmp/x", "/srv/\xff", {}, ""},   // PELAGON_HOME rules, the XDG folders are not used
-        {{}, "/srv/\xff", {}, "XDG_CONFIG_HOME"},
-        {{}, {}, "/srv/\xfe", "XDG_DATA_HOME"},
-        {{}, "relative\xff", {}, ""}, // ignored, as the folder rule does
+        {"/tmp/x\xff\xfe", {}, {}, {}, "PELAGON_HOME"},
+        {"/tmp/\xc3\xa4rger", {}, {}, {}, ""}, // UTF-8
+        {"/tmp/x", "/srv/\xff", {}, {}, ""},   // PELAGON_HOME rules, the XDG folders are not used
+        {{}, "/srv/\xff", {}, {}, "XDG_CONFIG_HOME"},
+        {{}, {}, "/srv/\xfe", {}, "XDG_DATA_HOME"},
+        {{}, "relative\xff", {}, {}, ""}, // ignored, as the folder rule does
+        // The home folder, where it stands in for a folder not set.
+        {{}, {}, {}, "/tmp/h\xff", "HOME"},
+        {{}, "/srv/config", {}, "/tmp/h\xff", "HOME"},
+        {{}, "relative", "/srv/data", "/tmp/h\xff", "HOME"},
+        {{}, "/srv/config", "/srv/data", "/tmp/h\xff", ""},
+        {"/tmp/x", {}, {}, "/tmp/h\xff", ""},
     };
+    const QByteArray ownHome = qgetenv("HOME");
     for (const Case &c : cases) {
-        SCOPED_TRACE(c.home.toStdString() + " " + c.xdgConfig.toStdString() + " " + c.xdgData.toStdString());
+        SCOPED_TRACE(c.home.toStdString() + " " + c.xdgConfig.toStdString() + " " + c.xdgData.toStdString() + " " +
+                     c.userHome.toStdString());
         for (const auto &[name, value] :
              {std::pair{HomeVariable, c.home}, {"XDG_CONFIG_HOME", c.xdgConfig}, {"XDG_DATA_HOME", c.xdgData}}) {
             if (value.isEmpty())
@@ -180,12 +189,21 @@ TEST_F(AppPathsTest, AFolderVariableWhoseBytesAreNotUtf8IsNamed)
             else
                 qputenv(name, value);
         }
+        qputenv("HOME", c.userHome.isEmpty() ? ownHome : c.userHome);
         EXPECT_EQ(UnusableFolderVariable(), c.variable);
         EXPECT_EQ(UnusableFolderVariableText().isEmpty(), c.variable.isEmpty());
+        EXPECT_EQ(DefaultDataFolderUsable(), c.userHome.isEmpty());
     }
+    qputenv("HOME", ownHome);
     qputenv(HomeVariable, "/tmp/x\xff\xfe");
     EXPECT_EQ(UnusableFolderVariableText(),
               "The environment variable PELAGON_HOME is not a folder name the program can use: /tmp/x\\xFF\\xFE\r"
+              "Its bytes are not UTF-8 text, so the program would use another folder. Set it to a folder whose name "
+              "is UTF-8 text, or unset it.");
+    qunsetenv(HomeVariable);
+    qputenv("HOME", "/tmp/h\xff");
+    EXPECT_EQ(UnusableFolderVariableText(),
+              "The environment variable HOME is not a folder name the program can use: /tmp/h\\xFF\r"
               "Its bytes are not UTF-8 text, so the program would use another folder. Set it to a folder whose name "
               "is UTF-8 text, or unset it.");
 }

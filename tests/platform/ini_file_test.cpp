@@ -204,12 +204,45 @@ TEST(IniFile, ReadsFloatsWithPointOrComma)
         {"1e999", std::nullopt},
         {"abc", std::nullopt},
         {"", std::nullopt},
+        // Numbers, but none a setting can hold.
+        {"nan", std::nullopt},
+        {"NaN", std::nullopt},
+        {"-nan", std::nullopt},
+        {"inf", std::nullopt},
+        {"+inf", std::nullopt},
+        {"-Infinity", std::nullopt},
+        {"1e309", std::nullopt},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.text);
         const IniFile ini = IniFile::FromBytes(QByteArray("[S]\r\nk=") + c.text);
         EXPECT_EQ(ini.ReadFloat("S", "k", -99.0), c.value.value_or(-99.0));
+        QString refusal;
+        EXPECT_EQ(ini.ReadFloat("S", "k", -99.0, &refusal), c.value.value_or(-99.0));
+        EXPECT_EQ(refusal.isEmpty(), c.value.has_value());
     }
+}
+
+TEST(IniFile, ARefusedNumberIsNamedWithItsFileKeyAndDefault)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("S1234.INI"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("[Measurments]\r\nTempAdjust=nan\r\nPressAdjust=" + QByteArray(100, '9') + "x\r\n");
+    file.close();
+    const IniFile ini(path);
+    QString refusal;
+    EXPECT_EQ(ini.ReadFloat("measurments", "tempadjust", 0.125, &refusal), 0.125);
+    EXPECT_EQ(refusal, QStringLiteral("[Measurments] TempAdjust=nan in \"%1\" is not a number; the default 0.125 is used")
+                           .arg(path));
+    EXPECT_EQ(ini.ReadFloat("Measurments", "PressAdjust", 0, &refusal), 0);
+    EXPECT_EQ(refusal, QStringLiteral("[Measurments] PressAdjust=%1... in \"%2\" is not a number; the default 0 is used")
+                           .arg(QString(64, u'9'), path));
+    // A missing key is no refusal.
+    refusal.clear();
+    EXPECT_EQ(ini.ReadFloat("Measurments", "SalAdjust", 2, &refusal), 2);
+    EXPECT_TRUE(refusal.isEmpty());
 }
 
 TEST(IniFile, WritesNumbersInTheirShortestExactForm)

@@ -810,6 +810,31 @@ TEST_F(ProgramSettingsTest, ADataFolderThePelagonHomeCannotHoldNamesItAndOffersT
     }
 }
 
+TEST_F(ProgramSettingsTest, NoDefaultDataFolderIsOfferedBelowAHomeWhoseNameIsNotUtf8)
+{
+    ScopedHomeFolder homeFolder;
+    UseType(TesselHulmaNr);
+    ASSERT_TRUE(EnsureFolder(DataFolder()));
+    const QString folder = DataFolder() + QStringLiteral("/Tessel hulma");
+    QFile blocker(folder); // a file where the folder should be
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    qputenv("HOME", QFile::encodeName(homeFolder.path()) + "/h\xff");
+    QStringList texts;
+    SetMessageSink([&](const QString &text, const QString &, int) {
+        texts.append(text);
+        return IDYES;
+    });
+    QString error;
+    EXPECT_FALSE(InitRecorderTypeSettings(&error));
+    SetMessageSink({});
+    EXPECT_TRUE(texts.isEmpty()) << "nothing to offer";
+    EXPECT_EQ(error, "Cannot create " + folder + "\r\rThe data folder " + DataFolder() +
+                         " is set by the environment variable PELAGON_HOME (" + qEnvironmentVariable("PELAGON_HOME") +
+                         ").");
+    EXPECT_FALSE(QFileInfo::exists(homeFolder.path() + QStringLiteral("/h\uFFFD")));
+}
+
 TEST_F(ProgramSettingsTest, TheDefaultDataFolderThatCannotBeMadeNamesTheVariableThatMovesIt)
 {
     ScopedHomeFolder homeFolder;

@@ -1,5 +1,6 @@
 #include "core/frames/offset_setting.h"
 
+#include "core/services/event_log.h"
 #include "platform/ini_file.h"
 
 #include <algorithm>
@@ -41,7 +42,7 @@ TOffsetRecord ReadOffsetSettings(const IniFile &ini, const QString &prefix, bool
 {
     TOffsetRecord setting;
     setting.On = ini.ReadBool(Section, prefix + QStringLiteral("AdjustOffsetOn"), false);
-    setting.Value = ini.ReadFloat(Section, longPrefix + QStringLiteral("Adjust"), 0);
+    setting.Value = ReadLoggedFloat(ini, Section, longPrefix + QStringLiteral("Adjust"), 0);
     setting.AtRetrieve = ini.ReadBool(Section, prefix + QStringLiteral("AdjusAtRetrieve"), false);
     if (withStartPoint)
         setting.FromPoint = ini.ReadInteger(Section, prefix + QStringLiteral("OffsetFromPoint"), 1);

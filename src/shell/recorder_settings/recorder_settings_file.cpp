@@ -3,6 +3,7 @@
 #include "core/model/model_table.h"
 #include "core/model/type_families.h"
 #include "core/model/type_tables.h"
+#include "core/services/event_log.h"
 
 #include <cstdlib>
 #include <limits>
@@ -34,8 +35,8 @@ public:
         // Stored as 16 bits, as the recorders count.
         v = std::int16_t(ini_.ReadInteger(s, k, v));
     }
-    void Float(const QString &s, const QString &k, double &v) { v = ini_.ReadFloat(s, k, v); }
-    void Date(const QString &s, const QString &k, TDateTime &v) { v.value = ini_.ReadFloat(s, k, v.value); }
+    void Float(const QString &s, const QString &k, double &v) { v = ReadLoggedFloat(ini_, s, k, v); }
+    void Date(const QString &s, const QString &k, TDateTime &v) { v.value = ReadLoggedFloat(ini_, s, k, v.value); }
     void String(const QString &s, const QString &k, QString &v) { v = ini_.ReadString(s, k, v); }
 
 private:

@@ -125,6 +125,20 @@ bool PutBack(const TReplacement &step, const TMoveEntry &move, QString *reason)
     return !step.SetAside || move(step.Backup, step.Target, reason);
 }
 
+// What an earlier update told the user it kept because it could not be put
+// back: the only copies of what they hold, so no later update may touch them.
+QStringList KeptCopies(const QString &replaced, const QString &oldExe)
+{
+    QStringList kept;
+    const QDir folder(replaced);
+    for (const QString &name :
+         folder.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name))
+        kept.append(QDir::toNativeSeparators(folder.filePath(name)));
+    if (Exists(oldExe))
+        kept.append(QDir::toNativeSeparators(oldExe));
+    return kept;
+}
+
 } // namespace
 
 bool MoveEntry(const QString &from, const QString &to, QString *reason)
@@ -145,6 +159,14 @@ bool ApplyApplicationArchive(const QString &updatesFolder, const QString &archiv
     const QString replaced = updates.filePath(ReplacedName);
     const QString newExe = exeFile + QStringLiteral(".new");
     const QString oldExe = exeFile + QStringLiteral(".old");
+    if (const QStringList kept = KeptCopies(replaced, oldExe); !kept.isEmpty()) {
+        QFile::remove(archive);
+        if (errorText)
+            *errorText = QStringLiteral("%1: an earlier update could not put back what it replaced and keeps the old "
+                                        "copies as %2; put them back or remove them, then update again")
+                             .arg(archiveName, kept.join(QStringLiteral(", ")));
+        return false;
+    }
     const bool extracted = ExtractUpdateArchive(archive, staging, errorText);
     QFile::remove(archive);
     if (!extracted)
@@ -152,6 +174,8 @@ bool ApplyApplicationArchive(const QString &updatesFolder, const QString &archiv
     const auto fail = [&](const QString &reason) {
         QDir(staging).removeRecursively();
         QFile::remove(newExe);
+        // Only when empty: what it holds then is what the message names as kept.
+        updates.rmdir(ReplacedName);
         if (errorText)
             *errorText = QStringLiteral("%1: %2").arg(archiveName, reason);
         return false;
@@ -176,14 +200,14 @@ bool ApplyApplicationArchive(const QString &updatesFolder, const QString &archiv
         step.Backup = QDir(replaced).filePath(name);
         steps.push_back(step);
     }
-    QDir(replaced).removeRecursively();
-    if (!steps.empty() && !QDir().mkpath(replaced))
-        return fail(QStringLiteral("the folder %1 cannot be created").arg(QDir::toNativeSeparators(replaced)));
     if (hasExe) {
         QString error;
         if (!WriteExecutable(stagedExe, newExe, &error))
             return fail(QStringLiteral("the executable cannot be replaced: ") + error);
-        QFile::remove(oldExe);
+    }
+    if (!steps.empty() && !QDir().mkpath(replaced))
+        return fail(QStringLiteral("the folder %1 cannot be created").arg(QDir::toNativeSeparators(replaced)));
+    if (hasExe) {
         TReplacement step;
         step.Name = QStringLiteral("the executable");
         step.Staged = newExe;

@@ -19,8 +19,10 @@ bool MoveEntry(const QString &from, const QString &to, QString *reason);
 // Only then is each entry put in place in updatesFolder, the executable last,
 // each old one kept aside meanwhile (a plain file as a second link, so its
 // name never stands empty). When any step fails, whatever was replaced is
-// put back, and errorText names the archive, the entry and the reason. The
-// archive is removed afterwards. restartNeeded is set when the executable
+// put back, and errorText names the archive, the entry and the reason; what
+// cannot be put back is kept (in updatesFolder/replaced, or exeFile + ".old")
+// and named. While such kept copies exist no update is applied: errorText
+// names them, and nothing is touched. The archive is removed afterwards. restartNeeded is set when the executable
 // was swapped. move serves every rename (tests fail a chosen one); empty:
 // MoveEntry.
 bool ApplyApplicationArchive(const QString &updatesFolder, const QString &archiveName, const QString &exeName,

@@ -3,6 +3,7 @@
 #include "core/util/base_name.h"
 #include "platform/date_time.h"
 #include "platform/file_writer.h"
+#include "platform/write_fault.h"
 
 #include <QCryptographicHash>
 #include <QDateTime>
@@ -17,7 +18,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <memory>
 
 namespace pelagon {
@@ -70,23 +73,58 @@ bool IsLinkEntry(zip_t *archive, zip_uint64_t index)
     return type != 0 && type != S_IFREG && type != S_IFDIR;
 }
 
-bool MakeFolder(const QString &path)
+QString SystemReason(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+// False with the text of the failure in *errorText.
+bool MakeFolder(const QString &path, QString *errorText)
 {
     const QByteArray local = QFile::encodeName(path);
     if (::mkdir(local.constData(), 0755) == 0)
         return true;
+    int error = errno;
     struct stat info {};
-    return errno == EEXIST && ::lstat(local.constData(), &info) == 0 && S_ISDIR(info.st_mode);
+    if (error == EEXIST) {
+        if (::lstat(local.constData(), &info) == 0 && S_ISDIR(info.st_mode))
+            return true;
+        error = ENOTDIR;
+    }
+    *errorText = FileErrorText(QStringLiteral("Cannot create folder"), path, SystemReason(error));
+    return false;
 }
 
-bool MakeParents(const QString &staging, const QString &relative)
+bool MakeParents(const QString &staging, const QString &relative, QString *errorText)
 {
     const QStringList parts = relative.split(QLatin1Char('/'));
     QString path = staging;
     for (qsizetype i = 0; i + 1 < parts.size(); ++i) {
         path += QLatin1Char('/') + parts.at(i);
-        if (!MakeFolder(path))
+        if (!MakeFolder(path, errorText))
             return false;
+    }
+    return true;
+}
+
+// All of size bytes, however the system splits the write. False with the
+// system's reason in *error (a write a test chose to fail included).
+bool WriteAll(int fd, const QString &path, const char *data, qint64 size, int *error)
+{
+    qint64 allowed = WritableBytes(path, size, error);
+    while (size > 0) {
+        if (allowed <= 0)
+            return false;
+        const ssize_t written = ::write(fd, data, static_cast<size_t>(std::min(size, allowed)));
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0) {
+            *error = written < 0 ? errno : EIO;
+            return false;
+        }
+        data += written;
+        size -= written;
+        allowed -= written;
     }
     return true;
 }
@@ -125,8 +163,11 @@ bool ExtractUpdateArchive(const QString &archiveFile, const QString &stagingFold
 
     const QString staging = QDir::cleanPath(QFileInfo(stagingFolder).absoluteFilePath());
     QDir(staging).removeRecursively();
-    if (!QDir().mkpath(QFileInfo(staging).path()) || ::mkdir(QFile::encodeName(staging).constData(), 0755) != 0)
-        return Fail(errorText, archiveFile, QStringLiteral("cannot create the staging folder"));
+    // A parent that cannot be made shows in the staging folder's reason.
+    QDir().mkpath(QFileInfo(staging).path());
+    QString folderError;
+    if (!MakeFolder(staging, &folderError))
+        return Fail(errorText, archiveFile, folderError);
 
     const auto refuse = [&](const QString &reason) {
         QDir(staging).removeRecursively();
@@ -139,40 +180,49 @@ bool ExtractUpdateArchive(const QString &archiveFile, const QString &stagingFold
         const QString target = QDir::cleanPath(staging + QLatin1Char('/') + name);
         if (!target.startsWith(staging + QLatin1Char('/')))
             return refuse(QStringLiteral("entry \"%1\" lies outside the staging folder").arg(name));
-        if (!MakeParents(staging, name.endsWith(QLatin1Char('/')) ? name + QStringLiteral("x") : name))
-            return refuse(QStringLiteral("cannot create the folders of \"%1\"").arg(name));
+        QString error;
+        if (!MakeParents(staging, name.endsWith(QLatin1Char('/')) ? name + QStringLiteral("x") : name, &error))
+            return refuse(error);
         if (name.endsWith(QLatin1Char('/'))) {
-            if (!MakeFolder(target))
-                return refuse(QStringLiteral("cannot create \"%1\"").arg(name));
+            if (!MakeFolder(target, &error))
+                return refuse(error);
             continue;
         }
         std::unique_ptr<zip_file_t, ZipFileCloser> entry(zip_fopen_index(archive.get(), static_cast<zip_uint64_t>(i), 0));
         if (!entry)
-            return refuse(QStringLiteral("cannot read \"%1\"").arg(name));
+            return refuse(QStringLiteral("cannot read \"%1\": %2").arg(name, QString::fromLocal8Bit(zip_strerror(archive.get()))));
         const int fd = ::open(QFile::encodeName(target).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
         if (fd < 0)
-            return refuse(QStringLiteral("cannot create \"%1\"").arg(name));
-        bool ok = true;
+            return refuse(FileErrorText(QStringLiteral("Cannot create file"), target, SystemReason(errno)));
+        // The staged files are renamed into place as they are, so each is
+        // on the disk before it can take an installed file's name.
+        int writeError = 0;
+        QString readError;
         for (;;) {
             const zip_int64_t got = zip_fread(entry.get(), buffer.data(), static_cast<zip_uint64_t>(buffer.size()));
             if (got < 0) {
-                ok = false;
+                readError = QStringLiteral("cannot read \"%1\": %2").arg(name, QString::fromLocal8Bit(zip_file_strerror(entry.get())));
                 break;
             }
-            if (got == 0)
+            if (got == 0) {
+                if (::fsync(fd) != 0)
+                    writeError = errno;
                 break;
+            }
             written += got;
             if (written > MaxArchiveBytesWritten) {
                 ::close(fd);
                 return refuse(QStringLiteral("more than 512 MiB of content"));
             }
-            if (::write(fd, buffer.constData(), static_cast<size_t>(got)) != got) {
-                ok = false;
+            if (!WriteAll(fd, target, buffer.constData(), got, &writeError))
                 break;
-            }
         }
-        if (::close(fd) != 0 || !ok)
-            return refuse(QStringLiteral("cannot unpack \"%1\"").arg(name));
+        if (::close(fd) != 0 && writeError == 0 && readError.isEmpty())
+            writeError = errno;
+        if (!readError.isEmpty())
+            return refuse(readError);
+        if (writeError != 0)
+            return refuse(FileErrorText(QStringLiteral("Cannot write file"), target, SystemReason(writeError)));
     }
     return true;
 }

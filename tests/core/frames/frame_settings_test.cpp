@@ -62,6 +62,17 @@ TEST(OffsetFrameStateTest, AFileWithoutTheKeysReadsAsOff)
               (TOffsetRecord{false, 0, false, 1}));
 }
 
+TEST(OffsetFrameStateTest, AnOffsetThatIsNotAFiniteNumberReadsAsNone)
+{
+    for (const char *text : {"nan", "inf", "-inf"}) {
+        SCOPED_TRACE(text);
+        const IniFile ini = IniFile::FromBytes(QByteArray("[Measurments]\r\nTAdjustOffsetOn=1\r\nTempAdjust=") + text);
+        const TOffsetRecord read = ReadOffsetSettings(ini, QStringLiteral("T"), false, QStringLiteral("Temp"));
+        EXPECT_TRUE(read.On);
+        EXPECT_EQ(read.Value, 0.0);
+    }
+}
+
 TEST(OffsetFrameStateTest, TheSalinityOffsetKeepsItsStartPoint)
 {
     IniFile ini;

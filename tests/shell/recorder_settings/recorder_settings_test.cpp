@@ -1,11 +1,14 @@
 #include "shell/recorder_settings/recorder_settings.h"
 
 #include "conversion/state/conversion_state.h"
+#include "core/services/event_log.h"
 #include "sequences/sequence_state.h"
 #include "shell_fixture.h"
 
 #include <QFile>
 #include <QTemporaryDir>
+
+#include <functional>
 
 namespace pelagon::test {
 namespace {
@@ -66,6 +69,45 @@ TEST_F(RecorderSettingsTest, UserLimitsAndSalinityOffsetLoadIntoTheConversion)
     EXPECT_EQ(oor.SalinityUV.High, 40);
     EXPECT_EQ(Conversion().Formulas.ConductivityOffset, 0.125L);
     EXPECT_EQ(Conversion().Formulas.ConductivityOffsetFirst, 42);
+}
+
+TEST_F(RecorderSettingsTest, NumbersThatAreNotFiniteKeepTheirDefaultsAndAreLogged)
+{
+    struct Case {
+        const char *section;
+        const char *key;
+        const char *text;
+        std::function<double()> read;
+        double defaultValue;
+    };
+    const TReconversionSettings &recon = Conversion().Recon;
+    const Case cases[] = {
+        {"Measurments", "TempAdjust", "nan", [&] { return recon.TemperatureOffset.Value; }, 0},
+        {"Measurments", "PressAdjust", "inf", [&] { return recon.PressureOffset.Value; }, 0},
+        {"Measurments", "SalAdjust", "-inf", [] { return double(Conversion().Formulas.ConductivityOffset); }, 0},
+        {"LastReconUserDef", "StartDate", "NaN", [&] { return recon.PreviousReconStartDate.value; }, 2000},
+    };
+    const QString file = Core().CurrentLogger.GetIniFileName();
+    {
+        IniFile ini = File();
+        for (const Case &c : cases)
+            ini.WriteString(c.section, c.key, c.text);
+        ASSERT_TRUE(ini.Save());
+    }
+    QFile log(EventLog::LogPath());
+    const qint64 logged = log.size();
+    ASSERT_TRUE(LoadRecorderSettings());
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    log.seek(logged);
+    const QString lines = QString::fromLatin1(log.readAll());
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.key);
+        EXPECT_EQ(c.read(), c.defaultValue);
+        EXPECT_TRUE(lines.contains(QStringLiteral("[%1] %2=%3 in \"%4\" is not a number; the default %5 is used\r\n")
+                                       .arg(c.section, c.key, c.text, file)
+                                       .arg(c.defaultValue)))
+            << lines.toStdString();
+    }
 }
 
 TEST_F(RecorderSettingsTest, SaveWritesWhatTheConversionHoldsNow)

@@ -1,5 +1,6 @@
 #include "shell/update/update_apply.h"
 
+#include "platform/write_fault.h"
 #include "update/test_zip.h"
 
 #include <gtest/gtest.h>
@@ -150,6 +151,56 @@ TEST_F(UpdateApplyTest, WhatCannotBePutBackIsNamedAndKept)
     expected.insert("updates/replaced", "<folder>");
     expected.insert("updates/replaced/docs", "old docs");
     EXPECT_EQ(TreeOf(dir_.path()), expected);
+}
+
+TEST_F(UpdateApplyTest, AnotherUpdateLeavesTheKeptCopiesAloneAndNamesThem)
+{
+    struct Case {
+        const char *kept;
+        const char *named;
+    };
+    // Kept by a put-back that failed, or an old executable no update removed.
+    const Case cases[] = {{"updates/replaced/docs", "updates/replaced/docs"}, {"bin/pelagon.old", "bin/pelagon.old"}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.kept);
+        // Each case on a fresh installation.
+        QDir(dir_.path()).removeRecursively();
+        QDir().mkpath(dir_.path());
+        SetUp();
+        bool restartNeeded = false;
+        QString error;
+        if (QString::fromLatin1(c.kept).startsWith(QStringLiteral("updates/"))) {
+            int calls = 0;
+            ASSERT_FALSE(Apply(restartNeeded, error, FailingMove({4, 5}, calls)));
+            test::WriteZip(updates_ + QStringLiteral("/P.4.1.zip"), {{QStringLiteral("pelagon"), "newer program"},
+                                                                     {QStringLiteral("docs/a.txt"), "newer docs a"}});
+        } else {
+            WriteFile(dir_.filePath(QString::fromLatin1(c.kept)), "old program");
+        }
+        QMap<QString, QByteArray> kept = TreeOf(dir_.path());
+        kept.remove("updates/P.4.1.zip");
+        ASSERT_TRUE(kept.contains(QString::fromLatin1(c.kept)));
+
+        EXPECT_FALSE(Apply(restartNeeded, error));
+        EXPECT_EQ(error, QStringLiteral("P.4.1.zip: an earlier update could not put back what it replaced and keeps "
+                                        "the old copies as %1; put them back or remove them, then update again")
+                             .arg(dir_.filePath(QString::fromLatin1(c.named))));
+        EXPECT_FALSE(restartNeeded);
+        EXPECT_EQ(TreeOf(dir_.path()), kept);
+    }
+}
+
+TEST_F(UpdateApplyTest, AnExecutableThatCannotBeStagedLeavesNothingBehind)
+{
+    const ScopedWriteFault fault({QStringLiteral("pelagon.new"), 1, 3});
+    bool restartNeeded = false;
+    QString error;
+    EXPECT_FALSE(Apply(restartNeeded, error));
+    EXPECT_EQ(error, QStringLiteral("P.4.1.zip: the executable cannot be replaced: Cannot write file \"%1.new\": No "
+                                    "space left on device")
+                         .arg(exe_));
+    EXPECT_FALSE(restartNeeded);
+    EXPECT_EQ(TreeOf(dir_.path()), before_);
 }
 
 TEST_F(UpdateApplyTest, AnEntryNamedLikeAWorkingFolderIsRefusedBeforeAnythingMoves)

@@ -1,6 +1,7 @@
 #include "shell/update/update_archive.h"
 
 #include "platform/date_time.h"
+#include "platform/write_fault.h"
 #include "shell/update/update_index.h"
 #include "support/full_disk.h"
 #include "update/test_zip.h"
@@ -10,6 +11,7 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <zip.h>
@@ -90,6 +92,34 @@ TEST_F(UpdateArchiveTest, RefusesTheWholeArchiveAndWritesNothing)
     QString error;
     EXPECT_FALSE(ExtractUpdateArchive(Zip(), Staging(), &error));
     EXPECT_FALSE(QFileInfo::exists(Staging()));
+}
+
+TEST_F(UpdateArchiveTest, AFileThatCannotBeUnpackedIsNamedWithTheSystemsReason)
+{
+    const QString blob = Staging() + QStringLiteral("/blob.bin");
+    WriteZip(Zip(), {{QStringLiteral("a.txt"), "a"}, {QStringLiteral("blob.bin"), QByteArray(5000, 'b')}});
+    struct Case {
+        const char *fault;
+        QString reason;
+    };
+    const Case cases[] = {
+        {"file size limit", QStringLiteral("File too large")},
+        {"chosen full disk", QStringLiteral("No space left on device")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.fault);
+        QString error;
+        if (c.reason == QStringLiteral("File too large")) {
+            test::ScopedFileSizeLimit limit(100);
+            EXPECT_FALSE(ExtractUpdateArchive(Zip(), Staging(), &error));
+        } else {
+            const ScopedWriteFault fault({QStringLiteral("blob.bin"), 1, 64});
+            EXPECT_FALSE(ExtractUpdateArchive(Zip(), Staging(), &error));
+        }
+        EXPECT_EQ(error, QStringLiteral("The update archive P.4.1.zip was refused: Cannot write file \"%1\": %2")
+                             .arg(blob, c.reason));
+        EXPECT_FALSE(QFileInfo::exists(Staging()));
+    }
 }
 
 TEST_F(UpdateArchiveTest, RefusesAnArchiveThatIsNoZip)
