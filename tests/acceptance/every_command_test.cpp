@@ -50,10 +50,11 @@ bool ClosesItself(const QWidget &window)
     return titles.contains(window.windowTitle());
 }
 
-// A box that names a file by its extension alone: the name it was to carry was empty.
+// A box that names a file by its extension alone: the name it was to carry was
+// empty. "a .RDT file" speaks of a kind of file, not of one file, and passes.
 bool NamesAnEmptyFile(const QString &text)
 {
-    static const QRegularExpression bare(QStringLiteral("(^|[\\s:/\\\\\"'])\\.[A-Za-z0-9]{2,4}\\b"));
+    static const QRegularExpression bare(QStringLiteral("(^|[\\s:/\\\\\"'])\\.[A-Za-z0-9]{2,4}\\b(?! file\\b)"));
     return bare.match(text).hasMatch();
 }
 
