@@ -7,6 +7,7 @@
 
 #include "charts/widgets/data_chart.h"
 #include "charts/widgets/online_frame.h"
+#include "charts/widgets/online_window.h"
 #include "core/model/type_families.h"
 
 #include <QFile>
@@ -16,13 +17,6 @@
 
 #include <algorithm>
 #include <memory>
-
-namespace pelagon {
-// The program-wide online windows, freed at the application's end; a test
-// ends without that end. (Declared here: the charts' header clashes with
-// the shell's in one translation unit.)
-void FreeOnlineWindowForms();
-} // namespace pelagon
 
 namespace pelagon::test {
 namespace {

@@ -16,6 +16,7 @@
 
 #include "charts/widgets/data_chart.h"
 #include "charts/widgets/online_frame.h"
+#include "charts/widgets/online_window.h"
 #include "core/groups/logger_group.h"
 #include "core/model/type_families.h"
 #include "core/util/kelvara_utils.h"
@@ -49,13 +50,6 @@
 #include <iostream>
 #include <map>
 #include <mutex>
-
-namespace pelagon {
-// The online windows' forms live as long as the program; here several runs
-// share a process, each with an application of its own, so each run frees
-// them. (Declared here: their header's names clash with the shell's.)
-void FreeOnlineWindowForms();
-} // namespace pelagon
 
 namespace pelagon::test {
 namespace {
