@@ -197,17 +197,60 @@ void BM_ParseAndWriteDatMaxDownload(benchmark::State &state)
 }
 BENCHMARK(BM_ParseAndWriteDatMaxDownload)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-// The shape of a result file's rows, learnt from the file a conversion
-// wrote: the date-time text between the record number and the first value,
-// and for each value its decimals (-1: a whole number, a count).
+// How one value of a result file's rows is written, learnt from the file a
+// conversion wrote: its decimals (-1: a whole number, a count), the digits
+// before the point, its sign and the decimal separator.
+struct TFieldShape {
+    int Decimals = -1;
+    int Digits = 1;
+    bool Negative = false;
+    char Separator = '.';
+};
+
+// The shape of a result file's rows: the date-time text between the record
+// number and the first value, and each value's shape; or, for a listing of
+// each measurement's bytes (a tab, then numbers right-aligned in columns),
+// the columns' widths.
 struct TRowShape {
     std::string DateTime;
-    std::vector<int> Decimals;
+    std::vector<TFieldShape> Fields;
+    std::vector<std::size_t> Columns;
 };
+
+bool IsDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+// A listing row: a tab, then numbers right-aligned in columns.
+bool IsListingRow(std::string_view line)
+{
+    if (line.empty() || line.front() != '\t')
+        return false;
+    const std::size_t at = line.find_first_not_of(' ', 1);
+    return at != std::string_view::npos && IsDigit(line[at]);
+}
+
+// Each column's width in a listing row: its spaces and its digits.
+std::vector<std::size_t> ListingColumns(std::string_view line)
+{
+    std::vector<std::size_t> columns;
+    std::size_t from = 1;
+    while (from < line.size()) {
+        std::size_t end = line.find_first_not_of(' ', from);
+        if (end == std::string_view::npos)
+            break;
+        while (end < line.size() && IsDigit(line[end]))
+            ++end;
+        columns.push_back(end - from);
+        from = end;
+    }
+    return columns;
+}
 
 // What one conversion of the download leaves: each result file's size, and
 // for the files that get a row from every measurement the shape of those
-// rows; and the measurements, from a conversion made once.
+// rows and their bytes; and the measurements, from a conversion made once.
 struct TResultFile {
     std::int64_t Bytes = 0;
     std::int64_t RowBytes = 0;
@@ -231,26 +274,44 @@ std::vector<std::string_view> SplitFields(std::string_view line, char separator)
     return fields;
 }
 
-// The rows of a file that has one for every measurement: the first data
-// row's shape, or nothing when the file has other rows.
+TFieldShape FieldShape(std::string_view text)
+{
+    TFieldShape shape;
+    if (!text.empty() && text.front() == '-') {
+        shape.Negative = true;
+        text.remove_prefix(1);
+    }
+    const std::size_t point = text.find_first_of(".,");
+    shape.Digits = static_cast<int>(std::min<std::size_t>({point, text.size(), 19}));
+    if (point != std::string_view::npos) {
+        shape.Decimals = static_cast<int>(text.size() - point - 1);
+        shape.Separator = text[point];
+    }
+    return shape;
+}
+
+// The rows of a file that has one for every measurement (the lines that
+// start with their record number): the first row's shape, or nothing when
+// the file has other rows; rowBytes is what those rows take.
 std::optional<TRowShape> RowShape(const QString &path, std::int64_t measurements, std::int64_t &rowBytes)
 {
+    rowBytes = 0;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return std::nullopt;
     const QByteArray bytes = file.readAll();
     const std::string_view text(bytes.constData(), static_cast<std::size_t>(bytes.size()));
     std::int64_t rows = 0;
+    std::int64_t inRows = 0;
     std::string_view first;
-    rowBytes = 0;
     for (std::size_t from = 0; from < text.size();) {
         std::size_t end = text.find('\n', from);
         end = end == std::string_view::npos ? text.size() : end + 1;
         const std::string_view line = text.substr(from, end - from);
-        if (line.front() != '#') {
+        if (IsDigit(line.front()) || IsListingRow(line)) {
             if (rows++ == 0)
                 first = line;
-            rowBytes += static_cast<std::int64_t>(line.size());
+            inRows += static_cast<std::int64_t>(line.size());
         }
         from = end;
     }
@@ -258,6 +319,12 @@ std::optional<TRowShape> RowShape(const QString &path, std::int64_t measurements
         return std::nullopt;
     while (!first.empty() && (first.back() == '\n' || first.back() == '\r'))
         first.remove_suffix(1);
+    if (first.front() == '\t') {
+        TRowShape shape;
+        shape.Columns = ListingColumns(first);
+        rowBytes = inRows;
+        return shape;
+    }
     const std::vector<std::string_view> fields = SplitFields(first, '\t');
     // Number, then the date-time (one field or two), the time last.
     std::size_t time = 1;
@@ -269,11 +336,9 @@ std::optional<TRowShape> RowShape(const QString &path, std::int64_t measurements
     const std::size_t dateStart = fields[0].size() + 1;
     const std::size_t dateEnd = static_cast<std::size_t>(fields[time].data() - first.data()) + fields[time].size();
     shape.DateTime.assign(first.substr(dateStart, dateEnd - dateStart));
-    for (std::size_t f = time + 1; f < fields.size(); ++f) {
-        const std::size_t point = fields[f].find('.');
-        shape.Decimals.push_back(point == std::string_view::npos ? -1
-                                                                 : static_cast<int>(fields[f].size() - point - 1));
-    }
+    for (std::size_t f = time + 1; f < fields.size(); ++f)
+        shape.Fields.push_back(FieldShape(fields[f]));
+    rowBytes = inRows;
     return shape;
 }
 
@@ -305,6 +370,39 @@ const TConversionOutput &ConversionOutput()
 // Puts the measurement's time of day into a date-time text that ends with
 // the seconds ("hh:mm:ss"): a row a second, as the conversion's recorder
 // measures.
+// Powers of ten taking a value of two digits before the point to as many
+// as a field has (one digit: below ten).
+constexpr std::array<double, 20> Scale{0.1, 0.1, 1, 10, 100, 1e3, 1e4, 1e5, 1e6, 1e7,
+                                       1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15, 1e16, 1e17};
+
+// A listing row of the measurement: its number, its first byte's place in
+// the memory and its six bytes, each right-aligned in its column.
+void WriteListingRow(FileWriter &writer, const std::vector<std::size_t> &columns, std::int32_t measNr,
+                     const std::array<std::int32_t, 3> &counts)
+{
+    std::array<std::int64_t, 8> values{measNr, std::int64_t{measNr} * 6};
+    for (std::size_t k = 0; k < 3; ++k) {
+        values[2 + 2 * k] = counts[k] & 255;
+        values[3 + 2 * k] = counts[k] >> 8;
+    }
+    std::size_t width = 3;
+    for (std::size_t column : columns)
+        width += column + 20;
+    char *p = writer.rowSpace(width);
+    *p++ = '\t';
+    for (std::size_t k = 0; k < columns.size(); ++k) {
+        char digits[24];
+        const char *end = std::to_chars(digits, digits + sizeof digits, values[k % values.size()]).ptr;
+        const auto length = static_cast<std::size_t>(end - digits);
+        if (length < columns[k])
+            p = std::fill_n(p, columns[k] - length, ' ');
+        p = std::copy(static_cast<const char *>(digits), end, p);
+    }
+    *p++ = '\r';
+    *p++ = '\n';
+    writer.rowEnd(p);
+}
+
 void SetTimeOfDay(std::string &dateTime, std::int32_t measNr)
 {
     const std::int32_t seconds = (measNr - 1) % 86400;
@@ -322,7 +420,9 @@ void SetTimeOfDay(std::string &dateTime, std::int32_t measNr)
 // measurement, each file that has a row of it given a row of its own shape:
 // the record number, the date-time text copied, and each value as the file
 // writes it (decimals where it has decimals, a whole number where it has a
-// count), from the measurement's counts; the other files' bytes (headers,
+// count, each with as many digits before the point as the file's), from the
+// measurement's counts, and a listing row as the file's columns hold it, from
+// the measurement's bytes; the other files' bytes (headers,
 // reports) written as they stand. Every file goes through the file writer
 // and is committed (written, synced, renamed). The commits are timed apart
 // (commit_ms): what keeping the files safe costs.
@@ -355,18 +455,32 @@ void BM_ConversionFloorMaxDownload(benchmark::State &state)
                 const std::optional<TRowShape> &shape = output.Files[f].Rows;
                 if (!shape)
                     continue;
+                if (!shape->Columns.empty()) {
+                    WriteListingRow(*writers[f], shape->Columns, measNr, counts);
+                    continue;
+                }
                 std::string &dateTime = dateTimes[f];
                 SetTimeOfDay(dateTime, measNr);
-                char *start = writers[f]->rowSpace(dateTime.size() + 40 * shape->Decimals.size() + 32);
+                char *start = writers[f]->rowSpace(dateTime.size() + 40 * shape->Fields.size() + 32);
                 char *p = std::to_chars(start, start + 16, measNr).ptr;
                 *p++ = '\t';
                 p = std::copy(dateTime.begin(), dateTime.end(), p);
-                for (std::size_t k = 0; k < shape->Decimals.size(); ++k) {
+                for (std::size_t k = 0; k < shape->Fields.size(); ++k) {
                     *p++ = '\t';
-                    const std::int32_t count = counts[k % 3];
-                    const int decimals = shape->Decimals[k];
-                    p = decimals < 0 ? std::to_chars(p, p + 32, count).ptr
-                                     : std::to_chars(p, p + 32, count * 0.01, std::chars_format::fixed, decimals).ptr;
+                    const TFieldShape &field = shape->Fields[k];
+                    // The count as a value of the field's own digits: counts
+                    // times 0.01 have two before the point.
+                    const double value = counts[k % 3] * 0.01 * Scale[static_cast<std::size_t>(field.Digits)];
+                    if (field.Negative)
+                        *p++ = '-';
+                    if (field.Decimals < 0) {
+                        p = std::to_chars(p, p + 32, static_cast<std::int64_t>(value)).ptr;
+                    } else {
+                        char *const number = p;
+                        p = std::to_chars(p, p + 32, value, std::chars_format::fixed, field.Decimals).ptr;
+                        if (field.Separator != '.')
+                            std::replace(number, p, '.', field.Separator);
+                    }
                 }
                 *p++ = '\r';
                 *p++ = '\n';
