@@ -224,6 +224,10 @@ void AdvanceCalendar(TMeasurementClock &clock, long double seconds)
     clock.Hour += hours + Carry(clock.Minute, 60);
     clock.Day += days + Carry(clock.Hour, 24);
 
+    // No month is shorter than 28 days: a day in 1..28 needs no month change,
+    // and finding the month's length costs more than the rest of the step.
+    if (clock.Day >= 1 && clock.Day <= 28)
+        return;
     while (clock.Day > MonthLength(clock)) {
         clock.Day -= MonthLength(clock);
         NextMonth(clock);

@@ -266,6 +266,34 @@ TEST(AdvanceCalendar, GoesBackThroughMonthsAndTheCentury)
     EXPECT_EQ(clock.Second, 59);
 }
 
+// The last second of a day stepped over, at the month ends and the days
+// just before them.
+TEST(AdvanceCalendar, StepsOverTheLastSecondIntoTheRightDay)
+{
+    struct Case {
+        int year, month, day;
+        int nextMonth, nextDay;
+    };
+    const Case cases[] = {
+        {0, 2, 27, 2, 28}, {0, 2, 28, 2, 29}, {0, 2, 29, 3, 1}, {1, 2, 28, 3, 1},
+        {1, 4, 28, 4, 29}, {1, 4, 30, 5, 1}, {1, 1, 31, 2, 1},  {1, 13, 28, 13, 29},
+    };
+    for (const Case &c : cases) {
+        TMeasurementClock clock;
+        clock.Year = c.year;
+        clock.Month = c.month;
+        clock.Day = c.day;
+        clock.Hour = 23;
+        clock.Minute = 59;
+        clock.Second = 59;
+        AdvanceCalendar(clock, 1);
+        EXPECT_EQ(clock.Month, c.nextMonth) << c.month << "/" << c.day;
+        EXPECT_EQ(clock.Day, c.nextDay) << c.month << "/" << c.day;
+        EXPECT_EQ(clock.Hour, 0);
+        EXPECT_EQ(clock.Second, 0);
+    }
+}
+
 TEST_F(TimeCorrection, WithoutASpanDoesNothing)
 {
     Start(2015, 6, 1, 12, 0, 0, 60);
