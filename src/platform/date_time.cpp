@@ -1,5 +1,6 @@
 #include "platform/date_time.h"
 
+#include "platform/short_copy.h"
 #include "platform/text_sink.h"
 
 #include <QDate>
@@ -742,8 +743,7 @@ void TDateTimePattern::Append(std::string &out, TDateTime dateTime) const
             if (part.Text.size() > sizeof text) {
                 out += part.Text;
             } else {
-                std::memcpy(text + n, part.Text.data(), part.Text.size());
-                n += part.Text.size();
+                n = static_cast<std::size_t>(CopyShort(text + n, part.Text) - text);
             }
             break;
         case TField::Year2:

@@ -3,6 +3,7 @@
 #include "conversion/values/decimal_value_text.h"
 #include "core/state/core_state.h"
 #include "platform/file_writer.h"
+#include "platform/short_copy.h"
 
 #include <charconv>
 #include <cstring>
@@ -33,9 +34,7 @@ char *PutInteger(char *p, std::int64_t value)
 
 char *PutText(char *p, std::string_view text)
 {
-    if (!text.empty())
-        std::memcpy(p, text.data(), text.size());
-    return p + text.size();
+    return CopyShort(p, text);
 }
 
 // Number, separator, date-time.

@@ -6,6 +6,7 @@
 #include "core/state/core_state.h"
 #include "platform/date_time.h"
 #include "platform/file_writer.h"
+#include "platform/short_copy.h"
 
 #include <algorithm>
 #include <charconv>
@@ -32,7 +33,7 @@ char *PutPadded(char *p, std::int64_t value, int width)
     const auto length = static_cast<int>(std::to_chars(digits, digits + sizeof digits, value).ptr - digits);
     if (length < width)
         p = std::fill_n(p, width - length, ' ');
-    return std::copy(digits, digits + length, p);
+    return CopyShort(p, digits, static_cast<std::size_t>(length));
 }
 
 // The most a line's position takes: a tab, two numbers and a blank.

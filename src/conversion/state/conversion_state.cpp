@@ -2,12 +2,6 @@
 
 namespace pelagon {
 
-ConversionState &Conversion()
-{
-    static ConversionState state;
-    return state;
-}
-
 void ResetConversionState()
 {
     Conversion() = ConversionState{};

@@ -101,7 +101,13 @@ struct ConversionState {
 };
 
 // The one conversion state of the program.
-ConversionState &Conversion();
+// Inline: the conversion asks for it dozens of times per measurement.
+inline ConversionState &Conversion()
+{
+    static ConversionState state;
+    return state;
+}
+
 // Back to the state of a fresh start (tests).
 void ResetConversionState();
 

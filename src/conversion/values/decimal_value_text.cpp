@@ -10,7 +10,6 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
-#include <limits>
 
 namespace pelagon {
 
@@ -18,21 +17,6 @@ namespace {
 
 constexpr long double ValueLimit = 1000000.0L;
 constexpr std::array<long double, 6> PowersOfTen{1.0L, 10.0L, 100.0L, 1000.0L, 10000.0L, 100000.0L};
-
-// llrintl for |x| below 2^62, without the library call that showed up on
-// every value of a download. With a 64-bit significand, adding 1.5 x 2^63
-// leaves a spacing of exactly one, so the sum is rounded to a whole number
-// the way llrintl rounds it; elsewhere the library call stays.
-long long RoundToInteger(long double x)
-{
-    if constexpr (std::numeric_limits<long double>::digits == 64) {
-        constexpr long double Shift = 0x1.8p63L;
-        volatile long double shifted = x + Shift;
-        return static_cast<long long>(shifted - Shift);
-    } else {
-        return std::llrintl(x);
-    }
-}
 
 // Writes into buffer (at least 24 characters); returns the length.
 int WriteDecimalText(char *buffer, int decimals, long double x, char point = '.')
@@ -43,7 +27,8 @@ int WriteDecimalText(char *buffer, int decimals, long double x, char point = '.'
     }
     decimals = std::clamp(decimals, 0, 5);
     // |x| <= 1e6, so the scaled value stays below 1e11 and fits easily.
-    const long long units = RoundToInteger(x * PowersOfTen[static_cast<std::size_t>(decimals)]);
+    // Rounded as the current rounding mode says, one instruction without errno.
+    const long long units = std::llrintl(x * PowersOfTen[static_cast<std::size_t>(decimals)]);
     const unsigned long long magnitude = units < 0 ? 0ULL - static_cast<unsigned long long>(units)
                                                    : static_cast<unsigned long long>(units);
     return static_cast<int>(WriteScaledDecimal(buffer, magnitude, units < 0, decimals, point) - buffer);

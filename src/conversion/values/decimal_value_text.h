@@ -16,8 +16,8 @@ QString FloatToDecimalText(int decimals, long double x);
 void AppendFloatToDecimalText(std::string &out, int decimals, long double x);
 // The same with decimalPoint for the ".".
 void AppendFloatToDecimalText(std::string &out, int decimals, long double x, char decimalPoint);
-// Into buffer, which has room for FloatTextCapacity characters; returns
-// the end of the text.
+// Into buffer, which has room for FloatTextCapacity characters, all of
+// which may be written; returns the end of the text.
 inline constexpr int FloatTextCapacity = 24;
 char *WriteFloatToDecimalText(char *buffer, int decimals, long double x, char decimalPoint);
 

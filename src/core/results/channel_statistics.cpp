@@ -25,8 +25,12 @@ void AddChannelStatistics(std::size_t channel, std::uint16_t raw, long double va
     c.ValueSum += value;
     c.RawMin = std::min(c.RawMin, raw);
     c.RawMax = std::max(c.RawMax, raw);
-    c.ValueMin = std::min(c.ValueMin, value);
-    c.ValueMax = std::max(c.ValueMax, value);
+    // Stored only when passed: an 80-bit store costs more than the test
+    // on every sample of a download.
+    if (value < c.ValueMin)
+        c.ValueMin = value;
+    if (c.ValueMax < value)
+        c.ValueMax = value;
 }
 
 void FinishChannelStatistics()
@@ -37,7 +41,7 @@ void FinishChannelStatistics()
             continue;
         c.MeanValue = c.ValueSum / c.Count;
         c.MiddleValue = (c.ValueMin + c.ValueMax) / 2;
-        c.MeanRaw = static_cast<std::int64_t>(std::nearbyint(c.RawSum / c.Count));
+        c.MeanRaw = static_cast<std::int64_t>(std::nearbyint(static_cast<long double>(c.RawSum) / c.Count));
         c.MiddleRaw = (c.RawMin + c.RawMax) / 2;
         c.CountAndHalf = static_cast<std::uint32_t>(std::uint64_t(c.Count) * 15 / 10);
     }

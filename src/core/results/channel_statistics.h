@@ -11,7 +11,7 @@ namespace pelagon {
 // Per-channel statistics of one conversion run, for the conversion report.
 struct TChannelStatistic {
     std::uint32_t Count = 0;
-    long double RawSum = 0;
+    std::uint64_t RawSum = 0; // exact, and no 80-bit load and store per sample
     long double ValueSum = 0;
     std::uint16_t RawMin = 0xFFFF;
     std::uint16_t RawMax = 0;

@@ -10,6 +10,7 @@
 #include "core/results/recorder_files_setup.h"
 #include "platform/file_writer.h"
 #include "platform/large_arrays.h"
+#include "platform/short_copy.h"
 #include "platform/utf8_text.h"
 
 #include <QFileInfo>
@@ -116,20 +117,35 @@ void AppendLatin1(std::string &out, std::size_t from)
     out.append(latin1.constData(), static_cast<std::size_t>(latin1.size()));
 }
 
+bool IsAscii(std::string_view text)
+{
+    return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
 // What a table row's text is made with, fixed for a whole file.
 struct TTableRowFormat {
+    TTableRowFormat() = default;
+    TTableRowFormat(const QString &separator, const std::string &lineEnd, const TFormatSettings &settings,
+                    const std::vector<int> *decimals)
+        : Separator(separator.toStdString()), Missing(Core().MissingValueText.toStdString()), LineEnd(lineEnd),
+          Settings(settings), Decimals(decimals),
+          Ascii(IsAscii(Separator) && IsAscii(Missing) && IsAscii(LineEnd) && settings.DecimalSeparator.unicode() < 0x80)
+    {
+    }
+
     std::string Separator;
     std::string Missing;
     std::string LineEnd;
     TFormatSettings Settings;
     // The table's own decimals, read as each row is written.
     const std::vector<int> *Decimals = nullptr;
+    // Every fixed text is ASCII, so rows of ASCII times need no converting.
+    bool Ascii = false;
 };
 
 // One row as the file holds it: number, date-time, then each column's value
 // or the missing-value text. appendTime writes the date-time text; valueAt(c)
-// gives column c's value, null where the row has none. Stored and streamed
-// tables write their rows through this, so both give the same bytes.
+// gives column c's value, null where the row has none.
 template <class AppendTime, class ValueAt>
 void AppendTableRow(std::string &out, const TTableRowFormat &format, std::uint32_t recordNumber,
                     const AppendTime &appendTime, const ValueAt &valueAt)
@@ -149,6 +165,41 @@ void AppendTableRow(std::string &out, const TTableRowFormat &format, std::uint32
     }
     AppendLatin1(out, rowStart);
     out += format.LineEnd;
+}
+
+// Writes a table row into the file. Stored and streamed tables both write
+// through this, so both give the same bytes. The usual row (ASCII texts,
+// ordinary values) is formatted in the writer's own buffer; any other takes
+// AppendTableRow. valueAt must give the same answer when asked twice.
+template <class ValueAt>
+void WriteTableRow(FileWriter &file, const TTableRowFormat &format, std::uint32_t recordNumber,
+                   std::string_view timeText, bool timeAscii, const ValueAt &valueAt)
+{
+    const std::vector<int> &decimals = *format.Decimals;
+    if (format.Ascii && timeAscii) {
+        const std::size_t column = format.Separator.size() + std::max(DecimalTextBound, format.Missing.size());
+        const std::size_t bound = 10 + format.Separator.size() + timeText.size() + decimals.size() * column
+                                  + format.LineEnd.size();
+        char *const start = file.rowSpace(bound);
+        char *p = std::to_chars(start, start + 10, recordNumber).ptr;
+        p = CopyShort(p, format.Separator);
+        p = CopyShort(p, timeText);
+        const char16_t point = format.Settings.DecimalSeparator.unicode();
+        for (std::size_t c = 0; p != nullptr && c < decimals.size(); ++c) {
+            p = CopyShort(p, format.Separator);
+            if (const double *value = valueAt(c))
+                p = PutDecimalFormat(p, decimals[c], *value, point);
+            else
+                p = CopyShort(p, format.Missing);
+        }
+        if (p != nullptr) {
+            file.rowEnd(CopyShort(p, format.LineEnd));
+            return;
+        }
+    }
+    std::string row;
+    AppendTableRow(row, format, recordNumber, [&](std::string &text) { text += timeText; }, valueAt);
+    file.append(row);
 }
 
 } // namespace
@@ -561,36 +612,24 @@ void TData::WriteTo(FileWriter &file, const QString &separator, const TFormatSet
     const TDateTime last = rowCount_ > 0 ? times_[static_cast<std::size_t>(rowCount_ - 1)] : TDateTime();
     file.append(HeaderText(separator, settings, created, rowCount_, first, last, file.lineEnd()));
 
-    const TTableRowFormat format{separator.toStdString(), Core().MissingValueText.toStdString(), file.lineEnd(), settings,
-                            &decimals_};
+    const TTableRowFormat format(separator, file.lineEnd(), settings, &decimals_);
     const std::size_t columns = values_.size();
     std::vector<std::size_t> nextNull(columns, 0);
-    const TDateTimePattern timePattern(u"ddddd tt", settings);
-
-    constexpr std::size_t FlushSize = 1 << 20;
-    // Room for a flush's worth, or for a short table's rows (it grows if
-    // they are longer): a few rows need no megabyte set aside.
-    constexpr std::size_t ShortRow = 64;
-    std::string out;
-    out.reserve(std::min(FlushSize, static_cast<std::size_t>(rowCount_) * ShortRow) + 4096);
+    TRowTimeText times(settings);
     for (int row = 0; row < rowCount_; ++row) {
         const auto r = static_cast<std::size_t>(row);
-        const auto time = [&](std::string &text) { timePattern.Append(text, times_[r]); };
+        // Asked again for the same row when the row is written the long way:
+        // the lists only move past rows before this one.
         const auto value = [&](std::size_t c) -> const double * {
             const std::vector<int> &nulls = nullRows_[c];
-            if (nextNull[c] < nulls.size() && nulls[nextNull[c]] == row) {
-                ++nextNull[c];
-                return nullptr;
-            }
-            return &values_[c][r];
+            std::size_t &next = nextNull[c];
+            while (next < nulls.size() && nulls[next] < row)
+                ++next;
+            return next < nulls.size() && nulls[next] == row ? nullptr : &values_[c][r];
         };
-        AppendTableRow(out, format, recordNumbers_[r], time, value);
-        if (out.size() >= FlushSize) {
-            file.append(out);
-            out.clear();
-        }
+        const std::string &timeText = times.Text(times_[r]);
+        WriteTableRow(file, format, recordNumbers_[r], timeText, times.Ascii(), value);
     }
-    file.append(out);
 }
 
 struct TData::TStream {
@@ -598,7 +637,6 @@ struct TData::TStream {
     TRowTimeText *Times = nullptr;
     QString Separator;
     TTableRowFormat Format;
-    std::string Row;
     int Rows = 0;
     TDateTime First;
     TDateTime Last;
@@ -613,6 +651,7 @@ const std::string &TRowTimeText::Text(TDateTime time)
     if (!valid_ || bits != lastBits_) {
         text_.clear();
         pattern_.Append(text_, time);
+        ascii_ = IsAscii(text_);
         lastBits_ = bits;
         valid_ = true;
     }
@@ -627,8 +666,7 @@ void TData::StreamTo(FileWriter &file, const QString &separator, const TFormatSe
     s.File = &file;
     s.Times = &times;
     s.Separator = separator;
-    s.Format = TTableRowFormat{separator.toStdString(), Core().MissingValueText.toStdString(), file.lineEnd(), settings,
-                          &decimals_};
+    s.Format = TTableRowFormat(separator, file.lineEnd(), settings, &decimals_);
     // The header's size for that many rows; stamps of the same pattern
     // have the same size whatever the time, in the usual patterns.
     const TDateTime now = Now();
@@ -644,14 +682,11 @@ int TData::StreamedRowCount() const
 void TData::StreamRow(std::uint32_t recordNumber, TDateTime time, std::span<const TDataValue> values)
 {
     TStream &s = *stream_;
-    std::string &out = s.Row;
-    out.clear();
-    const auto timeText = [&](std::string &text) { text += s.Times->Text(time); };
     const auto value = [&](std::size_t c) -> const double * {
         return c < values.size() && values[c].has_value() ? &*values[c] : nullptr;
     };
-    AppendTableRow(out, s.Format, recordNumber, timeText, value);
-    s.File->append(out);
+    const std::string &timeText = s.Times->Text(time);
+    WriteTableRow(*s.File, s.Format, recordNumber, timeText, s.Times->Ascii(), value);
     if (s.Rows == 0)
         s.First = time;
     s.Last = time;

@@ -56,11 +56,14 @@ class TRowTimeText {
 public:
     explicit TRowTimeText(const TFormatSettings &settings);
     const std::string &Text(TDateTime time);
+    // Whether the last text is plain ASCII, which a row can take as it is.
+    bool Ascii() const { return ascii_; }
 
 private:
     TDateTimePattern pattern_;
     std::uint64_t lastBits_ = 0;
     bool valid_ = false;
+    bool ascii_ = true;
     std::string text_;
 };
 

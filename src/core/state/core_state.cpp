@@ -4,12 +4,6 @@
 
 namespace pelagon {
 
-CoreState &Core()
-{
-    static CoreState state;
-    return state;
-}
-
 void ResetCoreState()
 {
     Core() = CoreState{};

@@ -224,7 +224,13 @@ struct CoreState {
 };
 
 // The one core state of the program.
-CoreState &Core();
+// Inline: the conversion asks for it dozens of times per measurement.
+inline CoreState &Core()
+{
+    static CoreState state;
+    return state;
+}
+
 // Back to the state of a fresh start (tests).
 void ResetCoreState();
 

@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <array>
-#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -16,6 +15,9 @@ namespace {
 
 constexpr std::array<double, 6> PowersOfTen{1.0, 10.0, 100.0, 1000.0, 10000.0, 100000.0};
 
+// The room WriteScaledDecimal's buffer has, and what it may fill.
+constexpr std::size_t TextBound = 24;
+
 void AppendByPattern(std::string &out, int decimals, double value, const TFormatSettings &settings)
 {
     static const std::array<QString, 6> patterns{DecimalFormat(0), DecimalFormat(1), DecimalFormat(2),
@@ -25,59 +27,73 @@ void AppendByPattern(std::string &out, int decimals, double value, const TFormat
 
 } // namespace
 
-void AppendDecimalFormat(std::string &out, int decimals, double value, const TFormatSettings &settings)
+char *PutDecimalFormat(char *p, int decimals, double value, char16_t separator)
 {
+    if (!std::isfinite(value) || separator >= 0x80)
+        return nullptr;
     decimals = std::clamp(decimals, 0, 5);
-    const char16_t separator = settings.DecimalSeparator.unicode();
-    if (!std::isfinite(value) || separator >= 0x80) {
-        AppendByPattern(out, decimals, value, settings);
-        return;
-    }
 
     // The value scaled to whole units of the last decimal. The product is off
     // by at most 1.2e-16 of itself, and taking 18 significant digits first
     // moves it by at most 5e-18 of itself; only a fraction that close to one
     // half could round the other way, and those take the long way.
     const double scaled = std::fabs(value) * PowersOfTen[static_cast<std::size_t>(decimals)];
-    if (!(scaled < 1e15)) {
-        AppendByPattern(out, decimals, value, settings);
-        return;
-    }
+    if (!(scaled < 1e15))
+        return nullptr;
     const auto whole = static_cast<std::uint64_t>(scaled);
     const double fraction = scaled - static_cast<double>(whole);
-    if (std::fabs(fraction - 0.5) <= scaled * 4e-16) {
-        AppendByPattern(out, decimals, value, settings);
-        return;
-    }
+    if (std::fabs(fraction - 0.5) <= scaled * 4e-16)
+        return nullptr;
     const std::uint64_t units = whole + (fraction > 0.5 ? 1 : 0);
+    return WriteScaledDecimal(p, units, units != 0 && value < 0, decimals, static_cast<char>(separator));
+}
 
-    char text[32];
-    out.append(text, WriteScaledDecimal(text, units, units != 0 && value < 0, decimals, static_cast<char>(separator)));
+void AppendDecimalFormat(std::string &out, int decimals, double value, const TFormatSettings &settings)
+{
+    char text[DecimalTextBound];
+    if (const char *end = PutDecimalFormat(text, decimals, value, settings.DecimalSeparator.unicode()))
+        out.append(text, static_cast<std::size_t>(end - text));
+    else
+        AppendByPattern(out, std::clamp(decimals, 0, 5), value, settings);
 }
 
 char *WriteScaledDecimal(char *buffer, std::uint64_t units, bool negative, int decimals, char point)
 {
-    char digits[24];
-    const int count = static_cast<int>(std::to_chars(digits, digits + sizeof digits, units).ptr - digits);
-    char *p = buffer;
-    if (negative)
-        *p++ = '-';
-    const int integerDigits = count - decimals;
-    if (integerDigits > 0) {
-        std::memcpy(p, digits, static_cast<std::size_t>(integerDigits));
-        p += integerDigits;
+    static constexpr char Pairs[] = "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+                                    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+                                    "8081828384858687888990919293949596979899";
+    const auto putPair = [](char *p, std::uint64_t pair) { std::memcpy(p - 2, Pairs + 2 * pair, 2); };
+    // Written backwards from the last decimal, two digits a step, so that the
+    // point and the zeros a small value needs fall into place; then moved in
+    // one fixed-size copy, which needs no call.
+    char text[2 * TextBound];
+    char *const end = text + TextBound;
+    char *p = end;
+    int remaining = decimals;
+    for (; remaining >= 2; remaining -= 2, p -= 2) {
+        putPair(p, units % 100);
+        units /= 100;
+    }
+    if (remaining > 0) {
+        *--p = static_cast<char>('0' + units % 10);
+        units /= 10;
+    }
+    if (decimals > 0)
+        *--p = point;
+    for (; units >= 100; p -= 2) {
+        putPair(p, units % 100);
+        units /= 100;
+    }
+    if (units >= 10) {
+        putPair(p, units);
+        p -= 2;
     } else {
-        *p++ = '0';
+        *--p = static_cast<char>('0' + units);
     }
-    if (decimals > 0) {
-        *p++ = point;
-        for (int i = integerDigits; i < 0; ++i)
-            *p++ = '0';
-        const int from = std::max(integerDigits, 0);
-        std::memcpy(p, digits + from, static_cast<std::size_t>(count - from));
-        p += count - from;
-    }
-    return p;
+    if (negative)
+        *--p = '-';
+    std::memcpy(buffer, p, TextBound);
+    return buffer + (end - p);
 }
 
 } // namespace pelagon

@@ -73,6 +73,26 @@ TEST(CalcPolynomial, SameBitsAsTheTermByTermSumAndNoStaleMemo)
     c[3] = 5e-11L;
     EXPECT_NE(CalcPolynomial(c, 5, 1234), before);
     EXPECT_EQ(CalcPolynomial(c, 5, 1234), termByTerm(5, c[0], 1234));
+
+    // A change above the degree asked for leaves that answer as it was and
+    // counts as soon as a higher degree is asked for.
+    EXPECT_EQ(CalcPolynomial(c, 2, 1234), termByTerm(2, c[0], 1234));
+    c[5] = 4e-20L;
+    EXPECT_EQ(CalcPolynomial(c, 2, 1234), termByTerm(2, c[0], 1234));
+    EXPECT_EQ(CalcPolynomial(c, 5, 1234), termByTerm(5, c[0], 1234));
+
+    // A set changed and changed back, with another set asked in between,
+    // gets the answers of what it holds each time.
+    const TCoefficientSet first = c;
+    TCoefficientSet other = c;
+    other[1] = 0.02L;
+    for (int round = 0; round < 2; ++round) {
+        c = first;
+        EXPECT_EQ(CalcPolynomial(c, 5, 1234), termByTerm(5, c[0], 1234));
+        EXPECT_NE(CalcPolynomial(other, 5, 1234), CalcPolynomial(c, 5, 1234));
+        c[1] = 0.02L;
+        EXPECT_EQ(CalcPolynomial(c, 5, 1234), CalcPolynomial(other, 5, 1234));
+    }
 }
 
 TEST(UtilConv, CompensationAddsTheDifferenceOfThePolynomialBetweenTheTemperatures)
