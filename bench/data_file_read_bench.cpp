@@ -117,6 +117,12 @@ void ReadForView(benchmark::State &state, bool withCount)
     const TBenchFile &file = DataFile(static_cast<int>(state.range(0)), withCount);
     TDataFileViewContext context;
     context.Prefs.DecimalPointPref = 1;
+    // One read untimed first, as the floor does: the first large arrays a
+    // process takes cost the system more, whichever benchmark runs first.
+    {
+        TDataFileReading format;
+        benchmark::DoNotOptimize(ReadDataFileForView(file.Name, 1, format, context).get());
+    }
     for (auto _ : state) {
         TDataFileReading format;
         auto table = ReadDataFileForView(file.Name, 1, format, context);
@@ -206,7 +212,7 @@ bool BareRow(const char *begin, const char *end, TBareTable &table)
 void BM_ReadDataFileBareLoop(benchmark::State &state)
 {
     const TBenchFile &file = DataFile(static_cast<int>(state.range(0)), false);
-    for (auto _ : state) {
+    const auto readOnce = [&] {
         TBareTable table;
         const auto rows = static_cast<std::size_t>(file.Rows);
         ReserveLargeArray(table.Numbers, rows);
@@ -238,9 +244,14 @@ void BM_ReadDataFileBareLoop(benchmark::State &state)
             std::memmove(buffer.data(), at, kept);
         }
         benchmark::DoNotOptimize(table.Values.back().data());
-        if (!ok || row != rows)
-            state.SkipWithError("the bare loop did not read the file whole");
-    }
+        return ok && row == rows;
+    };
+    // Untimed first, as the program's read is: see ReadForView.
+    bool ok = readOnce();
+    for (auto _ : state)
+        ok = readOnce() && ok;
+    if (!ok)
+        state.SkipWithError("the bare loop did not read the file whole");
     ReportBytes(state, file.Bytes);
 }
 BENCHMARK(BM_ReadDataFileBareLoop)->Arg(1)->Arg(4)->Arg(16)->Unit(benchmark::kMillisecond)->Iterations(3);
