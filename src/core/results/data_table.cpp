@@ -93,33 +93,31 @@ QRgb ChannelColor(std::uint8_t index)
     return colors[index < colors.size() ? index : 0];
 }
 
+// Eight bytes a step: this looks at every row time of a table.
+bool IsAscii(std::string_view text)
+{
+    std::uint64_t any = 0;
+    std::size_t i = 0;
+    for (; i + 8 <= text.size(); i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, text.data() + i, sizeof word);
+        any |= word;
+    }
+    for (; i < text.size(); ++i)
+        any |= static_cast<unsigned char>(text[i]);
+    return (any & 0x8080808080808080ULL) == 0;
+}
+
 // Rows are written in UTF-8 by the formatters, the file itself in Latin-1
 // like its header; only rows with other than ASCII text need converting.
 void AppendLatin1(std::string &out, std::size_t from)
 {
-    // Eight bytes a step: this looks at every row of a table.
-    const char *text = out.data() + from;
-    const std::size_t size = out.size() - from;
-    std::uint64_t any = 0;
-    std::size_t i = 0;
-    for (; i + 8 <= size; i += 8) {
-        std::uint64_t word;
-        std::memcpy(&word, text + i, sizeof word);
-        any |= word;
-    }
-    for (; i < size; ++i)
-        any |= static_cast<unsigned char>(text[i]);
-    if ((any & 0x8080808080808080ULL) == 0)
+    if (IsAscii(std::string_view(out).substr(from)))
         return;
     const QByteArray latin1 =
         QString::fromUtf8(out.data() + from, static_cast<qsizetype>(out.size() - from)).toLatin1();
     out.resize(from);
     out.append(latin1.constData(), static_cast<std::size_t>(latin1.size()));
-}
-
-bool IsAscii(std::string_view text)
-{
-    return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
 }
 
 // What a table row's text is made with, fixed for a whole file.
