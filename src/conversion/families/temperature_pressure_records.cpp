@@ -86,14 +86,16 @@ long double PressureCorrectionTemperature(const TRecordPass &pass, long double t
     return TUtilConv::CorrectionTemperature(Conversion().Formulas.FreezeDef.UseFreeze, pass.MeasNr, t);
 }
 
-TPressureSample ConvertPressure(TRecordPass &pass, std::uint16_t raw, long double temperatureCelsius)
+// sample: the temperature the pressure is compensated for; its correction
+// temperature, which is the fixed reference where that applies.
+TPressureSample ConvertPressure(TRecordPass &pass, std::uint16_t raw, const TTemperatureSample &sample)
 {
     const TCalibrationSets &sets = Core().Calibration;
     // The pressure-reference set regulates the count for the water's
     // temperature about its reference; Ptic belongs to the Vostrel TD alone.
     return TUtilConv::ConvertPressureSample(pass.Samples.TemperatureDvOut, sets.PressureReference,
                                             sets.Pressure, pass.PressureReference, pass.Gravity,
-                                            PressureCorrectionTemperature(pass, temperatureCelsius),
+                                            PressureCorrectionTemperature(pass, sample.CorrectionTemperature),
                                             Conversion().References.Pressure, raw,
                                             pass.PressureOOR);
 }
@@ -312,7 +314,7 @@ void WritePressurePair(TRecordPass &pass, const TRecordOutputs &out, std::uint16
     const std::array<std::uint16_t, 2> raws{firstRaw, secondRaw};
     for (std::size_t i = 0; i < 2; ++i) {
         pass.Samples.RawPressure[i] = raws[i];
-        pass.Samples.Pressure[i] = ConvertPressure(pass, raws[i], pass.Samples.Temperature[0].Celsius);
+        pass.Samples.Pressure[i] = ConvertPressure(pass, raws[i], pass.Samples.Temperature[0]);
         NextMeasurement(pass);
         if (i == 0 && !pass.TwoSampleSwitch)
             ++pass.IntervalRecordCount;
@@ -386,7 +388,7 @@ void WriteTemperaturePressureRecord(TRecordPass &pass, const TRecordOutputs &out
 
     TRecordSamples &s = pass.Samples;
     s.RawPressure[0] = rawP;
-    s.Pressure[0] = ConvertPressure(pass, rawP, s.Temperature[0].Celsius);
+    s.Pressure[0] = ConvertPressure(pass, rawP, s.Temperature[0]);
     s.PuText = PuText(pass, s.Pressure[0].Bar, s.Temperature[0].Celsius);
 
     if (InWindow(pass, out)) {

@@ -99,7 +99,7 @@ TPressureSample ConvertPressure(TRecordPass &pass, std::uint16_t raw)
 {
     const TCalibrationSets &sets = Core().Calibration;
     const long double t = TUtilConv::CorrectionTemperature(Conversion().Formulas.FreezeDef.UseFreeze, pass.MeasNr,
-                                                           pass.Samples.Temperature[0].Celsius);
+                                                           pass.Samples.Temperature[0].CorrectionTemperature);
     return TUtilConv::ConvertPressureSample(pass.Samples.TemperatureDvOut, sets.PressureReference,
                                             sets.Pressure, pass.PressureReference, pass.Gravity, t,
                                             Conversion().References.Pressure, raw, pass.PressureOOR);

@@ -1,5 +1,6 @@
 #include "conversion/gps/gps_conversion.h"
 
+#include "conversion/formulas/conversion_options.h"
 #include "conversion/formulas/util_conv.h"
 #include "conversion/readers/dad_source.h"
 #include "conversion/result_files/conversion_files.h"
@@ -287,8 +288,7 @@ void TGpsRun::Convert(std::uint16_t t, std::uint16_t p, bool second30)
         pressure -= conv.Formulas.PressureReference;
     // The depth factor is the user's g only in a reconversion that asks for
     // it; out-of-range limits for bar and psi are the depth limits in bar.
-    const long double depthFactor = DepthFactor(conv.Formulas.UserGravityOn && o_.Reconversion,
-                                                conv.Formulas.UserGravity);
+    const long double depthFactor = DepthFactor(UserGravityApplies(o_.Reconversion), conv.Formulas.UserGravity);
     const TDepthRule rule{depthFactor, conv.Formulas.UseSWD ? 1 / SeawaterDensity : 1};
     const std::uint8_t unit = core.PressureUnits.Unit;
     const TUvLimits &depth = conv.OutOfRange.DepthUV;

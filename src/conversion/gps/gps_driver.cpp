@@ -1,5 +1,6 @@
 #include "conversion/gps/gps_driver.h"
 
+#include "conversion/formulas/conversion_options.h"
 #include "conversion/formulas/util_conv.h"
 #include "conversion/readers/dad_source.h"
 #include "conversion/result_files/conversion_files.h"
@@ -237,6 +238,7 @@ bool ConvertGPSData(bool reconversion, bool temperatureOffset, bool pressureOffs
     ConversionState &conv = Conversion();
     conv.GpsTotals = {};
     ResetPassCounters();
+    SetOffsetReferences({.Temperature = temperatureOffset, .Pressure = pressureOffset});
     const QString dadName =
         fileName.isEmpty() ? ResultFileName(MainWindow().DataFileName(), QStringLiteral("DAD")) : fileName;
 

@@ -6,6 +6,7 @@
 #include "conversion/families/sound_recordings.h"
 #include "conversion/families/temperature_pressure_records.h"
 #include "conversion/families/tilt_records.h"
+#include "conversion/formulas/conversion_options.h"
 #include "conversion/files/recycled_download.h"
 #include "conversion/intervals/measurement_intervals.h"
 #include "conversion/intervals/reference_temperatures.h"
@@ -203,10 +204,16 @@ bool ConvertTiltFamilyRecord(TPassContext &ctx)
 
 bool ConvertPressurePair(TPassContext &ctx)
 {
-    // The pressure correction of this variant uses the calibration's
-    // reference temperature: the record measures no temperature.
-    ctx.pass.Samples.Temperature[0] = TTemperatureSample{};
-    ctx.pass.Samples.Temperature[0].Celsius = Conversion().References.Pressure;
+    // The record measures no temperature: its pressure is compensated at the
+    // variant's own reference temperature when that is on, else at the
+    // calibration's reference temperature.
+    const ConversionState &conversion = Conversion();
+    const TFormulaSettings &f = conversion.Formulas;
+    TTemperatureSample &t = ctx.pass.Samples.Temperature[0];
+    t = TTemperatureSample{};
+    t.Celsius = f.PressureOnlyTemperatureReferenceOn ? f.PressureOnlyTemperatureReference
+                                                     : conversion.References.Pressure;
+    t.CorrectionTemperature = t.Celsius;
     ctx.pass.Samples.TemperatureDvOut = false;
     WritePressurePair(ctx.pass, ctx.out, ctx.words.A, ctx.words.B, TPressurePairColumns::PressureOnly);
     return true;
@@ -761,8 +768,8 @@ void AppendExtraMeasurement(TPassContext &ctx)
     NextMeasurement(pass);
     TPressureSample p;
     if (extra[1].Valid) {
-        const long double tc = TUtilConv::CorrectionTemperature(Conversion().Formulas.FreezeDef.UseFreeze,
-                                                                pass.MeasNr, pass.Samples.Temperature[0].Celsius);
+        const long double tc = TUtilConv::CorrectionTemperature(
+            Conversion().Formulas.FreezeDef.UseFreeze, pass.MeasNr, pass.Samples.Temperature[0].CorrectionTemperature);
         p = TUtilConv::ConvertPressureSample(pass.Samples.TemperatureDvOut, core.Calibration.PressureReference,
                                              core.Calibration.Pressure, pass.PressureReference, pass.Gravity, tc,
                                              Conversion().References.Pressure, extra[1].Value, pass.PressureOOR);
@@ -913,6 +920,23 @@ TVariantChannels VariantChannels()
     return v;
 }
 
+// What the formulas take from the settings for this pass: the offsets the
+// caller applies, the estimation lines and the "-P" variant's reference
+// temperature. After the calibration and the DV limit set, before the
+// headers that name them.
+void PrepareFormulaSettings(const TConvertDataRequest &request, TLoggerType type, const TVariantChannels &variant)
+{
+    ConversionState &conversion = Conversion();
+    TFormulaSettings &f = conversion.Formulas;
+    const TConversionSwitches &switches = request.Switches;
+    SetOffsetReferences({switches.TemperatureOffsetOn, switches.InnerTemperatureOffsetOn, switches.PressureOffsetOn,
+                         switches.LightOffsetOn});
+    f.PressureEstimationOn = switches.PressureLinearEstimationOn && PressureTypes[type] && !variant.NoPressure;
+    PrepareEstimationLines(f.PressureEstimationOn);
+    f.PressureOnlyTemperatureReferenceOn = variant.NoTemperature && conversion.Recon.TempCorPonly;
+    f.PressureOnlyTemperatureReference = conversion.Recon.JustPTref;
+}
+
 // The run's counters, limits, timing and calibration; false when the
 // calibration cannot be had (the message is shown).
 bool SetUpPass(const TConvertDataRequest &request, TLoggerType type, std::uint8_t firmware, TConversionOORs &oors)
@@ -1007,6 +1031,8 @@ void PreparePass(TPassContext &ctx, const TConvertDataRequest &request, TConvers
     pass.InnerTemperatureReference = request.Switches.InnerTemperatureOffsetOn;
     pass.PressureReference = request.Switches.PressureOffsetOn;
     pass.LightReference = request.Switches.LightOffsetOn;
+    // The user's g, when asked for, is a reconversion setting.
+    pass.Gravity = request.Reconversion;
     pass.ConductivityOffset = request.Switches.ConductivityOffsetOn;
     pass.ConductivityDegree = type == TesselLogicCTDNr || (firmware > 8 && !Core().OldImageCTD) ? 11 : 5;
     // Out-of-range values early in a download are replaced by plausible
@@ -1129,8 +1155,7 @@ bool ConvertDADRecords(const TConvertDataRequest &request, std::vector<std::uint
     if (!SetUpPass(request, type, firmware, oors))
         return false;
     const TVariantChannels variant = VariantChannels();
-    Conversion().Formulas.PressureEstimationOn =
-        request.Switches.PressureLinearEstimationOn && PressureTypes[type] && !variant.NoPressure;
+    PrepareFormulaSettings(request, type, variant);
     if (!OpenSourceAndFiles(request, files, type, firmware))
         return false;
 

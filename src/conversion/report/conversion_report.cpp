@@ -1,5 +1,6 @@
 #include "conversion/report/conversion_report.h"
 
+#include "conversion/formulas/conversion_options.h"
 #include "conversion/state/conversion_state.h"
 #include "conversion/values/pasteurisation.h"
 #include "core/images/image_timing.h"
@@ -304,7 +305,7 @@ void AppendPressureSettings(TReportText &report, const TConversionReportFlags &f
     report.TabLine(QStringLiteral("Pressure unit                  : ") + QLatin1String(units[unit]));
     if (unit == 1 || unit == 2) {
         report.TabLine(QStringLiteral("Gravitational Acceleration (g) : ") +
-                       X3(formulas.UserGravityOn ? formulas.UserGravity : 9.80665L));
+                       X3(GravityUsed(flags.Reconversion)));
         report.TabLine(formulas.UseSWD ? QStringLiteral("Conversion = Seawater density  : 1,026")
                                        : QStringLiteral("Conversion=Fresh water density : 1,0"));
     }

@@ -4,6 +4,7 @@
 #include "conversion/pass/conversion_driver.h"
 #include "conversion/report/conversion_report.h"
 #include "conversion/state/conversion_state.h"
+#include "core/images/image_timing.h"
 #include "core/model/current_logger.h"
 #include "core/model/model_table.h"
 #include "core/services/gui_posting.h"
@@ -247,6 +248,167 @@ private:
     QStringList boxes_;
     TMessageSink previousSink_;
 };
+
+// One conversion option (or a few together) as a reconversion or a
+// retrieval applies it, and what it must give: a row's value and the report
+// lines that name it.
+struct TConversionOptionCase {
+    const char *Name;
+    bool Reconversion;
+    std::function<void(TConversionSwitches &)> Set;
+    std::size_t Row; // from 0
+    std::size_t Column;
+    const char *Value;
+    std::vector<std::string> ReportLines; // each whole, without its line end
+    std::vector<std::string> AbsentLines;  // what the report must not say
+};
+
+// Converts the download in E.DAD with the options set; the rows and the report.
+std::pair<std::vector<Fields>, std::string> ConvertWithOption(const TConversionOptionCase &c, const QString &dat,
+                                                              const QString &dad, const QString &cit)
+{
+    if (c.Reconversion) {
+        // The reconversion starts where the measurement did, as the main window keeps it.
+        TDateTime start;
+        GetRecorderStartTimes(2, false, start);
+        Conversion().Recon.ReconStartDate = TDateTime(std::floor(start.value));
+        Conversion().Recon.ReconStartTime = TDateTime(start.value - std::floor(start.value));
+    }
+    TConvertDataRequest request;
+    request.FileName = dat;
+    request.Reconversion = c.Reconversion;
+    request.SourceFileName = c.Reconversion ? dad : QString();
+    c.Set(request.Switches);
+    TConversionOORs oors;
+    if (!ConvertData(request, oors))
+        return {};
+    TConversionReportFlags flags;
+    flags.Reconversion = c.Reconversion;
+    flags.TemperatureOffsetApplied = request.Switches.TemperatureOffsetOn;
+    flags.PressureOffsetApplied = request.Switches.PressureOffsetOn;
+    TConversionReportRecords records;
+    records.Temperature = oors.Temperature;
+    records.Pressure = oors.Pressure;
+    if (!WriteConversionReport(dat, flags, records, {}))
+        return {DataRows(dat), "<not written>"};
+    return {DataRows(dat), ReadText(cit)};
+}
+
+// Type 5 and its "-P" variant with each option of the reconversion dialogs
+// that changes a value, as the dialog's OK stores it: of 1000 measurements
+// (300 of the variant), row 1 measured 12 °C and 15 bar, row 21 a pressure
+// count above the calibration range. The
+// values are worked out from the recorder's calibration (0.05 bar a count).
+TEST_F(SimConversionTest, EachConversionOptionChangesTheValuesAndTheReportLinesItNames)
+{
+    const auto offsets = [](double temperature, double pressure) {
+        TReconversionSettings &recon = Conversion().Recon;
+        recon.TemperatureOffset = {temperature != 0, temperature, true, 1};
+        recon.PressureOffset = {pressure != 0, pressure, true, 1};
+    };
+    const auto userG = [](TConversionSwitches &) {
+        Core().PressureUnits = {1, 4};
+        Conversion().Formulas.UserGravityOn = true;
+        Conversion().Formulas.UserGravity = 9.78L;
+    };
+    const auto estimation = [](std::uint8_t unit) {
+        return [unit](TConversionSwitches &s) {
+            s.PressureLinearEstimationOn = true;
+            Core().PressureUnits = {unit, 4};
+        };
+    };
+    const std::string noTemperatureOffset = "\tNo Temperature offset adjustment";
+    const std::string noPressureOffset = "\tNo Pressure offset adjustment";
+    const std::vector<TConversionOptionCase> cases{
+        {"temperature offset 0.5 at retrieval", false,
+         [&](TConversionSwitches &s) {
+             offsets(0.5, 0);
+             s.TemperatureOffsetOn = true;
+         },
+         0, 3, "11.500", {"\tTemperature offset adjusted (°C): -0.500", noPressureOffset}, {noTemperatureOffset}},
+        {"pressure offset 0.75 in a reconversion", true,
+         [&](TConversionSwitches &s) {
+             offsets(0, 0.75);
+             s.PressureOffsetOn = true;
+         },
+         0, 4, "14.25", {"\tPressure offset adjusted (bar) : -0.750", noTemperatureOffset}, {noPressureOffset}},
+        {"an offset added, not subtracted", true,
+         [&](TConversionSwitches &s) {
+             offsets(-0.5, 0);
+             s.TemperatureOffsetOn = true;
+         },
+         0, 3, "12.500", {"\tTemperature offset adjusted (°C): 0.500"}, {}},
+        {"an offset stored but not applied", false, [&](TConversionSwitches &) { offsets(0.5, 0.75); }, 0, 4,
+         "15.00", {noTemperatureOffset, noPressureOffset}, {}},
+        {"fixed temperature reference 20 °C", true,
+         [](TConversionSwitches &) {
+             Core().FixedTemperatureReference = true;
+             Conversion().Formulas.FixedTemperatureReferenceValue = 20;
+         },
+         0, 4, "14.60", {"\tFixed Temperature Ref.(°C)   : 20.000"}, {}},
+        // The line through the calibration range's ends at the unrounded
+        // compensated count 3984.0876; without it the count the test
+        // replaced it with, the whole count 3984.
+        {"pressure estimation in bar", false, estimation(0), 20, 4, "199.2044",
+         {"\tPressure Linear Estimation Outside Calibration Range", "\tNumber of Linear Pressure Estimates: 1"}, {}},
+        {"pressure estimation in psi", false, estimation(3), 20, 4, "2889.2153", {}, {}},
+        {"pressure estimation in metres", false, estimation(1), 20, 4, "1979.8434", {}, {}},
+        {"no pressure estimation", false, [](TConversionSwitches &) { Core().PressureUnits = {0, 4}; }, 20, 4,
+         "199.2000", {}, {"\tPressure Linear Estimation Outside Calibration Range"}},
+        {"user g 9.78 in a reconversion", true, userG, 0, 4, "149.4876",
+         {"\tGravitational Acceleration (g) : 9.780"}, {}},
+        {"user g set, but a retrieval", false, userG, 0, 4, "149.0813",
+         {"\tGravitational Acceleration (g) : 9.807"}, {}},
+    };
+
+    sim::TSimRecording recording;
+    Download(TesselZervaNr, 1000, recording);
+    if (HasFatalFailure())
+        return;
+    // Every case starts from the state the download left.
+    const CoreState core = Core();
+    const ConversionState conversion = Conversion();
+    const auto check = [&](const TConversionOptionCase &c, const CoreState &startCore,
+                           const ConversionState &startConversion) {
+        SCOPED_TRACE(c.Name);
+        Core() = startCore;
+        Conversion() = startConversion;
+        const auto [rows, report] = ConvertWithOption(c, Path("DAT"), Path("DAD"), Path("CIT"));
+        ASSERT_EQ(rows.size(), recording.Measurements.size()) << Boxes();
+        ASSERT_GT(rows[c.Row].size(), c.Column);
+        EXPECT_EQ(rows[c.Row][c.Column], c.Value);
+        // The report is written in the system's 8-bit code page.
+        const QString text = QString::fromLatin1(report.data(), static_cast<qsizetype>(report.size()));
+        for (const std::string &line : c.ReportLines)
+            EXPECT_TRUE(text.contains(QString::fromStdString(line) + QStringLiteral("\r\n"))) << line << "\n" << report;
+        for (const std::string &line : c.AbsentLines)
+            EXPECT_FALSE(text.contains(QString::fromStdString(line) + QStringLiteral("\r\n"))) << line << "\n" << report;
+    };
+    for (const TConversionOptionCase &c : cases)
+        check(c, core, conversion);
+
+    // The "-P" variant compensates its pressure at its own reference
+    // temperature, in a retrieval as in a reconversion: at 25 °C, 25 counts
+    // below the calibration's reference (0 °C) at one count a degree; without
+    // it at that reference, uncompensated.
+    Download(TesselZervaNr, 300, recording, [](TRecorderSim &r) { r.SetRidRegister(1, 0x20); });
+    if (HasFatalFailure())
+        return;
+    ASSERT_EQ(Core().ModelNameSuffixIndex, 2);
+    const CoreState variantCore = Core();
+    const ConversionState variantConversion = Conversion();
+    const auto reference = [](TConversionSwitches &) {
+        Conversion().Recon.TempCorPonly = true;
+        Conversion().Recon.JustPTref = 25;
+    };
+    const std::string referenceLine = "\tTemperature Referance (°C)   : 25.000";
+    for (const TConversionOptionCase &c :
+         {TConversionOptionCase{"-P reference at retrieval", false, reference, 0, 3, "13.75", {referenceLine}, {}},
+          TConversionOptionCase{"-P reference in a reconversion", true, reference, 0, 3, "13.75", {referenceLine}, {}},
+          TConversionOptionCase{"-P without its reference", false, [](TConversionSwitches &) {}, 0, 3, "15.00", {},
+                                {referenceLine}}})
+        check(c, variantCore, variantConversion);
+}
 
 enum class TColumns {
     TemperaturePressure, // T, P

@@ -241,8 +241,9 @@ TEST_F(GpsDriver, ReconversionTakesStartAndRowsFromTheSequenceSettings)
     services.GpsSequence.Rows[0].Count = 100;
     services.GpsSequence.Sequence.fill(1);
     Conversion().ReconIntervalsFromMid = false;
-    Conversion().Formulas.TemperatureReference = 1.25L;
-    Conversion().Formulas.PressureReference = 0.5L;
+    // The offsets as the dialogs store them: subtract 1.25 °C and 0.5 bar.
+    Conversion().Recon.TemperatureOffset = {true, 1.25, false, 1};
+    Conversion().Recon.PressureOffset = {true, 0.5, false, 1};
     Core().NoTemperatureCorrection = true;
     Core().TemperatureUnits.Unit = 1; // °F
     Core().PressureUnits.Unit = 1;    // m

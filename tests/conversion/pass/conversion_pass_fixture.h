@@ -24,6 +24,8 @@ inline Values Triple(int a, int b)
     return {a & 0xFF, b & 0xFF, (a >> 8) | ((b >> 8) << 4)};
 }
 
+inline bool Contains(const std::string &text, const std::string &part) { return text.find(part) != std::string::npos; }
+
 inline Values Join(std::initializer_list<Values> parts)
 {
     Values all;

@@ -31,8 +31,6 @@ std::vector<int> Triples(int count, int b1, int b2, int b3)
     return values;
 }
 
-bool Contains(const std::string &text, const std::string &part) { return text.find(part) != std::string::npos; }
-
 TEST_F(ConversionPassTest, OrviWordsAreOneMeasurementPerPairAndTenPerEchoLine)
 {
     UseRecorder(VostrelOrviNr, 22);

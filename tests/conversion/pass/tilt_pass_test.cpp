@@ -14,8 +14,6 @@ Values Sextet(int x, int y, int z)
     return {x & 0xFF, x >> 8, y & 0xFF, y >> 8, z & 0xFF, z >> 8};
 }
 
-bool Contains(const std::string &text, const std::string &part) { return text.find(part) != std::string::npos; }
-
 // The interval flags byte of interval 1: active, with the primary or the
 // secondary row.
 constexpr int PrimaryInterval = 0x08;

@@ -1,0 +1,152 @@
+#include "conversion/formulas/conversion_options.h"
+
+#include "conversion/formulas/util_conv.h"
+#include "conversion_fixture.h"
+#include "core/calibration/pressure_units.h"
+
+namespace pelagon {
+namespace {
+
+class ConversionOptionsTest : public ConversionTest {
+protected:
+    void SetUp() override
+    {
+        ConversionTest::SetUp();
+        // 0.01 per count, and a square term to tell a line from the polynomial.
+        Core().Calibration.Pressure = {1, 0.01L, 1e-6L};
+        Core().Calibration.Temperature = {0, 0.01L};
+        Core().Calibration.InnerTemperature = {0, 0.01L};
+        Core().NoTemperatureCorrection = true;
+    }
+
+    static long double PressureAt(long double v)
+    {
+        const TCoefficientSet &c = Core().Calibration.Pressure;
+        return c[0] + c[1] * v + c[2] * v * v;
+    }
+
+    TOOR oor;
+};
+
+// Each offset reaches the reference its formula subtracts, with the sign
+// the offset frame stores (a positive value is subtracted), and only when
+// the caller's situation applies it.
+TEST_F(ConversionOptionsTest, EachAppliedOffsetBecomesTheReferenceItsFormulaSubtracts)
+{
+    TReconversionSettings &recon = Conversion().Recon;
+    recon.TemperatureOffset.Value = 0.5;
+    recon.InnerTemperatureOffset.Value = -0.25;
+    recon.PressureOffset.Value = 0.75;
+    recon.LightOffset.Value = 12.5;
+    const TFormulaSettings &f = Conversion().Formulas;
+
+    SetOffsetReferences({.Temperature = true, .InnerTemperature = true, .Pressure = true, .Light = true});
+    EXPECT_EQ(f.TemperatureReference, 0.5L);
+    EXPECT_EQ(f.InnerTemperatureReference, -0.25L);
+    EXPECT_EQ(f.PressureReference, 0.75L);
+    EXPECT_EQ(f.LightReference, 12.5L);
+
+    const TTemperatureSample t = ConvertTemperatureSample(false, nullptr, 0, false, true, oor, false, 1200);
+    EXPECT_EQ(t.Celsius, 11.5L);
+    // The pressure is compensated for the corrected temperature.
+    EXPECT_EQ(t.CorrectionTemperature, 11.5L);
+    const TInnerTemperature ti =
+        ConvertInnerTemperature(1200, Core().Calibration.InnerTemperature, false, true, oor, false);
+    EXPECT_EQ(ti.Value, 12.25L);
+    const TCalibrationSets &sets = Core().Calibration;
+    const TPressureSample p =
+        TUtilConv::ConvertPressureSample(false, sets.PressureReference, sets.Pressure, true, false, 20, 20, 1000, oor);
+    EXPECT_NEAR(static_cast<double>(p.Bar), static_cast<double>(PressureAt(1000) - 0.75L), 1e-15);
+
+    // Not applied: nothing to subtract, and nothing for a report to name.
+    SetOffsetReferences({.Pressure = true});
+    EXPECT_EQ(f.TemperatureReference, 0);
+    EXPECT_EQ(f.InnerTemperatureReference, 0);
+    EXPECT_EQ(f.PressureReference, 0.75L);
+    EXPECT_EQ(f.LightReference, 0);
+}
+
+// The user's g is a reconversion setting: a retrieval, or the option off,
+// uses standard gravity, whatever g the dialog holds.
+TEST_F(ConversionOptionsTest, TheUsersGravityOnlyInAReconversionWithTheOptionOn)
+{
+    TFormulaSettings &f = Conversion().Formulas;
+    f.UserGravity = 9.78L;
+    EXPECT_EQ(GravityUsed(true), StandardGravity);
+    f.UserGravityOn = true;
+    EXPECT_TRUE(UserGravityApplies(true));
+    EXPECT_EQ(GravityUsed(true), 9.78L);
+    EXPECT_FALSE(UserGravityApplies(false));
+    EXPECT_EQ(GravityUsed(false), StandardGravity);
+    f.UserGravity = 0;
+    EXPECT_EQ(GravityUsed(true), StandardGravity);
+}
+
+// The pressure line runs through the polynomial's values at the two ends of
+// the DV limits that the pass tests against: the calibration range of the
+// information image, or the user's own limits.
+TEST_F(ConversionOptionsTest, ThePressureLineJoinsThePolynomialAtTheEndsOfTheLimitsInUse)
+{
+    TOutOfRangeSettings &oor = Conversion().OutOfRange;
+    oor.PressureDV.Lower = {0, 150, 200, 400};
+    oor.PressureDV.Upper = {4095, 3800, 3900, 2000};
+    const TLinearEstimate &line = Conversion().Formulas.PressureEstimate;
+    struct Case {
+        std::uint8_t Set;
+        long double Low;
+        long double High;
+    };
+    for (const Case c : {Case{2, 200, 3900}, Case{3, 400, 2000}, Case{1, 150, 3800}, Case{0, 0, 4095}}) {
+        SCOPED_TRACE(int(c.Set));
+        oor.DvOorMethod = c.Set;
+        PrepareEstimationLines(true);
+        EXPECT_NEAR(static_cast<double>(line.Slope * c.Low + line.Intercept), static_cast<double>(PressureAt(c.Low)),
+                    1e-12);
+        EXPECT_NEAR(static_cast<double>(line.Slope * c.High + line.Intercept),
+                    static_cast<double>(PressureAt(c.High)), 1e-12);
+    }
+
+    // A count above the range takes the line, not the polynomial, and is counted.
+    oor.DvOorMethod = 2;
+    PrepareEstimationLines(true);
+    Conversion().Formulas.PressureEstimationOn = true;
+    const TCalibrationSets &sets = Core().Calibration;
+    TOOR record;
+    const TPressureSample p =
+        TUtilConv::ConvertPressureSample(false, sets.PressureReference, sets.Pressure, false, false, 20, 20, 4000, record);
+    const long double slope = (PressureAt(3900) - PressureAt(200)) / 3700;
+    EXPECT_NEAR(static_cast<double>(p.Bar), static_cast<double>(PressureAt(3900) + 100 * slope), 1e-12);
+    EXPECT_EQ(Conversion().Formulas.PressureEstimate.Count, 1);
+
+    // Limits that leave no range give the value at the lower limit.
+    oor.DvOorMethod = 3;
+    oor.PressureDV.Upper[3] = 300;
+    PrepareEstimationLines(true);
+    EXPECT_EQ(line.Slope, 0);
+    EXPECT_EQ(line.Intercept, PressureAt(400));
+}
+
+// The temperature estimate feeds the count on to the temperature
+// polynomial: outside the range the polynomial of the count itself, where
+// without the estimate the DV replacement stands.
+TEST_F(ConversionOptionsTest, TheTemperatureLinesLeaveTheCountToThePolynomial)
+{
+    TFormulaSettings &f = Conversion().Formulas;
+    f.TemperatureEstimate = {3, 7, 0};
+    f.InnerTemperatureEstimate = {3, 7, 0};
+    PrepareEstimationLines(false);
+    EXPECT_EQ(f.TemperatureEstimate, (TLinearEstimate{1, 0, 0}));
+    EXPECT_EQ(f.InnerTemperatureEstimate, (TLinearEstimate{1, 0, 0}));
+    // Without the pressure switch its line is left as no line at all.
+    EXPECT_EQ(f.PressureEstimate.Slope, 1);
+    EXPECT_EQ(f.PressureEstimate.Intercept, 0);
+
+    Conversion().OutOfRange.TemperatureDV.Upper = {3900, 3900, 3900, 3900};
+    Conversion().OutOfRange.DvCorrectionMethod = 2; // the limit
+    EXPECT_EQ(ConvertTemperatureSample(false, nullptr, 0, true, false, oor, false, 4000).Celsius, 40);
+    EXPECT_EQ(ConvertTemperatureSample(false, nullptr, 0, false, false, oor, false, 4000).Celsius, 39);
+    EXPECT_EQ(f.TemperatureEstimate.Count, 1);
+}
+
+} // namespace
+} // namespace pelagon
