@@ -1,5 +1,6 @@
 #include "platform/file_writer.h"
 
+#include "platform/app_paths.h"
 #include "platform/write_fault.h"
 
 #include <QDir>
@@ -13,6 +14,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 namespace pelagon {
@@ -22,29 +24,6 @@ namespace {
 // Large enough that a result file of hundreds of megabytes costs few system
 // calls, small enough not to matter beside the data being written.
 constexpr std::size_t BufferCapacity = 256 * 1024;
-
-// A write the system cut short (a full disk, a file size limit) is carried
-// on, so that the call that fails leaves its reason in errorString(); a write
-// a test chose to fail (write_fault.h) ends the same way, its reason in
-// *reason.
-bool WriteAll(QSaveFile &file, const QString &target, const char *data, qint64 size, QString *reason)
-{
-    int error = 0;
-    qint64 allowed = WritableBytes(target, size, &error);
-    while (size > 0) {
-        if (allowed <= 0) {
-            *reason = SystemErrorText(error);
-            return false;
-        }
-        const qint64 written = file.write(data, std::min(size, allowed));
-        if (written <= 0)
-            return false;
-        data += written;
-        size -= written;
-        allowed -= written;
-    }
-    return true;
-}
 
 } // namespace
 
@@ -94,7 +73,7 @@ void FileWriter::append(std::string_view bytes)
     if (used_ + bytes.size() > BufferCapacity && !Flush())
         return;
     if (bytes.size() >= BufferCapacity) {
-        if (!WriteAll(*file_, path_, bytes.data(), static_cast<qint64>(bytes.size()), &reason_))
+        if (!Write(bytes.data(), static_cast<qint64>(bytes.size())))
             Fail(QStringLiteral("Cannot write file"));
         return;
     }
@@ -144,7 +123,7 @@ bool FileWriter::Flush()
 {
     if (used_ == 0)
         return true;
-    const bool written = WriteAll(*file_, path_, buffer_.get(), static_cast<qint64>(used_), &reason_);
+    const bool written = Write(buffer_.get(), static_cast<qint64>(used_));
     used_ = 0;
     if (!written) {
         Fail(QStringLiteral("Cannot write file"));
@@ -163,10 +142,18 @@ bool FileWriter::writeFront(std::string_view bytes)
 {
     if (!file_ || !Flush())
         return false;
-    const qint64 end = file_->pos();
+    // The writes go straight to the handle: its offset is where the file ends.
+    const int handle = file_->handle();
+    const off_t end = ::lseek(handle, 0, SEEK_CUR);
+    if (end < 0) {
+        reason_ = SystemErrorText(errno);
+        Fail(QStringLiteral("Cannot write file"));
+        return false;
+    }
     if (bytes.size() == front_) {
         const auto size = static_cast<qint64>(bytes.size());
-        if (!file_->seek(0) || !WriteAll(*file_, path_, bytes.data(), size, &reason_) || !file_->seek(end)) {
+        if (::lseek(handle, 0, SEEK_SET) != 0 || !WriteTo(handle, bytes.data(), size)
+            || ::lseek(handle, end, SEEK_SET) != end) {
             Fail(QStringLiteral("Cannot write file"));
             return false;
         }
@@ -174,18 +161,18 @@ bool FileWriter::writeFront(std::string_view bytes)
     }
     // The temporary file of a QSaveFile is open for writing only; it is read
     // back through a second descriptor of the same file.
-    QFile old(QStringLiteral("/proc/self/fd/") + QString::number(file_->handle()));
+    QFile old(QStringLiteral("/proc/self/fd/") + QString::number(handle));
     auto next = std::make_unique<QSaveFile>(path_);
     if (!old.open(QIODevice::ReadOnly) || !old.seek(static_cast<qint64>(front_))
         || !next->open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
         Fail(QStringLiteral("Cannot write file"));
         return false;
     }
-    bool ok = WriteAll(*next, path_, bytes.data(), static_cast<qint64>(bytes.size()), &reason_);
+    bool ok = WriteTo(next->handle(), bytes.data(), static_cast<qint64>(bytes.size()));
     // The copy goes through the writer's own buffer, empty since the flush.
     for (qint64 at = static_cast<qint64>(front_); ok && at < end;) {
         const qint64 got = old.read(buffer_.get(), std::min<qint64>(static_cast<qint64>(room_), end - at));
-        ok = got > 0 && WriteAll(*next, path_, buffer_.get(), got, &reason_);
+        ok = got > 0 && WriteTo(next->handle(), buffer_.get(), got);
         at += got;
     }
     if (!ok) {
@@ -198,6 +185,20 @@ bool FileWriter::writeFront(std::string_view bytes)
     file_ = std::move(next);
     front_ = bytes.size();
     return true;
+}
+
+bool FileWriter::Write(const char *data, qint64 size)
+{
+    return WriteTo(file_->handle(), data, size);
+}
+
+bool FileWriter::WriteTo(int handle, const char *data, qint64 size)
+{
+    int error = 0;
+    if (WriteAll(handle, path_, data, size, &error))
+        return true;
+    reason_ = SystemErrorText(error);
+    return false;
 }
 
 bool FileWriter::commit()
@@ -218,6 +219,12 @@ bool FileWriter::commit()
     }
     // The commit closes the file: a close that fails is a commit that fails.
     if (const int error = StepFault(TFaultStep::Close, path_)) {
+        errorText_ = FileErrorText(QStringLiteral("Cannot save file"), path_, SystemErrorText(error));
+        discard();
+        return false;
+    }
+    // The rename that gives the file its name, as a test may refuse it.
+    if (const int error = StepFault(TFaultStep::Rename, path_)) {
         errorText_ = FileErrorText(QStringLiteral("Cannot save file"), path_, SystemErrorText(error));
         discard();
         return false;
@@ -274,9 +281,30 @@ QString FreeKeepName(const QString &target)
     }
 }
 
+// The file a save to path replaces: the one its chain of symbolic links ends
+// at, as QSaveFile writes there, so that the older file kept and put back is
+// that file and never the link. False with the reason when the chain does
+// not end.
+bool ResolveTarget(const QString &path, QString *target, QString *reason)
+{
+    // The system's own limit on links followed in one lookup.
+    constexpr int MaxLinks = 40;
+    QFileInfo info(path);
+    for (int links = 0; info.isSymLink(); ++links) {
+        if (links == MaxLinks) {
+            *reason = SystemErrorText(ELOOP);
+            return false;
+        }
+        info.setFile(info.symLinkTarget());
+    }
+    *target = info.filePath();
+    return true;
+}
+
 // A second name for the older file: a hard link leaves it in place, so a
 // crash now loses nothing; where the file system has none, it is renamed.
-bool KeepOlder(const QString &target, TKeptFile &kept)
+// False with the reason.
+bool KeepOlder(const QString &target, TKeptFile &kept, QString *reason)
 {
     if (!Exists(target))
         return true;
@@ -285,8 +313,7 @@ bool KeepOlder(const QString &target, TKeptFile &kept)
         kept = {name, false};
         return true;
     }
-    QString reason;
-    if (RenameFile(target, name, &reason)) {
+    if (RenameFile(target, name, reason)) {
         kept = {name, true};
         return true;
     }
@@ -307,11 +334,14 @@ TSetCommit CommitAllOrNone(std::span<FileWriter *const> files)
     // The older files are kept under second names until every new one is in
     // place.
     std::vector<TKeptFile> kept(files.size());
+    // The files the saves replace (a name that is a link: the file it leads to).
+    std::vector<QString> targets(files.size());
     std::size_t committed = 0;
     for (std::size_t i = 0; i < files.size() && result.Ok; ++i) {
-        if (!KeepOlder(files[i]->path(), kept[i])) {
-            result.ErrorText = QStringLiteral("Cannot keep the older file \"%1\" while the new one is saved")
-                                   .arg(QDir::toNativeSeparators(files[i]->path()));
+        QString reason;
+        if (!ResolveTarget(files[i]->path(), &targets[i], &reason) || !KeepOlder(targets[i], kept[i], &reason)) {
+            result.ErrorText = QStringLiteral("Cannot keep the older file \"%1\" while the new one is saved: %2")
+                                   .arg(QDir::toNativeSeparators(files[i]->path()), reason);
             result.Ok = false;
         }
     }
@@ -324,7 +354,7 @@ TSetCommit CommitAllOrNone(std::span<FileWriter *const> files)
     }
 
     for (std::size_t i = 0; i < files.size(); ++i) {
-        const QString &target = files[i]->path();
+        const QString &target = targets[i];
         const TKeptFile &older = kept[i];
         if (result.Ok) {
             if (!older.Name.isEmpty())
@@ -344,10 +374,61 @@ TSetCommit CommitAllOrNone(std::span<FileWriter *const> files)
             result.ErrorText += QStringLiteral("\rThe older %1 is kept as %2")
                                     .arg(QDir::toNativeSeparators(target), QDir::toNativeSeparators(older.Name));
         if (back && !older.Name.isEmpty())
-            result.OlderInPlace.append(target);
+            result.OlderInPlace.append(files[i]->path());
         result.Restored = result.Restored && back;
     }
     return result;
+}
+
+bool CopyFilesForceDir(const std::vector<TFileCopy> &copies, QString *errorText)
+{
+    // Read in large blocks: the copies are result files of any size.
+    constexpr qint64 CopyBlockSize = 1 << 20;
+    const auto fail = [errorText](const QString &text) {
+        if (errorText)
+            *errorText = text;
+        return false;
+    };
+    std::vector<std::unique_ptr<FileWriter>> writers;
+    for (const TFileCopy &copy : copies) {
+        QFile in(copy.Source);
+        if (!in.exists())
+            continue;
+        QString error;
+        if (!EnsureFolder(QFileInfo(copy.Target).path(), &error))
+            return fail(error);
+        if (!in.open(QIODevice::ReadOnly))
+            return fail(copy.Source + QStringLiteral(": ") + in.errorString());
+        auto writer = std::make_unique<FileWriter>();
+        // A target that cannot be created says so when the set is committed.
+        writer->open(copy.Target);
+        while (!in.atEnd()) {
+            const QByteArray block = in.read(CopyBlockSize);
+            if (block.isEmpty()) {
+                if (in.error() != QFileDevice::NoError)
+                    return fail(copy.Source + QStringLiteral(": ") + in.errorString());
+                break;
+            }
+            writer->append(block);
+        }
+        writers.push_back(std::move(writer));
+    }
+    std::vector<FileWriter *> set;
+    for (const auto &writer : writers)
+        set.push_back(writer.get());
+    const TSetCommit commit = CommitAllOrNone(set);
+    if (commit.Ok)
+        return true;
+    QString text = commit.ErrorText;
+    if (set.size() > 1 && commit.Restored) {
+        text += QStringLiteral("\rNo file was replaced.");
+    } else if (!commit.OlderInPlace.isEmpty()) {
+        QStringList names;
+        for (const QString &path : commit.OlderInPlace)
+            names.append(QDir::toNativeSeparators(path));
+        text += QStringLiteral("\rThese files were not replaced: ") + names.join(QStringLiteral(", "));
+    }
+    return fail(text);
 }
 
 QString SystemErrorText(int error)
@@ -362,8 +443,32 @@ int SyncToDisk(int handle, const QString &path)
     return StepFault(TFaultStep::Sync, path);
 }
 
+bool WriteAll(int handle, const QString &path, const char *data, qint64 size, int *error)
+{
+    qint64 allowed = WritableBytes(path, size, error);
+    while (size > 0) {
+        if (allowed <= 0)
+            return false;
+        const ssize_t written = ::write(handle, data, static_cast<size_t>(std::min(size, allowed)));
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0) {
+            *error = written < 0 ? errno : EIO;
+            return false;
+        }
+        data += written;
+        size -= written;
+        allowed -= written;
+    }
+    return true;
+}
+
 bool RenameFile(const QString &from, const QString &to, QString *reason)
 {
+    if (const int error = StepFault(TFaultStep::Rename, to)) {
+        *reason = SystemErrorText(error);
+        return false;
+    }
     if (std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0)
         return true;
     *reason = SystemErrorText(errno);

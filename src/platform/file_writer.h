@@ -10,6 +10,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 class QSaveFile;
 
@@ -91,6 +92,10 @@ public:
 
 private:
     bool Flush();
+    // All of size bytes to the temporary file (or to handle, a second one);
+    // false with the reason kept.
+    bool Write(const char *data, qint64 size);
+    bool WriteTo(int handle, const char *data, qint64 size);
     void Fail(const QString &what);
 
     std::unique_ptr<QSaveFile> file_;
@@ -125,7 +130,22 @@ struct TSetCommit {
 // are dropped. Every writer is closed afterwards.
 TSetCommit CommitAllOrNone(std::span<FileWriter *const> files);
 
-// The system's words for an error number, e.g. "No space left on device".
+// One file of a set of copies.
+struct TFileCopy {
+    QString Source;
+    QString Target;
+};
+// Copies each source that exists to its target whole, creating the target's
+// folders, the set all or none (CommitAllOrNone): the targets take their new
+// contents together, or every one stays as it was. False with *errorText
+// naming the file that failed and the reason, then "No file was replaced."
+// (a set of more than one); should an older target not take its name back,
+// the text says where it is kept and names the targets that were not
+// replaced.
+bool CopyFilesForceDir(const std::vector<TFileCopy> &copies, QString *errorText);
+
+// The system's words for an error number, e.g. "No space left on device":
+// the one wording of every system error the program shows.
 QString SystemErrorText(int error);
 
 // Syncs the open file handle of the file at path to disk: 0, or the system's
@@ -133,9 +153,15 @@ QString SystemErrorText(int error);
 // A sync fault a test chose (write_fault.h) fails it too.
 int SyncToDisk(int handle, const QString &path);
 
-// Gives the file at from the name to, in the same file system; false with
-// *reason in the system's words.
+// Gives the file (or folder) at from the name to, in the same file system,
+// replacing a file of that name (rename(2)); false with *reason in the
+// system's words. A rename fault a test chose (write_fault.h) fails it too.
 bool RenameFile(const QString &from, const QString &to, QString *reason);
+
+// Writes all of size bytes to the open file handle, however the system splits
+// the write; path names the file for a write fault a test chose
+// (write_fault.h). False with the system's error number in *error.
+bool WriteAll(int handle, const QString &path, const char *data, qint64 size, int *error);
 
 // A failed file operation as the program words it: what + " \"" + the
 // file in the system's notation + "\": " + the reason, e.g. Cannot write

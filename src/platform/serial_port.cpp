@@ -1,5 +1,6 @@
 #include "platform/serial_port.h"
 
+#include "platform/file_writer.h"
 #include "platform/wake_event.h"
 
 #include <QSerialPortInfo>
@@ -45,11 +46,6 @@ const BaudEntry *FindBaud(int rate)
 {
     const auto found = std::ranges::find(BaudRates, rate, &BaudEntry::Rate);
     return found == BaudRates.end() ? nullptr : &*found;
-}
-
-QString SystemError(int error)
-{
-    return QString::fromLocal8Bit(std::strerror(error));
 }
 
 // Unix98 pty slaves have majors 136..143 and live under /dev/pts; nothing else
@@ -119,7 +115,7 @@ QString FailureText(const QString &device, const char *action, int error)
 {
     if (error == 0 || error == EIO || error == ENXIO || error == ENODEV)
         return QStringLiteral("%1 was disconnected").arg(device);
-    return QStringLiteral("%1 %2 failed: %3").arg(QLatin1String(action), device, SystemError(error));
+    return QStringLiteral("%1 %2 failed: %3").arg(QLatin1String(action), device, SystemErrorText(error));
 }
 
 } // namespace
@@ -196,7 +192,7 @@ bool SerialPort::Open(const QString &devicePath, int baudRate)
     const QByteArray path = devicePath.toLocal8Bit();
     const int fd = open(path.constData(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
-        return Fail(QStringLiteral("Cannot open %1: %2").arg(devicePath, SystemError(errno)));
+        return Fail(QStringLiteral("Cannot open %1: %2").arg(devicePath, SystemErrorText(errno)));
     if (!isatty(fd)) {
         close(fd);
         return Fail(QStringLiteral("Cannot open %1: it is not a serial port").arg(devicePath));
@@ -228,7 +224,7 @@ bool SerialPort::ApplySettings()
 {
     termios settings{};
     if (tcgetattr(fd_, &settings) != 0)
-        return Fail(QStringLiteral("Cannot set up %1: %2").arg(devicePath_, SystemError(errno)));
+        return Fail(QStringLiteral("Cannot set up %1: %2").arg(devicePath_, SystemErrorText(errno)));
     cfmakeraw(&settings);
     settings.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB | CSTOPB | CRTSCTS);
     settings.c_cflag |= CS8 | CLOCAL | CREAD | HUPCL;
@@ -241,7 +237,7 @@ bool SerialPort::ApplySettings()
     cfsetispeed(&settings, speed);
     cfsetospeed(&settings, speed);
     if (tcsetattr(fd_, TCSANOW, &settings) != 0)
-        return Fail(QStringLiteral("Cannot set up %1: %2").arg(devicePath_, SystemError(errno)));
+        return Fail(QStringLiteral("Cannot set up %1: %2").arg(devicePath_, SystemErrorText(errno)));
     return true;
 }
 
@@ -277,7 +273,7 @@ bool SerialPort::SetLine(int line, bool on, bool &state, const char *name)
     if (ioctl(fd_, on ? TIOCMBIS : TIOCMBIC, &bits) != 0 && !pseudoTerminal_)
         return Fail(QStringLiteral("Cannot switch %1 %2 on %3: %4")
                         .arg(QLatin1String(name), on ? QStringLiteral("on") : QStringLiteral("off"), devicePath_,
-                             SystemError(errno)));
+                             SystemErrorText(errno)));
     state = on;
     return true;
 }
@@ -300,7 +296,7 @@ bool SerialPort::Purge()
     // exchange (the last acknowledge of a write gets no reply) and must still
     // reach the recorder when the next command purges at once.
     if (tcflush(fd_, TCIFLUSH) != 0)
-        return Fail(QStringLiteral("Cannot clear the buffers of %1: %2").arg(devicePath_, SystemError(errno)));
+        return Fail(QStringLiteral("Cannot clear the buffers of %1: %2").arg(devicePath_, SystemErrorText(errno)));
     return true;
 }
 

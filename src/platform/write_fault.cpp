@@ -12,6 +12,8 @@ struct TFaultState {
     std::mutex Lock;
     std::optional<TWriteFault> Fault;
     int Writes = 0;
+    // Syncs, closes or renames of the fault's step counted so far.
+    int Steps = 0;
 };
 
 TFaultState &State()
@@ -31,6 +33,7 @@ void SetWriteFault(std::optional<TWriteFault> fault)
     const std::lock_guard guard(state.Lock);
     state.Fault = std::move(fault);
     state.Writes = 0;
+    state.Steps = 0;
     FaultSet = state.Fault.has_value();
 }
 
@@ -59,7 +62,7 @@ int StepFault(TFaultStep step, const QString &path)
     const std::lock_guard guard(state.Lock);
     if (!state.Fault || state.Fault->Step != step || !path.endsWith(state.Fault->NameEnd))
         return 0;
-    return state.Fault->Error;
+    return ++state.Steps < state.Fault->FailingWrite ? 0 : state.Fault->Error;
 }
 
 } // namespace pelagon

@@ -12,6 +12,7 @@ enum class TFaultStep {
     Write, // the writes handed to the system
     Sync,  // the sync to disk before the file takes its name
     Close, // the close of the file
+    Rename, // the rename that gives a file its name (a commit, a put-back)
 };
 
 // A full disk, on request: a test chooses a write that the file writers of
@@ -23,16 +24,18 @@ struct TWriteFault {
     // are counted and failed; empty: every file.
     QString NameEnd;
     // The first write that fails, counted from 1 over the writes the writers
-    // hand to the system for such files.
+    // hand to the system for such files; for a sync, close or rename fault
+    // the first such step that fails, counted the same way.
     int FailingWrite = 1;
     // How many bytes of that write still reach the file: a write cut short.
     qint64 BytesKept = 0;
     // The system's reason, from then on for every later write to such files
     // too (a full disk stays full).
     int Error = ENOSPC;
-    // A sync or close fault lets every write through and fails each sync (or
-    // close) of such files instead, as a file system that finds itself full
-    // or broken only when the data must reach the disk.
+    // A sync or close fault lets every write through and fails the syncs (or
+    // closes) of such files instead, as a file system that finds itself full
+    // or broken only when the data must reach the disk; a rename fault fails
+    // the renames to such names, as a name held busy does.
     TFaultStep Step = TFaultStep::Write;
 };
 
@@ -44,8 +47,9 @@ void SetWriteFault(std::optional<TWriteFault> fault);
 // fail after them, and *error says why.
 qint64 WritableBytes(const QString &path, qint64 size, int *error);
 
-// For the file writers, before they sync or close a file at path: 0 when the
-// step may go through, else the reason the chosen fault gives.
+// For the file writers, before they sync or close a file at path, or give a
+// file the name path: 0 when the step may go through, else the reason the
+// chosen fault gives.
 int StepFault(TFaultStep step, const QString &path);
 
 // Sets a fault for a scope (a test's).

@@ -35,12 +35,11 @@ bool TConversionServices::ConvertRetrievedData(const QString &dataFileName)
 {
     const TLoggerType type = Core().CurrentLogger.Model;
     const TConversionSwitches switches = RetrievalSwitches();
-    records_ = {};
-    flags_ = {};
-    flags_.TemperatureOffsetApplied = switches.TemperatureOffsetOn;
-    flags_.TemperatureEstimationOn = switches.TemperatureLinearEstimationOn;
-    flags_.PressureOffsetApplied = switches.PressureOffsetOn;
-    flags_.ConductivityOffsetApplied = switches.ConductivityOffsetOn;
+    TConversionReportOrder report;
+    report.Flags.TemperatureOffsetApplied = switches.TemperatureOffsetOn;
+    report.Flags.TemperatureEstimationOn = switches.TemperatureLinearEstimationOn;
+    report.Flags.PressureOffsetApplied = switches.PressureOffsetOn;
+    report.Flags.ConductivityOffsetApplied = switches.ConductivityOffsetOn;
     gps_ = type == TesselGPSNr && Core().CurrentLogger.FirmwareVersion > 9;
     // Counts of a conversion whose files did not land are no one's.
     converted_ = false;
@@ -52,32 +51,18 @@ bool TConversionServices::ConvertRetrievedData(const QString &dataFileName)
         settings.DvCorrectionMethod = 0;
         settings.UvCorrectionMethod = 0;
         converted = ConvertGPSData(false, switches.TemperatureOffsetOn, switches.PressureOffsetOn,
-                                   ResultFileName(dataFileName, QStringLiteral("DAD")));
-        const TConversionTotals &totals = Conversion().GpsTotals;
-        records_.Temperature = totals.Temperature;
-        records_.Pressure = totals.Pressure;
+                                   ResultFileName(dataFileName, QStringLiteral("DAD")), report);
         if (TMF *window = MF())
             window->CloseWindow();
     } else {
         TConversionOORs oors;
         TConversionProgressView progress;
-        converted = pelagon::ConvertRetrievedData(dataFileName, switches, oors, &progress);
-        records_.Temperature = oors.Temperature;
-        records_.Pressure = oors.Pressure;
-        records_.Conductivity = oors.Conductivity;
-        records_.Angle = oors.Angle;
+        converted = pelagon::ConvertRetrievedData(dataFileName, switches, oors, &progress, report);
     }
     if (converted)
         KeepLastConversionStatistics(type);
     converted_ = converted;
     return converted;
-}
-
-bool TConversionServices::WriteRetrievalConversionReport(const QString &dataFileName, QString &errorText)
-{
-    TConversionRunFacts facts;
-    facts.Now = Now();
-    return WriteConversionReport(dataFileName, flags_, records_, facts, &errorText);
 }
 
 void TConversionServices::ShowRetrievalOutOfRangeSummary()

@@ -7,18 +7,16 @@ namespace pelagon {
 
 // The conversion at the end of a retrieval as the running program does it:
 // the recorder settings' at-retrieval switches, the "Please Wait !" window,
-// the GPS recorder's own conversion; then the conversion report (.CIT) with
-// the out-of-range records that conversion filled. One retrieval at a time
-// uses it, on its worker; the summary comes after, on the GUI thread.
+// the GPS recorder's own conversion; the conversion report (.CIT) with the
+// out-of-range records that conversion filled goes into place with the
+// result files. One retrieval at a time uses it, on its worker; the summary
+// comes after, on the GUI thread.
 class TConversionServices : public IConversionServices {
 public:
     bool ConvertRetrievedData(const QString &dataFileName) override;
-    bool WriteRetrievalConversionReport(const QString &dataFileName, QString &errorText) override;
     void ShowRetrievalOutOfRangeSummary() override;
 
 private:
-    TConversionReportRecords records_;
-    TConversionReportFlags flags_;
     bool gps_ = false;
     bool converted_ = false; // a conversion put its files in place since the last summary
 };

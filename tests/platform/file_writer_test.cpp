@@ -445,3 +445,166 @@ TEST_F(FileWriterTest, ASetOfFilesIsCommittedAllOrNone)
 }
 
 } // namespace
+
+namespace {
+
+// The rename that gives a file of the set its name is refused: every file
+// replaced before it gets its older file back. When the put-backs are
+// refused too, the older files stay under their second names, the text names
+// each, and the set does not claim to be as it was.
+TEST_F(FileWriterTest, ASetWhoseRenameIsRefusedPutsBackWhatItReplacedOrSaysWhereItIs)
+{
+    struct Case {
+        const char *what;
+        int failingRename; // counted over every rename of the set's files
+        bool putBackFails;
+    };
+    // a and b are renamed into place (1, 2), c is refused (3); then a and b
+    // are put back (4, 5) unless the fault refuses every rename from 3 on.
+    const Case cases[] = {{"the put-back succeeds", 3, false}, {"the put-back fails", 3, true}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const QString &name : Entries())
+            QFile::remove(PathOf(name));
+        Put(PathOf("a.txt"), "older a");
+        Put(PathOf("b.txt"), "older b");
+        pelagon::FileWriter a, b, n;
+        std::vector<pelagon::FileWriter *> set{&a, &b, &n};
+        ASSERT_TRUE(a.open(PathOf("a.txt")));
+        ASSERT_TRUE(b.open(PathOf("b.txt")));
+        ASSERT_TRUE(n.open(PathOf("c.txt")));
+        for (pelagon::FileWriter *writer : set)
+            writer->append("new " + QFileInfo(writer->path()).fileName());
+        pelagon::TSetCommit commit;
+        {
+            // Only c's renames are refused when the put-back is to succeed.
+            ScopedWriteFault fault(TWriteFault{c.putBackFails ? QString() : QStringLiteral("c.txt"),
+                                               c.putBackFails ? c.failingRename : 1, 0, EBUSY, TFaultStep::Rename});
+            commit = pelagon::CommitAllOrNone(set);
+        }
+
+        EXPECT_FALSE(commit.Ok);
+        const QString refused = "Cannot save file \"" + PathOf("c.txt") + "\": Device or resource busy";
+        if (!c.putBackFails) {
+            EXPECT_EQ(commit.ErrorText, refused);
+            EXPECT_TRUE(commit.Restored);
+            EXPECT_EQ(commit.OlderInPlace, (QStringList{PathOf("a.txt"), PathOf("b.txt")}));
+            EXPECT_EQ(Contents(PathOf("a.txt")), "older a");
+            EXPECT_EQ(Contents(PathOf("b.txt")), "older b");
+            EXPECT_EQ(Entries(), (QStringList{"a.txt", "b.txt"}));
+            continue;
+        }
+        EXPECT_EQ(commit.ErrorText, refused + "\rThe older " + PathOf("a.txt") + " is kept as " + PathOf("a.txt.~1") +
+                                        "\rThe older " + PathOf("b.txt") + " is kept as " + PathOf("b.txt.~1"));
+        EXPECT_FALSE(commit.Restored);
+        EXPECT_TRUE(commit.OlderInPlace.isEmpty());
+        EXPECT_EQ(Contents(PathOf("a.txt.~1")), "older a");
+        EXPECT_EQ(Contents(PathOf("b.txt.~1")), "older b");
+        EXPECT_FALSE(QFile::exists(PathOf("c.txt")));
+    }
+}
+
+// The copy of a set says "No file was replaced." only when every older file
+// is back under its name.
+TEST_F(FileWriterTest, ACopiedSetSaysNoFileWasReplacedOnlyWhenEveryOlderFileIsBack)
+{
+    struct Case {
+        const char *what;
+        bool putBackFails;
+        QString tail;
+    };
+    const Case cases[] = {
+        {"put back", false, QStringLiteral("\rNo file was replaced.")},
+        {"not put back", true, "\rThe older " + PathOf("out/a.txt") + " is kept as " + PathOf("out/a.txt.~1")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        QDir(PathOf("out")).removeRecursively();
+        Put(PathOf("a.txt"), "new a");
+        Put(PathOf("b.txt"), "new b");
+        ASSERT_TRUE(QDir().mkpath(PathOf("out")));
+        Put(PathOf("out/a.txt"), "older a");
+        QString error;
+        bool copied = true;
+        {
+            // a is renamed into place (1), b refused (2), a put back (3).
+            ScopedWriteFault fault(TWriteFault{c.putBackFails ? QStringLiteral(".txt") : QStringLiteral("out/b.txt"),
+                                               c.putBackFails ? 2 : 1, 0, EBUSY, TFaultStep::Rename});
+            copied = pelagon::CopyFilesForceDir(
+                {{PathOf("a.txt"), PathOf("out/a.txt")}, {PathOf("b.txt"), PathOf("out/b.txt")}}, &error);
+        }
+
+        EXPECT_FALSE(copied);
+        EXPECT_EQ(error, "Cannot save file \"" + PathOf("out/b.txt") + "\": Device or resource busy" + c.tail);
+        EXPECT_EQ(Contents(PathOf(c.putBackFails ? "out/a.txt.~1" : "out/a.txt")), "older a");
+        EXPECT_FALSE(QFile::exists(PathOf("out/b.txt")));
+    }
+}
+
+// A name of the set that is a symbolic link: the save replaces the file the
+// link leads to, and the older content kept and put back is that file's, so a
+// roll-back gives it back and leaves no second name; the link stays a link. A
+// chain of links that never ends is refused with the reason.
+TEST_F(FileWriterTest, ALinkedNameInASetKeepsAndPutsBackTheFileItLeadsTo)
+{
+    struct Case {
+        const char *what;
+        bool refused;
+    };
+    const Case cases[] = {{"committed", false}, {"rolled back", true}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const QString &name : Entries())
+            QFile::remove(PathOf(name));
+        QDir(PathOf("real")).removeRecursively();
+        ASSERT_TRUE(QDir().mkpath(PathOf("real")));
+        Put(PathOf("real/r.txt"), "older r");
+        // Relative, as links usually are; and a link to that link.
+        ASSERT_TRUE(QFile::link(QStringLiteral("real/r.txt"), PathOf("first.txt")));
+        ASSERT_TRUE(QFile::link(PathOf("first.txt"), PathOf("link.txt")));
+        pelagon::FileWriter linked, other;
+        ASSERT_TRUE(linked.open(PathOf("link.txt")));
+        ASSERT_TRUE(other.open(PathOf("other.txt")));
+        linked.append("new r");
+        other.append("new other");
+        std::vector<pelagon::FileWriter *> set{&linked, &other};
+        pelagon::TSetCommit commit;
+        {
+            std::optional<ScopedWriteFault> fault;
+            if (c.refused)
+                fault.emplace(TWriteFault{QStringLiteral("other.txt"), 1, 0, EBUSY, TFaultStep::Rename});
+            commit = pelagon::CommitAllOrNone(set);
+        }
+
+        EXPECT_EQ(commit.Ok, !c.refused);
+        EXPECT_EQ(commit.Restored, true);
+        EXPECT_EQ(Contents(PathOf("real/r.txt")), c.refused ? "older r" : "new r");
+        EXPECT_TRUE(QFileInfo(PathOf("link.txt")).isSymLink());
+        EXPECT_TRUE(QFileInfo(PathOf("first.txt")).isSymLink());
+        EXPECT_EQ(QDir(PathOf("real")).entryList(QDir::Files | QDir::Hidden), QStringList{"r.txt"});
+        EXPECT_EQ(Entries(), c.refused ? (QStringList{"first.txt", "link.txt"})
+                                       : (QStringList{"first.txt", "link.txt", "other.txt"}));
+        if (c.refused)
+            EXPECT_EQ(commit.OlderInPlace, QStringList{PathOf("link.txt")});
+    }
+
+    // A loop of links leads to no file.
+    for (const QString &name : Entries())
+        QFile::remove(PathOf(name));
+    ASSERT_TRUE(QFile::link(PathOf("y.txt"), PathOf("x.txt")));
+    ASSERT_TRUE(QFile::link(PathOf("x.txt"), PathOf("y.txt")));
+    pelagon::FileWriter looped;
+    looped.open(PathOf("x.txt"));
+    looped.append("new");
+    std::vector<pelagon::FileWriter *> set{&looped};
+    const pelagon::TSetCommit commit = pelagon::CommitAllOrNone(set);
+    EXPECT_FALSE(commit.Ok);
+    EXPECT_EQ(commit.ErrorText, "Cannot keep the older file \"" + PathOf("x.txt") +
+                                    "\" while the new one is saved: Too many levels of symbolic links");
+    EXPECT_TRUE(QFileInfo(PathOf("x.txt")).isSymLink());
+    // Links that lead nowhere are listed as system entries.
+    EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files | QDir::System | QDir::Hidden),
+              (QStringList{"x.txt", "y.txt"}));
+}
+
+} // namespace

@@ -1,5 +1,7 @@
 #include "recorder-sim/pty_server.h"
 
+#include "platform/file_writer.h"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/eventfd.h>
@@ -17,9 +19,10 @@ namespace pelagon::sim {
 
 namespace {
 
+// What failed, in the platform's wording of the system's reason.
 std::string SystemError(const char *what)
 {
-    return std::string(what) + ": " + std::strerror(errno);
+    return std::string(what) + ": " + SystemErrorText(errno).toLocal8Bit().toStdString();
 }
 
 } // namespace

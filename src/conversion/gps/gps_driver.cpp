@@ -226,13 +226,14 @@ std::optional<TGpsCalibration> LoadGpsCalibration(std::uint8_t source)
     return cal;
 }
 
-bool ConvertGPSData(bool reconversion, bool temperatureOffset, bool pressureOffset, const QString &fileName)
+bool ConvertGPSData(bool reconversion, bool temperatureOffset, bool pressureOffset, const QString &fileName,
+                    const std::optional<TConversionReportOrder> &report)
 {
-    return ConvertGPSData(reconversion, temperatureOffset, pressureOffset, fileName, THeaderStamp{});
+    return ConvertGPSData(reconversion, temperatureOffset, pressureOffset, fileName, THeaderStamp{}, report);
 }
 
 bool ConvertGPSData(bool reconversion, bool temperatureOffset, bool pressureOffset, const QString &fileName,
-                    const THeaderStamp &stamp)
+                    const THeaderStamp &stamp, const std::optional<TConversionReportOrder> &report)
 {
     CoreState &core = Core();
     ConversionState &conv = Conversion();
@@ -349,8 +350,18 @@ bool ConvertGPSData(bool reconversion, bool temperatureOffset, bool pressureOffs
     totals.UvOorsDetected = result.Temperature.UV.Detected + result.Pressure.UV.Detected;
     totals.UnreadableLines = files.Source().BadLines();
 
+    // The report goes into place with the results it describes.
+    if (report) {
+        try {
+            AddConversionReport(files, dadName, *report, {totals.Temperature, totals.Pressure, {}, {}});
+        } catch (const EKelvaraError &error) {
+            files.Finish(false);
+            TellResultFilesFailure(error.Message());
+            return false;
+        }
+    }
     if (!files.Finish(true)) {
-        ShowKelvaraMessage(files.ErrorText(), QStringLiteral("File handle error"), MB_OK | MB_ICONERROR);
+        TellResultFilesFailure(files.ErrorText());
         return false;
     }
     // The recorder group of the sequence gets the new .DAT.

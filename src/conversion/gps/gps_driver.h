@@ -1,6 +1,7 @@
 #pragma once
 
 #include "conversion/gps/gps_conversion.h"
+#include "conversion/report/conversion_report.h"
 #include "core/results/result_header.h"
 #include "platform/register_image.h"
 
@@ -30,9 +31,11 @@ std::optional<TGpsCalibration> LoadGpsCalibration(std::uint8_t source);
 // Converts the GPS recorder's download fileName (empty: the main window's
 // data file with ".DAD") into its result files. Only a run that reads to the
 // end of the download replaces the older files of those names; the totals
-// go to the conversion state's GpsTotals.
-bool ConvertGPSData(bool reconversion, bool temperatureOffset, bool pressureOffset, const QString &fileName);
+// go to the conversion state's GpsTotals. A report, when given, is written
+// with the result files and goes into place with them, all or none.
 bool ConvertGPSData(bool reconversion, bool temperatureOffset, bool pressureOffset, const QString &fileName,
-                    const THeaderStamp &stamp);
+                    const std::optional<TConversionReportOrder> &report = std::nullopt);
+bool ConvertGPSData(bool reconversion, bool temperatureOffset, bool pressureOffset, const QString &fileName,
+                    const THeaderStamp &stamp, const std::optional<TConversionReportOrder> &report = std::nullopt);
 
 } // namespace pelagon

@@ -86,6 +86,17 @@ bool RunPasses(const TConvertDataRequest &request, TConversionOORs &oors, IConve
     return completed;
 }
 
+// The report's records: the channels the report names.
+TConversionReportRecords ReportRecords(const TConversionOORs &oors)
+{
+    TConversionReportRecords records;
+    records.Temperature = oors.Temperature;
+    records.Pressure = oors.Pressure;
+    records.Conductivity = oors.Conductivity;
+    records.Angle = oors.Angle;
+    return records;
+}
+
 void ReportFailure(const QString &text)
 {
     EventLog::Add(QStringLiteral("Conversion failed: ") + text);
@@ -121,6 +132,9 @@ bool ConvertData(const TConvertDataRequest &request, TConversionOORs &oors, ICon
                 tables[k]->FinishStream(Now());
                 files.AdoptWholeFile(std::move(tableFiles.Writers[k]));
             }
+            // The report goes into place with the results it describes.
+            if (request.Report)
+                AddConversionReport(files, request.FileName, *request.Report, ReportRecords(oors));
         }
     } catch (const EKelvaraError &error) {
         completed = false;
@@ -143,7 +157,7 @@ bool ConvertData(const TConvertDataRequest &request, TConversionOORs &oors, ICon
         return false;
     }
     if (!files.Finish(true)) {
-        ShowKelvaraMessage(files.ErrorText(), QStringLiteral("File handle error"), MB_OK | MB_ICONERROR);
+        TellResultFilesFailure(files.ErrorText());
         return false;
     }
     // The recorder group of the sequence gets the new .DAT.
@@ -157,7 +171,7 @@ bool ConvertData(const TConvertDataRequest &request, TConversionOORs &oors, ICon
 }
 
 bool ConvertRetrievedData(const QString &fileName, const TConversionSwitches &switches, TConversionOORs &oors,
-                          IConversionProgress *progress)
+                          IConversionProgress *progress, const std::optional<TConversionReportOrder> &report)
 {
     TOutOfRangeSettings &settings = Conversion().OutOfRange;
     settings.DvCorrectionMethod = 0;
@@ -166,6 +180,7 @@ bool ConvertRetrievedData(const QString &fileName, const TConversionSwitches &sw
     request.FileName = fileName;
     request.Reconversion = false;
     request.Switches = switches;
+    request.Report = report;
     return ConvertData(request, oors, progress);
 }
 

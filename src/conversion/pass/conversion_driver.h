@@ -19,8 +19,10 @@ bool SecondPassAllowed();
 bool ConvertData(const TConvertDataRequest &request, TConversionOORs &oors, IConversionProgress *progress = nullptr);
 
 // The conversion at the end of a retrieval: out-of-range values are kept
-// as they are whatever the settings say (both correction modes 0).
+// as they are whatever the settings say (both correction modes 0). A report,
+// when given, goes into place with the result files (TConvertDataRequest).
 bool ConvertRetrievedData(const QString &fileName, const TConversionSwitches &switches, TConversionOORs &oors,
-                          IConversionProgress *progress = nullptr);
+                          IConversionProgress *progress = nullptr,
+                          const std::optional<TConversionReportOrder> &report = std::nullopt);
 
 } // namespace pelagon

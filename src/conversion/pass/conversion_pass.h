@@ -1,12 +1,14 @@
 #pragma once
 
 #include "conversion/out_of_range/oor_tests.h"
+#include "conversion/report/conversion_report.h"
 #include "conversion/values/data_tables.h"
 
 #include <QString>
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 namespace pelagon {
@@ -35,6 +37,9 @@ struct TConvertDataRequest {
     // The download to read; empty: FileName with ".DAD" (".DAR" for a
     // wrapped ring memory).
     QString SourceFileName;
+    // The conversion report (.CIT) to write with the result files, moved
+    // into place with them, all or none; none when empty.
+    std::optional<TConversionReportOrder> Report;
 };
 
 // The out-of-range records a conversion fills for its caller.

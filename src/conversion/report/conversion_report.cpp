@@ -1,4 +1,5 @@
 #include "conversion/report/conversion_report.h"
+#include "conversion/result_files/conversion_files.h"
 
 #include "conversion/formulas/conversion_options.h"
 #include "conversion/state/conversion_state.h"
@@ -15,6 +16,7 @@
 #include "core/state/link_state.h"
 #include "core/util/application_title.h"
 #include "core/util/kelvara_utils.h"
+#include "platform/file_writer.h"
 
 #include <QFileInfo>
 
@@ -718,6 +720,18 @@ bool WriteConversionReport(const QString &dataFileName, const TConversionReportF
 {
     const QString fileName = ConversionReportFileName(dataFileName);
     return WriteReportFile(fileName, ConversionReport(fileName, flags, records, facts).Lines(), errorText);
+}
+
+void AddConversionReport(TConversionFiles &files, const QString &dataFileName, const TConversionReportOrder &order,
+                         const TConversionReportRecords &records)
+{
+    TConversionRunFacts facts = order.Facts;
+    facts.Now = Now();
+    const QString fileName = ConversionReportFileName(dataFileName);
+    const TReportText report = ConversionReport(fileName, order.Flags, records, facts);
+    FileWriter &file = files.AddWholeFile(fileName);
+    for (const QString &line : report.Lines())
+        file.appendLine(line);
 }
 
 } // namespace pelagon

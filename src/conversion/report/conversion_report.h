@@ -11,6 +11,8 @@
 
 namespace pelagon {
 
+class TConversionFiles;
+
 // What the caller of the conversion knows about the run it asked for.
 struct TConversionReportFlags {
     bool Reconversion = false;
@@ -50,6 +52,20 @@ TReportText ConversionReport(const QString &fileName, const TConversionReportFla
 
 // The data file's name with the extension ".CIT".
 QString ConversionReportFileName(const QString &dataFileName);
+
+// The report a conversion is to write with its results. Facts.Now is taken
+// when the report is written.
+struct TConversionReportOrder {
+    TConversionReportFlags Flags;
+    TConversionRunFacts Facts;
+};
+
+// The report of the conversion just completed, for the result files named
+// after dataFileName, written under a temporary name into files: it goes into
+// place with the results it describes, all or none. Throws EKelvaraError
+// naming the file when it cannot be created.
+void AddConversionReport(TConversionFiles &files, const QString &dataFileName, const TConversionReportOrder &order,
+                         const TConversionReportRecords &records);
 
 // Writes the report next to the data file, replacing an older one. False,
 // without a message, when it could not be written (the older one stays, and

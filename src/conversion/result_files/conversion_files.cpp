@@ -3,6 +3,7 @@
 #include "core/model/type_families.h"
 #include "core/results/data_table.h"
 #include "core/util/kelvara_utils.h"
+#include "core/services/event_log.h"
 #include "core/services/message_box.h"
 #include "core/state/core_state.h"
 #include "platform/date_time.h"
@@ -240,6 +241,12 @@ void TConversionFiles::CloseAll()
     files_.clear();
     tables_.clear();
     source_.Close();
+}
+
+void TellResultFilesFailure(const QString &text)
+{
+    EventLog::Add(QStringLiteral("Conversion failed: ") + QString(text).replace(u'\r', u' '));
+    ShowKelvaraMessage(text, QStringLiteral("File handle error"), MB_OK | MB_ICONERROR);
 }
 
 } // namespace pelagon

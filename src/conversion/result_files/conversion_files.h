@@ -118,4 +118,8 @@ private:
     QString errorText_;
 };
 
+// Tells that the result files of a completed conversion could not be put in
+// place (text: TConversionFiles::ErrorText): a box, and the event log.
+void TellResultFilesFailure(const QString &text);
+
 } // namespace pelagon

@@ -22,13 +22,6 @@ bool TDefaultConversionServices::ConvertRetrievedData(const QString &dataFileNam
     return false;
 }
 
-bool TDefaultConversionServices::WriteRetrievalConversionReport(const QString &dataFileName, QString &errorText)
-{
-    LogNotAvailable("WriteRetrievalConversionReport", {dataFileName});
-    errorText.clear();
-    return false;
-}
-
 void TDefaultConversionServices::ShowRetrievalOutOfRangeSummary()
 {
     // Nothing was converted, so nothing fell outside a range.

@@ -8,7 +8,7 @@ namespace pelagon {
 
 // What the link asks of the conversion at the end of a retrieval: the
 // conversion of the download with the recorder settings' at-retrieval
-// switches and the progress window, then its report, then the out-of-range
+// switches and the progress window, with its report, then the out-of-range
 // summary. The running program installs the real one at start-up; until
 // then TDefaultConversionServices answers.
 class IConversionServices {
@@ -16,12 +16,10 @@ public:
     virtual ~IConversionServices() = default;
     // dataFileName: the measurement file; its .DAD is converted (the GPS
     // recorder's own conversion where it has one). True when the conversion
-    // completed and its result files are in place. The out-of-range records
-    // are kept for the report.
+    // completed and its result files are in place with its report (.CIT),
+    // which goes into place with them, all or none: a failure to put them
+    // there has been shown and logged, and every older file stays.
     virtual bool ConvertRetrievedData(const QString &dataFileName) = 0;
-    // The conversion report (.CIT) of the last conversion, beside the data
-    // file; true when written, else errorText names the file and the reason.
-    virtual bool WriteRetrievalConversionReport(const QString &dataFileName, QString &errorText) = 0;
     // The numbers of values outside the ranges after the last conversion
     // that put its files in place, once; nothing when none did since.
     virtual void ShowRetrievalOutOfRangeSummary() = 0;
@@ -31,7 +29,6 @@ public:
 class TDefaultConversionServices : public IConversionServices {
 public:
     bool ConvertRetrievedData(const QString &dataFileName) override;
-    bool WriteRetrievalConversionReport(const QString &dataFileName, QString &errorText) override;
     void ShowRetrievalOutOfRangeSummary() override;
 };
 

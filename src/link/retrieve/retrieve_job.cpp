@@ -336,9 +336,10 @@ TNext RetrieveJob::PrepareConversion()
     return {};
 }
 
-// The .CIT belongs to the result files it reports on: it is written only
-// when the conversion put them in place, so a conversion that failed leaves
-// the older results and their report together.
+// The .CIT belongs to the result files it reports on: the conversion puts it
+// in place with them, all or none, so a conversion that failed, or whose
+// files could not take their names, leaves the older results and their
+// report together.
 TNext RetrieveJob::ConvertAndReport()
 {
     // A recorder with nothing stored gives a complete download of nothing:
@@ -362,11 +363,8 @@ TNext RetrieveJob::ConvertAndReport()
     MakeMit(QStringLiteral("Making the MIT file"), 1);
     MainWindow().SaveConversionStatistics();
 
-    const QString citText = QStringLiteral("Making the CIT file");
-    view_.AddLine(citText);
-    QString error;
-    if (!Step(citText, ConversionServices().WriteRetrievalConversionReport(dadPath_, error)))
-        ShowWriteError(error);
+    // Written with the result files: in place as they are.
+    view_.AddLine(QStringLiteral("Making the CIT file") + OkEnd());
     return {};
 }
 

@@ -22,8 +22,6 @@ namespace pelagon {
 
 namespace {
 
-constexpr qint64 CopyBlockSize = 1 << 20;
-
 TGroupMember *ChosenMember(TLoggerGroup &group, std::int32_t seqNumber, std::int32_t serial, TLoggerType type,
                            int memberIndex)
 {
@@ -119,50 +117,9 @@ void CopyStartedMddToGroup(TGroupMember &member, const QString &sequenceFileBase
 
 void CopyFileForceDir(const QString &source, const QString &target)
 {
-    CopyFilesForceDir({{source, target}});
-}
-
-void CopyFilesForceDir(const std::vector<TFileCopy> &copies)
-{
-    std::vector<std::unique_ptr<FileWriter>> writers;
-    for (const TFileCopy &copy : copies) {
-        QFile in(copy.Source);
-        if (!in.exists())
-            continue;
-        QString error;
-        if (!EnsureFolder(QFileInfo(copy.Target).path(), &error))
-            throw EKelvaraError(error);
-        if (!in.open(QIODevice::ReadOnly))
-            throw EKelvaraError(copy.Source + QStringLiteral(": ") + in.errorString());
-        auto writer = std::make_unique<FileWriter>();
-        writer->open(copy.Target);
-        while (!in.atEnd()) {
-            const QByteArray block = in.read(CopyBlockSize);
-            if (block.isEmpty()) {
-                if (in.error() != QFileDevice::NoError)
-                    throw EKelvaraError(copy.Source + QStringLiteral(": ") + in.errorString());
-                break;
-            }
-            writer->append(block);
-        }
-        writers.push_back(std::move(writer));
-    }
-    std::vector<FileWriter *> set;
-    for (const auto &writer : writers)
-        set.push_back(writer.get());
-    const TSetCommit commit = CommitAllOrNone(set);
-    if (commit.Ok)
-        return;
-    QString text = commit.ErrorText;
-    if (set.size() > 1 && commit.Restored) {
-        text += QStringLiteral("\rNo file was replaced.");
-    } else if (!commit.OlderInPlace.isEmpty()) {
-        QStringList names;
-        for (const QString &path : commit.OlderInPlace)
-            names.append(QDir::toNativeSeparators(path));
-        text += QStringLiteral("\rThese files were not replaced: ") + names.join(QStringLiteral(", "));
-    }
-    throw EKelvaraError(text);
+    QString error;
+    if (!CopyFilesForceDir({{source, target}}, &error))
+        throw EKelvaraError(error);
 }
 
 } // namespace pelagon

@@ -41,19 +41,7 @@ void CopyStartedMddToGroup(TGroupMember &member, const QString &sequenceFileBase
 // Copies source to target whole, creating the target's folders; nothing when
 // source does not exist. Throws EKelvaraError naming the file that failed; the
 // target then stays as it was.
+// (The all-or-none copy of a set, CopyFilesForceDir, is the platform's.)
 void CopyFileForceDir(const QString &source, const QString &target);
-
-// One file of a set of copies.
-struct TFileCopy {
-    QString Source;
-    QString Target;
-};
-// Copies each source that exists to its target as CopyFileForceDir does, the
-// set all or none: the targets take their new contents together, or every
-// one stays as it was. Throws EKelvaraError naming the file that failed and
-// the reason, then "No file was replaced." (a set of more than one); should
-// an older target not take its name back, the text says where it is kept and
-// names the targets that were not replaced.
-void CopyFilesForceDir(const std::vector<TFileCopy> &copies);
 
 } // namespace pelagon

@@ -23,8 +23,8 @@
 #include "core/util/kelvara_utils.h"
 #include "core/widgets/progress_window.h"
 #include "platform/app_paths.h"
+#include "platform/file_writer.h"
 #include "shell/data_files/missing_file_text.h"
-#include "shell/groups/group_hook.h"
 #include "shell/recorder_settings/recorder_settings.h"
 #include "shell/shell_state.h"
 
@@ -81,38 +81,28 @@ bool TReconversionSteps::LoadRbdFile(const QString &path)
     return MainWindow().LoadRbdFile(path);
 }
 
-bool TReconversionSteps::Convert(const QString &dataFile, const QString &dadFile)
+bool TReconversionSteps::Convert(const QString &dataFile, const QString &dadFile, const TConversionRunFacts &report)
 {
     const TConversionSwitches switches = ReconversionSwitches();
-    records_ = {};
-    flags_ = {};
-    flags_.Reconversion = true;
-    flags_.TemperatureOffsetApplied = switches.TemperatureOffsetOn;
-    flags_.TemperatureEstimationOn = switches.TemperatureLinearEstimationOn;
-    flags_.PressureOffsetApplied = switches.PressureOffsetOn;
-    flags_.ConductivityOffsetApplied = switches.ConductivityOffsetOn;
+    TConversionReportOrder order;
+    order.Flags.Reconversion = true;
+    order.Flags.TemperatureOffsetApplied = switches.TemperatureOffsetOn;
+    order.Flags.TemperatureEstimationOn = switches.TemperatureLinearEstimationOn;
+    order.Flags.PressureOffsetApplied = switches.PressureOffsetOn;
+    order.Flags.ConductivityOffsetApplied = switches.ConductivityOffsetOn;
+    order.Facts = report;
     gps_ = UsesGpsConversion();
-    if (gps_) {
-        const bool converted =
-            ConvertGPSData(true, switches.TemperatureOffsetOn, switches.PressureOffsetOn, dadFile);
-        const TConversionTotals &totals = Conversion().GpsTotals;
-        records_.Temperature = totals.Temperature;
-        records_.Pressure = totals.Pressure;
-        return converted;
-    }
+    if (gps_)
+        return ConvertGPSData(true, switches.TemperatureOffsetOn, switches.PressureOffsetOn, dadFile, order);
     TConvertDataRequest request;
     request.FileName = dataFile;
     request.Reconversion = true;
     request.Switches = switches;
     request.SourceFileName = dadFile;
+    request.Report = order;
     TConversionOORs oors;
     TConversionProgressView progress;
-    const bool converted = ConvertData(request, oors, &progress);
-    records_.Temperature = oors.Temperature;
-    records_.Pressure = oors.Pressure;
-    records_.Conductivity = oors.Conductivity;
-    records_.Angle = oors.Angle;
-    return converted;
+    return ConvertData(request, oors, &progress);
 }
 
 void TReconversionSteps::WriteCorrectionTables()
@@ -148,15 +138,6 @@ void TReconversionSteps::CorrectSingleSpikes(const QString &dataFile)
     const TSpikeFilterResult result = SingleSpikeCorrection(dataFile);
     if (!result.Ok)
         ShowKelvaraMessage(result.Error, QStringLiteral("Single spike correction"), MB_OK | MB_ICONWARNING);
-}
-
-void TReconversionSteps::WriteConversionReport(const QString &dataFile)
-{
-    TConversionRunFacts facts;
-    facts.Description = Conversion().Recon.ReconComment;
-    facts.ConversionNumber = Shell().SeqReconNr;
-    facts.Now = Now();
-    pelagon::WriteConversionReport(dataFile, flags_, records_, facts);
 }
 
 void TReconversionSteps::ShowConverting(const QString &text)
@@ -214,34 +195,53 @@ QStringList NumberedCopyExtensions()
     return extensions;
 }
 
-bool MakeNumberedCopy(TReconversionSteps &steps, QString &errorText)
+namespace {
+
+QString NumberedCopyFolderName()
+{
+    return MainWindow().GetDataPath() + QString::number(Core().CurrentLogger.SeqNumber);
+}
+
+QString NumberedCopyName(const QString &folder, std::int32_t number)
+{
+    const QString baseName = QFileInfo(ChangeFileExt(MainWindow().DataFileName(), QStringLiteral(".DAT"))).fileName();
+    return folder + u'/' + QString::number(number) + u'-' + baseName;
+}
+
+// The first number from number on whose copy name is not in use (an older
+// copy, or one of another program run).
+std::int32_t FreeNumberFrom(const QString &folder, std::int32_t number)
+{
+    while (QFileInfo::exists(NumberedCopyName(folder, number)))
+        ++number;
+    return number;
+}
+
+} // namespace
+
+std::int32_t NextNumberedCopyNumber()
+{
+    return FreeNumberFrom(NumberedCopyFolderName(), Shell().SeqReconNr + 1);
+}
+
+bool MakeNumberedCopy(std::int32_t number, QString &errorText)
 {
     ShellState &shell = Shell();
     const QString dataFile = MainWindow().DataFileName();
-    shell.NumberedCopyFolder = MainWindow().GetDataPath() + QString::number(Core().CurrentLogger.SeqNumber);
+    shell.NumberedCopyFolder = NumberedCopyFolderName();
     if (!QDir().mkpath(shell.NumberedCopyFolder)) {
         errorText = QStringLiteral("Cannot create ") + shell.NumberedCopyFolder;
         return false;
     }
-    const QString baseName = QFileInfo(ChangeFileExt(dataFile, QStringLiteral(".DAT"))).fileName();
-    // A name in use (an older copy, or one of another program run) is skipped.
-    do {
-        ++shell.SeqReconNr;
-        shell.NumberedCopyFile =
-            shell.NumberedCopyFolder + u'/' + QString::number(shell.SeqReconNr) + u'-' + baseName;
-    } while (QFileInfo::exists(shell.NumberedCopyFile));
+    shell.SeqReconNr = static_cast<std::int16_t>(FreeNumberFrom(shell.NumberedCopyFolder, number));
+    shell.NumberedCopyFile = NumberedCopyName(shell.NumberedCopyFolder, shell.SeqReconNr);
 
-    steps.WriteConversionReport(dataFile);
     // A copy set is whole or not there.
     std::vector<TFileCopy> copies;
     for (const QString &extension : NumberedCopyExtensions())
         copies.push_back({ChangeFileExt(dataFile, extension), ChangeFileExt(shell.NumberedCopyFile, extension)});
-    try {
-        CopyFilesForceDir(copies);
-    } catch (const EKelvaraError &error) {
-        errorText = error.Message();
+    if (!CopyFilesForceDir(copies, &errorText))
         return false;
-    }
     // The copies stand; only the count is lost, and the next run skips the
     // names in use, so the user is told and the run goes on.
     QString saveError;
@@ -273,8 +273,13 @@ bool FileReconvertDataExecute(const QString &dadFile, bool suppressReports, TRec
     if (core.CalibrationSource == 2)
         LoadBackupForCalibration(steps, RbdFolder());
 
+    // The report names the copy it goes into, and is written with the results.
+    const std::int32_t copyNumber = NextNumberedCopyNumber();
+    TConversionRunFacts report;
+    report.Description = Conversion().Recon.ReconComment;
+    report.ConversionNumber = copyNumber;
     steps.ShowConverting(QStringLiteral("Converting data(DAD->DAT)"));
-    const bool converted = steps.Convert(dataFile, download);
+    const bool converted = steps.Convert(dataFile, download, report);
     steps.WriteCorrectionTables();
     steps.CloseConverting();
     if (!converted)
@@ -300,7 +305,8 @@ bool FileReconvertDataExecute(const QString &dadFile, bool suppressReports, TRec
     }
 
     QString errorText;
-    if (!MakeNumberedCopy(steps, errorText)) {
+    if (!MakeNumberedCopy(copyNumber, errorText)) {
+        EventLog::Add(QStringLiteral("Reconversion: ") + QString(errorText).replace(u'\r', u' '));
         ShowKelvaraMessage(errorText, QString(), MB_OK | MB_ICONERROR | MB_SETFOREGROUND);
         return false;
     }

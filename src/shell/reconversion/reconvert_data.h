@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstdint>
+
 namespace pelagon {
 
 // What a reconversion does beyond its own bookkeeping: running the
@@ -19,16 +21,15 @@ public:
     virtual bool LoadRbdFile(const QString &path);
     // The conversion of dadFile into the result files of dataFile, as a
     // reconversion with the reconversion dialogs' switches; the GPS recorder
-    // from firmware 10 on runs its own conversion.
-    virtual bool Convert(const QString &dataFile, const QString &dadFile);
+    // from firmware 10 on runs its own conversion. Its report (.CIT), with
+    // the facts given, goes into place with the result files, all or none.
+    virtual bool Convert(const QString &dataFile, const QString &dadFile, const TConversionRunFacts &report);
     virtual void WriteCorrectionTables();
     virtual void KeepConversionStatistics();
     virtual void ShowOutOfRangeSummary();
     virtual void MakeTsdFile(const QString &dataFile);
     virtual void MakeRocFile(const QString &dataFile);
     virtual void CorrectSingleSpikes(const QString &dataFile);
-    // The .CIT of dataFile from the records of the last Convert.
-    virtual void WriteConversionReport(const QString &dataFile);
 
     virtual void ShowConverting(const QString &text);
     virtual void CloseConverting();
@@ -38,8 +39,6 @@ public:
     virtual void ViewDataFile(const QString &fileName, int kind);
 
 protected:
-    TConversionReportRecords records_;
-    TConversionReportFlags flags_;
     bool gps_ = false;
 };
 
@@ -49,12 +48,18 @@ inline constexpr char RbdNotFoundText[] = "The RBD-file was not found in datapat
 // for the current recorder and settings (each copied only when it exists).
 QStringList NumberedCopyExtensions();
 
-// The numbered copy of the measurement's result files in the sequence
-// folder: counts the reconversion counter on past every name in use,
-// writes the measurement's .CIT, copies the files and saves the counter.
-// Sets NumberedCopyFolder, NumberedCopyFile and NumberedCopyMade. False with
-// errorText ("Cannot create " + folder, or the copy that failed) otherwise.
-bool MakeNumberedCopy(TReconversionSteps &steps, QString &errorText);
+// The number the next numbered copy of the measurement takes: the
+// reconversion counter's next, past every name in use. The conversion's
+// report states it, so it is chosen before the conversion.
+std::int32_t NextNumberedCopyNumber();
+
+// The numbered copy of the measurement's result files (their .CIT, written
+// by the conversion, among them) in the sequence folder under number (past
+// it should that name have been taken since), copies the files and saves
+// the counter. Sets NumberedCopyFolder, NumberedCopyFile and
+// NumberedCopyMade. False with errorText ("Cannot create " + folder, or the
+// copy that failed) otherwise.
+bool MakeNumberedCopy(std::int32_t number, QString &errorText);
 
 // Reconverts the measurement's download (dadFile; empty: the .DAD of the
 // measurement file) and shows the report and the charts, unless

@@ -9,6 +9,7 @@
 #include "core/state/core_state.h"
 #include "core/state/link_state.h"
 #include "link/connect/connect_sequence.h"
+#include "platform/file_writer.h"
 #include "platform/ini_file.h"
 #include "shell/ask_remember.h"
 #include "shell/groups/group_hook.h"
@@ -85,7 +86,9 @@ void CopyResultFilesToSequenceFolder()
     std::vector<TFileCopy> copies;
     for (const QString &extension : ResultExtensions())
         copies.push_back({base + extension, copyBase + extension});
-    CopyFilesForceDir(copies);
+    QString error;
+    if (!CopyFilesForceDir(copies, &error))
+        throw EKelvaraError(error);
     Shell().NumberedCopyFile = copyBase + QStringLiteral(".DAT");
     Shell().NumberedCopyMade = false;
 }

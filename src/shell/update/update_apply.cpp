@@ -23,11 +23,6 @@ namespace {
 const QString StagingName = QStringLiteral("staging");
 const QString ReplacedName = QStringLiteral("replaced");
 
-QString SystemReason(int error)
-{
-    return QString::fromLocal8Bit(std::strerror(error));
-}
-
 bool Exists(const QString &path)
 {
     struct stat info {};
@@ -141,18 +136,10 @@ QStringList KeptCopies(const QString &replaced, const QString &oldExe)
 
 } // namespace
 
-bool MoveEntry(const QString &from, const QString &to, QString *reason)
-{
-    if (std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0)
-        return true;
-    *reason = SystemReason(errno);
-    return false;
-}
-
 bool ApplyApplicationArchive(const QString &updatesFolder, const QString &archiveName, const QString &exeName,
                              const QString &exeFile, bool &restartNeeded, QString *errorText, const TMoveEntry &move)
 {
-    const TMoveEntry moveEntry = move ? move : TMoveEntry(MoveEntry);
+    const TMoveEntry moveEntry = move ? move : TMoveEntry(RenameFile);
     const QDir updates(updatesFolder);
     const QString archive = updates.filePath(archiveName);
     const QString staging = updates.filePath(StagingName);

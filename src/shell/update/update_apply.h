@@ -6,10 +6,9 @@
 
 namespace pelagon {
 
-// Gives a file or folder another name on the same file system, replacing a
-// file of that name (rename(2)). False with the system's reason.
+// Gives a file or folder another name on the same file system, as
+// RenameFile (platform/file_writer.h) does. False with the system's reason.
 using TMoveEntry = std::function<bool(const QString &from, const QString &to, QString *reason)>;
-bool MoveEntry(const QString &from, const QString &to, QString *reason);
 
 // Applies a downloaded application archive lying in updatesFolder, all of it
 // or nothing. Everything is first made ready beside its target: the archive
@@ -24,7 +23,7 @@ bool MoveEntry(const QString &from, const QString &to, QString *reason);
 // and named. While such kept copies exist no update is applied: errorText
 // names them, and nothing is touched. The archive is removed afterwards. restartNeeded is set when the executable
 // was swapped. move serves every rename (tests fail a chosen one); empty:
-// MoveEntry.
+// RenameFile.
 bool ApplyApplicationArchive(const QString &updatesFolder, const QString &archiveName, const QString &exeName,
                              const QString &exeFile, bool &restartNeeded, QString *errorText,
                              const TMoveEntry &move = {});

@@ -3,7 +3,6 @@
 #include "core/util/base_name.h"
 #include "platform/date_time.h"
 #include "platform/file_writer.h"
-#include "platform/write_fault.h"
 
 #include <QCryptographicHash>
 #include <QDateTime>
@@ -73,11 +72,6 @@ bool IsLinkEntry(zip_t *archive, zip_uint64_t index)
     return type != 0 && type != S_IFREG && type != S_IFDIR;
 }
 
-QString SystemReason(int error)
-{
-    return QString::fromLocal8Bit(std::strerror(error));
-}
-
 // False with the text of the failure in *errorText.
 bool MakeFolder(const QString &path, QString *errorText)
 {
@@ -91,7 +85,7 @@ bool MakeFolder(const QString &path, QString *errorText)
             return true;
         error = ENOTDIR;
     }
-    *errorText = FileErrorText(QStringLiteral("Cannot create folder"), path, SystemReason(error));
+    *errorText = FileErrorText(QStringLiteral("Cannot create folder"), path, SystemErrorText(error));
     return false;
 }
 
@@ -103,28 +97,6 @@ bool MakeParents(const QString &staging, const QString &relative, QString *error
         path += QLatin1Char('/') + parts.at(i);
         if (!MakeFolder(path, errorText))
             return false;
-    }
-    return true;
-}
-
-// All of size bytes, however the system splits the write. False with the
-// system's reason in *error (a write a test chose to fail included).
-bool WriteAll(int fd, const QString &path, const char *data, qint64 size, int *error)
-{
-    qint64 allowed = WritableBytes(path, size, error);
-    while (size > 0) {
-        if (allowed <= 0)
-            return false;
-        const ssize_t written = ::write(fd, data, static_cast<size_t>(std::min(size, allowed)));
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0) {
-            *error = written < 0 ? errno : EIO;
-            return false;
-        }
-        data += written;
-        size -= written;
-        allowed -= written;
     }
     return true;
 }
@@ -193,7 +165,7 @@ bool ExtractUpdateArchive(const QString &archiveFile, const QString &stagingFold
             return refuse(QStringLiteral("cannot read \"%1\": %2").arg(name, QString::fromLocal8Bit(zip_strerror(archive.get()))));
         const int fd = ::open(QFile::encodeName(target).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
         if (fd < 0)
-            return refuse(FileErrorText(QStringLiteral("Cannot create file"), target, SystemReason(errno)));
+            return refuse(FileErrorText(QStringLiteral("Cannot create file"), target, SystemErrorText(errno)));
         // The staged files are renamed into place as they are, so each is
         // on the disk before it can take an installed file's name.
         int writeError = 0;
@@ -205,8 +177,7 @@ bool ExtractUpdateArchive(const QString &archiveFile, const QString &stagingFold
                 break;
             }
             if (got == 0) {
-                if (::fsync(fd) != 0)
-                    writeError = errno;
+                writeError = SyncToDisk(fd, target);
                 break;
             }
             written += got;
@@ -222,7 +193,7 @@ bool ExtractUpdateArchive(const QString &archiveFile, const QString &stagingFold
         if (!readError.isEmpty())
             return refuse(readError);
         if (writeError != 0)
-            return refuse(FileErrorText(QStringLiteral("Cannot write file"), target, SystemReason(writeError)));
+            return refuse(FileErrorText(QStringLiteral("Cannot write file"), target, SystemErrorText(writeError)));
     }
     return true;
 }

@@ -1,13 +1,17 @@
 #include "conversion/result_files/conversion_files.h"
 
+#include "conversion/report/conversion_report.h"
 #include "conversion_fixture.h"
 #include "core/results/data_table.h"
 #include "core/util/kelvara_utils.h"
 #include "platform/file_writer.h"
+#include "platform/write_fault.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+
+#include <optional>
 
 namespace pelagon {
 namespace {
@@ -189,6 +193,68 @@ TEST_F(ConversionFilesTest, ACommitThatFailsOnTheThirdFileReplacesNone)
     EXPECT_TRUE(again.Commit()) << again.ErrorText().toStdString();
     EXPECT_EQ(Read("M.DAT"), "new dat\r\n");
     EXPECT_EQ(Files(), QStringList({"M.DAB", "M.DAD", "M.DAT"}));
+}
+
+// When an older result file cannot take its name back either, the failure
+// says where it is kept and never that no file was replaced.
+TEST_F(ConversionFilesTest, ACommitWhosePutBackFailsSaysWhereTheOlderFileIs)
+{
+    Write("M.DAD", "1\r\n");
+    Write("M.DAT", "old dat");
+    TConversionFiles files;
+    ASSERT_TRUE(files.CreateResultFile(Path("M.DAT"), "DAT"));
+    files.File("DAT")->appendLine("new dat");
+    files.AddWholeFile(Path("M.CIT")).appendLine("new report");
+    bool committed = true;
+    {
+        // The .DAT takes its name (1), the .CIT is refused (2), and so is the
+        // .DAT's put-back (3).
+        ScopedWriteFault fault({QString(), 2, 0, EBUSY, TFaultStep::Rename});
+        committed = files.Commit();
+    }
+
+    EXPECT_FALSE(committed);
+    EXPECT_EQ(files.ErrorText(), "Cannot save file \"" + Path("M.CIT") + "\": Device or resource busy\rThe older " +
+                                     Path("M.DAT") + " is kept as " + Path("M.DAT.~1"));
+    EXPECT_EQ(Read("M.DAT.~1"), "old dat");
+    EXPECT_FALSE(QFile::exists(Path("M.CIT")));
+}
+
+// The report of a conversion goes into place with its results, or not at all.
+TEST_F(ConversionFilesTest, TheReportIsCommittedWithTheResults)
+{
+    Write("M.DAD", "1\r\n");
+    Write("M.DAT", "old dat");
+    Write("M.CIT", "old report");
+    for (const bool refused : {true, false}) {
+        SCOPED_TRACE(refused);
+        TConversionFiles files;
+        ASSERT_TRUE(files.CreateResultFile(Path("M.DAT"), "DAT"));
+        files.File("DAT")->appendLine("new dat");
+        TConversionReportOrder order;
+        order.Facts.ConversionNumber = 7;
+        AddConversionReport(files, Path("M.DAT"), order, {});
+        bool committed = !refused;
+        {
+            std::optional<ScopedWriteFault> fault;
+            if (refused)
+                fault.emplace(TWriteFault{QStringLiteral(".CIT"), 1, 0, EBUSY, TFaultStep::Rename});
+            committed = files.Commit();
+        }
+
+        EXPECT_EQ(committed, !refused);
+        EXPECT_EQ(Read("M.DAT"), refused ? QByteArray("old dat") : QByteArray("new dat\r\n"));
+        const QByteArray report = Read("M.CIT");
+        if (refused) {
+            EXPECT_EQ(files.ErrorText(), "Cannot save file \"" + Path("M.CIT") +
+                                             "\": Device or resource busy\rNo result file was replaced.");
+            EXPECT_EQ(report, "old report");
+        } else {
+            EXPECT_TRUE(report.startsWith("\tFilename: " + Path("M.CIT").toLatin1() + "\r\n"));
+            EXPECT_TRUE(report.contains("\tConvertion number              : 7\r\n"));
+        }
+        EXPECT_EQ(Files(), QStringList({"M.CIT", "M.DAD", "M.DAT"}));
+    }
 }
 
 TEST_F(ConversionFilesTest, TableThatCannotBeCreatedRaisesNamingIt)

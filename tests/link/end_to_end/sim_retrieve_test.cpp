@@ -77,12 +77,12 @@ struct RetrieveBox {
 class SimRetrieveTest;
 
 // The conversion as the retrieval sees it: a .DAT that copies the download
-// stands in for the result; every call is kept.
+// stands in for the result, and a .CIT for its report, written with it when
+// the conversion succeeds; every call is kept.
 class FakeConversion : public IConversionServices {
 public:
     explicit FakeConversion(SimRetrieveTest &test) : test_(test) {}
     bool ConvertRetrievedData(const QString &dataFileName) override;
-    bool WriteRetrievalConversionReport(const QString &dataFileName, QString &errorText) override;
     void ShowRetrievalOutOfRangeSummary() override {}
 
 private:
@@ -217,15 +217,12 @@ bool FakeConversion::ConvertRetrievedData(const QString &fileName)
     if (!dad.open(QIODevice::ReadOnly) || !dat.open(QIODevice::WriteOnly))
         return false;
     dat.write(dad.readAll());
-    return test_.convertAnswer_;
-}
-
-bool FakeConversion::WriteRetrievalConversionReport(const QString &dataFileName, QString &errorText)
-{
-    test_.reports_.append(dataFileName);
-    const QFileInfo data(dataFileName);
+    if (!test_.convertAnswer_)
+        return false;
+    test_.reports_.append(fileName);
+    const QFileInfo data(fileName);
     return WriteReportFile(data.path() + u'/' + data.completeBaseName() + QStringLiteral(".CIT"),
-                           {QStringLiteral("report")}, &errorText);
+                           {QStringLiteral("report")});
 }
 
 constexpr std::size_t UsedBytes = 1500;
@@ -1025,6 +1022,8 @@ TEST_F(SimRetrieveTest, ADiskThatRefusesTheDownloadIsAWriteErrorThatConvertsNoth
 
 // The reports of a retrieval that cannot be written are named with the
 // system's reason, once each, and the older file stays; the retrieval goes on.
+// (The .CIT is the conversion's, put in place with its results:
+// shell/retrieval/sim_retrieve_convert_test.cpp.)
 TEST_F(SimRetrieveTest, AReportOfTheRetrievalThatCannotBeWrittenIsNamedWithItsReason)
 {
     struct Case {
@@ -1033,7 +1032,6 @@ TEST_F(SimRetrieveTest, AReportOfTheRetrievalThatCannotBeWrittenIsNamedWithItsRe
     };
     const Case cases[] = {
         {".MIT", {QStringLiteral("Making the 1. MIT file..\tFault"), QStringLiteral("Making the MIT file..\tFault")}},
-        {".CIT", {QStringLiteral("Making the CIT file..\tFault")}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.Extension);

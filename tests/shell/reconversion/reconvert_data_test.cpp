@@ -25,11 +25,15 @@ public:
         calls.append(QStringLiteral("LoadRbd ") + QFileInfo(path).fileName());
         return rbdLoads;
     }
-    bool Convert(const QString &dataFile, const QString &dadFile) override
+    // The report goes with the results: a .CIT that names its number.
+    bool Convert(const QString &dataFile, const QString &dadFile, const TConversionRunFacts &report) override
     {
         calls.append(QStringLiteral("Convert ") + QFileInfo(dadFile).fileName());
-        if (converts)
+        if (converts) {
             Write(ChangeFileExt(dataFile, QStringLiteral(".DAT")), "data");
+            Write(ChangeFileExt(dataFile, QStringLiteral(".CIT")),
+                  QByteArray("report ") + QByteArray::number(report.ConversionNumber));
+        }
         return converts;
     }
     void WriteCorrectionTables() override { calls.append(QStringLiteral("CorrectionTables")); }
@@ -46,10 +50,6 @@ public:
         Write(ChangeFileExt(dataFile, QStringLiteral(".ROC")), "roc");
     }
     void CorrectSingleSpikes(const QString &) override { calls.append(QStringLiteral("Spikes")); }
-    void WriteConversionReport(const QString &dataFile) override
-    {
-        Write(ChangeFileExt(dataFile, QStringLiteral(".CIT")), "report");
-    }
     void ShowConverting(const QString &text) override { calls.append(QStringLiteral("Show ") + text); }
     void CloseConverting() override { calls.append(QStringLiteral("Close")); }
     void ShowTextFile(const QString &fileName, bool skip) override
@@ -61,7 +61,7 @@ public:
         calls.append(QStringLiteral("Chart %1 ").arg(kind) + QFileInfo(fileName).fileName());
     }
 
-    static void Write(const QString &name, const char *text)
+    static void Write(const QString &name, const QByteArray &text)
     {
         QFile file(name);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << name.toStdString();
@@ -156,6 +156,12 @@ TEST_F(ReconvertDataTest, CopiesAreNumberedOnAndANameInUseIsSkipped)
     QFile kept(Path("3/3-3C0123.DAT"));
     ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
     EXPECT_EQ(kept.readAll(), "someone else's");
+    // Each report, written with its conversion, names the copy it went into.
+    for (const char *copy : {"1", "2", "4"}) {
+        QFile report(Path(QStringLiteral("3/%1-3C0123.CIT").arg(QLatin1String(copy))));
+        ASSERT_TRUE(report.open(QIODevice::ReadOnly)) << copy;
+        EXPECT_EQ(report.readAll(), QByteArray("report ") + copy);
+    }
 }
 
 // A numbered copy is a whole set or none: a file of it that cannot be
@@ -169,6 +175,9 @@ TEST_F(ReconvertDataTest, ANumberedCopyThatCannotBeWrittenLeavesNoPartOfItsSet)
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].Text, "Cannot write file \"" + Path("3/1-3C0123.CIT") +
                                  "\": No space left on device\rNo file was replaced.");
+    EXPECT_TRUE(EventLogText().contains("Reconversion: Cannot write file \"" + Path("3/1-3C0123.CIT") +
+                                        "\": No space left on device No file was replaced."))
+        << EventLogText().toStdString();
     EXPECT_FALSE(Shell().NumberedCopyMade);
     EXPECT_EQ(QDir(Path("3")).entryList(QDir::Files | QDir::Hidden), QStringList());
 }

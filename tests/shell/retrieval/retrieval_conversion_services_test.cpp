@@ -5,11 +5,19 @@
 #include "conversion/state/conversion_state.h"
 #include "core/model/model_table.h"
 #include "core/state/core_state.h"
+#include "core/services/main_window_services.h"
 #include "platform/extended_codec.h"
+#include "platform/write_fault.h"
+#include "shell/reconversion/reconvert_data.h"
 #include "shell_test_support.h"
 
+#include <QDir>
 #include <QFile>
+#include <QMap>
 #include <QTemporaryDir>
+
+#include <functional>
+#include <utility>
 
 namespace pelagon::test {
 namespace {
@@ -50,30 +58,35 @@ protected:
         }
         return image;
     }
+
+    // The GPS recorder 3G1234 with its download of two measurements in dir;
+    // the download's name.
+    static QString UseGpsRecorder(const QTemporaryDir &dir)
+    {
+        CoreState &core = Core();
+        core.CurrentLogger.Model = TesselGPSNr;
+        core.CurrentLogger.FirmwareVersion = 10;
+        core.CurrentLogger.SeqNumber = 3;
+        core.CurrentLogger.Serial = 1234;
+        core.CurrentLogger.RecorderID = QStringLiteral("G1234");
+        core.MidImage = GpsImage();
+        core.RidImage = GpsImage();
+        const QString dad = dir.filePath(QStringLiteral("3G1234.DAD"));
+        QFile file(dad);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("10\r\n20\r\n17\r\n11\r\n21\r\n17\r\n");
+        return dad;
+    }
 };
 
 TEST_F(RetrievalConversionTest, AGpsDownloadIsConvertedByItsOwnConversionAndReported)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    CoreState &core = Core();
-    core.CurrentLogger.Model = TesselGPSNr;
-    core.CurrentLogger.FirmwareVersion = 10;
-    core.CurrentLogger.SeqNumber = 3;
-    core.CurrentLogger.Serial = 1234;
-    core.CurrentLogger.RecorderID = QStringLiteral("G1234");
-    core.MidImage = GpsImage();
-    core.RidImage = GpsImage();
-    const QString dad = dir.filePath(QStringLiteral("3G1234.DAD"));
-    QFile file(dad);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write("10\r\n20\r\n17\r\n11\r\n21\r\n17\r\n");
-    file.close();
+    const QString dad = UseGpsRecorder(dir);
     IConversionServices &services = ConversionServices();
 
     ASSERT_TRUE(services.ConvertRetrievedData(dad));
-    QString error;
-    ASSERT_TRUE(services.WriteRetrievalConversionReport(dad, error)) << error.toStdString();
 
     QFile dat(dir.filePath(QStringLiteral("3G1234.DAT")));
     ASSERT_TRUE(dat.open(QIODevice::ReadOnly));
@@ -87,6 +100,56 @@ TEST_F(RetrievalConversionTest, AGpsDownloadIsConvertedByItsOwnConversionAndRepo
     // No value fell outside a range: the summary shows nothing.
     services.ShowRetrievalOutOfRangeSummary();
     EXPECT_TRUE(boxes.empty());
+}
+
+// The GPS recorder's own conversion, at a retrieval and at a reconversion:
+// when its report cannot take its name, no result file is replaced, the
+// older results keep their report, and the failure is told in one box
+// naming the report and the reason, and logged.
+TEST_F(RetrievalConversionTest, AGpsReportThatCannotTakeItsNameReplacesNoResultFile)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString dad = UseGpsRecorder(dir);
+    MainWindow().SetDataFileName(dir.filePath(QStringLiteral("3G1234.MID")));
+    ASSERT_TRUE(ConversionServices().ConvertRetrievedData(dad));
+    QMap<QString, QByteArray> results;
+    for (const char *extension : {".DAT", ".DAB", ".OOR", ".GPS", ".POS", ".CIT"}) {
+        QFile file(dir.filePath(QStringLiteral("3G1234") + QString::fromLatin1(extension)));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << extension;
+        results.insert(QString::fromLatin1(extension), file.readAll());
+    }
+    const QStringList entries = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden);
+    const QString error =
+        QStringLiteral("Cannot save file \"") + dir.filePath(QStringLiteral("3G1234.CIT")) +
+        QStringLiteral("\": Device or resource busy");
+    TReconversionSteps steps;
+    const std::pair<const char *, std::function<bool()>> roads[] = {
+        {"retrieval", [&] { return ConversionServices().ConvertRetrievedData(dad); }},
+        {"reconversion", [&] { return steps.Convert(dir.filePath(QStringLiteral("3G1234.DAT")), dad, {}); }},
+    };
+    for (const auto &[road, convert] : roads) {
+        SCOPED_TRACE(road);
+        boxes.clear();
+        bool converted = true;
+        {
+            ScopedWriteFault fault({QStringLiteral(".CIT"), 1, 0, EBUSY, TFaultStep::Rename});
+            converted = convert();
+        }
+
+        EXPECT_FALSE(converted);
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].Caption, QStringLiteral("File handle error"));
+        EXPECT_EQ(boxes[0].Text, error + QStringLiteral("\rNo result file was replaced."));
+        EXPECT_TRUE(EventLogText().contains(QStringLiteral("Conversion failed: ") + error +
+                                            QStringLiteral(" No result file was replaced.")));
+        for (auto it = results.begin(); it != results.end(); ++it) {
+            QFile file(dir.filePath(QStringLiteral("3G1234") + it.key()));
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << it.key().toStdString();
+            EXPECT_EQ(file.readAll(), it.value()) << it.key().toStdString();
+        }
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), entries);
+    }
 }
 
 } // namespace

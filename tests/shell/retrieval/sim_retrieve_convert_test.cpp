@@ -21,6 +21,7 @@
 #include "support/recorder_setup.h"
 #include "support/served_recorder.h"
 
+#include <QDir>
 #include <QFile>
 #include <QMap>
 #include <QTemporaryDir>
@@ -155,9 +156,11 @@ TEST_F(SimRetrieveConvertTest, EachRecorderOfTheEditionIsRetrievedAndConvertedTo
     EXPECT_EQ(temperaturesCompared, static_cast<int>(Edition3AllowedTypes.size()));
 }
 
-// A conversion whose result files cannot all be written replaces none, and
-// its report goes with them: the older set keeps its own .CIT, and no
-// out-of-range counts of the conversion that did not land are shown.
+// A conversion whose result files cannot all be put in place replaces none,
+// and its report goes with them: whether a result file cannot be written or
+// the report itself cannot take its name, the older set keeps its own .CIT,
+// the failure is told in one box naming the file and the reason and logged,
+// and no out-of-range counts of the conversion that did not land are shown.
 TEST_F(SimRetrieveConvertTest, AResultSetThatCannotBeWrittenKeepsTheOlderSetWithItsReport)
 {
     constexpr TLoggerType type = TesselZervaNr;
@@ -178,32 +181,55 @@ TEST_F(SimRetrieveConvertTest, AResultSetThatCannotBeWrittenKeepsTheOlderSetWith
         ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << extension;
         set.insert(QString::fromLatin1(extension), file.readAll());
     }
+    const QStringList entries = QDir(dir_.path()).entryList(QDir::Files | QDir::Hidden);
     boxes.clear();
     ConversionServices().ShowRetrievalOutOfRangeSummary();
     ASSERT_EQ(boxes.size(), 1u) << "the measurements reach outside the calibration range";
-    boxes.clear();
 
-    Log again;
-    {
-        ScopedWriteFault fault({QStringLiteral(".DAB")});
-        EXPECT_EQ(RetrieveThreadBody(params, again), ModalResultOk);
-    }
+    struct Case {
+        const char *what;
+        TWriteFault fault;
+        QString error;
+    };
+    const Case cases[] = {
+        {"a result file cannot be written", {QStringLiteral(".DAB")},
+         QStringLiteral("Cannot write file \"") + base + QStringLiteral(".DAB\": No space left on device")},
+        {"the report cannot take its name", {QStringLiteral(".CIT"), 1, 0, EBUSY, TFaultStep::Rename},
+         QStringLiteral("Cannot save file \"") + base + QStringLiteral(".CIT\": Device or resource busy")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        boxes.clear();
+        Log again;
+        {
+            ScopedWriteFault fault(c.fault);
+            EXPECT_EQ(RetrieveThreadBody(params, again), ModalResultOk);
+        }
 
-    EXPECT_TRUE(again.Lines().contains(QStringLiteral("Converting the data..\tFault"))) << again.Text().toStdString();
-    EXPECT_TRUE(again.Lines().filter(QStringLiteral("Making the CIT file")).isEmpty()) << again.Text().toStdString();
-    ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0].Caption, QStringLiteral("File handle error"));
-    EXPECT_EQ(boxes[0].Text, QStringLiteral("Cannot write file \"") + base +
-                                 QStringLiteral(".DAB\": No space left on device\rNo result file was replaced."));
-    for (auto it = set.begin(); it != set.end(); ++it) {
-        QFile file(base + it.key());
-        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << it.key().toStdString();
-        EXPECT_EQ(file.readAll(), it.value()) << it.key().toStdString();
+        EXPECT_TRUE(again.Lines().contains(QStringLiteral("Converting the data..\tFault"))) << again.Text().toStdString();
+        EXPECT_TRUE(again.Lines().filter(QStringLiteral("Making the CIT file")).isEmpty()) << again.Text().toStdString();
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].Caption, QStringLiteral("File handle error"));
+        EXPECT_EQ(boxes[0].Text, c.error + QStringLiteral("\rNo result file was replaced."));
+        EXPECT_TRUE(EventLogText().contains(QStringLiteral("Conversion failed: ") + c.error +
+                                            QStringLiteral(" No result file was replaced.")))
+            << EventLogText().toStdString();
+        for (auto it = set.begin(); it != set.end(); ++it) {
+            QFile file(base + it.key());
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << it.key().toStdString();
+            EXPECT_EQ(file.readAll(), it.value()) << it.key().toStdString();
+        }
+        // The retrieval keeps its download aside as it always does; no second
+        // name of a result file is left behind.
+        const QStringList now = QDir(dir_.path()).entryList(QDir::Files | QDir::Hidden);
+        EXPECT_TRUE(now.filter(QStringLiteral(".~")).isEmpty()) << now.join(u'|').toStdString();
+        for (const QString &name : entries)
+            EXPECT_TRUE(now.contains(name)) << name.toStdString();
+        EXPECT_FALSE(ConnectState().ResultsConverted);
+        boxes.clear();
+        ConversionServices().ShowRetrievalOutOfRangeSummary();
+        EXPECT_TRUE(boxes.empty());
     }
-    EXPECT_FALSE(ConnectState().ResultsConverted);
-    boxes.clear();
-    ConversionServices().ShowRetrievalOutOfRangeSummary();
-    EXPECT_TRUE(boxes.empty());
     CloseRecorderPort();
 }
 

@@ -1,5 +1,6 @@
 #include "shell/update/update_apply.h"
 
+#include "platform/file_writer.h"
 #include "platform/write_fault.h"
 #include "update/test_zip.h"
 
@@ -80,7 +81,7 @@ protected:
                 *reason = QStringLiteral("Input/output error");
                 return false;
             }
-            return MoveEntry(from, to, reason);
+            return RenameFile(from, to, reason);
         };
     }
 };
