@@ -874,7 +874,7 @@ void TMainForm::CloseAllChildren()
 {
     mdiArea_->closeAllSubWindows();
     state_.SetPanelText(SequencePanel,
-                        QStringLiteral("Meas.seq.no: ") + QString::number(Core().CurrentLogger.SeqNumber));
+                        QStringLiteral("Meas.seq.no: ") + QString::number(Core().CurrentLogger.StatusSeqNumber()));
 }
 
 void TMainForm::ConnectAndGetId()

@@ -503,7 +503,7 @@ void MainFrameState::CreateBeforeShow(const QStringList &arguments)
     MainWindow().SetDataPath(dataFolder);
 
     logger.RecorderID.clear();
-    logger.SetSeqNumber(0);
+    logger.SetReadSeqNumber(0);
     shell.UserDataDir = MainWindow().GetDataPath();
 
     const TMeasurementStart now = SplitDateTime(Now());
@@ -565,7 +565,7 @@ void ResetAfterTypeChange(TLoggerType type)
     // The backup image of the recorder that was open went with the resized images.
     RidDecoding().BackupImageLoaded = false;
     logger.NotConnected = true;
-    logger.SetSeqNumber(0);
+    logger.SetReadSeqNumber(0);
     logger.FirmwareVersion = 1;
     conversion.OutOfRange.DvOorMethod = 0;
     core.OldImageQV = false;

@@ -9,8 +9,10 @@
 #include "charts/widgets/online_frame.h"
 #include "core/model/current_logger.h"
 
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFileInfo>
+#include <QPushButton>
 
 namespace pelagon::test {
 namespace {
@@ -153,6 +155,83 @@ TEST_F(CurrentFilesRoadTest, AfterAConnectEveryCurrentFileCommandFindsTheConnect
 
     // The recorder's own files stay found after the reconversion.
     EXPECT_EQ(ChooseAndSee("IDI1").Windows.join(u'|').toStdString(), (recorderBase + ".RIT").toStdString());
+}
+
+// Sequence 12 retrieved, then sequence 13 started: the status shows 13, the
+// sequence the recorder now runs, while the current measurement stays 12
+// with all it names. File > Reconvert Data > Current then reconverts 12:
+// its numbered copy goes into folder 12, and the header and report say 12.
+TEST_F(CurrentFilesRoadTest, AStartLeavesTheRetrievedMeasurementCurrentWithItsOwnNumber)
+{
+    sim::TRecorderSim recorder(TesselZervaNr, Serial);
+    recorder.SetRidRegister(43, EarlierSequence);
+    recorder.UseRealisticMemory(sim::RealisticProfile(RoadMeasurements));
+    testing::ServedRecorder served(recorder);
+    ASSERT_FALSE(served.Path().isEmpty());
+    Start(TesselZervaNr, served.Path());
+    Core().AutoDataRetrieve = 1;
+    Core().ViewDatAfterConversion = false;
+    answerBox = RetrieveWhenOffered;
+    ASSERT_TRUE(Choose("RecorderConnectAndGetID"));
+    ASSERT_TRUE(Choose("RecorderRetrieveAndConvertData"));
+    const QString base = Link().MeasurementBaseName;
+    const QString name = QFileInfo(base).fileName();
+    const QString folder = MainWindow().GetDataPath();
+    ASSERT_EQ(name, QString::number(EarlierSequence) + Core().CurrentLogger.RecorderID);
+    ASSERT_TRUE(QFileInfo::exists(base + ".DAT"));
+
+    // Edit > New Measurement Seq. Def., then Recorder > Start New Measurement Sequence.
+    QDateTime start = QDateTime::currentDateTime().addSecs(30 * 60);
+    start.setTime(QTime(start.time().hour(), start.time().minute()));
+    bool defined = false;
+    WhenWindow(QStringLiteral("Interval Definition"), [](QWidget &dialog) {
+        dialog.findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok)->click();
+        return true;
+    });
+    WhenWindow(QStringLiteral("Set New Measurement Sequence"), [&defined, start](QWidget &dialog) {
+        if (!TypeSequenceStart(dialog, start))
+            return false;
+        defined = true;
+        dialog.findChild<QPushButton *>(QStringLiteral("OKBtn2"))->click();
+        return true;
+    });
+    WhenWindow(QStringLiteral("Start New Measurement Sequence"), [](QWidget &window) {
+        auto *close = window.findChild<QPushButton *>(QStringLiteral("StopBtn"));
+        if (!close || !close->isEnabled())
+            return false;
+        close->click();
+        return true;
+    });
+    ASSERT_TRUE(Choose("SetStartTime1"));
+    ASSERT_TRUE(defined) << "the sequence dialog did not open";
+    ASSERT_TRUE(Choose("RecorderStartNewMeasSeq"));
+    ASSERT_EQ(recorder.Rid()[43], EarlierSequence + 1) << "the recorder was not started";
+
+    const QString started = QStringLiteral("Meas.seq.no: ") + QString::number(EarlierSequence + 1);
+    EXPECT_EQ(form->PanelText(SequencePanel).toStdString(), started.toStdString());
+    ASSERT_TRUE(Choose("WindowCloseAll1"));
+    EXPECT_EQ(form->PanelText(SequencePanel).toStdString(), started.toStdString());
+    // The current measurement is still the retrieved one, whole.
+    EXPECT_EQ(Core().CurrentLogger.SeqNumber, EarlierSequence);
+    EXPECT_EQ(Link().MeasurementBaseName.toStdString(), base.toStdString());
+    EXPECT_EQ(QFileInfo(MainWindow().DataFileName()).completeBaseName().toStdString(), name.toStdString());
+    EXPECT_EQ(Core().MidImage.Word(43), EarlierSequence);
+
+    // File > Reconvert Data > Current.
+    const TOutcome reconverted = ChooseAndSee("Current16");
+    const QString copy = folder + QString::number(EarlierSequence) + "/1-" + name;
+    EXPECT_TRUE(QFileInfo::exists(copy + ".DAT")) << copy.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(folder + QString::number(EarlierSequence + 1)));
+    EXPECT_TRUE(reconverted.Windows.contains(copy + ".CIT")) << reconverted.Windows.join(u'|').toStdString();
+    const QString recorderLine = "#1\tRecorder:\t" + name;
+    for (const QString &file : {base + ".DAT", copy + ".DAT"})
+        EXPECT_TRUE(QString::fromLatin1(Read(file)).contains(recorderLine + "\r\n")) << file.toStdString();
+    for (const QString &file : {base + ".CIT", copy + ".CIT"})
+        EXPECT_TRUE(QString::fromLatin1(Read(file)).contains(
+            "Measurement sequence number    : " + QString::number(EarlierSequence) + "\r\n"))
+            << file.toStdString();
+    // The status still shows the sequence the recorder runs.
+    EXPECT_EQ(form->PanelText(SequencePanel).toStdString(), started.toStdString());
 }
 
 // View > Online measurements > "Current" right after an online run of the

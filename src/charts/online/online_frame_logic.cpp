@@ -6,6 +6,7 @@
 #include "core/calibration/calibration_sets.h"
 #include "core/images/tarnel_package.h"
 #include "core/model/type_tables.h"
+#include "core/results/recorder_files_setup.h"
 #include "core/state/core_state.h"
 #include "core/state/link_state.h"
 #include "core/util/kelvara_utils.h"
@@ -122,11 +123,12 @@ TTarnelValues ConvertTarnelSample(std::uint16_t rawT, std::uint16_t rawP)
 
 TOnlineFrameLogic::TOnlineFrameLogic(TOnlineFrameKind kind, bool showBinary, const QString &recorderFile,
                                      const QString &dataFile)
-    : kind_(kind), showBinary_(showBinary), extensions_(ExtensionsOf(kind)), dataFile_(dataFile)
+    : kind_(kind), showBinary_(showBinary), fileForm_(CurrentOnlineForm()), extensions_(ExtensionsOf(kind)),
+      dataFile_(dataFile)
 {
     const QFileInfo info(recorderFile);
     recorderFolder_ = TKVDirectory::SetTrailingBackslash(info.path(), true);
-    baseName_ = QStringLiteral("0") + info.fileName();
+    baseName_ = OnlineRecorderFileName(recorderFile);
     echoFileName_ = FilePath(0);
 
     const TCurrentLogger &recorder = Core().CurrentLogger;
@@ -282,6 +284,8 @@ bool TOnlineFrameLogic::Accept(const TOnlineReply &r, TDateTime now, QString &er
 {
     if (r.size() < Request().Count || r.empty())
         return true;
+    // Units chosen during the run apply to the next run's files.
+    const TOnlineFormInUse inFileForm(fileForm_);
     TData &binary = *binaryView_;
     TData &unit = *unitView_;
     switch (kind_) {

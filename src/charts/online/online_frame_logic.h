@@ -1,5 +1,6 @@
 #pragma once
 
+#include "charts/online/online_file_form.h"
 #include "conversion/out_of_range/oor_tests.h"
 #include "core/model/logger_type.h"
 #include "core/results/data_table.h"
@@ -142,6 +143,8 @@ private:
 
     TOnlineFrameKind kind_;
     bool showBinary_;
+    // The units the tables' headers were made with: every row keeps them.
+    TOnlineFileForm fileForm_;
     QStringList extensions_;
     QString recorderFolder_;
     QString baseName_;

@@ -3,6 +3,7 @@
 #include "core/images/calibration_values.h"
 #include "core/images/rid_ranges.h"
 #include "core/model/type_tables.h"
+#include "core/results/recorder_files_setup.h"
 #include "core/state/core_state.h"
 #include "core/state/link_state.h"
 #include "core/util/kelvara_utils.h"
@@ -106,7 +107,7 @@ TOnlineWindowLogic::TOnlineWindowLogic(TOnlineWindowKind kind, const QString &re
     if (TwoFileWindow(kind)) {
         const QFileInfo info(recorderFile);
         folder_ = TKVDirectory::SetTrailingBackslash(info.path(), true);
-        baseName_ = QStringLiteral("0") + info.fileName();
+        baseName_ = OnlineRecorderFileName(recorderFile);
         extensions_ = {QStringLiteral(".ONL"), QStringLiteral(".DAD")};
         const QString stem = folder_ + QFileInfo(baseName_).completeBaseName();
         onlineName_ = stem + extensions_[0];
@@ -147,14 +148,14 @@ bool TOnlineWindowLogic::Open(TDateTime now, QString &error)
         return false;
     }
     BuildDataFileFormatSettings();
-    fileUnits_ = CurrentOnlineUnits();
+    fileForm_ = CurrentOnlineForm();
     online_.setFileName(onlineName_);
     if (!online_.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
         error = QStringLiteral("Cannot create ") + onlineName_;
         return false;
     }
     QByteArray header;
-    for (const QString &line : OnlineWindowHeaderLines(kind_, now))
+    for (const QString &line : OnlineWindowHeaderLines(kind_, now, fileForm_))
         header += line.toLatin1() + "\r\n";
     if (online_.write(header) != header.size() || !online_.flush()) {
         error = QStringLiteral("Cannot write ") + onlineName_;
@@ -234,6 +235,8 @@ QStringList TOnlineWindowLogic::UnitChangeLines()
 
 bool TOnlineWindowLogic::WriteRow(const QStringList &values, TDateTime now, QString &error)
 {
+    // The stamp in the date and time form the header names.
+    const TOnlineFormInUse inFileForm(fileForm_);
     const TFormatSettings &format = Core().DataFormat.DataFileFormat;
     const QString line = PadLeftSpaces(5, QString::number(samples_)) + u'\t' + FormatDateTime(u"ddddd", now, format) +
                          u' ' + FormatDateTime(u"tt", now, format) + u'\t' + values.join(u'\t') +
@@ -277,51 +280,57 @@ bool TOnlineWindowLogic::Accept(const TOnlineReply &reply, TDateTime now, QStrin
 QStringList TOnlineWindowLogic::Reading(const TOnlineReply &r, TDateTime now, QString &error, bool &ok)
 {
     const CoreState &core = Core();
-    const bool bin = core.ViewOnlineAsBin;
     const QString counter = QString::number(samples_);
     const QString time = FormatDateTime(u"tt", now, core.DataFormat.DataFileFormat);
     const std::uint16_t w1 = ReplyWord(r, 1);
-    // The row is written in the units of the file's header, the memo line
-    // in the units chosen now; they differ after a change during the run.
-    const TOnlineUnits shownUnits = CurrentOnlineUnits();
+    // The row is written in the form of the file's header, the memo line in
+    // the form chosen now; they differ after a change during the run.
+    const TOnlineFileForm shownForm = CurrentOnlineForm();
     const auto inBoth = [&](const auto &texts) {
-        const QStringList stored = texts(fileUnits_);
-        return std::pair(stored, shownUnits == fileUnits_ ? stored : texts(shownUnits));
+        QStringList stored;
+        {
+            const TOnlineFormInUse inFileForm(fileForm_);
+            stored = texts(fileForm_);
+        }
+        return std::pair(stored, shownForm == fileForm_ ? stored : texts(shownForm));
     };
-    const auto temperatureText = [](const TOnlineUnits &u, long double celsius) {
+    const auto temperatureText = [](const TOnlineFileForm &u, long double celsius) {
         return Width7ValueText(u.Temperature.Decimals, TemperatureInUnit(celsius, u.Temperature.Unit));
     };
 
     switch (kind_) {
     case TOnlineWindowKind::Temperature: {
-        const auto [stored, shown] = inBoth([&](const TOnlineUnits &u) {
-            return QStringList{bin ? RawText(w1) : temperatureText(u, OnlineCelsius(w1, freeze_))};
+        const auto [stored, shown] = inBoth([&](const TOnlineFileForm &u) {
+            return QStringList{u.Binary ? RawText(w1) : temperatureText(u, OnlineCelsius(w1, freeze_))};
         });
         ok = WriteRow(stored, now, error);
         return {OnlineMemoLine(kind_, counter, time, shown)};
     }
     case TOnlineWindowKind::Load: {
-        const QString value = Width7ValueText(2, OnlineLoad(w1));
-        ok = WriteRow({value}, now, error);
-        return {OnlineMemoLine(kind_, counter, time, {value})};
+        const auto [stored, shown] =
+            inBoth([&](const TOnlineFileForm &) { return QStringList{Width7ValueText(2, OnlineLoad(w1))}; });
+        ok = WriteRow(stored, now, error);
+        return {OnlineMemoLine(kind_, counter, time, shown)};
     }
     case TOnlineWindowKind::ThreeD: {
         const long double celsius = OnlineCelsius(w1);
         const std::uint8_t firmware = core.CurrentLogger.FirmwareVersion;
         // The reply holds Z, Y, X after the temperature.
-        const QString x = AngleValueText(OnlineAngle(0, ReplyWord(r, 7), celsius, firmware));
-        const QString y = AngleValueText(OnlineAngle(1, ReplyWord(r, 5), celsius, firmware));
-        const QString z = AngleValueText(OnlineAngle(2, ReplyWord(r, 3), celsius, firmware));
-        const auto [stored, shown] =
-            inBoth([&](const TOnlineUnits &u) { return QStringList{temperatureText(u, celsius), x, y, z}; });
+        const long double x = OnlineAngle(0, ReplyWord(r, 7), celsius, firmware);
+        const long double y = OnlineAngle(1, ReplyWord(r, 5), celsius, firmware);
+        const long double z = OnlineAngle(2, ReplyWord(r, 3), celsius, firmware);
+        const auto [stored, shown] = inBoth([&](const TOnlineFileForm &u) {
+            return QStringList{temperatureText(u, celsius), AngleValueText(u.Angle3DDecimals, x),
+                               AngleValueText(u.Angle3DDecimals, y), AngleValueText(u.Angle3DDecimals, z)};
+        });
         ok = WriteRow(stored, now, error);
         return {OnlineMemoLine(kind_, counter, time, shown)};
     }
     case TOnlineWindowKind::TD:
     case TOnlineWindowKind::Light: {
         const std::uint16_t w2 = ReplyWord(r, 3);
-        const auto [stored, shown] = inBoth([&](const TOnlineUnits &u) {
-            if (bin)
+        const auto [stored, shown] = inBoth([&](const TOnlineFileForm &u) {
+            if (u.Binary)
                 return QStringList{RawText(w1), RawText(w2)};
             const long double celsius = OnlineCelsius(w1);
             const QString second =
@@ -340,8 +349,8 @@ QStringList TOnlineWindowLogic::Reading(const TOnlineReply &r, TDateTime now, QS
     case TOnlineWindowKind::CTD: {
         const std::uint16_t w2 = ReplyWord(r, 3);
         const std::uint16_t w3 = ReplyWord(r, 5);
-        const auto [stored, shown] = inBoth([&](const TOnlineUnits &u) {
-            if (bin)
+        const auto [stored, shown] = inBoth([&](const TOnlineFileForm &u) {
+            if (u.Binary)
                 return QStringList{PadLeftSpaces(7, RawText(w1)), PadLeftSpaces(7, RawText(w2)),
                                    PadLeftSpaces(7, RawText(w3))};
             const long double celsius = OnlineCelsius(w1);
@@ -383,8 +392,11 @@ void TOnlineWindowLogic::Close()
         online_.close();
     if (echo_.isOpen())
         echo_.close();
+    // A choice the user made during the run stays; only the one the window
+    // made goes back.
     if (viewAsBinBefore_) {
-        Core().ViewOnlineAsBin = *viewAsBinBefore_;
+        if (Core().ViewOnlineAsBin)
+            Core().ViewOnlineAsBin = *viewAsBinBefore_;
         viewAsBinBefore_.reset();
     }
 }

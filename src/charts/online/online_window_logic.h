@@ -124,9 +124,9 @@ private:
     int exchanges_ = 0;
     bool lastSucceeded_ = false;
     std::uint8_t shownUnit_ = 0;
-    // The units the .ONL header names: every row keeps them, whatever the
-    // memo shows after a change of units.
-    TOnlineUnits fileUnits_;
+    // The form the .ONL header names (units, raw words or not): every row
+    // keeps it, whatever the memo shows after a change during the run.
+    TOnlineFileForm fileForm_;
     std::optional<TCoefficientSet> freeze_;
     std::optional<TOnlineReply> pairFirst_;
     std::optional<bool> viewAsBinBefore_;

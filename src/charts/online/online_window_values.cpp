@@ -26,9 +26,9 @@ constexpr std::uint8_t VostrelCtdSignedFirmware = 5;
 constexpr long double VostrelCtdTemperatureZero = 7768;
 constexpr long double VostrelCtdConductivityZero = 32768;
 
-bool Fahrenheit() { return Core().TemperatureUnits.Unit == 1; }
+QString DegreeUnit(std::uint8_t unit) { return unit == 1 ? QStringLiteral("°F") : QStringLiteral("°C"); }
 
-QString DegreeUnit() { return Fahrenheit() ? QStringLiteral("°F") : QStringLiteral("°C"); }
+QString DegreeUnit() { return DegreeUnit(Core().TemperatureUnits.Unit); }
 
 // Raw count compensated for the temperature against a reference set
 // (c0: the reference raw temperature, c1..c5: the coefficients); below 0
@@ -55,15 +55,14 @@ QString ChannelLineText(const TChannelLine &c)
            QString::number(c.Axis);
 }
 
-TChannelLine TemperatureChannel()
+TChannelLine TemperatureChannel(const TUnitSetting &units)
 {
-    return {9, TemperatureCaption(), QStringLiteral("Temp(") + DegreeUnit() + u')', Core().TemperatureUnits.Decimals,
-            1};
+    return {9, QStringLiteral("Temperature(") + DegreeUnit(units.Unit) + u')',
+            QStringLiteral("Temp(") + DegreeUnit(units.Unit) + u')', units.Decimals, 1};
 }
 
-TChannelLine PressureChannel()
+TChannelLine PressureChannel(const TUnitSetting &units)
 {
-    const TUnitSetting &units = Core().PressureUnits;
     switch (units.Unit) {
     case 1: return {10, QStringLiteral("Depth(m)"), QStringLiteral("Depth(m)"), units.Decimals, 2};
     case 2: return {10, QStringLiteral("Depth(fthm)"), QStringLiteral("Depth(fthm)"), units.Decimals, 2};
@@ -102,12 +101,6 @@ std::optional<TOnlineWindowKind> OnlineWindowKindFor(TLoggerType type, int editi
 std::uint16_t ReplyWord(const TOnlineReply &r, std::size_t first)
 {
     return static_cast<std::uint16_t>(r[first - 1] | (r[first] << 8));
-}
-
-TOnlineUnits CurrentOnlineUnits()
-{
-    const CoreState &core = Core();
-    return {core.TemperatureUnits, core.PressureUnits, core.LightUnits};
 }
 
 long double TemperatureInUnit(long double celsius, std::uint8_t unit)
@@ -205,9 +198,9 @@ QString PlainValueText(int decimals, long double value)
     return ApplyDecimalSeparator(FloatToDecimalText(decimals, value));
 }
 
-QString AngleValueText(long double value)
+QString AngleValueText(int decimals, long double value)
 {
-    return PadLeftSpaces(7, ApplyDecimalSeparator(FloatToDecimalText(Core().Angle3DDecimals, value)));
+    return PadLeftSpaces(7, ApplyDecimalSeparator(FloatToDecimalText(decimals, value)));
 }
 
 QString TemperatureCaption() { return QStringLiteral("Temperature(") + DegreeUnit() + u')'; }
@@ -239,7 +232,18 @@ QStringList OnlineWindowLabels(TOnlineWindowKind kind)
     return {};
 }
 
+bool OnlineWindowWritesRawWords(TOnlineWindowKind kind)
+{
+    return kind == TOnlineWindowKind::Temperature || kind == TOnlineWindowKind::TD ||
+           kind == TOnlineWindowKind::Light || kind == TOnlineWindowKind::CTD;
+}
+
 QStringList OnlineWindowHeaderLines(TOnlineWindowKind kind, TDateTime time)
+{
+    return OnlineWindowHeaderLines(kind, time, CurrentOnlineForm());
+}
+
+QStringList OnlineWindowHeaderLines(TOnlineWindowKind kind, TDateTime time, const TOnlineFileForm &form)
 {
     const CoreState &core = Core();
     const TCurrentLogger &recorder = core.CurrentLogger;
@@ -280,40 +284,51 @@ QStringList OnlineWindowHeaderLines(TOnlineWindowKind kind, TDateTime time)
     lines << QStringLiteral("#8\tTime def.:\t") + number(prefs.TimeSeparatorPref);
 
     const QString reconversion = QStringLiteral("#11\tReconvertion:\t0");
-    const int angleDecimals = core.Angle3DDecimals;
+    const int angleDecimals = form.Angle3DDecimals;
+    // A run with the view option writes the raw words: its header names them.
+    const bool raw = form.Binary && OnlineWindowWritesRawWords(kind);
+    const auto rawChannel = [](int tag, const char *name) {
+        return ChannelLineText({tag, QString::fromLatin1(name), QString::fromLatin1(name), 0, 1});
+    };
+    const QString temperature =
+        raw ? rawChannel(9, "Temp-bin") : ChannelLineText(TemperatureChannel(form.Temperature));
+    const QString pressure = raw ? rawChannel(10, "Press-bin") : ChannelLineText(PressureChannel(form.Pressure));
     switch (kind) {
     case TOnlineWindowKind::Temperature:
-        lines << ChannelLineText(TemperatureChannel()) << reconversion;
+        lines << temperature << reconversion;
         break;
     case TOnlineWindowKind::Load:
         lines << ChannelLineText({9, QStringLiteral("Load (kg)"), QStringLiteral("Load(kg)"), 2, 1}) << reconversion;
         break;
     case TOnlineWindowKind::ThreeD:
-        lines << ChannelLineText(TemperatureChannel())
+        lines << ChannelLineText(TemperatureChannel(form.Temperature))
               << ChannelLineText({10, QStringLiteral("X-Tilt Angle(°)"), QStringLiteral("X-tilt"), angleDecimals, 1})
               << reconversion
               << ChannelLineText({14, QStringLiteral("Y-tilt(°)"), QStringLiteral("Y-tilt(°)"), angleDecimals, 1})
               << ChannelLineText({18, QStringLiteral("Z-tilt(°)"), QStringLiteral("Z-tilt(°)"), angleDecimals, 1});
         break;
     case TOnlineWindowKind::TD:
-        lines << ChannelLineText(TemperatureChannel()) << ChannelLineText(PressureChannel()) << reconversion;
+        lines << temperature << pressure << reconversion;
         break;
     case TOnlineWindowKind::Light: {
-        const bool footcandle = core.LightUnits.Unit == 1;
-        lines << ChannelLineText(TemperatureChannel())
-              << ChannelLineText({10, footcandle ? QStringLiteral("Light(Footcandle)") : QStringLiteral("Light(Lux)"),
-                                  footcandle ? QStringLiteral("Light(lm/sqft)") : QStringLiteral("Light(lx)"),
-                                  core.LightUnits.Decimals, 1})
+        const bool footcandle = form.Light.Unit == 1;
+        lines << temperature
+              << (raw ? rawChannel(10, "Light-bin")
+                      : ChannelLineText({10,
+                                         footcandle ? QStringLiteral("Light(Footcandle)") : QStringLiteral("Light(Lux)"),
+                                         footcandle ? QStringLiteral("Light(lm/sqft)") : QStringLiteral("Light(lx)"),
+                                         form.Light.Decimals, 1}))
               << reconversion;
         break;
     }
     case TOnlineWindowKind::CTD: {
-        const bool conductivity = core.SalinityUnits.Unit == 1;
-        lines << ChannelLineText(TemperatureChannel()) << ChannelLineText(PressureChannel()) << reconversion
-              << ChannelLineText(
-                     {14, conductivity ? QStringLiteral("Conductivity(mS/cm)") : QStringLiteral("Salinity(PSU)"),
-                      conductivity ? QStringLiteral("Cond(mS/cm)") : QStringLiteral("Salt(psu)"),
-                      core.SalinityUnits.Decimals, 1});
+        const bool conductivity = form.Salinity.Unit == 1;
+        lines << temperature << pressure << reconversion
+              << (raw ? rawChannel(14, "Cond-bin")
+                      : ChannelLineText(
+                            {14, conductivity ? QStringLiteral("Conductivity(mS/cm)") : QStringLiteral("Salinity(PSU)"),
+                             conductivity ? QStringLiteral("Cond(mS/cm)") : QStringLiteral("Salt(psu)"),
+                             form.Salinity.Decimals, 1}));
         break;
     }
     case TOnlineWindowKind::VostrelCTD:

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "charts/online/online_file_form.h"
 #include "charts/online/online_frame_logic.h"
 #include "core/calibration/calibration_sets.h"
 #include "core/model/logger_type.h"
@@ -36,17 +37,6 @@ std::uint16_t ReplyWord(const TOnlineReply &r, std::size_t first);
 
 // ---- conversions; temperatures in °C unless the unit is applied ----
 
-// The units a window's values are given in: those its .ONL header names,
-// or those chosen now.
-struct TOnlineUnits {
-    TUnitSetting Temperature;
-    TUnitSetting Pressure;
-    TUnitSetting Light;
-
-    bool operator==(const TOnlineUnits &) const = default;
-};
-TOnlineUnits CurrentOnlineUnits();
-
 // The temperature in a temperature unit (1 °F, else °C).
 long double TemperatureInUnit(long double celsius, std::uint8_t unit);
 // A raw temperature word through the temperature polynomial, in °C;
@@ -79,7 +69,7 @@ QString Width7ValueText(int decimals, long double value);
 // The decimals, the decimal point, no padding.
 QString PlainValueText(int decimals, long double value);
 // The decimals, the decimal point, then padded to 7.
-QString AngleValueText(long double value);
+QString AngleValueText(int decimals, long double value);
 
 // ---- labels and header ----
 
@@ -87,9 +77,14 @@ QString AngleValueText(long double value);
 QString TemperatureCaption();
 // The value labels of the window for the current units and view option.
 QStringList OnlineWindowLabels(TOnlineWindowKind kind);
-// The header lines of a window's .ONL for the current recorder, units and
-// data-file preferences, made at time.
+// The header lines of a window's .ONL for the current recorder and data-file
+// preferences, made at time, naming the file's form: its units, or the raw
+// words where the window writes them.
+QStringList OnlineWindowHeaderLines(TOnlineWindowKind kind, TDateTime time, const TOnlineFileForm &form);
+// The same in the form chosen now.
 QStringList OnlineWindowHeaderLines(TOnlineWindowKind kind, TDateTime time);
+// Whether the window writes the raw words with the view option set.
+bool OnlineWindowWritesRawWords(TOnlineWindowKind kind);
 
 // ---- .DAD echo ----
 

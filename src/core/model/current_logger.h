@@ -32,7 +32,13 @@ public:
     bool VariantFlag = false;   // the -T variant applies (found by the identification)
     bool UserDirectory = false; // a user-defined data directory is in use
     std::int32_t Serial = 0;    // recorders report 16 bits; the ID uses the low 16
-    std::int32_t SeqNumber = 0; // 0: no measurement sequence
+    std::int32_t SeqNumber = 0; // the current measurement's sequence; 0: none
+    // The sequence a start began on the recorder while the current
+    // measurement stays the one it had before; 0: none since the recorder
+    // or measurement was last read. Only the status shows it: whatever
+    // concerns the current measurement (its files, copies, headers,
+    // reports, group member) keeps SeqNumber.
+    std::int32_t StartedSeqNumber = 0;
     QString RecorderID;         // kept current by UpdateRecorderID
     bool NotConnected = false;  // the type was chosen by hand, no recorder connected since
     std::uint8_t FirmwareVersion = 1;
@@ -53,6 +59,16 @@ public:
     void SetSerial(std::int32_t serial) { Serial = serial; }
     void SetSeqNumber(std::int32_t seqNumber) { SeqNumber = seqNumber; }
     bool HasSeqNumber() const { return SeqNumber > 0; }
+    // The sequence the recorder now runs as far as the program knows: the
+    // one a start began, else the current measurement's.
+    std::int32_t StatusSeqNumber() const { return StartedSeqNumber > 0 ? StartedSeqNumber : SeqNumber; }
+    // A recorder or measurement read anew: its number is the one the
+    // recorder runs, and no start since.
+    void SetReadSeqNumber(std::int32_t seqNumber)
+    {
+        SeqNumber = seqNumber;
+        StartedSeqNumber = 0;
+    }
 
     void UpdateRecorderID();
     QString GetSerialText() const;

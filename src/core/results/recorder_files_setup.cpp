@@ -8,6 +8,7 @@
 #include "platform/utf8_text.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 #include <utility>
 
@@ -89,6 +90,11 @@ QStringList RecorderFilesSetupLines(const IniFile &setup, const QString &section
     QStringList lines = ExpandUnitPlaceholders(value).split(u'\\');
     lines.removeAll(QString());
     return lines;
+}
+
+QString OnlineRecorderFileName(const QString &recorderFile)
+{
+    return QStringLiteral("0") + QFileInfo(recorderFile).fileName();
 }
 
 QString ExpandUnitPlaceholders(const QString &text)

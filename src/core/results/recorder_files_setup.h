@@ -34,4 +34,9 @@ QStringList RecorderFilesSetupLines(const IniFile &setup, const QString &section
 // angle decimals) with the current unit settings.
 QString ExpandUnitPlaceholders(const QString &text);
 
+// The online views that write under the recorder's name name their files
+// "0" + the name of the recorder's <ID>.RID, beside it: the file name
+// 0<ID>.RID, whose extension each view replaces.
+QString OnlineRecorderFileName(const QString &recorderFile);
+
 } // namespace pelagon

@@ -791,7 +791,7 @@ TNext ConnectSequence::ReadMemoryState()
     PowerDownTest();
     MemoryUsed();
 
-    core.CurrentLogger.SeqNumber = core.RidImage[43] + 256 * core.RidImage[44];
+    core.CurrentLogger.SetReadSeqNumber(core.RidImage[43] + 256 * core.RidImage[44]);
     if (core.RidImage[16] + 256 * core.RidImage[17] == 1000 && core.CurrentLogger.SeqNumber < 2) {
         core.RidImage[16] = 255;
         core.RidImage[17] = 255;
@@ -840,7 +840,7 @@ TNext ConnectSequence::WriteReports()
 TNext ConnectSequence::GoOnLine()
 {
     CoreState &core = Core();
-    view_.SetStatusText(QStringLiteral("Meas.seq.no: ") + QString::number(core.CurrentLogger.SeqNumber),
+    view_.SetStatusText(QStringLiteral("Meas.seq.no: ") + QString::number(core.CurrentLogger.StatusSeqNumber()),
                         SequencePanel);
     view_.SetStatusText(QStringLiteral("On-line"), LinkPanel);
     ConnectState().Connected = true;
@@ -974,7 +974,7 @@ void SetRecorderNumberFromRid()
 void SetMeasurementBaseName()
 {
     TCurrentLogger &logger = Core().CurrentLogger;
-    logger.SetSeqNumber(Core().RidImage[43] + 256 * Core().RidImage[44]);
+    logger.SetReadSeqNumber(Core().RidImage[43] + 256 * Core().RidImage[44]);
     Link().MeasurementBaseName = MainWindow().GetDataPath() + QString::number(logger.SeqNumber) + logger.RecorderID;
 }
 

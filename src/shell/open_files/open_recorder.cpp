@@ -285,7 +285,7 @@ void FinishRecorderOpening(const QString &file, bool quiet, bool chooseMeasureme
         CheckRidCalibrationConstants();
 
     logger.NotConnected = false;
-    logger.SetSeqNumber(0);
+    logger.SetReadSeqNumber(0);
     shell.NumberedCopyMade = false;
     ComputeMemoryUsedFromImage(core.RidImage);
 
@@ -444,7 +444,7 @@ bool OpenMeasurement(const QString &file, TRecorderFilesView &view)
     MainWindow().SetDataFileName(file);
     Link().MeasurementBaseName = WithoutExtension(file);
     ConnectState().MidPath = file;
-    logger.SetSeqNumber(number);
+    logger.SetReadSeqNumber(number);
     MainWindow().SetDataPath(FolderOf(file));
     AddRecentFile(shell.RecentMeasurements, file);
     MainWindow().SaveRecorderSettings();

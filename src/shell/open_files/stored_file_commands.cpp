@@ -58,9 +58,9 @@ void TFormRecorderFilesView::RecorderShown()
     form_.UpdateRecentList(shell.RecentRecorders, QString(), true, QStringLiteral("LF"));
     form_.UpdateRecentList(shell.RecentMeasurements, QString(), true, QStringLiteral("LM"));
     form_.Window()->setWindowTitle(RecorderCaption());
-    form_.State().SetPanelText(SequencePanel, Core().CurrentLogger.SeqNumber > 0
+    form_.State().SetPanelText(SequencePanel, Core().CurrentLogger.StatusSeqNumber() > 0
                                                   ? QStringLiteral("Meas.seq.no: ") +
-                                                        QString::number(Core().CurrentLogger.SeqNumber)
+                                                        QString::number(Core().CurrentLogger.StatusSeqNumber())
                                                   : QString());
 }
 

@@ -541,10 +541,10 @@ bool RunSnms(IRecorderOperationsHost &host)
         sequenceFileBase = MeasurementBase();
 
     if (started) {
-        // The program follows the recorder to the sequence it now runs, so
-        // that whatever shows the number later shows this one.
-        logger.SetSeqNumber(Sequences().NewSequenceNumber);
-        host.SetSequencePanel(QStringLiteral("Meas.seq.no: ") + QString::number(logger.SeqNumber));
+        // The status follows the recorder to the sequence it now runs; the
+        // current measurement, with its number, stays the one retrieved.
+        logger.StartedSeqNumber = Sequences().NewSequenceNumber;
+        host.SetSequencePanel(QStringLiteral("Meas.seq.no: ") + QString::number(logger.StatusSeqNumber()));
         host.SetPowerPanel(TesselLineTypes[type] ? PowOnText : QString());
         TLogger::LinkClosed();
         MainWindow().ShowTextFile(RecorderBase() + QStringLiteral(".RDT"), false);

@@ -203,9 +203,7 @@ QString CurrentOnlineFile(const QString &measurementFile, const QString &recorde
     // measurement: what was just measured on line is found there.
     if (!recorderFile.isEmpty()) {
         const QFileInfo recorder(recorderFile);
-        candidates.append(DataFileForView(
-            recorder.dir().filePath(QStringLiteral("0") + recorder.completeBaseName() + QStringLiteral(".RID")),
-            kind));
+        candidates.append(DataFileForView(recorder.dir().filePath(OnlineRecorderFileName(recorderFile)), kind));
     }
     for (const QString &candidate : candidates)
         if (QFileInfo::exists(candidate))

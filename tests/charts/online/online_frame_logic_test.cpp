@@ -11,6 +11,9 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <functional>
+#include <string>
+#include <string_view>
 
 namespace pelagon {
 namespace {
@@ -358,6 +361,102 @@ TEST_F(OnlineFrameTest, AnEchoFileThatCannotBeWrittenStopsTheRun)
     QString error;
     EXPECT_FALSE(frame->Accept({1, 0, 2, 0}, now, error));
     EXPECT_TRUE(error.contains(QStringLiteral("012345.DAD"))) << error.toStdString();
+}
+
+// Every frame, every setting the user can change while it runs, both ways:
+// the tables (the chart and the saved .ONL and .ONB) stay what a run without
+// the change gives, in the units their headers were made with.
+TEST_F(OnlineFrameTest, EveryRowKeepsTheUnitsOfItsHeaderWhateverChangesDuringTheRun)
+{
+    TCalibrationSets &sets = Core().Calibration;
+    sets.Temperature[1] = 0.01L;
+    sets.Pressure[1] = 0.001L;
+    sets.InnerTemperature[1] = 0.01L;
+    struct TKind {
+        TOnlineFrameKind Kind;
+        TLoggerType Type;
+        std::deque<TOnlineReply> SetUpReplies;
+        TOnlineReply Reply;
+        bool HasUnits; // a change of temperature unit shows in its tables (rows or header)
+    };
+    const TOnlineReply eight{0xD0, 0x07, 0xB8, 0x0B, 0xA0, 0x0F, 0x10, 0x27};
+    const TKind kinds[] = {
+        {TOnlineFrameKind::TarnelBinaryTemperaturePressure, TarnelTxNr, {}, eight, true},
+        {TOnlineFrameKind::TarnelTransmitEcho, TarnelTxNr, {}, {0xD0, 0x07, 0xB8, 0x0B, 1, 2, 3, 4, 5, 6}, true},
+        {TOnlineFrameKind::TarnelRxTransmitEcho, TarnelRxNr, {}, {1, 2, 3, 4, 5, 6}, false},
+        {TOnlineFrameKind::TarnelCommand1, TarnelRxNr, {{1}}, {1, 2, 3, 4, 5, 6}, false},
+        {TOnlineFrameKind::TarnelCommand2, TarnelRxNr, {{1}}, {1, 2}, false},
+        {TOnlineFrameKind::VostrelTD, VostrelTDNr, {}, {0xD0, 0x07, 0xD0, 0x07, 0xB8, 0x0B}, true},
+        {TOnlineFrameKind::VostrelQVJX, VostrelJXnr, {}, {0xD0, 0x07, 0xB8, 0x0B, 0xD0, 0x07}, true},
+        // Its unit table's header names the temperature unit.
+        {TOnlineFrameKind::QuorvanPrimary, PTQuorvanNr, {{1}, {1}}, eight, true},
+        {TOnlineFrameKind::QuorvanSecondary, PTQuorvanNr, {{1}, {1}}, eight, false},
+        {TOnlineFrameKind::Temperature, TesselIrvaNr, {}, {0xD0, 0x07}, true},
+        {TOnlineFrameKind::TemperaturePressure, TesselHulmaNr, {}, {0xD0, 0x07, 0xB8, 0x0B}, true},
+    };
+    struct TChange {
+        const char *Name;
+        std::function<void(CoreState &)> Apply;
+    };
+    const TChange changes[] = {
+        {"°F", [](CoreState &c) { c.TemperatureUnits.Unit = 1; }},
+        {"inner temperature °F", [](CoreState &c) { c.InnerTemperatureUnits.Unit = 1; }},
+        {"depth in m", [](CoreState &c) { c.PressureUnits.Unit = 1; }},
+        {"depth in fathoms", [](CoreState &c) { c.PressureUnits.Unit = 2; }},
+        {"psi", [](CoreState &c) { c.PressureUnits.Unit = 3; }},
+        {"view online as binary", [](CoreState &c) { c.ViewOnlineAsBin = true; }},
+        {"all of them", [](CoreState &c) {
+             c.TemperatureUnits.Unit = 1;
+             c.InnerTemperatureUnits.Unit = 1;
+             c.PressureUnits.Unit = 3;
+             c.ViewOnlineAsBin = true;
+         }},
+    };
+    const auto chosen = [](const TChange *change) {
+        CoreState &c = Core();
+        c.TemperatureUnits.Unit = 0;
+        c.InnerTemperatureUnits.Unit = 0;
+        c.PressureUnits.Unit = 0;
+        c.ViewOnlineAsBin = false;
+        if (change)
+            change->Apply(c);
+    };
+    // The saved tables without their creation stamp, after two readings.
+    const auto run = [&](const TKind &k, const TChange *first, const TChange *second) {
+        chosen(first);
+        exchange.Replies = k.SetUpReplies;
+        auto frame = Started(k.Kind, k.Type);
+        Accept(*frame, k.Reply);
+        chosen(second);
+        Accept(*frame, k.Reply);
+        const QString unitFile = frame->FilePath(2);
+        const QString binaryFile = frame->FilePath(1);
+        frame->TearDown();
+        QStringList saved;
+        for (const QString &file : {unitFile, binaryFile})
+            for (const QString &line : Lines(file))
+                if (!line.startsWith(QStringLiteral("#B")))
+                    saved.append(line);
+        // The next run starts without earlier files to keep.
+        QDir(dir.path()).removeRecursively();
+        QDir().mkpath(dir.path());
+        return saved.join(u'\n').toStdString();
+    };
+    for (const TKind &k : kinds) {
+        const std::string unchanged = run(k, nullptr, nullptr);
+        for (const TChange &change : changes) {
+            SCOPED_TRACE(::testing::Message() << "frame " << static_cast<int>(k.Kind) << ", " << change.Name);
+            const std::string changed = run(k, &change, &change);
+            EXPECT_EQ(run(k, nullptr, &change), unchanged) << "chosen during the run";
+            // What the user chose during the run stays chosen.
+            const TOnlineFileForm left = CurrentOnlineForm();
+            chosen(&change);
+            EXPECT_TRUE(CurrentOnlineForm() == left);
+            EXPECT_EQ(run(k, &change, nullptr), changed) << "undone during the run";
+            if (std::string_view(change.Name) == "°F")
+                EXPECT_EQ(changed != unchanged, k.HasUnits) << "the change does not show in the tables";
+        }
+    }
 }
 
 TEST_F(OnlineFrameTest, FrameKindsByType)

@@ -13,6 +13,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
+#include <string_view>
 #include <limits>
 
 namespace pelagon {
@@ -555,6 +557,135 @@ TEST_F(OnlineWindowTest, ChannelLinesOfEachWindow)
         EXPECT_EQ(tail(c.Kind).join(u'|'), c.Expected) << static_cast<int>(c.Kind);
 }
 
+// With the view option the temperature, TD, light and CTD windows write the
+// raw words: their header names them so.
+TEST_F(OnlineWindowTest, ChannelLinesOfTheRawWords)
+{
+    Core().ViewOnlineAsBin = true;
+    const auto channels = [this](TOnlineWindowKind kind) {
+        return OnlineWindowHeaderLines(kind, now).filter(QStringLiteral("\tChannel ")).join(u'|');
+    };
+    EXPECT_EQ(channels(TOnlineWindowKind::Temperature), "#9\tChannel 1:\tTemp-bin\tTemp-bin\t0\t1");
+    EXPECT_EQ(channels(TOnlineWindowKind::TD),
+              "#9\tChannel 1:\tTemp-bin\tTemp-bin\t0\t1|#10\tChannel 2:\tPress-bin\tPress-bin\t0\t1");
+    EXPECT_EQ(channels(TOnlineWindowKind::Light),
+              "#9\tChannel 1:\tTemp-bin\tTemp-bin\t0\t1|#10\tChannel 2:\tLight-bin\tLight-bin\t0\t1");
+    EXPECT_EQ(channels(TOnlineWindowKind::CTD), "#9\tChannel 1:\tTemp-bin\tTemp-bin\t0\t1|"
+                                                "#10\tChannel 2:\tPress-bin\tPress-bin\t0\t1|"
+                                                "#14\tChannel 3:\tCond-bin\tCond-bin\t0\t1");
+    // The 3D window has no raw form.
+    EXPECT_TRUE(channels(TOnlineWindowKind::ThreeD).startsWith("#9\tChannel 1:\tTemperature(°C)"));
+}
+
+// Every window, every setting the user can change while it runs, both ways:
+// the .ONL stays byte for byte what a run without the change writes (the form
+// its header names), while the memo shows what a run in the new choice shows.
+TEST_F(OnlineWindowTest, EveryRowKeepsTheFormOfItsHeaderWhateverChangesDuringTheRun)
+{
+    Core().Calibration.Light[1] = 1;
+    Core().CurrentLogger.Model = TesselCTDNr;
+    struct TKind {
+        TOnlineWindowKind Kind;
+        TOnlineReply Reply;
+        bool HasUnits; // a change of temperature unit shows in its file
+    };
+    const TKind kinds[] = {
+        {TOnlineWindowKind::Temperature, {0xD0, 0x07}, true},
+        {TOnlineWindowKind::Load, {0xD0, 0x07}, false},
+        {TOnlineWindowKind::ThreeD, {0xD0, 0x07, 1, 2, 3, 4, 5, 6}, true},
+        {TOnlineWindowKind::TD, {0xD0, 0x07, 0xB8, 0x0B}, true},
+        {TOnlineWindowKind::Light, {0xD0, 0x07, 0xE8, 0x03}, true},
+        {TOnlineWindowKind::VostrelCTD, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}, false},
+        {TOnlineWindowKind::CTD, {0xD0, 0x07, 0xB8, 0x0B, 0x34, 0x12}, true},
+    };
+    struct TChange {
+        const char *Name;
+        std::function<void(CoreState &)> Apply;
+    };
+    const TChange changes[] = {
+        {"°F", [](CoreState &c) { c.TemperatureUnits.Unit = 1; }},
+        {"temperature decimals", [](CoreState &c) { c.TemperatureUnits.Decimals = 1; }},
+        {"depth in m", [](CoreState &c) { c.PressureUnits.Unit = 1; }},
+        {"depth in fathoms", [](CoreState &c) { c.PressureUnits.Unit = 2; }},
+        {"psi", [](CoreState &c) { c.PressureUnits.Unit = 3; }},
+        {"pressure decimals", [](CoreState &c) { c.PressureUnits.Decimals = 1; }},
+        {"footcandle", [](CoreState &c) { c.LightUnits.Unit = 1; }},
+        {"light decimals", [](CoreState &c) { c.LightUnits.Decimals = 3; }},
+        {"conductivity", [](CoreState &c) { c.SalinityUnits.Unit = 1; }},
+        {"salinity decimals", [](CoreState &c) { c.SalinityUnits.Decimals = 3; }},
+        {"angle decimals", [](CoreState &c) { c.Angle3DDecimals = 2; }},
+        {"view online as binary", [](CoreState &c) { c.ViewOnlineAsBin = true; }},
+        {"decimal point", [](CoreState &c) { c.DataFilePrefs.DecimalPointPref = 1; }},
+        {"date order and separator",
+         [](CoreState &c) {
+             c.DataFilePrefs.DateOrderPref = 1;
+             c.DataFilePrefs.DateSeparatorPref = 2;
+         }},
+        {"time separator", [](CoreState &c) { c.DataFilePrefs.TimeSeparatorPref = 1; }},
+        {"all of them", [](CoreState &c) {
+             c.TemperatureUnits = {1, 1};
+             c.PressureUnits = {3, 1};
+             c.LightUnits = {1, 3};
+             c.SalinityUnits = {1, 3};
+             c.Angle3DDecimals = 2;
+             c.ViewOnlineAsBin = true;
+             c.DataFilePrefs = {0, 0, 1, 1, 2, 1};
+         }},
+    };
+    const auto chosen = [](const TChange *change) {
+        CoreState &c = Core();
+        c.TemperatureUnits = {0, 2};
+        c.PressureUnits = {0, 3};
+        c.LightUnits = {0, 1};
+        c.SalinityUnits = {0, 2};
+        c.Angle3DDecimals = 1;
+        c.ViewOnlineAsBin = false;
+        c.DataFilePrefs = {};
+        if (change)
+            change->Apply(c);
+        // As the data-file format dialog leaves it.
+        c.DataFormat = BuildDataFileFormatSettings(c.DataFilePrefs);
+    };
+    struct TRun {
+        QByteArray File;
+        QStringList Memo; // of the second reading
+    };
+    // Two readings; the choice made before the first, and before the second.
+    const auto run = [&](const TKind &k, const TChange *first, const TChange *second) {
+        chosen(first);
+        auto window = Opened(k.Kind);
+        Accept(*window, k.Reply);
+        chosen(second);
+        TRun result;
+        result.Memo = Accept(*window, k.Reply);
+        window->Close();
+        QFile file(window->OnlineFileName());
+        EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << file.fileName().toStdString();
+        result.File = file.readAll();
+        // The next run starts without earlier files to keep.
+        QDir(dir.path()).removeRecursively();
+        QDir().mkpath(dir.path());
+        return result;
+    };
+    for (const TKind &k : kinds) {
+        const TRun unchanged = run(k, nullptr, nullptr);
+        for (const TChange &change : changes) {
+            SCOPED_TRACE(::testing::Message() << "window " << static_cast<int>(k.Kind) << ", " << change.Name);
+            const TRun changed = run(k, &change, &change);
+            const TRun chosenDuring = run(k, nullptr, &change);
+            const TRun undoneDuring = run(k, &change, nullptr);
+            EXPECT_EQ(chosenDuring.File.toStdString(), unchanged.File.toStdString());
+            EXPECT_EQ(chosenDuring.Memo.join(u'|').toStdString(), changed.Memo.join(u'|').toStdString());
+            EXPECT_EQ(undoneDuring.File.toStdString(), changed.File.toStdString());
+            EXPECT_EQ(undoneDuring.Memo.join(u'|').toStdString(), unchanged.Memo.join(u'|').toStdString());
+            if (std::string_view(change.Name) == "°F")
+                EXPECT_EQ(changed.File != unchanged.File, k.HasUnits) << "the change does not show in the file";
+            if (std::string_view(change.Name) == "all of them")
+                EXPECT_TRUE(changed.File != unchanged.File) << "the change does not show in the file";
+        }
+    }
+}
+
 // ---- files ----
 
 TEST_F(OnlineWindowTest, EarlierFilesAreKeptUnderTheNextNumber)
@@ -598,6 +729,13 @@ TEST_F(OnlineWindowTest, TheVostrelCtdWindowGivesBackTheViewOption)
     window->Close();
     EXPECT_FALSE(Core().ViewOnlineAsBin);
     EXPECT_TRUE(QFile::exists(Path("0TslB1234.DAD")));
+
+    // Turned off by the user during the run: it stays off.
+    Core().ViewOnlineAsBin = true;
+    auto again = Opened(TOnlineWindowKind::VostrelCTD);
+    Core().ViewOnlineAsBin = false;
+    again->Close();
+    EXPECT_FALSE(Core().ViewOnlineAsBin);
 }
 
 } // namespace

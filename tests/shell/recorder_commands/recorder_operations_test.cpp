@@ -494,8 +494,13 @@ TEST_F(RecorderOperations, AfterAStartTheStatusShowsTheSequenceTheRecorderNowRun
         });
         EXPECT_EQ(RunSnms(host), started);
         EXPECT_EQ(host.sequencePanel, started ? QStringLiteral("Meas.seq.no: 13") : QStringLiteral("Meas.seq.no: 12"));
-        // The program's own number, which the status shows again later.
-        EXPECT_EQ(Core().CurrentLogger.SeqNumber, started ? 13 : 12);
+        // The status shows the recorder's new sequence again later; the
+        // current measurement keeps its own number.
+        EXPECT_EQ(Core().CurrentLogger.StatusSeqNumber(), started ? 13 : 12);
+        EXPECT_EQ(Core().CurrentLogger.SeqNumber, 12);
+        // Reading a recorder or a measurement again ends what the start set.
+        Core().CurrentLogger.SetReadSeqNumber(7);
+        EXPECT_EQ(Core().CurrentLogger.StatusSeqNumber(), 7);
     }
 }
 
