@@ -145,9 +145,9 @@ TEST_F(OnlineWindowTest, PollAndPauseOfEachWindow)
 TEST_F(OnlineWindowTest, TheOldestOrvisArePolledWithoutAcknowledge)
 {
     Core().CurrentLogger.Model = VostrelOrviNr;
-    Link().OldRecorderFlag = true;
+    Core().OldOrviRecorder = true;
     EXPECT_FALSE(TOnlineWindowLogic(TOnlineWindowKind::Temperature, recorderFile, dataFile).Poll().Acknowledged);
-    Link().OldRecorderFlag = false;
+    Core().OldOrviRecorder = false;
     EXPECT_TRUE(TOnlineWindowLogic(TOnlineWindowKind::Temperature, recorderFile, dataFile).Poll().Acknowledged);
 }
 
