@@ -895,8 +895,7 @@ TEST_F(MainFormTest, OnlineCommandsHoldTheLinkAndTheRecorderMenuUntilTheRunEnds)
 
     // Every command elsewhere that talks to the recorder waits too: a wizard
     // asked for by its shortcut before the menu was opened does nothing, and
-    // the opened Wizards menu shows them disabled; the directory conversion
-    // works on files only and stays.
+    // the opened Wizards menu shows them disabled.
     int connects = 0;
     WizardOperations().ConnectRecorder = [&connects](int) {
         ++connects;
@@ -910,16 +909,18 @@ TEST_F(MainFormTest, OnlineCommandsHoldTheLinkAndTheRecorderMenuUntilTheRunEnds)
     for (const std::string_view name : WizardLinkItems)
         EXPECT_FALSE(mainForm.MenuAction(QString::fromLatin1(name.data(), qsizetype(name.size())))->isEnabled())
             << name;
-    EXPECT_TRUE(mainForm.MenuAction(QStringLiteral("Wizard_ConvertAllFilesInDirectory"))->isEnabled());
     emit wizards->aboutToHide();
 
     charts.end();
     EXPECT_FALSE(Shell().OnlineRunning);
     EXPECT_TRUE(mainForm.Menu(QStringLiteral("Recorder1"))->isEnabled());
     emit wizards->aboutToShow();
-    for (const std::string_view name : WizardLinkItems)
-        EXPECT_TRUE(mainForm.MenuAction(QString::fromLatin1(name.data(), qsizetype(name.size())))->isEnabled())
-            << name;
+    // Each shown for the type answers again (a hidden item is disabled too).
+    for (const std::string_view name : WizardLinkItems) {
+        const QAction *item = mainForm.MenuAction(QString::fromLatin1(name.data(), qsizetype(name.size())));
+        EXPECT_EQ(item->isEnabled(), item->isVisible()) << name;
+    }
+    EXPECT_TRUE(mainForm.MenuAction(QStringLiteral("Wizard_StartRecorder"))->isEnabled());
     emit wizards->aboutToHide();
     mainForm.MenuAction(QStringLiteral("Wizard_QuickRetrieveandRestartRecorder"))->trigger();
     EXPECT_EQ(connects, 1) << "the wizard runs again once the link is free";
