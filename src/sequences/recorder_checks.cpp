@@ -404,7 +404,7 @@ bool RuleMatches(const TClockByteRule &rule, const TCurrentLogger &logger)
 
 bool OldCommandForms()
 {
-    return Core().CurrentLogger.Model == VostrelOrviNr && Link().OldRecorderFlag;
+    return Core().CurrentLogger.Model == VostrelOrviNr && Core().OldOrviRecorder;
 }
 
 } // namespace
@@ -419,12 +419,12 @@ bool CompareBackupIdGeneration(QString &text)
     });
     if (recorder < NewGenerationSerial && backup >= NewGenerationSerial) {
         text = QStringLiteral("The RBD-ID/Recorder-ID are New/Old types");
-        Link().OldRecorderFlag = false;
+        Core().OldOrviRecorder = false;
         return false;
     }
     if (recorder >= NewGenerationSerial && backup < NewGenerationSerial) {
         text = QStringLiteral("The RBD-ID/Recorder-ID are Old/New types");
-        Link().OldRecorderFlag = true;
+        Core().OldOrviRecorder = true;
         return false;
     }
     text = QStringLiteral("----------------------");

@@ -66,7 +66,7 @@ bool TestRecorderId();
 // The backup image in NewSettingsImage and the recorder's ID reply in the
 // receive buffer belong to the same generation of type-0 recorders (serial
 // numbers below 550 or not). When they do not, text says which way round and
-// OldRecorderFlag follows the recorder; otherwise text is a line of dashes.
+// OldOrviRecorder follows the recorder; otherwise text is a line of dashes.
 bool CompareBackupIdGeneration(QString &text);
 
 // The clock control bytes the recorder clock test writes (command 0x18) and

@@ -184,6 +184,9 @@ struct TNmsFileRecord {
 // The whole definition.
 struct TNmsDefinition {
     TSequenceSettings Settings;
+    // A sequence dialog has stored its start in this run; until then the
+    // start in Settings is only the moment the program began.
+    bool StartDefined = false;
     TSingleIntervalOptions Options;
     TNmsFileRecord File;
     // Rebuilt whenever a dialog stores its values; the reports describe the sequence by them.

@@ -8,7 +8,9 @@
 // cancelled as soon as they show, so the run never waits for a user.
 #include "acceptance_fixture.h"
 
+#include "core/services/chart_services.h"
 #include "core/util/kelvara_utils.h"
+#include "shell/wizards/step_wizards.h"
 
 #include <QDialog>
 #include <QFileDialog>
@@ -336,6 +338,44 @@ TEST_P(EveryCommandTest, EachOfferedCommandOpensAWindowShowsABoxOrDoesItsJob)
         }
     }
     EXPECT_TRUE(problems.isEmpty()) << problems.join(u'\n').toStdString();
+}
+
+// While an online measurement runs, no command that talks to the recorder is
+// offered, in whatever menu it is; once the run has ended each is offered
+// again as before.
+class OnlineRunCommandTest : public EveryCommandTest {};
+
+TEST_F(OnlineRunCommandTest, WhileAnOnlineRunHoldsTheLinkNoCommandThatTalksToTheRecorderIsOffered)
+{
+    sim::TRecorderSim recorder(TesselZervaNr, Serial);
+    testing::ServedRecorder served(recorder);
+    ASSERT_TRUE(served.Opened());
+    EnterState(TStateCase{"Connected", TMenuState::Connected, TesselZervaNr}, served);
+    if (HasFatalFailure())
+        return;
+    QStringList talking{QStringLiteral("RecorderConnectAndGetID"), QStringLiteral("RecorderRetrieveAndConvertData"),
+                        QStringLiteral("RecorderStartNewMeasSeq"), QStringLiteral("RecorderDisconnect1"),
+                        QStringLiteral("MeasOnline"), QStringLiteral("BrowseRBD")};
+    for (const std::string_view name : WizardLinkItems)
+        talking.append(QString::fromLatin1(name.data(), qsizetype(name.size())));
+    const QStringList before = OfferedCommands();
+    for (const char *name : {"SimpleWizard1", "Wizard_StartRecorder", "Wizard_QuickRetrieveandRestartRecorder",
+                             "Wizard_ComBoxConnection", "RecorderStartNewMeasSeq"})
+        EXPECT_TRUE(before.contains(QLatin1String(name))) << name << " not offered before the run";
+
+    ASSERT_TRUE(Choose("MeasOnline"));
+    ASSERT_TRUE(Shell().OnlineRunning);
+    const QStringList during = OfferedCommands();
+    for (const QString &name : talking)
+        EXPECT_FALSE(during.contains(name)) << name.toStdString() << " offered while the run holds the link";
+
+    ChartServices().EndOnlineMeasurements();
+    ASSERT_TRUE(RunUntil([] { return !Shell().OnlineRunning; }));
+    Settle();
+    const QStringList after = OfferedCommands();
+    for (const QString &name : talking)
+        if (before.contains(name))
+            EXPECT_TRUE(after.contains(name)) << name.toStdString() << " not offered again after the run";
 }
 
 INSTANTIATE_TEST_SUITE_P(States, EveryCommandTest, ::testing::ValuesIn(StateCases),

@@ -12,11 +12,14 @@
 #include "platform/app_paths.h"
 #include "sequences/files/sequence_files.h"
 #include "sequences/sequence_definition.h"
+#include "sequences/sequence_state.h"
 
 #include <QDateEdit>
 #include <QDateTimeEdit>
 #include <QDateTime>
 #include <QDialogButtonBox>
+#include <QDir>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -27,6 +30,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 
 namespace pelagon::test {
 namespace {
@@ -335,6 +339,72 @@ TEST_P(SequenceStartRoadTest, MultipleIntervalsReachTheRecorder)
     }
     for (int i = 0; i < 14; ++i)
         EXPECT_EQ(after[115 + i], i % 2 + 1) << "sequence place " << i + 1;
+}
+
+// Recorder > "Start New Measurement Sequence" on the start it has: a start
+// defined long ago is refused and leaves no file of the sequence it did not
+// start (the recorder's .RDT says why); before any sequence is defined the
+// start offered is one the start takes.
+class StartTimeRoadTest : public SequenceStartRoadTest {};
+
+TEST_F(StartTimeRoadTest, AFailedStartLeavesNoFileOfItsSequenceAndTheStartOfferedIsTaken)
+{
+    sim::TRecorderSim recorder(TesselZervaNr, Serial);
+    testing::ServedRecorder served(recorder);
+    ASSERT_FALSE(served.Path().isEmpty());
+    Start(TesselZervaNr, served.Path());
+    Core().AutoDataRetrieve = 1;
+    ASSERT_TRUE(Choose("RecorderConnectAndGetID"));
+    ASSERT_TRUE(Core().RecorderOnLine);
+    answerBox = RetrieveWhenOffered;
+    const auto initiations = [&recorder] {
+        const std::vector<std::uint8_t> commands = recorder.Commands();
+        return std::count(commands.begin(), commands.end(), InitiateCommand);
+    };
+
+    // A start the user defined an hour ago.
+    const TDateTime past(Now().value - 1.0 / 24);
+    Sequences().Nms.StartDefined = true;
+    SequenceSettings().NmsStartDate = TDateTime(std::floor(past.value));
+    SequenceSettings().NmsStartTime = TDateTime(past.value - std::floor(past.value));
+    const int nextSequence = (Core().CurrentLogger.SeqNumber + 1) % 256;
+    const QString sequenceBase = MakeSequenceFileBase(static_cast<std::uint16_t>(nextSequence));
+    ASSERT_FALSE(sequenceBase.isEmpty());
+    AnswerTheStartWindows();
+    const std::size_t boxesBefore = boxes.size();
+    ASSERT_TRUE(Choose("RecorderStartNewMeasSeq"));
+    QStringList shown;
+    for (std::size_t i = boxesBefore; i < boxes.size(); ++i)
+        shown.append(boxes[i].Caption + u':' + boxes[i].Text);
+    EXPECT_TRUE(shown.filter(QStringLiteral("Start time is invalid!")).size() == 1) << shown.join(u'|').toStdString();
+    EXPECT_EQ(initiations(), 0) << "started on a start long past";
+    const QFileInfo base(sequenceBase);
+    EXPECT_EQ(base.dir().entryList({base.fileName() + QStringLiteral(".*")}, QDir::Files), QStringList())
+        << "files of sequence " << nextSequence << ", which did not start";
+    const QString report = QString::fromLatin1(Read(RecorderFileBase() + ".RDT"));
+    EXPECT_TRUE(report.contains(QStringLiteral("There was an ERROR in the SNMS procedure"))) << report.toStdString();
+    EXPECT_TRUE(ChildTitles().contains(ConnectState().RecorderBaseName + ".RDT"))
+        << ChildTitles().join(u'|').toStdString();
+    EXPECT_FALSE(ChildTitles().contains(sequenceBase + ".MDT"));
+    userSteps.clear();
+
+    // Before any sequence is defined: the start offered is at least three
+    // minutes ahead, and the recorder starts on it.
+    Sequences().Nms.StartDefined = false;
+    SequenceSettings().NmsStartDate = TDateTime(std::floor(past.value));
+    SequenceSettings().NmsStartTime = TDateTime(past.value - std::floor(past.value));
+    if (!Core().RecorderOnLine)
+        ASSERT_TRUE(Choose("RecorderConnectAndGetID"));
+    ASSERT_TRUE(Core().RecorderOnLine);
+    startLog.clear();
+    const TDateTime asked = Now();
+    StartThroughTheMenu(recorder);
+    if (HasFatalFailure())
+        return;
+    const TSequenceSettings &settings = SequenceSettings();
+    EXPECT_GE(settings.NmsStartDate.value + settings.NmsStartTime.value, asked.value + 3.0 / MinsPerDay - 1e-9);
+    EXPECT_TRUE(startLog.isEmpty()) << "the start window waited for Close: " << startLog.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(sequenceBase + ".MDT"));
 }
 
 INSTANTIATE_TEST_SUITE_P(EditionTypes, SequenceStartRoadTest, ::testing::ValuesIn(Edition3AllowedTypes),

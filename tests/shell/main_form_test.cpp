@@ -892,9 +892,38 @@ TEST_F(MainFormTest, OnlineCommandsHoldTheLinkAndTheRecorderMenuUntilTheRunEnds)
     EXPECT_FALSE(mainForm.Menu(QStringLiteral("Recorder1"))->isEnabled());
     mainForm.MenuAction(QStringLiteral("Command11"))->trigger();
     EXPECT_EQ(charts.commands.size(), 1u) << "refused while a run holds the link";
+
+    // Every command elsewhere that talks to the recorder waits too: a wizard
+    // asked for by its shortcut before the menu was opened does nothing, and
+    // the opened Wizards menu shows them disabled.
+    int connects = 0;
+    WizardOperations().ConnectRecorder = [&connects](int) {
+        ++connects;
+        return false;
+    };
+    mainForm.MenuAction(QStringLiteral("Wizard_QuickRetrieveandRestartRecorder"))->trigger();
+    mainForm.MenuAction(QStringLiteral("Wizard_StartRecorder"))->trigger();
+    EXPECT_EQ(connects, 0) << "a wizard connected while a run held the link";
+    QMenu *wizards = mainForm.Menu(QStringLiteral("Wizards1"));
+    emit wizards->aboutToShow();
+    for (const std::string_view name : WizardLinkItems)
+        EXPECT_FALSE(mainForm.MenuAction(QString::fromLatin1(name.data(), qsizetype(name.size())))->isEnabled())
+            << name;
+    emit wizards->aboutToHide();
+
     charts.end();
     EXPECT_FALSE(Shell().OnlineRunning);
     EXPECT_TRUE(mainForm.Menu(QStringLiteral("Recorder1"))->isEnabled());
+    emit wizards->aboutToShow();
+    // Each shown for the type answers again (a hidden item is disabled too).
+    for (const std::string_view name : WizardLinkItems) {
+        const QAction *item = mainForm.MenuAction(QString::fromLatin1(name.data(), qsizetype(name.size())));
+        EXPECT_EQ(item->isEnabled(), item->isVisible()) << name;
+    }
+    EXPECT_TRUE(mainForm.MenuAction(QStringLiteral("Wizard_StartRecorder"))->isEnabled());
+    emit wizards->aboutToHide();
+    mainForm.MenuAction(QStringLiteral("Wizard_QuickRetrieveandRestartRecorder"))->trigger();
+    EXPECT_EQ(connects, 1) << "the wizard runs again once the link is free";
     mainForm.MenuAction(QStringLiteral("Command21"))->trigger();
     ASSERT_EQ(charts.commands.size(), 2u);
     EXPECT_EQ(charts.commands.back(), TOnlineCommand::Command2);

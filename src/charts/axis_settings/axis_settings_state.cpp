@@ -3,6 +3,7 @@
 #include "platform/date_time.h"
 #include "platform/date_time_parse.h"
 #include "platform/format_float.h"
+#include "platform/number_field.h"
 
 #include <cmath>
 
@@ -75,11 +76,7 @@ bool TAxisSettingsState::ParseEnd(const QString &text, double &value, QString &m
         message = u'"' + text + QStringLiteral("\" is not a valid date/time value!");
         return false;
     }
-    QString t = text.trimmed();
-    bool ok = !t.isEmpty() && (settings_.DecimalSeparator == u'.' || !t.contains(u'.'));
-    t.replace(settings_.DecimalSeparator, u'.');
-    value = ok ? t.toDouble(&ok) : 0;
-    if (ok && std::isfinite(value))
+    if (ReadNumberField(text, value, settings_.DecimalSeparator))
         return true;
     message = u'"' + text + QStringLiteral("\" is not a valid floating point value!");
     return false;

@@ -1,6 +1,7 @@
 #include "charts/histogram/histogram.h"
 
 #include "platform/format_float.h"
+#include "platform/number_field.h"
 
 #include <algorithm>
 #include <cmath>
@@ -169,15 +170,7 @@ namespace {
 
 bool ParseNumber(const QString &text, const TFormatSettings &settings, double &value)
 {
-    QString t = text.trimmed();
-    if (settings.DecimalSeparator != u'.') {
-        if (t.contains(u'.'))
-            return false;
-        t.replace(settings.DecimalSeparator, u'.');
-    }
-    bool ok = false;
-    value = t.toDouble(&ok);
-    return ok && std::isfinite(value);
+    return ReadNumberField(text, value, settings.DecimalSeparator);
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "core/model/type_tables.h"
 #include "core/services/message_box.h"
 #include "core/state/core_state.h"
+#include "platform/number_field.h"
 
 #include <algorithm>
 #include <cmath>
@@ -29,25 +30,31 @@ bool HasInnerCorrectionSwitch(TLoggerType type)
 // The number at the start of text, as far as it reads; false when none does.
 bool LeadingNumber(const QString &text, double &value, bool &whole)
 {
-    bool ok = false;
-    value = text.toDouble(&ok);
-    whole = ok;
-    if (ok)
+    whole = ReadNumberField(text, value);
+    if (whole)
         return true;
-    for (qsizetype length = text.size() - 1; length > 0; --length) {
-        value = text.left(length).toDouble(&ok);
-        if (ok)
+    for (qsizetype length = text.size() - 1; length > 0; --length)
+        if (ReadNumberField(QStringView(text).left(length), value))
             return true;
-    }
     value = 0;
     return false;
 }
 
-long double ReadNumber(const QString &text)
+// A field's number; false, value unchanged, when the field holds no finite
+// number.
+bool ReadNumber(const QString &text, long double &value)
 {
-    bool ok = false;
-    const double value = text.trimmed().toDouble(&ok);
-    return ok ? static_cast<long double>(value) : 0.0L;
+    double read = 0;
+    if (!ReadNumberField(text, read))
+        return false;
+    value = static_cast<long double>(read);
+    return true;
+}
+
+// Written so that a NaN, should one ever come, counts as outside.
+bool InReferenceRange(long double value)
+{
+    return value >= -3 && value <= 40;
 }
 
 QString Text(long double value)
@@ -186,8 +193,8 @@ void TDRPFormState::Store()
     if (DepthGroupsShown) {
         formulas.UserGravityOn = UserGravityOn;
         if (UserGravityOn) {
-            long double g = ReadNumber(GravityText);
-            if (g < MinGravity || g > MaxGravity) {
+            long double g = 0;
+            if (!ReadNumber(GravityText, g) || g < MinGravity || g > MaxGravity) {
                 ShowKelvaraMessage(QStringLiteral("User g outside margins"), QStringLiteral("g -input fault"),
                                    MB_OK | MB_ICONERROR);
                 g = 9.80665L;
@@ -200,14 +207,16 @@ void TDRPFormState::Store()
 
     if (PressureOnlyVariant) {
         conversion.Recon.TempCorPonly = true;
-        conversion.Recon.JustPTref = ReadNumber(FixedReferenceText);
-        if (conversion.Recon.JustPTref < -3 || conversion.Recon.JustPTref > 40)
+        // A value outside the range is kept (the box only warns); a field
+        // that holds no number keeps the value there was.
+        const bool read = ReadNumber(FixedReferenceText, conversion.Recon.JustPTref);
+        if (!read || !InReferenceRange(conversion.Recon.JustPTref))
             ShowKelvaraMessage(QStringLiteral("Pressure Correction Temp. Ref. value outside range: (-3°C or 40°C)"),
                                QStringLiteral("Pressure Correction Temperatur"), MB_OK | MB_ICONERROR);
     } else if (FixedReferenceShown) {
         core.FixedTemperatureReference = FixedReferenceOn;
-        formulas.FixedTemperatureReferenceValue = ReadNumber(FixedReferenceText);
-        if (formulas.FixedTemperatureReferenceValue < -3 || formulas.FixedTemperatureReferenceValue > 40)
+        const bool read = ReadNumber(FixedReferenceText, formulas.FixedTemperatureReferenceValue);
+        if (!read || !InReferenceRange(formulas.FixedTemperatureReferenceValue))
             ShowKelvaraMessage(
                 QStringLiteral("Fixed Pressure Correction Temp. Ref. value outside range: (-3°C or 40°C)"),
                 QStringLiteral("Fixed Pressure Correction Temperatur"), MB_OK | MB_ICONERROR);
@@ -228,7 +237,8 @@ void TDRPFormState::Store()
     if (UseFreeze) {
         formulas.FreezeDef.From = FreezeFrom;
         formulas.FreezeDef.To = FreezeTo;
-        formulas.FreezeDef.Temp = ReadNumber(FreezeTempText);
+        // A field without a number leaves the temperature there was.
+        ReadNumber(FreezeTempText, formulas.FreezeDef.Temp);
     }
 }
 

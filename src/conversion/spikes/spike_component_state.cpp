@@ -1,6 +1,7 @@
 #include "conversion/spikes/spike_component_state.h"
 
 #include "platform/format_float.h"
+#include "platform/number_field.h"
 
 #include <cmath>
 #include <cstdint>
@@ -38,8 +39,9 @@ void TSpikeComponentState::StoreSettings()
     else
         entry_->Enabled = false;
 
-    if (IsRealNumber(LimitText))
-        entry_->Limit = LimitText.trimmed().toDouble();
+    double limit = 0;
+    if (ReadNumberField(LimitText, limit))
+        entry_->Limit = limit;
     else
         entry_->Enabled = false;
 }
@@ -64,9 +66,8 @@ bool TSpikeComponentState::IsWholeNumber(const QString &text)
 
 bool TSpikeComponentState::IsRealNumber(const QString &text)
 {
-    bool ok = false;
-    const double value = text.trimmed().toDouble(&ok);
-    return ok && std::isfinite(value);
+    double value = 0;
+    return ReadNumberField(text, value);
 }
 
 } // namespace pelagon

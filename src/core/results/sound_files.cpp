@@ -2,12 +2,14 @@
 
 #include "platform/file_writer.h"
 #include "platform/format_float.h"
+#include "platform/number_text.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
 #include <cmath>
+#include <string_view>
 
 namespace pelagon {
 
@@ -154,8 +156,10 @@ bool FixSoundFileCount(const QString &fileName)
     QByteArray totalText = lines[1].trimmed();
     const bool commaDecimal = totalText.contains(',');
     totalText.replace(',', '.');
-    bool totalOk = false;
-    const long double total = totalText.toDouble(&totalOk);
+    // A finite total only: "nan" or "inf" would be scaled into the file.
+    long double total = 0;
+    const bool totalOk =
+        ReadFiniteNumber(std::string_view(totalText.constData(), static_cast<std::size_t>(totalText.size())), total);
     if (!countOk || !totalOk)
         return false;
 

@@ -104,9 +104,6 @@ struct LinkState {
     std::uint16_t UsbVendorId = 0;
     std::uint16_t UsbProductId = 0;
 
-    // A type-0 recorder with a serial number below 550: the older command forms.
-    bool OldRecorderFlag = false;
-
     // The firmware version byte of the identified recorder as decimal text.
     QString FirmwareVersionText;
 

@@ -21,6 +21,8 @@ QSize OrNone(QSize size)
     return size.isValid() ? size : QSize(0, 0);
 }
 
+constexpr char PlacedProperty[] = "pelagonDialogPlaced";
+
 class TDialogPlacer : public QObject {
 public:
     using QObject::QObject;
@@ -35,9 +37,15 @@ public:
         if (!dialog->isWindow() || (dialog->windowType() != Qt::Dialog && !qobject_cast<QDialog *>(dialog)) ||
             qobject_cast<QMessageBox *>(dialog))
             return false;
+        // Placed once: a window shown again (the online window after each
+        // run, a dialog kept for the next use) stays where the user moved it
+        // and as large as the user made it.
+        if (dialog->property(PlacedProperty).toBool())
+            return false;
         QWidget *anchor = DialogAnchor(*dialog);
         if (!anchor)
             return false;
+        dialog->setProperty(PlacedProperty, true);
         // Tabs are controls too: counted whole in the size the layout asks
         // for, instead of behind scroll arrows.
         for (QTabWidget *tabs : dialog->findChildren<QTabWidget *>()) {

@@ -20,9 +20,10 @@ QRect DialogGeometry(const QRect &anchor, QSize size, QSize hint, QSize minimum,
 QWidget *DialogAnchor(const QWidget &dialog);
 
 // Every dialog of the application, whoever makes it, then opens through
-// DialogGeometry over its anchor when it is shown. Message boxes are left
-// to their owner (they size themselves as they are shown). Once is enough;
-// later calls do nothing.
+// DialogGeometry over its anchor when it is first shown; shown again, it
+// keeps the place and size it had (the user's moves and resizes). Message
+// boxes are left to their owner (they size themselves as they are shown).
+// Once is enough; later calls do nothing.
 void InstallDialogPlacement();
 
 } // namespace pelagon

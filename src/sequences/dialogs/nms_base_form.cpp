@@ -109,6 +109,7 @@ void TNmsBaseForm::StoreToGlobals(TDateTime &start)
     CorrectStartTime(start, Clock());
     s.NmsStartDate = TDateTime(std::floor(start.value));
     s.NmsStartTime = TDateTime(start.value - std::floor(start.value));
+    Sequences().Nms.StartDefined = true;
 }
 
 void WarnDefinitionFileKind(bool multiIntervalDialog, bool fromTemplate, const QString &otherModeText)

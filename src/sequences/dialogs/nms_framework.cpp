@@ -34,6 +34,17 @@ TDateTime EarliestStart(TDateTime now)
     return TDateTime(std::trunc(now.value * MinsPerDay + 4) / MinsPerDay);
 }
 
+void ProposeStartIfUndefined(TDateTime now)
+{
+    TNmsDefinition &nms = Sequences().Nms;
+    if (nms.StartDefined)
+        return;
+    const TDateTime start = EarliestStart(now);
+    TSequenceSettings &s = nms.Settings;
+    s.NmsStartDate = TDateTime(std::floor(start.value));
+    s.NmsStartTime = TDateTime(start.value - std::floor(start.value));
+}
+
 bool CorrectStartTime(TDateTime &start, TDateTime now)
 {
     const TDateTime limit = EarliestStart(now);

@@ -14,6 +14,11 @@ namespace pelagon {
 
 // The whole minute 3 to 4 minutes ahead of now: Trunc(now x 1440 + 4) / 1440.
 TDateTime EarliestStart(TDateTime now);
+// Before any sequence dialog has stored a start (StartDefined), the start
+// of the working settings is only the moment the program began, long past
+// when a start uses it: it becomes EarliestStart(now), a start the start
+// accepts. A defined start is left as the user chose it.
+void ProposeStartIfUndefined(TDateTime now = Now());
 // Moves an earlier start to that limit and shows "Start time correction";
 // true when it moved the start.
 bool CorrectStartTime(TDateTime &start, TDateTime now = Now());

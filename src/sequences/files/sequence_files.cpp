@@ -420,22 +420,17 @@ void WriteSnmsErrorReport(int failureCode)
 void WriteSnmsErrorReport(int failureCode, TDateTime now)
 {
     const QStringList lines = SnmsErrorReportLines(failureCode, now);
-    const QString sequenceBase = SequenceFileBase();
-    bool written = false;
-    if (!sequenceBase.isEmpty()) {
-        const QString path = sequenceBase + QStringLiteral(".MDT");
-        written = EnsureFolder(QFileInfo(path).absolutePath()) && WriteReportFile(path, lines);
-        if (!written)
-            EventLog::Add(QStringLiteral("Error report ") + path + QStringLiteral(" could not be written"));
-    }
-    // The attempt is logged whether or not its report could be written.
-    AppendSnmsLog(failureCode, now);
+    // The sequence did not start: no file of it is made, or the folder
+    // would hold a measurement that never was. The recorder's report of its
+    // latest start says what went wrong.
     const QString recorderBase = RecorderFileBase();
-    if (written && !recorderBase.isEmpty()) {
+    if (!recorderBase.isEmpty()) {
         const QString path = recorderBase + QStringLiteral(".RDT");
         if (!EnsureFolder(QFileInfo(path).absolutePath()) || !WriteReportFile(path, lines))
             EventLog::Add(QStringLiteral("Error report ") + path + QStringLiteral(" could not be written"));
     }
+    // The attempt is logged whether or not its report could be written.
+    AppendSnmsLog(failureCode, now);
 }
 
 } // namespace pelagon

@@ -45,9 +45,9 @@ void AppendSnmsLog(int failureCode, TDateTime now);
 
 // The error report of a failed start.
 QStringList SnmsErrorReportLines(int failureCode, TDateTime now);
-// Writes it as the sequence's .MDT (replacing the file whole), appends the
-// log line whatever became of the file, and copies the report to the
-// recorder's .RDT.
+// Writes it as the recorder's .RDT (replacing the file whole) and appends
+// the log line whatever became of the file. Nothing of the sequence that
+// did not start is written: no .MDT.
 void WriteSnmsErrorReport(int failureCode);
 void WriteSnmsErrorReport(int failureCode, TDateTime now);
 

@@ -195,7 +195,7 @@ bool RestoreRecorderBackup(IStepLogView &view, const TSeqNrView &dialog)
     TStepLine write(view, QStringLiteral("Backup data to recorder"));
     const std::size_t length = row.RIDLength;
     bool written = false;
-    if (type == VostrelOrviNr && link.OldRecorderFlag)
+    if (type == VostrelOrviNr && Core().OldOrviRecorder)
         written = SendCommandWriteEchoed(WriteImageCommand, length, 2, false);
     else if (oldSarvo)
         written = SendCommandWriteEchoed(WriteImageCommand, length, 2, true);

@@ -62,7 +62,7 @@ void Box(const QString &text, const QString &caption, int icon = MB_ICONERROR)
 
 bool OldOrvi()
 {
-    return Core().CurrentLogger.GetLoggerType() == VostrelOrviNr && Link().OldRecorderFlag;
+    return Core().CurrentLogger.GetLoggerType() == VostrelOrviNr && Core().OldOrviRecorder;
 }
 
 // The radio schedule this start gives its group and member, kept apart until
@@ -712,7 +712,7 @@ void UpdateSnmsDuration(long double measuredMs)
     settings.SnmsMeasuredDuration = 0;
     const CoreState &core = Core();
     const TCurrentLogger &logger = core.CurrentLogger;
-    if (logger.GetLoggerType() == VostrelOrviNr && Link().OldRecorderFlag)
+    if (logger.GetLoggerType() == VostrelOrviNr && Core().OldOrviRecorder)
         settings.SnmsDuration = 5;
     else if (logger.GetLoggerType() == VostrelOrviNr && logger.FirmwareVersion >= 13)
         settings.SnmsDuration = 1;

@@ -19,6 +19,7 @@
 #include "link/download/memory_used.h"
 #include "platform/app_paths.h"
 #include "platform/windows_1252.h"
+#include "sequences/dialogs/nms_framework.h"
 #include "sequences/sequence_definition.h"
 #include "sequences/sequence_state.h"
 #include "shell/groups/group_hook.h"
@@ -363,9 +364,12 @@ bool ConnectRecorder(IRecorderOperationsHost &host, bool skipPort, int mode)
         if (!link.RidCrcTest && QFileInfo::exists(dmd))
             MainWindow().ShowTextFile(dmd, false);
 
-        // A line lost since the identity was read leaves nothing to retrieve from.
-        if (core.RecorderOnLine && link.MemoryUsedBytes > 0 && connection.HasData && connection.Measuring &&
-            !connection.NothingToRetrieve && AskRetrieveRecorderData(host.Parent())) {
+        // A line lost since the identity was read leaves nothing to retrieve
+        // from. A wizard settles the retrieval by its own steps (its retrieve
+        // step, or the start's question about data not yet retrieved): its
+        // connect neither asks nor retrieves.
+        if (mode != WizardMode && core.RecorderOnLine && link.MemoryUsedBytes > 0 && connection.HasData &&
+            connection.Measuring && !connection.NothingToRetrieve && AskRetrieveRecorderData(host.Parent())) {
             if (const std::int32_t bytes = host.RetrieveData(false, false); bytes > 0) {
                 AfterRetrieval(host, bytes, true);
             } else {
@@ -505,6 +509,9 @@ bool StartNewMeasSeqCommand(IRecorderOperationsHost &host, int mode)
                                MB_OKCANCEL | MB_ICONWARNING | Foreground) != IDOK)
             return false;
     }
+    // Without a sequence defined, the start shown and used is one that can
+    // be accepted, not the moment the program began.
+    ProposeStartIfUndefined();
     if (mode != WizardMode &&
         ShowKelvaraMessage(SequenceSummaryText(false), StartCaption, MB_OKCANCEL | MB_ICONQUESTION | Foreground) !=
             IDOK)
@@ -566,7 +573,9 @@ bool RunSnms(IRecorderOperationsHost &host)
         host.SetPowerPanel(TesselLineTypes[type] ? PoweredPanelText() : QString());
         TLogger::LinkClosed();
     }
-    MainWindow().ShowTextFile(sequenceFileBase + QStringLiteral(".MDT"), false);
+    // A start that failed leaves no file of its sequence: its report is the
+    // recorder's.
+    MainWindow().ShowTextFile(RecorderBase() + QStringLiteral(".RDT"), false);
     return false;
 }
 

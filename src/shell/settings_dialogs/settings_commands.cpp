@@ -46,12 +46,18 @@ void PaintedWait(int ms)
 
 } // namespace
 
+bool RefusePortChangeWhileOnLine()
+{
+    if (!Core().RecorderOnLine)
+        return false;
+    ShowKelvaraMessage(QString::fromLatin1(PortOnLineRefusal), QString(), MB_ICONWARNING);
+    return true;
+}
+
 void SettingsCommPortDefinition(const TPortCommandActions &actions)
 {
-    if (Core().RecorderOnLine) {
-        ShowKelvaraMessage(QString::fromLatin1(PortOnLineRefusal), QString(), MB_ICONWARNING);
+    if (RefusePortChangeWhileOnLine())
         return;
-    }
     LinkState &link = Link();
     const QString oldPort = link.ComPortNumber;
     const bool wasPowered = link.PortPowered;

@@ -6,6 +6,7 @@
 #include "core/state/link_state.h"
 #include "sequences/sequence_definition.h"
 #include "shell/main_frame_state.h"
+#include "shell/settings_dialogs/settings_commands.h"
 #include "shell/wizards/convert_directory.h"
 #include "shell/wizards/wizard_operations.h"
 
@@ -120,7 +121,7 @@ void RegisterComPortWizard(QAction *menuItem, TLoggerType typeAtStartUp)
 {
     const bool cable = typeAtStartUp == TLoggerType(0);
     StepWizards().ComPort = std::make_unique<TWizardHandler>(
-        menuItem, std::vector<TWizardStep>{ComPortSearchStep},
+        menuItem, std::vector<TWizardStep>{ComPortWizardStep},
         QStringList{cable ? QStringLiteral("Check Cable") : QStringLiteral("Check Yellow Light")},
         cable ? QStringLiteral("Cable Connection") : QStringLiteral("Com Box Connection"));
 }
@@ -246,6 +247,15 @@ std::uint8_t ComPortSearchStep(QString *, int)
     if (result == 1)
         ops.SaveProgramSettings();
     return result;
+}
+
+std::uint8_t ComPortWizardStep(QString *context, int mode)
+{
+    // Taking the port from under a connected recorder would end its link
+    // without a word, and an online run would go on polling a closed port.
+    if (RefusePortChangeWhileOnLine())
+        return 0;
+    return ComPortSearchStep(context, mode);
 }
 
 std::uint8_t RfRecorderTypeStep(QString *, int)

@@ -9,8 +9,10 @@
 #include <QByteArray>
 #include <QString>
 
+#include <array>
 #include <cstdint>
 #include <memory>
+#include <string_view>
 #include <vector>
 
 class QAction;
@@ -86,5 +88,23 @@ quint32 HandleRunRfWizard(const QByteArray &payload);
 
 // The Wizards menu as it opens: items shown or hidden, captions set.
 std::vector<TPerTypeMenuItem> WizardMenuItems(TLoggerType type, bool recorderOnLine, bool productionMode);
+
+// The Wizards menu's items whose wizards talk to the recorder or take its
+// port: disabled, as the "&Recorder" menu is, while an online measurement
+// or a test controller holds the link. Only the directory conversion works
+// on files alone.
+inline constexpr std::array<std::string_view, 8> WizardLinkItems{"SimpleWizard1",
+                                                                  "Wizard_StartRecorder",
+                                                                  "Wizard_RetrieveandViewData",
+                                                                  "Wizard_QuickRetrieveandRestartRecorder",
+                                                                  "Wizard_ComBoxConnection",
+                                                                  "Wizard_ChangeBatteryLife",
+                                                                  "InsertNewConstants",
+                                                                  "WizardTelemetry"};
+
+// The port wizard's step from the Wizards menu: refused while the recorder
+// is on-line, as Settings > Communication refuses the same change (box
+// PortOnLineRefusal, result 0); otherwise ComPortSearchStep.
+std::uint8_t ComPortWizardStep(QString *context, int mode);
 
 } // namespace pelagon

@@ -21,6 +21,9 @@
 #include <QMenu>
 #include <QPointer>
 
+#include <algorithm>
+#include <string_view>
+
 namespace pelagon {
 
 namespace {
@@ -141,7 +144,24 @@ void RegisterMenuWizards(IMainFormHost &form)
     RegisterBatteryLifeWizard(form.MenuAction(QString::fromLatin1(BatteryWizardItemName)), std::move(actions));
 }
 
+bool TalksToRecorder(const QAction *item)
+{
+    return item && std::ranges::any_of(WizardLinkItems, [item](std::string_view name) {
+               return item->objectName() == QLatin1String(name.data(), qsizetype(name.size()));
+           });
+}
+
 } // namespace
+
+bool RecorderLinkTaken(const IMainFormHost &form)
+{
+    if (Shell().OnlineRunning)
+        return true;
+    // An online frame or window, or a test controller, keeps the
+    // "&Recorder" menu disabled for as long as it holds the link.
+    const QMenu *recorder = form.Menu(QStringLiteral("Recorder1"));
+    return recorder && !recorder->isEnabled();
+}
 
 void ShowWizardMenuItems(IMainFormHost &form)
 {
@@ -155,6 +175,10 @@ void ShowWizardMenuItems(IMainFormHost &form)
         if (item.Caption)
             action->setText(*item.Caption);
     }
+    const bool linkFree = !RecorderLinkTaken(form);
+    for (const std::string_view name : WizardLinkItems)
+        if (QAction *action = form.MenuAction(QString::fromLatin1(name.data(), qsizetype(name.size()))))
+            action->setEnabled(linkFree);
 }
 
 void ConnectWizardCommands(IMainFormHost &form)
@@ -181,20 +205,36 @@ void ConnectWizardCommands(IMainFormHost &form)
                                    wizards.Rf.get(), wizards.NewConstants.get(), wizards.BatteryLife.get()}) {
         if (QAction *action = wizard->MenuItem()) {
             action->setEnabled(true);
-            QObject::connect(action, &QAction::triggered, form.Window(), [wizard] { wizard->Run(); });
+            // Also refused when it comes by its shortcut or a repeat while
+            // the item stood enabled since the menu was last opened.
+            QObject::connect(action, &QAction::triggered, form.Window(), [wizard, action, &form] {
+                if (!TalksToRecorder(action) || !RecorderLinkTaken(form))
+                    wizard->Run();
+            });
         }
     }
     if (QAction *connection = item(ConnectionWizardItemName)) {
         connection->setEnabled(true);
         QObject::connect(connection, &QAction::triggered, form.Window(), [&form] {
+            if (RecorderLinkTaken(form))
+                return;
             TConnectionWizardProviders providers;
             const auto &allowed = Core().CurrentLogger.AllowedTypes();
             providers.UsbAllowed = std::find(allowed.begin(), allowed.end(), TLoggerType(31)) != allowed.end();
             RunConnectionWizard(form.Window(), std::move(providers));
         });
     }
-    if (QMenu *menu = form.Menu(QStringLiteral("Wizards1")))
+    if (QMenu *menu = form.Menu(QStringLiteral("Wizards1"))) {
         QObject::connect(menu, &QMenu::aboutToShow, form.Window(), [&form] { ShowWizardMenuItems(form); });
+        // Shortcuts work on enabled items only: once the menu is closed the
+        // items answer again, and each refuses by itself while the link is
+        // taken, so that F11 is not lost after a run.
+        QObject::connect(menu, &QMenu::aboutToHide, form.Window(), [&form] {
+            for (const std::string_view name : WizardLinkItems)
+                if (QAction *action = form.MenuAction(QString::fromLatin1(name.data(), qsizetype(name.size()))))
+                    action->setEnabled(true);
+        });
+    }
 }
 
 void ReleaseWizardCommands()

@@ -12,4 +12,8 @@ void ReleaseWizardCommands();
 // Item states and captions of the Wizards menu, set as it opens.
 void ShowWizardMenuItems(IMainFormHost &form);
 
+// An operation on the recorder, an online measurement or a test controller
+// holds the link: no other command may talk to the recorder meanwhile.
+bool RecorderLinkTaken(const IMainFormHost &form);
+
 } // namespace pelagon

@@ -1,4 +1,5 @@
 #include "charts/online/online_window_logic.h"
+#include "link/exchange/recorder_identification.h"
 
 #include "conversion/state/conversion_state.h"
 #include "core/images/rid_ranges.h"
@@ -147,10 +148,25 @@ TEST_F(OnlineWindowTest, PollAndPauseOfEachWindow)
 TEST_F(OnlineWindowTest, TheOldestOrvisArePolledWithoutAcknowledge)
 {
     Core().CurrentLogger.Model = VostrelOrviNr;
-    Link().OldRecorderFlag = true;
+    Core().OldOrviRecorder = true;
     EXPECT_FALSE(TOnlineWindowLogic(TOnlineWindowKind::Temperature, recorderFile, dataFile).Poll().Acknowledged);
-    Link().OldRecorderFlag = false;
+    Core().OldOrviRecorder = false;
     EXPECT_TRUE(TOnlineWindowLogic(TOnlineWindowKind::Temperature, recorderFile, dataFile).Poll().Acknowledged);
+
+    // As the connect's identification leaves the flag: by the serial number.
+    const struct {
+        TLoggerType Type;
+        std::int32_t Serial;
+        bool Acknowledged;
+    } cases[] = {{VostrelOrviNr, 549, false}, {VostrelOrviNr, 550, true}, {TesselZervaNr, 12, true}};
+    for (const auto &c : cases) {
+        Core().CurrentLogger.Model = c.Type;
+        Core().CurrentLogger.Serial = c.Serial;
+        SetOldFirmwareFlags();
+        EXPECT_EQ(TOnlineWindowLogic(TOnlineWindowKind::Temperature, recorderFile, dataFile).Poll().Acknowledged,
+                  c.Acknowledged)
+            << int(c.Type) << " serial " << c.Serial;
+    }
 }
 
 TEST_F(OnlineWindowTest, StartUpCommandOnlyForTheTwoFileWindowsOfTheTypesThatNeedIt)

@@ -80,6 +80,70 @@ TEST_F(ChannelDefinitionStates, ThePressureOnlyVariantUsesItsOwnReferenceAlwaysO
     EXPECT_EQ(Messages[0].Caption, "Pressure Correction Temperatur");
 }
 
+// Texts that are no finite number get each field's range box and store
+// nothing that is not a number: the user g falls back to standard gravity,
+// the references keep the value they had, the freeze temperature too.
+TEST_F(ChannelDefinitionStates, ATypedNumberThatIsNotFiniteGetsTheFieldsRangeBoxAndIsNotStored)
+{
+    enum class TField { Gravity, FixedReference, PressureOnlyReference, FreezeTemperature };
+    const struct {
+        TField Field;
+        const char *Box; // empty: the field has no range box
+    } fields[] = {
+        {TField::Gravity, "User g outside margins"},
+        {TField::FixedReference, "Fixed Pressure Correction Temp. Ref. value outside range: (-3°C or 40°C)"},
+        {TField::PressureOnlyReference, "Pressure Correction Temp. Ref. value outside range: (-3°C or 40°C)"},
+        {TField::FreezeTemperature, ""},
+    };
+    for (const auto &f : fields) {
+        for (const char *typed : {"nan", "-nan", "NaN", "inf", "-inf", "1e999", "", "+"}) {
+            Reset();
+            Messages.clear();
+            Core().PressureUnits.Unit = 1; // depth in m, so that g is asked
+            Core().CurrentLogger.Model = TesselZervaNr;
+            if (f.Field == TField::PressureOnlyReference) {
+                Core().CurrentLogger.VariantFlag = true;
+                Core().ModelNameSuffixIndex = 2;
+            }
+            Conversion().Formulas.UserGravity = 9.8L;
+            Conversion().Formulas.FixedTemperatureReferenceValue = 12.5L;
+            Conversion().Recon.JustPTref = 21.5L;
+            Conversion().Formulas.FreezeDef.Temp = -1.5L;
+            TDRPFormState state;
+            state.Load();
+            const QString text = QString::fromUtf8(typed);
+            switch (f.Field) {
+            case TField::Gravity:
+                state.UserGravityOn = true;
+                state.GravityText = text;
+                break;
+            case TField::FixedReference:
+            case TField::PressureOnlyReference:
+                state.FixedReferenceOn = true;
+                state.FixedReferenceText = text;
+                break;
+            case TField::FreezeTemperature:
+                state.UseFreeze = true;
+                state.FreezeTempText = text;
+                break;
+            }
+            state.Store();
+            const std::string what = std::string(f.Box) + " <- \"" + typed + '"';
+            if (*f.Box) {
+                ASSERT_EQ(Messages.size(), 1u) << what;
+                EXPECT_EQ(Messages[0].Text, QString::fromUtf8(f.Box)) << what;
+            } else {
+                EXPECT_TRUE(Messages.empty()) << what;
+            }
+            const TFormulaSettings &formulas = Conversion().Formulas;
+            EXPECT_EQ(formulas.UserGravity, f.Field == TField::Gravity ? 9.80665L : 9.8L) << what;
+            EXPECT_EQ(formulas.FixedTemperatureReferenceValue, 12.5L) << what;
+            EXPECT_EQ(Conversion().Recon.JustPTref, 21.5L) << what;
+            EXPECT_EQ(formulas.FreezeDef.Temp, -1.5L) << what;
+        }
+    }
+}
+
 TEST_F(ChannelDefinitionStates, LinearAdjustmentsTakeTheirSignFromTheSlopeAsEachChannelDefinesIt)
 {
     // Pressure and light go negative with the negative slope, conductivity

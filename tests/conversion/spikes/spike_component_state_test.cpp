@@ -57,7 +57,10 @@ TEST(SpikeComponentStateTest, AnEditWithoutAValidNumberSwitchesTheEntryOff)
         bool TimeError;
         bool LimitError;
     } cases[] = {{"x", "1", true, false}, {"1.5", "1", true, false}, {"1", "1,5x", false, true},
-                 {"", "1", false, false}, {"1", "", false, false}, {"99999999", "1", false, false}};
+                 {"", "1", false, false}, {"1", "", false, false}, {"99999999", "1", false, false},
+                 // A limit that is no finite number is no limit.
+                 {"1", "nan", false, true}, {"1", "inf", false, true}, {"1", "-inf", false, true},
+                 {"1", "1e999", false, true}};
     for (const auto &c : cases) {
         SCOPED_TRACE(std::string(c.Time) + " / " + c.Limit);
         TSpikeRecord entry{{"Light"}, true, 10, 2, false};

@@ -90,5 +90,48 @@ TEST(DialogPlacement, EveryDialogOpensCentredOnTheMainWindowWithItsTabsWhole)
     SetMessageBoxOwner(nullptr);
 }
 
+// What the user did with a window after its first show stays: shown again
+// (after a hide, or after a change of its window flags, which hides it as
+// the online window does at the end of each run), it is neither moved back
+// to the centre nor made smaller.
+TEST(DialogPlacement, AWindowShownAgainKeepsWhereTheUserMovedItAndItsSize)
+{
+    test::ScopedWidgetApplication application;
+    QMainWindow mainWindow;
+    mainWindow.setGeometry(100, 50, 600, 500);
+    mainWindow.show();
+    SetMessageBoxOwner(&mainWindow);
+    InstallDialogPlacement();
+
+    const struct {
+        const char *What;
+        void (*ShowAgain)(QDialog &);
+    } cases[] = {
+        {"hidden and shown", [](QDialog &dialog) {
+             dialog.hide();
+             dialog.show();
+         }},
+        {"its flags changed and shown", [](QDialog &dialog) {
+             dialog.setWindowFlag(Qt::WindowStaysOnTopHint, !dialog.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+             dialog.show();
+         }},
+    };
+    for (const auto &c : cases) {
+        TTabbedDialog dialog;
+        dialog.setParent(&mainWindow, dialog.windowFlags());
+        dialog.show();
+        EXPECT_LE((dialog.frameGeometry().center() - mainWindow.frameGeometry().center()).manhattanLength(), 1)
+            << c.What;
+        // The user drags it aside and enlarges it.
+        const QRect moved(QPoint(20, 30), dialog.size() + QSize(60, 40));
+        dialog.setGeometry(moved);
+        c.ShowAgain(dialog);
+        EXPECT_EQ(dialog.geometry(), moved) << c.What;
+        c.ShowAgain(dialog);
+        EXPECT_EQ(dialog.geometry(), moved) << c.What << ", twice";
+    }
+    SetMessageBoxOwner(nullptr);
+}
+
 } // namespace
 } // namespace pelagon

@@ -102,7 +102,7 @@ TEST_F(MemoryErase, PageRetriesCountDownAndStartANewLine)
             EXPECT_EQ(view.lines.back(), QStringLiteral("Erasing page:\tFault"));
             EXPECT_TRUE(recorder->Writes(0x12).empty());
             EXPECT_TRUE(Log().contains(QStringLiteral("Error   Page Erase failed")));
-            EXPECT_TRUE(ReadText(SequenceFileBase() + QStringLiteral(".MDT"))
+            EXPECT_TRUE(ReadText(RecorderFileBase() + QStringLiteral(".RDT"))
                             .contains(QStringLiteral("\t   on page 2 / 255")));
         }
     }
@@ -184,7 +184,7 @@ TEST_F(MemoryErase, BlockRetriesServeTheWholeRun)
     recorder->Silent(0x12, 6);
     EXPECT_EQ(EraseBlocks(view, 1, 5, 0), 1);
     EXPECT_EQ(view.lines.back(), QStringLiteral("Erasing block:\tFault"));
-    EXPECT_TRUE(ReadText(SequenceFileBase() + QStringLiteral(".MDT")).contains(QStringLiteral("\t   on Block 0 / 10")));
+    EXPECT_TRUE(ReadText(RecorderFileBase() + QStringLiteral(".RDT")).contains(QStringLiteral("\t   on Block 0 / 10")));
 }
 
 TEST_F(MemoryErase, SecondChipOnlyOnTheExtendedVariantAfterTheFirst)
@@ -235,7 +235,7 @@ TEST_F(MemoryErase, WholeChipEndsOnSilenceRefusalOrStop)
         EXPECT_EQ(EraseFlashBeforeStart(view), 1) << c.Name;
         EXPECT_EQ(view.lines, QStringList{QStringLiteral("Total Erasing Flash:\t1\tFault")}) << c.Name;
         EXPECT_EQ(Link().LinkErrorCode, c.Error) << c.Name;
-        EXPECT_TRUE(ReadText(SequenceFileBase() + QStringLiteral(".MDT"))
+        EXPECT_TRUE(ReadText(RecorderFileBase() + QStringLiteral(".RDT"))
                         .contains(QStringLiteral("\t   The Flash-1 Total Erase operation failed")))
             << c.Name;
         ComForm().Delay().ClearStopped();

@@ -6,6 +6,8 @@
 #include "start_fixture.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 
 namespace pelagon {
 namespace {
@@ -90,23 +92,25 @@ TEST_F(SequenceFiles, ErrorReportLinesByCode)
     }
 }
 
-TEST_F(SequenceFiles, ErrorReportReplacesTheMdtCopiesItToTheRdtAndLogs)
+TEST_F(SequenceFiles, ErrorReportReplacesTheRecordersRdtLogsAndLeavesTheSequenceNoFile)
 {
     UseRecorder(TesselHulmaNr, 12, 4321);
     Sequences().NewSequenceNumber = 7;
     Sequences().SequenceFileBase = MakeSequenceFileBase(7);
     const QString id = Core().CurrentLogger.RecorderID;
     QDir().mkpath(DataPath());
-    QFile stale(DataPath() + QStringLiteral("7") + id + QStringLiteral(".MDT"));
+    QFile stale(DataPath() + id + QStringLiteral(".RDT"));
     ASSERT_TRUE(stale.open(QIODevice::WriteOnly));
     stale.write("an older report, much longer than the new one will be ..........................................");
     stale.close();
 
     WriteSnmsErrorReport(22, Moment);
 
-    const QString mdt = ReadText(DataPath() + QStringLiteral("7") + id + QStringLiteral(".MDT"));
-    EXPECT_EQ(mdt, SnmsErrorReportLines(22, Moment).join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"));
-    EXPECT_EQ(ReadText(DataPath() + id + QStringLiteral(".RDT")), mdt);
+    EXPECT_EQ(ReadText(DataPath() + id + QStringLiteral(".RDT")),
+              SnmsErrorReportLines(22, Moment).join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"));
+    // Sequence 7 did not start: nothing of it is on disk.
+    EXPECT_EQ(QDir(DataPath()).entryList({QStringLiteral("7*")}, QDir::AllEntries | QDir::NoDotAndDotDot),
+              QStringList());
     const QString log = ReadText(LogPath());
     EXPECT_TRUE(log.startsWith(QStringLiteral("\tFilename: ") + SnmsLogFileName() + QStringLiteral("\r\n\r\n")));
     // Code 22 has no result text: the line ends after the date's blanks.
@@ -114,19 +118,19 @@ TEST_F(SequenceFiles, ErrorReportReplacesTheMdtCopiesItToTheRdtAndLogs)
     EXPECT_TRUE(SnmsLogLine(id, 7, Moment, 22).endsWith(QStringLiteral("   ")));
 }
 
-TEST_F(SequenceFiles, AnMdtThatCannotBeReplacedStillLogsTheAttempt)
+TEST_F(SequenceFiles, AnRdtThatCannotBeReplacedStillLogsTheAttempt)
 {
     UseRecorder(TesselHulmaNr, 12, 4321);
     Sequences().NewSequenceNumber = 3;
     Sequences().SequenceFileBase = MakeSequenceFileBase(3);
     // A folder where the report would go: it cannot be replaced by a file.
-    ASSERT_TRUE(QDir().mkpath(Sequences().SequenceFileBase + QStringLiteral(".MDT")));
+    ASSERT_TRUE(QDir().mkpath(RecorderFileBase() + QStringLiteral(".RDT")));
 
     WriteSnmsErrorReport(7, Moment);
 
     EXPECT_TRUE(ReadText(LogPath()).contains(SnmsLogLine(Core().CurrentLogger.RecorderID, 3, Moment, 7)));
-    EXPECT_FALSE(QFile::exists(RecorderFileBase() + QStringLiteral(".RDT")))
-        << "no report of this attempt to copy";
+    EXPECT_TRUE(QFileInfo(RecorderFileBase() + QStringLiteral(".RDT")).isDir()) << "left as it was";
+    EXPECT_FALSE(QFile::exists(Sequences().SequenceFileBase + QStringLiteral(".MDT")));
 }
 
 TEST_F(SequenceFiles, AnIdThatIsNoPlainNameGivesNoFileBase)

@@ -171,7 +171,7 @@ TEST_F(BackupRestore, AnOrviOfTheOtherGenerationAsksAgain)
     Core().CurrentLogger.SetSerial(500);
     Core().CurrentLogger.UpdateRecorderID();
     Core().RecorderOnLine = false;
-    Link().OldRecorderFlag = false;
+    Core().OldOrviRecorder = false;
     std::vector<QString> captions;
     QString question;
     const TMessageSink previous = SetMessageSink([&](const QString &text, const QString &caption, int) {
@@ -185,7 +185,7 @@ TEST_F(BackupRestore, AnOrviOfTheOtherGenerationAsksAgain)
     EXPECT_EQ(question, "If the ID numbers are correct\rcommunication problems will occure\r"
                         "The RBD-ID/Recorder-ID are Old/New types\rThe RBD-ID sets the communication parameters\r"
                         "Continue restoring backup?");
-    EXPECT_TRUE(Link().OldRecorderFlag);
+    EXPECT_TRUE(Core().OldOrviRecorder);
     EXPECT_FALSE(port->IsOpen());
     EXPECT_EQ(log.Panel, "");
 }

@@ -93,6 +93,8 @@ protected:
     QString Id() const { return Core().CurrentLogger.RecorderID; }
     QString Log() const { return ReadText(LogFolder() + u'/' + SnmsLogFileName()); }
     QString Mdt() const { return ReadText(DataPath() + QStringLiteral("7") + Id() + QStringLiteral(".MDT")); }
+    // A failed start's report: the recorder's, the sequence has no file.
+    QString Rdt() const { return ReadText(DataPath() + Id() + QStringLiteral(".RDT")); }
     static QString Crc()
     {
         const TLoggerType type = Core().CurrentLogger.Model;
@@ -255,8 +257,11 @@ TEST_F(SnmsProcedure, FailuresEndWithTheirCodes)
         ASSERT_FALSE(view.lines.empty());
         EXPECT_EQ(view.lines.back(), c.LastLine);
         EXPECT_TRUE(Log().contains(c.Result)) << Log().right(200).toStdString();
-        EXPECT_TRUE(Mdt().contains(QStringLiteral("There was an ERROR in the SNMS procedure")))
+        EXPECT_TRUE(Rdt().contains(QStringLiteral("There was an ERROR in the SNMS procedure")))
             << QDir(DataPath()).entryList().join(u' ').toStdString() << " id " << Id().toStdString();
+        EXPECT_TRUE(Rdt().contains(QStringLiteral("\tMeasurement sequence number : 7")));
+        EXPECT_FALSE(QFile::exists(DataPath() + QStringLiteral("7") + Id() + QStringLiteral(".MDT")))
+            << "a file of the sequence that did not start";
         QStringList captions;
         for (std::size_t i = before; i < Boxes().size(); ++i)
             captions.append(Boxes()[i].Caption);
@@ -305,7 +310,7 @@ TEST_F(SnmsProcedure, StopDuringTheSynchronisedWaitGivesCode14)
     EXPECT_EQ(Run(), 0);
     ASSERT_FALSE(view.lines.empty());
     EXPECT_TRUE(view.lines.back().startsWith(QStringLiteral("Synchronizing delay [sec]:\t")));
-    EXPECT_TRUE(Mdt().contains(QStringLiteral("\t   Start delay interrupted")));
+    EXPECT_TRUE(Rdt().contains(QStringLiteral("\t   Start delay interrupted")));
     EXPECT_EQ(recorder->Count(0x0F), 0) << "no settings after the stop";
 }
 
@@ -458,7 +463,7 @@ TEST_F(SnmsProcedure, MeasuredDurationKeepsOrFallsBackToTheTypeDefault)
                           Case{TesselHulmaNr, false, 12, 50'000, 0, def}, Case{VostrelOrviNr, true, 5, 0, 0, 5},
                           Case{VostrelOrviNr, false, 13, 60'000, 0, 1}, Case{VostrelOrviNr, false, 12, 0, 0, 3}}) {
         test::UseRecorder(c.Type, c.Firmware);
-        Link().OldRecorderFlag = c.Old;
+        Core().OldOrviRecorder = c.Old;
         UpdateSnmsDuration(c.Ms);
         EXPECT_EQ(Sequences().Nms.Settings.SnmsMeasuredDuration, c.Measured) << double(c.Ms);
         EXPECT_EQ(Sequences().Nms.Settings.SnmsDuration, c.Seconds) << double(c.Ms);
@@ -585,7 +590,10 @@ TEST_F(SnmsRadioGroup, AFailedStartLeavesTheGroupUnfixedAndAMismatchIsRefused)
     EXPECT_EQ(Run(), 0);
     ASSERT_FALSE(Boxes().empty());
     EXPECT_EQ(Boxes().back().Caption, QStringLiteral("Group mismatch"));
-    EXPECT_TRUE(Mdt().contains(QStringLiteral("transfering new settings to the recorder")));
+    EXPECT_TRUE(Rdt().contains(QStringLiteral("transfering new settings to the recorder")));
+    // The sequence that did start keeps its own report.
+    EXPECT_TRUE(Mdt().contains(QStringLiteral("\tMeasurement sequence number : 7")));
+    EXPECT_FALSE(Mdt().contains(QStringLiteral("ERROR")));
 }
 
 } // namespace

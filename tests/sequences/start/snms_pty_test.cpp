@@ -133,7 +133,7 @@ TEST_F(SnmsOverPty, AWrongEchoOfTheSettingsEndsWithTheEchoBoxAndClose)
     EXPECT_EQ(view.closeStates, (std::vector<bool>{false, true}));
     const std::vector<std::uint8_t> commands = recorder.Commands();
     EXPECT_EQ(std::find(commands.begin(), commands.end(), 0x1C), commands.end()) << "never initiated";
-    EXPECT_TRUE(ReadText(SequenceFileBase() + QStringLiteral(".MDT"))
+    EXPECT_TRUE(ReadText(RecorderFileBase() + QStringLiteral(".RDT"))
                     .contains(QStringLiteral("\t   transfering new settings to the recorder")));
 }
 

@@ -24,6 +24,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <cmath>
+
 namespace pelagon {
 namespace {
 
@@ -287,6 +289,38 @@ TEST_F(RecorderOperations, ConnectDoesTheMainWindowsShareAndRetrievesWhenAllowed
     EXPECT_TRUE(host.CallsStartingWith(QStringLiteral("retrieve")).isEmpty());
 }
 
+// The wizards settle the retrieval by their own steps: a connect in their
+// mode asks "Retrieve recorder data?" for none of the settings and leaves
+// the data to the wizard's next step; the menu's connect goes by the setting.
+TEST_F(RecorderOperations, AConnectInWizardModeNeitherAsksNorRetrieves)
+{
+    const struct {
+        int Mode;
+        std::uint8_t Setting; // 0 always, 1 never, 2 ask
+        bool Asked;
+        bool Retrieved;
+    } cases[] = {
+        {WizardMode, 0, false, false}, {WizardMode, 1, false, false}, {WizardMode, 2, false, false},
+        {0, 0, false, true},           {0, 1, false, false},          {0, 2, true, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(::testing::Message() << "mode " << c.Mode << " setting " << int(c.Setting));
+        Core().RecorderOnLine = false;
+        Core().AutoDataRetrieve = c.Setting;
+        yesAnswer = true;
+        rememberAnswer = false;
+        questions.clear();
+        host.calls.clear();
+        host.onConnect = [] { OnLineWithUnretrievedData(); };
+        host.retrievedBytes = 600;
+        EXPECT_TRUE(ConnectRecorder(host, false, c.Mode));
+        EXPECT_EQ(questions.contains(QStringLiteral("Retrieve recorder data?")), c.Asked)
+            << questions.join(u'|').toStdString();
+        EXPECT_EQ(!host.CallsStartingWith(QStringLiteral("retrieve")).isEmpty(), c.Retrieved)
+            << host.calls.join(u'|').toStdString();
+    }
+}
+
 TEST_F(RecorderOperations, RetrieveQuestionRemembersTheAnswer)
 {
     struct Case {
@@ -543,7 +577,13 @@ TEST_F(RecorderOperations, PanelTwoAfterAFailedStart)
         EXPECT_FALSE(RunSnms(host));
         EXPECT_EQ(host.panel, c.Panel);
         EXPECT_EQ(Core().RecorderOnLine, c.StillOnLine);
-        EXPECT_TRUE(RecordedMainWindowCalls().contains(QStringLiteral("ShowTextFile(/seq/2C1234.MDT, false)")));
+        // The report of the failed start is the recorder's: the sequence that
+        // did not start has no file.
+        const QStringList shown = RecordedMainWindowCalls().filter(QStringLiteral("ShowTextFile"));
+        EXPECT_TRUE(shown.contains(QStringLiteral("ShowTextFile(/nowhere/") + Core().CurrentLogger.RecorderID +
+                                   QStringLiteral(".RDT, false)")))
+            << shown.join(u'|').toStdString();
+        EXPECT_TRUE(shown.filter(QStringLiteral("2C1234")).isEmpty()) << shown.join(u'|').toStdString();
     }
     ComForm().Delay().ClearStopped();
 }
@@ -583,6 +623,43 @@ TEST_F(RecorderOperations, StartCommandChecksTheDataFirst)
     Core().RecorderOnLine = true;
     EXPECT_TRUE(StartNewMeasSeqCommand(host, WizardMode));
     EXPECT_TRUE(boxes.empty());
+}
+
+// Before any sequence is defined, the start offered is one the start takes
+// (at least three minutes ahead, on a whole minute), not the moment the
+// program began; a start the user defined stays as it is.
+TEST_F(RecorderOperations, TheStartOfferedBeforeASequenceIsDefinedCanBeAccepted)
+{
+    const TDateTime past(Now().value - 1.0 / 24);
+    for (const bool defined : {false, true}) {
+        SCOPED_TRACE(defined ? "defined" : "not defined");
+        ResetSequenceState();
+        Sequences().Nms.StartDefined = defined;
+        SequenceSettings().NmsStartDate = TDateTime(std::floor(past.value));
+        SequenceSettings().NmsStartTime = TDateTime(past.value - std::floor(past.value));
+        Core().RecorderOnLine = true;
+        ConnectState().NothingToRetrieve = true;
+        boxes.clear();
+        answerBox = [](const QString &) { return IDCANCEL; };
+        const TDateTime before = Now();
+        EXPECT_FALSE(StartNewMeasSeqCommand(host, 0));
+        const TDateTime after = Now();
+        ASSERT_EQ(boxes.size(), 1u);
+        const TSequenceSettings &settings = SequenceSettings();
+        const long double start = settings.NmsStartDate.value + settings.NmsStartTime.value;
+        const QString shown = FormatDateTime(u"ddddd tt", TDateTime(start));
+        EXPECT_TRUE(boxes[0].Text.contains(QStringLiteral("Start time: ") + shown + u'\r')) << boxes[0].Text.toStdString();
+        if (defined) {
+            EXPECT_NEAR(double(start), past.value, 1e-9);
+            continue;
+        }
+        // Three minutes ahead at least (a start less than two ahead is refused),
+        // on a whole minute.
+        EXPECT_GE(double(start), before.value + 3.0 / MinsPerDay - 1e-9);
+        EXPECT_LE(double(start), after.value + 4.0 / MinsPerDay + 1e-9);
+        const double minutes = double(start) * MinsPerDay;
+        EXPECT_NEAR(minutes, std::round(minutes), 1e-4);
+    }
 }
 
 TEST_F(RecorderOperations, SequenceSummaryTexts)

@@ -6,6 +6,7 @@
 #include "core/test_application.h"
 #include "sequences/sequence_definition.h"
 #include "shell/main_frame_state.h"
+#include "shell/settings_dialogs/settings_commands.h"
 #include "shell/type_change/select_recorder_type.h"
 
 #include <QAction>
@@ -202,6 +203,45 @@ TEST_F(ComPortSearchTest, CancelRestoresTheOldPortClosedAndOffWithoutTheMessage)
     EXPECT_EQ(boxes.size(), 1u);
     EXPECT_EQ(calls, (QStringList{"Close", "Probe ttyS0 9600", "Probe ttyUSB0 9600", "Open ttyUSB0", "Close",
                                   "Panel2 -Off-", "Indicator"}));
+}
+
+// From the Wizards menu the port search is refused while the recorder is
+// on-line, with the box Settings > Communication gives: nothing closed,
+// probed or changed. Off line it searches as before.
+TEST_F(ComPortSearchTest, TheMenusPortWizardIsRefusedWhileTheRecorderIsOnLine)
+{
+    UseType(TLoggerType(5));
+    for (const bool onLine : {true, false}) {
+        SCOPED_TRACE(onLine ? "on-line" : "off line");
+        Core().RecorderOnLine = onLine;
+        calls.clear();
+        boxes.clear();
+        answerBox = [](const QString &) { return IDCANCEL; };
+        EXPECT_EQ(ComPortWizardStep(nullptr, WizardMode), 0);
+        ASSERT_FALSE(boxes.empty());
+        if (onLine) {
+            ASSERT_EQ(boxes.size(), 1u);
+            EXPECT_EQ(boxes[0].Text, QString::fromLatin1(PortOnLineRefusal));
+            EXPECT_EQ(boxes[0].Caption, QString());
+            EXPECT_EQ(boxes[0].Flags & MB_ICONMASK, MB_ICONWARNING);
+            EXPECT_TRUE(calls.isEmpty()) << calls.join(u'|').toStdString();
+            EXPECT_EQ(Link().ComPortNumber, QStringLiteral("/dev/ttyS9"));
+        } else {
+            EXPECT_EQ(boxes[0].Caption, QStringLiteral("Com Port Wizard"));
+            EXPECT_TRUE(calls.contains(QStringLiteral("Probe ttyUSB0 9600")));
+        }
+    }
+    Core().RecorderOnLine = false;
+    // The menu's wizard has this step.
+    RegisterComPortWizard(nullptr, TLoggerType(5));
+    Core().RecorderOnLine = true;
+    boxes.clear();
+    calls.clear();
+    StepWizards().ComPort->Run();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].Text, QString::fromLatin1(PortOnLineRefusal));
+    EXPECT_TRUE(calls.isEmpty()) << calls.join(u'|').toStdString();
+    Core().RecorderOnLine = false;
 }
 
 TEST_F(ComPortSearchTest, TheWizardIsTitledByTheTypeAtStartUp)
