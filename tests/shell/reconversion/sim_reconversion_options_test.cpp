@@ -65,6 +65,10 @@ using sim::TSimConversionOptions;
 using sim::TSimPressureUnit;
 
 constexpr int OptionMeasurements = 40;
+// The pressure dialog's linear adjustment of the table: 200 mbar down over
+// four days, from the first converted measurement on.
+constexpr int LinearMbar = -200;
+constexpr int LinearDays = 4;
 
 // The recorders of the table: a temperature-and-pressure recorder, its
 // pressure-only ("-P") variant, and two temperature recorders.
@@ -262,6 +266,8 @@ const QStringList CitOptionPrefixes = {
     QStringLiteral("\tConversion = Seawater"),
     QStringLiteral("\tConversion=Fresh"),
     QStringLiteral("\tPressure offset adjusted"),
+    QStringLiteral("\tPressure linear correction"),
+    QStringLiteral("\tPress linear corr"),
     QStringLiteral("\tNo Pressure offset adjustment"),
     QStringLiteral("\tPressure Linear Estimation"),
     QStringLiteral("\tNumber of Linear Pressure Estimates"),
@@ -302,6 +308,9 @@ QStringList ExpectedCitLines(const TOptionRecorder &recorder, const TSimConversi
     }
     lines << (o.PressureOffset ? QStringLiteral("\tPressure offset adjusted (bar) : ") + X3(-*o.PressureOffset)
                                : QStringLiteral("\tNo Pressure offset adjustment"));
+    if (o.PressureRate)
+        lines << QStringLiteral("\tPressure linear correction (mBAR) : ") + QString::number(std::abs(LinearMbar)).rightJustified(5)
+              << QStringLiteral("\tPress linear corr. time-span(Days): ") + QString::number(LinearDays).rightJustified(5);
     if (o.PressureEstimation)
         lines << QStringLiteral("\tPressure Linear Estimation Outside Calibration Range")
               << QStringLiteral("\tNumber of Linear Pressure Estimates: ") +
@@ -333,6 +342,9 @@ QStringList ExpectedDatLines(const TOptionRecorder &recorder, const TSimConversi
                       : QStringLiteral("#15\tTemperature Referance:\t0\t"));
     else if (o.FixedReference)
         lines << QStringLiteral("#15\tFixed Temperature Ref:\t1\t") + X3(*o.FixedReference);
+    if (o.PressureRate)
+        lines << QStringLiteral("#27\tPressure linear correction:\t") + QString::number(LinearMbar).rightJustified(5) +
+                     u'\t' + QString::number(LinearDays).rightJustified(5);
     if (o.PressureEstimation)
         lines << QStringLiteral("#28\tPressure Linear Estimation OutSide Cal. Range:\t1");
     return lines;
@@ -513,6 +525,24 @@ std::vector<TOptionCase> OptionCases()
         [](const TOptionRecorder &recorder, TRun) {
             TSimConversionOptions o;
             o.NoTemperatureCompensation = recorder.Pressure;
+            return o;
+        },
+        false);
+    // The linear adjustment: the elapsed time of a measurement counts from
+    // the first converted one, ten minutes a measurement.
+    add("pressure linear adjustment",
+        [](const TOptionRecorder &) {
+            StorePressureDialog([](TDRPFormState &s) {
+                s.Linear.On = true;
+                s.Linear.PositiveSlope = false;
+                s.Linear.Value = std::abs(LinearMbar);
+                s.Linear.Days = LinearDays;
+            });
+        },
+        [](const TOptionRecorder &recorder, TRun) {
+            TSimConversionOptions o;
+            if (recorder.Pressure)
+                o.PressureRate = static_cast<long double>(LinearMbar) / (LinearDays * 86400.0L) / 1000;
             return o;
         },
         false);
