@@ -612,7 +612,9 @@ std::vector<TOptionCase> OptionCases()
                 limits.LoadLimits();
                 limits.Temperature.DV = {1500, 2000};
                 limits.Pressure.DV = {400, 2000};
+                // OK: the limits are checked, and the entry routine stores them.
                 ASSERT_TRUE(limits.Accept());
+                limits.StoreLimits();
                 TDEfOorCorrFormState correction;
                 correction.Load();
                 correction.DvCorrection = method;
@@ -702,6 +704,7 @@ protected:
         TUnitSetting TemperatureUnits, PressureUnits;
         bool FixedTemperatureReference = false;
         bool NoTemperatureCorrection = false;
+        TPressureLinearCorrection PressureLinearCorrection;
         TRecorderSettings RecorderSettings;
     };
 
@@ -709,7 +712,7 @@ protected:
     {
         return {Conversion().Recon,           Conversion().Formulas,          Conversion().OutOfRange,
                 Core().TemperatureUnits,      Core().PressureUnits,           Core().FixedTemperatureReference,
-                Core().NoTemperatureCorrection, Shell().RecorderSettings};
+                Core().NoTemperatureCorrection, Core().PressureLinearCorrection, Shell().RecorderSettings};
     }
     static void Restore(const TBaseline &b)
     {
@@ -720,6 +723,7 @@ protected:
         Core().PressureUnits = b.PressureUnits;
         Core().FixedTemperatureReference = b.FixedTemperatureReference;
         Core().NoTemperatureCorrection = b.NoTemperatureCorrection;
+        Core().PressureLinearCorrection = b.PressureLinearCorrection;
         Shell().RecorderSettings = b.RecorderSettings;
     }
 
@@ -737,6 +741,18 @@ protected:
                          ExpectedCitLines(recorder, expected, conversion), ".CIT", faults);
         CheckOptionLines(dat.Header, DatOptionPrefixes, ExpectedDatLines(recorder, expected, run), ".DAT", faults);
         return faults;
+    }
+
+    void SetUp() override
+    {
+        SimLinkTest::SetUp();
+        // Each recorder starts from the conversion settings of a fresh start.
+        ResetConversionState();
+    }
+    void TearDown() override
+    {
+        SimLinkTest::TearDown();
+        ResetConversionState();
     }
 
     test::ScopedWidgetApplication application_;
