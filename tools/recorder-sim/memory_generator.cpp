@@ -1103,8 +1103,9 @@ long double LimitLine(const TSimPolynomial &polynomial, std::pair<int, int> limi
 
 constexpr long double StandardGravity = 9.80665L;
 constexpr long double SeawaterDensity = 1.026L;
-// A fathom is six feet: 1.8288 m, as the program holds it in single precision.
-constexpr long double MetresPerFathom = static_cast<long double>(1.8288f);
+// A fathom is six feet, 1.8288 m, held a hair short as the recorder's
+// makers have always divided by it.
+constexpr long double MetresPerFathom = 1.8287999879299202L;
 constexpr long double PsiPerBar = 14.5037744L;
 
 std::string Trimmed(std::string text)
