@@ -53,6 +53,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <ostream>
 #include <set>
 #include <string>
 #include <vector>
@@ -79,6 +80,12 @@ struct TOptionRecorder {
     bool Temperature;
     bool Pressure;
 };
+
+// The recorder's name in the test's messages.
+void PrintTo(const TOptionRecorder &recorder, std::ostream *os)
+{
+    *os << recorder.Name;
+}
 
 const TOptionRecorder OptionRecorders[] = {
     {"Zerva", TesselZervaNr, 0, true, true},
