@@ -2,7 +2,7 @@
 // program without hardware.
 //   recorder-sim --type N --serial S [--firmware V] [--baud B] [--pace]
 //                [--memory-fill BYTES | --memory-profile realistic [--measurements N]
-//                 [--expected FILE]] [--fault NAME[@WHERE]]...
+//                 [--expected FILE [--expected-option NAME[=VALUE]]...]] [--fault NAME[@WHERE]]...
 //                [--satellite SCENARIO] [--upload-fault bad-crc:N|no-ack:N]   (type 32)
 //                [--state N] [--sequence N] [--register N=V]... [--power-down]
 //                [--next TYPE:SERIAL[:FIRMWARE]]... [--erase-progress COUNT[:MS]]
@@ -144,7 +144,14 @@ QString Description()
         "    per-interval option, the Vostrels get an inner-temperature calibration and the\n"
         "    Vostrel CTD and TD no pressure compensation; --expected writes what each\n"
         "    measurement's counts stand for, a pressure compensated at its temperature held\n"
-        "    within the temperature's calibration range. --register values are set before it\n"
+        "    within the temperature's calibration range; each --expected-option sets the\n"
+        "    conversion as the program's reconversion and retrieval options would, and adds\n"
+        "    a table of what such a conversion gives: fahrenheit, pressure-unit=bar|m|fathom|psi,\n"
+        "    temperature-offset=C, pressure-offset=BAR, fixed-reference=C,\n"
+        "    pressure-only-reference=C, temperature-estimation, pressure-estimation, gravity=G,\n"
+        "    seawater, zero-negative, no-compensation, outside-temperature=limit|as-is|none,\n"
+        "    temperature-limits=LOW:HIGH, pressure-limits=LOW:HIGH, outside-count=keep|last|limit,\n"
+        "    pressure-rate=BAR/S, first-elapsed=S, interval=S. --register values are set before it\n"
         "    records and again after: --register 1=16 makes types 2 (from firmware 11), 4 (below\n"
         "    17), 5, 15 and 16 the -T recorder, two temperatures a triple, 1=32 the -P recorder,\n"
         "    two pressures; on the heart-rate types 23, 26 and 29 --register 66=16 records a burst\n"
@@ -227,6 +234,10 @@ struct TCommandLine {
     const QCommandLineOption Expected{QStringLiteral("expected"),
                                       QStringLiteral("File to write the values of --memory-profile's measurements to."),
                                       QStringLiteral("FILE")};
+    const QCommandLineOption ExpectedOption{
+        QStringLiteral("expected-option"),
+        QStringLiteral("A conversion setting for --expected's converted table (see above)."),
+        QStringLiteral("NAME[=VALUE]")};
     const QCommandLineOption Fault{QStringLiteral("fault"), QStringLiteral("A fault to make (see above)."),
                                    QStringLiteral("NAME[@WHERE][*TIMES][+SKIP][=MS]")};
     const QCommandLineOption Satellite{QStringLiteral("satellite"),
@@ -268,7 +279,7 @@ struct TCommandLine {
 
     void AddTo(QCommandLineParser &parser) const
     {
-        parser.addOptions({Type, Serial, Firmware, Baud, Pace, MemoryFill, Profile, Measurements, Expected, Fault,
+        parser.addOptions({Type, Serial, Firmware, Baud, Pace, MemoryFill, Profile, Measurements, Expected, ExpectedOption, Fault,
                            Satellite, UploadFault, State, Sequence, Register, PowerDown, Next, EraseProgress, BoxBaud,
                            Log, Initiated, Dump});
         parser.addOptions(pelagon::sim::AcousticOptions());
@@ -290,6 +301,7 @@ struct TSimOptions {
     std::optional<std::size_t> MemoryFill;
     std::optional<int> Measurements; // --memory-profile realistic
     std::optional<QString> Expected;
+    std::optional<pelagon::sim::TSimConversionOptions> Conversion; // --expected-option
     struct TSatellite {
         pelagon::sim::TSimArtic::TScenario Scenario;
         std::uint32_t MessageId = 0x0D1F0A35;
@@ -390,7 +402,15 @@ std::optional<TSimOptions> ParseOptions(const QCommandLineParser &parser, const 
         options.Measurements = static_cast<int>(measurements);
         if (parser.isSet(line.Expected))
             options.Expected = parser.value(line.Expected);
-    } else if (parser.isSet(line.Measurements) || parser.isSet(line.Expected)) {
+        if (parser.isSet(line.ExpectedOption)) {
+            if (!options.Expected)
+                return fail(QStringLiteral("--expected-option goes with --expected"));
+            options.Conversion.emplace();
+            for (const QString &setting : parser.values(line.ExpectedOption))
+                if (!ParseConversionOption(setting.toStdString(), *options.Conversion))
+                    return fail(QStringLiteral("--expected-option: no such setting \"%1\"").arg(setting));
+        }
+    } else if (parser.isSet(line.Measurements) || parser.isSet(line.Expected) || parser.isSet(line.ExpectedOption)) {
         return fail(QStringLiteral("--measurements and --expected go with --memory-profile"));
     }
     if (parser.isSet(line.Satellite) || parser.isSet(line.UploadFault)) {
@@ -495,7 +515,9 @@ int Run(const TSimOptions &options, const QCommandLineParser &parser)
         profile.KeepExpected = options.Expected.has_value();
         const TSimRecording recording = recorder.UseRealisticMemory(profile);
         if (options.Expected) {
-            const std::string text = ExpectedValuesText(recorder.TypeRow(), recording);
+            std::string text = ExpectedValuesText(recorder.TypeRow(), recording);
+            if (options.Conversion)
+                text += ConvertedValuesText(recorder.TypeRow(), recorder.Rid(), recording, *options.Conversion);
             if (!WriteWhole(*options.Expected, QByteArray::fromStdString(text)))
                 return Fail(QStringLiteral("--expected: cannot write %1").arg(*options.Expected));
         }

@@ -4,6 +4,8 @@
 #include "recorder-sim/sim_images.h"
 
 #include <algorithm>
+#include <cctype>
+#include <cstdlib>
 #include <cmath>
 #include <cstdio>
 #include <numbers>
@@ -1047,6 +1049,308 @@ std::string ExpectedValuesText(const TSimType &type, const TSimRecording &record
             text += '\t' + std::to_string(sample);
         text += '\n';
     }
+    return text;
+}
+
+namespace {
+
+// The count a conversion goes on with after testing it against the
+// limits; nullopt where the straight line stands in.
+struct TTested {
+    long double Count = 0;
+    bool Outside = false;
+    int Crossed = 0; // the limit crossed, when outside
+};
+
+class TCountTest {
+public:
+    TCountTest(std::pair<int, int> limits, TSimOutsideCount outside) : limits_(limits), outside_(outside) {}
+
+    // The count tested is whole; inside, it is what the recorder meant.
+    TTested Test(long double whole)
+    {
+        TTested tested{whole};
+        if (whole < limits_.first || whole > limits_.second) {
+            tested.Outside = true;
+            tested.Crossed = whole < limits_.first ? limits_.first : limits_.second;
+            if (outside_ == TSimOutsideCount::LastInside)
+                tested.Count = lastInside_;
+            else if (outside_ == TSimOutsideCount::Limit)
+                tested.Count = tested.Crossed;
+            return tested;
+        }
+        lastInside_ = whole;
+        return tested;
+    }
+
+private:
+    std::pair<int, int> limits_;
+    TSimOutsideCount outside_;
+    long double lastInside_ = 1000; // what a conversion starts from
+};
+
+// The straight line through a polynomial's values at the ends of the
+// limits a count is tested against, for counts beyond them: it meets the
+// converted values where the test hands over to it.
+long double LimitLine(const TSimPolynomial &polynomial, std::pair<int, int> limits, long double count)
+{
+    const long double low = polynomial(limits.first);
+    if (limits.second <= limits.first)
+        return low;
+    const long double high = polynomial(limits.second);
+    return low + (count - limits.first) * (high - low) / (limits.second - limits.first);
+}
+
+constexpr long double StandardGravity = 9.80665L;
+constexpr long double SeawaterDensity = 1.026L;
+// A fathom is six feet, 1.8288 m, held a hair short as the recorder's
+// makers have always divided by it.
+constexpr long double MetresPerFathom = 1.8287999879299202L;
+constexpr long double PsiPerBar = 14.5037744L;
+
+std::string Trimmed(std::string text)
+{
+    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back())))
+        text.pop_back();
+    std::size_t start = 0;
+    while (start < text.size() && std::isspace(static_cast<unsigned char>(text[start])))
+        ++start;
+    return text.substr(start);
+}
+
+std::optional<long double> ReadNumber(const std::string &text)
+{
+    if (text.empty())
+        return std::nullopt;
+    char *end = nullptr;
+    const long double value = std::strtold(text.c_str(), &end);
+    if (*end != '\0' || !std::isfinite(value))
+        return std::nullopt;
+    return value;
+}
+
+std::optional<std::pair<int, int>> ReadLimits(const std::string &text)
+{
+    const std::size_t colon = text.find(':');
+    if (colon == std::string::npos)
+        return std::nullopt;
+    const std::optional<long double> low = ReadNumber(text.substr(0, colon));
+    const std::optional<long double> high = ReadNumber(text.substr(colon + 1));
+    if (!low || !high || *low < 0 || *high > 65535 || *low > *high || *low != std::floor(*low) ||
+        *high != std::floor(*high))
+        return std::nullopt;
+    return std::pair{static_cast<int>(*low), static_cast<int>(*high)};
+}
+
+const char *PressureUnitName(TSimPressureUnit unit)
+{
+    switch (unit) {
+    case TSimPressureUnit::Bar: return "bar";
+    case TSimPressureUnit::Metre: return "m";
+    case TSimPressureUnit::Fathom: return "fathom";
+    case TSimPressureUnit::Psi: return "psi";
+    }
+    return "bar";
+}
+
+} // namespace
+
+TSimConversion ConvertRecording(const TSimType &type, const RegisterImage &rid, const TSimRecording &recording,
+                                const TSimConversionOptions &options)
+{
+    const TCalibration calibration = ReadCalibration(type, rid);
+    const std::pair<int, int> range{SimRawLow, SimRawHigh};
+    const std::pair<int, int> pressureLimits = options.PressureLimits.value_or(range);
+    TCountTest temperatureTest(options.TemperatureLimits.value_or(range), options.OutsideCount);
+    TCountTest pressureTest(pressureLimits, options.OutsideCount);
+    TSimConversion conversion;
+    conversion.Values.reserve(recording.Measurements.size());
+    for (const TSimExpected &m : recording.Measurements) {
+        TSimConvertedValue value;
+        // The water's temperature in °C, offset taken off; and whether its
+        // count lay outside the limits.
+        std::optional<long double> celsius;
+        bool temperatureOutside = false;
+        if (m.TemperatureCount && m.Temperature) {
+            const TTested tested = temperatureTest.Test(*m.TemperatureCount);
+            temperatureOutside = tested.Outside;
+            long double t = 0;
+            if (tested.Outside && options.TemperatureEstimation) {
+                // The temperature's line runs in counts, straight through
+                // both ends of any range: the count is taken as it is.
+                t = *m.Temperature;
+                ++conversion.TemperatureEstimates;
+            } else if (!tested.Outside) {
+                t = *m.Temperature; // what the recorder meant, straightened where it has to be
+            } else {
+                t = calibration.Freeze ? calibration.Temperature((*calibration.Freeze)(tested.Count))
+                                       : calibration.Temperature(tested.Count);
+            }
+            if (options.TemperatureOffset)
+                t -= *options.TemperatureOffset;
+            celsius = t;
+            value.Temperature = options.Fahrenheit ? t * 1.8L + 32 : t;
+        }
+        if (m.PressureCount && calibration.Pressure) {
+            // The water's temperature the count is compensated at: the
+            // fixed one, the pressure-only recorder's own, or the measured.
+            long double water = calibration.ReferenceTemperature;
+            if (!celsius)
+                water = options.PressureOnlyReference.value_or(calibration.ReferenceTemperature);
+            else if (options.FixedReference)
+                water = *options.FixedReference;
+            else
+                water = *celsius;
+            if (options.OutsideTemperature == TSimOutsideTemperature::Limit)
+                water = std::clamp(water, calibration.CorrectionLow, calibration.CorrectionHigh);
+            const bool compensate =
+                !options.NoTemperatureCompensation &&
+                !(temperatureOutside && options.OutsideTemperature == TSimOutsideTemperature::NoCompensation);
+            long double v = *m.PressureCount;
+            if (compensate)
+                v += CompensationAt(calibration.Compensation, calibration.ReferenceTemperature) -
+                     CompensationAt(calibration.Compensation, water);
+            v = std::clamp(v, 0.0L, 65535.0L);
+            const TTested tested = pressureTest.Test(RoundHalfEven(v));
+            long double p = 0;
+            if (tested.Outside && options.PressureEstimation) {
+                p = LimitLine(*calibration.Pressure, pressureLimits, v);
+                ++conversion.PressureEstimates;
+            } else {
+                p = (*calibration.Pressure)(tested.Outside ? tested.Count : v);
+            }
+            if (options.PressureOffset)
+                p -= *options.PressureOffset;
+            if (options.PressureRate)
+                p += (options.FirstElapsed + (m.Number - 1) * options.Interval) * *options.PressureRate;
+            switch (options.PressureUnit) {
+            case TSimPressureUnit::Bar: break;
+            case TSimPressureUnit::Metre:
+            case TSimPressureUnit::Fathom:
+                p *= 100 / options.Gravity.value_or(StandardGravity);
+                if (options.Seawater)
+                    p /= SeawaterDensity;
+                if (options.PressureUnit == TSimPressureUnit::Fathom)
+                    p /= MetresPerFathom;
+                break;
+            case TSimPressureUnit::Psi: p *= PsiPerBar; break;
+            }
+            if (options.ZeroNegativePressure && p < 0)
+                p = 0;
+            value.Pressure = p;
+        }
+        conversion.Values.push_back(value);
+    }
+    return conversion;
+}
+
+bool ParseConversionOption(const std::string &setting, TSimConversionOptions &options)
+{
+    const std::size_t equals = setting.find('=');
+    const std::string name = Trimmed(setting.substr(0, equals));
+    const std::string text = equals == std::string::npos ? std::string() : Trimmed(setting.substr(equals + 1));
+    const bool hasValue = equals != std::string::npos;
+    const std::optional<long double> number = ReadNumber(text);
+    const auto flag = [&](bool &target) {
+        if (hasValue)
+            return false;
+        target = true;
+        return true;
+    };
+    const auto real = [&](std::optional<long double> &target) {
+        if (!number)
+            return false;
+        target = number;
+        return true;
+    };
+    if (name == "fahrenheit")
+        return flag(options.Fahrenheit);
+    if (name == "seawater")
+        return flag(options.Seawater);
+    if (name == "zero-negative")
+        return flag(options.ZeroNegativePressure);
+    if (name == "no-compensation")
+        return flag(options.NoTemperatureCompensation);
+    if (name == "temperature-estimation")
+        return flag(options.TemperatureEstimation);
+    if (name == "pressure-estimation")
+        return flag(options.PressureEstimation);
+    if (name == "temperature-offset")
+        return real(options.TemperatureOffset);
+    if (name == "pressure-offset")
+        return real(options.PressureOffset);
+    if (name == "fixed-reference")
+        return real(options.FixedReference);
+    if (name == "pressure-only-reference")
+        return real(options.PressureOnlyReference);
+    if (name == "pressure-rate")
+        return real(options.PressureRate);
+    if (name == "gravity") {
+        if (!number || *number <= 0)
+            return false;
+        options.Gravity = number;
+        return true;
+    }
+    if (name == "first-elapsed" || name == "interval") {
+        if (!number || *number < 0)
+            return false;
+        (name == "interval" ? options.Interval : options.FirstElapsed) = *number;
+        return true;
+    }
+    if (name == "pressure-unit") {
+        for (const TSimPressureUnit unit :
+             {TSimPressureUnit::Bar, TSimPressureUnit::Metre, TSimPressureUnit::Fathom, TSimPressureUnit::Psi})
+            if (text == PressureUnitName(unit)) {
+                options.PressureUnit = unit;
+                return true;
+            }
+        return false;
+    }
+    if (name == "outside-temperature") {
+        const std::pair<const char *, TSimOutsideTemperature> choices[] = {
+            {"limit", TSimOutsideTemperature::Limit},
+            {"as-is", TSimOutsideTemperature::AsIs},
+            {"none", TSimOutsideTemperature::NoCompensation}};
+        for (const auto &[word, choice] : choices)
+            if (text == word) {
+                options.OutsideTemperature = choice;
+                return true;
+            }
+        return false;
+    }
+    if (name == "outside-count") {
+        const std::pair<const char *, TSimOutsideCount> choices[] = {
+            {"keep", TSimOutsideCount::Keep}, {"last", TSimOutsideCount::LastInside}, {"limit", TSimOutsideCount::Limit}};
+        for (const auto &[word, choice] : choices)
+            if (text == word) {
+                options.OutsideCount = choice;
+                return true;
+            }
+        return false;
+    }
+    if (name == "temperature-limits" || name == "pressure-limits") {
+        const std::optional<std::pair<int, int>> limits = ReadLimits(text);
+        if (!limits)
+            return false;
+        (name == "temperature-limits" ? options.TemperatureLimits : options.PressureLimits) = limits;
+        return true;
+    }
+    return false;
+}
+
+std::string ConvertedValuesText(const TSimType &type, const RegisterImage &rid, const TSimRecording &recording,
+                                const TSimConversionOptions &options)
+{
+    const TSimConversion conversion = ConvertRecording(type, rid, recording, options);
+    std::string text = "# " + std::string(type.Name) + " (type " + std::to_string(type.Number) +
+                       "): the values a conversion so set gives, temperatures in degrees " +
+                       (options.Fahrenheit ? "Fahrenheit" : "Celsius") + ", pressure in " +
+                       PressureUnitName(options.PressureUnit) + "; " + std::to_string(conversion.TemperatureEstimates) +
+                       " temperature and " + std::to_string(conversion.PressureEstimates) + " pressure estimates\n";
+    text += "Nr\tT\tP\n";
+    for (std::size_t k = 0; k < conversion.Values.size(); ++k)
+        text += std::to_string(recording.Measurements[k].Number) + '\t' + Number(conversion.Values[k].Temperature) +
+                '\t' + Number(conversion.Values[k].Pressure) + '\n';
     return text;
 }
 

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <utility>
 #include <span>
 #include <string>
 #include <vector>
@@ -226,6 +227,84 @@ void PrepareRealisticImages(const TSimType &type, std::uint8_t firmware, Registe
 // HasRealisticMemory is false.
 TSimRecording GenerateRecording(const TSimType &type, std::uint8_t firmware, const RegisterImage &rid,
                                 const TSimProfile &profile);
+
+// How a conversion is set: what the program's reconversion dialogs and
+// retrieval options may change. The defaults are a conversion as the
+// program ships: °C and bar, no offsets, the counts tested against the
+// calibration range and kept as they are when outside, the pressure
+// compensated at the water's temperature held within the temperature's
+// calibration range.
+enum class TSimPressureUnit { Bar, Metre, Fathom, Psi };
+// What becomes of a count outside the limits: kept, the last count that
+// was inside (from 1000 before the first), or the limit it crossed.
+enum class TSimOutsideCount { Keep, LastInside, Limit };
+// The water's temperature the pressure is compensated at when the
+// temperature's count lies outside its calibration range: the range's
+// nearer end, the temperature as it is, or no compensation at all.
+enum class TSimOutsideTemperature { Limit, AsIs, NoCompensation };
+struct TSimConversionOptions {
+    bool Fahrenheit = false;
+    TSimPressureUnit PressureUnit = TSimPressureUnit::Bar;
+    // Subtracted from the temperature (°C) and the pressure (bar).
+    std::optional<long double> TemperatureOffset;
+    std::optional<long double> PressureOffset;
+    // A fixed water temperature (°C) the pressure is compensated at.
+    std::optional<long double> FixedReference;
+    // A pressure-only recorder's own water temperature (°C) for its
+    // compensation; without it, its calibration's reference temperature.
+    std::optional<long double> PressureOnlyReference;
+    // Outside the limits, an estimate instead of the count's replacement:
+    // the temperature of the count as it is, the pressure on the straight
+    // line through the pressure's values at the limits' ends.
+    bool TemperatureEstimation = false;
+    bool PressureEstimation = false;
+    // g in m/s² for depth; without it the standard 9.80665.
+    std::optional<long double> Gravity;
+    bool Seawater = false; // depth for a density of 1.026
+    bool ZeroNegativePressure = false;
+    bool NoTemperatureCompensation = false;
+    TSimOutsideTemperature OutsideTemperature = TSimOutsideTemperature::Limit;
+    // The count limits a conversion tests against; without them the calibration range.
+    std::optional<std::pair<int, int>> TemperatureLimits;
+    std::optional<std::pair<int, int>> PressureLimits;
+    TSimOutsideCount OutsideCount = TSimOutsideCount::Keep;
+    // A pressure drift in bar per second, from FirstElapsed seconds at the
+    // first measurement on, Interval seconds a measurement.
+    std::optional<long double> PressureRate;
+    long double FirstElapsed = 0;
+    long double Interval = 600;
+};
+
+// What a conversion so set gives for each measurement of a recording, in
+// the units chosen: the temperature in °C or °F, the pressure in bar, m,
+// fathom or psi. Counts an estimate each where the straight line stood in.
+struct TSimConvertedValue {
+    std::optional<long double> Temperature;
+    std::optional<long double> Pressure;
+};
+struct TSimConversion {
+    std::vector<TSimConvertedValue> Values; // one per kept measurement, in order
+    int TemperatureEstimates = 0;
+    int PressureEstimates = 0;
+};
+// rid is the image the recording was made with (its calibration and
+// sub-type); the recording must keep its measurements.
+TSimConversion ConvertRecording(const TSimType &type, const RegisterImage &rid, const TSimRecording &recording,
+                                const TSimConversionOptions &options);
+// Reads one setting "NAME=VALUE" (or a lone NAME for a switch) into
+// options; false for a name or value it does not know. The names:
+// fahrenheit, pressure-unit=bar|m|fathom|psi, temperature-offset=°C,
+// pressure-offset=bar, fixed-reference=°C, pressure-only-reference=°C,
+// temperature-estimation, pressure-estimation, gravity=g, seawater,
+// zero-negative, no-compensation, outside-temperature=limit|as-is|none,
+// temperature-limits=LOW:HIGH, pressure-limits=LOW:HIGH,
+// outside-count=keep|last|limit, pressure-rate=bar/s, first-elapsed=s,
+// interval=s.
+bool ParseConversionOption(const std::string &setting, TSimConversionOptions &options);
+// The expected values of ExpectedValuesText converted with the options,
+// in a table of number, temperature and pressure in the chosen units.
+std::string ConvertedValuesText(const TSimType &type, const RegisterImage &rid, const TSimRecording &recording,
+                                const TSimConversionOptions &options);
 
 // The counts a live reading of chosen values gives: temperature, pressure
 // (compensated for the temperature) and inner temperature, by the image's

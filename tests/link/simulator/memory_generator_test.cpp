@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -684,6 +685,79 @@ TEST(MemoryGenerator, TheExpectedValuesTextListsTheBursts)
     for (const int sample : recording.Measurements[1].Burst)
         row += '\t' + std::to_string(sample);
     EXPECT_EQ(text.substr(at + table.size() - 1), row + '\n');
+}
+
+// What a conversion gives under each option, for a sarvo-like recorder at
+// a steady 20 °C and 30 bar (counts 2000 and 620: compensated from its
+// reference 0 °C, one count a degree) and its pressure-only variant (count
+// 600): the Parts' formulas by hand.
+TEST(MemoryGenerator, AConversionUnderEachOptionGivesTheFormulasValues)
+{
+    const TSimProfile profile = Steady(2, {.Temperature = 20, .Pressure = 30});
+    sim::TRecorderSim zerva(5, 57);
+    const TSimRecording both = zerva.UseRealisticMemory(profile);
+    sim::TRecorderSim zervaP(5, 57);
+    zervaP.SetRidRegister(1, 0x20);
+    const TSimRecording pressures = zervaP.UseRealisticMemory(profile);
+    ASSERT_EQ(both.Measurements.at(0).PressureCount, 620);
+    ASSERT_EQ(pressures.Measurements.at(0).PressureCount, 600);
+    struct TCase {
+        std::vector<std::string> Settings;
+        bool PressureOnly;
+        std::optional<long double> Temperature;
+        long double Pressure;
+        int PressureEstimates;
+    };
+    const long double metres = 30 * 100 / 9.80665L;
+    const TCase cases[] = {
+        {{}, false, 20, 30, 0},
+        // The offset comes off the temperature before it compensates the pressure.
+        {{"temperature-offset=0.5"}, false, 19.5L, 30.025L, 0},
+        {{"pressure-offset=0.75"}, false, 20, 29.25L, 0},
+        {{"fixed-reference=25"}, false, 20, 29.75L, 0},
+        {{"no-compensation"}, false, 20, 31, 0},
+        {{"fahrenheit"}, false, 68, 30, 0},
+        {{"pressure-unit=psi"}, false, 20, 30 * 14.5037744L, 0},
+        {{"pressure-unit=m"}, false, 20, metres, 0},
+        {{"pressure-unit=m", "seawater"}, false, 20, metres / 1.026L, 0},
+        {{"pressure-unit=m", "gravity=9.78"}, false, 20, 3000 / 9.78L, 0},
+        {{"pressure-unit=fathom", "seawater"}, false, 20, metres / 1.026L / 1.8287999879299202L, 0},
+        // 600 is outside 700..2000: the last count inside (1000 before
+        // any), the limit, or the line through 35 bar at 700 and 100 at 2000.
+        {{"pressure-limits=700:2000", "outside-count=last"}, false, 20, 50, 0},
+        {{"pressure-limits=700:2000", "outside-count=limit"}, false, 20, 35, 0},
+        {{"pressure-limits=700:2000", "outside-count=last", "pressure-estimation"}, false, 20, 30, 2},
+        // The pressure-only recorder: compensated from its reference 0 °C
+        // at its own 25 °C.
+        {{}, true, std::nullopt, 30, 0},
+        {{"pressure-only-reference=25"}, true, std::nullopt, 28.75L, 0},
+        {{"fixed-reference=25"}, true, std::nullopt, 30, 0},
+    };
+    for (const TCase &c : cases) {
+        std::string name;
+        sim::TSimConversionOptions options;
+        for (const std::string &setting : c.Settings) {
+            name += setting + ' ';
+            ASSERT_TRUE(sim::ParseConversionOption(setting, options)) << setting;
+        }
+        SCOPED_TRACE(name + (c.PressureOnly ? "(-P)" : ""));
+        sim::TRecorderSim &recorder = c.PressureOnly ? zervaP : zerva;
+        const sim::TSimConversion conversion =
+            sim::ConvertRecording(recorder.TypeRow(), recorder.Rid(), c.PressureOnly ? pressures : both, options);
+        ASSERT_EQ(conversion.Values.size(), 2u);
+        for (const sim::TSimConvertedValue &value : conversion.Values) {
+            ASSERT_EQ(value.Temperature.has_value(), c.Temperature.has_value());
+            if (c.Temperature)
+                EXPECT_NEAR(static_cast<double>(*value.Temperature), static_cast<double>(*c.Temperature), 1e-9);
+            ASSERT_TRUE(value.Pressure);
+            EXPECT_NEAR(static_cast<double>(*value.Pressure), static_cast<double>(c.Pressure), 1e-9);
+        }
+        EXPECT_EQ(conversion.PressureEstimates, c.PressureEstimates);
+    }
+    sim::TSimConversionOptions options;
+    for (const char *bad : {"colour=red", "fahrenheit=1", "pressure-unit=furlong", "gravity=0", "pressure-limits=9:3",
+                            "temperature-offset=", "outside-count=some"})
+        EXPECT_FALSE(sim::ParseConversionOption(bad, options)) << bad;
 }
 
 } // namespace
