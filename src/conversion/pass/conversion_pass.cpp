@@ -7,6 +7,7 @@
 #include "conversion/families/temperature_pressure_records.h"
 #include "conversion/families/tilt_records.h"
 #include "conversion/files/recycled_download.h"
+#include "conversion/formulas/util_conv.h"
 #include "conversion/intervals/measurement_intervals.h"
 #include "conversion/intervals/reference_temperatures.h"
 #include "conversion/intervals/time_stepping.h"
@@ -867,7 +868,9 @@ bool PrepareWrappedRing(const TWrappedRing &ring, const QString &download)
 
 TDatHeaderOptions DatHeaderOptions(const TConvertDataRequest &request)
 {
+    const CoreState &core = Core();
     const TFormulaSettings &f = Conversion().Formulas;
+    const TAppliedOptions &applied = Conversion().Totals.Applied;
     TDatHeaderOptions o;
     o.Reconversion = request.Reconversion;
     o.TemperatureOffsetApplied = request.Switches.TemperatureOffsetOn;
@@ -876,8 +879,19 @@ TDatHeaderOptions DatHeaderOptions(const TConvertDataRequest &request)
     o.PressureOffset = static_cast<double>(f.PressureReference);
     o.ConductivityOffsetApplied = request.Switches.ConductivityOffsetOn;
     o.ConductivityOffset = static_cast<double>(f.ConductivityOffset);
+    o.FixedTemperatureReferenceOn = applied.FixedTemperatureReference;
     o.FixedTemperatureReference = static_cast<double>(f.FixedTemperatureReferenceValue);
-    o.PressureLinearEstimation = f.PressureEstimationOn;
+    o.ConductivityLinearCorrection = core.ConductivityLinearCorrection.On;
+    o.ConductivityLinearSpanDays = core.ConductivityLinearCorrection.SpanDays;
+    o.PressureLinearCorrection = applied.PressureLinearCorrection;
+    o.PressureLinearValue = core.PressureLinearCorrection.Value;
+    o.PressureLinearSpanDays = core.PressureLinearCorrection.SpanDays;
+    o.PressureLinearEstimation = applied.PressureEstimation;
+    o.TimeLinearCorrection = applied.TimeCorrection;
+    o.TimeLinearSpanDays = core.TimeLinearCorrection.SpanDays;
+    o.ConductivityLoadCorrection = f.LoadCorrectionOn && ConductivityReportTypes[core.CurrentLogger.Model];
+    o.ConductivityLoadX = static_cast<double>(f.LoadMeasured);
+    o.ConductivityLoadY = static_cast<double>(f.LoadReal);
     return o;
 }
 
@@ -911,6 +925,22 @@ TVariantChannels VariantChannels()
     v.NoPressure = v.TVariant && (v.Suffix == 1 || v.Suffix >= 3);
     v.NoTemperature = v.TVariant && v.Suffix == 2;
     return v;
+}
+
+// What this pass applies of the options that its headers and report name;
+// the pressure estimation switch is the formulas' for the pass.
+void DecideAppliedOptions(const TConvertDataRequest &request, TLoggerType type, const TVariantChannels &variant)
+{
+    ConversionState &conversion = Conversion();
+    const CoreState &core = Core();
+    const bool pressure = PressureTypes[type] && !variant.NoPressure;
+    conversion.Formulas.PressureEstimationOn = request.Switches.PressureLinearEstimationOn && pressure;
+    TAppliedOptions &applied = conversion.Totals.Applied;
+    applied.SeawaterDensity = SeawaterDensityApplies(request.Reconversion);
+    applied.FixedTemperatureReference = pressure && FixedTemperatureReferenceApplies(request.Reconversion);
+    applied.PressureLinearCorrection = pressure && core.PressureLinearCorrection.On;
+    applied.PressureEstimation = conversion.Formulas.PressureEstimationOn;
+    applied.TimeCorrection = TimeCorrectionApplies();
 }
 
 // The run's counters, limits, timing and calibration; false when the
@@ -1007,6 +1037,7 @@ void PreparePass(TPassContext &ctx, const TConvertDataRequest &request, TConvers
     pass.InnerTemperatureReference = request.Switches.InnerTemperatureOffsetOn;
     pass.PressureReference = request.Switches.PressureOffsetOn;
     pass.LightReference = request.Switches.LightOffsetOn;
+    pass.LightEstimation = request.Switches.LightLinearEstimationOn;
     pass.ConductivityOffset = request.Switches.ConductivityOffsetOn;
     pass.ConductivityDegree = type == TesselLogicCTDNr || (firmware > 8 && !Core().OldImageCTD) ? 11 : 5;
     // Out-of-range values early in a download are replaced by plausible
@@ -1129,8 +1160,7 @@ bool ConvertDADRecords(const TConvertDataRequest &request, std::vector<std::uint
     if (!SetUpPass(request, type, firmware, oors))
         return false;
     const TVariantChannels variant = VariantChannels();
-    Conversion().Formulas.PressureEstimationOn =
-        request.Switches.PressureLinearEstimationOn && PressureTypes[type] && !variant.NoPressure;
+    DecideAppliedOptions(request, type, variant);
     if (!OpenSourceAndFiles(request, files, type, firmware))
         return false;
 
