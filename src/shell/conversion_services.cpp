@@ -26,6 +26,7 @@ TConversionSwitches RetrievalSwitches()
     switches.ConductivityOffsetOn = s.SalinityOffset.AtRetrieve;
     switches.TemperatureLinearEstimationOn = s.TemperatureLinCalcAtRetrieve;
     switches.PressureLinearEstimationOn = s.PressureLinCalcAtRetrieve;
+    switches.LightLinearEstimationOn = s.LightLinCalcAtRetrieve;
     return switches;
 }
 

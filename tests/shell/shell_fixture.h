@@ -1,5 +1,6 @@
 #pragma once
 
+#include "conversion/state/conversion_state.h"
 #include "core/state/core_state.h"
 #include "core/state/link_state.h"
 #include "core/log_test_home.h"
@@ -50,6 +51,7 @@ protected:
     static void ResetProgramState()
     {
         ResetCoreState();
+        ResetConversionState();
         ResetLinkState();
         InstallRecordingMainWindow();
         ResetShellState();

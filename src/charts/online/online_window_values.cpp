@@ -124,9 +124,9 @@ long double OnlinePressure(long double celsius, std::uint16_t rawP, std::uint8_t
     const CoreState &core = Core();
     const TCalibrationSets &sets = core.Calibration;
     long double p = CalcPolynomial(sets.Pressure, 5, Compensated(sets.PressureReference, celsius, rawP));
-    // The online views take the depth at the standard metres per bar, with
-    // the density option as a factor of 1.026 on it.
-    const TDepthRule rule{MetresPerBar, Conversion().Formulas.UseSWD ? SeawaterDensity : 1};
+    // The online views take the depth at the standard metres per bar, and
+    // the density as the conversion does.
+    const TDepthRule rule{MetresPerBar, DensityFactor(Conversion().Formulas.UseSWD)};
     p = BarToPressureUnit(p, unit, rule);
     if (core.NoNegativePressure && p < 0)
         p = 0;

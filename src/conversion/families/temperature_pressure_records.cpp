@@ -278,8 +278,7 @@ void StepPassTime(const TRecordPass &pass, std::int32_t nr)
 
 bool FixedReferenceApplies(const TRecordPass &pass)
 {
-    const CoreState &core = Core();
-    return pass.Reconversion && PressureTypes[core.CurrentLogger.Model] && core.FixedTemperatureReference;
+    return FixedTemperatureReferenceApplies(pass.Reconversion);
 }
 
 void ConvertRecordTemperature(TRecordPass &pass, int index, std::uint16_t raw)
@@ -566,7 +565,7 @@ TLightSample ConvertLightSample(TRecordPass &pass, std::uint16_t raw, long doubl
     r.DvResult = TestDecimalValueAux(static_cast<std::uint16_t>(std::trunc(count)),
                                      conversion.OutOfRange.DvOorMethod, pass.LightOOR);
     // The light's estimate outside the calibration range is the identity line.
-    if (r.DvResult != OorInside && !f.LightEstimationOn)
+    if (r.DvResult != OorInside && !pass.LightEstimation)
         count = pass.LightOOR.DV.Value;
     r.Count = count;
 

@@ -61,6 +61,9 @@ struct TRecordPass {
     bool PressureReference = false;
     // The light reference is taken off every light value.
     bool LightReference = false;
+    // Light counts outside the calibration range are kept (the identity
+    // line) instead of replaced.
+    bool LightEstimation = false;
     bool Gravity = false;
     // The dive response shift's raw counts, when the pass collects them.
     std::vector<std::uint16_t> *RawList = nullptr;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 namespace pelagon {
 
@@ -35,7 +36,9 @@ struct TFormulaSettings {
     long double PressureReference = 0;         // Pref, bar
 
     // Linear estimation outside the calibration range. Temperature and inner
-    // temperature are switched on by the caller, pressure by its own switch.
+    // temperature are switched on by the caller, pressure by its own switch:
+    // the conversion in progress sets it from its caller's switch (the
+    // dialog's tick is TReconversionSettings::PressureEstimationOn).
     TLinearEstimate TemperatureEstimate;
     TLinearEstimate InnerTemperatureEstimate;
     TLinearEstimate PressureEstimate;
@@ -65,8 +68,12 @@ struct TFormulaSettings {
     bool SkipPressureCountCompensation = false;
     TFreezeDef FreezeDef;
 
-    // Depth for seawater (density 1.026) instead of fresh water.
+    // Depth for seawater (density 1.026) instead of fresh water: the user's
+    // setting, and the choice of the conversion in progress
+    // (SeawaterDensityApplies), which holds only while it runs; outside a
+    // conversion the setting rules (the online views).
     bool UseSWD = true;
+    std::optional<bool> ConversionSeawater;
     // A user gravitational acceleration for the depth factor.
     bool UserGravityOn = false;
     long double UserGravity = 9.80665L;
@@ -93,10 +100,11 @@ struct TFormulaSettings {
     bool NoConductivityTemperatureCorrection = false;
     bool ConductivityZeroWhenDvOor = false;
 
-    // Light: the raw count without the temperature correction; counts
-    // outside the calibration range kept as they are (the estimate is the
-    // identity line) instead of replaced; the reference (lux) a pass may take
-    // off; and a linear drift in lux per second of the converted range.
+    // Light: the raw count without the temperature correction; the light
+    // dialog's estimation tick (counts outside the calibration range kept as
+    // they are, the identity line, instead of replaced), which a reconversion
+    // passes on as its switch; the reference (lux) a pass may take off; and a
+    // linear drift in lux per second of the converted range.
     bool NoLightTemperatureCorrection = false;
     bool LightEstimationOn = false;
     long double LightReference = 0;

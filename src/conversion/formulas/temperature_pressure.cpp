@@ -46,7 +46,7 @@ std::uint8_t ToPressureUnit(long double &p, bool gravityFlag, TOOR &oor)
 {
     const TFormulaSettings &f = Conversion().Formulas;
     const TDepthRule rule{DepthFactor(gravityFlag && f.UserGravityOn, f.UserGravity),
-                          f.UseSWD ? 1 / SeawaterDensity : 1};
+                          DensityFactor(f.ConversionSeawater.value_or(f.UseSWD))};
     const std::uint8_t unit = Core().PressureUnits.Unit;
     std::uint8_t result = 0;
     p = BarToPressureUnit(p, unit, rule, [&](long double &value) {
@@ -67,6 +67,18 @@ std::int32_t Round32(long double v)
 }
 
 } // namespace
+
+bool SeawaterDensityApplies(bool reconversion)
+{
+    const ConversionState &conversion = Conversion();
+    return conversion.Formulas.UseSWD && (reconversion || conversion.Recon.DensityAdjustAtRetrieve);
+}
+
+bool FixedTemperatureReferenceApplies(bool reconversion)
+{
+    const CoreState &core = Core();
+    return reconversion && PressureTypes[core.CurrentLogger.Model] && core.FixedTemperatureReference;
+}
 
 TTemperatureSample ConvertTemperatureSample(bool collect, std::vector<std::uint16_t> *rawList,
                                             std::int32_t measurement, bool linearEstimation, bool trefFlag,

@@ -265,7 +265,7 @@ void TGpsRun::Convert(std::uint16_t t, std::uint16_t p, bool second30)
     const std::uint8_t uvT = TestUnitValueT(temperature, r_.Temperature);
 
     long double compensation = temperature;
-    if (o_.Reconversion && core.FixedTemperatureReference)
+    if (FixedTemperatureReferenceApplies(o_.Reconversion))
         compensation = conv.Formulas.FixedTemperatureReferenceValue;
     if (LimitToCalibrationRange(compensation))
         compensation = core.CorrectionTemperature.Value;
@@ -289,7 +289,7 @@ void TGpsRun::Convert(std::uint16_t t, std::uint16_t p, bool second30)
     // The depth factor is the user's g only in a reconversion that asks for
     // it; out-of-range limits for bar and psi are the depth limits in bar.
     const long double depthFactor = DepthFactor(UserGravityApplies(o_.Reconversion), conv.Formulas.UserGravity);
-    const TDepthRule rule{depthFactor, conv.Formulas.UseSWD ? 1 / SeawaterDensity : 1};
+    const TDepthRule rule{depthFactor, DensityFactor(SeawaterDensityApplies(o_.Reconversion))};
     const std::uint8_t unit = core.PressureUnits.Unit;
     const TUvLimits &depth = conv.OutOfRange.DepthUV;
     long double pTested = 0;

@@ -132,7 +132,8 @@ QStringList GpsDatHeaderLines(bool reconversion, bool temperatureOffset, bool pr
                                                                               : QStringLiteral("\t1"));
     }
     lines << ReconversionLine(reconversion);
-    if (reconversion && core.NoTemperatureCorrection)
+    // The switch holds in a retrieval's conversion too.
+    if (core.NoTemperatureCorrection)
         lines << QStringLiteral("#12\tNo Temperature correction:\t1");
     if (pressureOffset)
         lines << QStringLiteral("#13\tPressure offset correction:\t1\t")
@@ -238,6 +239,9 @@ bool ConvertGPSData(bool reconversion, bool temperatureOffset, bool pressureOffs
     CoreState &core = Core();
     ConversionState &conv = Conversion();
     conv.GpsTotals = {};
+    // Of the options the report names, this conversion takes only these.
+    conv.GpsTotals.Applied.SeawaterDensity = SeawaterDensityApplies(reconversion);
+    conv.GpsTotals.Applied.FixedTemperatureReference = FixedTemperatureReferenceApplies(reconversion);
     ResetPassCounters();
     SetOffsetReferences({.Temperature = temperatureOffset, .Pressure = pressureOffset});
     const QString dadName =

@@ -101,7 +101,7 @@ void ApplyTimeCorrection(TMeasurementClock &clock)
 {
     const TTimeLinearCorrection &correction = Core().TimeLinearCorrection;
     const long double span = correction.Offset;
-    if (!correction.On || span <= 0)
+    if (!TimeCorrectionApplies())
         return;
     const long double applied = clock.CorrectionApplied;
     const long double measured = clock.Elapsed - applied + std::fabs(applied);
@@ -258,6 +258,12 @@ void LoadMeasurementStart()
         delay = std::ceil(delay / 60) * 60;
     clock.Interval = delay;
     clock.Elapsed = delay;
+}
+
+bool TimeCorrectionApplies()
+{
+    const TTimeLinearCorrection &correction = Core().TimeLinearCorrection;
+    return correction.On && correction.Offset > 0;
 }
 
 void StepMeasurementTime(std::int64_t n)

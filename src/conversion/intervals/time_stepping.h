@@ -55,6 +55,10 @@ void LoadMeasurementStart();
 // caller has already run up to the oldest measurement in the ring.
 void StepMeasurementTime(std::int64_t n);
 
+// Whether the time steps take the time linear correction: it is on and
+// has a span to add its minutes over.
+bool TimeCorrectionApplies();
+
 // The date and time texts of the clock joined for a result row.
 QString JoinCurrentDateTime();
 // The same text, UTF-8, appended to out without building a QString.

@@ -1,5 +1,6 @@
 #include "conversion/pass/conversion_driver.h"
 
+#include "conversion/formulas/util_conv.h"
 #include "conversion/result_files/conversion_files.h"
 #include "conversion/state/conversion_state.h"
 #include "core/model/type_tables.h"
@@ -82,6 +83,7 @@ bool RunPasses(const TConvertDataRequest &request, TConversionOORs &oors, IConve
             rows[k] = tables[k] ? std::max(tables[k]->StreamedRowCount(), 1) : 0;
         CreateTables(request, tables, tableFiles, rows);
         completed = ConvertDADRecords(request, rawList, false, files, tables, oors, progress);
+        Conversion().Totals.Applied.DiveShift = completed;
     }
     return completed;
 }
@@ -96,6 +98,19 @@ TConversionReportRecords ReportRecords(const TConversionOORs &oors)
     records.Angle = oors.Angle;
     return records;
 }
+
+// The water density of a conversion holds while it runs; after it the
+// formulas follow the user's setting again (the online views).
+class TConversionDensity {
+public:
+    explicit TConversionDensity(bool reconversion)
+    {
+        Conversion().Formulas.ConversionSeawater = SeawaterDensityApplies(reconversion);
+    }
+    ~TConversionDensity() { Conversion().Formulas.ConversionSeawater.reset(); }
+    TConversionDensity(const TConversionDensity &) = delete;
+    TConversionDensity &operator=(const TConversionDensity &) = delete;
+};
 
 void ReportFailure(const QString &text)
 {
@@ -117,6 +132,7 @@ bool SecondPassAllowed()
 
 bool ConvertData(const TConvertDataRequest &request, TConversionOORs &oors, IConversionProgress *progress)
 {
+    const TConversionDensity density(request.Reconversion);
     TConversionFiles files;
     TDataTables tables;
     TTableFiles tableFiles;

@@ -8,6 +8,7 @@
 #include "conversion/families/tilt_records.h"
 #include "conversion/formulas/conversion_options.h"
 #include "conversion/files/recycled_download.h"
+#include "conversion/formulas/util_conv.h"
 #include "conversion/intervals/measurement_intervals.h"
 #include "conversion/intervals/reference_temperatures.h"
 #include "conversion/intervals/time_stepping.h"
@@ -874,7 +875,9 @@ bool PrepareWrappedRing(const TWrappedRing &ring, const QString &download)
 
 TDatHeaderOptions DatHeaderOptions(const TConvertDataRequest &request)
 {
+    const CoreState &core = Core();
     const TFormulaSettings &f = Conversion().Formulas;
+    const TAppliedOptions &applied = Conversion().Totals.Applied;
     TDatHeaderOptions o;
     o.Reconversion = request.Reconversion;
     o.TemperatureOffsetApplied = request.Switches.TemperatureOffsetOn;
@@ -883,8 +886,19 @@ TDatHeaderOptions DatHeaderOptions(const TConvertDataRequest &request)
     o.PressureOffset = static_cast<double>(f.PressureReference);
     o.ConductivityOffsetApplied = request.Switches.ConductivityOffsetOn;
     o.ConductivityOffset = static_cast<double>(f.ConductivityOffset);
+    o.FixedTemperatureReferenceOn = applied.FixedTemperatureReference;
     o.FixedTemperatureReference = static_cast<double>(f.FixedTemperatureReferenceValue);
-    o.PressureLinearEstimation = f.PressureEstimationOn;
+    o.ConductivityLinearCorrection = core.ConductivityLinearCorrection.On;
+    o.ConductivityLinearSpanDays = core.ConductivityLinearCorrection.SpanDays;
+    o.PressureLinearCorrection = applied.PressureLinearCorrection;
+    o.PressureLinearValue = core.PressureLinearCorrection.Value;
+    o.PressureLinearSpanDays = core.PressureLinearCorrection.SpanDays;
+    o.PressureLinearEstimation = applied.PressureEstimation;
+    o.TimeLinearCorrection = applied.TimeCorrection;
+    o.TimeLinearSpanDays = core.TimeLinearCorrection.SpanDays;
+    o.ConductivityLoadCorrection = f.LoadCorrectionOn && ConductivityReportTypes[core.CurrentLogger.Model];
+    o.ConductivityLoadX = static_cast<double>(f.LoadMeasured);
+    o.ConductivityLoadY = static_cast<double>(f.LoadReal);
     return o;
 }
 
@@ -920,18 +934,33 @@ TVariantChannels VariantChannels()
     return v;
 }
 
+// What this pass applies of the options that its headers and report name;
+// the pressure estimation switch is the formulas' for the pass.
+void DecideAppliedOptions(const TConvertDataRequest &request, TLoggerType type, const TVariantChannels &variant)
+{
+    ConversionState &conversion = Conversion();
+    const CoreState &core = Core();
+    const bool pressure = PressureTypes[type] && !variant.NoPressure;
+    conversion.Formulas.PressureEstimationOn = request.Switches.PressureLinearEstimationOn && pressure;
+    TAppliedOptions &applied = conversion.Totals.Applied;
+    applied.SeawaterDensity = SeawaterDensityApplies(request.Reconversion);
+    applied.FixedTemperatureReference = pressure && FixedTemperatureReferenceApplies(request.Reconversion);
+    applied.PressureLinearCorrection = pressure && core.PressureLinearCorrection.On;
+    applied.PressureEstimation = conversion.Formulas.PressureEstimationOn;
+    applied.TimeCorrection = TimeCorrectionApplies();
+}
+
 // What the formulas take from the settings for this pass: the offsets the
 // caller applies, the estimation lines and the "-P" variant's reference
-// temperature. After the calibration and the DV limit set, before the
-// headers that name them.
-void PrepareFormulaSettings(const TConvertDataRequest &request, TLoggerType type, const TVariantChannels &variant)
+// temperature. After the calibration, the DV limit set and the pass's
+// estimation switch, before the headers that name them.
+void PrepareFormulaSettings(const TConvertDataRequest &request, const TVariantChannels &variant)
 {
     ConversionState &conversion = Conversion();
     TFormulaSettings &f = conversion.Formulas;
     const TConversionSwitches &switches = request.Switches;
     SetOffsetReferences({switches.TemperatureOffsetOn, switches.InnerTemperatureOffsetOn, switches.PressureOffsetOn,
                          switches.LightOffsetOn});
-    f.PressureEstimationOn = switches.PressureLinearEstimationOn && PressureTypes[type] && !variant.NoPressure;
     PrepareEstimationLines(f.PressureEstimationOn);
     f.PressureOnlyTemperatureReferenceOn = variant.NoTemperature && conversion.Recon.TempCorPonly;
     f.PressureOnlyTemperatureReference = conversion.Recon.JustPTref;
@@ -1033,6 +1062,7 @@ void PreparePass(TPassContext &ctx, const TConvertDataRequest &request, TConvers
     pass.LightReference = request.Switches.LightOffsetOn;
     // The user's g, when asked for, is a reconversion setting.
     pass.Gravity = request.Reconversion;
+    pass.LightEstimation = request.Switches.LightLinearEstimationOn;
     pass.ConductivityOffset = request.Switches.ConductivityOffsetOn;
     pass.ConductivityDegree = type == TesselLogicCTDNr || (firmware > 8 && !Core().OldImageCTD) ? 11 : 5;
     // Out-of-range values early in a download are replaced by plausible
@@ -1155,7 +1185,8 @@ bool ConvertDADRecords(const TConvertDataRequest &request, std::vector<std::uint
     if (!SetUpPass(request, type, firmware, oors))
         return false;
     const TVariantChannels variant = VariantChannels();
-    PrepareFormulaSettings(request, type, variant);
+    DecideAppliedOptions(request, type, variant);
+    PrepareFormulaSettings(request, variant);
     if (!OpenSourceAndFiles(request, files, type, firmware))
         return false;
 

@@ -26,6 +26,7 @@ struct TConversionSwitches {
     bool ConductivityOffsetOn = false;
     bool TemperatureLinearEstimationOn = false;
     bool PressureLinearEstimationOn = false;
+    bool LightLinearEstimationOn = false;
 };
 
 // One conversion as its caller asks for it.

@@ -166,7 +166,7 @@ void TDRPFormState::Load()
     const TPressureLinearCorrection &linear = core.PressureLinearCorrection;
     Linear.Load(linear.On, linear.Value, linear.SpanDays, false);
     Linear.Value = std::min(Linear.Value, MaxLinearValue);
-    EstimationOn = formulas.PressureEstimationOn;
+    EstimationOn = conversion.Recon.PressureEstimationOn;
     EstimationAtRetrieve = conversion.Recon.PressureEstimationAtRetrieve;
     UseFreeze = formulas.FreezeDef.UseFreeze;
     FreezeFrom = std::clamp<std::int32_t>(formulas.FreezeDef.From, 0, MaxFreezePoint);
@@ -194,7 +194,10 @@ void TDRPFormState::Store()
         formulas.UserGravityOn = UserGravityOn;
         if (UserGravityOn) {
             long double g = 0;
-            if (!ReadNumber(GravityText, g) || g < MinGravity || g > MaxGravity) {
+            // Compared at the precision of a double: the printed ends, read
+            // as text, must not fall outside by the last bits of a long
+            // double. What is no number at all is outside too.
+            if (!ReadNumber(GravityText, g) || !(static_cast<double>(g) >= MinGravity && static_cast<double>(g) <= MaxGravity)) {
                 ShowKelvaraMessage(QStringLiteral("User g outside margins"), QStringLiteral("g -input fault"),
                                    MB_OK | MB_ICONERROR);
                 g = 9.80665L;
@@ -230,7 +233,7 @@ void TDRPFormState::Store()
                                                    TLinearAdjustmentState::MaxDays));
         formulas.PressureLinearRate = Linear.Rate(false);
     }
-    formulas.PressureEstimationOn = EstimationOn;
+    conversion.Recon.PressureEstimationOn = EstimationOn;
     conversion.Recon.PressureEstimationAtRetrieve = EstimationAtRetrieve;
 
     formulas.FreezeDef.UseFreeze = UseFreeze;

@@ -67,8 +67,9 @@ public:
 class TDRPFormState {
 public:
     static constexpr const char *SpikeEntryName = "Depth";
-    static constexpr long double MinGravity = 9.78L;
-    static constexpr long double MaxGravity = 9.832L;
+    // The ends the dialog prints, "( 9.78 - 9.832 )", both accepted.
+    static constexpr double MinGravity = 9.78;
+    static constexpr double MaxGravity = 9.832;
     static constexpr int MaxLinearValue = 999999;
     static constexpr std::int32_t MaxFreezePoint = 9999999;
     void Load();

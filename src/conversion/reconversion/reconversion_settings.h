@@ -49,6 +49,9 @@ struct TReconversionSettings {
     bool SalinityOffsetAtRetrieve = false;
 
     TLinearEstimationSetting TemperatureEstimation;
+    // The pressure dialog's estimation tick, which a reconversion passes on;
+    // a retrieval passes its at-retrieval twin instead.
+    bool PressureEstimationOn = false;
     bool PressureEstimationAtRetrieve = false;
     bool LightEstimationAtRetrieve = false;
     bool DensityAdjustAtRetrieve = true;

@@ -243,7 +243,7 @@ void AppendConversion(TReportText &report, const TConversionReportFlags &flags, 
         report.TabLine(QStringLiteral("Number of measurements         : ") + Number(measurements));
     }
     report.TabLine(QStringLiteral("Total mesurement time          : ") + TimeSpanText(core.TotalMeasurementTime));
-    if (flags.Reconversion && core.TimeLinearCorrection.On)
+    if (totals.Applied.TimeCorrection)
         report.TabLine(QStringLiteral("Time correction was performed  : ") +
                        Number(core.TimeLinearCorrection.Minutes) + QStringLiteral("min over ") +
                        Number(core.TimeLinearCorrection.SpanDays) + QStringLiteral("days"));
@@ -280,7 +280,7 @@ void AppendTemperatureSettings(TReportText &report, const TConversionReportFlags
         report.TabLine(QStringLiteral("Temperature offset adjusted (°C): ") + X3(-formulas.TemperatureReference));
     else
         report.TabLine(QStringLiteral("No Temperature offset adjustment"));
-    if (core.DiveResponseShiftEnabled) {
+    if (RunTotals().Applied.DiveShift) {
         report.TabLine(QStringLiteral("Temperature Dive Shift applied"));
         report.TabLine(QStringLiteral("\tPoints ") + Number(formulas.DiveShiftStart) + QStringLiteral(" to ") +
                        Number(formulas.DiveShiftEnd));
@@ -302,26 +302,27 @@ void AppendPressureSettings(TReportText &report, const TConversionReportFlags &f
 {
     const CoreState &core = Core();
     const TFormulaSettings &formulas = Conversion().Formulas;
+    const TAppliedOptions &applied = RunTotals().Applied;
     static const std::array<const char *, 4> units{"(bar) Pressure", "(m) Depth", "(fthm) Depth", "(psi) Pressure"};
     const std::uint8_t unit = core.PressureUnits.Unit < units.size() ? core.PressureUnits.Unit : 0;
     report.TabLine(QStringLiteral("Pressure unit                  : ") + QLatin1String(units[unit]));
     if (unit == 1 || unit == 2) {
         report.TabLine(QStringLiteral("Gravitational Acceleration (g) : ") +
                        X3(GravityUsed(flags.Reconversion)));
-        report.TabLine(formulas.UseSWD ? QStringLiteral("Conversion = Seawater density  : 1,026")
-                                       : QStringLiteral("Conversion=Fresh water density : 1,0"));
+        report.TabLine(applied.SeawaterDensity ? QStringLiteral("Conversion = Seawater density  : 1,026")
+                                               : QStringLiteral("Conversion=Fresh water density : 1,0"));
     }
     if (flags.PressureOffsetApplied)
         report.TabLine(QStringLiteral("Pressure offset adjusted (bar) : ") + X3(-formulas.PressureReference));
     else
         report.TabLine(QStringLiteral("No Pressure offset adjustment"));
-    if (core.PressureLinearCorrection.On) {
+    if (applied.PressureLinearCorrection) {
         report.TabLine(QStringLiteral("Pressure linear correction (mBAR) : ") +
                        W(std::abs(core.PressureLinearCorrection.Value), 5));
         report.TabLine(QStringLiteral("Press linear corr. time-span(Days): ") +
                        W(core.PressureLinearCorrection.SpanDays, 5));
     }
-    if (formulas.PressureEstimationOn) {
+    if (applied.PressureEstimation) {
         report.TabLine(QStringLiteral("Pressure Linear Estimation Outside Calibration Range"));
         report.TabLine(QStringLiteral("Number of Linear Pressure Estimates: ") +
                        Number(formulas.PressureEstimate.Count));
@@ -475,12 +476,12 @@ void AppendCorrections(TReportText &report, const TConversionReportFlags &flags,
     if (channels.PressureOnly && formulas.PressureOnlyTemperatureReferenceOn)
         report.TabLine(QStringLiteral("Temperature Referance (°C)   : ") +
                        X3(formulas.PressureOnlyTemperatureReference));
-    if (channels.Pressure && core.FixedTemperatureReference)
+    if (channels.Pressure && RunTotals().Applied.FixedTemperatureReference)
         report.TabLine(QStringLiteral("Fixed Temperature Ref.(°C)   : ") +
                        X3(formulas.FixedTemperatureReferenceValue));
     if (core.CurrentLogger.IsTVariant() && (channels.Type == TesselCTDNr || channels.Type == VostrelCTDnr))
         report.TabLine(QStringLiteral("Pressure Referance (m)         : ") + X3(formulas.CTPref));
-    if (formulas.LoadCorrectionOn)
+    if (channels.Conductivity && formulas.LoadCorrectionOn)
         report.TabLine(QStringLiteral("Conductivity load corr. (measured):") + X3(formulas.LoadMeasured) +
                        QStringLiteral(" (real):") + X3(formulas.LoadReal));
     if (channels.Conductivity && flags.ConductivityOffsetApplied)

@@ -31,6 +31,21 @@ struct TGpsCounters {
     bool operator==(const TGpsCounters &) const = default;
 };
 
+// The options a conversion applied, as the conversion itself decided them:
+// the report and the result headers name these and no setting it left aside
+// (a density the retrieval was not to use, a fixed reference outside a
+// reconversion, a dive shift the intervals did not allow).
+struct TAppliedOptions {
+    bool SeawaterDensity = false;
+    bool FixedTemperatureReference = false;
+    bool DiveShift = false;
+    bool PressureLinearCorrection = false;
+    bool PressureEstimation = false;
+    bool TimeCorrection = false;
+
+    bool operator==(const TAppliedOptions &) const = default;
+};
+
 // What a finished conversion leaves for the report and the summary box.
 struct TConversionTotals {
     std::int32_t Measurements = 0; // measurement numbers read from the download
@@ -44,6 +59,7 @@ struct TConversionTotals {
     // Lines of the download that were no number, each read as a stand-in value.
     std::int64_t UnreadableLines = 0;
     TGpsCounters Gps; // the GPS recorder only
+    TAppliedOptions Applied;
 };
 
 // Everything program-wide that the conversion keeps between and during runs:

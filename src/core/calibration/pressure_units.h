@@ -26,8 +26,16 @@ inline long double DepthFactor(bool userGravity, long double g)
     return userGravity && g > 0 ? 100 / g : 100 / StandardGravity;
 }
 
+// The factor the water's density puts on a depth, the one rule of every
+// view that shows one: a depth is pressure over density times g, so seawater
+// (1.026 against fresh water) gives the shorter column.
+inline long double DensityFactor(bool seawater)
+{
+    return seawater ? 1 / SeawaterDensity : 1;
+}
+
 // What sets a depth apart between the views that show one: the metres per
-// bar and the factor the water's density puts on the depth.
+// bar and the factor the water's density puts on the depth (DensityFactor).
 struct TDepthRule {
     long double MetresPerBar = 100 / StandardGravity;
     long double DensityFactor = 1;

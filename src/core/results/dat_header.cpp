@@ -27,7 +27,8 @@ QStringList DatFileHeaderLines(const TDatHeaderOptions &options, const THeaderSt
     h.DatChannel(2, captions[1]);
 
     h.Add(QStringLiteral("11"), QStringLiteral("Reconvertion:\t") + (options.Reconversion ? u'1' : u'0'));
-    if (options.Reconversion && core.NoTemperatureCorrection && h.PressureType())
+    // The switch holds in every conversion, a retrieval's too.
+    if (core.NoTemperatureCorrection && h.PressureType() && !h.VariantWithoutPressure())
         h.Add(QStringLiteral("12"), QStringLiteral("No Temperature correction:\t1"));
     if (options.PressureOffsetApplied && h.PressureType() && !h.VariantWithoutPressure())
         h.Add(QStringLiteral("13"),
@@ -39,7 +40,7 @@ QStringList DatFileHeaderLines(const TDatHeaderOptions &options, const THeaderSt
         h.Add(QStringLiteral("15"), QStringLiteral("Temperature Referance:\t") +
                                         (options.TemperatureReferenceMeasured ? u'1' : u'0') + u'\t' +
                                         Fixed3Width5(options.TemperatureReference));
-    else if (core.FixedTemperatureReference && h.PressureType())
+    else if (options.FixedTemperatureReferenceOn && h.PressureType())
         h.Add(QStringLiteral("15"),
               QStringLiteral("Fixed Temperature Ref:\t1\t") + Fixed3Width5(options.FixedTemperatureReference));
     if (header_captions::WritesPressureReference(h.Model(), h.TVariant()))

@@ -43,9 +43,9 @@ struct THeartBurst {
 };
 
 // What the conversion applied to a .DAT, beyond what the core state holds
-// (the temperature-correction switches and the fixed-reference switch are
-// read from the core state). Offsets are given as applied; the header
-// writes them negated.
+// (the temperature-correction switches are read from the core state): each
+// line is written only for what the conversion applied. Offsets are given
+// as applied; the header writes them negated.
 struct TDatHeaderOptions {
     bool Reconversion = false;
 
@@ -59,7 +59,8 @@ struct TDatHeaderOptions {
     // The pressure-only variant's reference temperature, measured or given.
     bool TemperatureReferenceMeasured = false;
     double TemperatureReference = 0;
-    // Written when the core state's FixedTemperatureReference is on.
+    // The fixed correction temperature of the pressure, when it was used.
+    bool FixedTemperatureReferenceOn = false;
     double FixedTemperatureReference = 0;
     // Reference pressure of the conductivity-only variants (types 6 and 25).
     double PressureReference = 0;

@@ -33,8 +33,6 @@
 
 namespace pelagon {
 
-namespace {
-
 TConversionSwitches ReconversionSwitches()
 {
     const TReconversionSettings &r = Conversion().Recon;
@@ -45,9 +43,12 @@ TConversionSwitches ReconversionSwitches()
     switches.LightOffsetOn = r.LightOffset.On;
     switches.ConductivityOffsetOn = r.SalinityOffsetOn;
     switches.TemperatureLinearEstimationOn = r.TemperatureEstimation.On;
-    switches.PressureLinearEstimationOn = Core().PressureLinearCorrection.On;
+    switches.PressureLinearEstimationOn = r.PressureEstimationOn;
+    switches.LightLinearEstimationOn = Conversion().Formulas.LightEstimationOn;
     return switches;
 }
+
+namespace {
 
 bool UsesGpsConversion()
 {

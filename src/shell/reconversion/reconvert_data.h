@@ -1,5 +1,6 @@
 #pragma once
 
+#include "conversion/pass/conversion_pass.h"
 #include "conversion/report/conversion_report.h"
 
 #include <QString>
@@ -41,6 +42,11 @@ public:
 protected:
     bool gps_ = false;
 };
+
+// The switches a reconversion passes to the conversion: the reconversion
+// dialogs' offsets and estimations (the pressure estimation by the pressure
+// dialog's own tick).
+TConversionSwitches ReconversionSwitches();
 
 inline constexpr char RbdNotFoundText[] = "The RBD-file was not found in datapath. MID-file used instead!";
 

@@ -1,4 +1,6 @@
 #include "charts/online/online_frame_logic.h"
+#include "charts/online/online_window_values.h"
+#include "conversion/formulas/util_conv.h"
 
 #include "conversion/state/conversion_state.h"
 #include "core/images/rid_ranges.h"
@@ -126,9 +128,9 @@ TEST_F(OnlineFrameTest, TarnelPressureByUnitAndDensity)
         {0, false, 1},
         {0, true, 1},
         {1, false, 10.197162129779283L},
-        {1, true, 10.197162129779283L * 1.026L},
+        {1, true, 10.197162129779283L / 1.026L},
         {2, false, 10.197162129779283L / 1.8287999879299202L},
-        {2, true, 10.197162129779283L * 1.026L / 1.8287999879299202L},
+        {2, true, 10.197162129779283L / 1.026L / 1.8287999879299202L},
         {3, false, 14.5037744L},
         {3, true, 14.5037744L},
     };
@@ -139,6 +141,30 @@ TEST_F(OnlineFrameTest, TarnelPressureByUnitAndDensity)
         EXPECT_DOUBLE_EQ(static_cast<double>(v.Pressure), static_cast<double>(3.0L * c.Factor))
             << "unit " << c.Unit << " density " << c.Density;
         EXPECT_DOUBLE_EQ(static_cast<double>(v.Temperature), 20.0);
+    }
+}
+
+// One density rule: the companion frames, the TD and CTD windows and the
+// frames of types 2, 4, 5 and 16 (the conversion's pressure formula) give
+// 5 bar as 49.694 m of seawater and 50.986 m of fresh water.
+TEST_F(OnlineFrameTest, EveryOnlineViewTakesTheDensityAsTheConversionDoes)
+{
+    TCalibrationSets &sets = Core().Calibration;
+    sets.Temperature = {};
+    sets.Temperature[1] = 0.01L; // 100 counts per degree
+    sets.Pressure = {};
+    sets.Pressure[1] = 0.01L; // bar per count
+    sets.PressureReference = {};
+    Core().PressureUnits = {1, 3};
+    for (const bool seawater : {true, false}) {
+        Conversion().Formulas.UseSWD = seawater;
+        const double expected = seawater ? 49.6938 : 50.9858;
+        EXPECT_NEAR(static_cast<double>(ConvertTarnelSample(2000, 500).Pressure), expected, 5e-5) << seawater;
+        EXPECT_NEAR(static_cast<double>(OnlinePressure(20, 500)), expected, 5e-5) << seawater;
+        TOOR oor;
+        const TPressureSample frame = TUtilConv::ConvertPressureSample(false, sets.PressureReference, sets.Pressure,
+                                                                       false, false, 20, 20, 500, oor);
+        EXPECT_NEAR(static_cast<double>(frame.Value), expected, 5e-5) << seawater;
     }
 }
 

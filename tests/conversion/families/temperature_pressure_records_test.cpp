@@ -354,6 +354,12 @@ TEST_F(TemperaturePressureRecords, LightSampleCases)
              Conversion().OutOfRange.DvCorrectionMethod = 2;
          }},
         {"estimation keeps the count", 710, 700,
+         [](TRecordPass &p) {
+             Conversion().OutOfRange.LightDV.Upper[0] = 600;
+             Conversion().OutOfRange.DvCorrectionMethod = 2;
+             p.LightEstimation = true;
+         }},
+        {"the dialog's tick alone is not the run's switch", 710, 600,
          [](TRecordPass &) {
              Conversion().OutOfRange.LightDV.Upper[0] = 600;
              Conversion().OutOfRange.DvCorrectionMethod = 2;

@@ -31,6 +31,36 @@ TEST_F(ChannelDefinitionStates, AUserGravityOutsideTheMarginsFallsBackToStandard
     EXPECT_TRUE(Messages.empty());
 }
 
+// The dialog prints its range as "( 9.78 - 9.832 )": both ends are
+// accepted as typed, the first numbers past them are not.
+TEST_F(ChannelDefinitionStates, TheUserGravityRangeHoldsItsPrintedEnds)
+{
+    struct Case {
+        const char *Text;
+        bool Accepted;
+    };
+    const Case cases[] = {
+        {"9.78", true},     {"9.832", true},     {"9.780", true}, {"9.83200", true}, {"9.80665", true},
+        {"9.7799", false},  {"9.8321", false},   {"9.77", false}, {"9.84", false},   {"nan", false},
+    };
+    Core().PressureUnits.Unit = 2; // depth in fathoms
+    for (const Case &c : cases) {
+        Messages.clear();
+        Conversion().Formulas.UserGravity = 9.80665L;
+        TDRPFormState state;
+        state.Load();
+        state.UserGravityOn = true;
+        state.GravityText = QString::fromLatin1(c.Text);
+        state.Store();
+        EXPECT_EQ(Messages.empty(), c.Accepted) << c.Text;
+        const double stored = double(Conversion().Formulas.UserGravity);
+        if (c.Accepted)
+            EXPECT_EQ(stored, QString::fromLatin1(c.Text).toDouble()) << c.Text;
+        else
+            EXPECT_EQ(stored, 9.80665) << c.Text;
+    }
+}
+
 TEST_F(ChannelDefinitionStates, WithoutDepthUnitsTheGravityIsLeftAlone)
 {
     Core().PressureUnits.Unit = 0; // bar

@@ -94,20 +94,30 @@ TEST_F(ConversionReportTest, UploadConversionHasNoIntervalLine)
     EXPECT_FALSE(HasPrefix(QStringLiteral("\tMeasurement intervals used")));
 }
 
-TEST_F(ConversionReportTest, UserRangeAndTimeCorrectionOnlyInAReconversion)
+TEST_F(ConversionReportTest, UserRangeOnlyInAReconversion)
 {
     Conversion().ReconAllData = false;
     Conversion().ReconFirstNr = 10;
     Conversion().ReconLastNr = 250;
     Core().ConvertedMeasurementTime = {1, 2, 3, 4};
-    Core().TimeLinearCorrection = {true, 7, 30, 0};
     EXPECT_FALSE(HasPrefix(QStringLiteral("\tUser def. convert meas. from/to")));
-    EXPECT_FALSE(HasPrefix(QStringLiteral("\tTime correction was performed")));
 
     flags_.Reconversion = true;
     EXPECT_TRUE(Has(QStringLiteral("\tUser def. convert meas. from/to: 10 - 250")));
     EXPECT_TRUE(Has(QStringLiteral("\tConverted measurement time     : 1:2:3:4")));
-    EXPECT_TRUE(Has(QStringLiteral("\tTime correction was performed  : 7min over 30days")));
+}
+
+// The time steps take the correction in every conversion, a retrieval's too;
+// the report says so whenever the conversion applied it.
+TEST_F(ConversionReportTest, TimeCorrectionWheneverTheConversionAppliedIt)
+{
+    Core().TimeLinearCorrection = {true, 7, 30, 370286};
+    EXPECT_FALSE(HasPrefix(QStringLiteral("\tTime correction was performed")));
+    Conversion().Totals.Applied.TimeCorrection = true;
+    for (const bool reconversion : {false, true}) {
+        flags_.Reconversion = reconversion;
+        EXPECT_TRUE(Has(QStringLiteral("\tTime correction was performed  : 7min over 30days"))) << reconversion;
+    }
 }
 
 TEST_F(ConversionReportTest, TemperatureOnlyRecorderHasNoPressureLines)
@@ -185,8 +195,13 @@ TEST_F(ConversionReportTest, OffsetsAndDepthSettings)
     EXPECT_TRUE(Has(QStringLiteral("\tPressure offset adjusted (bar) : 1.500")));
     EXPECT_TRUE(Has(QStringLiteral("\tPressure unit                  : (m) Depth")));
     EXPECT_TRUE(Has(QStringLiteral("\tGravitational Acceleration (g) : 9.807")));
-    EXPECT_TRUE(Has(QStringLiteral("\tConversion = Seawater density  : 1,026")));
+    // The density line names the density the conversion used, whatever the
+    // setting says now.
+    Conversion().Totals.Applied.SeawaterDensity = true;
     Conversion().Formulas.UseSWD = false;
+    EXPECT_TRUE(Has(QStringLiteral("\tConversion = Seawater density  : 1,026")));
+    Conversion().Totals.Applied.SeawaterDensity = false;
+    Conversion().Formulas.UseSWD = true;
     EXPECT_TRUE(Has(QStringLiteral("\tConversion=Fresh water density : 1,0")));
 }
 

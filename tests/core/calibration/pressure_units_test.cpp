@@ -7,9 +7,9 @@
 namespace pelagon {
 namespace {
 
-// 10 bar in each unit, for the three ways the program takes a depth: the
-// conversion (100/g metres a bar, seawater dividing by 1.026), and the online
-// views (the standard metres a bar, the density option multiplying by 1.026).
+// 10 bar in each unit, for the ways the program takes a depth: the
+// conversion (100/g metres a bar) and the online views (the standard metres a
+// bar), both with seawater dividing by 1.026.
 TEST(BarToPressureUnit, TenBarInEveryUnit)
 {
     const long double standard = 1000 / 9.80665L;
@@ -31,9 +31,9 @@ TEST(BarToPressureUnit, TenBarInEveryUnit)
          standard / 1.026L},
         {"m, user g", {DepthFactor(true, 9.8L), 1}, 1, user, user},
         {"bar, user g", {DepthFactor(true, 9.8L), 1}, 0, 10, 10},
-        {"m, online density", {MetresPerBar, SeawaterDensity}, 1, 10.197162129779283L * 10 * 1.026L,
-         10.197162129779283L * 10 * 1.026L},
-        {"psi, online density", {MetresPerBar, SeawaterDensity}, 3, 10 * 14.5037744L, 10},
+        {"m, online density", {MetresPerBar, DensityFactor(true)}, 1, 10.197162129779283L * 10 / 1.026L,
+         10.197162129779283L * 10 / 1.026L},
+        {"psi, online density", {MetresPerBar, DensityFactor(true)}, 3, 10 * 14.5037744L, 10},
     };
     for (const Case &c : cases) {
         long double tested = -1;
@@ -51,6 +51,15 @@ TEST(BarToPressureUnit, TheOutOfRangeReplacementIsCarriedIntoTheUnit)
     EXPECT_NEAR(static_cast<double>(BarToPressureUnit(10, 2, {}, replace)), 100 / 1.8287999879299202, 1e-12);
     EXPECT_NEAR(static_cast<double>(BarToPressureUnit(10, 3, {}, replace)), 1450.37744, 1e-9);
     EXPECT_EQ(BarToPressureUnit(10, 1, {}, replace), 100);
+}
+
+// One density rule for every view: seawater gives the shorter column.
+TEST(DensityFactor, SeawaterDividesTheDepthByItsDensity)
+{
+    EXPECT_EQ(DensityFactor(false), 1.0L);
+    EXPECT_EQ(DensityFactor(true), 1 / 1.026L);
+    // 5 bar at standard g: 49.694 m of seawater, not 52.311.
+    EXPECT_NEAR(static_cast<double>(BarToPressureUnit(5, 1, {MetresPerBar, DensityFactor(true)})), 49.6938, 5e-5);
 }
 
 TEST(DepthFactor, OneHundredOverTheUsersGOnlyWhenAskedAndPositive)

@@ -206,6 +206,7 @@ TEST_F(ResultHeader, EveryCorrectionOfAConductivityRecorder)
     options.ConductivityOffset = -0.125;
     options.TemperatureOffsetApplied = true;
     options.TemperatureOffset = 0.02;
+    options.FixedTemperatureReferenceOn = true;
     options.FixedTemperatureReference = 4.5;
     options.ConductivityLinearCorrection = true;
     options.ConductivityLinearSpanDays = 30;
@@ -260,6 +261,25 @@ TEST_F(ResultHeader, NoCorrectionLinesWithoutCorrections)
             EXPECT_FALSE(tags.contains(QStringLiteral("#33"))) << TypeNumber(type);
         }
     }
+}
+
+// A header names what the conversion applied: the fixed reference only when
+// the conversion used it, whatever the switch; the pressure temperature
+// correction switched off in a retrieval as in a reconversion.
+TEST_F(ResultHeader, LinesNameWhatTheConversionApplied)
+{
+    Recorder(TesselZervaNr);
+    Core().FixedTemperatureReference = true;
+    Core().NoTemperatureCorrection = true;
+    TDatHeaderOptions retrieval;
+    retrieval.FixedTemperatureReference = 4.5;
+    QStringList tags = Tags(DatFileHeaderLines(retrieval, Stamp()));
+    EXPECT_FALSE(tags.contains(QStringLiteral("#15")));
+    EXPECT_TRUE(DatFileHeaderLines(retrieval, Stamp()).contains(QStringLiteral("#12\tNo Temperature correction:\t1")));
+
+    TDatHeaderOptions used = retrieval;
+    used.FixedTemperatureReferenceOn = true;
+    EXPECT_TRUE(DatFileHeaderLines(used, Stamp()).contains(QStringLiteral("#15\tFixed Temperature Ref:\t1\t4.500")));
 }
 
 struct FamilyCase {

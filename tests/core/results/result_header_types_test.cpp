@@ -40,7 +40,7 @@ protected:
              .PressureOffsetApplied = true, .PressureOffset = -1.5,
              .ConductivityOffsetApplied = true, .ConductivityOffset = 12.125,
              .TemperatureReferenceMeasured = true, .TemperatureReference = 4.5,
-             .FixedTemperatureReference = 3.75, .PressureReference = 10.25,
+             .FixedTemperatureReferenceOn = true, .FixedTemperatureReference = 3.75, .PressureReference = 10.25,
              .ConductivityLinearCorrection = true, .ConductivityLinearSpanDays = 12.5L,
              .PressureLinearCorrection = true, .PressureLinearValue = 7, .PressureLinearSpanDays = 30,
              .PressureLinearEstimation = true,

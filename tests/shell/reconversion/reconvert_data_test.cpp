@@ -1,6 +1,8 @@
 #include "shell/reconversion/reconvert_data.h"
 
+#include "conversion/reconversion/channel_definition_states.h"
 #include "conversion/spikes/spike_table.h"
+#include "conversion/state/conversion_state.h"
 #include "core/state/core_state.h"
 #include "core/util/kelvara_utils.h"
 #include "platform/write_fault.h"
@@ -103,6 +105,44 @@ protected:
     QTemporaryDir folder_;
     RecordedSteps steps;
 };
+
+// A reconversion estimates pressure outside the calibration range by the
+// pressure dialog's "Use linear estimation outside calibration" tick alone:
+// the linear adjustment has no say, and the tick stays as the dialog left it.
+TEST_F(ReconvertDataTest, ThePressureEstimationSwitchIsTheDialogsOwnTick)
+{
+    struct Case {
+        bool Tick;
+        bool LinearAdjustment;
+    };
+    for (const Case c : {Case{false, false}, Case{false, true}, Case{true, false}, Case{true, true}}) {
+        TDRPFormState dialog;
+        dialog.Load();
+        dialog.EstimationOn = c.Tick;
+        dialog.Linear.On = c.LinearAdjustment;
+        dialog.Linear.Value = 40;
+        dialog.Store();
+        EXPECT_EQ(ReconversionSwitches().PressureLinearEstimationOn, c.Tick)
+            << c.Tick << " " << c.LinearAdjustment;
+        TDRPFormState reopened;
+        reopened.Load();
+        EXPECT_EQ(reopened.EstimationOn, c.Tick);
+        EXPECT_EQ(reopened.Linear.On, c.LinearAdjustment);
+    }
+}
+
+// The light dialog's estimation tick is the reconversion's light switch.
+TEST_F(ReconvertDataTest, TheLightEstimationSwitchIsTheLightDialogsTick)
+{
+    for (const bool tick : {true, false}) {
+        TDRLFormState dialog;
+        dialog.Load();
+        dialog.EstimationOn = tick;
+        dialog.EstimationAtRetrieve = !tick;
+        dialog.Store();
+        EXPECT_EQ(ReconversionSwitches().LightLinearEstimationOn, tick);
+    }
+}
 
 TEST_F(ReconvertDataTest, TheRunConvertsWritesTablesAndShowsTheNumberedCopy)
 {

@@ -1,0 +1,249 @@
+// The options a conversion applies, and the header and report lines that
+// name them: each line says what the run applied and nothing it left aside.
+#include "conversion/derived/roc_file.h"
+#include "conversion/report/conversion_report.h"
+#include "conversion/state/conversion_state.h"
+#include "conversion_pass_fixture.h"
+#include "core/results/conversion_helpers.h"
+
+#include <QFile>
+
+#include <algorithm>
+
+namespace pelagon {
+namespace {
+
+using Lines = std::vector<std::string>;
+
+// Temperature count 2000 (20 °C) and pressure count 500 (5 bar).
+const Values FiveBar = Triple(2000, 500);
+
+class AppliedOptionsTest : public ConversionPassTest {
+protected:
+    void SetUp() override
+    {
+        ConversionPassTest::SetUp();
+        UseRecorder(TesselZervaNr, 1);
+        Core().PressureUnits = {1, 3}; // depth in m, three decimals
+        // A reconversion starts where its settings say: at the recorded start.
+        Conversion().Recon.ReconStartDate = EncodeDate(2024, 2, 1);
+        Conversion().Recon.ReconStartTime = EncodeTime(10, 0, 0, 0);
+    }
+
+    // The run's .CIT as the caller of the conversion writes it.
+    QStringList Report(bool reconversion) const
+    {
+        TConversionReportFlags flags;
+        flags.Reconversion = reconversion;
+        return ConversionReport(Path("CIT"), flags, {}, {}).Lines();
+    }
+    static bool HasLine(const QStringList &lines, const char *line)
+    {
+        return lines.contains(QString::fromUtf8(line));
+    }
+    static bool HasLineStarting(const QStringList &lines, const char *prefix)
+    {
+        return std::any_of(lines.begin(), lines.end(),
+                           [&](const QString &l) { return l.startsWith(QString::fromUtf8(prefix)); });
+    }
+    bool DatHas(const char *line) const
+    {
+        return QString::fromStdString(Text("DAT")).split(QStringLiteral("\r\n")).contains(QString::fromUtf8(line));
+    }
+    bool DatHasTag(const char *tag) const
+    {
+        return QString::fromStdString(Text("DAT")).contains(QStringLiteral("\r\n") + QString::fromUtf8(tag) + u'\t');
+    }
+    bool ConvertWith(bool reconversion, const TConversionSwitches &switches)
+    {
+        TConvertDataRequest request = Request(reconversion);
+        request.Switches = switches;
+        return ConvertData(request, oors);
+    }
+};
+
+// Depth is pressure over density times g: 5 bar are 50.986 m of fresh water
+// and 49.694 m of seawater. A reconversion takes "UseSWD"; a retrieval takes
+// it only with "DensityAdjusAtRetrieve" as well, else it adjusts for no
+// density; the report names the density that was used.
+TEST_F(AppliedOptionsTest, TheDensityOfTheRunIsTheOneItsReportNames)
+{
+    struct Case {
+        bool Reconversion;
+        bool UseSWD;
+        bool AtRetrieve;
+        const char *Depth;
+        const char *ReportLine;
+    };
+    const char *sea = "\tConversion = Seawater density  : 1,026";
+    const char *fresh = "\tConversion=Fresh water density : 1,0";
+    const Case cases[] = {
+        {true, true, false, "49.694", sea},    {true, false, true, "50.986", fresh},
+        {false, true, true, "49.694", sea},    {false, true, false, "50.986", fresh},
+        {false, false, true, "50.986", fresh}, {false, false, false, "50.986", fresh},
+    };
+    WriteDad(FiveBar);
+    for (const Case &c : cases) {
+        const std::string name = std::string(c.Reconversion ? "reconversion" : "retrieval") + ", UseSWD " +
+                                 (c.UseSWD ? "on" : "off") + ", at retrieval " + (c.AtRetrieve ? "on" : "off");
+        Conversion().Formulas.UseSWD = c.UseSWD;
+        Conversion().Recon.DensityAdjustAtRetrieve = c.AtRetrieve;
+        ASSERT_TRUE(Convert(c.Reconversion)) << name;
+        EXPECT_EQ(Rows("DAT"), (Lines{std::string("1\t01.02.24\t10:00:00\t20.000\t") + c.Depth})) << name;
+        const QStringList report = Report(c.Reconversion);
+        EXPECT_TRUE(HasLine(report, c.ReportLine)) << name;
+        // The run's density holds only while it runs.
+        EXPECT_FALSE(Conversion().Formulas.ConversionSeawater.has_value()) << name;
+    }
+}
+
+// The pressure and time linear corrections hold in every conversion; the
+// .DAT says so in "#27" and "#29", the .ROC copies them, and the report
+// names both. The estimation outside the calibration range comes from its
+// own switch only.
+TEST_F(AppliedOptionsTest, LinearCorrectionsAreNamedInEveryFileThatTheyShaped)
+{
+    Core().PressureLinearCorrection = {true, -7, 30};
+    Conversion().Formulas.PressureLinearRate = -0.007L / (30 * 86400.0L);
+    Core().TimeLinearCorrection = {true, 2, 14, 14 * 86400 / 2};
+    Core().MakeRocFile = true;
+    WriteDad(FiveBar);
+    for (const bool reconversion : {true, false}) {
+        SCOPED_TRACE(reconversion ? "reconversion" : "retrieval");
+        ASSERT_TRUE(ConvertWith(reconversion, {}));
+        EXPECT_TRUE(DatHas("#27\tPressure linear correction:\t   -7\t   30"));
+        EXPECT_TRUE(DatHas("#29\tTime linear correction:\tNst\t   14"));
+        EXPECT_FALSE(DatHasTag("#28"));
+        ConvertDatToRoc(Path("DAT"));
+        const QString roc = QString::fromStdString(Text("ROC"));
+        EXPECT_TRUE(roc.contains(QStringLiteral("\r\n#27\tPressure linear correction:\tNst\t30\r\n")));
+        EXPECT_TRUE(roc.contains(QStringLiteral("\r\n#29\tTime linear correction:\tNst\t14\r\n")));
+        EXPECT_FALSE(roc.contains(QStringLiteral("#28")));
+        const QStringList report = Report(reconversion);
+        EXPECT_TRUE(HasLine(report, "\tPressure linear correction (mBAR) :     7"));
+        EXPECT_TRUE(HasLine(report, "\tPress linear corr. time-span(Days):    30"));
+        EXPECT_TRUE(HasLine(report, "\tTime correction was performed  : 2min over 14days"));
+        EXPECT_FALSE(HasLineStarting(report, "\tPressure Linear Estimation"));
+        EXPECT_FALSE(HasLineStarting(report, "\tNumber of Linear Pressure Estimates"));
+    }
+
+    // Switched off, no file names them.
+    Core().PressureLinearCorrection.On = false;
+    Core().TimeLinearCorrection.On = false;
+    ASSERT_TRUE(ConvertWith(true, {}));
+    EXPECT_FALSE(DatHasTag("#27"));
+    EXPECT_FALSE(DatHasTag("#29"));
+    const QStringList report = Report(true);
+    EXPECT_FALSE(HasLineStarting(report, "\tPressure linear correction"));
+    EXPECT_FALSE(HasLineStarting(report, "\tTime correction was performed"));
+}
+
+// User limits 400..2000 (a reconversion's) with "Last value before". The
+// compensation adds 5 counts at 20 °C, so the count 4095 becomes 4100,
+// outside them and outside the full scale (a retrieval's).
+// With the estimation switch the estimate is written, counted and named in
+// the .DAT, the .ROC and the report; without it the last value before is
+// written and no file speaks of estimation.
+TEST_F(AppliedOptionsTest, ThePressureEstimationFollowsItsSwitchAndIsNamedWhereItWasUsed)
+{
+    TOutOfRangeSettings &oor = Conversion().OutOfRange;
+    oor.DvOorMethod = UserDvLimitSet;
+    oor.PressureDV.Lower[UserDvLimitSet] = 400;
+    oor.PressureDV.Upper[UserDvLimitSet] = 2000;
+    oor.TemperatureDV.Lower[UserDvLimitSet] = 1;
+    oor.TemperatureDV.Upper[UserDvLimitSet] = 4094;
+    oor.DvCorrectionMethod = 1;
+    Core().PressureUnits = {0, 2}; // bar
+    Core().MakeRocFile = true;
+    Put(Core().MidImage, RecorderTypes[TesselZervaNr].CalibOffset3, {1500, -1, 0, 0, 0, 0});
+    WriteDad(Join({FiveBar, Triple(2000, 4095)}));
+
+    // The dialog's tick, which no conversion may change.
+    Conversion().Recon.PressureEstimationOn = true;
+    TConversionSwitches estimate;
+    estimate.PressureLinearEstimationOn = true;
+    for (const bool reconversion : {true, false}) {
+        SCOPED_TRACE(reconversion ? "reconversion" : "retrieval");
+        ASSERT_TRUE(ConvertWith(reconversion, estimate));
+        const Lines rows = Rows("DAT");
+        ASSERT_EQ(rows.size(), 2u);
+        EXPECT_EQ(rows[0], "1\t01.02.24\t10:00:00\t20.000\t5.05");
+        EXPECT_NE(rows[1], "2\t01.02.24\t10:01:00\t20.000\t5.05");
+        EXPECT_TRUE(DatHas("#28\tPressure Linear Estimation OutSide Cal. Range:\t1"));
+        ConvertDatToRoc(Path("DAT"));
+        EXPECT_TRUE(QString::fromStdString(Text("ROC")).contains(QStringLiteral("\r\n#28\tPressure Linear Calc OCR:\t1\r\n")));
+        const QStringList report = Report(reconversion);
+        EXPECT_TRUE(HasLine(report, "\tPressure Linear Estimation Outside Calibration Range"));
+        EXPECT_TRUE(HasLine(report, "\tNumber of Linear Pressure Estimates: 1"));
+
+        // The linear correction does not switch the estimation on.
+        Core().PressureLinearCorrection = {true, 0, 1};
+        ASSERT_TRUE(ConvertWith(reconversion, {}));
+        EXPECT_EQ(Rows("DAT"), (Lines{"1\t01.02.24\t10:00:00\t20.000\t5.05", "2\t01.02.24\t10:01:00\t20.000\t5.05"}));
+        EXPECT_FALSE(DatHasTag("#28"));
+        ConvertDatToRoc(Path("DAT"));
+        EXPECT_FALSE(QString::fromStdString(Text("ROC")).contains(QStringLiteral("#28")));
+        const QStringList without = Report(reconversion);
+        EXPECT_FALSE(HasLineStarting(without, "\tPressure Linear Estimation"));
+        EXPECT_FALSE(HasLineStarting(without, "\tNumber of Linear Pressure Estimates"));
+        Core().PressureLinearCorrection = {};
+    }
+    EXPECT_TRUE(Conversion().Recon.PressureEstimationOn);
+}
+
+// The fixed reference temperature compensates pressure in a reconversion
+// only; a retrieval neither uses it nor names it.
+TEST_F(AppliedOptionsTest, TheFixedReferenceIsNamedOnlyWhereItWasUsed)
+{
+    Core().FixedTemperatureReference = true;
+    Conversion().Formulas.FixedTemperatureReferenceValue = 12.5L;
+    WriteDad(FiveBar);
+
+    ASSERT_TRUE(Convert(true));
+    EXPECT_TRUE(DatHas("#15\tFixed Temperature Ref:\t1\t12.500"));
+    EXPECT_TRUE(HasLine(Report(true), "\tFixed Temperature Ref.(°C)   : 12.500"));
+
+    ASSERT_TRUE(Convert(false));
+    EXPECT_FALSE(DatHasTag("#15"));
+    EXPECT_FALSE(HasLineStarting(Report(false), "\tFixed Temperature Ref."));
+}
+
+// The dive shift needs the second pass, which only one-second data allow:
+// with minute data it is neither applied nor reported.
+TEST_F(AppliedOptionsTest, TheDiveShiftIsReportedOnlyWhenTheIntervalsAllowedIt)
+{
+    Core().DiveResponseShiftEnabled = true;
+    TFormulaSettings &f = Conversion().Formulas;
+    f.DiveShiftStart = 0;
+    f.DiveShiftEnd = 5;
+    f.DiveShift = 2;
+    WriteDad(Join({Triple(2000, 500), Triple(2100, 500), Triple(2200, 500)}));
+
+    ASSERT_TRUE(Convert(true));
+    EXPECT_FALSE(HasLineStarting(Report(true), "\tTemperature Dive Shift applied"));
+
+    UseRecorder(TesselZervaNr, 1, 1);
+    ASSERT_TRUE(Convert(true));
+    const QStringList report = Report(true);
+    const qsizetype at = report.indexOf(QStringLiteral("\tTemperature Dive Shift applied"));
+    ASSERT_GE(at, 0);
+    ASSERT_LT(at + 2, report.size());
+    EXPECT_EQ(report[at + 1], QStringLiteral("\t\tPoints 0 to 5"));
+    EXPECT_EQ(report[at + 2], QStringLiteral("\t\tShifted 2 seconds"));
+}
+
+// The pressure temperature correction switched off holds in a retrieval's
+// conversion as in a reconversion; the .DAT says so in both.
+TEST_F(AppliedOptionsTest, TheTemperatureCorrectionSwitchedOffIsNamedInEveryConversion)
+{
+    Core().NoTemperatureCorrection = true;
+    WriteDad(FiveBar);
+    for (const bool reconversion : {true, false}) {
+        ASSERT_TRUE(Convert(reconversion));
+        EXPECT_TRUE(DatHas("#12\tNo Temperature correction:\t1")) << reconversion;
+        EXPECT_TRUE(HasLine(Report(reconversion), "\tPressure Temp. correction      : Disabled")) << reconversion;
+    }
+}
+
+} // namespace
+} // namespace pelagon
