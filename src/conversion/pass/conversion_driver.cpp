@@ -143,7 +143,7 @@ bool ConvertData(const TConvertDataRequest &request, TConversionOORs &oors, ICon
         return false;
     }
     if (!files.Finish(true)) {
-        ShowKelvaraMessage(files.ErrorText(), QStringLiteral("File handle error"), MB_OK | MB_ICONERROR);
+        ShowLoggedFailure(files.ErrorText(), QStringLiteral("File handle error"));
         return false;
     }
     // The recorder group of the sequence gets the new .DAT.
