@@ -586,8 +586,7 @@ void TMainForm::ViewDataTrendAndTableExecute(int kind)
     const ShellState &shell = Shell();
     const QString name = shell.NumberedCopyMade ? shell.NumberedCopyFile : MainWindow().DataFileName();
     if (name.isEmpty()) {
-        ShowKelvaraMessage(NoCurrentFileText(QStringLiteral(".") + DataFileKindName(kind), TFileOwner::Measurement),
-                           QString(), MB_OK | MB_ICONSTOP | MB_SETFOREGROUND);
+        ShowNoCurrentFile(QStringLiteral(".") + DataFileKindName(kind), TFileOwner::Measurement);
         return;
     }
     // A chart of the file as it is stays the one chart of it.

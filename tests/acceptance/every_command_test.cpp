@@ -4,8 +4,12 @@
 // once; it must open a window, show a box, or do what it is for (Connect puts
 // the recorder on line, Disconnect off line, Exit closes the program). A
 // command that does nothing fails, as does a box that names a file by its
-// extension alone. Every window a command opens is closed again: dialogs are
-// cancelled as soon as they show, so the run never waits for a user.
+// extension alone, an error box that is not among the ones the command is
+// known to show in that state, a box that says a file which is there does
+// not exist, and, where there is a current measurement (after a retrieval,
+// after Close All), a box that says there is none. Every window a command opens is closed
+// again: dialogs are cancelled as soon as they show, so the run never waits
+// for a user.
 #include "acceptance_fixture.h"
 
 #include "core/services/chart_services.h"
@@ -18,7 +22,9 @@
 #include <QRegularExpression>
 #include <QStatusBar>
 
+#include <algorithm>
 #include <iostream>
+#include <optional>
 
 namespace pelagon::test {
 namespace {
@@ -58,6 +64,68 @@ bool NamesAnEmptyFile(const QString &text)
 {
     static const QRegularExpression bare(QStringLiteral("(^|[\\s:/\\\\\"'])\\.[A-Za-z0-9]{2,4}\\b(?! file\\b)"));
     return bare.match(text).hasMatch();
+}
+
+// An error box a command shows by design: the command (any when null), the
+// state (any when empty) and how its text begins.
+struct TExpectedError {
+    const char *Command;
+    std::optional<TMenuState> State;
+    const char *TextStart;
+};
+
+// The error boxes the commands show by design in these states; any other is
+// a fault that the command's box only seemed to answer. A box saying that a
+// file does not exist is checked against the disk instead (MissingFileFault).
+const TExpectedError ExpectedErrors[] = {
+    // Before a recorder or measurement is open, and where none is current.
+    {nullptr, std::nullopt, "No measurement is current, so there is no "},
+    {nullptr, std::nullopt, "No recorder is open, so there is no "},
+    {nullptr, std::nullopt, "No recorder or measurement is open, so there is no "},
+    // The help files are not installed where the tests run.
+    {nullptr, std::nullopt, "The help file "},
+    // Reconvert Data > Current before any retrieval: no download to convert.
+    {"Current16", TMenuState::Connected, "Not found: "},
+    {"Current16", TMenuState::ConnectedHeartRate, "Not found: "},
+};
+
+bool IsErrorBox(int flags)
+{
+    return (flags & MB_ICONMASK) == MB_ICONERROR;
+}
+
+// "<file> does not exist." about a file that is indeed not there.
+bool TellsAMissingFile(const QString &text)
+{
+    static const QRegularExpression missing(QStringLiteral("^(.+) does not exist\\."));
+    const QRegularExpressionMatch match = missing.match(text);
+    return match.hasMatch() && !QFileInfo::exists(match.captured(1));
+}
+
+bool ExpectedError(const QString &command, TMenuState state, const QString &text)
+{
+    if (TellsAMissingFile(text))
+        return true;
+    return std::any_of(std::begin(ExpectedErrors), std::end(ExpectedErrors), [&](const TExpectedError &e) {
+        return (!e.Command || command == QLatin1String(e.Command)) && (!e.State || *e.State == state) &&
+               text.startsWith(QLatin1String(e.TextStart));
+    });
+}
+
+// A box that names a file which is there as missing is wrong in any state;
+// with a current measurement (after a retrieval, after Close All) so is one
+// that says there is none.
+QString WrongAboutFiles(const QString &text, bool measurementCurrent)
+{
+    if (measurementCurrent)
+        for (const char *none : {"No measurement is current", "No recorder is open", "No recorder or measurement is open"})
+            if (text.startsWith(QLatin1String(none)))
+                return QStringLiteral("says there is no current file");
+    static const QRegularExpression missing(QStringLiteral("^(.+) does not exist\\."));
+    const QRegularExpressionMatch match = missing.match(text);
+    if (match.hasMatch() && QFileInfo::exists(match.captured(1)))
+        return QStringLiteral("says a file that is there does not exist");
+    return {};
 }
 
 // Records every window shown while it lives, and cancels each dialog that a
@@ -232,7 +300,7 @@ protected:
     }
 
     // Chooses one command and says what came of it; empty when nothing did.
-    QString Try(const QString &name, QStringList &problems)
+    QString Try(const QString &name, TMenuState state, QStringList &problems)
     {
         QAction *action = form->MenuAction(name);
         OpenMenusAbove(*action);
@@ -261,6 +329,11 @@ protected:
             outcome.append(QStringLiteral("box \"") + boxes[i].Text.left(60).replace(u'\r', u' ') + u'"');
             if (NamesAnEmptyFile(boxes[i].Text))
                 problems.append(name + QStringLiteral(": a box names a file without a name: ") + boxes[i].Text);
+            if (IsErrorBox(boxes[i].Flags) && !ExpectedError(name, state, boxes[i].Text))
+                problems.append(name + QStringLiteral(": an error box it is not known to show: ") + boxes[i].Text);
+            const bool measurementCurrent = state == TMenuState::AfterRetrieval || state == TMenuState::AfterCloseAll;
+            if (const QString wrong = WrongAboutFiles(boxes[i].Text, measurementCurrent); !wrong.isEmpty())
+                problems.append(name + QStringLiteral(": a box ") + wrong + QStringLiteral(": ") + boxes[i].Text);
         }
         for (qsizetype i = questionsBefore; i < questions.size(); ++i)
             outcome.append(QStringLiteral("question \"") + questions[i] + u'"');
@@ -319,7 +392,7 @@ TEST_P(EveryCommandTest, EachOfferedCommandOpensAWindowShowsABoxOrDoesItsJob)
     QStringList problems;
     for (const QString &name : offered) {
         QStringList found;
-        const QString outcome = Try(name, found);
+        const QString outcome = Try(name, state.State, found);
         std::cout << "[ command  ] " << state.Name << "\t" << name.toStdString() << "\t"
                   << (outcome.isEmpty() ? std::string("NOTHING") : outcome.toStdString()) << "\n";
         if (outcome.isEmpty())

@@ -92,7 +92,7 @@ TEST_F(SingleIntervalForm, AMultiIntervalTemplateForAnotherTypeWarnsTwice)
     } form;
     BoxRecorder boxes;
     form.Apply();
-    EXPECT_EQ(boxes.Texts().size(), 2u);
+    ASSERT_EQ(boxes.Texts().size(), 2u);
     EXPECT_TRUE(boxes.Texts()[0].startsWith("Template was defined for "));
     EXPECT_EQ(boxes.Texts()[1], "Template was defined for Multible Intervals");
     EXPECT_EQ(form.Interval, (THms{0, 5, 0}));

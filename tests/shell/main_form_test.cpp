@@ -33,7 +33,9 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDialog>
 #include <QDir>
+#include <QElapsedTimer>
 #include "core/model/type_tables.h"
 #include "shell/recorder_settings/register_files.h"
 #include "shell/recorder_commands/recorder_operations.h"
@@ -94,6 +96,34 @@ protected:
         ShellTest::TearDown();
     }
 
+    // The main block as the program runs it, ended here when the main window
+    // was closed yet the loop went on (the closed window no longer ending the
+    // program): such a fault fails the test instead of hanging it.
+    int RunMainBlockUntilClosed()
+    {
+        constexpr int HungExit = 99;
+        bool seen = false;
+        bool hung = false;
+        QElapsedTimer closedFor;
+        QTimer watch;
+        QObject::connect(&watch, &QTimer::timeout, qApp, [&] {
+            const TMainForm *running = RunningMainForm();
+            if (running && running->isVisible()) {
+                seen = true;
+                closedFor.invalidate();
+            } else if (seen && !closedFor.isValid()) {
+                closedFor.start();
+            } else if (seen && closedFor.elapsed() > 10000) {
+                hung = true;
+                QCoreApplication::exit(HungExit);
+            }
+        });
+        watch.start(50);
+        const int result = RunMainBlock(application.app());
+        EXPECT_FALSE(hung) << "the main window was closed, yet the program went on running";
+        return result;
+    }
+
     // Starts the program as the main block does, without entering the loop;
     // the start-up question is answered once the queued prompt runs.
     TMainForm &Start()
@@ -132,7 +162,7 @@ TEST_F(MainFormTest, StartUpReachesTheLoopAndQuitsThroughTheQuitPath)
     });
     answerBox = [](const QString &) { return IDOK; };
 
-    EXPECT_EQ(RunMainBlock(application.app()), 0);
+    EXPECT_EQ(RunMainBlockUntilClosed(), 0);
 
     EXPECT_EQ(questions, QStringList{"Run recorder connection wizard?"});
     ASSERT_EQ(boxes.size(), 1U);
@@ -173,12 +203,56 @@ TEST_F(MainFormTest, TheProgramEndsWithTheMainWindowWhateverElseIsShown)
     });
     answerBox = [](const QString &) { return IDOK; };
 
-    EXPECT_EQ(RunMainBlock(application.app()), 0);
+    EXPECT_EQ(RunMainBlockUntilClosed(), 0);
 
     // The program's end closed it too.
     EXPECT_FALSE(other.isVisible());
     EXPECT_TRUE(EventLogText().contains("]Closed Pelagon\r\n"));
     EXPECT_EQ(RunningMainForm(), nullptr);
+}
+
+// File > Exit ends the online runs before the port closes, and only once the
+// user agreed to quit.
+TEST_F(MainFormTest, ExitEndsTheOnlineRunsOnlyWhenTheUserQuits)
+{
+    class RecordingCharts : public TDefaultChartServices {
+    public:
+        explicit RecordingCharts(int &ends) : ends_(ends) {}
+        void EndOnlineMeasurements() override { ++ends_; }
+
+    private:
+        int &ends_;
+    };
+    int ends = 0;
+    std::unique_ptr<IChartServices> previous = SetChartServices(std::make_unique<RecordingCharts>(ends));
+    Start();
+    answerBox = [](const QString &) { return IDCANCEL; };
+    form->MenuAction("FileExit1")->trigger();
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_EQ(ends, 0);
+    answerBox = [](const QString &) { return IDOK; };
+    form->MenuAction("FileExit1")->trigger();
+    EXPECT_FALSE(form->isVisible());
+    EXPECT_EQ(ends, 1);
+    ASSERT_EQ(boxes.size(), 2U);
+    EXPECT_EQ(boxes[1].Text, "Quit Pelagon?");
+    form.reset();
+    SetChartServices(std::move(previous));
+}
+
+// The running program places every dialog, whoever makes it: one made
+// without a parent opens centred on the main window.
+TEST_F(MainFormTest, TheMainWindowOpensEveryDialogOverItself)
+{
+    Start();
+    form->setGeometry(60, 40, 500, 400);
+    QDialog dialog;
+    dialog.setFixedSize(160, 90);
+    dialog.move(0, 0);
+    dialog.show();
+    EXPECT_LE((dialog.frameGeometry().center() - form->frameGeometry().center()).manhattanLength(), 1)
+        << dialog.frameGeometry().x() << "," << dialog.frameGeometry().y();
+    dialog.close();
 }
 
 TEST_F(MainFormTest, ASecondStartReadsWhatTheFirstLeftAndWhatWasEditedByHand)

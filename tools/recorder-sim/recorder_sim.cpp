@@ -197,9 +197,7 @@ void TRecorderSim::SetRidRegister(int number, std::uint8_t value)
 
 TSimRecorderFacts TRecorderSim::Facts() const
 {
-    TSimRecorderFacts facts{type_, serial_, firmware_};
-    facts.Initiated = initiationDay_;
-    return facts;
+    return {.Type = type_, .Serial = serial_, .Firmware = firmware_, .Initiated = initiationDay_};
 }
 
 void TRecorderSim::SetInitiationDay(const TSimDay &day)

@@ -1,14 +1,16 @@
 // Fails when two files define a class, struct, union or enum of the same name
-// in the same named namespace. Such a pair compiles and links without a word,
-// yet breaks the one-definition rule: the program may take the members of one
-// for the other.
+// in the same namespace, the global one included. Such a pair compiles and
+// links without a word, yet breaks the one-definition rule: the program may
+// take the members of one for the other.
 //
-//   unique_type_names <folder>...
+//   unique_type_names [--except <folder>]... <folder>...
 //
-// Reads every .h and .cpp under the folders. Types in an anonymous namespace,
-// inside a class or inside a function are left alone: their names are their
-// own. A file whose braces do not balance is reported too, as the reading
-// could not follow it.
+// Reads every .h and .cpp under the folders, except those under a folder
+// given with --except. A linkage block (extern "C++" { ... }) is no scope of
+// its own; "typedef struct { ... } X;" defines X. Types in an anonymous
+// namespace, inside a class or inside a function are left alone: their names
+// are their own. A file whose braces do not balance is reported too, as the
+// reading could not follow it.
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
@@ -63,8 +65,13 @@ std::vector<TToken> Tokenize(const std::string &text)
     // At the quote of R"delimiter( ... )delimiter".
     const auto skipRaw = [&] {
         const std::size_t open = text.find('(', i + 1);
-        const std::string end =
-            open == std::string::npos ? std::string() : ")" + text.substr(i + 1, open - i - 1) + "\"";
+        // Built a piece at a time: gcc's -Wrestrict misreads "x" + substr.
+        std::string end;
+        if (open != std::string::npos) {
+            end = ")";
+            end.append(text, i + 1, open - i - 1);
+            end += '"';
+        }
         const std::size_t close = open == std::string::npos ? std::string::npos : text.find(end, open + 1);
         const std::size_t stop = close == std::string::npos ? n : close + end.size();
         line += static_cast<int>(std::count(text.begin() + static_cast<std::ptrdiff_t>(i),
@@ -154,7 +161,8 @@ std::vector<TToken> Tokenize(const std::string &text)
     return tokens;
 }
 
-enum class TScopeKind { Namespace, Anonymous, Other };
+// A linkage block counts as the namespace around it.
+enum class TScopeKind { Namespace, Anonymous, Linkage, Other };
 
 struct TScope {
     TScopeKind Kind = TScopeKind::Other;
@@ -198,6 +206,12 @@ public:
                 }
                 continue;
             }
+            // extern "C++" { (the string literal is not among the tokens).
+            if (t == "extern" && i + 1 < tokens_.size() && tokens_[i + 1].Text == "{") {
+                pending = {TScopeKind::Linkage, {}};
+                havePending = true;
+                continue;
+            }
             const bool afterEnum = i > 0 && tokens_[i - 1].Text == "enum";
             if ((t == "class" || t == "struct" || t == "union" || t == "enum") && !afterEnum &&
                 AtNamespaceScope(scopes))
@@ -219,9 +233,9 @@ public:
 private:
     static bool AtNamespaceScope(const std::vector<TScope> &scopes)
     {
-        return !scopes.empty() && std::all_of(scopes.begin(), scopes.end(), [](const TScope &s) {
-                   return s.Kind == TScopeKind::Namespace;
-               });
+        return std::all_of(scopes.begin(), scopes.end(), [](const TScope &s) {
+            return s.Kind == TScopeKind::Namespace || s.Kind == TScopeKind::Linkage;
+        });
     }
 
     // After "class", "struct", "union" or "enum" at i: a definition is a
@@ -248,8 +262,19 @@ private:
             }
             break;
         }
-        if (name.empty() || j >= tokens_.size())
+        if (j >= tokens_.size())
             return;
+        const bool typedefed = i > 0 && tokens_[i - 1].Text == "typedef";
+        if (name.empty()) {
+            // typedef struct { ... } X; names the type X.
+            if (!typedefed || tokens_[j].Text != "{")
+                return;
+            const std::size_t close = SkipBraces(j);
+            if (close + 1 >= tokens_.size() || !IsIdentifierStart(tokens_[close + 1].Text[0]))
+                return;
+            Record(tokens_[close + 1].Text, tokens_[i].Line, scopes);
+            return;
+        }
         const std::string &next = tokens_[j].Text;
         if (next == ":") {
             // A base clause or an underlying type, up to the "{".
@@ -265,10 +290,38 @@ private:
         } else if (next != "{") {
             return; // a declaration, a specialisation, a parameter, a variable
         }
+        Record(name, tokens_[i].Line, scopes);
+        // typedef struct Tag { ... } X; names X too.
+        if (typedefed) {
+            const std::size_t close = SkipBraces(j);
+            if (close + 1 < tokens_.size() && IsIdentifierStart(tokens_[close + 1].Text[0]) &&
+                tokens_[close + 1].Text != name)
+                Record(tokens_[close + 1].Text, tokens_[i].Line, scopes);
+        }
+    }
+
+    void Record(const std::string &name, int line, const std::vector<TScope> &scopes)
+    {
         std::string space;
-        for (const TScope &s : scopes)
+        for (const TScope &s : scopes) {
+            if (s.Kind == TScopeKind::Linkage)
+                continue;
             space += (space.empty() ? "" : "::") + s.Name;
-        definitions_[space + "::" + name].push_back({file_, tokens_[i].Line});
+        }
+        definitions_[space + "::" + name].push_back({file_, line});
+    }
+
+    // The "}" that closes the "{" at j (the last token when none does).
+    std::size_t SkipBraces(std::size_t j) const
+    {
+        int depth = 0;
+        for (; j < tokens_.size(); ++j) {
+            if (tokens_[j].Text == "{")
+                ++depth;
+            else if (tokens_[j].Text == "}" && --depth == 0)
+                return j;
+        }
+        return tokens_.size() - 1;
     }
 
     std::size_t SkipBracketed(std::size_t j) const
@@ -294,20 +347,42 @@ private:
 
 int main(int argc, char **argv)
 {
-    if (argc < 2) {
-        std::cerr << "usage: unique_type_names <folder>...\n";
+    std::vector<fs::path> folders;
+    std::vector<fs::path> excepted;
+    bool usable = true;
+    for (int a = 1; a < argc; ++a) {
+        const std::string arg = argv[a];
+        if (arg == "--except" && a + 1 < argc)
+            excepted.push_back(fs::weakly_canonical(argv[++a]));
+        else if (arg.starts_with("-"))
+            usable = false;
+        else
+            folders.emplace_back(arg);
+    }
+    if (!usable || folders.empty()) {
+        std::cerr << "usage: unique_type_names [--except <folder>]... <folder>...\n";
         return 2;
     }
+    const auto isExcepted = [&excepted](const fs::path &path) {
+        const fs::path full = fs::weakly_canonical(path);
+        return std::any_of(excepted.begin(), excepted.end(), [&full](const fs::path &folder) {
+            return std::mismatch(folder.begin(), folder.end(), full.begin(), full.end()).first == folder.end();
+        });
+    };
     std::vector<fs::path> files;
-    for (int a = 1; a < argc; ++a) {
+    for (const fs::path &folder : folders) {
         std::error_code error;
-        for (fs::recursive_directory_iterator it(argv[a], error), end; !error && it != end; it.increment(error)) {
+        for (fs::recursive_directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
             const fs::path &p = it->path();
+            if (it->is_directory() && isExcepted(p)) {
+                it.disable_recursion_pending();
+                continue;
+            }
             if (it->is_regular_file() && (p.extension() == ".h" || p.extension() == ".cpp"))
                 files.push_back(p);
         }
         if (error) {
-            std::cerr << argv[a] << ": " << error.message() << "\n";
+            std::cerr << folder.string() << ": " << error.message() << "\n";
             return 2;
         }
     }

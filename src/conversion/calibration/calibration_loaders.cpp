@@ -20,7 +20,7 @@ const QString ConversionError = QStringLiteral("Conversion Error");
 
 void ShowError(const QString &text, const QString &caption)
 {
-    ShowKelvaraMessage(text, caption, MB_OK | MB_ICONERROR);
+    ShowLoggedFailure(text, caption);
 }
 
 bool Copy(const RegisterImage &image, RegisterImage::Register offset, std::size_t count, TCoefficientSet &set)

@@ -83,8 +83,8 @@ bool ExtractRecycledDownload(const QString &downloadFileName, std::int64_t posit
         AppendValue(out, lines[k]);
     written = written && out.commit();
     if (!written)
-        ShowKelvaraMessage(out.errorText() + QStringLiteral("\rTerminating conversion!"),
-                           QStringLiteral("Conversion Error"), MB_OK | MB_ICONERROR);
+        ShowLoggedFailure(out.errorText() + QStringLiteral("\rTerminating conversion!"),
+                          QStringLiteral("Conversion Error"));
     return written;
 }
 

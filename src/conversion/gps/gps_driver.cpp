@@ -72,7 +72,7 @@ const QString Terminating = QStringLiteral("\rare erronous. Terminating conversi
 
 void ShowError(const QString &text, const QString &caption)
 {
-    ShowKelvaraMessage(text, caption, MB_OK | MB_ICONERROR | MB_SETFOREGROUND);
+    ShowLoggedFailure(text, caption, MB_OK | MB_ICONERROR | MB_SETFOREGROUND);
 }
 
 TGpsSchedule ScheduleFromSequenceSettings(TGpsSchedule schedule)
@@ -338,7 +338,7 @@ bool ConvertGPSData(bool reconversion, bool temperatureOffset, bool pressureOffs
         }
     } catch (const EKelvaraError &error) {
         files.Finish(false);
-        ShowKelvaraMessage(error.Message(), QStringLiteral("File handle error"), MB_OK | MB_ICONERROR);
+        ShowLoggedFailure(error.Message(), QStringLiteral("File handle error"));
         return false;
     }
 

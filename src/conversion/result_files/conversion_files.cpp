@@ -22,7 +22,7 @@ const QString Terminating = QStringLiteral("Terminating conversion!");
 
 void ShowError(const QString &text, const QString &caption)
 {
-    ShowKelvaraMessage(text + u'\r' + Terminating, caption, MB_OK | MB_ICONERROR | MB_SETFOREGROUND);
+    ShowLoggedFailure(text + u'\r' + Terminating, caption, MB_OK | MB_ICONERROR | MB_SETFOREGROUND);
 }
 
 } // namespace

@@ -1,6 +1,5 @@
 #include "core/frames/offset_setting.h"
 
-#include "core/services/event_log.h"
 #include "platform/ini_file.h"
 
 #include <algorithm>
@@ -38,11 +37,14 @@ TOffsetRecord TOffsetFrameState::GetSettings() const
 }
 
 TOffsetRecord ReadOffsetSettings(const IniFile &ini, const QString &prefix, bool withStartPoint,
-                                 const QString &longPrefix)
+                                 const QString &longPrefix, QStringList *refused)
 {
     TOffsetRecord setting;
     setting.On = ini.ReadBool(Section, prefix + QStringLiteral("AdjustOffsetOn"), false);
-    setting.Value = ReadLoggedFloat(ini, Section, longPrefix + QStringLiteral("Adjust"), 0);
+    QString refusal;
+    setting.Value = ini.ReadFloat(Section, longPrefix + QStringLiteral("Adjust"), 0, &refusal);
+    if (!refusal.isEmpty() && refused)
+        refused->append(refusal);
     setting.AtRetrieve = ini.ReadBool(Section, prefix + QStringLiteral("AdjusAtRetrieve"), false);
     if (withStartPoint)
         setting.FromPoint = ini.ReadInteger(Section, prefix + QStringLiteral("OffsetFromPoint"), 1);

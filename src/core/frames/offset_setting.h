@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 
@@ -43,9 +44,11 @@ public:
 
 // The offset keys of section "Measurments": prefix + "AdjustOffsetOn",
 // longPrefix + "Adjust", prefix + "AdjusAtRetrieve" and, withStartPoint,
-// prefix + "OffsetFromPoint". Missing keys read as off, 0, off and 1.
+// prefix + "OffsetFromPoint". Missing keys read as off, 0, off and 1; an
+// offset that is no finite number reads as 0, with a line for the log in
+// *refused (IniFile::ReadFloat's wording).
 TOffsetRecord ReadOffsetSettings(const IniFile &ini, const QString &prefix, bool withStartPoint,
-                                 const QString &longPrefix);
+                                 const QString &longPrefix, QStringList *refused = nullptr);
 void WriteOffsetSettings(const TOffsetRecord &setting, IniFile &ini, const QString &prefix, bool withStartPoint,
                          const QString &longPrefix);
 

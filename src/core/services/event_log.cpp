@@ -4,7 +4,6 @@
 #include "core/model/type_tables.h"
 #include "platform/app_paths.h"
 #include "platform/date_time.h"
-#include "platform/ini_file.h"
 #include "platform/utf8_text.h"
 
 #include <QDir>
@@ -111,15 +110,6 @@ QString EventLog::TypeLogPath(TLoggerType type)
 QString EventLog::DebugLogPath()
 {
     return LogFolder() + QStringLiteral("/debug.xls");
-}
-
-double ReadLoggedFloat(const IniFile &ini, const QString &section, const QString &key, double defaultValue)
-{
-    QString refusal;
-    const double value = ini.ReadFloat(section, key, defaultValue, &refusal);
-    if (!refusal.isEmpty())
-        EventLog::Add(refusal);
-    return value;
 }
 
 QString LogTimeStamp()

@@ -7,8 +7,6 @@
 
 namespace pelagon {
 
-class IniFile;
-
 // The program's log files, all in LogFolder(): the event log, one start log per
 // recorder type and the debug trace. Text is written in the 8-bit encoding of
 // the program's other text files, every line ending in CR LF.
@@ -39,11 +37,6 @@ public:
     static QString TypeLogPath(TLoggerType type);
     static QString DebugLogPath();
 };
-
-// A number of a settings file, as IniFile::ReadFloat reads it; a value
-// present that is no finite number gives the default and a line in the event
-// log that names the file, the key and the value.
-double ReadLoggedFloat(const IniFile &ini, const QString &section, const QString &key, double defaultValue);
 
 // "[" + now formatted "ddddd tt" + "]"
 QString LogTimeStamp();

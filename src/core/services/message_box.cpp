@@ -1,5 +1,7 @@
 #include "core/services/message_box.h"
 
+#include "core/services/event_log.h"
+
 #include <QCoreApplication>
 #include <QMetaObject>
 #include <QThread>
@@ -56,6 +58,14 @@ int ShowHere(const QString &text, const QString &caption, int flags)
 }
 
 } // namespace
+
+int ShowLoggedFailure(const QString &text, const QString &caption, int flags)
+{
+    QString line = caption.isEmpty() ? text : caption + QStringLiteral(": ") + text;
+    line.replace(u'\r', u' ').replace(u'\n', u' ');
+    EventLog::Add(line);
+    return ShowKelvaraMessage(text, caption, flags);
+}
 
 int ShowKelvaraMessage(const QString &text, const QString &caption, int flags)
 {

@@ -55,6 +55,10 @@ inline constexpr int IDNO = 7;
 // that worker would never show the box.
 int ShowKelvaraMessage(const QString &text, const QString &caption, int flags);
 
+// A failure told where the user looks and kept in the event log: the log line
+// is the caption, ": " and the text on one line; then the box, as
+// ShowKelvaraMessage shows it.
+int ShowLoggedFailure(const QString &text, const QString &caption, int flags = MB_OK | MB_ICONERROR);
 // With wait as ShowKelvaraMessage. Without wait the box is queued to the GUI
 // thread and 0 comes back at once, also on the GUI thread itself.
 int ThreadSafeMessageBox(const QString &caption, const QString &text, int flags, bool wait);

@@ -161,7 +161,7 @@ private:
     bool Reconnect();
     void UpdateSettings();
     // A file of the retrieval that could not be written, named with the
-    // system's reason; each text once a retrieval.
+    // system's reason; each text once a retrieval, in a box and the log.
     void ShowWriteError(const QString &text);
 
     TRetrieveParams &params_;
@@ -481,15 +481,17 @@ QString RetrieveJob::WhereTheDownloadIs()
 // logged.
 void RetrieveJob::TellFailure(const QString &text)
 {
-    EventLog::Add(QStringLiteral("Data retrieval: ") + QString(text).replace(u'\r', u' '));
     ShowWriteError(text);
 }
 
+// Every file the retrieval could not write is told where the user looks and
+// kept in the log, once each.
 void RetrieveJob::ShowWriteError(const QString &text)
 {
     if (writeErrorsShown_.contains(text))
         return;
     writeErrorsShown_.append(text);
+    EventLog::Add(QStringLiteral("Data retrieval: ") + QString(text).replace(u'\r', u' '));
     ShowKelvaraMessage(text, WriteErrorCaption, MB_OK | MB_ICONERROR);
 }
 

@@ -2,6 +2,7 @@
 
 #include "core/services/conversion_services.h"
 #include "core/services/event_log.h"
+#include "link/connect/connect_sequence.h"
 #include "link/device/link_object.h"
 #include "link/retrieve/retrieve_job.h"
 
@@ -197,8 +198,12 @@ std::int32_t RetrieveDataWithProgress(std::uint8_t userByteCount, std::uint8_t t
         EventLog::Add(QStringLiteral("Failed to retrieve recorder data"));
         return 0;
     }
+    // A download whose conversion failed is no retrieval that went well: the
+    // line says so beside the failure's own.
+    const bool unconverted = params.BytesReceived > 0 && !params.TestRetrieval && !ConnectState().ResultsConverted;
     EventLog::Add(QStringLiteral("Recorder data retrieved: ") + QString::number(params.BytesReceived) +
-                  QStringLiteral(" of ") + QString::number(params.BytesRequested) + QStringLiteral(" bytes"));
+                  QStringLiteral(" of ") + QString::number(params.BytesRequested) + QStringLiteral(" bytes") +
+                  (unconverted ? QStringLiteral("; not converted, no result file was replaced") : QString()));
     return params.BytesReceived;
 }
 

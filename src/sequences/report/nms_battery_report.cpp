@@ -293,14 +293,14 @@ QString WriteNmsBatteryReport(TDateTime now)
     const TCurrentLogger &logger = core.CurrentLogger;
     const QString path = NmsReportPath();
     if (path.isEmpty()) {
-        ShowKelvaraMessage(QStringLiteral("The recorder ID \"") + logger.RecorderID
-                               + QStringLiteral("\" cannot be used as a file name\rNo report was written"),
-                           QStringLiteral("File name error"), MB_OK | MB_ICONERROR);
+        ShowLoggedFailure(QStringLiteral("The recorder ID \"") + logger.RecorderID
+                              + QStringLiteral("\" cannot be used as a file name\rNo report was written"),
+                          QStringLiteral("File name error"));
         return QString();
     }
     auto fail = [&] {
-        ShowKelvaraMessage(path + QStringLiteral(" is beeing used (by another program)\rTerminating Calculation"),
-                           QStringLiteral("File handle error"), MB_OK | MB_ICONERROR | MB_SETFOREGROUND);
+        ShowLoggedFailure(path + QStringLiteral(" is beeing used (by another program)\rTerminating Calculation"),
+                          QStringLiteral("File handle error"), MB_OK | MB_ICONERROR | MB_SETFOREGROUND);
         return QString();
     };
 
@@ -330,7 +330,7 @@ QString WriteNmsBatteryReport(TDateTime now)
                 file.appendLine(line);
         } catch (const EKelvaraError &e) {
             file.discard();
-            ShowKelvaraMessage(e.Message(), QStringLiteral("Batt. calc. Error"), MB_OK | MB_ICONERROR | MB_SETFOREGROUND);
+            ShowLoggedFailure(e.Message(), QStringLiteral("Batt. calc. Error"), MB_OK | MB_ICONERROR | MB_SETFOREGROUND);
             return QString();
         }
     }

@@ -327,7 +327,8 @@ void TSnmsRun::SaveFiles()
         FillCDSetFromRecorder(TDateTime(seq.Nms.Settings.NmsStartDate.value + seq.Nms.Settings.NmsStartTime.value));
         WriteNmsBatteryReport();
     } catch (const EKelvaraError &error) {
-        EventLog::Add(QStringLiteral("Battery report of the start not written: ") + error.Message());
+        ShowLoggedFailure(error.Message() + QStringLiteral("\rThe battery report of this start was not written."),
+                          QStringLiteral("Start New Measurement Sequence"), MB_OK | MB_ICONERROR | MB_SETFOREGROUND);
     }
     // Each report is written whatever became of the other, so no stale
     // report of an earlier attempt stays behind. Both carry one time: they

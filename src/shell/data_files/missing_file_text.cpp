@@ -1,5 +1,6 @@
 #include "shell/data_files/missing_file_text.h"
 
+#include "core/services/message_box.h"
 #include "core/state/core_state.h"
 
 #include <QFileInfo>
@@ -41,6 +42,11 @@ QString NoCurrentFileText(const QString &extension, TFileOwner owner)
     return QStringLiteral("No recorder or measurement is open") + what +
            QStringLiteral("connect a recorder or select one (File > Select Recorder, File > Select Measurement) "
                           "first.");
+}
+
+void ShowNoCurrentFile(const QString &extension, TFileOwner owner)
+{
+    ShowKelvaraMessage(NoCurrentFileText(extension, owner), QString(), MB_OK | MB_ICONSTOP | MB_SETFOREGROUND);
 }
 
 QString MissingFileText(const QString &file, bool makeTsd, bool makeRoc)

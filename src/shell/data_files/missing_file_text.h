@@ -23,6 +23,9 @@ enum class TFileOwner { Recorder, Measurement, Either };
 // the current measurement while there is none: names the file the command
 // looks for by its extension and says how to get one.
 QString NoCurrentFileText(const QString &extension, TFileOwner owner);
+// Shows NoCurrentFileText in the program's stop box (no caption, stop icon,
+// brought to the front): what every command that finds no current file does.
+void ShowNoCurrentFile(const QString &extension, TFileOwner owner);
 
 // Whether file has a file name before its extension, so that a box can name it.
 bool HasFileName(const QString &file);

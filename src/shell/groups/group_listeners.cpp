@@ -4,6 +4,7 @@
 #include "core/model/current_logger.h"
 #include "core/model/type_families.h"
 #include "core/services/event_log.h"
+#include "core/services/message_box.h"
 #include "core/services/not_available.h"
 #include "platform/ini_file.h"
 
@@ -55,9 +56,12 @@ void TIniGroupListener::MemberChanged(TGroupMember &member, TMemberEvent)
     }
     IniFile ini;
     const QString fileName = TCurrentLogger::IniFileNameOf(*type, member.SerialNr);
+    // What the member did not get into its recorder's settings file is told
+    // and logged: the group and the file would disagree unseen otherwise.
+    const QString notSaved = QStringLiteral("\rThe group, alias and description of the group member were not saved.");
     if (!ini.LoadFile(fileName)) {
         // Rewriting an unreadable file would lose the recorder's settings.
-        EventLog::Add(ini.ErrorString());
+        ShowLoggedFailure(ini.ErrorString() + notSaved, QString());
         return;
     }
     const QString section = QStringLiteral("Sequence") + QString::number(member.SequenceNr);
@@ -65,7 +69,7 @@ void TIniGroupListener::MemberChanged(TGroupMember &member, TMemberEvent)
     ini.WriteString(section, QStringLiteral("Alias"), member.Alias);
     ini.WriteString(section, QStringLiteral("Description"), member.Description);
     if (!ini.Save())
-        EventLog::Add(ini.ErrorString());
+        ShowLoggedFailure(ini.ErrorString() + notSaved, QString());
 }
 
 void TRFLoggerAddedListener::GroupChanged(TLoggerGroup &, TGroupEvent) {}

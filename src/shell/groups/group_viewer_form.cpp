@@ -261,7 +261,7 @@ void TGroupViewerForm::TreeView1Edited(QTreeWidgetItem *item, const QString &tex
                 SetMemberDescription(group->GetMember(position), text);
         }
     } catch (const EKelvaraError &error) {
-        ShowKelvaraMessage(error.Message(), QString(), MB_OK | MB_ICONERROR);
+        ShowLoggedFailure(error.Message(), QString());
     }
 }
 
@@ -277,7 +277,7 @@ void TGroupViewerForm::OpenGrpExecute()
     try {
         TLoggerGroup::OpenCurrent(files.first(), {this, &IniGroupListener(), &FileGroupListener()});
     } catch (const EKelvaraError &error) {
-        ShowKelvaraMessage(error.Message(), QString(), MB_OK | MB_ICONERROR);
+        ShowLoggedFailure(error.Message(), QString());
     }
 }
 
@@ -291,7 +291,7 @@ void TGroupViewerForm::CloseGrpExecute()
     try {
         TLoggerGroup::CloseCurrent();
     } catch (const EKelvaraError &error) {
-        ShowKelvaraMessage(error.Message(), QString(), MB_OK | MB_ICONERROR);
+        ShowLoggedFailure(error.Message(), QString());
     }
 }
 
@@ -337,7 +337,7 @@ TGroupViewerForm *CreateGroupViewer(QMainWindow &window)
         try {
             NewGroup();
         } catch (const EKelvaraError &error) {
-            ShowKelvaraMessage(error.Message(), QString(), MB_OK | MB_ICONERROR);
+            ShowLoggedFailure(error.Message(), QString());
         }
     });
     on("OpenGrp", [viewer] { viewer->OpenGrpExecute(); });

@@ -4,6 +4,7 @@
 #include "core/services/main_window_services.h"
 #include "core/services/message_box.h"
 #include "core/util/kelvara_utils.h"
+#include "platform/file_writer.h"
 #include "shell/data_files/data_file_format.h"
 #include "shell/data_files/missing_file_text.h"
 #include "shell/recent_files/recent_lists.h"
@@ -22,18 +23,22 @@ constexpr std::array<const char *, 18> ReportItemNames{
     "",        "MeasCIT", "MeasDAB", "MeasDAT", "MeasTSD", "MeasROC", "MeasTNR", "MeasMNR", "MeasMHN",
     "MeasACC", "MeasMAG", "MeasBPD", "MeasBCD", "MeasA90", "MeasBMD", "MeasBAD", "MeasHAT", "MeasBTD"};
 
-// Replaces target by a copy of source; false when source is missing or the
-// copy fails (the old target is then kept).
-bool ReplaceFile(const QString &source, const QString &target)
+// Replaces target by a copy of source through the file writer: the old
+// target stays until the copy is completely written and synced. False with
+// *error naming the file and the reason; the old target is then kept.
+bool ReplaceFile(const QString &source, const QString &target, QString *error)
 {
-    if (!QFileInfo::exists(source))
+    QFile in(source);
+    if (!in.open(QIODevice::ReadOnly)) {
+        *error = FileErrorText(QStringLiteral("Cannot read file"), source, in.errorString());
         return false;
-    const QString temporary = target + QStringLiteral(".copying");
-    QFile::remove(temporary);
-    if (!QFile::copy(source, temporary))
+    }
+    const QByteArray bytes = in.readAll();
+    if (in.error() != QFileDevice::NoError) {
+        *error = FileErrorText(QStringLiteral("Cannot read file"), source, in.errorString());
         return false;
-    QFile::remove(target);
-    return QFile::rename(temporary, target);
+    }
+    return WriteWholeFile(target, bytes, error);
 }
 
 } // namespace
@@ -78,8 +83,7 @@ bool Previous16Click(TReconversionSteps &steps)
 {
     const QString dataFile = MainWindow().DataFileName();
     if (dataFile.isEmpty()) {
-        ShowKelvaraMessage(NoCurrentFileText(QStringLiteral(".DAD"), TFileOwner::Measurement), QString(),
-                           MB_OK | MB_ICONSTOP | MB_SETFOREGROUND);
+        ShowNoCurrentFile(QStringLiteral(".DAD"), TFileOwner::Measurement);
         return false;
     }
     const QString folder = MainWindow().GetDataPath();
@@ -89,7 +93,14 @@ bool Previous16Click(TReconversionSteps &steps)
         return false;
     const QString download = folder + chosen;
     const QString report = ChangeFileExt(dataFile, QStringLiteral(".MIT"));
-    ReplaceFile(ChangeFileExt(download, QStringLiteral(".MIT")), report);
+    // The report describes the download that is reconverted: without it in
+    // place the older results would stand beside the newer download's report.
+    QString error;
+    if (!ReplaceFile(ChangeFileExt(download, QStringLiteral(".MIT")), report, &error)) {
+        ShowLoggedFailure(error + QStringLiteral("\rNothing was reconverted."), QString(),
+                          MB_OK | MB_ICONERROR | MB_SETFOREGROUND);
+        return false;
+    }
     steps.ShowTextFile(report, false);
     return FileReconvertDataExecute(download, false, steps);
 }

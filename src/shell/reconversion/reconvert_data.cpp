@@ -266,8 +266,7 @@ bool FileReconvertDataExecute(const QString &dadFile, bool suppressReports, TRec
     // Without a current measurement there is no download to name, nor files
     // for the results to take their names from.
     if (!HasFileName(download) || !HasFileName(dataFile)) {
-        ShowKelvaraMessage(NoCurrentFileText(QStringLiteral(".DAD"), TFileOwner::Measurement), QString(),
-                           MB_OK | MB_ICONSTOP | MB_SETFOREGROUND);
+        ShowNoCurrentFile(QStringLiteral(".DAD"), TFileOwner::Measurement);
         return false;
     }
 

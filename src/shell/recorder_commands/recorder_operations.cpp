@@ -18,6 +18,7 @@
 #include "link/device/link_object.h"
 #include "link/download/memory_used.h"
 #include "platform/app_paths.h"
+#include "platform/file_writer.h"
 #include "platform/windows_1252.h"
 #include "sequences/dialogs/nms_framework.h"
 #include "sequences/sequence_definition.h"
@@ -176,7 +177,7 @@ void AfterRetrieval(IRecorderOperationsHost &host, std::int32_t bytes, bool show
         try {
             CopyResultFilesToSequenceFolder();
         } catch (const EKelvaraError &error) {
-            ShowKelvaraMessage(error.Message(), RetrieveCaption, MB_OK | MB_ICONERROR | Foreground);
+            ShowLoggedFailure(error.Message(), RetrieveCaption, MB_OK | MB_ICONERROR | Foreground);
         }
     }
     if (!showReports)
@@ -605,15 +606,25 @@ QString ProductionTestLogFile()
     return DataFolder() + u'/' + QString::fromLatin1(name.data(), qsizetype(name.size())) + QStringLiteral(".LF9");
 }
 
-void WriteProductionTestLog(TProductionResult result, const QString &okText)
+bool WriteProductionTestLog(TProductionResult result, const QString &okText)
 {
     const QString fileName = ProductionTestLogFile();
-    if (!EnsureFolder(QFileInfo(fileName).absolutePath()))
-        return;
+    // A result the log did not take is lost to the production record: the
+    // tester is told, and the event log keeps it.
+    const auto fail = [&fileName](const QString &reason) {
+        ShowLoggedFailure(FileErrorText(QStringLiteral("Cannot write file"), fileName, reason),
+                          QStringLiteral("Production Test"));
+        return false;
+    };
+    QString error;
+    if (!EnsureFolder(QFileInfo(fileName).absolutePath(), &error)) {
+        ShowLoggedFailure(error, QStringLiteral("Production Test"));
+        return false;
+    }
     QFile file(fileName);
     const bool fresh = !file.exists();
     if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
-        return;
+        return fail(file.errorString());
     QString text;
     if (fresh)
         text += QStringLiteral("\tFilename: ") + QFileInfo(fileName).absoluteFilePath() +
@@ -621,7 +632,13 @@ void WriteProductionTestLog(TProductionResult result, const QString &okText)
                 QString(60, u'-') + QStringLiteral("\r\n");
     text += ProductionTestLogLine(result, Core().CurrentLogger.RecorderID, Now(), okText) +
             QStringLiteral("\r\n\f\r\n");
-    file.write(EncodeWindows1252(text));
+    const QByteArray bytes = EncodeWindows1252(text);
+    if (file.write(bytes) != bytes.size() || !file.flush())
+        return fail(file.errorString());
+    file.close();
+    if (file.error() != QFileDevice::NoError)
+        return fail(file.errorString());
+    return true;
 }
 
 bool RunProductionTest(IRecorderOperationsHost &host, bool clearSequenceNumber)

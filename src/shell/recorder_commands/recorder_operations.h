@@ -137,8 +137,9 @@ QString ProductionTestLogLine(TProductionResult result, const QString &recorderI
 // The log of the current type: program folder + ModelFileNames + ".LF9".
 QString ProductionTestLogFile();
 // Appends a result to the log, starting a new file with its head. A file that
-// cannot be opened is passed over.
-void WriteProductionTestLog(TProductionResult result, const QString &okText = QStringLiteral("OK"));
+// cannot be written is told in a box naming it and the reason, and logged;
+// false then.
+bool WriteProductionTestLog(TProductionResult result, const QString &okText = QStringLiteral("OK"));
 
 // ---- Menu states and the per-type windows ----
 

@@ -1,6 +1,7 @@
 #include "shell/recorder_settings/recorder_settings.h"
 
 #include "conversion/state/conversion_state.h"
+#include "core/services/event_log.h"
 #include "core/services/main_window_services.h"
 #include "core/model/type_families.h"
 #include "core/state/core_state.h"
@@ -10,6 +11,8 @@
 #include "shell/shell_state.h"
 
 #include <algorithm>
+#include <map>
+#include <mutex>
 
 namespace pelagon {
 
@@ -267,12 +270,32 @@ TRecorderSettingsContext CurrentRecorderContext()
     return context;
 }
 
+namespace {
+
+// Logs the refusals of a read of a settings file that the read before of
+// the same file did not have: one line for each value, not one a read.
+void LogNewRefusals(const QString &fileName, const QStringList &refused)
+{
+    static std::mutex lock;
+    static std::map<QString, QStringList> logged;
+    const std::lock_guard guard(lock);
+    QStringList &before = logged[fileName];
+    for (const QString &line : refused)
+        if (!before.contains(line))
+            EventLog::Add(line);
+    before = refused;
+}
+
+} // namespace
+
 bool LoadRecorderSettings(QString *errorText)
 {
     IniFile ini;
     const bool ok = OpenSettings(ini, errorText);
     const TRecorderSettingsContext context = CurrentRecorderContext();
-    TRecorderSettings settings = ReadRecorderSettings(ini, context);
+    QStringList refused;
+    TRecorderSettings settings = ReadRecorderSettings(ini, context, &refused);
+    LogNewRefusals(Core().CurrentLogger.GetIniFileName(), refused);
     Shell().RecorderSettings = settings;
     ApplyToProgram(settings, context.Type);
     return ok;

@@ -17,7 +17,9 @@ std::int32_t MidSequenceNumber();
 // record in Shell(), the recent-measurement list, and the settings that live
 // with the conversion and the sequence programming. A missing file reads as
 // defaults. False with errorText when the file exists but cannot be read
-// (the defaults are then in force).
+// (the defaults are then in force). A number of the file that is no number
+// is logged once: reading the same file again (a connect and a retrieval
+// read it several times) logs only what is refused anew.
 bool LoadRecorderSettings(QString *errorText = nullptr);
 // Writes them back, keeping the keys it does not write (groups, statistics).
 // False with errorText when the file cannot be read or written.

@@ -3,7 +3,6 @@
 #include "core/model/model_table.h"
 #include "core/model/type_families.h"
 #include "core/model/type_tables.h"
-#include "core/services/event_log.h"
 
 #include <cstdlib>
 #include <limits>
@@ -24,10 +23,11 @@ const QString History = QStringLiteral("History");
 constexpr int HistoryLength = 20;
 
 // Reads into a field, keeping the field's value (its default) when the key is
-// missing or no number.
+// missing or no number; a value present that is no number is added to
+// *refused as IniFile::ReadFloat words it.
 class Reader {
 public:
-    explicit Reader(const IniFile &ini) : ini_(ini) {}
+    Reader(const IniFile &ini, QStringList *refused) : ini_(ini), refused_(refused) {}
     void Bool(const QString &s, const QString &k, bool &v) { v = ini_.ReadBool(s, k, v); }
     void Int(const QString &s, const QString &k, std::int32_t &v) { v = ini_.ReadInteger(s, k, v); }
     void Int16(const QString &s, const QString &k, std::int16_t &v)
@@ -35,12 +35,19 @@ public:
         // Stored as 16 bits, as the recorders count.
         v = std::int16_t(ini_.ReadInteger(s, k, v));
     }
-    void Float(const QString &s, const QString &k, double &v) { v = ReadLoggedFloat(ini_, s, k, v); }
-    void Date(const QString &s, const QString &k, TDateTime &v) { v.value = ReadLoggedFloat(ini_, s, k, v.value); }
+    void Float(const QString &s, const QString &k, double &v)
+    {
+        QString refusal;
+        v = ini_.ReadFloat(s, k, v, &refusal);
+        if (!refusal.isEmpty() && refused_)
+            refused_->append(refusal);
+    }
+    void Date(const QString &s, const QString &k, TDateTime &v) { Float(s, k, v.value); }
     void String(const QString &s, const QString &k, QString &v) { v = ini_.ReadString(s, k, v); }
 
 private:
     const IniFile &ini_;
+    QStringList *refused_;
 };
 
 class Writer {
@@ -214,10 +221,11 @@ TRecorderSettings DefaultRecorderSettings(TLoggerType type)
     return settings;
 }
 
-TRecorderSettings ReadRecorderSettings(const IniFile &ini, const TRecorderSettingsContext &context)
+TRecorderSettings ReadRecorderSettings(const IniFile &ini, const TRecorderSettingsContext &context,
+                                       QStringList *refused)
 {
     TRecorderSettings settings = DefaultRecorderSettings(context.Type);
-    Reader reader(ini);
+    Reader reader(ini, refused);
     VisitKeys(reader, settings, context);
     if (TwoAxisKeys(context.Type))
         Limits(reader, StatXyzKeys, settings.StatisticsXYZ);

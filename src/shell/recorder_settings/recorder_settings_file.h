@@ -106,8 +106,11 @@ struct TRecorderSettingsContext {
 TRecorderSettings DefaultRecorderSettings(TLoggerType type);
 
 // Reads every key that applies to the type, with the defaults for what is
-// missing or not a number. The history skips empty entries.
-TRecorderSettings ReadRecorderSettings(const IniFile &ini, const TRecorderSettingsContext &context);
+// missing or not a number. The history skips empty entries. refused gets a
+// line for the log for each number present that is no finite number
+// (IniFile::ReadFloat's wording).
+TRecorderSettings ReadRecorderSettings(const IniFile &ini, const TRecorderSettingsContext &context,
+                                       QStringList *refused = nullptr);
 // Writes every key that applies to the type except the conversion statistics,
 // with the reconversion counter of the sequence and the history.
 void WriteRecorderSettings(IniFile &ini, const TRecorderSettings &settings, const TRecorderSettingsContext &context);

@@ -65,11 +65,6 @@ QString RecorderFileWith(const QString &extension)
     return recorder.isEmpty() ? QString() : ChangeFileExt(recorder, extension);
 }
 
-void StopBox(const QString &text)
-{
-    ShowKelvaraMessage(text, QString(), MB_OK | MB_ICONSTOP | MB_SETFOREGROUND);
-}
-
 void ShowHelp(THelpItem item)
 {
     const CoreState &core = Core();
@@ -276,7 +271,7 @@ void ConnectViewCommands(IMainFormHost &form)
         const QString file =
             owner == TFileOwner::Recorder ? RecorderFileWith(extension) : CurrentDataFileWith(extension);
         if (file.isEmpty()) {
-            StopBox(NoCurrentFileText(extension, owner));
+            ShowNoCurrentFile(extension, owner);
             return false;
         }
         show(file);
@@ -331,7 +326,7 @@ void ConnectViewCommands(IMainFormHost &form)
         const int kind = onlineKind();
         const QString file = CurrentOnlineFile(CurrentMeasurementFileName(), Shell().RecorderFile, kind);
         if (file.isEmpty())
-            StopBox(NoCurrentFileText(QStringLiteral(".") + DataFileKindName(kind), TFileOwner::Measurement));
+            ShowNoCurrentFile(QStringLiteral(".") + DataFileKindName(kind), TFileOwner::Measurement);
         else
             form.ViewDataFile(file, kind);
     });
@@ -352,7 +347,7 @@ void ConnectViewCommands(IMainFormHost &form)
     on(QStringLiteral("ViewMETandMRT"), [showListings] {
         const QString measurement = RegisterListingMeasurement(MainWindow().DataFileName(), Shell().RecorderFile);
         if (measurement.isEmpty())
-            StopBox(NoCurrentFileText(QStringLiteral(".MET"), TFileOwner::Measurement));
+            ShowNoCurrentFile(QStringLiteral(".MET"), TFileOwner::Measurement);
         else
             showListings(measurement);
     });

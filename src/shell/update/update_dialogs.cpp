@@ -151,7 +151,7 @@ TMultiDownloaderGUI::TMultiDownloaderGUI(TMultiDownloader &downloader, QWidget *
     for (QWidget *widget : std::initializer_list<QWidget *>{JobsLst, StateLbl, FileLbl, TransferLbl, EtaLbl, SizeLbl,
                                                             ProgressBar, cancel})
         layout->addWidget(widget);
-    connect(&downloader, &TMultiDownloader::Finished, this, [this] { close(); });
+    connect(&downloader, &TMultiDownloader::Finished, this, &TMultiDownloaderGUI::PassFinished);
     timer_ = new QTimer(this);
     connect(timer_, &QTimer::timeout, this, &TMultiDownloaderGUI::Tick);
     timer_->start(200);
@@ -193,13 +193,33 @@ void TMultiDownloaderGUI::Tick()
     }
 }
 
+void TMultiDownloaderGUI::PassFinished()
+{
+    finished_ = true;
+    if (question_) {
+        // reject() closes the window when the question returns.
+        question_->reject();
+        return;
+    }
+    close();
+}
+
 void TMultiDownloaderGUI::reject()
 {
-    if (downloader_ && downloader_->IsRunning()) {
-        if (QMessageBox::question(this, QStringLiteral("Cancel Operation"), QStringLiteral("Cancel operation?"))
-            != QMessageBox::Yes)
+    if (!finished_ && downloader_ && downloader_->IsRunning()) {
+        if (question_)
             return;
-        downloader_->Abort();
+        QMessageBox question(QMessageBox::Question, QStringLiteral("Cancel Operation"),
+                             QStringLiteral("Cancel operation?"), QMessageBox::Yes | QMessageBox::No, this);
+        question_ = &question;
+        const int answer = question.exec();
+        question_ = nullptr;
+        if (finished_) {
+            QDialog::reject();
+            return;
+        }
+        if (answer == QMessageBox::Yes)
+            downloader_->Abort();
         return; // closes when the pass reports its end
     }
     QDialog::reject();

@@ -9,6 +9,7 @@
 class QCheckBox;
 class QLabel;
 class QListWidget;
+class QMessageBox;
 class QProgressBar;
 class QPushButton;
 class QRadioButton;
@@ -58,12 +59,20 @@ public:
     QProgressBar *ProgressBar = nullptr;
 
 protected:
+    // Cancel, Escape or the window's close button: asks "Cancel operation?"
+    // while the pass runs; once the pass has ended it just closes.
     void reject() override;
 
 private:
     void Tick();
+    void PassFinished();
 
     QPointer<TMultiDownloader> downloader_;
+    // The pass reported its end: its worker may still be winding down, yet
+    // there is nothing left to cancel.
+    bool finished_ = false;
+    // The open "Cancel operation?" question, closed when the pass ends meanwhile.
+    QPointer<QMessageBox> question_;
     QTimer *timer_ = nullptr;
     std::int64_t rateBytes_ = 0;
     qint64 rateTimeMs_ = 0;

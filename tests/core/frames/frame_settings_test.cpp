@@ -67,9 +67,12 @@ TEST(OffsetFrameStateTest, AnOffsetThatIsNotAFiniteNumberReadsAsNone)
     for (const char *text : {"nan", "inf", "-inf"}) {
         SCOPED_TRACE(text);
         const IniFile ini = IniFile::FromBytes(QByteArray("[Measurments]\r\nTAdjustOffsetOn=1\r\nTempAdjust=") + text);
-        const TOffsetRecord read = ReadOffsetSettings(ini, QStringLiteral("T"), false, QStringLiteral("Temp"));
+        QStringList refused;
+        const TOffsetRecord read = ReadOffsetSettings(ini, QStringLiteral("T"), false, QStringLiteral("Temp"), &refused);
         EXPECT_TRUE(read.On);
         EXPECT_EQ(read.Value, 0.0);
+        EXPECT_EQ(refused, QStringList{QStringLiteral("[Measurments] TempAdjust=%1 is not a number; the default 0 is used")
+                                           .arg(QLatin1String(text))});
     }
 }
 

@@ -133,5 +133,42 @@ TEST(DialogPlacement, AWindowShownAgainKeepsWhereTheUserMovedItAndItsSize)
     SetMessageBoxOwner(nullptr);
 }
 
+// A dialog that belongs to another window than the main one (a chart's, a
+// viewer's) opens over that window; without a parent of its own it opens
+// over the main window.
+TEST(DialogPlacement, ADialogOpensOverItsOwnParentsWindow)
+{
+    test::ScopedWidgetApplication application;
+    QMainWindow mainWindow;
+    mainWindow.setGeometry(20, 20, 300, 250);
+    mainWindow.show();
+    QWidget other;
+    other.setGeometry(400, 250, 380, 330);
+    auto *inside = new QLabel(QStringLiteral("a control of the other window"), &other);
+    other.show();
+    SetMessageBoxOwner(&mainWindow);
+    InstallDialogPlacement();
+
+    const struct {
+        const char *What;
+        QWidget *Parent;
+        QWidget *Over;
+    } cases[] = {
+        {"the other window", &other, &other},
+        {"a control of the other window", inside, &other},
+        {"no parent", nullptr, &mainWindow},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.What);
+        QDialog dialog(c.Parent);
+        dialog.setFixedSize(120, 80);
+        EXPECT_EQ(DialogAnchor(dialog), c.Over);
+        dialog.show();
+        EXPECT_LE((dialog.frameGeometry().center() - c.Over->frameGeometry().center()).manhattanLength(), 1)
+            << dialog.frameGeometry().x() << "," << dialog.frameGeometry().y();
+    }
+    SetMessageBoxOwner(nullptr);
+}
+
 } // namespace
 } // namespace pelagon

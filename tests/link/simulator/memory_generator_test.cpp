@@ -463,6 +463,7 @@ TEST(MemoryGenerator, AHeartRateIntervalRecordsABurstWithEachMeasurementFromTheS
     // Without the flag there is none.
     const TSimRecording plain = sim::TRecorderSim(29, 57).UseRealisticMemory(profile);
     EXPECT_EQ(plain.Memory.size(), 10u);
+    ASSERT_GE(plain.Measurements.size(), 2u);
     EXPECT_TRUE(plain.Measurements[1].Burst.empty());
 }
 
@@ -624,6 +625,7 @@ TEST(MemoryGenerator, TheEditionsSarvoAndIrvaRecordTwoTemperaturesATriple)
         const TSimRecording recording = recorder.UseRealisticMemory(Steady(4, {.Temperature = 20, .Pressure = 30}));
         EXPECT_EQ(recording.Memory.size(), 6u);
         EXPECT_EQ(Words(recording.Memory, 0), std::make_pair(2000, 2000));
+        ASSERT_EQ(recording.Measurements.size(), 4u);
         EXPECT_FALSE(recording.Measurements[0].Pressure.has_value());
     }
     EXPECT_EQ(sim::TRecorderSim(2, 57, 10).Rid()[1], 0);

@@ -138,6 +138,7 @@ TEST_F(NmsReport, BatteryFirstWritesBothBlocksBatteryFirst)
     const int memory = IndexOf(lines, QStringLiteral("\tMemory full                : "));
     ASSERT_GE(battery, 0);
     EXPECT_GT(memory, battery);
+    ASSERT_GT(lines.size(), battery + 8);
     EXPECT_EQ(lines[battery + 6], QStringLiteral("\t    Total   Temp. taken    : 3"));
     EXPECT_EQ(lines[battery + 8], QStringLiteral("\t    Memory left (%)        :  70.0"));
     // The weekly usage comes from the battery-out record: 0 days 18 hours.
@@ -152,6 +153,8 @@ TEST_F(NmsReport, PercentagesAboveHundredArePrintedAsTheyAre)
     ASSERT_GE(used, 0);
     const int usedLine = IndexOf(lines.mid(used), QStringLiteral("\t    Battery used (%)       : ")) + used;
     const int leftLine = IndexOf(lines.mid(used), QStringLiteral("\t    Battery left (%)       : ")) + used;
+    ASSERT_GT(usedLine, used);
+    ASSERT_GT(leftLine, used);
     EXPECT_GT(ValueAfterColon(lines[usedLine]), 100);
     EXPECT_LT(ValueAfterColon(lines[leftLine]), 0);
     EXPECT_EQ(ValueAfterColon(lines[usedLine]) + ValueAfterColon(lines[leftLine]), 100.0);
@@ -179,6 +182,9 @@ TEST_F(NmsReport, FourCyclesGiveFiftySixLinesWithHeaders)
     const TNmsPrediction p = PredictNmsSequence();
     ASSERT_EQ(p.Estimate.LineCount, 56);
     const QStringList lines = Text(p);
+    // The 56 lines, a two-line head for each of the four cycles and a blank
+    // line between cycles, before what follows them.
+    ASSERT_GE(lines.size(), 56 + 4 * 2 + 3);
     const QString cycle1 = QStringLiteral("\tCycle 1                                                    Meas.taken   Interval Def.");
     EXPECT_EQ(lines[0], cycle1);
     EXPECT_EQ(lines[1], QStringLiteral("\tSeq/Inr      Date&Time      Batt.used(%)  Mem.used(%)    Temp   Depth   Primary   Sec-CNT"));
@@ -202,6 +208,9 @@ TEST_F(NmsReport, TwoIntervalRecordersPrintAtMostEightLines)
     const TNmsPrediction p = PredictNmsSequence();
     ASSERT_EQ(p.Estimate.LineCount, 8);
     const QStringList lines = Text(p);
+    // The 8 lines, a two-line head for each of the four cycles and a blank
+    // line between cycles.
+    ASSERT_GE(lines.size(), 8 + 4 * 2 + 3);
     const QString cycle1 = QStringLiteral("\tCycle 1                                                    Meas.taken");
     EXPECT_EQ(lines[0], cycle1);
     // Headers before lines 3, 5 and 7; Seq/Inr alternate 1 and 2.

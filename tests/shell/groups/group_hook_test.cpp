@@ -335,6 +335,25 @@ TEST_F(GroupHook, NewMemberTakesTheAliasGiven)
               QStringLiteral("north\u00ACside"));
 }
 
+// A member whose recorder settings file cannot take its group, alias and
+// description: the user is told which file and why, and the log keeps it.
+TEST_F(GroupHook, AMemberTheSettingsFileCannotTakeIsToldAndLogged)
+{
+    TLoggerGroup::CreateNewCurrent(QStringLiteral("G"), {}, {&IniGroupListener()}, 3);
+    // A folder where the recorder's settings file should be.
+    const QString file = TCurrentLogger::IniFileNameOf(TesselSarvoNr, 57);
+    ASSERT_TRUE(QDir().mkpath(file));
+    dialogAnswer = TNewGroupInput{QStringLiteral("buoy"), QString()};
+    ASSERT_NE(AddSequenceToGroup(0, 4, 57, 2), nullptr);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_TRUE(boxes[0].Text.contains(QDir::toNativeSeparators(file))) << boxes[0].Text.toStdString();
+    EXPECT_TRUE(boxes[0].Text.endsWith(QStringLiteral("\rThe group, alias and description of the group member were "
+                                                      "not saved.")))
+        << boxes[0].Text.toStdString();
+    EXPECT_EQ(boxes[0].Flags & MB_ICONMASK, MB_ICONERROR);
+    EXPECT_TRUE(EventLogText().contains(QString(boxes[0].Text).replace(u'\r', u' '))) << EventLogText().toStdString();
+}
+
 TEST_F(GroupHook, NewGroupBecomesCurrentAndIsWritten)
 {
     EXPECT_FALSE(NewGroup());

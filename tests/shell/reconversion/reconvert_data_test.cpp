@@ -324,6 +324,53 @@ TEST_F(ReconvertDataTest, PreviousDownloadReplacesTheMitAndIsReconverted)
     EXPECT_EQ(Lines("Convert"), QStringList{"Convert 2#3C0123.DAD"});
 }
 
+// The chosen download's report replaces the current one before anything is
+// reconverted: when it cannot, the user is told why, the log keeps it, the
+// current report stays and nothing is reconverted.
+TEST_F(ReconvertDataTest, APreviousReportThatCannotReplaceTheCurrentOneStopsTheReconversion)
+{
+    struct Case {
+        const char *Name;
+        bool OlderReport;
+        bool DiskFull;
+        QString Text;
+    };
+    const Case cases[] = {
+        {"no report of the download", false, false,
+         "Cannot read file \"" + Path("2#3C0123.MIT") + "\": No such file or directory\rNothing was reconverted."},
+        {"a full disk", true, true,
+         "Cannot write file \"" + Path("3C0123.MIT") + "\": No space left on device\rNothing was reconverted."},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Name);
+        boxes.clear();
+        steps.calls.clear();
+        QFile::remove(Path("2#3C0123.MIT"));
+        RecordedSteps::Write(Path("2#3C0123.DAD"), "older download");
+        if (c.OlderReport)
+            RecordedSteps::Write(Path("2#3C0123.MIT"), "older report");
+        RecordedSteps::Write(Path("3C0123.MIT"), "current report");
+        SetSelectPreviousSink([](const TSelectPreviousDatState &state, QString &chosen) {
+            chosen = state.Chosen();
+            return true;
+        });
+        if (c.DiskFull)
+            SetWriteFault(TWriteFault{.NameEnd = QStringLiteral(".MIT")});
+        EXPECT_FALSE(Previous16Click(steps));
+        SetWriteFault(std::nullopt);
+        SetSelectPreviousSink({});
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].Text, c.Text);
+        EXPECT_EQ(boxes[0].Flags & MB_ICONMASK, MB_ICONERROR);
+        EXPECT_TRUE(EventLogText().contains(QString(c.Text).replace(u'\r', u' '))) << EventLogText().toStdString();
+        QFile report(Path("3C0123.MIT"));
+        ASSERT_TRUE(report.open(QIODevice::ReadOnly));
+        EXPECT_EQ(report.readAll(), "current report");
+        EXPECT_TRUE(Lines("Convert").isEmpty());
+        EXPECT_TRUE(Lines("Text").isEmpty());
+    }
+}
+
 TEST_F(ReconvertDataTest, ThePreviousListIsSortedByItsLeadingNumber)
 {
     QDir().mkpath(Path("3"));

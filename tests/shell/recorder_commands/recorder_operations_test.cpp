@@ -24,6 +24,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cmath>
 
 namespace pelagon {
@@ -793,6 +794,27 @@ TEST_F(RecorderOperations, ProductionTestF9ClearsTheSequenceNumberAndF8KeepsIt)
     Shell().OnlineRunning = true;
     EXPECT_FALSE(RunProductionTest(host, true));
     Shell().OnlineRunning = false;
+}
+
+// A result the production log cannot take is not lost silently: the tester
+// is told which file and why, and the event log keeps it.
+TEST_F(RecorderOperations, AProductionResultTheLogCannotTakeIsToldAndLogged)
+{
+    Core().DebugMode = true;
+    // A folder where the log file should be.
+    const QString file = ProductionTestLogFile();
+    ASSERT_TRUE(QDir().mkpath(file));
+    host.connectResult = false;
+    EXPECT_TRUE(RunProductionTest(host, true));
+    const QString start = QStringLiteral("Cannot write file \"") + QDir::toNativeSeparators(file) + QStringLiteral("\": ");
+    const auto told = std::find_if(boxes.begin(), boxes.end(), [&start](const AskedBox &box) {
+        return box.Text.startsWith(start);
+    });
+    ASSERT_NE(told, boxes.end());
+    EXPECT_GT(told->Text.size(), start.size()) << "no reason";
+    EXPECT_EQ(told->Caption, QStringLiteral("Production Test"));
+    EXPECT_EQ(told->Flags & MB_ICONMASK, MB_ICONERROR);
+    EXPECT_TRUE(EventLogText().contains(QStringLiteral("Production Test: ") + told->Text)) << EventLogText().toStdString();
 }
 
 TEST_F(RecorderOperations, ProductionTestLog)

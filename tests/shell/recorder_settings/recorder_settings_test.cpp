@@ -6,6 +6,7 @@
 #include "shell_fixture.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <functional>
@@ -107,7 +108,32 @@ TEST_F(RecorderSettingsTest, NumbersThatAreNotFiniteKeepTheirDefaultsAndAreLogge
                                        .arg(c.section, c.key, c.text, file)
                                        .arg(c.defaultValue)))
             << lines.toStdString();
+        EXPECT_EQ(lines.count(QStringLiteral("] %1=%2 in").arg(c.key, c.text)), 1);
     }
+
+    // A connect and a retrieval read the file again: what was refused before is
+    // not logged again, a value refused anew is.
+    const auto loggedBy = [](const std::function<void()> &step) {
+        const qint64 from = QFileInfo(EventLog::LogPath()).size();
+        step();
+        QFile file(EventLog::LogPath());
+        if (!file.open(QIODevice::ReadOnly) || !file.seek(from))
+            return QStringLiteral("<no log>");
+        return QString::fromLatin1(file.readAll());
+    };
+    EXPECT_EQ(loggedBy([] {
+                  EXPECT_TRUE(LoadRecorderSettings());
+                  EXPECT_TRUE(LoadRecorderSettings());
+              }),
+              QString());
+    {
+        IniFile ini = File();
+        ini.WriteString("Measurments", "TempAdjust", "1e999");
+        ASSERT_TRUE(ini.Save());
+    }
+    const QString again = loggedBy([] { EXPECT_TRUE(LoadRecorderSettings()); });
+    EXPECT_EQ(again.count(QStringLiteral(" is not a number")), 1) << again.toStdString();
+    EXPECT_TRUE(again.contains(QStringLiteral("TempAdjust=1e999 in"))) << again.toStdString();
 }
 
 TEST_F(RecorderSettingsTest, SaveWritesWhatTheConversionHoldsNow)

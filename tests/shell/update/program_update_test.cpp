@@ -5,6 +5,7 @@
 #include "shell_fixture.h"
 #include "support/full_disk.h"
 #include "support/http_responder.h"
+#include "update/file_tree.h"
 #include "update/test_zip.h"
 
 #include <gtest/gtest.h>
@@ -353,9 +354,13 @@ TEST_F(ProgramUpdateTest, AnEntryThatCannotTakeItsPlaceLeavesTheOldProgramAndAsk
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QByteArray archive = file.readAll();
     ServeRelease(archive, Sha256Of(archive));
+    const QMap<QString, QByteArray> before = test::TreeOf(update_->UpdatesFolder);
     RunCheck(false);
     EXPECT_EQ(view_.Results, QStringList{QStringLiteral("Update error|An error occured\rPelagon.4.1.zip: docs cannot be "
                                                         "moved into place: Device or resource busy")});
+    // Nothing of the update is left behind: no staged entry, no empty
+    // folder of what it replaced.
+    EXPECT_EQ(test::TreeOf(update_->UpdatesFolder), before);
     EXPECT_EQ(Exe(), "old program");
     EXPECT_FALSE(QFileInfo::exists(update_->UpdatesFolder + QStringLiteral("/a.txt")));
     EXPECT_FALSE(QFileInfo::exists(docs + QStringLiteral("/a.txt")));

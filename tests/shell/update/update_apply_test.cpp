@@ -2,6 +2,7 @@
 
 #include "platform/file_writer.h"
 #include "platform/write_fault.h"
+#include "update/file_tree.h"
 #include "update/test_zip.h"
 
 #include <gtest/gtest.h>
@@ -18,23 +19,7 @@
 namespace pelagon {
 namespace {
 
-// Every file and folder below a folder, with the files' bytes.
-QMap<QString, QByteArray> TreeOf(const QString &folder)
-{
-    QMap<QString, QByteArray> tree;
-    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        const QString name = QDir(folder).relativeFilePath(path);
-        QFile file(path);
-        if (QFileInfo(path).isDir())
-            tree.insert(name, "<folder>");
-        else if (file.open(QIODevice::ReadOnly))
-            tree.insert(name, file.readAll());
-    }
-    return tree;
-}
+using test::TreeOf;
 
 void WriteFile(const QString &path, const QByteArray &bytes)
 {

@@ -1,11 +1,18 @@
 #include "shell/update/update_dialogs.h"
 
 #include "core/test_application.h"
+#include "shell/update/multi_downloader.h"
+#include "support/http_responder.h"
+#include "support/run_until.h"
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
+#include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QTextEdit>
 #include <QTimer>
@@ -47,6 +54,108 @@ TEST(TUpdateGUI, LabelsFollowTheTicksAndOkNeedsOne)
     EXPECT_TRUE(okAfter);
     EXPECT_EQ(width, 561); // a log of only the version line still shows
     EXPECT_EQ(tree.CheckedCount(), 2);
+}
+
+// The progress window of a pass that is still fetching (the responder holds
+// the file back), with every question box it raises recorded and answered.
+class ProgressWindowTest : public ::testing::Test {
+protected:
+    ProgressWindowTest()
+    {
+        server_.LateMs = 60000;
+        server_.Serve(QStringLiteral("/updates/Pelagon/slow.pdf"), "x", test::HttpResponder::TFault::Late);
+        TDownloadJob job;
+        job.Caption = QStringLiteral("Application - Recommended update");
+        job.BaseUrl = server_.BaseUrl();
+        job.Files = {QStringLiteral("slow.pdf")};
+        job.Tags = {1.0};
+        job.Callback = [](const QByteArray *, const QString &, double) {};
+        std::vector<TDownloadJob> jobs;
+        jobs.push_back(std::move(job));
+        downloader_ = std::make_unique<TMultiDownloader>(QStringLiteral("Receiving Updates"), false, std::move(jobs),
+                                                         [](const TDownloadQuestion &) { return TDownloadDecision::Abort; });
+        window_ = new TMultiDownloaderGUI(*downloader_);
+        window_->show();
+        downloader_->Start();
+        // A question box is answered as soon as it shows.
+        watch_.setInterval(5);
+        QObject::connect(&watch_, &QTimer::timeout, [this] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            if (!box || !box->isVisible())
+                return;
+            questions_.append(box->text());
+            box->button(answer_)->click();
+        });
+        watch_.start();
+    }
+
+    ~ProgressWindowTest() override
+    {
+        watch_.stop();
+        delete window_.data();
+        // The worker may still hand a call to this thread while it ends.
+        downloader_->Abort();
+        EXPECT_TRUE(testing::RunUntil([this] { return !downloader_->IsRunning(); }));
+    }
+
+    test::ScopedWidgetApplication app_;
+    test::HttpResponder server_;
+    std::unique_ptr<TMultiDownloader> downloader_;
+    QPointer<TMultiDownloaderGUI> window_;
+    QTimer watch_;
+    QStringList questions_;
+    QMessageBox::StandardButton answer_ = QMessageBox::No;
+};
+
+// The pass's end may arrive while its worker still winds down: the window
+// closes at once, and asks nothing.
+TEST_F(ProgressWindowTest, TheEndOfThePassClosesTheWindowWithoutAQuestion)
+{
+    ASSERT_TRUE(downloader_->IsRunning());
+    emit downloader_->Finished(QString());
+    EXPECT_TRUE(testing::RunUntil([this] { return !window_ || !window_->isVisible(); }, 10000));
+    EXPECT_TRUE(questions_.isEmpty()) << questions_.join(u'|').toStdString();
+}
+
+// Cancel asks while the pass runs: No keeps it running and the window open;
+// Yes ends the pass, and its end closes the window.
+TEST_F(ProgressWindowTest, CancelAsksAndOnlyYesEndsThePass)
+{
+    QPushButton *cancel = nullptr;
+    for (QPushButton *button : window_->findChildren<QPushButton *>())
+        if (button->text() == QStringLiteral("Cancel"))
+            cancel = button;
+    ASSERT_NE(cancel, nullptr);
+    cancel->click();
+    EXPECT_EQ(questions_, QStringList{QStringLiteral("Cancel operation?")});
+    EXPECT_TRUE(window_ && window_->isVisible());
+    EXPECT_TRUE(downloader_->IsRunning());
+
+    answer_ = QMessageBox::Yes;
+    cancel->click();
+    EXPECT_EQ(questions_.size(), 2);
+    EXPECT_TRUE(testing::RunUntil([this] { return !window_ || !window_->isVisible(); }));
+    EXPECT_EQ(questions_.size(), 2);
+}
+
+// The pass ends while the question is open: the question goes, and so does
+// the window, with nothing left to cancel.
+TEST_F(ProgressWindowTest, AnEndWhileTheQuestionIsOpenClosesBoth)
+{
+    watch_.stop();
+    bool shown = false;
+    QTimer::singleShot(0, [&] {
+        shown = qobject_cast<QMessageBox *>(QApplication::activeModalWidget()) != nullptr;
+        emit downloader_->Finished(QString());
+    });
+    QPushButton *cancel = nullptr;
+    for (QPushButton *button : window_->findChildren<QPushButton *>())
+        if (button->text() == QStringLiteral("Cancel"))
+            cancel = button;
+    ASSERT_NE(cancel, nullptr);
+    cancel->click();
+    EXPECT_TRUE(shown);
+    EXPECT_TRUE(testing::RunUntil([this] { return !window_ || !window_->isVisible(); }, 10000));
 }
 
 } // namespace

@@ -154,7 +154,7 @@ TEST(TRxControler, PackagesAreLoggedAndTheLogKeepsTenLines)
     package.Counts.GoodPacks = 1;
     for (int i = 0; i < 11; ++i)
         controler.AddPackage(package);
-    EXPECT_EQ(controler.Memo().size(), 1);
+    ASSERT_EQ(controler.Memo().size(), 1);
     EXPECT_TRUE(controler.Memo()[0].endsWith(QStringLiteral(" 01 E2 0")));
     EXPECT_EQ(controler.Table().RowCount(), 11);
 
