@@ -68,7 +68,6 @@ struct TPowerSumMemo {
     std::array<TSetSlot, SetSlots> sets{};
     std::array<TPowerSumEntry, Entries> entries{};
     std::uint64_t lastId = 0;
-    std::size_t nextSlot = 0;
 };
 
 template <class Set>
@@ -86,14 +85,18 @@ long double CachedSumOfPowers(const std::array<long double, 12> &c, int last, lo
     thread_local TPowerSumMemo memo;
     last = std::clamp(last, 0, static_cast<int>(CoefficientCount) - 1);
 
-    // The set's slot, and whether it still holds what was kept of it.
-    std::size_t slot = 0;
-    while (slot < SetSlots && memo.where[slot] != &c)
-        ++slot;
-    bool changed = slot == SetSlots;
+    // The set's slot, looked for from the one its address suggests (the
+    // calibration sets lie side by side, 192 bytes apart, and so suggest
+    // different slots), and whether it still holds what was kept of it.
+    const std::size_t hint = (reinterpret_cast<std::uintptr_t>(&c) >> 6) % SetSlots;
+    std::size_t slot = hint;
+    std::size_t probes = 0;
+    while (memo.where[slot] != &c && memo.where[slot] != nullptr && ++probes < SetSlots)
+        slot = (slot + 1) % SetSlots;
+    bool changed = memo.where[slot] != &c;
     if (changed) {
-        slot = memo.nextSlot;
-        memo.nextSlot = (slot + 1) % SetSlots;
+        if (memo.where[slot] != nullptr)
+            slot = hint;
         memo.where[slot] = &c;
     }
     TSetSlot &set = memo.sets[slot];
