@@ -2,6 +2,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
+
 #include <memory>
 #include <utility>
 #include <vector>
@@ -73,6 +75,8 @@ void EndApplication()
 // benchmarks, and the application, end while they stand.
 int main(int argc, char **argv)
 {
+    if (const char *spec = std::getenv(pelagon::bench::FirstReadVariable))
+        return pelagon::bench::FirstReadChild(spec);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;

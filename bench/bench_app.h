@@ -19,4 +19,10 @@ void BeforeApplicationEnds(std::function<void()> release);
 // when the benchmarks have run.
 void EndApplication();
 
+// A benchmark that measures a first read in a fresh process starts this
+// program again with FirstReadVariable set; main then runs only that read
+// (FirstReadChild, in data_file_read_bench.cpp) and returns its status.
+inline constexpr const char *FirstReadVariable = "PELAGON_BENCH_FIRST_READ";
+int FirstReadChild(const char *spec);
+
 } // namespace pelagon::bench

@@ -1,6 +1,7 @@
 // A whole conversion of a full 32 MiB Vostrel TD download (every result file
 // and table) against a bare parse of the same .DAD and against the floor
-// that writes rows of the same shapes into as many files, in the same run; with one
+// that writes files exactly as long as the conversion's (checked file by
+// file), rows of the same shapes, in the same run; with one
 // pass and with the dive response shift's second pass, and at a sixteenth
 // and a quarter of the memory for the cost curve.
 #include "conversion/output/record_rows.h"
@@ -26,6 +27,7 @@
 #include <charconv>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <optional>
@@ -252,6 +254,7 @@ std::vector<std::size_t> ListingColumns(std::string_view line)
 // for the files that get a row from every measurement the shape of those
 // rows and their bytes; and the measurements, from a conversion made once.
 struct TResultFile {
+    QString Name;
     std::int64_t Bytes = 0;
     std::int64_t RowBytes = 0;
     std::optional<TRowShape> Rows;
@@ -358,6 +361,7 @@ const TConversionOutput &ConversionOutput()
         o.Measurements = Conversion().Totals.Measurements;
         for (const QFileInfo &info : QDir(dir.path()).entryInfoList(QDir::Files)) {
             TResultFile file;
+            file.Name = info.fileName();
             file.Bytes = info.size();
             file.Rows = RowShape(info.filePath(), o.Measurements, file.RowBytes);
             o.Files.push_back(std::move(file));
@@ -369,40 +373,7 @@ const TConversionOutput &ConversionOutput()
 
 // Puts the measurement's time of day into a date-time text that ends with
 // the seconds ("hh:mm:ss"): a row a second, as the conversion's recorder
-// measures.
-// Powers of ten taking a value of two digits before the point to as many
-// as a field has (one digit: below ten).
-constexpr std::array<double, 20> Scale{0.1, 0.1, 1, 10, 100, 1e3, 1e4, 1e5, 1e6, 1e7,
-                                       1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15, 1e16, 1e17};
-
-// A listing row of the measurement: its number, its first byte's place in
-// the memory and its six bytes, each right-aligned in its column.
-void WriteListingRow(FileWriter &writer, const std::vector<std::size_t> &columns, std::int32_t measNr,
-                     const std::array<std::int32_t, 3> &counts)
-{
-    std::array<std::int64_t, 8> values{measNr, std::int64_t{measNr} * 6};
-    for (std::size_t k = 0; k < 3; ++k) {
-        values[2 + 2 * k] = counts[k] & 255;
-        values[3 + 2 * k] = counts[k] >> 8;
-    }
-    std::size_t width = 3;
-    for (std::size_t column : columns)
-        width += column + 20;
-    char *p = writer.rowSpace(width);
-    *p++ = '\t';
-    for (std::size_t k = 0; k < columns.size(); ++k) {
-        char digits[24];
-        const char *end = std::to_chars(digits, digits + sizeof digits, values[k % values.size()]).ptr;
-        const auto length = static_cast<std::size_t>(end - digits);
-        if (length < columns[k])
-            p = std::fill_n(p, columns[k] - length, ' ');
-        p = std::copy(static_cast<const char *>(digits), end, p);
-    }
-    *p++ = '\r';
-    *p++ = '\n';
-    writer.rowEnd(p);
-}
-
+// measures. The date stays: its text is as long every day.
 void SetTimeOfDay(std::string &dateTime, std::int32_t measNr)
 {
     const std::int32_t seconds = (measNr - 1) % 86400;
@@ -416,16 +387,100 @@ void SetTimeOfDay(std::string &dateTime, std::int32_t measNr)
     two(n - 8, seconds / 3600);
 }
 
-// The floor of a conversion: the same .DAD parsed and, for every
-// measurement, each file that has a row of it given a row of its own shape:
-// the record number, the date-time text copied, and each value as the file
-// writes it (decimals where it has decimals, a whole number where it has a
-// count, each with as many digits before the point as the file's), from the
-// measurement's counts, and a listing row as the file's columns hold it, from
-// the measurement's bytes; the other files' bytes (headers,
-// reports) written as they stand. Every file goes through the file writer
-// and is committed (written, synced, renamed). The commits are timed apart
-// (commit_ms): what keeping the files safe costs.
+constexpr char DigitPairs[] = "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+                              "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+                              "8081828384858687888990919293949596979899";
+
+// The n lowest digits of units written backwards before end, two at a
+// time, as any plain integer formatting does; units keeps the digits above
+// them. Returns where the digits start.
+char *PutDigitsBackwards(char *end, std::uint64_t &units, int n)
+{
+    for (; n >= 2; n -= 2) {
+        end -= 2;
+        std::memcpy(end, DigitPairs + 2 * (units % 100), 2);
+        units /= 100;
+    }
+    if (n > 0) {
+        *--end = static_cast<char>('0' + units % 10);
+        units /= 10;
+    }
+    return end;
+}
+
+// A value field as the floor writes it: from a measurement's count, a
+// number of exactly the digits the conversion's field has (Low is its
+// lowest, Mask keeps the count's low bits within its range), with its sign
+// and its decimal separator in place.
+struct TFloorField {
+    std::uint64_t Low = 1;
+    std::uint64_t Mask = 0;
+    int Digits = 1;
+    int Decimals = 0;
+    bool Negative = false;
+    char Separator = '.';
+};
+
+TFloorField FloorField(const TFieldShape &shape)
+{
+    TFloorField field;
+    field.Digits = shape.Digits + std::max(shape.Decimals, 0);
+    field.Decimals = std::max(shape.Decimals, 0);
+    field.Negative = shape.Negative;
+    field.Separator = shape.Separator;
+    for (int i = 1; i < field.Digits; ++i)
+        field.Low *= 10;
+    // The largest 2^k - 1 that keeps Low + (count & Mask) below 10 x Low.
+    while (field.Mask * 2 + 1 < 9 * field.Low && field.Mask < 0xFFFFFFFFULL)
+        field.Mask = field.Mask * 2 + 1;
+    return field;
+}
+
+char *PutFloorField(char *p, const TFloorField &field, std::int32_t count)
+{
+    if (field.Negative)
+        *p++ = '-';
+    std::uint64_t units = field.Low + (static_cast<std::uint64_t>(count) & field.Mask);
+    char *const end = p + field.Digits + (field.Decimals > 0 ? 1 : 0);
+    char *at = end;
+    if (field.Decimals > 0) {
+        at = PutDigitsBackwards(at, units, field.Decimals);
+        *--at = field.Separator;
+    }
+    PutDigitsBackwards(at, units, field.Digits - field.Decimals);
+    return end;
+}
+
+// A listing column: the number right-aligned in Width places, with at least
+// Blanks blanks before it (the listing keeps its columns apart when a
+// number outgrows its places).
+struct TListingColumn {
+    std::size_t Width = 0;
+    std::size_t Blanks = 0;
+};
+
+char *PutListingColumn(char *p, const TListingColumn &column, std::int64_t value)
+{
+    char digits[24];
+    const char *end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+    const auto length = static_cast<std::size_t>(end - digits);
+    const std::size_t blanks = std::max(column.Blanks, column.Width > length ? column.Width - length : 0);
+    p = std::fill_n(p, blanks, ' ');
+    return std::copy(static_cast<const char *>(digits), end, p);
+}
+
+// The floor of a conversion: what a plain loop does that writes the
+// conversion's files byte for byte as long: the same .DAD parsed and, for
+// every measurement, each file that has a row of it given one of the same
+// shape (the record number, the date-time text with the measurement's time
+// of day, each value from the measurement's counts with the digits,
+// decimals, sign and separator of the conversion's; a listing row of the
+// measurement's number, place and bytes in the conversion's columns); the
+// other bytes (headers, reports) written as they stand. Every file goes
+// through the file writer and is committed (written in the same blocks,
+// synced, renamed). Each file's size is checked against the conversion's.
+// The commits are timed apart (commit_ms): what keeping the files safe
+// costs.
 void BM_ConversionFloorMaxDownload(benchmark::State &state)
 {
     const TBenchDownload &d = Download();
@@ -435,56 +490,71 @@ void BM_ConversionFloorMaxDownload(benchmark::State &state)
         return;
     }
     const std::size_t files = output.Files.size();
+    // Each file's rows as the floor writes them.
+    struct TFloorRows {
+        bool Listing = false;
+        std::vector<TListingColumn> Columns;
+        std::string DateTime;
+        std::vector<TFloorField> Fields;
+        std::size_t Bound = 0;
+    };
+    std::vector<TFloorRows> rows;
+    for (const TResultFile &file : output.Files) {
+        if (!file.Rows)
+            continue;
+        TFloorRows r;
+        r.Listing = !file.Rows->Columns.empty();
+        for (std::size_t k = 0; k < file.Rows->Columns.size(); ++k)
+            r.Columns.push_back({file.Rows->Columns[k], std::size_t{k == 0 ? 0U : 1U}});
+        r.DateTime = file.Rows->DateTime;
+        for (const TFieldShape &shape : file.Rows->Fields)
+            r.Fields.push_back(FloorField(shape));
+        r.Bound = r.DateTime.size() + 32 * (r.Fields.size() + r.Columns.size()) + 32;
+        rows.push_back(std::move(r));
+    }
     QTemporaryDir dir;
+    const auto floorFile = [&](std::size_t f) { return dir.filePath(QStringLiteral("floor%1.txt").arg(f)); };
     double commitSeconds = 0;
-    std::int64_t written = 0;
+    bool sizesMatch = true;
     for (auto _ : state) {
         std::vector<std::unique_ptr<FileWriter>> writers;
-        std::vector<std::string> dateTimes(files);
+        std::vector<FileWriter *> rowWriters;
         for (std::size_t f = 0; f < files; ++f) {
             writers.push_back(std::make_unique<FileWriter>());
-            writers.back()->open(dir.filePath(QStringLiteral("floor%1.txt").arg(f)));
+            writers.back()->open(floorFile(f));
             const TResultFile &file = output.Files[f];
-            if (file.Rows)
-                dateTimes[f] = file.Rows->DateTime;
             // The headers and the files without a row a measurement.
             writers[f]->append(std::string(static_cast<std::size_t>(file.Bytes - file.RowBytes), '#'));
+            if (file.Rows)
+                rowWriters.push_back(writers[f].get());
         }
         ForEachMeasurement(d.dad, [&](std::int32_t measNr, const std::array<std::int32_t, 3> &counts) {
-            for (std::size_t f = 0; f < files; ++f) {
-                const std::optional<TRowShape> &shape = output.Files[f].Rows;
-                if (!shape)
-                    continue;
-                if (!shape->Columns.empty()) {
-                    WriteListingRow(*writers[f], shape->Columns, measNr, counts);
-                    continue;
-                }
-                std::string &dateTime = dateTimes[f];
-                SetTimeOfDay(dateTime, measNr);
-                char *start = writers[f]->rowSpace(dateTime.size() + 40 * shape->Fields.size() + 32);
-                char *p = std::to_chars(start, start + 16, measNr).ptr;
-                *p++ = '\t';
-                p = std::copy(dateTime.begin(), dateTime.end(), p);
-                for (std::size_t k = 0; k < shape->Fields.size(); ++k) {
+            for (std::size_t f = 0; f < rows.size(); ++f) {
+                TFloorRows &r = rows[f];
+                FileWriter &writer = *rowWriters[f];
+                char *p = writer.rowSpace(r.Bound);
+                if (r.Listing) {
+                    // Number, place of its first byte, then its six bytes.
                     *p++ = '\t';
-                    const TFieldShape &field = shape->Fields[k];
-                    // The count as a value of the field's own digits: counts
-                    // times 0.01 have two before the point.
-                    const double value = counts[k % 3] * 0.01 * Scale[static_cast<std::size_t>(field.Digits)];
-                    if (field.Negative)
-                        *p++ = '-';
-                    if (field.Decimals < 0) {
-                        p = std::to_chars(p, p + 32, static_cast<std::int64_t>(value)).ptr;
-                    } else {
-                        char *const number = p;
-                        p = std::to_chars(p, p + 32, value, std::chars_format::fixed, field.Decimals).ptr;
-                        if (field.Separator != '.')
-                            std::replace(number, p, '.', field.Separator);
+                    p = PutListingColumn(p, r.Columns[0], measNr);
+                    p = PutListingColumn(p, r.Columns[1], std::int64_t{measNr} * 6);
+                    for (std::size_t k = 2; k < r.Columns.size(); ++k) {
+                        const std::int32_t count = counts[(k - 2) / 2 % 3];
+                        p = PutListingColumn(p, r.Columns[k], k % 2 == 0 ? count & 255 : count >> 8);
+                    }
+                } else {
+                    SetTimeOfDay(r.DateTime, measNr);
+                    p = std::to_chars(p, p + 16, measNr).ptr;
+                    *p++ = '\t';
+                    p = std::copy(r.DateTime.begin(), r.DateTime.end(), p);
+                    for (std::size_t k = 0; k < r.Fields.size(); ++k) {
+                        *p++ = '\t';
+                        p = PutFloorField(p, r.Fields[k], counts[k % 3]);
                     }
                 }
                 *p++ = '\r';
                 *p++ = '\n';
-                writers[f]->rowEnd(p);
+                writer.rowEnd(p);
             }
         });
         const auto commitStart = std::chrono::steady_clock::now();
@@ -494,19 +564,25 @@ void BM_ConversionFloorMaxDownload(benchmark::State &state)
         commitSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - commitStart).count();
         if (!ok)
             state.SkipWithError("a file could not be written");
-        written = 0;
-        for (std::size_t f = 0; f < files; ++f)
-            written += QFileInfo(dir.filePath(QStringLiteral("floor%1.txt").arg(f))).size();
+        state.PauseTiming();
+        for (std::size_t f = 0; f < files; ++f) {
+            const qint64 bytes = QFileInfo(floorFile(f)).size();
+            if (bytes != output.Files[f].Bytes) {
+                std::fprintf(stderr, "floor file %s: %lld bytes, the conversion's %s: %lld\n",
+                             qPrintable(floorFile(f)), static_cast<long long>(bytes),
+                             qPrintable(output.Files[f].Name), static_cast<long long>(output.Files[f].Bytes));
+                sizesMatch = false;
+            }
+        }
+        state.ResumeTiming();
     }
+    if (!sizesMatch)
+        state.SkipWithError("the floor's files are not as long as the conversion's");
     std::int64_t converted = 0;
-    std::size_t rowFiles = 0;
-    for (const TResultFile &file : output.Files) {
+    for (const TResultFile &file : output.Files)
         converted += file.Bytes;
-        rowFiles += file.Rows ? 1 : 0;
-    }
     state.counters["files"] = static_cast<double>(files);
-    state.counters["row_files"] = static_cast<double>(rowFiles);
-    state.counters["written_MB"] = static_cast<double>(written) / 1e6;
+    state.counters["row_files"] = static_cast<double>(rows.size());
     state.counters["conversion_MB"] = static_cast<double>(converted) / 1e6;
     state.counters["commit_ms"] = commitSeconds * 1e3 / static_cast<double>(state.iterations());
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(MemoryBytes));

@@ -2,8 +2,11 @@
 // 155,000 rows (about 9.4 MB) times 1, 4 and 16 (about 150 MB), with and
 // without the header's row count; and the floor to hold it against: a bare
 // loop that reads the same file with from_chars into arrays of the file's
-// row count, obtained as the table obtains its columns. Reported in MB/s of
-// the file.
+// row count, obtained as the table obtains its columns (and its read buffer
+// as the line reader does). Reported in MB/s of the file. The FirstRead
+// cases time the first read of a fresh process, as the program's window
+// reads a file, from 37 MB up and with and without the row count.
+#include "bench_app.h"
 #include "core/results/data_table.h"
 #include "platform/large_arrays.h"
 #include "shell/data_files/view_data_file.h"
@@ -15,14 +18,19 @@
 
 #include <algorithm>
 #include <charconv>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -162,9 +170,9 @@ BENCHMARK(BM_ReadDataFileWithRowCount)->Arg(16)->Unit(benchmark::kMillisecond)->
 // never cleared first): zeroing the arrays ahead would make the floor pay
 // for a first touch of every page that the table does not pay.
 struct TBareTable {
-    std::vector<std::uint32_t> Numbers;
-    std::vector<double> Times;
-    std::vector<std::vector<double>> Values;
+    TLargeArray<std::uint32_t> Numbers;
+    TLargeArray<double> Times;
+    std::vector<TLargeArray<double>> Values;
 };
 
 int TwoDigits(const char *at)
@@ -195,7 +203,7 @@ bool BareRow(const char *begin, const char *end, TBareTable &table)
     at += 17;
     table.Numbers.push_back(number);
     table.Times.push_back(DayNumber(year, month, day) + (hour * 3600 + minute * 60 + second) / 86400.0);
-    for (std::vector<double> &column : table.Values) {
+    for (TLargeArray<double> &column : table.Values) {
         if (at == end || *at != '\t')
             return false;
         ++at;
@@ -209,51 +217,192 @@ bool BareRow(const char *begin, const char *end, TBareTable &table)
     return true;
 }
 
+// The floor's read of a file of rows rows; false when it was not read whole.
+bool BareRead(const QString &name, int rowCount)
+{
+    TBareTable table;
+    const auto rows = static_cast<std::size_t>(rowCount);
+    ReserveLargeArray(table.Numbers, rows);
+    ReserveLargeArray(table.Times, rows);
+    table.Values.resize(Series);
+    for (TLargeArray<double> &column : table.Values)
+        ReserveLargeArray(column, rows);
+    QFile in(name);
+    if (!in.open(QIODevice::ReadOnly))
+        return false;
+    // The block the program's line reader reads into, taken the same way.
+    TLargeBuffer buffer(LargeBlockBytes);
+    std::size_t kept = 0;
+    std::size_t row = 0;
+    bool ok = true;
+    for (;;) {
+        const qint64 read = in.read(buffer.data() + kept, static_cast<qint64>(buffer.size() - kept));
+        if (read <= 0)
+            break;
+        const char *at = buffer.data();
+        const char *end = at + kept + read;
+        while (const char *lineEnd = static_cast<const char *>(std::memchr(at, '\n', end - at))) {
+            const char *last = lineEnd > at && lineEnd[-1] == '\r' ? lineEnd - 1 : lineEnd;
+            if (*at != '#') {
+                ok = ok && row < rows && BareRow(at, last, table);
+                ++row;
+            }
+            at = lineEnd + 1;
+        }
+        kept = static_cast<std::size_t>(end - at);
+        std::memmove(buffer.data(), at, kept);
+    }
+    benchmark::DoNotOptimize(table.Values.back().data());
+    return ok && row == rows;
+}
+
 void BM_ReadDataFileBareLoop(benchmark::State &state)
 {
     const TBenchFile &file = DataFile(static_cast<int>(state.range(0)), false);
-    const auto readOnce = [&] {
-        TBareTable table;
-        const auto rows = static_cast<std::size_t>(file.Rows);
-        ReserveLargeArray(table.Numbers, rows);
-        ReserveLargeArray(table.Times, rows);
-        table.Values.resize(Series);
-        for (std::vector<double> &column : table.Values)
-            ReserveLargeArray(column, rows);
-        QFile in(file.Name);
-        in.open(QIODevice::ReadOnly);
-        std::string buffer(std::size_t{1} << 20, '\0');
-        std::size_t kept = 0;
-        std::size_t row = 0;
-        bool ok = true;
-        for (;;) {
-            const qint64 read = in.read(buffer.data() + kept, static_cast<qint64>(buffer.size() - kept));
-            if (read <= 0)
-                break;
-            const char *at = buffer.data();
-            const char *end = at + kept + read;
-            while (const char *lineEnd = static_cast<const char *>(std::memchr(at, '\n', end - at))) {
-                const char *last = lineEnd > at && lineEnd[-1] == '\r' ? lineEnd - 1 : lineEnd;
-                if (*at != '#') {
-                    ok = ok && row < rows && BareRow(at, last, table);
-                    ++row;
-                }
-                at = lineEnd + 1;
-            }
-            kept = static_cast<std::size_t>(end - at);
-            std::memmove(buffer.data(), at, kept);
-        }
-        benchmark::DoNotOptimize(table.Values.back().data());
-        return ok && row == rows;
-    };
     // Untimed first, as the program's read is: see ReadForView.
-    bool ok = readOnce();
+    bool ok = BareRead(file.Name, file.Rows);
     for (auto _ : state)
-        ok = readOnce() && ok;
+        ok = BareRead(file.Name, file.Rows) && ok;
     if (!ok)
         state.SkipWithError("the bare loop did not read the file whole");
     ReportBytes(state, file.Bytes);
 }
 BENCHMARK(BM_ReadDataFileBareLoop)->Arg(1)->Arg(4)->Arg(16)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// The first read of a file in a fresh process, as the program's window
+// reads it: each timed read runs in a child process of its own (this
+// program started again with FirstReadVariable set), which reads the file
+// once and reports the processor time and page faults of that read alone,
+// without the process's start. Timed as the child's processor time (user
+// and system); faults per read and the elapsed time are counters.
+struct TFirstRead {
+    double CpuSeconds = 0;
+    double WallSeconds = 0;
+    long Faults = 0;
+    bool Ok = false;
+};
+
+double CpuSeconds(const rusage &usage)
+{
+    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+        static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
+}
+
+TFirstRead FirstReadInChild(const char *kind, const TBenchFile &file)
+{
+    TFirstRead result;
+    // Made before the child starts: nothing but the start runs between.
+    const std::string variable = std::string(bench::FirstReadVariable) + "=" + kind + " " +
+        std::to_string(file.Rows) + " " + file.Name.toStdString();
+    std::vector<char *> environment;
+    for (char **e = environ; *e != nullptr; ++e)
+        environment.push_back(*e);
+    environment.push_back(const_cast<char *>(variable.c_str()));
+    environment.push_back(nullptr);
+    char name[] = "pelagon_bench";
+    char *arguments[] = {name, nullptr};
+    int out[2];
+    if (pipe(out) != 0)
+        return result;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclose(&actions, out[0]);
+    pid_t child = -1;
+    const int spawned = posix_spawn(&child, "/proc/self/exe", &actions, nullptr, arguments, environment.data());
+    posix_spawn_file_actions_destroy(&actions);
+    close(out[1]);
+    std::string text;
+    char chunk[256];
+    for (ssize_t n; spawned == 0 && (n = read(out[0], chunk, sizeof chunk)) > 0;)
+        text.append(chunk, static_cast<std::size_t>(n));
+    close(out[0]);
+    int status = 0;
+    if (spawned != 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return result;
+    int ok = 0;
+    result.Ok = std::sscanf(text.c_str(), "%lf %lf %ld %d", &result.CpuSeconds, &result.WallSeconds, &result.Faults,
+                            &ok) == 4 &&
+        ok == 1;
+    return result;
+}
+
+// range(0): the file's size in 155,000 rows; range(1): 1 with the "#D" row
+// count a conversion writes.
+void FirstRead(benchmark::State &state, const char *kind)
+{
+    const TBenchFile &file = DataFile(static_cast<int>(state.range(0)), state.range(1) == 1);
+    double faults = 0;
+    double wall = 0;
+    for (auto _ : state) {
+        const TFirstRead read = FirstReadInChild(kind, file);
+        if (!read.Ok) {
+            state.SkipWithError("the child did not read the file whole");
+            break;
+        }
+        state.SetIterationTime(read.CpuSeconds);
+        faults += static_cast<double>(read.Faults);
+        wall += read.WallSeconds;
+    }
+    const auto n = static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1));
+    state.counters["faults"] = faults / n;
+    state.counters["wall_ms"] = wall * 1e3 / n;
+    ReportBytes(state, file.Bytes);
+}
+
+void BM_FirstReadDataFile(benchmark::State &state)
+{
+    FirstRead(state, "program");
+}
+BENCHMARK(BM_FirstReadDataFile)
+    ->Args({4, 0})
+    ->Args({4, 1})
+    ->Args({16, 0})
+    ->Args({16, 1})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
+
+void BM_FirstReadDataFileBareLoop(benchmark::State &state)
+{
+    FirstRead(state, "floor");
+}
+BENCHMARK(BM_FirstReadDataFileBareLoop)
+    ->Args({4, 0})
+    ->Args({16, 0})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
+
 } // namespace
+
+// In the child: "program|floor <rows> <file>" read once; the figures go to
+// standard output.
+int pelagon::bench::FirstReadChild(const char *spec)
+{
+    char kind[16] = {};
+    int rows = 0;
+    char path[4096] = {};
+    if (std::sscanf(spec, "%15s %d %4095[^\n]", kind, &rows, path) != 3)
+        return 2;
+    const QString name = QString::fromLocal8Bit(path);
+    rusage before{};
+    getrusage(RUSAGE_SELF, &before);
+    const auto start = std::chrono::steady_clock::now();
+    bool ok = false;
+    if (std::strcmp(kind, "floor") == 0) {
+        ok = BareRead(name, rows);
+    } else {
+        TDataFileViewContext context;
+        context.Prefs.DecimalPointPref = 1;
+        TDataFileReading format;
+        const auto table = ReadDataFileForView(name, 1, format, context);
+        ok = table && table->RowCount() == rows;
+    }
+    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    rusage after{};
+    getrusage(RUSAGE_SELF, &after);
+    std::printf("%.9f %.9f %ld %d\n", CpuSeconds(after) - CpuSeconds(before), wall,
+                after.ru_minflt + after.ru_majflt - before.ru_minflt - before.ru_majflt, ok ? 1 : 0);
+    return ok ? 0 : 1;
+}

@@ -27,8 +27,8 @@ namespace pelagon {
 namespace {
 
 constexpr int DefaultCapacity = 1024;
-// A capacity asked for ahead (a data file's "#D" count, say) is only a hint;
-// beyond this many rows the table grows as rows come.
+// A capacity asked for ahead is only a hint; beyond this many rows the
+// table grows as rows come.
 constexpr int MaxCapacityHint = 1 << 20;
 
 QString Bool(bool value)
@@ -221,12 +221,12 @@ namespace {
 // only reserves, so neither zeros nor the rows held are written twice when
 // the room was asked for ahead.
 template <typename T>
-void SetColumnRoom(std::vector<T> &column, std::size_t rows)
+void SetColumnRoom(TLargeArray<T> &column, std::size_t rows)
 {
     if (rows > column.capacity()) {
         ReserveLargeArray(column, rows);
     } else if (rows < column.capacity()) {
-        std::vector<T> smaller;
+        TLargeArray<T> smaller;
         smaller.reserve(rows);
         smaller.assign(column.begin(), column.end());
         column.swap(smaller);
@@ -243,7 +243,7 @@ void TData::SetColumnCount(int count)
     nullRows_.resize(static_cast<std::size_t>(count));
     decimals_.resize(static_cast<std::size_t>(count), 0);
     for (int column = old; column < count; ++column) {
-        std::vector<double> &values = values_[static_cast<std::size_t>(column)];
+        TLargeArray<double> &values = values_[static_cast<std::size_t>(column)];
         values.reserve(times_.capacity());
         values.assign(static_cast<std::size_t>(rowCount_), 0.0);
         std::vector<int> &nulls = nullRows_[static_cast<std::size_t>(column)];
@@ -270,7 +270,7 @@ void TData::SetRoom(int count)
     const auto rows = static_cast<std::size_t>(std::max(count, rowCount_));
     SetColumnRoom(recordNumbers_, rows);
     SetColumnRoom(times_, rows);
-    for (std::vector<double> &column : values_)
+    for (TLargeArray<double> &column : values_)
         SetColumnRoom(column, rows);
 }
 

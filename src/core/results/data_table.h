@@ -5,6 +5,7 @@
 #include "core/model/logger_type.h"
 #include "platform/date_time.h"
 #include "platform/format_settings.h"
+#include "platform/large_arrays.h"
 
 #include <QRgb>
 #include <QString>
@@ -201,9 +202,10 @@ private:
                            TDateTime first, TDateTime last, const std::string &lineEnd) const;
     void StreamRow(std::uint32_t recordNumber, TDateTime time, std::span<const TDataValue> values);
 
-    std::vector<std::uint32_t> recordNumbers_;
-    std::vector<TDateTime> times_;
-    std::vector<std::vector<double>> values_;
+    // Columns of millions of rows come from the large-array memory.
+    TLargeArray<std::uint32_t> recordNumbers_;
+    TLargeArray<TDateTime> times_;
+    std::vector<TLargeArray<double>> values_;
     std::vector<std::vector<int>> nullRows_;
     std::vector<int> decimals_;
     int rowCount_ = 0;

@@ -163,12 +163,13 @@ void ReadDataCountLine(const QString &text, const THeaderLine &line, TData &tabl
     table.AddHeaderLine(text);
     if (line.Values.isEmpty())
         return;
+    // The count is only kept here: the rows read take it once they show the
+    // file can hold it (ReadDataRows). Room taken now for a count the file
+    // may not confirm would be thrown away when the rows size the table.
     bool ok = false;
-    const int capacity = line.Values.at(0).trimmed().toInt(&ok);
-    if (ok) {
-        table.SetCapacity(capacity);
-        state.DeclaredRows = std::max(capacity, 0);
-    }
+    const int count = line.Values.at(0).trimmed().toInt(&ok);
+    if (ok)
+        state.DeclaredRows = std::max(count, 0);
 }
 
 // One "#" line of the header, known by its tag. The values are read from the

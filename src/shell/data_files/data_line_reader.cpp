@@ -14,12 +14,25 @@ namespace {
 
 constexpr std::size_t BlockSize = std::size_t{1} << 20;
 
+// Room for the whole of a small file and one more byte, so that one read
+// takes it all and the next finds the end; a large file (or one of unknown
+// length) is read in blocks of one huge page, which costs one page fault.
+std::size_t BufferSize(const QIODevice &device)
+{
+    if (!device.isSequential()) {
+        const qint64 left = device.size() - device.pos();
+        if (left >= 0 && left < static_cast<qint64>(BlockSize))
+            return std::max<std::size_t>(static_cast<std::size_t>(left) + 1, 4096);
+    }
+    return LargeBlockBytes;
+}
+
 } // namespace
 
 TDataLineReader::TDataLineReader(QIODevice &device)
-    : device_(&device), start_(device.isSequential() ? 0 : device.pos()), dropped_(start_)
+    : device_(&device), buffer_(BufferSize(device)), start_(device.isSequential() ? 0 : device.pos()),
+      dropped_(start_)
 {
-    buffer_.resize(BlockSize);
 }
 
 TDataLineReader::TDataLineReader(std::string_view bytes) : memory_(bytes), end_(bytes.size()), eof_(true) {}
@@ -36,10 +49,12 @@ bool TDataLineReader::Fill()
     dropped_ += static_cast<std::int64_t>(pos_);
     pos_ = 0;
     end_ = rest;
-    if (buffer_.size() - end_ < BlockSize / 2)
-        buffer_.resize(buffer_.size() * 2);
-    const qint64 read =
-        device_->read(buffer_.data() + end_, static_cast<qint64>(buffer_.size() - end_));
+    if (buffer_.size() - end_ < std::min(buffer_.size(), BlockSize) / 2) {
+        TLargeBuffer larger(buffer_.size() * 2);
+        std::memcpy(larger.data(), buffer_.data(), end_);
+        buffer_ = std::move(larger);
+    }
+    const qint64 read = device_->read(buffer_.data() + end_, static_cast<qint64>(buffer_.size() - end_));
     if (read < 0)
         throw EKelvaraError(device_->errorString());
     if (read == 0) {
@@ -56,6 +71,23 @@ std::int64_t TDataLineReader::BytesLeft() const
     if (!device_ || device_->isSequential())
         return buffered;
     return buffered + std::max<std::int64_t>(device_->size() - device_->pos(), 0);
+}
+
+void TDataLineReader::Rewind()
+{
+    lineNumber_ = 0;
+    // The buffer still holds the start while nothing has been dropped from
+    // it: the lines come again without reading them twice.
+    if (!device_ || dropped_ == start_) {
+        pos_ = 0;
+        return;
+    }
+    if (device_->isSequential() || !device_->seek(start_))
+        throw EKelvaraError(device_->errorString());
+    pos_ = 0;
+    end_ = 0;
+    eof_ = false;
+    dropped_ = start_;
 }
 
 bool TDataLineReader::Next(std::string_view &line)

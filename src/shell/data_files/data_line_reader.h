@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/large_arrays.h"
+
 #include <QString>
 
 #include <cstddef>
@@ -36,6 +38,10 @@ public:
     TDataLineReader(const TDataLineReader &) = delete;
     TDataLineReader &operator=(const TDataLineReader &) = delete;
 
+    // Starts over at the first line: the lines already given come again.
+    // Throws EKelvaraError when the device cannot go back to the start.
+    void Rewind();
+
     // False at the end of the file. Throws EKelvaraError when the device
     // fails, EDataFileLimit at a line longer than MaxLineBytes.
     bool Next(std::string_view &line);
@@ -54,7 +60,8 @@ private:
     bool Fill();
 
     QIODevice *device_ = nullptr;
-    std::string buffer_;
+    // Never cleared: only the bytes read into it are ever looked at.
+    TLargeBuffer buffer_;
     std::string_view memory_;
     std::size_t pos_ = 0;
     std::size_t end_ = 0;

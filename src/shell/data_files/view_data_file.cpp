@@ -138,15 +138,14 @@ std::unique_ptr<TData> ReadDataFileForView(const QString &name, int kind, TDataF
         // reader starts over with it.
         if (reader.Next(line))
             hasHeader = line.find('#') != std::string_view::npos;
-        source.seek(0);
-        TDataLineReader rows(source);
+        reader.Rewind();
         if (hasHeader) {
-            ReadDataFileHeader(rows, firstLine, *table, type, state, context.Prefs, channelCount);
+            ReadDataFileHeader(reader, firstLine, *table, type, state, context.Prefs, channelCount);
         } else {
             ApplyDataFileFormat(state, context.Prefs, channelCount);
             SetDefaultChannelCaptions(state.ChannelCaptions);
             type = RecorderTypeFromFileName(QFileInfo(file).completeBaseName(), context.CurrentType);
-            if (rows.Next(line))
+            if (reader.Next(line))
                 firstLine.assign(line);
             if (!DetectDataFileFormat(state, QString::fromLatin1(firstLine.data(),
                                                                  static_cast<qsizetype>(firstLine.size())))) {
@@ -158,7 +157,7 @@ std::unique_ptr<TData> ReadDataFileForView(const QString &name, int kind, TDataF
         }
         if (table->HeaderLineCount() == 0)
             table->DefineChart(DefinitionFor(titleBase, kind, type, state, context));
-        ReadDataRows(rows, firstLine, rows.LineNumber(), *table, state);
+        ReadDataRows(reader, firstLine, reader.LineNumber(), *table, state);
         return table;
     } catch (const EDataRowError &error) {
         if (hasHeader)

@@ -4,6 +4,7 @@
 #include "core/images/rid_ranges.h"
 
 #include <cmath>
+#include <vector>
 
 namespace pelagon {
 namespace {
@@ -92,6 +93,22 @@ TEST(CalcPolynomial, SameBitsAsTheTermByTermSumAndNoStaleMemo)
         EXPECT_NE(CalcPolynomial(other, 5, 1234), CalcPolynomial(c, 5, 1234));
         c[1] = 0.02L;
         EXPECT_EQ(CalcPolynomial(c, 5, 1234), CalcPolynomial(other, 5, 1234));
+    }
+
+    // More sets than the memo keeps apart, asked in turn and some changed
+    // between the rounds: each answer is that of what its set holds.
+    std::vector<TCoefficientSet> many(40, first);
+    for (std::size_t k = 0; k < many.size(); ++k)
+        many[k][2] = -2.7e-7L * static_cast<long double>(k + 1);
+    for (int round = 0; round < 3; ++round) {
+        for (std::size_t k = 0; k < many.size(); ++k) {
+            SCOPED_TRACE(k);
+            c = many[k];
+            const long double expected = termByTerm(5, c[0], 2047);
+            EXPECT_EQ(CalcPolynomial(many[k], 5, 2047), expected);
+            EXPECT_EQ(CalcPolynomial(many[k], 5, 2047), expected);
+            many[k][4] = round % 2 == 0 ? 1e-15L : -1.9e-15L;
+        }
     }
 }
 

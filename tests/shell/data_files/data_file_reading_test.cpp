@@ -8,7 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <limits>
 #include <string>
+#include <vector>
 
 namespace pelagon {
 namespace {
@@ -368,7 +371,8 @@ TEST(DataFileHeader, RowCountLineIsKept)
     HeaderRead read;
     ReadHeader("#D\tData:\t2500000\r\n1\t27.01.15 10:05:07\t1\r\n", read);
     EXPECT_EQ(read.State.DeclaredRows, 2'500'000);
-    EXPECT_EQ(read.Table.Capacity(), 1 << 20) << "the table takes the count only once the rows confirm it";
+    EXPECT_LE(read.Table.Capacity(), 1024)
+        << "the table takes the count only once the rows confirm it, so that no room is taken and thrown away";
     HeaderRead none;
     none.State.DeclaredRows = 7;
     ReadHeader("#0\tDate-time:\t27.01.15 11:00:00\r\n1\t27.01.15 10:05:07\t1\r\n", none);
@@ -377,8 +381,9 @@ TEST(DataFileHeader, RowCountLineIsKept)
 
 TEST(DataLineReader, LinesAcrossBlocks)
 {
+    // Some 4.5 MB: more than two of the reader's blocks.
     std::string text;
-    for (int i = 0; i < 200000; ++i)
+    for (int i = 0; i < 600000; ++i)
         text += std::to_string(i) + (i % 2 ? "\r\n" : "\n");
     text += "last";
     QByteArray bytes(text.data(), static_cast<qsizetype>(text.size()));
@@ -389,7 +394,7 @@ TEST(DataLineReader, LinesAcrossBlocks)
     int count = 0;
     std::int64_t offset = 0;
     while (reader.Next(line)) {
-        if (count < 200000) {
+        if (count < 600000) {
             ASSERT_EQ(line, std::to_string(count));
             offset += static_cast<std::int64_t>(line.size()) + (count % 2 ? 2 : 1);
         } else {
@@ -400,13 +405,69 @@ TEST(DataLineReader, LinesAcrossBlocks)
         ASSERT_EQ(reader.BytesLeft(), static_cast<std::int64_t>(text.size()) - offset);
         ++count;
     }
-    EXPECT_EQ(count, 200001);
-    EXPECT_EQ(reader.LineNumber(), 200001);
+    EXPECT_EQ(count, 600001);
+    EXPECT_EQ(reader.LineNumber(), 600001);
 
     TDataLineReader memory(std::string_view("ab\r\ncd"));
     ASSERT_TRUE(memory.Next(line));
     EXPECT_EQ(memory.BytesRead(), 4);
     EXPECT_EQ(memory.BytesLeft(), 2);
+}
+
+// Rewound, the reader gives every line again from the first, whether the
+// start is still in its buffer (a small file, a first line) or was read past
+// (then the file is read again from where the reader began).
+TEST(DataLineReader, RewindGivesTheLinesAgain)
+{
+    std::string large = "head\r\n";
+    for (int i = 0; i < 400000; ++i)
+        large += std::to_string(i) + "\r\n";
+    struct Case {
+        const char *name;
+        std::string text;
+        int before; // lines read before the rewind
+    };
+    const Case cases[] = {
+        {"a small file, one line read", "head\r\n1\r\n2", 1},
+        {"a small file, read to its end", "head\r\n1\r\n2", 4},
+        {"a large file, one line read", large, 1},
+        {"a large file, read past its first block", large, 300000},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QByteArray bytes = QByteArray("skipped\n") + QByteArray(c.text.data(), static_cast<qsizetype>(c.text.size()));
+        QBuffer buffer(&bytes);
+        ASSERT_TRUE(buffer.open(QIODevice::ReadOnly));
+        ASSERT_TRUE(buffer.seek(8)) << "the reader starts where the device stands";
+        TDataLineReader reader(buffer);
+        const auto readAll = [&](int most) {
+            std::vector<std::string> lines;
+            std::string_view line;
+            while (static_cast<int>(lines.size()) < most && reader.Next(line))
+                lines.emplace_back(line);
+            return lines;
+        };
+        const std::vector<std::string> first = readAll(c.before);
+        reader.Rewind();
+        EXPECT_EQ(reader.LineNumber(), 0);
+        EXPECT_EQ(reader.BytesRead(), 0);
+        EXPECT_EQ(reader.BytesLeft(), static_cast<std::int64_t>(c.text.size()));
+        const std::vector<std::string> again = readAll(std::numeric_limits<int>::max());
+        ASSERT_GE(again.size(), first.size());
+        EXPECT_TRUE(std::equal(first.begin(), first.end(), again.begin()));
+        EXPECT_EQ(again.front(), "head");
+        const auto ends = std::count(c.text.begin(), c.text.end(), '\n');
+        EXPECT_EQ(again.size(), static_cast<std::size_t>(ends + (c.text.back() == '\n' ? 0 : 1)));
+        EXPECT_EQ(reader.BytesRead(), static_cast<std::int64_t>(c.text.size()));
+    }
+
+    TDataLineReader memory(std::string_view("ab\r\ncd"));
+    std::string_view line;
+    ASSERT_TRUE(memory.Next(line));
+    memory.Rewind();
+    ASSERT_TRUE(memory.Next(line));
+    EXPECT_EQ(line, "ab");
+    EXPECT_EQ(memory.LineNumber(), 1);
 }
 
 } // namespace
