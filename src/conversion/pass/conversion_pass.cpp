@@ -886,6 +886,10 @@ TDatHeaderOptions DatHeaderOptions(const TConvertDataRequest &request)
     o.PressureOffset = static_cast<double>(f.PressureReference);
     o.ConductivityOffsetApplied = request.Switches.ConductivityOffsetOn;
     o.ConductivityOffset = static_cast<double>(f.ConductivityOffset);
+    // A pressure-only variant names the reference its pressure was compensated at.
+    o.TemperatureReferenceMeasured = f.PressureOnlyTemperatureReferenceOn;
+    if (f.PressureOnlyTemperatureReferenceOn)
+        o.TemperatureReference = static_cast<double>(f.PressureOnlyTemperatureReference);
     o.FixedTemperatureReferenceOn = applied.FixedTemperatureReference;
     o.FixedTemperatureReference = static_cast<double>(f.FixedTemperatureReferenceValue);
     o.ConductivityLinearCorrection = core.ConductivityLinearCorrection.On;

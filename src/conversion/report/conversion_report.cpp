@@ -268,7 +268,8 @@ void AppendConversion(TReportText &report, const TConversionReportFlags &flags, 
         AppendGpsCounters(report);
 }
 
-void AppendTemperatureSettings(TReportText &report, const TConversionReportFlags &flags)
+void AppendTemperatureSettings(TReportText &report, const TConversionReportFlags &flags,
+                               const TReportChannels &channels)
 {
     const CoreState &core = Core();
     const TFormulaSettings &formulas = Conversion().Formulas;
@@ -276,7 +277,7 @@ void AppendTemperatureSettings(TReportText &report, const TConversionReportFlags
                    (core.TemperatureUnits.Unit == 1 ? QStringLiteral("(°F) Fahrenheit")
                                                     : QStringLiteral("(°C) Celcius")));
     report.TabLine(QStringLiteral("Temperature number of decimals : ") + Number(core.TemperatureUnits.Decimals));
-    if (flags.TemperatureOffsetApplied)
+    if (flags.TemperatureOffsetApplied && !channels.PressureOnly)
         report.TabLine(QStringLiteral("Temperature offset adjusted (°C): ") + X3(-formulas.TemperatureReference));
     else
         report.TabLine(QStringLiteral("No Temperature offset adjustment"));
@@ -286,7 +287,8 @@ void AppendTemperatureSettings(TReportText &report, const TConversionReportFlags
                        Number(formulas.DiveShiftEnd));
         report.TabLine(QStringLiteral("\tShifted ") + Number(formulas.DiveShift) + QStringLiteral(" seconds"));
     }
-    if (flags.TemperatureEstimationOn) {
+    // A pressure-only variant measures no temperature, so none is estimated.
+    if (flags.TemperatureEstimationOn && !channels.PressureOnly) {
         report.TabLine(QStringLiteral("Temperature Linear Estimation Outside Calibration Range"));
         report.TabLine(QStringLiteral("Number of Linear Temperature Estimates: ") +
                        Number(formulas.TemperatureEstimate.Count));
@@ -500,7 +502,7 @@ void AppendDataFileSettings(TReportText &report, const TConversionReportFlags &f
     report.EmptyLine();
     report.TabLine(QStringLiteral("Data file settings"));
     report.TabLine(Dashes46);
-    AppendTemperatureSettings(report, flags);
+    AppendTemperatureSettings(report, flags, channels);
     if (channels.Pressure)
         AppendPressureSettings(report, flags);
     AppendPasteurisationUnits(report);
