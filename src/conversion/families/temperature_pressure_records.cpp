@@ -312,11 +312,13 @@ void WritePressurePair(TRecordPass &pass, const TRecordOutputs &out, std::uint16
     const CoreState &core = Core();
     const std::array<std::uint16_t, 2> raws{firstRaw, secondRaw};
     for (std::size_t i = 0; i < 2; ++i) {
-        pass.Samples.RawPressure[i] = raws[i];
-        pass.Samples.Pressure[i] = ConvertPressure(pass, raws[i], pass.Samples.Temperature[0]);
+        // The sample's own number and time first: its linear adjustment and
+        // its freeze range go by them, as for every other pressure.
         NextMeasurement(pass);
         if (i == 0 && !pass.TwoSampleSwitch)
             ++pass.IntervalRecordCount;
+        pass.Samples.RawPressure[i] = raws[i];
+        pass.Samples.Pressure[i] = ConvertPressure(pass, raws[i], pass.Samples.Temperature[0]);
         const TPressureSample &p = pass.Samples.Pressure[i];
         pass.Samples.PuText = PuText(pass, p.Bar, pass.Samples.Temperature[0].Celsius);
         if (!InWindow(pass, out))

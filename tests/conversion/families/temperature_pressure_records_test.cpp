@@ -104,6 +104,29 @@ TEST_F(TemperaturePressureRecords, PressureOnlyPairHasNoTemperatureColumn)
     EXPECT_EQ(Lines(dat_), (QList<QByteArray>{"1\t04.03.15 10:00:00\t0.00", "2\t04.03.15 10:00:01\t0.00"}));
 }
 
+// Each pressure of a pair takes the linear adjustment at its own
+// measurement's elapsed time, for both forms of the pair.
+TEST_F(TemperaturePressureRecords, PressurePairAdjustsEachSampleAtItsOwnTime)
+{
+    for (const TPressurePairColumns columns : {TPressurePairColumns::PressureOnly, TPressurePairColumns::TemperatureGap}) {
+        Reset();
+        Core().PressureLinearCorrection.On = true;
+        Conversion().Formulas.PressureLinearRate = 0.001L; // bar a second
+        TRecordPass pass;
+        pass.StepTime = [](std::int32_t nr) { Core().ConvertedMeasurementTime.Seconds = 1000 * nr; };
+        TTemperatureSample &t = pass.Samples.Temperature[0];
+        t = TTemperatureSample{};
+        WritePressurePair(pass, out_, 200, 201, columns);
+        WritePressurePair(pass, out_, 202, 203, columns);
+        EXPECT_NEAR(double(pass.Samples.Pressure[0].Bar), 3.0, 1e-12);
+        EXPECT_NEAR(double(pass.Samples.Pressure[1].Bar), 4.0, 1e-12);
+    }
+    QList<QByteArray> pressures;
+    for (const QByteArray &line : Lines(dat_))
+        pressures.append(line.split('\t').last());
+    EXPECT_EQ(pressures, (QList<QByteArray>{"1.00", "2.00", "3.00", "4.00", "1.00", "2.00", "3.00", "4.00"}));
+}
+
 TEST_F(TemperaturePressureRecords, FullRecordAndTheSwitchedPairs)
 {
     ConvertRecordTemperature(pass_, 0, 300);

@@ -852,9 +852,8 @@ TEST_P(SimReconversionOptionsTest, EachOptionGivesTheRecordersValuesAndIsNamedWh
     // that the list is shortened as they are mended.
     static const std::set<std::pair<std::string, std::string>> openFaults = {
         // The pressure-only variant: the user's DV limits change nothing and
-        // count no estimate, and the linear adjustment lags a measurement.
+        // count no estimate.
         {"ZervaP", "estimation, user limits and Last value before through the windows (reconversion)"},
-        {"ZervaP", "pressure linear adjustment (reconversion)"},
         {"ZervaP", "user limits with Last value before (reconversion)"},
         {"ZervaP", "user limits with Max/Min DV-limits (reconversion)"},
         // Types 23 and 24: no temperature estimate is counted with the
