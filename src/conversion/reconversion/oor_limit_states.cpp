@@ -138,7 +138,11 @@ void TDefTDOORFormState::LoadLimits()
     const TOutOfRangeSettings &oor = Conversion().OutOfRange;
     const TLoggerType type = CurrentType();
     LightPanel = LightOnPressurePanel(type);
-    Pressure.Shown = !Core().CurrentLogger.IsTVariant();
+    // Of the variants only those without a pressure channel hide it: the
+    // pressure-only ("-P") variant has its pressure limits like its model.
+    const CoreState &core = Core();
+    const std::uint8_t suffix = core.ModelNameSuffixIndex;
+    Pressure.Shown = !(core.CurrentLogger.IsTVariant() && (suffix == 1 || suffix >= 3));
     if (LightPanel) {
         PressureCaption = QStringLiteral("Light");
         PressureRangeCaption = QStringLiteral("(0 - 1000 Lux)");

@@ -95,6 +95,33 @@ TEST_F(OorLimitStates, TheHeartRateRecorderEditsItsLightLimitsOnThePressurePanel
     EXPECT_EQ(oor.DepthUV.High, before.DepthUV.High);
 }
 
+// The pressure-only ("-P") variant keeps its pressure row; the variants
+// without pressure do not show one.
+TEST_F(OorLimitStates, OnlyAVariantWithoutPressureHidesThePressureRow)
+{
+    for (const auto &[suffix, shown] : {std::pair{2, true}, std::pair{1, false}, std::pair{3, false}}) {
+        Reset();
+        Core().CurrentLogger.Model = TesselZervaNr;
+        Core().CurrentLogger.VariantFlag = true;
+        Core().ModelNameSuffixIndex = static_cast<std::uint8_t>(suffix);
+        ASSERT_TRUE(Core().CurrentLogger.IsTVariant());
+        const TOutOfRangeSettings before = Conversion().OutOfRange;
+        TDefTDOORFormState state;
+        state.LoadLimits();
+        EXPECT_EQ(state.Pressure.Shown, shown) << suffix;
+        state.Pressure.DV = {400, 2000};
+        ASSERT_TRUE(state.Accept());
+        state.StoreLimits();
+        const TOutOfRangeSettings &oor = Conversion().OutOfRange;
+        if (shown) {
+            EXPECT_EQ(oor.PressureDV.Lower[UserDvLimitSet], 400);
+            EXPECT_EQ(oor.PressureDV.Upper[UserDvLimitSet], 2000);
+        } else {
+            EXPECT_EQ(oor.PressureDV.Lower, before.PressureDV.Lower) << suffix;
+        }
+    }
+}
+
 TEST_F(OorLimitStates, TheTwoAxisFormIsCaptionedByRecorder)
 {
     Core().CurrentLogger.Model = TesselPRNr;

@@ -851,11 +851,6 @@ TEST_P(SimReconversionOptionsTest, EachOptionGivesTheRecordersValuesAndIsNamedWh
     // printed, not failed, and one that stops failing fails the test, so
     // that the list is shortened as they are mended.
     static const std::set<std::pair<std::string, std::string>> openFaults = {
-        // The pressure-only variant: the user's DV limits change nothing and
-        // count no estimate.
-        {"ZervaP", "estimation, user limits and Last value before through the windows (reconversion)"},
-        {"ZervaP", "user limits with Last value before (reconversion)"},
-        {"ZervaP", "user limits with Max/Min DV-limits (reconversion)"},
         // Types 23 and 24: no temperature estimate is counted with the
         // calibration range's limits.
         {"HulmaHRT", "estimation, user limits and Last value before through the windows (retrieval)"},
