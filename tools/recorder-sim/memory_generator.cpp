@@ -1153,13 +1153,31 @@ const char *PressureUnitName(TSimPressureUnit unit)
     return "bar";
 }
 
+// Whether a conversion tests the counts against the calibration ranges of
+// the recorder's images: only for the types whose ranges it combines into
+// "found"; the others (the heart-rate and radio recorders among them) are
+// tested against full scale.
+bool CalibrationRangesTested(int typeNumber)
+{
+    switch (typeNumber) {
+    case 0: case 1: case 2: case 3: case 4: case 5: case 6: case 8: case 9: case 10: case 11: case 12:
+    case 14: case 15: case 16: case 17: case 18: case 19: case 20: case 22: case 25: case 30:
+        return true;
+    default:
+        return false;
+    }
+}
+
+constexpr std::pair<int, int> FullScale{0, 4095};
+
 } // namespace
 
 TSimConversion ConvertRecording(const TSimType &type, const RegisterImage &rid, const TSimRecording &recording,
                                 const TSimConversionOptions &options)
 {
     const TCalibration calibration = ReadCalibration(type, rid);
-    const std::pair<int, int> range{SimRawLow, SimRawHigh};
+    const std::pair<int, int> range =
+        CalibrationRangesTested(type.Number) ? std::pair<int, int>{SimRawLow, SimRawHigh} : FullScale;
     const std::pair<int, int> pressureLimits = options.PressureLimits.value_or(range);
     TCountTest temperatureTest(options.TemperatureLimits.value_or(range), options.OutsideCount);
     TCountTest pressureTest(pressureLimits, options.OutsideCount);

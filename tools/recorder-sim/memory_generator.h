@@ -288,7 +288,9 @@ struct TSimConversion {
     int PressureEstimates = 0;
 };
 // rid is the image the recording was made with (its calibration and
-// sub-type); the recording must keep its measurements.
+// sub-type); the recording must keep its measurements. Without limits of
+// the user's, counts are tested against the image's calibration range
+// where the conversion takes it, else against full scale (0..4095).
 TSimConversion ConvertRecording(const TSimType &type, const RegisterImage &rid, const TSimRecording &recording,
                                 const TSimConversionOptions &options);
 // Reads one setting "NAME=VALUE" (or a lone NAME for a switch) into

@@ -850,16 +850,7 @@ TEST_P(SimReconversionOptionsTest, EachOptionGivesTheRecordersValuesAndIsNamedWh
     // Faults of the program that are known and not yet mended: they are
     // printed, not failed, and one that stops failing fails the test, so
     // that the list is shortened as they are mended.
-    static const std::set<std::pair<std::string, std::string>> openFaults = {
-        // Types 23 and 24: no temperature estimate is counted with the
-        // calibration range's limits.
-        {"HulmaHRT", "estimation, user limits and Last value before through the windows (retrieval)"},
-        {"HulmaHRT", "temperature estimation (reconversion)"},
-        {"HulmaHRT", "temperature estimation (retrieval)"},
-        {"HulmaRF", "estimation, user limits and Last value before through the windows (retrieval)"},
-        {"HulmaRF", "temperature estimation (reconversion)"},
-        {"HulmaRF", "temperature estimation (retrieval)"},
-    };
+    static const std::set<std::pair<std::string, std::string>> openFaults = {};
     for (const auto &[name, faults] : failing) {
         std::string text;
         for (const std::string &fault : faults)
