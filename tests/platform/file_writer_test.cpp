@@ -382,12 +382,13 @@ TEST_F(FileWriterTest, AChosenWriteFailsTheWayAFullDiskMakesItFail)
             }
             EXPECT_EQ(written, c.written);
             EXPECT_EQ(Contents(path), c.written ? next : old);
-            if (!c.written)
+            if (!c.written) {
                 EXPECT_EQ(error, (c.fault.Step == TFaultStep::Close ? "Cannot save file \"" : "Cannot write file \"") +
                                      path + "\": " +
                                      (c.fault.Error == EFBIG ? "File too large"
                                       : c.fault.Error == EIO ? "Input/output error"
                                                              : "No space left on device"));
+            }
             EXPECT_EQ(Entries(), QStringList{"Pelagon.ini"}) << "no temporary file is left behind";
         }
     }
@@ -584,8 +585,9 @@ TEST_F(FileWriterTest, ALinkedNameInASetKeepsAndPutsBackTheFileItLeadsTo)
         EXPECT_EQ(QDir(PathOf("real")).entryList(QDir::Files | QDir::Hidden), QStringList{"r.txt"});
         EXPECT_EQ(Entries(), c.refused ? (QStringList{"first.txt", "link.txt"})
                                        : (QStringList{"first.txt", "link.txt", "other.txt"}));
-        if (c.refused)
+        if (c.refused) {
             EXPECT_EQ(commit.OlderInPlace, QStringList{PathOf("link.txt")});
+        }
     }
 
     // A loop of links leads to no file.

@@ -66,8 +66,9 @@ TEST(NumberText, ReadsTheWholeTextAsAFiniteNumber)
         EXPECT_EQ(Read<long double>(c.Text), c.Value) << shown;
         const std::optional<double> asDouble = Read<double>(c.Text);
         EXPECT_EQ(asDouble.has_value(), c.Value.has_value()) << shown;
-        if (asDouble && c.Value)
+        if (asDouble && c.Value) {
             EXPECT_DOUBLE_EQ(*asDouble, static_cast<double>(*c.Value)) << shown;
+        }
     }
 }
 

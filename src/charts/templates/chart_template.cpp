@@ -234,7 +234,6 @@ bool TChartTemplateFolder::Save(const QString &templateName, const TChartLook &l
 {
     const QString templatePath = PathOf(templateName);
     FileWriter sct;
-    sct.setLineEnd("\n");
     if (!sct.open(templatePath)) {
         error = sct.errorText();
         return false;

@@ -68,7 +68,9 @@ bool ExtractRecycledDownload(const QString &downloadFileName, std::int64_t posit
     const auto lineCount = static_cast<std::int64_t>(lines.size());
     const std::int64_t ring = ringValues < 0 ? lineCount : std::min(ringValues, lineCount);
     if (position < 0 || position > ring) {
-        out.commit();
+        // The ring file is left empty; one that cannot even be that is told.
+        if (!(written && out.commit()))
+            ShowLoggedFailure(out.errorText(), QStringLiteral("Conversion Error"));
         ShowKelvaraMessage(QStringLiteral("The DAD file is inconsistent with\rno. of meas. Terminating conversion"),
                            QStringLiteral("Conversion Error"), MB_OK | MB_ICONERROR);
         return false;

@@ -29,7 +29,8 @@ void AppendPadded(std::string &out, std::int64_t value, int width)
 // The same at p; gives the end.
 char *PutPadded(char *p, std::int64_t value, int width)
 {
-    char digits[24];
+    // Room for CopyShort's widest fixed-size move, though a number takes 20.
+    char digits[32];
     const auto length = static_cast<int>(std::to_chars(digits, digits + sizeof digits, value).ptr - digits);
     if (length < width)
         p = std::fill_n(p, width - length, ' ');

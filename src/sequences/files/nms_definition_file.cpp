@@ -329,7 +329,7 @@ bool SaveNmsDefinitionFile(int kind, TDateTime start)
     IniFile ini(NmsFolder() + u'/' + name + QStringLiteral(".INI"));
     WriteNmsDefinition(ini, record, start, logger.Model);
     if (!ini.Save()) {
-        ShowError(ini.ErrorString(), QStringLiteral("File error"));
+        ShowLoggedFailure(ini.ErrorString(), QStringLiteral("File error"));
         return false;
     }
     return true;
@@ -349,7 +349,9 @@ bool LoadNmsDefinitionFile(TDateTime &start)
     QString badKey;
     const bool ok = ReadNmsDefinition(ini, Sequences().Nms.File, start, Core().CurrentLogger.Model, &badKey);
     // Saved back as the reader leaves it: a missing file becomes an empty one.
-    ini.Save();
+    // A write-back that fails loses nothing read, but is told.
+    if (!ini.Save())
+        ShowLoggedFailure(ini.ErrorString(), QStringLiteral("File error"));
     if (!ok)
         ShowError(path + QStringLiteral(": [Start] ") + badKey + QStringLiteral(" is not a valid start time"),
                   QStringLiteral("Definition file error"));
@@ -442,7 +444,7 @@ bool SaveTemplateList(bool append)
     }
     WriteCount(ini, list);
     if (!ini.Save()) {
-        ShowError(ini.ErrorString(), QStringLiteral("File error"));
+        ShowLoggedFailure(ini.ErrorString(), QStringLiteral("File error"));
         return false;
     }
     return true;

@@ -56,7 +56,8 @@ bool ReadNmsDefinition(const IniFile &ini, TNmsFileRecord &record, TDateTime &st
 // not a plain base name or the file cannot be written.
 bool SaveNmsDefinitionFile(int kind, TDateTime start);
 // NmsTemplateName() + ".INI" in the NMS folder into the definition record;
-// the file is saved back (a missing one is left empty). False, after a
+// the file is saved back (a missing one is left empty; a save that fails is
+// told in a box naming the file and the reason, and logged). False, after a
 // message naming the file, when the name is not a plain base name or SHour or
 // SMin is bad; the record and start are then unchanged.
 bool LoadNmsDefinitionFile(TDateTime &start);

@@ -3,6 +3,7 @@
 #include "core/model/type_families.h"
 #include "core/model/type_tables.h"
 #include "core/services/main_window_services.h"
+#include "core/services/message_box.h"
 #include "core/state/core_state.h"
 #include "platform/app_paths.h"
 #include "platform/ini_file.h"
@@ -105,6 +106,24 @@ TUserPaths UserPathsFromIni(const IniFile &ini, const QString &userDataDir, cons
     return list;
 }
 
+namespace {
+
+// Writes the user paths file; a failure is told in a box naming the file (or
+// its folder) and the reason, and logged.
+bool SaveUserPathFile(IniFile &ini)
+{
+    QString error;
+    if (EnsureFolder(ProgramSettingsFolder(), &error)) {
+        if (ini.Save())
+            return true;
+        error = ini.ErrorString();
+    }
+    ShowLoggedFailure(error, QStringLiteral("File Error"));
+    return false;
+}
+
+} // namespace
+
 TUserPaths LoadUserPaths()
 {
     ShellState &shell = Shell();
@@ -116,8 +135,7 @@ TUserPaths LoadUserPaths()
     const TUserPaths list = UserPathsFromIni(ini, shell.UserDataDir, shell.UserDataDirIdentity);
     shell.UserPathIndex = list.Selected;
     shell.UserPathCount = std::int16_t(list.Paths.size());
-    if (EnsureFolder(ProgramSettingsFolder()))
-        ini.Save();
+    SaveUserPathFile(ini);
     return list;
 }
 
@@ -133,7 +151,7 @@ bool SaveUserPaths(const TUserPaths &paths)
         ini.WriteString(PathsSection, PathKey(n), paths.Paths.at(n - 1));
         ini.WriteString(PathsSection, DescriptionKey(n), paths.Descriptions.at(n - 1));
     }
-    return EnsureFolder(ProgramSettingsFolder()) && ini.Save();
+    return SaveUserPathFile(ini);
 }
 
 void TSetDirState::Load()

@@ -41,10 +41,12 @@ TUserPaths UserPathsFromIni(const IniFile &ini, const QString &userDataDir, cons
 // TSetDirDlg.LoadUserPaths: the file's entries with the current user path
 // among them (with its current description), and the last path appended when
 // the file does not list it. Sets UserPathIndex and UserPathCount; writes the
-// file back as read (creating a missing one).
+// file back as read (creating a missing one). A file that cannot be written
+// is told in a box naming it and the reason, and logged.
 TUserPaths LoadUserPaths();
 // TSetDirDlg.SaveUserPaths: the lists and the current user path into the
-// file, keeping its other keys.
+// file, keeping its other keys. False when it cannot be written, told and
+// logged as above.
 bool SaveUserPaths(const TUserPaths &paths);
 
 // The state of "Path Definition".

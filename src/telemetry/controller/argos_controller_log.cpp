@@ -1,5 +1,7 @@
 #include "telemetry/controller/argos_controller_log.h"
 
+#include "platform/file_writer.h"
+
 #include <QFile>
 
 #include <array>
@@ -104,14 +106,27 @@ std::uint32_t IndicatorBgr(bool set)
     return set ? 0x008000 : 0x000080;
 }
 
-bool AppendReportFile(const QString &path, const QStringList &lines)
+bool AppendReportFile(const QString &path, const QStringList &lines, QString *errorText)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::Append | QIODevice::Text))
-        return false;
+    QByteArray bytes;
     for (const QString &line : lines)
-        file.write(line.toUtf8() + '\n');
-    return file.error() == QFileDevice::NoError;
+        bytes += line.toUtf8() + '\n';
+    const auto fail = [&](const QString &reason) {
+        *errorText = FileErrorText(QStringLiteral("Cannot write file"), path, reason);
+        return false;
+    };
+    // Unbuffered, so a write the system cuts short (a full disk) is seen here
+    // and not lost in a flush at close.
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered))
+        return fail(file.errorString());
+    int error = 0;
+    if (!WriteAll(file.handle(), path, bytes.constData(), bytes.size(), &error))
+        return fail(SystemErrorText(error));
+    file.close();
+    if (file.error() != QFileDevice::NoError)
+        return fail(file.errorString());
+    return true;
 }
 
 } // namespace pelagon

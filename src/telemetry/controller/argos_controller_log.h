@@ -54,7 +54,8 @@ const QStringList &IntRegBitLabels(int byte);
 // is set, maroon when clear.
 std::uint32_t IndicatorBgr(bool set);
 // Appends lines to the controller's report file ("Test buffer.txt" in the
-// work folder), creating it when missing; false when it cannot be written.
-bool AppendReportFile(const QString &path, const QStringList &lines);
+// work folder), creating it when missing; false with *errorText naming the
+// file and the reason when it cannot be written whole.
+bool AppendReportFile(const QString &path, const QStringList &lines, QString *errorText);
 
 } // namespace pelagon

@@ -307,9 +307,15 @@ void TArgosControllerFrame::ShowNewReportTexts()
     const QStringList lines = log_.TakeNewReportTexts();
     if (lines.isEmpty())
         return;
-    AppendReportFile(TelemetryWorkFile(QStringLiteral("Test buffer.txt")), lines);
     for (const QString &line : lines)
         memo2_->appendPlainText(line);
+    QString error;
+    if (AppendReportFile(TelemetryWorkFile(QStringLiteral("Test buffer.txt")), lines, &error)) {
+        reportFileFailTold_ = false;
+    } else if (!reportFileFailTold_) {
+        reportFileFailTold_ = true;
+        ShowLoggedFailure(error, QStringLiteral("File Error"));
+    }
 }
 
 TArgosControllerFrame *CreateArgosControllerFrame(QMainWindow *mainWindow, QMenu *recorderMenu)

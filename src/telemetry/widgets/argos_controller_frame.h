@@ -62,6 +62,9 @@ private:
     TPtQuorvanReport report_;
     QPlainTextEdit *memo1_ = nullptr;
     QPlainTextEdit *memo2_ = nullptr;
+    // The report file's failure was told: told again only after a write
+    // that went through, not once for every line a full disk refuses.
+    bool reportFileFailTold_ = false;
     QSpinBox *spinEdit1_ = nullptr;
     QLabel *interruptLine1_ = nullptr;
     QLabel *interruptLine2_ = nullptr;

@@ -2,6 +2,7 @@
 
 #include "conversion_fixture.h"
 #include "core/services/message_box.h"
+#include "platform/write_fault.h"
 
 #include <QDir>
 #include <QFile>
@@ -69,6 +70,21 @@ TEST_F(RecycledDownload, AShortDownloadLeavesAnEmptyDar)
     EXPECT_EQ(Dar(), "");
     ASSERT_EQ(messages_.size(), 1);
     EXPECT_EQ(messages_[0], "Conversion Error|The DAD file is inconsistent with\rno. of meas. Terminating conversion");
+}
+
+// The ring file a download that does not fit leaves empty is told, file and
+// reason, when it cannot be saved, before the download's own fault.
+TEST_F(RecycledDownload, AnEmptyDarThatCannotBeSavedIsToldToo)
+{
+    const QString name = Write("7\r\n8\r\n");
+    const ScopedWriteFault fault({QStringLiteral("RING.DAR"), 1, 0, EBUSY, TFaultStep::Rename});
+    EXPECT_FALSE(ExtractRecycledDownload(name, 3));
+    EXPECT_EQ(Dar(), "missing");
+    ASSERT_EQ(messages_.size(), 2);
+    EXPECT_EQ(messages_[0], "Conversion Error|Cannot save file \"" +
+                                QDir::toNativeSeparators(dir_.filePath(QStringLiteral("RING.DAR"))) +
+                                "\": Device or resource busy");
+    EXPECT_EQ(messages_[1], "Conversion Error|The DAD file is inconsistent with\rno. of meas. Terminating conversion");
 }
 
 TEST_F(RecycledDownload, TheFillerAfterTheRingStaysAtTheEnd)

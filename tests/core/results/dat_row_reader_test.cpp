@@ -315,7 +315,9 @@ TEST(DatRowReader, ReadsCommonRowsAsTheFieldReadersDo)
                                  std::to_string(random() % 6) + digits(1);
         std::string values[3];
         for (std::string &value : values) {
-            value = (random() % 2 ? "-" : "") + digits(1 + static_cast<int>(random() % 9));
+            // Built a piece at a time: gcc's -Wstringop-overflow misreads "x" + string.
+            value = random() % 2 ? "-" : "";
+            value += digits(1 + static_cast<int>(random() % 9));
             if (random() % 4 != 0)
                 value += "." + digits(static_cast<int>(random() % 10));
         }

@@ -396,8 +396,9 @@ TEST_F(LinkMessageTest, ADeviceErrorSaysWhetherThePortWasNeverReachedOrItsLineWa
         sim::TRecorderSim recorder(TesselZervaNr, 77);
         ConnectSim(recorder);
         c.Fault(*port);
-        if (OpenRecorderPort(TesselZervaNr))
+        if (OpenRecorderPort(TesselZervaNr)) {
             EXPECT_FALSE(SendCommandWriteAcknowledged(RecorderTypes[TesselZervaNr].SettingsWriteCommand, 10, 2));
+        }
         ASSERT_EQ(Link().LinkErrorCode, LinkDeviceError);
         CloseRecorderPort();
         ClearBoxes();

@@ -81,7 +81,7 @@ TEST_F(SimAgreement, TheProgramNamesEveryRegisterTheRecorderFillsAsTheRecorderDo
         for (const std::uint8_t firmware : Firmwares(type)) {
             SCOPED_TRACE(::testing::Message() << "type " << type.Number << " firmware " << int(firmware));
             const TRecorderSim recorder(type.Number, 0x1234, firmware);
-            const sim::TSimRecorderFacts facts{.Type = &recorder.TypeRow(), .Serial = 0x1234, .Firmware = firmware};
+            const sim::TSimRecorderFacts facts{.Type = &recorder.TypeRow(), .Serial = 0x1234, .Firmware = firmware, .Initiated = {}};
             const TRegisterNames names = InformationRegisterNames(VariantOf(recorder));
             for (const sim::TSimRegisterValue &value : sim::InformationRegisters(facts))
                 EXPECT_EQ(names[static_cast<std::size_t>(value.Number)].trimmed().toStdString(), value.Name)

@@ -974,8 +974,9 @@ TEST_F(SimRetrieveTest, ADiskThatRefusesTheDownloadIsAWriteErrorThatConvertsNoth
         const QMap<QString, QByteArray> earlier = PutEarlierFiles(Base());
         const QString part = DownloadInProgressName(Base() + QStringLiteral(".DAD"));
         const QByteArray whole = DadText(Kept(recorder, used));
-        if (c.Used > 6000)
+        if (c.Used > 6000) {
             ASSERT_GT(whole.size(), 70 * 1024) << "the first block must go out before the last packet";
+        }
         RetrieveLog log;
         int result = 0;
         {

@@ -749,8 +749,9 @@ TEST(MemoryGenerator, AConversionUnderEachOptionGivesTheFormulasValues)
         ASSERT_EQ(conversion.Values.size(), 2u);
         for (const sim::TSimConvertedValue &value : conversion.Values) {
             ASSERT_EQ(value.Temperature.has_value(), c.Temperature.has_value());
-            if (c.Temperature)
+            if (c.Temperature) {
                 EXPECT_NEAR(static_cast<double>(*value.Temperature), static_cast<double>(*c.Temperature), 1e-9);
+            }
             ASSERT_TRUE(value.Pressure);
             EXPECT_NEAR(static_cast<double>(*value.Pressure), static_cast<double>(c.Pressure), 1e-9);
         }

@@ -1,12 +1,15 @@
 #include "core/model/model_table.h"
 #include "core/model/type_families.h"
 #include "core/model/type_tables.h"
+#include "core/services/event_log.h"
 #include "platform/utf8_text.h"
+#include "platform/write_fault.h"
 #include "sequences/files/nms_definition_file.h"
 #include "sequences_fixture.h"
 #include "support/box_recorder.h"
 #include "support/recorder_setup.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -246,6 +249,38 @@ TEST_F(NmsFiles, BadStartHourOrMinuteKeepsThePreviousRecord)
         EXPECT_TRUE(boxes.Texts()[0].contains(Path(QStringLiteral("Bad"))));
         EXPECT_TRUE(boxes.Texts()[0].contains(QString::fromLatin1(c.Key)));
     }
+}
+
+// A definition file the disk refuses is told in a box naming the file and
+// the reason, and logged; the file stays as it was. Reading it still gives
+// the definition; saving it fails.
+TEST_F(NmsFiles, AFileTheDiskRefusesIsToldAndLogged)
+{
+    UseRecorder(Type23, 1);
+    NmsTemplateName() = QStringLiteral("Full");
+    const QString path = Path(QStringLiteral("Full"));
+    Put(path, "[Start]\r\nSHour=5\r\n");
+    const QString told =
+        QStringLiteral("Cannot write file \"") + QDir::toNativeSeparators(path) + QStringLiteral("\": No space left on device");
+    const auto loggedTimes = [&told] {
+        QFile log(EventLog::LogPath());
+        return log.open(QIODevice::ReadOnly) ? QString::fromLatin1(log.readAll()).count(QStringLiteral("File error: ") + told)
+                                             : -1;
+    };
+    const qsizetype loggedBefore = loggedTimes();
+    const ScopedWriteFault fault({QStringLiteral("Full.INI")});
+    BoxRecorder boxes;
+    TDateTime start;
+    EXPECT_TRUE(LoadNmsDefinitionFile(start));
+    EXPECT_FALSE(SaveNmsDefinitionFile(NmsTemplateKind, start));
+    ASSERT_EQ(boxes.Boxes().size(), 2u);
+    for (const BoxRecorder::Box &box : boxes.Boxes()) {
+        EXPECT_EQ(box.Text, told);
+        EXPECT_EQ(box.Caption, QStringLiteral("File error"));
+        EXPECT_EQ(box.Flags & MB_ICONMASK, MB_ICONERROR);
+    }
+    EXPECT_EQ(Bytes(path), "[Start]\r\nSHour=5\r\n");
+    EXPECT_EQ(loggedTimes(), std::max<qsizetype>(loggedBefore, 0) + 2);
 }
 
 TEST_F(NmsFiles, NamesThatAreNoPlainBaseNameAreRefused)

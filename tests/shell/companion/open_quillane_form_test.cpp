@@ -19,10 +19,12 @@ TEST(OpenQuillaneForm, ShowsThePanelAndTheBrowseButtonWhole)
     QApplication::processEvents();
     EXPECT_GE(form.width(), form.minimumSizeHint().width());
     EXPECT_GE(form.height(), form.minimumSizeHint().height());
-    for (const QWidget *child : form.findChildren<QWidget *>())
-        if (child->isVisible())
+    for (const QWidget *child : form.findChildren<QWidget *>()) {
+        if (child->isVisible()) {
             EXPECT_TRUE(form.rect().contains(QRect(child->mapTo(&form, QPoint(0, 0)), child->size())))
                 << child->metaObject()->className();
+        }
+    }
     ASSERT_NE(form.Browse, nullptr);
 }
 

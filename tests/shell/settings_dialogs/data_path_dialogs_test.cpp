@@ -6,12 +6,14 @@
 #include "dialog_answer.h"
 #include "platform/app_paths.h"
 #include "platform/ini_file.h"
+#include "platform/write_fault.h"
 #include "shell/shell_state.h"
 #include "support/logger_type_number.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -100,6 +102,35 @@ TEST_F(DataPathDialogTest, MissingFileListsTheCurrentPathAndIsCreated)
     EXPECT_EQ(list.Paths, QStringList{"/data/mine"});
     EXPECT_EQ(list.Selected, 0);
     EXPECT_TRUE(QFile::exists(UserPathFileName()));
+}
+
+// The paths file that a full disk refuses is never taken as written: the
+// user is told which file and why, the event log keeps it, and the old file
+// stays.
+TEST_F(DataPathDialogTest, APathFileTheDiskRefusesIsToldAndLogged)
+{
+    Shell().UserDataDir = QStringLiteral("/data/one");
+    WriteUserPaths(QStringLiteral("[Count]\nNumber=1\n[UserPaths]\n1 Path=/data/one\n1 DeSc=One\n"));
+    QFile before(UserPathFileName());
+    ASSERT_TRUE(before.open(QIODevice::ReadOnly));
+    const QByteArray old = before.readAll();
+    before.close();
+    const QString told = QStringLiteral("Cannot write file \"") + QDir::toNativeSeparators(UserPathFileName()) +
+                         QStringLiteral("\": No space left on device");
+    const ScopedWriteFault fault({QFileInfo(UserPathFileName()).fileName()});
+    boxes.clear();
+    const TUserPaths list = LoadUserPaths();
+    EXPECT_FALSE(SaveUserPaths(list));
+    ASSERT_EQ(boxes.size(), 2u);
+    for (const AskedBox &box : boxes) {
+        EXPECT_EQ(box.Text, told);
+        EXPECT_EQ(box.Caption, QStringLiteral("File Error"));
+        EXPECT_EQ(box.Flags & MB_ICONMASK, MB_ICONERROR);
+    }
+    EXPECT_EQ(EventLogText().count(QStringLiteral("File Error: ") + told), 2);
+    QFile after(UserPathFileName());
+    ASSERT_TRUE(after.open(QIODevice::ReadOnly));
+    EXPECT_EQ(after.readAll(), old);
 }
 
 TEST_F(DataPathDialogTest, OkWithUserPathsSavesTheListAndSetsTheDataPath)

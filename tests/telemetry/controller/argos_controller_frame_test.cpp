@@ -1,9 +1,13 @@
 #include "transceiver_fixture.h"
 
 #include "core/gui_application.h"
+#include "core/services/event_log.h"
+#include "platform/write_fault.h"
+#include "support/box_recorder.h"
 #include "telemetry/widgets/argos_controller_frame.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
@@ -91,6 +95,31 @@ TEST_F(ArgosControllerFrameTest, BurnStatusShowsInBothLogsAndTheReportFile)
     QFile file(TelemetryWorkFile("Test buffer.txt"));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), "BurnStatus = 00:00\n");
+}
+
+// A report the file does not take whole (a write cut short by a full disk)
+// is told once in a box naming the file and the reason, and logged; the
+// window still shows it.
+TEST_F(ArgosControllerFrameTest, AReportTheFileCannotTakeIsToldOnceAndLogged)
+{
+    const test::BoxRecorder boxes;
+    const QString file = TelemetryWorkFile("Test buffer.txt");
+    const ScopedWriteFault fault({QStringLiteral("Test buffer.txt"), 1, 3});
+    for (int run = 1; run <= 2; ++run) {
+        frame->Button("Burn Status")->click();
+        ASSERT_TRUE(Until([&] { return Memo("Memo1").count("********Done********") == run + 1; }));
+        ASSERT_TRUE(Until([&] { return Memo("Memo2").count("BurnStatus = 00:00") == run; }));
+    }
+    const QString told = QStringLiteral("Cannot write file \"") + QDir::toNativeSeparators(file) +
+                         QStringLiteral("\": No space left on device");
+    const std::vector<test::BoxRecorder::Box> shown = boxes.Boxes();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].Text, told);
+    EXPECT_EQ(shown[0].Caption, QStringLiteral("File Error"));
+    EXPECT_EQ(shown[0].Flags & MB_ICONMASK, MB_ICONERROR);
+    QFile log(EventLog::LogPath());
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(QString::fromLatin1(log.readAll()).contains(QStringLiteral("File Error: ") + told));
 }
 
 TEST_F(ArgosControllerFrameTest, TheIntRegisterLightsItsSetBitsOnly)
