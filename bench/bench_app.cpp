@@ -75,8 +75,8 @@ void EndApplication()
 // benchmarks, and the application, end while they stand.
 int main(int argc, char **argv)
 {
-    if (const char *spec = std::getenv(pelagon::bench::FirstReadVariable))
-        return pelagon::bench::FirstReadChild(spec);
+    if (const char *order = std::getenv(pelagon::bench::FirstReadVariable))
+        return pelagon::bench::FirstReadChild(order);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;

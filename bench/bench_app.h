@@ -23,6 +23,6 @@ void EndApplication();
 // program again with FirstReadVariable set; main then runs only that read
 // (FirstReadChild, in data_file_read_bench.cpp) and returns its status.
 inline constexpr const char *FirstReadVariable = "PELAGON_BENCH_FIRST_READ";
-int FirstReadChild(const char *spec);
+int FirstReadChild(const char *order);
 
 } // namespace pelagon::bench

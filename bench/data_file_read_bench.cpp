@@ -378,12 +378,12 @@ BENCHMARK(BM_FirstReadDataFileBareLoop)
 
 // In the child: "program|floor <rows> <file>" read once; the figures go to
 // standard output.
-int pelagon::bench::FirstReadChild(const char *spec)
+int pelagon::bench::FirstReadChild(const char *order)
 {
     char kind[16] = {};
     int rows = 0;
     char path[4096] = {};
-    if (std::sscanf(spec, "%15s %d %4095[^\n]", kind, &rows, path) != 3)
+    if (std::sscanf(order, "%15s %d %4095[^\n]", kind, &rows, path) != 3)
         return 2;
     const QString name = QString::fromLocal8Bit(path);
     rusage before{};
