@@ -14,8 +14,6 @@ Values Sextet(int x, int y, int z)
     return {x & 0xFF, x >> 8, y & 0xFF, y >> 8, z & 0xFF, z >> 8};
 }
 
-bool TiltTextContains(const std::string &text, const std::string &part) { return text.find(part) != std::string::npos; }
-
 // The interval flags byte of interval 1: active, with the primary or the
 // secondary row.
 constexpr int PrimaryInterval = 0x08;
@@ -72,8 +70,8 @@ TEST_F(TiltPassTest, Vostrel3DFromFirmwareFourTakesItsAnglesFromTheRanges)
     EXPECT_EQ(Rows("DAB"), (Lines{"1\t01.02.24\t10:00:00\t2000\t2500\t1500\t2000"}));
     EXPECT_EQ(Rows("DAT"), (Lines{"1\t01.02.24\t10:00:00\t20.000\t120.00\t60.00\t90.00"}));
     const std::string oor = Text("OOR");
-    EXPECT_TRUE(TiltTextContains(oor, "\tX-angle OORS\r\n")) << oor;
-    EXPECT_TRUE(TiltTextContains(oor, "\tZ-angle OORS\r\n\tDV-OORS detected :  0\r\n\tDV-OORS corrected:  0\r\n"
+    EXPECT_TRUE(Contains(oor, "\tX-angle OORS\r\n")) << oor;
+    EXPECT_TRUE(Contains(oor, "\tZ-angle OORS\r\n\tDV-OORS detected :  0\r\n\tDV-OORS corrected:  0\r\n"
                               "\tUV-OORS detected :  0\r\n"))
         << oor;
 }
@@ -148,18 +146,18 @@ TEST_F(TiltPassTest, AngleSummaryCountsTheFamilysOwnFindings)
     ASSERT_TRUE(Convert());
     const std::string oor = Text("OOR");
     for (const char *axis : {"X", "Y"})
-        EXPECT_TRUE(TiltTextContains(oor, std::string("\t") + axis
+        EXPECT_TRUE(Contains(oor, std::string("\t") + axis
                                       + "-angle OORS\r\n\tDV-OORS detected :  0\r\n\tDV-OORS corrected:  0\r\n"
                                         "\tUV-OORS detected :  1\r\n"))
             << axis << "\n" << oor;
-    EXPECT_FALSE(TiltTextContains(oor, "Z-angle")) << oor;
+    EXPECT_FALSE(Contains(oor, "Z-angle")) << oor;
     EXPECT_EQ(oors.Angle[0].UV.Detected, 1);
 
     // The compass reports its two axes without unit-value lines.
     UseTiltRecorder(TesselCompassNr, 2);
     WriteDad(Join({Triple(2000, 1000), Triple(2500, 2500)}));
     ASSERT_TRUE(Convert());
-    EXPECT_TRUE(TiltTextContains(Text("OOR"), "\tX-angle OORS\r\n\tDV-OORS detected :  0\r\n\tDV-OORS corrected:  0\r\n"
+    EXPECT_TRUE(Contains(Text("OOR"), "\tX-angle OORS\r\n\tDV-OORS detected :  0\r\n\tDV-OORS corrected:  0\r\n"
                                       "\tY-angle OORS\r\n"))
         << Text("OOR");
 }
@@ -231,7 +229,7 @@ TEST_F(TiltPassTest, BurstAddsFourSubSecondSamplesAfterTheRecord)
     ASSERT_EQ(dat.size(), 6u);
     for (std::size_t i = 2; i < 6; ++i) {
         const std::string suffix = "." + std::to_string((i - 1) * 200) + "\t____\t____\t0.00\t0.00\t90.00";
-        EXPECT_TRUE(TiltTextContains(dat[i], suffix)) << dat[i];
+        EXPECT_TRUE(Contains(dat[i], suffix)) << dat[i];
     }
     EXPECT_EQ(Rows("TNR").size(), 6u);
     EXPECT_EQ(Rows("A90").size(), 6u);
@@ -268,8 +266,8 @@ TEST_F(TiltPassTest, EachMagneticTypeWritesItsFamilyFiles)
             EXPECT_EQ(Text(ext), "<missing>") << int(c.Type) << ext;
     }
     EXPECT_TRUE(Text("TNR").starts_with("#B\t")) << Text("TNR");
-    EXPECT_TRUE(TiltTextContains(Text("BMD"), "#30\tTrend Type Number:\t22")) << Text("BMD");
-    EXPECT_TRUE(TiltTextContains(Text("MAG"), "#30\tTrend Type Number:\t9")) << Text("MAG");
+    EXPECT_TRUE(Contains(Text("BMD"), "#30\tTrend Type Number:\t22")) << Text("BMD");
+    EXPECT_TRUE(Contains(Text("MAG"), "#30\tTrend Type Number:\t9")) << Text("MAG");
 }
 
 // A conversion that fails after the tilt files were begun replaces none of
