@@ -7,26 +7,6 @@
 
 namespace pelagon {
 
-long double TUtilConv::PolyValue(const TCoefficientSet &c, int n, long double b, long double x)
-{
-    const int last = n < 0 ? 0 : (n > 11 ? 11 : n);
-    return CachedSumOfPowers(c, last, b, x);
-}
-
-long double TUtilConv::PolyDifference(const TCoefficientSet &c, int n, long double a, long double xa,
-                                      long double b, long double xb)
-{
-    return PolyValue(c, n, b, xb) - PolyValue(c, n, a, xa);
-}
-
-void TUtilConv::LimitValue(long double &x, std::int64_t low, std::int64_t high)
-{
-    if (x < static_cast<long double>(low))
-        x = static_cast<long double>(low);
-    else if (x > static_cast<long double>(high))
-        x = static_cast<long double>(high);
-}
-
 void TUtilConv::ResetOOR(TOOR &record)
 {
     record.DV.Detected = 0;

@@ -2,6 +2,7 @@
 
 #include "conversion/out_of_range/oor_tests.h"
 #include "core/calibration/calibration_sets.h"
+#include "core/calibration/power_series.h"
 #include "core/calibration/pressure_units.h"
 
 #include <array>
@@ -99,11 +100,25 @@ public:
     TUtilConv() = delete;
 
     // b + sum of c[i]·x^i for i = 1..n.
-    static long double PolyValue(const TCoefficientSet &c, int n, long double b, long double x);
+    // Kept here, with the two below, so that the few instructions they take
+    // are inline where they run several times for every value.
+    static long double PolyValue(const TCoefficientSet &c, int n, long double b, long double x)
+    {
+        return SumOfPowers(c, n < 0 ? 0 : (n > 11 ? 11 : n), b, x);
+    }
     // PolyValue(c, n, b, xb) - PolyValue(c, n, a, xa).
     static long double PolyDifference(const TCoefficientSet &c, int n, long double a, long double xa,
-                                      long double b, long double xb);
-    static void LimitValue(long double &x, std::int64_t low, std::int64_t high);
+                                      long double b, long double xb)
+    {
+        return PolyValue(c, n, b, xb) - PolyValue(c, n, a, xa);
+    }
+    static void LimitValue(long double &x, std::int64_t low, std::int64_t high)
+    {
+        if (x < static_cast<long double>(low))
+            x = static_cast<long double>(low);
+        else if (x > static_cast<long double>(high))
+            x = static_cast<long double>(high);
+    }
     // The four counters of a record back to 0 for a new pass; last good
     // values, value and text stay.
     static void ResetOOR(TOOR &record);

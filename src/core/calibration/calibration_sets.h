@@ -1,5 +1,8 @@
 #pragma once
 
+#include "core/calibration/power_series.h"
+
+#include <algorithm>
 #include <array>
 #include <cstddef>
 
@@ -73,7 +76,11 @@ long double IntPower(long double x, int n);
 // c0 + sum of c[i]·x^i for i = 1..degree, summed in that order so that
 // values near a rounding boundary come out the same everywhere. A degree
 // outside 0..11 is held to that range.
-long double CalcPolynomial(const TCoefficientSet &c, int degree, long double x);
+// Inline: it runs several times for every value of a download.
+inline long double CalcPolynomial(const TCoefficientSet &c, int degree, long double x)
+{
+    return SumOfPowers(c, std::clamp(degree, 0, static_cast<int>(CoefficientCount) - 1), c[0], x);
+}
 long double CalcPolynomialDouble(const TDoubleCoefficientSet &c, int degree, long double x);
 
 } // namespace pelagon

@@ -47,10 +47,10 @@ TEST(CalcPolynomial, PowersAreExactForSmallWholeNumbers)
     EXPECT_EQ(IntPower(5, 0), 1);
 }
 
-// The polynomials are evaluated with shared powers and a memo of recent
-// results; both must give the bits of the plain term-by-term sum, and a set
-// changed in place must not be answered from the memo.
-TEST(CalcPolynomial, SameBitsAsTheTermByTermSumAndNoStaleMemo)
+// The polynomials are evaluated with shared powers, unrolled for each
+// degree; every degree must give the bits of the plain term-by-term sum,
+// asked again and with its set changed in place between the calls.
+TEST(CalcPolynomial, SameBitsAsTheTermByTermSumWhateverWasAskedBefore)
 {
     TCoefficientSet c{-3.1L, 0.013L, -2.7e-7L, 4.4e-11L, -1.9e-15L, 3.3e-20L, 1e-24L, -7e-29L, 2e-33L, 1e-37L, -3e-42L,
                       5e-47L};
@@ -64,7 +64,7 @@ TEST(CalcPolynomial, SameBitsAsTheTermByTermSumAndNoStaleMemo)
         for (int degree = 0; degree <= 11; ++degree) {
             SCOPED_TRACE(static_cast<double>(x));
             SCOPED_TRACE(degree);
-            for (int round = 0; round < 2; ++round) { // the second round answers from the memo
+            for (int round = 0; round < 2; ++round) {
                 EXPECT_EQ(CalcPolynomial(c, degree, x), termByTerm(degree, c[0], x));
                 EXPECT_EQ(TUtilConv::PolyValue(c, degree, 0.25L, x), termByTerm(degree, 0.25L, x));
             }
@@ -95,8 +95,8 @@ TEST(CalcPolynomial, SameBitsAsTheTermByTermSumAndNoStaleMemo)
         EXPECT_EQ(CalcPolynomial(c, 5, 1234), CalcPolynomial(other, 5, 1234));
     }
 
-    // More sets than the memo keeps apart, asked in turn and some changed
-    // between the rounds: each answer is that of what its set holds.
+    // Many sets asked in turn, some changed between the rounds: each answer
+    // is that of what its set holds.
     std::vector<TCoefficientSet> many(40, first);
     for (std::size_t k = 0; k < many.size(); ++k)
         many[k][2] = -2.7e-7L * static_cast<long double>(k + 1);
