@@ -203,8 +203,8 @@ protected:
     void Settle()
     {
         QCoreApplication::processEvents();
-        while (form && form->State().PortPowerOnRunning())
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        EXPECT_TRUE(RunUntil([this] { return !form || !form->State().PortPowerOnRunning(); }))
+            << "the port's power-on never ended";
         QCoreApplication::processEvents();
     }
 

@@ -207,8 +207,9 @@ protected:
             return;
         ASSERT_TRUE(Choose("RecorderRetrieveAndConvertData"));
         ASSERT_TRUE(QFileInfo::exists(Link().MeasurementBaseName + QStringLiteral(".DAT")));
-        if (state.State == TMenuState::AfterCloseAll)
+        if (state.State == TMenuState::AfterCloseAll) {
             ASSERT_TRUE(Choose("WindowCloseAll1"));
+        }
     }
 
     void OpenMenusAbove(QAction &action)
@@ -446,9 +447,11 @@ TEST_F(OnlineRunCommandTest, WhileAnOnlineRunHoldsTheLinkNoCommandThatTalksToThe
     ASSERT_TRUE(RunUntil([] { return !Shell().OnlineRunning; }));
     Settle();
     const QStringList after = OfferedCommands();
-    for (const QString &name : talking)
-        if (before.contains(name))
+    for (const QString &name : talking) {
+        if (before.contains(name)) {
             EXPECT_TRUE(after.contains(name)) << name.toStdString() << " not offered again after the run";
+        }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(States, EveryCommandTest, ::testing::ValuesIn(StateCases),

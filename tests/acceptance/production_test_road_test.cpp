@@ -128,11 +128,14 @@ TEST_F(TestConversionRoadTest, ChartsNameTheRunsDayAndLieBesideTheirSummaries)
     EXPECT_TRUE(titles.contains(folder.filePath(QStringLiteral("RUN._KT")))) << titles.join(u'|').toStdString();
     EXPECT_TRUE(titles.contains(folder.filePath(QStringLiteral("RUN._KO")))) << titles.join(u'|').toStdString();
     const QList<QMdiSubWindow *> open = mainForm.MdiArea()->subWindowList();
-    for (QMdiSubWindow *child : open)
-        for (QMdiSubWindow *other : open)
-            if (other != child)
+    for (QMdiSubWindow *child : open) {
+        for (QMdiSubWindow *other : open) {
+            if (other != child) {
                 EXPECT_FALSE(child->geometry().intersects(other->geometry()))
                     << child->windowTitle().toStdString() << " and " << other->windowTitle().toStdString();
+            }
+        }
+    }
 
     for (IDataChartWindow *window : charts->windows) {
         auto *chart = dynamic_cast<TDataChart *>(window);

@@ -393,8 +393,9 @@ TEST_F(StartTimeRoadTest, AFailedStartLeavesNoFileOfItsSequenceAndTheStartOffere
     Sequences().Nms.StartDefined = false;
     SequenceSettings().NmsStartDate = TDateTime(std::floor(past.value));
     SequenceSettings().NmsStartTime = TDateTime(past.value - std::floor(past.value));
-    if (!Core().RecorderOnLine)
+    if (!Core().RecorderOnLine) {
         ASSERT_TRUE(Choose("RecorderConnectAndGetID"));
+    }
     ASSERT_TRUE(Core().RecorderOnLine);
     startLog.clear();
     const TDateTime asked = Now();

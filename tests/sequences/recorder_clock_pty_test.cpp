@@ -3,7 +3,6 @@
 // (as `recorder-sim --type 23` serves it) on the other.
 #include "core/model/model_table.h"
 #include "link/device/link_object.h"
-#include "recorder-sim/pty_server.h"
 #include "recorder-sim/recorder_sim.h"
 #include "sequences/recorder_checks.h"
 #include "sequences_fixture.h"
@@ -11,8 +10,6 @@
 #include "support/served_recorder.h"
 
 #include <QStringList>
-
-#include <future>
 
 namespace pelagon {
 namespace {
@@ -48,10 +45,10 @@ TEST_F(RecorderClockOverPty, PassesAndFailsOnTheMismatchFault)
         TRecorderSim recorder(TesselHeartNr, 1234, 15);
         if (c.Mismatch)
             recorder.InjectFault(TSimFault::ClockMismatch, 0x19);
-        sim::TPtyRecorderServer server(recorder, 0, testing::TestAbandonAfterMs);
-        ASSERT_TRUE(server.Open()) << server.ErrorText();
-        auto served = std::async(std::launch::async, [&] { return server.Serve(); });
-        Link().ComPortNumber = QString::fromStdString(server.SlavePath());
+        // Stopped also when a check ends the test early.
+        testing::ServedRecorder served(recorder);
+        ASSERT_TRUE(served.Opened());
+        Link().ComPortNumber = served.Path();
         Link().LinkBaudRate = static_cast<std::int32_t>(RecorderTypes[TesselHeartNr].BaudRate);
         ASSERT_TRUE(OpenRecorderPort(TesselHeartNr));
 
@@ -63,8 +60,7 @@ TEST_F(RecorderClockOverPty, PassesAndFailsOnTheMismatchFault)
         EXPECT_EQ(recorder.ClockControl(), (std::array<std::uint8_t, 2>{0x20, 0})) << c.Mismatch;
 
         CloseRecorderPort();
-        server.Stop();
-        served.get();
+        served.Stop();
     }
 }
 

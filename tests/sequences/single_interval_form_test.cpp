@@ -25,9 +25,10 @@ protected:
     bool ShowModal() override
     {
         Interval = Typed;
+        // Bounded: a form that never takes OK fails the count, not the run.
         do
             ++OkPresses;
-        while (!OKBtnClick());
+        while (!OKBtnClick() && OkPresses < 5);
         return true;
     }
 };

@@ -136,8 +136,8 @@ protected:
     // Lets a power-on at start-up run to its end, the loop turning meanwhile.
     static void SettlePowerOn(TMainForm &mainForm)
     {
-        while (mainForm.State().PortPowerOnRunning())
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        EXPECT_TRUE(pelagon::testing::RunUntil([&mainForm] { return !mainForm.State().PortPowerOnRunning(); }))
+            << "the port's power-on never ended";
         QCoreApplication::processEvents();
     }
 
@@ -556,8 +556,8 @@ TEST_F(MainFormTest, AWorkerChangesTheRecorderTypeAndWaitsForIt)
         EXPECT_EQ(Core().CurrentLogger.GetLoggerType(), TesselZervaNr);
         done = true;
     });
-    while (!done)
-        QCoreApplication::processEvents(QEventLoop::AllEvents);
+    // A worker that never comes back fails here; the join then waits on it.
+    EXPECT_TRUE(pelagon::testing::RunUntil([&done] { return done.load(); })) << "the worker never came back";
     worker.join();
 
     EXPECT_TRUE(mainForm.MdiArea()->subWindowList().isEmpty());
@@ -659,16 +659,14 @@ TEST_F(MainFormTest, ClosingWhilePoweringOnCutsThePauseAndThenAsks)
 
     TMainForm &mainForm = Start();
     ASSERT_TRUE(mainForm.State().PortPowerOnRunning());
-    while (!pausing)
-        QCoreApplication::processEvents();
+    ASSERT_TRUE(pelagon::testing::RunUntil([&pausing] { return pausing.load(); })) << "the power-on never paused";
     EXPECT_FALSE(mainForm.close());
     EXPECT_TRUE(boxes.empty());
     EXPECT_TRUE(mainForm.isVisible());
     closeAsked.set_value();
 
     // Once the port is settled the quit question comes and the port closes.
-    while (mainForm.isVisible())
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    ASSERT_TRUE(pelagon::testing::RunUntil([&mainForm] { return !mainForm.isVisible(); })) << "the window never closed";
     ASSERT_EQ(boxes.size(), 1U);
     EXPECT_EQ(boxes[0].Text, "Quit Pelagon?\r");
     EXPECT_FALSE(port->IsOpen());

@@ -12,6 +12,7 @@
 #include "shell/shell_state.h"
 #include "shell_test_support.h"
 #include "support/full_disk.h"
+#include "support/run_until.h"
 
 #include <gtest/gtest.h>
 
@@ -62,8 +63,8 @@ protected:
     {
         StatusToState receiver(state);
         ASSERT_TRUE(state.OpenPortAndPowerOn());
-        while (state.PortPowerOnRunning())
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        ASSERT_TRUE(pelagon::testing::RunUntil([&state] { return !state.PortPowerOnRunning(); }))
+            << "the port's power-on never ended";
         QCoreApplication::processEvents();
     }
 
@@ -376,8 +377,8 @@ TEST_F(MainFrameStateTest, TheGuiThreadKeepsRunningWhileThePowerOnPauseRuns)
         answer.set_value();
     });
     queued.start(0);
-    while (state.PortPowerOnRunning())
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    ASSERT_TRUE(pelagon::testing::RunUntil([&state] { return !state.PortPowerOnRunning(); }))
+        << "the port's power-on never ended";
     QCoreApplication::processEvents();
 
     EXPECT_TRUE(sawPause);

@@ -114,9 +114,8 @@ public:
 
 void ReportFailure(const QString &text)
 {
-    EventLog::Add(QStringLiteral("Conversion failed: ") + text);
-    ShowKelvaraMessage(text + QStringLiteral("\rTerminating conversion!"), QStringLiteral("Conversion Error"),
-                       MB_OK | MB_ICONERROR);
+    ShowLoggedFailure(text + QStringLiteral("\rTerminating conversion!"), QStringLiteral("Conversion Error"),
+                      MB_OK | MB_ICONERROR, QStringLiteral("Conversion failed"));
 }
 
 } // namespace

@@ -34,7 +34,9 @@ char *PutPadded(char *p, std::int64_t value, int width)
     const auto length = static_cast<int>(std::to_chars(digits, digits + sizeof digits, value).ptr - digits);
     if (length < width)
         p = std::fill_n(p, width - length, ' ');
-    return CopyShort(p, digits, static_cast<std::size_t>(length));
+    // A 64-bit number takes at most 20 characters; bounded so, the compiler
+    // sees the copy stay inside digits.
+    return CopyShort(p, digits, std::min<std::size_t>(static_cast<std::size_t>(length), 20));
 }
 
 // The most a line's position takes: a tab, two numbers and a blank.

@@ -717,14 +717,6 @@ QString ConversionReportFileName(const QString &dataFileName)
     return base + QStringLiteral(".CIT");
 }
 
-bool WriteConversionReport(const QString &dataFileName, const TConversionReportFlags &flags,
-                           const TConversionReportRecords &records, const TConversionRunFacts &facts,
-                           QString *errorText)
-{
-    const QString fileName = ConversionReportFileName(dataFileName);
-    return WriteReportFile(fileName, ConversionReport(fileName, flags, records, facts).Lines(), errorText);
-}
-
 void AddConversionReport(TConversionFiles &files, const QString &dataFileName, const TConversionReportOrder &order,
                          const TConversionReportRecords &records)
 {

@@ -67,12 +67,4 @@ struct TConversionReportOrder {
 void AddConversionReport(TConversionFiles &files, const QString &dataFileName, const TConversionReportOrder &order,
                          const TConversionReportRecords &records);
 
-// Writes the report next to the data file, replacing an older one. False,
-// without a message, when it could not be written (the older one stays, and
-// *errorText, when given, names the file and the reason): the report never
-// stops a conversion.
-bool WriteConversionReport(const QString &dataFileName, const TConversionReportFlags &flags,
-                           const TConversionReportRecords &records, const TConversionRunFacts &facts,
-                           QString *errorText = nullptr);
-
 } // namespace pelagon

@@ -3,7 +3,6 @@
 #include "core/model/type_families.h"
 #include "core/results/data_table.h"
 #include "core/util/kelvara_utils.h"
-#include "core/services/event_log.h"
 #include "core/services/message_box.h"
 #include "core/state/core_state.h"
 #include "platform/date_time.h"
@@ -245,8 +244,8 @@ void TConversionFiles::CloseAll()
 
 void TellResultFilesFailure(const QString &text)
 {
-    EventLog::Add(QStringLiteral("Conversion failed: ") + QString(text).replace(u'\r', u' '));
-    ShowKelvaraMessage(text, QStringLiteral("File handle error"), MB_OK | MB_ICONERROR);
+    ShowLoggedFailure(text, QStringLiteral("File handle error"), MB_OK | MB_ICONERROR,
+                      QStringLiteral("Conversion failed"));
 }
 
 } // namespace pelagon

@@ -61,7 +61,12 @@ int ShowHere(const QString &text, const QString &caption, int flags)
 
 int ShowLoggedFailure(const QString &text, const QString &caption, int flags)
 {
-    QString line = caption.isEmpty() ? text : caption + QStringLiteral(": ") + text;
+    return ShowLoggedFailure(text, caption, flags, caption);
+}
+
+int ShowLoggedFailure(const QString &text, const QString &caption, int flags, const QString &logLead)
+{
+    QString line = logLead.isEmpty() ? text : logLead + QStringLiteral(": ") + text;
     line.replace(u'\r', u' ').replace(u'\n', u' ');
     EventLog::Add(line);
     return ShowKelvaraMessage(text, caption, flags);

@@ -59,6 +59,10 @@ int ShowKelvaraMessage(const QString &text, const QString &caption, int flags);
 // is the caption, ": " and the text on one line; then the box, as
 // ShowKelvaraMessage shows it.
 int ShowLoggedFailure(const QString &text, const QString &caption, int flags = MB_OK | MB_ICONERROR);
+// The same with the log line led by logLead instead of the caption: where the
+// log is to name the job that failed (e.g. "Conversion failed") and the box
+// keeps its own caption.
+int ShowLoggedFailure(const QString &text, const QString &caption, int flags, const QString &logLead);
 // With wait as ShowKelvaraMessage. Without wait the box is queued to the GUI
 // thread and 0 comes back at once, also on the GUI thread itself.
 int ThreadSafeMessageBox(const QString &caption, const QString &text, int flags, bool wait);

@@ -491,8 +491,7 @@ void RetrieveJob::ShowWriteError(const QString &text)
     if (writeErrorsShown_.contains(text))
         return;
     writeErrorsShown_.append(text);
-    EventLog::Add(QStringLiteral("Data retrieval: ") + QString(text).replace(u'\r', u' '));
-    ShowKelvaraMessage(text, WriteErrorCaption, MB_OK | MB_ICONERROR);
+    ShowLoggedFailure(text, WriteErrorCaption, MB_OK | MB_ICONERROR, QStringLiteral("Data retrieval"));
 }
 
 TRetrieveOutcome RetrieveJob::FaultEndOfJob()
@@ -765,8 +764,8 @@ int RetrieveThreadBody(TRetrieveParams &params, IRetrieveView &view)
         // with its data in place.
         const QString text = QString::fromLocal8Bit(error.what());
         view.AddLine(text);
-        EventLog::Add(QStringLiteral("Data retrieval ended: ") + text);
-        ShowKelvaraMessage(text, QStringLiteral("Unhandled error occured"), MB_OK | MB_ICONERROR);
+        ShowLoggedFailure(text, QStringLiteral("Unhandled error occured"), MB_OK | MB_ICONERROR,
+                          QStringLiteral("Data retrieval ended"));
     }
     delay.ClearStopped();
     params.BytesReceived = DownloadStats().ReceivedBytes;

@@ -15,7 +15,6 @@
 #include "core/model/type_tables.h"
 #include "core/results/conversion_helpers.h"
 #include "core/results/recorder_files_setup.h"
-#include "core/services/event_log.h"
 #include "core/services/main_window_services.h"
 #include "core/services/message_box.h"
 #include "core/services/not_available.h"
@@ -249,8 +248,7 @@ bool MakeNumberedCopy(std::int32_t number, QString &errorText)
     if (!SaveSeqReconNr(&saveError)) {
         const QString text = QStringLiteral("The reconversion number ") + QString::number(shell.SeqReconNr) +
                              QStringLiteral(" could not be saved:\r") + saveError;
-        EventLog::Add(text);
-        ShowKelvaraMessage(text, QStringLiteral("Reconversion"), MB_OK | MB_ICONWARNING);
+        ShowLoggedFailure(text, QStringLiteral("Reconversion"), MB_OK | MB_ICONWARNING, QString());
     }
     shell.NumberedCopyMade = true;
     return true;
@@ -306,8 +304,7 @@ bool FileReconvertDataExecute(const QString &dadFile, bool suppressReports, TRec
 
     QString errorText;
     if (!MakeNumberedCopy(copyNumber, errorText)) {
-        EventLog::Add(QStringLiteral("Reconversion: ") + QString(errorText).replace(u'\r', u' '));
-        ShowKelvaraMessage(errorText, QString(), MB_OK | MB_ICONERROR | MB_SETFOREGROUND);
+        ShowLoggedFailure(errorText, QString(), MB_OK | MB_ICONERROR | MB_SETFOREGROUND, QStringLiteral("Reconversion"));
         return false;
     }
 

@@ -104,8 +104,7 @@ void RunConductivityTestConversions(const QStringList &runFiles)
         // The summaries, shown as text, stay in sight beside the charts.
         ChartServices().TileDataCharts(charts, summaries);
         if (!failure.isEmpty()) {
-            EventLog::Add(failure);
-            ShowKelvaraMessage(failure, QStringLiteral("Test conversion"), MB_OK | MB_ICONERROR);
+            ShowLoggedFailure(failure, QStringLiteral("Test conversion"), MB_OK | MB_ICONERROR, QString());
         }
     }
 }

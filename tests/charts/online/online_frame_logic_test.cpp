@@ -479,8 +479,9 @@ TEST_F(OnlineFrameTest, EveryRowKeepsTheUnitsOfItsHeaderWhateverChangesDuringThe
             chosen(&change);
             EXPECT_TRUE(CurrentOnlineForm() == left);
             EXPECT_EQ(run(k, &change, nullptr), changed) << "undone during the run";
-            if (std::string_view(change.Name) == "°F")
+            if (std::string_view(change.Name) == "°F") {
                 EXPECT_EQ(changed != unchanged, k.HasUnits) << "the change does not show in the tables";
+            }
         }
     }
 }

@@ -694,10 +694,12 @@ TEST_F(OnlineWindowTest, EveryRowKeepsTheFormOfItsHeaderWhateverChangesDuringThe
             EXPECT_EQ(chosenDuring.Memo.join(u'|').toStdString(), changed.Memo.join(u'|').toStdString());
             EXPECT_EQ(undoneDuring.File.toStdString(), changed.File.toStdString());
             EXPECT_EQ(undoneDuring.Memo.join(u'|').toStdString(), unchanged.Memo.join(u'|').toStdString());
-            if (std::string_view(change.Name) == "°F")
+            if (std::string_view(change.Name) == "°F") {
                 EXPECT_EQ(changed.File != unchanged.File, k.HasUnits) << "the change does not show in the file";
-            if (std::string_view(change.Name) == "all of them")
+            }
+            if (std::string_view(change.Name) == "all of them") {
                 EXPECT_TRUE(changed.File != unchanged.File) << "the change does not show in the file";
+            }
         }
     }
 }

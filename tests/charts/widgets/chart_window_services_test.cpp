@@ -165,10 +165,12 @@ TEST(ChartWindowServices, TiledChartsLieSideBySideWithinTheAreaBesideTheirReport
     const QList<QMdiSubWindow *> open = window.area->subWindowList();
     for (QMdiSubWindow *child : open) {
         EXPECT_TRUE(room.contains(child->geometry())) << child->windowTitle().toStdString();
-        for (QMdiSubWindow *other : open)
-            if (other != child)
+        for (QMdiSubWindow *other : open) {
+            if (other != child) {
                 EXPECT_FALSE(child->geometry().intersects(other->geometry()))
                     << child->windowTitle().toStdString() << " and " << other->windowTitle().toStdString();
+            }
+        }
     }
     // The reports keep the width of their text, at the right.
     for (QMdiSubWindow *child : open)

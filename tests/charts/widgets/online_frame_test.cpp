@@ -4,6 +4,7 @@
 #include "charts/widgets/data_chart.h"
 #include "core/state/core_state.h"
 #include "core/test_application.h"
+#include "support/run_until.h"
 
 #include <QApplication>
 #include <QFile>
@@ -62,8 +63,8 @@ protected:
     {
         const int rows = chart->Data().RowCount();
         frame->Tick();
-        while (chart->Data().RowCount() == rows)
-            QApplication::processEvents(QEventLoop::AllEvents, 10);
+        ASSERT_TRUE(pelagon::testing::RunUntil([this, rows] { return chart->Data().RowCount() != rows; }))
+            << "the worker's reply never came";
     }
 
     test::ScopedWidgetApplication application;

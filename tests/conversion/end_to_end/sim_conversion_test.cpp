@@ -279,18 +279,17 @@ std::pair<std::vector<Fields>, std::string> ConvertWithOption(const TConversionO
     request.Reconversion = c.Reconversion;
     request.SourceFileName = c.Reconversion ? dad : QString();
     c.Set(request.Switches);
+    // The report goes into place with the results, as the program orders it.
+    TConversionReportOrder report;
+    report.Flags.Reconversion = c.Reconversion;
+    report.Flags.TemperatureOffsetApplied = request.Switches.TemperatureOffsetOn;
+    report.Flags.TemperatureEstimationOn = request.Switches.TemperatureLinearEstimationOn;
+    report.Flags.PressureOffsetApplied = request.Switches.PressureOffsetOn;
+    report.Flags.ConductivityOffsetApplied = request.Switches.ConductivityOffsetOn;
+    request.Report = report;
     TConversionOORs oors;
     if (!ConvertData(request, oors))
         return {};
-    TConversionReportFlags flags;
-    flags.Reconversion = c.Reconversion;
-    flags.TemperatureOffsetApplied = request.Switches.TemperatureOffsetOn;
-    flags.PressureOffsetApplied = request.Switches.PressureOffsetOn;
-    TConversionReportRecords records;
-    records.Temperature = oors.Temperature;
-    records.Pressure = oors.Pressure;
-    if (!WriteConversionReport(dat, flags, records, {}))
-        return {DataRows(dat), "<not written>"};
     return {DataRows(dat), ReadText(cit)};
 }
 
@@ -425,14 +424,35 @@ struct TEditionCase {
     bool RangeLimits;
 };
 
+// The start of a measurement's line in the .OOR: its number and time.
+// Appended piece by piece: gcc's Release build takes `"\t" + std::string`
+// for an overflow it is not.
+std::string OorLead(int number)
+{
+    const auto [date, time] = MeasurementTime(number);
+    std::string lead = "\t";
+    lead += std::to_string(number);
+    lead += '\t';
+    lead += date;
+    lead += ' ';
+    lead += time;
+    lead += '\t';
+    return lead;
+}
+
 // The DV line of the .OOR for a count outside the calibration range.
 std::string DvLine(const TSimExpected &e)
 {
-    const auto [date, time] = MeasurementTime(e.Number);
     const bool pressure = e.OddChannel == sim::TSimChannel::Pressure;
     const int count = pressure ? *e.PressureCount : *e.TemperatureCount;
-    return "\t" + std::to_string(e.Number) + "\t" + date + " " + time + "\t" + (pressure ? "Press" : "Temp") + "\t" +
-           std::to_string(count) + "\tDV-" + (e.Oddity == TSimOddity::AboveRange ? "max  " : "min  ") + "\t\r\n";
+    std::string line = OorLead(e.Number);
+    line += pressure ? "Press" : "Temp";
+    line += '\t';
+    line += std::to_string(count);
+    line += "\tDV-";
+    line += e.Oddity == TSimOddity::AboveRange ? "max  " : "min  ";
+    line += "\t\r\n";
+    return line;
 }
 
 TEST_F(SimConversionTest, EachTypeOfTheEditionConvertsItsDownloadIntoTheValuesItMeasured)
@@ -514,7 +534,7 @@ TEST_F(SimConversionTest, EachTypeOfTheEditionConvertsItsDownloadIntoTheValuesIt
                                                                : ::testing::AssertionFailure() << "no " << DvLine(e));
             // Nothing else is out of range: no line at all.
             if (!outside || !c.RangeLimits) {
-                const std::string lead = "\t" + std::to_string(e.Number) + "\t" + date + " " + time + "\t";
+                const std::string lead = OorLead(e.Number);
                 check(e.Number, "no OOR line",
                       oor.find(lead) == std::string::npos ? ::testing::AssertionSuccess()
                                                           : ::testing::AssertionFailure() << "a line in\n" << oor);
@@ -587,7 +607,7 @@ TEST_F(SimConversionTest, TheTemperatureOnlyAndPressureOnlyVariantsConvertTwoMea
                 // A count outside the calibration range has its line in the
                 // .OOR, and nothing else has one.
                 const bool outside = e.Oddity == TSimOddity::AboveRange || e.Oddity == TSimOddity::BelowRange;
-                const std::string lead = "\t" + std::to_string(e.Number) + "\t" + date + " " + time + "\t";
+                const std::string lead = OorLead(e.Number);
                 if (outside) {
                     ++outsideSeen;
                     if (oor.find(DvLine(e)) == std::string::npos)
@@ -631,14 +651,6 @@ TEST_F(SimConversionTest, APressureCountAboveTheRangeConvertsAsItsRoundedCompens
     EXPECT_NE(ReadText(Path("OOR")).find(DvLine(e)), std::string::npos);
 }
 
-// The conversion report of the last conversion into E.DAT, as E.CIT.
-std::string ConversionReportText(const QString &dat, const QString &cit)
-{
-    TConversionReportRecords records;
-    if (!WriteConversionReport(dat, {}, records, {}))
-        return "<not written>";
-    return ReadText(cit);
-}
 
 // Each temperature-and-pressure recorder (the sarvo and the irva as such,
 // the hulma below firmware 17) compensates its pressure at the water's
@@ -673,7 +685,7 @@ TEST_F(SimConversionTest, APressureIsCompensatedAtTheTemperatureHeldWithinItsCal
         ASSERT_FALSE(Core().CurrentLogger.IsTVariant());
         ASSERT_TRUE(Core().LimitTempCorrOTCR);
         TConversionOORs oors;
-        ASSERT_TRUE(ConvertRetrievedData(Path("DAT"), {}, oors)) << Boxes();
+        ASSERT_TRUE(ConvertRetrievedData(Path("DAT"), {}, oors, nullptr, TConversionReportOrder{})) << Boxes();
         const std::vector<Fields> rows = DataRows(Path("DAT"));
         ASSERT_EQ(rows.size(), 3u);
         ASSERT_EQ(recording.Measurements.size(), 3u);
@@ -684,7 +696,7 @@ TEST_F(SimConversionTest, APressureIsCompensatedAtTheTemperatureHeldWithinItsCal
             // The recorder expects the same.
             EXPECT_TRUE(Written(rows[k][4], *recording.Measurements[k].Pressure, Core().PressureUnits.Decimals));
         }
-        const std::string report = ConversionReportText(Path("DAT"), Path("CIT"));
+        const std::string report = ReadText(Path("CIT"));
         EXPECT_NE(report.find("\tOutside Temp. Cal. Range Limit Temp. used\r\n"
                               "\tNumber of Limit Temp. Corrections: 2\r\n"),
                   std::string::npos)
@@ -702,7 +714,7 @@ TEST_F(SimConversionTest, TheZervasOutOfRangeTemperaturesLimitTheirPressuresComp
     if (HasFatalFailure())
         return;
     TConversionOORs oors;
-    ASSERT_TRUE(ConvertRetrievedData(Path("DAT"), {}, oors)) << Boxes();
+    ASSERT_TRUE(ConvertRetrievedData(Path("DAT"), {}, oors, nullptr, TConversionReportOrder{})) << Boxes();
     const std::vector<Fields> rows = DataRows(Path("DAT"));
     ASSERT_EQ(rows.size(), 500u);
     ASSERT_GE(rows[6].size(), 5u);
@@ -711,7 +723,7 @@ TEST_F(SimConversionTest, TheZervasOutOfRangeTemperaturesLimitTheirPressuresComp
     EXPECT_EQ(rows[6][4], "16.00");
     EXPECT_EQ(rows[12][3], "-3.750");
     EXPECT_EQ(rows[12][4], "16.85");
-    const std::string report = ConversionReportText(Path("DAT"), Path("CIT"));
+    const std::string report = ReadText(Path("CIT"));
     EXPECT_NE(report.find("\tNumber of Limit Temp. Corrections: 2\r\n"), std::string::npos) << report;
 }
 
@@ -1152,10 +1164,9 @@ TEST_F(SimConversionTest, UnreadableLinesOfTheDownloadAreCountedInTheConversionR
     const auto convertAndReport = [&] {
         TConvertDataRequest request;
         request.FileName = Path("DAT");
+        request.Report = TConversionReportOrder{};
         TConversionOORs oors;
         EXPECT_TRUE(ConvertData(request, oors)) << Boxes();
-        TConversionReportRecords records;
-        EXPECT_TRUE(WriteConversionReport(Path("DAT"), {}, records, {}));
         return std::pair{DataRows(Path("DAT")).size(), ReadText(Path("CIT"))};
     };
     const auto [cleanRows, cleanReport] = convertAndReport();

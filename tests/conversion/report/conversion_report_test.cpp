@@ -1,13 +1,16 @@
 #include "conversion/report/conversion_report.h"
 
+#include "conversion/result_files/conversion_files.h"
 #include "conversion/state/conversion_state.h"
 #include "core/images/rid_ranges.h"
 #include "core/state/core_state.h"
 #include "core/state/link_state.h"
 #include "core/util/application_title.h"
+#include "core/util/kelvara_utils.h"
 #include "support/recorder_setup.h"
 #include "support/recording_services.h"
 
+#include <QDir>
 #include <QFile>
 #include <string>
 #include <vector>
@@ -590,19 +593,68 @@ TEST_F(ConversionReportTest, ReferenceLinesOfTheVariants)
     EXPECT_TRUE(Has(pressure));
 }
 
-TEST_F(ConversionReportTest, WrittenNextToTheDataFile)
+// The report is one of the conversion's result files: written beside the
+// data file under its own name, in place only when the set is committed,
+// dropped with it otherwise.
+TEST_F(ConversionReportTest, GoesIntoPlaceWithTheResultFilesItDescribes)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const QString data = dir.filePath(QStringLiteral("S0815.DAT"));
-    EXPECT_EQ(ConversionReportFileName(data), dir.filePath(QStringLiteral("S0815.CIT")));
-    ASSERT_TRUE(WriteConversionReport(data, flags_, records_, facts_));
-    QFile file(dir.filePath(QStringLiteral("S0815.CIT")));
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    const QByteArray bytes = file.readAll();
-    EXPECT_TRUE(bytes.startsWith("\tFilename: " + dir.filePath(QStringLiteral("S0815.CIT")).toUtf8() + "\r\n"));
+    const QString cit = dir.filePath(QStringLiteral("S0815.CIT"));
+    EXPECT_EQ(ConversionReportFileName(data), cit);
+    const auto readAll = [](const QString &path) {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<none>");
+    };
+    {
+        QFile old(cit);
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("the older report\r\n");
+    }
+    const TConversionReportOrder order{flags_, facts_};
 
-    EXPECT_FALSE(WriteConversionReport(dir.filePath(QStringLiteral("missing/S0815.DAT")), flags_, records_, facts_));
+    // Dropped with its set: the older report stays, nothing else is left.
+    {
+        TConversionFiles files;
+        AddConversionReport(files, data, order, records_);
+        EXPECT_EQ(readAll(cit), "the older report\r\n");
+        files.CloseAll();
+    }
+    EXPECT_EQ(readAll(cit), "the older report\r\n");
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("S0815.CIT")});
+
+    // Committed with its set: the report of this conversion, named as itself,
+    // with the time it was written.
+    TConversionFiles files;
+    AddConversionReport(files, data, order, records_);
+    EXPECT_EQ(readAll(cit), "the older report\r\n");
+    ASSERT_TRUE(files.Commit()) << files.ErrorText().toStdString();
+    const QStringList expected = ConversionReport(cit, flags_, records_, facts_).Lines();
+    QStringList written = QString::fromLatin1(readAll(cit)).split(QStringLiteral("\r\n"));
+    ASSERT_EQ(written.takeLast(), QString()) << "every line ended";
+    ASSERT_EQ(written.size(), expected.size());
+    EXPECT_EQ(written.first(), QStringLiteral("\tFilename: ") + cit);
+    const QString timeLine = QStringLiteral("\tTime of conversion             : ");
+    for (qsizetype k = 0; k < expected.size(); ++k) {
+        if (expected[k].startsWith(timeLine)) {
+            EXPECT_TRUE(written[k].startsWith(timeLine)) << written[k].toStdString();
+            EXPECT_NE(written[k], expected[k]) << "the order's time instead of the time it was written";
+        } else {
+            EXPECT_EQ(written[k].toStdString(), expected[k].toStdString());
+        }
+    }
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("S0815.CIT")});
+
+    // A report that cannot be created stops the conversion, naming the file.
+    TConversionFiles missing;
+    try {
+        AddConversionReport(missing, dir.filePath(QStringLiteral("missing/S0815.DAT")), order, records_);
+        ADD_FAILURE() << "a report in a missing folder was taken";
+    } catch (const EKelvaraError &error) {
+        EXPECT_TRUE(error.Message().contains(dir.filePath(QStringLiteral("missing/S0815.CIT"))))
+            << error.Message().toStdString();
+    }
 }
 
 } // namespace

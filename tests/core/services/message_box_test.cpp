@@ -1,12 +1,15 @@
 #include "core/services/message_box.h"
+#include "core/services/event_log.h"
 #include "core/widgets/message_box_qt.h"
 
+#include "log_test_home.h"
 #include "test_application.h"
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QEventLoop>
+#include <QFile>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QThread>
@@ -61,9 +64,20 @@ void RunOnWorker(const std::function<void()> &body)
 {
     QThread *worker = QThread::create(body);
     QEventLoop loop;
-    QObject::connect(worker, &QThread::finished, &loop, &QEventLoop::quit);
+    bool finished = false;
+    QObject::connect(worker, &QThread::finished, &loop, [&] {
+        finished = true;
+        loop.quit();
+    });
+    // A deadline only a hang reaches: a worker left waiting on a box fails
+    // the test instead of holding it.
+    QTimer::singleShot(60000, &loop, &QEventLoop::quit);
     worker->start();
     loop.exec();
+    if (!finished) {
+        ADD_FAILURE() << "the worker never finished";
+        return; // the thread is left to the end of the run
+    }
     worker->wait();
     delete worker;
 }
@@ -103,6 +117,44 @@ TEST(ShowKelvaraMessage, WithoutApplicationTheSinkAnswersOnTheCallingThread)
     EXPECT_EQ(calls[0].text, "Quit Pelagon?");
     EXPECT_EQ(calls[0].caption, "Confirm");
     EXPECT_EQ(calls[0].flags, MB_YESNO | MB_ICONQUESTION);
+}
+
+// The box as asked; the log line on one line, led by the caption or by the
+// lead given for it.
+TEST(ShowLoggedFailure, ShowsTheBoxAndLogsItsTextOnOneLine)
+{
+    struct TCase {
+        const char *Lead; // nullptr: the caption's
+        const char *Caption;
+        const char *Logged;
+    };
+    const TCase cases[] = {
+        {nullptr, "File handle error", "File handle error: Cannot save file \"A.DAT\": Disk full No file was replaced."},
+        {"Conversion failed", "File handle error",
+         "Conversion failed: Cannot save file \"A.DAT\": Disk full No file was replaced."},
+        {"", "File handle error", "Cannot save file \"A.DAT\": Disk full No file was replaced."},
+        {nullptr, "", "Cannot save file \"A.DAT\": Disk full No file was replaced."},
+    };
+    const QString text = QStringLiteral("Cannot save file \"A.DAT\": Disk full\rNo file was replaced.");
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Logged);
+        test::TemporaryHome home;
+        RecordingSink sink(IDOK);
+        const QString caption = QString::fromUtf8(c.Caption);
+        const int answer = c.Lead ? ShowLoggedFailure(text, caption, MB_OK | MB_ICONERROR, QString::fromUtf8(c.Lead))
+                                  : ShowLoggedFailure(text, caption, MB_OK | MB_ICONERROR);
+        EXPECT_EQ(answer, IDOK);
+        const std::vector<BoxCall> calls = sink.calls();
+        ASSERT_EQ(calls.size(), 1u);
+        EXPECT_EQ(calls[0].text, text);
+        EXPECT_EQ(calls[0].caption, caption);
+        EXPECT_EQ(calls[0].flags, MB_OK | MB_ICONERROR);
+        QFile log(EventLog::LogPath());
+        ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+        const QList<QByteArray> lines = log.readAll().split('\n');
+        ASSERT_EQ(lines.size(), 2) << "one line, ended";
+        EXPECT_TRUE(lines[0].endsWith(QByteArray("]") + c.Logged + "\r")) << lines[0].toStdString();
+    }
 }
 
 TEST(ShowKelvaraMessage, WithoutWindowsTheCautiousAnswerComesBack)

@@ -20,6 +20,13 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
+// Stops the server when a test leaves its scope, also through a failed
+// check: its thread then ends, and the test fails instead of hanging.
+struct TStopsOnExit {
+    TPtyRecorderServer &Server;
+    ~TStopsOnExit() { Server.Stop(); }
+};
+
 // The program's side of the pseudo-terminal, as plain file operations.
 class PtyClient {
 public:
@@ -74,6 +81,7 @@ TEST(PtyRecorderServer, AnswersOverThePseudoTerminalUntilStopped)
         TPtyRecorderServer server(recorder, pace, testing::NeverAbandonMs);
         ASSERT_TRUE(server.Open()) << server.ErrorText();
         auto served = std::async(std::launch::async, [&] { return server.Serve(); });
+        const TStopsOnExit stops{server};
         {
             PtyClient client(server.SlavePath());
             ASSERT_TRUE(client.IsOpen());
@@ -99,6 +107,7 @@ TEST(PtyRecorderServer, ABoxAnswersOnlyAtTheSpeedTheProgramSet)
     TPtyRecorderServer server(recorder, 0, testing::NeverAbandonMs);
     ASSERT_TRUE(server.Open());
     auto served = std::async(std::launch::async, [&] { return server.Serve(); });
+    const TStopsOnExit stops{server};
     {
         PtyClient client(server.SlavePath());
         ASSERT_TRUE(client.SetSpeed(B9600));
@@ -117,6 +126,7 @@ TEST(PtyRecorderServer, TheProgressOfAWholeChipEraseFollowsItsAnswer)
     TPtyRecorderServer server(recorder, 0, testing::NeverAbandonMs);
     ASSERT_TRUE(server.Open());
     auto served = std::async(std::launch::async, [&] { return server.Serve(); });
+    const TStopsOnExit stops{server};
     {
         PtyClient client(server.SlavePath());
         EXPECT_EQ(client.Exchange({0x21, 0x55}, 4), (Bytes{0x21, 0x01, 0x01, 0x55}));
@@ -133,11 +143,14 @@ TEST(PtyRecorderServer, StopCutsALateAnswerShort)
     TPtyRecorderServer server(recorder, 0, testing::NeverAbandonMs);
     ASSERT_TRUE(server.Open());
     auto served = std::async(std::launch::async, [&] { return server.Serve(); });
+    const TStopsOnExit stops{server};
     PtyClient client(server.SlavePath());
     ASSERT_TRUE(client.Send(0x0C));
     // Once the recorder has heard the command it is holding its answer back.
-    while (recorder.Commands().empty())
+    for (int waited = 0; recorder.Commands().empty(); ++waited) {
+        ASSERT_LT(waited, 30000) << "the recorder never heard the command";
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
     server.Stop();
     EXPECT_TRUE(served.get());
 }
@@ -149,6 +162,7 @@ TEST(PtyRecorderServer, ASilenceMidExchangeAbandonsIt)
     TPtyRecorderServer server(recorder, 0, 20);
     ASSERT_TRUE(server.Open());
     auto served = std::async(std::launch::async, [&] { return server.Serve(); });
+    const TStopsOnExit stops{server};
     {
         PtyClient client(server.SlavePath());
         const Bytes first = recorder.Packet(1);
@@ -175,6 +189,7 @@ TEST(PtyRecorderServer, APauseOnTheProgramsClockIsHeardAfterWhatItSentBefore)
     TPtyRecorderServer server(recorder, 0, testing::NeverAbandonMs);
     ASSERT_TRUE(server.Open());
     auto served = std::async(std::launch::async, [&] { return server.Serve(); });
+    const TStopsOnExit stops{server};
     {
         PtyClient client(server.SlavePath());
         const Bytes first = recorder.Packet(1);
@@ -229,6 +244,7 @@ TEST(PtyRecorderServer, ServesALargeDownloadWholeAndInOrder)
     TPtyRecorderServer server(recorder, 0, testing::NeverAbandonMs);
     ASSERT_TRUE(server.Open()) << server.ErrorText();
     auto served = std::async(std::launch::async, [&] { return server.Serve(); });
+    const TStopsOnExit stops{server};
     {
         PtyClient client(server.SlavePath());
         DownloadAll(recorder, client, 8192);
@@ -245,6 +261,7 @@ TEST(PtyRecorderServer, PacesPacketsWithoutLosingBytes)
     TPtyRecorderServer server(recorder, 115200, testing::NeverAbandonMs);
     ASSERT_TRUE(server.Open()) << server.ErrorText();
     auto served = std::async(std::launch::async, [&] { return server.Serve(); });
+    const TStopsOnExit stops{server};
     {
         PtyClient client(server.SlavePath());
         DownloadAll(recorder, client, 3);
@@ -266,6 +283,7 @@ TEST(PtyRecorderServer, ALostPortClosesThePseudoTerminalUntilANewServerServes)
             TPtyRecorderServer server(recorder, 0, testing::NeverAbandonMs);
             ASSERT_TRUE(server.Open());
             auto served = std::async(std::launch::async, [&] { return server.Serve(); });
+            const TStopsOnExit stops{server};
             PtyClient client(server.SlavePath());
             EXPECT_EQ(client.Exchange({0x00}, 1), Bytes{0x00});
             if (packet) {
@@ -288,6 +306,7 @@ TEST(PtyRecorderServer, ALostPortClosesThePseudoTerminalUntilANewServerServes)
         TPtyRecorderServer server(recorder, 0, testing::NeverAbandonMs);
         ASSERT_TRUE(server.Open());
         auto served = std::async(std::launch::async, [&] { return server.Serve(); });
+        const TStopsOnExit stops{server};
         {
             PtyClient client(server.SlavePath());
             EXPECT_EQ(client.Exchange({0x0C}, 2), (Bytes{0x0C, 2}));

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <initializer_list>
 #include <stdexcept>
 #include <vector>
 
@@ -50,6 +52,17 @@ Bytes Crc16HighFirst(const Bytes &data)
     return {static_cast<std::uint8_t>(crc >> 8), static_cast<std::uint8_t>(crc & 0xFF)};
 }
 
+// A packet written out by hand: its head, blank (0xFF) bytes, its tail.
+// Sized once: gcc's Release build takes growing it by insert for an
+// out-of-bounds access it is not.
+Bytes Packet(std::initializer_list<std::uint8_t> head, std::size_t blank, std::initializer_list<std::uint8_t> tail)
+{
+    Bytes packet(head.size() + blank + tail.size(), 0xFF);
+    std::copy(head.begin(), head.end(), packet.begin());
+    std::copy(tail.begin(), tail.end(), packet.end() - static_cast<std::ptrdiff_t>(tail.size()));
+    return packet;
+}
+
 Bytes Concat(Bytes a, const Bytes &b)
 {
     a.insert(a.end(), b.begin(), b.end());
@@ -62,18 +75,12 @@ TEST(RecorderSimDownload, TheFirstPacketOfASmallMemoryByHand)
     // 8-bit checksum 1 ^ T[2] ^ T[3] ^ 189 x T[255] = 1 ^ 0x0E ^ 0x09 ^ 0xF3.
     TRecorderSim sarvo(TesselSarvoNr, 1, 10);
     sarvo.SetMemory({1, 2, 3});
-    Bytes expected{0x07, 1, 2, 3};
-    expected.insert(expected.end(), 189, 0xFF);
-    expected.insert(expected.end(), {2, 0xF5});
-    EXPECT_EQ(Exchange(sarvo, {ReadMemory, U}), expected);
+    EXPECT_EQ(Exchange(sarvo, {ReadMemory, U}), Packet({0x07, 1, 2, 3}, 189, {2, 0xF5}));
 
     // A flash sarvo: a whole page from sequence 2, CRC-16 0xE1D2 high byte first.
     TRecorderSim flash(TesselSarvoFNr, 1, 14);
     flash.SetMemory({1, 2, 3});
-    expected = {0x07, 1, 2, 3};
-    expected.insert(expected.end(), 253, 0xFF);
-    expected.insert(expected.end(), {2, 0xE1, 0xD2});
-    EXPECT_EQ(Exchange(flash, {ReadMemory, U}), expected);
+    EXPECT_EQ(Exchange(flash, {ReadMemory, U}), Packet({0x07, 1, 2, 3}, 253, {2, 0xE1, 0xD2}));
 }
 
 struct PlanCase {

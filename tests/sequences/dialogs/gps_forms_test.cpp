@@ -122,7 +122,7 @@ TEST_F(GpsForms, TheSingleDialogStoresItsCorrection)
             Options.Stdi = {0, 0, 30, 3};
             do
                 ++Presses;
-            while (!OKBtnClick());
+            while (!OKBtnClick() && Presses < 5);
             return true;
         }
     } form;

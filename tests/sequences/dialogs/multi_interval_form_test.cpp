@@ -34,7 +34,8 @@ protected:
             ++OkPresses;
             if (this->OKBtn2Click())
                 return true;
-            if (CancelAfterRefusal)
+            // A form that never takes OK fails the count, not the run.
+            if (CancelAfterRefusal || OkPresses >= 5)
                 return false;
         }
     }
@@ -134,7 +135,7 @@ TEST_F(MultiIntervalForms, TwoIntervalsAreCorrectedAndAlternate)
         bool ShowModal() override
         {
             Intervals = {TRowTime{0, 0, 30, 61}, TRowTime{1, 0, 5, 4}};
-            while (!OKBtnClick())
+            while (!OKBtnClick() && refusals < 5)
                 ++refusals;
             return true;
         }

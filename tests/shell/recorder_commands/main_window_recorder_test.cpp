@@ -17,6 +17,7 @@
 #include "shell/recorder_commands/recorder_operations.h"
 #include "shell/start_application.h"
 #include "shell_test_support.h"
+#include "support/run_until.h"
 
 #include <QAction>
 #include <QDir>
@@ -58,8 +59,8 @@ protected:
     {
         form = StartApplication(EditionAllowedTypes(), BuildEdition);
         QCoreApplication::processEvents();
-        while (form->State().PortPowerOnRunning())
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        EXPECT_TRUE(pelagon::testing::RunUntil([this] { return !form->State().PortPowerOnRunning(); }))
+            << "the port's power-on never ended";
         QCoreApplication::processEvents();
         return *form;
     }

@@ -1111,6 +1111,9 @@ TEST_F(RecorderOperations, PathAndStateHelpers)
     EXPECT_EQ(boxes[0].Text, QStringLiteral("There was an error creating the path:\r") + impossible);
     EXPECT_EQ(boxes[0].Caption, QString());
     EXPECT_EQ(boxes[0].Flags & MB_ICONMASK, MB_ICONSTOP);
+    EXPECT_TRUE(EventLogText().contains(QStringLiteral("]There was an error creating the path: ") + impossible +
+                                        QStringLiteral("\r\n")))
+        << EventLogText().toStdString();
 
     for (int value : {0, 1, 2, 3, 4}) {
         Core().RidImage[45] = std::uint8_t(value);

@@ -13,7 +13,6 @@
 #include "link/connect/connect_sequence.h"
 #include "link/device/link_object.h"
 #include "link/widgets/connect_form.h"
-#include "recorder-sim/pty_server.h"
 #include "recorder-sim/recorder_sim.h"
 #include "sequences/sequence_services.h"
 #include "shell/conversion_services.h"
@@ -30,8 +29,6 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 
-#include <future>
-
 namespace pelagon::test {
 namespace {
 
@@ -46,6 +43,7 @@ protected:
     void TearDown() override
     {
         CloseRecorderPort();
+        InstallRecordingSequenceServices();
         SetConversionServices(nullptr);
         ResetConnectState();
         ShellTest::TearDown();
@@ -117,14 +115,16 @@ TEST_F(RetrieveFormTest, ARetrievalFromTheWindowDownloadsAndLogsWhatCame)
     InstallSequenceServices();
     sim::TRecorderSim recorder(TesselZervaNr, 57);
     recorder.FillMemory(21, 1200);
-    sim::TPtyRecorderServer server(recorder, 0, testing::TestAbandonAfterMs);
-    ASSERT_TRUE(server.Open());
-    auto served = std::async(std::launch::async, [&server] { return server.Serve(); });
+    // Served until the test ends, also when it ends early: a check that
+    // fails then fails the test instead of leaving the recorder's thread to
+    // hold it.
+    testing::ServedRecorder served(recorder);
+    ASSERT_TRUE(served.Opened());
     test::UseRecorder(TesselZervaNr, 1);
     Core().DataDirectory = QDir::tempPath() + QStringLiteral("/pelagon-retrieve-form-") +
                            QString::number(QCoreApplication::applicationPid());
     Link().LinkBaudRate = static_cast<std::int32_t>(RecorderTypes[TesselZervaNr].BaudRate);
-    Link().ComPortNumber = QString::fromStdString(server.SlavePath());
+    Link().ComPortNumber = served.Path();
     ASSERT_EQ(RunConnectAndRetrieveId(0), 1);
     const std::int32_t used = Link().MemoryUsedBytes;
 
@@ -135,8 +135,7 @@ TEST_F(RetrieveFormTest, ARetrievalFromTheWindowDownloadsAndLogsWhatCame)
     for (const char *extension : {".DAD", ".MIT", ".DAT", ".CIT"})
         EXPECT_TRUE(QFileInfo::exists(Link().MeasurementBaseName + QLatin1String(extension))) << extension;
     CloseRecorderPort();
-    server.Stop();
-    served.get();
+    served.Stop();
     QDir(Core().DataDirectory).removeRecursively();
     InstallRecordingSequenceServices();
 }
@@ -151,15 +150,17 @@ TEST_F(RetrieveFormTest, ARetrievalThatCannotKeepTheEarlierDownloadIsToldAndLogg
     InstallSequenceServices();
     sim::TRecorderSim recorder(TesselZervaNr, 57);
     recorder.FillMemory(23, 1200);
-    sim::TPtyRecorderServer server(recorder, 0, testing::TestAbandonAfterMs);
-    ASSERT_TRUE(server.Open());
-    auto served = std::async(std::launch::async, [&server] { return server.Serve(); });
+    // Served until the test ends, also when it ends early: a check that
+    // fails then fails the test instead of leaving the recorder's thread to
+    // hold it.
+    testing::ServedRecorder served(recorder);
+    ASSERT_TRUE(served.Opened());
     test::UseRecorder(TesselZervaNr, 1);
     QTemporaryDir data;
     ASSERT_TRUE(data.isValid());
     Core().DataDirectory = data.path();
     Link().LinkBaudRate = static_cast<std::int32_t>(RecorderTypes[TesselZervaNr].BaudRate);
-    Link().ComPortNumber = QString::fromStdString(server.SlavePath());
+    Link().ComPortNumber = served.Path();
     ASSERT_EQ(RunConnectAndRetrieveId(0), 1);
     boxes.clear();
     const QString dad = Link().MeasurementBaseName + QStringLiteral(".DAD");
@@ -184,8 +185,7 @@ TEST_F(RetrieveFormTest, ARetrievalThatCannotKeepTheEarlierDownloadIsToldAndLogg
     EXPECT_EQ(Read(dad), QByteArray("17\r\n"));
     EXPECT_FALSE(QFileInfo::exists(dad + QStringLiteral(".part")));
     CloseRecorderPort();
-    server.Stop();
-    served.get();
+    served.Stop();
     InstallRecordingSequenceServices();
 }
 

@@ -2,6 +2,7 @@
 
 #include "scan_port_fake.h"
 #include "support/pty_pair.h"
+#include "support/run_until.h"
 
 #include <gtest/gtest.h>
 
@@ -86,22 +87,18 @@ TEST(ComScannerTest, TheThreadReportsItsStateAndStopsAtOnceFromALongWait)
     // Waits far longer than any test: only the wake ends them.
     scanner->SettleMs = 600000;
     scanner->Start();
-    while (true) {
-        {
-            const std::lock_guard guard(script.Lock);
-            if (!script.RateChanges.empty())
-                break;
-        }
-        std::this_thread::yield();
-    }
+    EXPECT_TRUE(pelagon::testing::RunUntil([&script] {
+        const std::lock_guard guard(script.Lock);
+        return !script.RateChanges.empty();
+    })) << "the scan never set a rate";
     scanner->Terminate();
     EXPECT_EQ(scanner->State(), TScanState::Stopped);
 
     ScanScript found;
     auto second = ScannerOver(found);
     second->Start();
-    while (second->State() != TScanState::Found)
-        std::this_thread::yield();
+    EXPECT_TRUE(pelagon::testing::RunUntil([&second] { return second->State() == TScanState::Found; }))
+        << "the box was never found";
     second.reset();
 }
 

@@ -7,6 +7,7 @@
 #include "scan_port_fake.h"
 #include "sequences/dialogs/nms_framework.h"
 #include "support/fake_usb_devices.h"
+#include "support/run_until.h"
 #include "wizard_fixture.h"
 
 #include <QCoreApplication>
@@ -59,12 +60,10 @@ protected:
         return providers;
     }
 
+    // Fails the test when done never comes (a hang), instead of waiting on.
     static void WaitFor(const std::function<bool()> &done)
     {
-        while (!done()) {
-            QCoreApplication::processEvents();
-            std::this_thread::yield();
-        }
+        ASSERT_TRUE(pelagon::testing::RunUntil(done)) << "what the test waits for never came";
     }
 
     std::map<QString, ScanScript> scripts;
