@@ -601,8 +601,7 @@ void KeepDamagedSettings(const QString &fileName, const QStringList &damage)
     const bool earlier = QFileInfo::exists(copy);
     const bool copied = !earlier && QFile::copy(fileName, copy);
     const QString text = DamagedSettingsText(fileName, damage, copy, earlier, copied);
-    EventLog::Add(QString(text).replace(u'\r', u' '));
-    ShowKelvaraMessage(text, ApplicationTitle(), MB_OK | MB_ICONWARNING);
+    ShowLoggedFailure(text, ApplicationTitle(), MB_OK | MB_ICONWARNING);
 }
 
 QString ShortenedForMessage(const QString &text)

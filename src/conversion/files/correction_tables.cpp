@@ -3,7 +3,6 @@
 #include "core/calibration/calibration_sets.h"
 #include "core/model/type_families.h"
 #include "core/model/type_tables.h"
-#include "core/services/event_log.h"
 #include "core/services/main_window_services.h"
 #include "core/services/message_box.h"
 #include "core/state/core_state.h"
@@ -51,8 +50,7 @@ bool Commit(FileWriter &file)
 {
     if (file.commit())
         return true;
-    EventLog::Add(file.errorText());
-    ShowKelvaraMessage(file.errorText(), QStringLiteral("File handle error"), MB_OK | MB_ICONERROR);
+    ShowLoggedFailure(file.errorText(), QStringLiteral("File handle error"), MB_OK | MB_ICONERROR);
     return false;
 }
 

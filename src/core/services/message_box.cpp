@@ -59,11 +59,16 @@ int ShowHere(const QString &text, const QString &caption, int flags)
 
 } // namespace
 
-int ShowLoggedFailure(const QString &text, const QString &caption, int flags)
+void LogFailure(const QString &text, const QString &caption)
 {
     QString line = caption.isEmpty() ? text : caption + QStringLiteral(": ") + text;
     line.replace(u'\r', u' ').replace(u'\n', u' ');
     EventLog::Add(line);
+}
+
+int ShowLoggedFailure(const QString &text, const QString &caption, int flags)
+{
+    LogFailure(text, caption);
     return ShowKelvaraMessage(text, caption, flags);
 }
 

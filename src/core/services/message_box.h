@@ -59,6 +59,8 @@ int ShowKelvaraMessage(const QString &text, const QString &caption, int flags);
 // is the caption, ": " and the text on one line; then the box, as
 // ShowKelvaraMessage shows it.
 int ShowLoggedFailure(const QString &text, const QString &caption, int flags = MB_OK | MB_ICONERROR);
+// The log line alone, for a failure a window of its own tells.
+void LogFailure(const QString &text, const QString &caption);
 // With wait as ShowKelvaraMessage. Without wait the box is queued to the GUI
 // thread and 0 comes back at once, also on the GUI thread itself.
 int ThreadSafeMessageBox(const QString &caption, const QString &text, int flags, bool wait);

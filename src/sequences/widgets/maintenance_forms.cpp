@@ -1,6 +1,5 @@
 #include "sequences/widgets/maintenance_forms.h"
 
-#include "core/services/event_log.h"
 #include "core/services/gui_posting.h"
 #include "core/services/message_box.h"
 #include "core/util/kelvara_utils.h"
@@ -47,8 +46,7 @@ bool RunBehind(TStepLogForm &form, const QString &caption, const std::function<b
     form.exec();
     worker.join();
     if (!error.isEmpty()) {
-        EventLog::Add(error);
-        ShowKelvaraMessage(error, caption, MB_OK | MB_ICONERROR | MB_SETFOREGROUND);
+        ShowLoggedFailure(error, caption, MB_OK | MB_ICONERROR | MB_SETFOREGROUND);
     }
     return result;
 }

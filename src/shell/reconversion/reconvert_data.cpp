@@ -138,7 +138,7 @@ void TReconversionSteps::CorrectSingleSpikes(const QString &dataFile)
 {
     const TSpikeFilterResult result = SingleSpikeCorrection(dataFile);
     if (!result.Ok)
-        ShowKelvaraMessage(result.Error, QStringLiteral("Single spike correction"), MB_OK | MB_ICONWARNING);
+        ShowLoggedFailure(result.Error, QStringLiteral("Single spike correction"), MB_OK | MB_ICONWARNING);
 }
 
 void TReconversionSteps::ShowConverting(const QString &text)
@@ -249,8 +249,7 @@ bool MakeNumberedCopy(std::int32_t number, QString &errorText)
     if (!SaveSeqReconNr(&saveError)) {
         const QString text = QStringLiteral("The reconversion number ") + QString::number(shell.SeqReconNr) +
                              QStringLiteral(" could not be saved:\r") + saveError;
-        EventLog::Add(text);
-        ShowKelvaraMessage(text, QStringLiteral("Reconversion"), MB_OK | MB_ICONWARNING);
+        ShowLoggedFailure(text, QStringLiteral("Reconversion"), MB_OK | MB_ICONWARNING);
     }
     shell.NumberedCopyMade = true;
     return true;

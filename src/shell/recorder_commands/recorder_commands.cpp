@@ -104,8 +104,7 @@ void RunConductivityTestConversions(const QStringList &runFiles)
         // The summaries, shown as text, stay in sight beside the charts.
         ChartServices().TileDataCharts(charts, summaries);
         if (!failure.isEmpty()) {
-            EventLog::Add(failure);
-            ShowKelvaraMessage(failure, QStringLiteral("Test conversion"), MB_OK | MB_ICONERROR);
+            ShowLoggedFailure(failure, QStringLiteral("Test conversion"), MB_OK | MB_ICONERROR);
         }
     }
 }
@@ -118,8 +117,7 @@ void RunNewRbd(const QStringList &runFiles)
         try {
             ArcToRbd(runFile);
         } catch (const EKelvaraError &error) {
-            EventLog::Add(error.Message());
-            ShowKelvaraMessage(error.Message(), QStringLiteral("New RBD"), MB_OK | MB_ICONERROR);
+            ShowLoggedFailure(error.Message(), QStringLiteral("New RBD"), MB_OK | MB_ICONERROR);
         }
     }
     ShowKelvaraMessage(QStringLiteral("OK"), QStringLiteral("New RBD"), MB_OK | MB_ICONINFORMATION);

@@ -97,8 +97,8 @@ bool EnsurePath(const QString &path)
 {
     if (QDir().mkpath(path))
         return true;
-    ShowKelvaraMessage(QStringLiteral("There was an error creating the path:\r") + path, QString(),
-                       MB_OK | MB_ICONSTOP | MB_SETFOREGROUND);
+    ShowLoggedFailure(QStringLiteral("There was an error creating the path:\r") + path, QString(),
+                      MB_OK | MB_ICONSTOP | MB_SETFOREGROUND);
     return false;
 }
 
