@@ -146,8 +146,8 @@ void CalcBatteryAndMemoryUsage(std::uint8_t source, TDateTime now)
         PrepareBatteryCalcSetup(source);
         RunBatteryCalculation(source, now);
     } catch (const EKelvaraError &error) {
-        ShowKelvaraMessage(error.Message(), QStringLiteral("Batt. calc. Error"),
-                           MB_OK | MB_ICONERROR | MB_SETFOREGROUND);
+        ShowLoggedFailure(error.Message(), QStringLiteral("Batt. calc. Error"),
+                          MB_OK | MB_ICONERROR | MB_SETFOREGROUND);
     }
 }
 

@@ -56,7 +56,7 @@ bool HeartUpdateBlock(const TCurrentLogger &logger)
 
 void ShowStartError(const QString &text)
 {
-    ShowKelvaraMessage(text, QString(), MB_OK | MB_ICONERROR | MB_SETFOREGROUND);
+    ShowLoggedFailure(text, QString(), MB_OK | MB_ICONERROR | MB_SETFOREGROUND);
 }
 
 } // namespace

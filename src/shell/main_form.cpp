@@ -427,7 +427,7 @@ void TMainForm::SetRecorderType(TLoggerType type)
         state_.ChangeRecorderType(type);
     } catch (const EKelvaraError &error) {
         changed = false;
-        ShowKelvaraMessage(error.Message(), ApplicationTitle(), MB_OK | MB_ICONERROR);
+        ShowLoggedFailure(error.Message(), ApplicationTitle(), MB_OK | MB_ICONERROR);
     }
     const TLoggerType current = Core().CurrentLogger.GetLoggerType();
     if (QAction *comPortWizard = MenuAction(QStringLiteral("Wizard_ComBoxConnection")))
@@ -468,8 +468,8 @@ void TMainForm::ShowTextFile(const QString &fileName, bool skip)
     auto *child = new TTableChild;
     if (!child->LoadLines(fileName)) {
         delete child;
-        ShowKelvaraMessage(fileName + QStringLiteral(" does not exist."), QString(),
-                           MB_OK | MB_ICONSTOP | MB_SETFOREGROUND);
+        ShowLoggedFailure(fileName + QStringLiteral(" does not exist."), QString(),
+                          MB_OK | MB_ICONSTOP | MB_SETFOREGROUND);
         return;
     }
     child->setWindowTitle(fileName);
@@ -976,8 +976,8 @@ void TMainForm::RetrieveMesDataClick()
     try {
         text = RetrieveMesData();
     } catch (const std::exception &error) {
-        ShowKelvaraMessage(QString::fromLocal8Bit(error.what()), ApplicationTitle(),
-                           MB_OK | MB_ICONERROR | MB_SETFOREGROUND);
+        ShowLoggedFailure(QString::fromLocal8Bit(error.what()), ApplicationTitle(),
+                          MB_OK | MB_ICONERROR | MB_SETFOREGROUND);
         return;
     }
     ShowKelvaraMessage(text, ApplicationTitle(), MB_OK | MB_ICONINFORMATION | MB_SETFOREGROUND);

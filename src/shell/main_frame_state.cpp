@@ -355,12 +355,12 @@ TMeasurementStart CalcMidStartDateTime(const RegisterImage &mid, TLoggerType typ
     if (TryEncodeDate(moment.Year, moment.Month, moment.Day, date))
         start.Date = date;
     else if (showErrors)
-        ShowKelvaraMessage(QString::fromLatin1(MidStartDateError), QString(), MB_OK | MB_ICONSTOP);
+        ShowLoggedFailure(QString::fromLatin1(MidStartDateError), QString(), MB_OK | MB_ICONSTOP);
     TDateTime time;
     if (TryEncodeTime(moment.Hour, moment.Minute, moment.Second, 0, time))
         start.Time = time;
     else if (showErrors)
-        ShowKelvaraMessage(QString::fromLatin1(MidStartTimeError), QString(), MB_OK | MB_ICONSTOP);
+        ShowLoggedFailure(QString::fromLatin1(MidStartTimeError), QString(), MB_OK | MB_ICONSTOP);
     return start;
 }
 

@@ -186,7 +186,7 @@ bool TListUsbDevicesForm::Execute(std::shared_ptr<ICommunicationDevice> &device)
     try {
         device = state_.CreateSelected();
     } catch (const EKelvaraError &error) {
-        ShowKelvaraMessage(error.Message(), ApplicationTitle(), MB_OK | MB_ICONERROR);
+        ShowLoggedFailure(error.Message(), ApplicationTitle(), MB_OK | MB_ICONERROR);
         return false;
     }
     return device != nullptr;

@@ -107,7 +107,7 @@ bool TGMTChartTemplates::Prepare(TDataChart &chart, int recorderType, const QStr
     folder_.emplace(folder.isEmpty() ? DefaultFolder() : folder, recorderType, columnCount);
     QString error;
     if (!folder_->Ensure(error)) {
-        ShowKelvaraMessage(error, QString(), MB_OK | MB_ICONSTOP);
+        ShowLoggedFailure(error, QString(), MB_OK | MB_ICONSTOP);
         return false;
     }
     list_->clearSelection();
@@ -173,7 +173,7 @@ void TGMTChartTemplates::Save(const std::function<bool(const QString &, QString 
         return;
     QString error;
     if (!folder_->Save(name, chart_->Look(), description, prefix_, error))
-        ShowKelvaraMessage(error, QString(), MB_OK | MB_ICONSTOP);
+        ShowLoggedFailure(error, QString(), MB_OK | MB_ICONSTOP);
     Refresh();
 }
 
@@ -185,7 +185,7 @@ void TGMTChartTemplates::Load()
     QString error;
     const std::optional<TChartLook> look = folder_->Load(name, error);
     if (!look) {
-        ShowKelvaraMessage(error, QString(), MB_OK | MB_ICONSTOP);
+        ShowLoggedFailure(error, QString(), MB_OK | MB_ICONSTOP);
         return;
     }
     chart_->UndoZoom();
@@ -201,7 +201,7 @@ void TGMTChartTemplates::Delete()
                            MB_YESNO | MB_ICONQUESTION) != IDYES)
         return;
     for (const QString &failure : folder_->Delete(name))
-        ShowKelvaraMessage(failure, QString(), MB_OK | MB_ICONWARNING);
+        ShowLoggedFailure(failure, QString(), MB_OK | MB_ICONWARNING);
     Refresh();
 }
 

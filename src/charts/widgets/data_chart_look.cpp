@@ -346,7 +346,7 @@ void TDataChart::SaveWindowData()
     try {
         WriteWindowData(tableFile, target, rows, Now(), DefaultFormatSettings());
     } catch (const EKelvaraError &error) {
-        ShowKelvaraMessage(error.Message(), QString(), MB_OK | MB_ICONSTOP);
+        ShowLoggedFailure(error.Message(), QString(), MB_OK | MB_ICONSTOP);
     }
 }
 

@@ -3,6 +3,7 @@
 #include "charts/widgets/plot_painting.h"
 #include "core/model/program_names.h"
 #include "core/results/data_table.h"
+#include "core/services/message_box.h"
 #include "core/state/core_state.h"
 #include "platform/format_float.h"
 
@@ -154,7 +155,7 @@ THistogramDialog1::THistogramDialog1(QWidget *parent) : QDialog(parent)
         const QString target = QFileDialog::getSaveFileName(this, QStringLiteral("Save as PDF"), QString(),
                                                             QStringLiteral("PDF (*.pdf)"));
         if (!target.isEmpty() && !WritePdf(target))
-            QMessageBox::warning(this, windowTitle(), QStringLiteral("Unable to write ") + target);
+            ShowLoggedFailure(QStringLiteral("Unable to write ") + target, windowTitle(), MB_OK | MB_ICONWARNING);
     });
     printButton_->setMenu(printMenu);
     auto *close = new QPushButton(QStringLiteral("Close"), this);

@@ -27,7 +27,7 @@ constexpr int PollIntervalMs = 1000;
 
 void ShowError(const QString &text)
 {
-    ShowKelvaraMessage(text, ApplicationTitle(), MB_OK | MB_ICONERROR);
+    ShowLoggedFailure(text, ApplicationTitle(), MB_OK | MB_ICONERROR);
 }
 
 std::optional<TOnlineFrameKind> KindFor(TOnlineCommand command, TLoggerType type)

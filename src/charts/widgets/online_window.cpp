@@ -201,7 +201,7 @@ TOnlineWindowResult TOnLMeasForm::Execute()
     if (!logic->Open(Now(), error)) {
         logic->Close();
         clbut_->setEnabled(true);
-        ShowKelvaraMessage(error, ApplicationTitle(), MB_OK | MB_ICONERROR);
+        ShowLoggedFailure(error, ApplicationTitle(), MB_OK | MB_ICONERROR);
         result.Started = true;
         return result;
     }
@@ -214,7 +214,7 @@ TOnlineWindowResult TOnLMeasForm::Execute()
     connect(&run, &TOnlineWindowRun::MemoLines, this, &TOnLMeasForm::AppendLines);
     connect(&run, &TOnlineWindowRun::LabelsChanged, this, &TOnLMeasForm::UpdateLabels);
     connect(&run, &TOnlineWindowRun::FileFailed, this,
-            [](const QString &message) { ShowKelvaraMessage(message, ApplicationTitle(), MB_OK | MB_ICONERROR); });
+            [](const QString &message) { ShowLoggedFailure(message, ApplicationTitle(), MB_OK | MB_ICONERROR); });
     connect(&run, &TOnlineWindowRun::Finished, &loop, &QEventLoop::quit);
     run.Start();
     if (run.Running())

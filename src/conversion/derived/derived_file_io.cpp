@@ -1,6 +1,5 @@
 #include "conversion/derived/derived_file_io.h"
 
-#include "core/services/event_log.h"
 #include "core/services/message_box.h"
 #include "core/util/kelvara_utils.h"
 #include "platform/file_writer.h"
@@ -14,8 +13,7 @@ namespace {
 
 TDerivedFileResult Failed(const QString &error, const QString &terminatingText)
 {
-    EventLog::Add(error);
-    ShowKelvaraMessage(error + u'\r' + terminatingText, QStringLiteral("Conversion error"), MB_OK | MB_ICONERROR);
+    ShowLoggedFailure(error + u'\r' + terminatingText, QStringLiteral("Conversion error"), MB_OK | MB_ICONERROR);
     TDerivedFileResult result;
     result.Error = error;
     return result;
@@ -32,7 +30,7 @@ TDerivedFileResult ConvertDerivedFile(const QString &name, const QString &extens
     QFile dat(datName);
     if (!dat.open(QIODevice::ReadOnly)) {
         const QString error = datName + QStringLiteral(" Not found");
-        ShowKelvaraMessage(error + u'\r' + terminatingText, QStringLiteral("File Not Found"), MB_OK | MB_ICONERROR);
+        ShowLoggedFailure(error + u'\r' + terminatingText, QStringLiteral("File Not Found"), MB_OK | MB_ICONERROR);
         TDerivedFileResult result;
         result.Error = error;
         return result;

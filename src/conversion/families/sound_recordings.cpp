@@ -215,8 +215,8 @@ private:
             return path;
         if (!info.isDir() && QFile::remove(path))
             return path;
-        ShowKelvaraMessage(path + QStringLiteral(" is beeing used (by another program)\nAdding X to filename"),
-                           QStringLiteral("File handle error"), MB_OK | MB_ICONERROR);
+        ShowLoggedFailure(path + QStringLiteral(" is beeing used (by another program)\nAdding X to filename"),
+                          QStringLiteral("File handle error"), MB_OK | MB_ICONERROR);
         return info.dir().filePath(QStringLiteral("x") + info.fileName());
     }
 

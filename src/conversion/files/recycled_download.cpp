@@ -54,8 +54,8 @@ bool ExtractRecycledDownload(const QString &downloadFileName, std::int64_t posit
 {
     QFile download(downloadFileName);
     if (!download.open(QIODevice::ReadOnly)) {
-        ShowKelvaraMessage(QStringLiteral("Not found: ") + downloadFileName + QStringLiteral("\rTerminating conversion!"),
-                           QStringLiteral("DAD File Not Found"), MB_OK | MB_ICONERROR);
+        ShowLoggedFailure(QStringLiteral("Not found: ") + downloadFileName + QStringLiteral("\rTerminating conversion!"),
+                          QStringLiteral("DAD File Not Found"), MB_OK | MB_ICONERROR);
         return false;
     }
     const QByteArray bytes = download.readAll();
@@ -71,8 +71,8 @@ bool ExtractRecycledDownload(const QString &downloadFileName, std::int64_t posit
         // The ring file is left empty; one that cannot even be that is told.
         if (!(written && out.commit()))
             ShowLoggedFailure(out.errorText(), QStringLiteral("Conversion Error"));
-        ShowKelvaraMessage(QStringLiteral("The DAD file is inconsistent with\rno. of meas. Terminating conversion"),
-                           QStringLiteral("Conversion Error"), MB_OK | MB_ICONERROR);
+        ShowLoggedFailure(QStringLiteral("The DAD file is inconsistent with\rno. of meas. Terminating conversion"),
+                          QStringLiteral("Conversion Error"), MB_OK | MB_ICONERROR);
         return false;
     }
     const auto p = static_cast<std::size_t>(position);

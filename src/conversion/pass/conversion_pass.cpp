@@ -828,8 +828,8 @@ bool LoadPassCalibration(TLoggerType type, std::uint8_t firmware)
         LoadFreezeCorrection();
     if (type == TesselGeoMagNr || (type == TesselMagneticNr && core.BmdOutputEnabled)) {
         if (!LoadMagneticRegulationConstants(core.CalibrationSource)) {
-            ShowKelvaraMessage(QStringLiteral("The calibration constants in the sequence file\rare erronous."),
-                               QStringLiteral("Conversion Error"), MB_OK | MB_ICONERROR);
+            ShowLoggedFailure(QStringLiteral("The calibration constants in the sequence file\rare erronous."),
+                              QStringLiteral("Conversion Error"), MB_OK | MB_ICONERROR);
             return false;
         }
     }

@@ -59,17 +59,22 @@ int ShowHere(const QString &text, const QString &caption, int flags)
 
 } // namespace
 
-int ShowLoggedFailure(const QString &text, const QString &caption, int flags)
+void LogFailure(const QString &text, const QString &lead)
 {
-    return ShowLoggedFailure(text, caption, flags, caption);
+    QString line = lead.isEmpty() ? text : lead + QStringLiteral(": ") + text;
+    line.replace(u'\r', u' ').replace(u'\n', u' ');
+    EventLog::Add(line);
 }
 
 int ShowLoggedFailure(const QString &text, const QString &caption, int flags, const QString &logLead)
 {
-    QString line = logLead.isEmpty() ? text : logLead + QStringLiteral(": ") + text;
-    line.replace(u'\r', u' ').replace(u'\n', u' ');
-    EventLog::Add(line);
+    LogFailure(text, logLead);
     return ShowKelvaraMessage(text, caption, flags);
+}
+
+int ShowLoggedFailure(const QString &text, const QString &caption, int flags)
+{
+    return ShowLoggedFailure(text, caption, flags, caption);
 }
 
 int ShowKelvaraMessage(const QString &text, const QString &caption, int flags)

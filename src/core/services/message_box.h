@@ -63,6 +63,9 @@ int ShowLoggedFailure(const QString &text, const QString &caption, int flags = M
 // log is to name the job that failed (e.g. "Conversion failed") and the box
 // keeps its own caption.
 int ShowLoggedFailure(const QString &text, const QString &caption, int flags, const QString &logLead);
+// The log line alone (lead, ": " and the text; the text alone without a
+// lead), for a failure a window of its own tells.
+void LogFailure(const QString &text, const QString &lead);
 // With wait as ShowKelvaraMessage. Without wait the box is queued to the GUI
 // thread and 0 comes back at once, also on the GUI thread itself.
 int ThreadSafeMessageBox(const QString &caption, const QString &text, int flags, bool wait);

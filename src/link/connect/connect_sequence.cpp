@@ -349,8 +349,8 @@ bool ConnectSequence::CrcTest()
         ConnectState().CrcFaultAccepted = true;
         return true;
     }
-    ShowKelvaraMessage(QStringLiteral("The CRC test and 2xRID compare failed!\rPlease try again"),
-                       QStringLiteral("CRC error"), MB_OK | MB_ICONERROR);
+    ShowLoggedFailure(QStringLiteral("The CRC test and 2xRID compare failed!\rPlease try again"),
+                      QStringLiteral("CRC error"), MB_OK | MB_ICONERROR);
     PanelAfterFailure();
     EndConnection();
     return false;
@@ -593,11 +593,11 @@ void ConnectSequence::StateMessages()
     const CoreState &core = Core();
     const LinkState &link = Link();
     if (powerDown_)
-        ShowKelvaraMessage(QStringLiteral("A power down was registered by the recorder\r"
+        ShowLoggedFailure(QStringLiteral("A power down was registered by the recorder\r"
                                           "This can be caused by an expired battery\r"
                                           "or a circuitry failure in the recorder\r"
                                           "Connection was OK and the recorder is on-line"),
-                           QStringLiteral("Power down fault"), MB_OK | MB_ICONWARNING);
+                          QStringLiteral("Power down fault"), MB_OK | MB_ICONWARNING);
     const std::uint8_t reg45 = core.RidImage[StateRegister];
     if (quiet_ && reg45 != 0)
         return;
@@ -1026,8 +1026,8 @@ int ConnectThreadBody(bool quiet, IConnectView &view)
         connected = RunConnectSequence(quiet, view);
     } catch (const std::exception &error) {
         if (!delay.Stopped())
-            ThreadSafeMessageBox(QStringLiteral("Unhandled error occured"), QString::fromLocal8Bit(error.what()),
-                                 MB_OK | MB_ICONERROR, true);
+            ShowLoggedFailure(QString::fromLocal8Bit(error.what()), QStringLiteral("Unhandled error occured"),
+                              MB_OK | MB_ICONERROR);
         EndRecorderConnection(CurrentType());
     }
     delay.ClearStopped();

@@ -31,7 +31,7 @@ unsigned &TcrSourceStore()
 
 void ShowError(const QString &text, const char *caption = RidCaption)
 {
-    ShowKelvaraMessage(text, QString::fromLatin1(caption), MB_OK | MB_ICONERROR | MB_SETFOREGROUND);
+    ShowLoggedFailure(text, QString::fromLatin1(caption), MB_OK | MB_ICONERROR | MB_SETFOREGROUND);
 }
 
 bool Copy(RegisterImage::Register offset, std::size_t count, TCoefficientSet &set)

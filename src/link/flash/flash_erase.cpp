@@ -114,7 +114,7 @@ int FlashEraseThreadBody(IFlashEraseView &view)
         const QString text = dynamic_cast<const EKelvaraError *>(&error)
                                  ? static_cast<const EKelvaraError &>(error).Message()
                                  : QString::fromLocal8Bit(error.what());
-        ThreadSafeMessageBox(QStringLiteral("Unhandled error occured"), text, MB_OK | MB_ICONERROR, true);
+        ShowLoggedFailure(text, QStringLiteral("Unhandled error occured"), MB_OK | MB_ICONERROR);
         return 0;
     }
 }

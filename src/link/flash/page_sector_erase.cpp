@@ -21,7 +21,7 @@ TEraseOutcome PhaseFailed(const TEraseLines &lines, const TPageSectorPhase &phas
     SequenceServices().WriteSnmsErrorReport(phase.FailureCode);
     if (!wrongEcho)
         return TEraseOutcome::LinkFault;
-    ShowKelvaraMessage(phase.FailureText, phase.FailureCaption, MB_OK | MB_ICONERROR | MB_SETFOREGROUND);
+    ShowLoggedFailure(phase.FailureText, phase.FailureCaption, MB_OK | MB_ICONERROR | MB_SETFOREGROUND);
     return TEraseOutcome::EchoFault;
 }
 

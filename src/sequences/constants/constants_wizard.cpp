@@ -81,8 +81,8 @@ int MakeConstantsBackupStep(const QString &rbdDir, TDateTime now)
     CopyRidImageToNewImage();
     const QString nctPath = NctFilePath(rbdDir);
     if (nctPath.isEmpty() || !QFileInfo::exists(nctPath)) {
-        ShowKelvaraMessage(QStringLiteral("The NCT file is not found\rPlease put the NCT file in the RBD directory"),
-                           QStringLiteral("NCT File Error"), MB_OK | MB_ICONWARNING | MB_SETFOREGROUND);
+        ShowLoggedFailure(QStringLiteral("The NCT file is not found\rPlease put the NCT file in the RBD directory"),
+                          QStringLiteral("NCT File Error"), MB_OK | MB_ICONWARNING | MB_SETFOREGROUND);
         return 0;
     }
     TNctConstants constants;
@@ -90,7 +90,7 @@ int MakeConstantsBackupStep(const QString &rbdDir, TDateTime now)
         constants = ReadNctFile(nctPath, DecimalComma());
     } catch (const ENctFile &error) {
         // Nothing is written and the recorder is not touched.
-        ShowKelvaraMessage(error.Message(), QStringLiteral("NCT File Error"), MB_OK | MB_ICONERROR | MB_SETFOREGROUND);
+        ShowLoggedFailure(error.Message(), QStringLiteral("NCT File Error"), MB_OK | MB_ICONERROR | MB_SETFOREGROUND);
         return 0;
     }
     RegisterImage &image = Core().NewSettingsImage;
@@ -105,9 +105,9 @@ int MakeConstantsBackupStep(const QString &rbdDir, TDateTime now)
         writer.append(std::string_view(reinterpret_cast<const char *>(bytes.data()), bytes.size()));
     }
     if (!writer.commit()) {
-        ShowKelvaraMessage(QStringLiteral("The backup file could not be written\r") + rbnPath + u'\r'
+        ShowLoggedFailure(QStringLiteral("The backup file could not be written\r") + rbnPath + u'\r'
                                + writer.errorText(),
-                           QStringLiteral("RID + NCT -> RBN"), MB_OK | MB_ICONERROR | MB_SETFOREGROUND);
+                          QStringLiteral("RID + NCT -> RBN"), MB_OK | MB_ICONERROR | MB_SETFOREGROUND);
         return 0;
     }
     ShowKelvaraMessage(QStringLiteral("New Constants where inserted into ") + rbnPath + u'\r'

@@ -65,7 +65,7 @@ void Wait(int ms)
 
 void Box(const QString &text, const QString &caption)
 {
-    ShowKelvaraMessage(text, caption, MB_OK | MB_ICONERROR | MB_SETFOREGROUND);
+    ShowLoggedFailure(text, caption, MB_OK | MB_ICONERROR | MB_SETFOREGROUND);
 }
 
 // After the last retry: 0 when the recorder echoed wrongly (told), else 1.

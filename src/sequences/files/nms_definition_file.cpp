@@ -353,8 +353,8 @@ bool LoadNmsDefinitionFile(TDateTime &start)
     if (!ini.Save())
         ShowLoggedFailure(ini.ErrorString(), QStringLiteral("File error"));
     if (!ok)
-        ShowError(path + QStringLiteral(": [Start] ") + badKey + QStringLiteral(" is not a valid start time"),
-                  QStringLiteral("Definition file error"));
+        ShowLoggedFailure(path + QStringLiteral(": [Start] ") + badKey + QStringLiteral(" is not a valid start time"),
+                          QStringLiteral("Definition file error"), MB_OK | MB_ICONERROR);
     return ok;
 }
 

@@ -68,8 +68,8 @@ TDateTime StartedFromPc(const RegisterImage &image)
         second = 0;
     TDateTime date;
     if (!TryEncodeDate(year, month, day, date)) {
-        ShowKelvaraMessage(QStringLiteral("Error in recorder start date"), QStringLiteral("DateTime error"),
-                           MB_OK | MB_ICONERROR | MB_SETFOREGROUND);
+        ShowLoggedFailure(QStringLiteral("Error in recorder start date"), QStringLiteral("DateTime error"),
+                          MB_OK | MB_ICONERROR | MB_SETFOREGROUND);
         date = EncodeDate(2000, 1, 1);
     }
     TDateTime time;

@@ -78,9 +78,9 @@ bool FailSettingsWrite(IStepLogView &view, TStepLine &line, const QString &opera
         return FailMaintenanceStep(view);
     // The recorder still listens: the user can try again at once.
     ComForm().ShowCommError(QString());
-    ShowKelvaraMessage(QStringLiteral("The parameters in the recorder can be corrupted\rPlease try the ") + operation
+    ShowLoggedFailure(QStringLiteral("The parameters in the recorder can be corrupted\rPlease try the ") + operation
                            + QStringLiteral(" operation again"),
-                       QStringLiteral("Data Echo Error"), ErrorFlags);
+                      QStringLiteral("Data Echo Error"), ErrorFlags);
     view.Close();
     return false;
 }
@@ -113,7 +113,7 @@ bool ActivateSleepMode(bool clockTest, bool clearSequenceNumber, std::uint8_t st
     if (!TestRecorderId()) {
         test.Done(QStringLiteral("Testing ID..\t\tFault"));
         view.SetStatusText(QString(), LinkStatusPanel);
-        ShowKelvaraMessage(QStringLiteral("The ID does not match"), QStringLiteral("Recorder ID Error"), ErrorFlags);
+        ShowLoggedFailure(QStringLiteral("The ID does not match"), QStringLiteral("Recorder ID Error"), ErrorFlags);
         view.Close();
         // Whatever answered is not the recorder asked for: let go of it, box or cable.
         CloseRecorderPort();
@@ -133,9 +133,9 @@ bool ActivateSleepMode(bool clockTest, bool clearSequenceNumber, std::uint8_t st
         if (result == 0) {
             link.TestFailedFlag = true;
             view.SetStatusText(QString(), LinkStatusPanel);
-            ShowKelvaraMessage(QStringLiteral("The CLK test failed!\rPlease try the \"Start new measurement "
+            ShowLoggedFailure(QStringLiteral("The CLK test failed!\rPlease try the \"Start new measurement "
                                               "sequence\" operation again"),
-                               QStringLiteral("CLK Write/Read Error"), ErrorFlags);
+                              QStringLiteral("CLK Write/Read Error"), ErrorFlags);
             view.Close();
             return false;
         }

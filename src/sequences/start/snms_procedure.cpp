@@ -60,6 +60,13 @@ void Box(const QString &text, const QString &caption, int icon = MB_ICONERROR)
     ShowKelvaraMessage(text, caption, MB_OK | icon | MB_SETFOREGROUND);
 }
 
+// A step of the start that failed: told, and kept in the event log beside
+// the start's own failure line.
+void FailureBox(const QString &text, const QString &caption)
+{
+    ShowLoggedFailure(text, caption, MB_OK | MB_ICONERROR | MB_SETFOREGROUND);
+}
+
 bool OldOrvi()
 {
     return Core().CurrentLogger.GetLoggerType() == VostrelOrviNr && Core().OldOrviRecorder;
@@ -273,18 +280,18 @@ TStep TSnmsRun::WriteTransceiverProgramStep()
         Done(step, false, tabs);
         // A file the user can put right is named; a link failure shows in the line.
         if (!program.ErrorText.isEmpty())
-            Box(program.ErrorText + notStarted, caption);
+            FailureBox(program.ErrorText + notStarted, caption);
         return TStep::Stop;
     }
     RegisterImage &image = Core().NewSettingsImage;
     if (TransceiverHeaderRegister - 1 + program.Header.size() > image.size()) {
         Done(step, false, tabs);
-        Box(QStringLiteral("The transceiver program's header of %1 bytes does not fit the settings image of %2 "
+        FailureBox(QStringLiteral("The transceiver program's header of %1 bytes does not fit the settings image of %2 "
                            "registers")
                     .arg(program.Header.size())
                     .arg(image.size()) +
                 notStarted,
-            caption);
+                   caption);
         return TStep::Stop;
     }
     std::ranges::copy(program.Header, image.Range(TransceiverHeaderRegister, program.Header.size()).begin());
@@ -401,7 +408,7 @@ TStep TSnmsRun::CheckIdentity()
     if (!TestRecorderId()) {
         Done(step, false, QStringLiteral("\t\t"));
         view_.SetStatusText(QString(), LinkPanel);
-        Box(QStringLiteral("The ID does not match"), QStringLiteral("Recorder ID Error"));
+        FailureBox(QStringLiteral("The ID does not match"), QStringLiteral("Recorder ID Error"));
         WriteSnmsErrorReport(SnmsIdMismatch);
         if (CableTypes[Type()])
             CloseRecorderPort();
@@ -420,7 +427,7 @@ TStep TSnmsRun::TestClock()
     if (clock == 0) {
         Link().TestFailedFlag = true;
         view_.SetStatusText(QString(), LinkPanel);
-        Box(QStringLiteral("The CLK test failed!\r") + RetryStartText, QStringLiteral("CLK Write/Read Error"));
+        FailureBox(QStringLiteral("The CLK test failed!\r") + RetryStartText, QStringLiteral("CLK Write/Read Error"));
         return Stop(SnmsClockTestMismatch);
     }
     if (clock == 1)
@@ -450,7 +457,7 @@ TStep TSnmsRun::PrepareSettings()
         ClearRunStatusRegisters();
         BuildNewSettingsImage();
     } catch (const ENewSettingsImage &error) {
-        Box(error.Message(), QStringLiteral("Start New Measurement Sequence"));
+        FailureBox(error.Message(), QStringLiteral("Start New Measurement Sequence"));
         return Stop(SnmsSettingsWriteFailed);
     }
     return TStep::Go;
@@ -534,9 +541,9 @@ TStep TSnmsRun::SendSettings()
         Done(step, false);
         if (Link().LinkErrorCode == LinkWrongData) {
             ComForm().ShowCommError(QString());
-            Box(QStringLiteral("Starting the recorder failed!\rPlease retry the \"Recorder\\Start new measurement "
+            FailureBox(QStringLiteral("Starting the recorder failed!\rPlease retry the \"Recorder\\Start new measurement "
                                "sequence\" operation"),
-                QStringLiteral("Data echo error"));
+                       QStringLiteral("Data echo error"));
             return Stop(SnmsSettingsWriteFailed);
         }
         return Failure(SnmsSettingsWriteFailed);
@@ -596,9 +603,9 @@ TStep TSnmsRun::VerifySettings()
     if (!CompareNewWithRecorderImage()) {
         Link().TestFailedFlag = true;
         Done(step, false);
-        Box(QStringLiteral("The comparison test failed!\rRegister nr: ") +
+        FailureBox(QStringLiteral("The comparison test failed!\rRegister nr: ") +
                 QString::number(Sequences().CompareMismatchRegister) + QStringLiteral("  \r") + RetryStartText,
-            QStringLiteral("Comparison Error"));
+                   QStringLiteral("Comparison Error"));
         return Stop(SnmsComparisonFailed);
     }
     Done(step, true);
@@ -630,9 +637,9 @@ TStep TSnmsRun::StartSequence()
     if (!initiated) {
         Replace(step + QStringLiteral("..\tFault"));
         if (!loaderFileError.isEmpty())
-            Box(loaderFileError, QStringLiteral("Start New Measurement Sequence"));
-        Box(QStringLiteral("The recorder was unable to start the measurement sequence\r") + RetryStartText,
-            QStringLiteral("Initiation Error"));
+            FailureBox(loaderFileError, QStringLiteral("Start New Measurement Sequence"));
+        FailureBox(QStringLiteral("The recorder was unable to start the measurement sequence\r") + RetryStartText,
+                   QStringLiteral("Initiation Error"));
         return Stop(SnmsInitiationFailed);
     }
     const TLoggerType type = Type();
@@ -749,6 +756,8 @@ std::uint8_t SnmsThreadProc(ISnmsView &view, const TClockNow &now)
                                  ? static_cast<const EKelvaraError &>(error).Message()
                                  : QString::fromLocal8Bit(error.what());
         EventLog::Add(QStringLiteral("EXCEPTION NMS thread\r\n") + text + QStringLiteral("\r\nEND EXCEPTION"));
+        // The window only offers Close: the reason is told as well as logged.
+        ShowKelvaraMessage(text, QStringLiteral("Start New Measurement Sequence"), MB_OK | MB_ICONERROR | MB_SETFOREGROUND);
         result = 0;
     }
     delay.ResetEvent();

@@ -31,7 +31,7 @@ void OpenSonicSoundFiles(const QString &sscFile, bool fromList, const std::funct
             continue;
         const QString soundFile = folder.filePath(QString::fromLatin1(record.FileNames[i]));
         if (!QFileInfo::exists(soundFile)) {
-            ShowKelvaraMessage(soundFile, QStringLiteral("File not found"), MB_OK | MB_SETFOREGROUND);
+            ShowLoggedFailure(soundFile, QStringLiteral("File not found"), MB_OK | MB_SETFOREGROUND);
             continue;
         }
         if (FixSoundFileCount(soundFile))

@@ -27,6 +27,12 @@ void StopBox(const QString &text)
     ShowKelvaraMessage(text, QString(), MB_OK | MB_ICONSTOP);
 }
 
+// A data file that could not be read: told and kept in the event log.
+void ReadFailureBox(const QString &text)
+{
+    ShowLoggedFailure(text, QString(), MB_OK | MB_ICONSTOP);
+}
+
 TChartDefinition DefinitionFor(const QString &titleBase, int kind, TLoggerType type, const TDataFileReading &state,
                                const TDataFileViewContext &context)
 {
@@ -107,7 +113,7 @@ std::unique_ptr<TData> ReadDataFileForView(const QString &name, int kind, TDataF
     if (kind == 4 && QFileInfo::exists(file)) {
         QFile dab(file);
         if (!dab.open(QIODevice::ReadOnly)) {
-            StopBox(QStringLiteral("Error reading ") + file);
+            ReadFailureBox(QStringLiteral("Error reading ") + file);
             return nullptr;
         }
         if (!dab.readLine().contains("#B")) {
@@ -161,17 +167,17 @@ std::unique_ptr<TData> ReadDataFileForView(const QString &name, int kind, TDataF
         return table;
     } catch (const EDataRowError &error) {
         if (hasHeader)
-            StopBox(QStringLiteral("Error in reading ") + file + QStringLiteral(" (line ") +
-                    QString::number(error.Line) + u')');
+            ReadFailureBox(QStringLiteral("Error in reading ") + file + QStringLiteral(" (line ") +
+                           QString::number(error.Line) + u')');
         else
-            StopBox(QStringLiteral("Check the settings against the CIT file"));
+            ReadFailureBox(QStringLiteral("Check the settings against the CIT file"));
     } catch (const EDataFileLimit &error) {
         // Said whatever the header: no setting makes such a file readable.
-        StopBox(QStringLiteral("Error in reading ") + file + QStringLiteral(" (line ") + QString::number(error.Line) +
-                QStringLiteral("): ") + QString::fromLatin1(error.what()));
+        ReadFailureBox(QStringLiteral("Error in reading ") + file + QStringLiteral(" (line ") + QString::number(error.Line) +
+                       QStringLiteral("): ") + QString::fromLatin1(error.what()));
         return nullptr;
     } catch (const std::exception &) {
-        StopBox(hasHeader ? QStringLiteral("Error in reading ") + file
+        ReadFailureBox(hasHeader ? QStringLiteral("Error in reading ") + file
                           : QStringLiteral("Check the settings against the CIT file"));
     }
     // Without a current measurement there is no report to show beside the box.

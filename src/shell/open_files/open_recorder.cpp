@@ -361,8 +361,8 @@ bool OpenRecorderFile(const QString &file, bool chooseMeasurement, bool changeTy
         const QString id = BaseNameOf(file).toUpper();
         std::int32_t serial = 0;
         if (!SerialOfId(id, letters, serial)) {
-            ShowKelvaraMessage(QStringLiteral("Error occured while reading the INI file\rPlease try again"),
-                               QStringLiteral("INI file error"), MB_OK | MB_ICONERROR | MB_SETFOREGROUND);
+            ShowLoggedFailure(QStringLiteral("Error occured while reading the INI file\rPlease try again"),
+                              QStringLiteral("INI file error"), MB_OK | MB_ICONERROR | MB_SETFOREGROUND);
             return false;
         }
         core.CurrentLogger.Serial = serial;
@@ -371,8 +371,8 @@ bool OpenRecorderFile(const QString &file, bool chooseMeasurement, bool changeTy
         const TRecorderSettings &settings = shell.RecorderSettings;
         if (settings.DataPath.isEmpty()) {
             RestoreRecorderContext();
-            ShowKelvaraMessage(QStringLiteral("Error occured while reading the INI file\rPlease try again"),
-                               QStringLiteral("INI file error"), MB_OK | MB_ICONERROR | MB_SETFOREGROUND);
+            ShowLoggedFailure(QStringLiteral("Error occured while reading the INI file\rPlease try again"),
+                              QStringLiteral("INI file error"), MB_OK | MB_ICONERROR | MB_SETFOREGROUND);
             return false;
         }
         shell.LatestMeasurementNr = settings.LastUplSeqNr;
@@ -382,8 +382,8 @@ bool OpenRecorderFile(const QString &file, bool chooseMeasurement, bool changeTy
         LoadRecorderBackup();
         if (!QFileInfo::exists(rid)) {
             RestoreRecorderContext();
-            ShowKelvaraMessage(QStringLiteral("Found the INI file but not the RID file!\rPlease try again"), QString(),
-                               MB_OK | MB_ICONERROR | MB_SETFOREGROUND);
+            ShowLoggedFailure(QStringLiteral("Found the INI file but not the RID file!\rPlease try again"), QString(),
+                              MB_OK | MB_ICONERROR | MB_SETFOREGROUND);
             return false;
         }
         if (!OpenRecorderRid(rid, true)) {

@@ -88,9 +88,9 @@ void ConnectStoredFileCommands(IMainFormHost &form)
                 try {
                     handler();
                 } catch (const EKelvaraError &error) {
-                    ShowKelvaraMessage(error.Message(), QString(), MB_OK | MB_ICONERROR);
+                    ShowLoggedFailure(error.Message(), QString(), MB_OK | MB_ICONERROR);
                 } catch (const std::exception &error) {
-                    ShowKelvaraMessage(QString::fromLocal8Bit(error.what()), QString(), MB_OK | MB_ICONERROR);
+                    ShowLoggedFailure(QString::fromLocal8Bit(error.what()), QString(), MB_OK | MB_ICONERROR);
                 }
             });
         }

@@ -137,7 +137,7 @@ void TReconversionSteps::CorrectSingleSpikes(const QString &dataFile)
 {
     const TSpikeFilterResult result = SingleSpikeCorrection(dataFile);
     if (!result.Ok)
-        ShowKelvaraMessage(result.Error, QStringLiteral("Single spike correction"), MB_OK | MB_ICONWARNING);
+        ShowLoggedFailure(result.Error, QStringLiteral("Single spike correction"), MB_OK | MB_ICONWARNING);
 }
 
 void TReconversionSteps::ShowConverting(const QString &text)

@@ -117,8 +117,7 @@ void RunNewRbd(const QStringList &runFiles)
         try {
             ArcToRbd(runFile);
         } catch (const EKelvaraError &error) {
-            EventLog::Add(error.Message());
-            ShowKelvaraMessage(error.Message(), QStringLiteral("New RBD"), MB_OK | MB_ICONERROR);
+            ShowLoggedFailure(error.Message(), QStringLiteral("New RBD"), MB_OK | MB_ICONERROR);
         }
     }
     ShowKelvaraMessage(QStringLiteral("OK"), QStringLiteral("New RBD"), MB_OK | MB_ICONINFORMATION);

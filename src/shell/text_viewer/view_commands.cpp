@@ -73,7 +73,7 @@ void ShowHelp(THelpItem item)
         return;
     const QString error = OpenHelpFile(name);
     if (!error.isEmpty())
-        ShowKelvaraMessage(error, QString(), MB_OK | MB_ICONSTOP | MB_SETFOREGROUND);
+        ShowLoggedFailure(error, QString(), MB_OK | MB_ICONSTOP | MB_SETFOREGROUND);
 }
 
 } // namespace
@@ -413,7 +413,7 @@ void ConnectViewCommands(IMainFormHost &form)
     on(QStringLiteral("KVtelemetry"), [] {
         const QString error = OpenHelpFile(QStringLiteral("KVTele.pdf"));
         if (!error.isEmpty())
-            ShowKelvaraMessage(error, QString(), MB_OK | MB_ICONSTOP | MB_SETFOREGROUND);
+            ShowLoggedFailure(error, QString(), MB_OK | MB_ICONSTOP | MB_SETFOREGROUND);
     });
 
     if (QMenu *file = form.Menu(QStringLiteral("File1")))

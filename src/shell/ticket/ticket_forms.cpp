@@ -1,6 +1,7 @@
 #include "shell/ticket/ticket_forms.h"
 
 #include "core/services/main_window_services.h"
+#include "core/services/message_box.h"
 #include "core/state/core_state.h"
 #include "platform/app_paths.h"
 #include "platform/file_writer.h"
@@ -242,7 +243,7 @@ void SaveScreenshot(QWidget *parent)
     QString error;
     const QString file = folder + QLatin1Char('/') + base + QStringLiteral(".JPG");
     if (!EnsureFolder(folder, &error) || !WriteWholeFile(file, jpeg, &error))
-        QMessageBox::warning(parent, QStringLiteral("Screenshot"), error);
+        ShowLoggedFailure(error, QStringLiteral("Screenshot"), MB_OK | MB_ICONWARNING);
 }
 
 void SubmitTicket(QWidget *parent)
@@ -301,7 +302,7 @@ void SubmitTicket(QWidget *parent)
         if (note.Canceled && note.Saved)
             QMessageBox::information(parent, QStringLiteral("Submit Ticket"), note.Text);
         else
-            QMessageBox::warning(parent, QStringLiteral("Submit Ticket"), note.Text);
+            ShowLoggedFailure(note.Text, QStringLiteral("Submit Ticket"), MB_OK | MB_ICONWARNING);
     }
     running = false;
 }

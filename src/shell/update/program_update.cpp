@@ -1,6 +1,7 @@
 #include "shell/update/program_update.h"
 
 #include "core/services/event_log.h"
+#include "core/services/message_box.h"
 #include "pelagon_version.h"
 #include "platform/app_paths.h"
 #include "shell/registry_values.h"
@@ -241,9 +242,12 @@ void tMarluneUpdate::OnUpdateComplete(const QString &resultText)
     else if (resultText.isEmpty() || resultText == QStringLiteral("Update canceled"))
         view_.ShowResult(QStringLiteral("Update incomplete"), QStringLiteral("Not all files were updated "),
                          IUpdateView::TIcon::Exclamation);
-    else
-        view_.ShowResult(QStringLiteral("Update error"), QStringLiteral("An error occured\r") + resultText,
-                         IUpdateView::TIcon::Stop);
+    else {
+        const QString text = QStringLiteral("An error occured\r") + resultText;
+        // The update window's own box tells it; the log keeps it as well.
+        LogFailure(text, QStringLiteral("Update error"));
+        view_.ShowResult(QStringLiteral("Update error"), text, IUpdateView::TIcon::Stop);
+    }
     if (restartNeeded_ && view_.AskRestart())
         view_.Restart();
 }

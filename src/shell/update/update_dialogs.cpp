@@ -1,5 +1,6 @@
 #include "shell/update/update_dialogs.h"
 
+#include "core/services/message_box.h"
 #include "shell/update/multi_downloader.h"
 #include "shell/update/update_schedule.h"
 
@@ -307,7 +308,7 @@ bool TSettingsGUI::Execute(bool showConversion)
     pages_.ZeroPressure = ZeroPressureChk->isChecked();
     QString error;
     if (!SaveSettingsPages(pages_, &error))
-        QMessageBox::warning(this, QStringLiteral("Settings"), error);
+        ShowLoggedFailure(error, QStringLiteral("Settings"), MB_OK | MB_ICONWARNING);
     return true;
 }
 

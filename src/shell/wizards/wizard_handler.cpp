@@ -86,11 +86,11 @@ void RunWizard(const TWizardHandler &wizard, IWizardView *view)
         }
     } catch (const EKelvaraError &error) {
         EndWizard(view);
-        ShowKelvaraMessage(error.Message(), QString(), MB_OK | MB_ICONERROR | MB_SETFOREGROUND);
+        ShowLoggedFailure(error.Message(), QString(), MB_OK | MB_ICONERROR | MB_SETFOREGROUND);
         return;
     } catch (const std::exception &error) {
         EndWizard(view);
-        ShowKelvaraMessage(QString::fromLocal8Bit(error.what()), QString(), MB_OK | MB_ICONERROR | MB_SETFOREGROUND);
+        ShowLoggedFailure(QString::fromLocal8Bit(error.what()), QString(), MB_OK | MB_ICONERROR | MB_SETFOREGROUND);
         return;
     }
     EndWizard(view);

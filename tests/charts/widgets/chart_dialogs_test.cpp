@@ -8,6 +8,7 @@
 #include "core/services/message_box.h"
 #include "core/test_application.h"
 #include "support/day_fractions.h"
+#include "support/logged_boxes.h"
 
 #include <QAction>
 #include <QApplication>
@@ -138,6 +139,56 @@ TEST_F(ChartDialogsTest, DeleteAndDamagedTemplatesAreReported)
     ASSERT_EQ(messages.size(), 1);
     EXPECT_TRUE(messages[0].contains(QStringLiteral("13_2-7.sct")));
     EXPECT_EQ(chart->Look(), before);
+}
+
+// A template file or folder the dialog cannot use is told and kept in the
+// event log in the same words.
+TEST_F(ChartDialogsTest, TemplateFileFailuresAreLoggedWithTheWordsOfTheirBoxes)
+{
+    auto chart = Open(-1);
+    const QString folder = root.filePath(QStringLiteral("Templates/GMT"));
+    TGMTChartTemplates dialog;
+    ASSERT_TRUE(dialog.Prepare(*chart, 12, QStringLiteral("Measurement time:"), 2, folder));
+    dialog.Save([](const QString &, QString &description) {
+        description = QStringLiteral("x");
+        return true;
+    });
+    QFile::remove(folder + QStringLiteral("/13_2-1.desc"));
+    QFile blocker(root.filePath(QStringLiteral("Blocked")));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+
+    struct Case {
+        const char *Name;
+        std::function<void()> Run;
+        int Flags;
+        const char *Names; // what the text must name
+    };
+    const std::vector<Case> cases{
+        {"delete",
+         [&] {
+             dialog.Select(QStringLiteral("13_2-1.sct"));
+             dialog.Delete();
+         },
+         MB_OK | MB_ICONWARNING, "Unable to delete 13_2-1.desc"},
+        {"folder",
+         [&] { EXPECT_FALSE(dialog.Prepare(*chart, 12, QString(), 2, root.filePath(QStringLiteral("Blocked/GMT")))); },
+         MB_OK | MB_ICONSTOP, "Blocked"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Name);
+        const test::LoggedBoxes logged;
+        c.Run();
+        // The delete question comes first and is no failure.
+        std::vector<test::LoggedBoxes::Box> boxes = logged.Boxes();
+        std::erase_if(boxes, [](const test::LoggedBoxes::Box &box) { return (box.Flags & MB_ICONMASK) == MB_ICONQUESTION; });
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].Flags, c.Flags);
+        EXPECT_EQ(boxes[0].Caption, QString());
+        EXPECT_TRUE(boxes[0].Text.contains(QString::fromUtf8(c.Names))) << boxes[0].Text.toStdString();
+        // An empty caption leaves the text alone in the log.
+        EXPECT_EQ(logged.NewLogLines(), QStringList{boxes[0].Text});
+    }
 }
 
 TEST_F(ChartDialogsTest, AxisSettingsFixTheRangeAndRefuseBadEnds)

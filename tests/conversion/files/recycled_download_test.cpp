@@ -1,8 +1,10 @@
 #include "conversion/files/recycled_download.h"
 
+#include "conversion/derived/derived_file_io.h"
 #include "conversion_fixture.h"
 #include "core/services/message_box.h"
 #include "platform/write_fault.h"
+#include "support/logged_boxes.h"
 
 #include <QDir>
 #include <QFile>
@@ -106,6 +108,42 @@ TEST_F(RecycledDownload, AMissingDownloadWritesNothing)
     EXPECT_EQ(Dar(), "missing");
     ASSERT_EQ(messages_.size(), 1);
     EXPECT_EQ(messages_[0], "DAD File Not Found|Not found: " + name + "\rTerminating conversion!");
+}
+
+// A conversion that cannot read what it converts ends told in a box and kept
+// in the event log, in the same words.
+TEST_F(RecycledDownload, AMissingInputIsLoggedWithTheWordsOfItsBox)
+{
+    const QString dad = dir_.filePath(QStringLiteral("RING.DAD"));
+    const QString dat = dir_.filePath(QStringLiteral("RING.DAT"));
+    struct Case {
+        std::function<void()> Run;
+        QString Text;
+        QString Caption;
+        QString LogLine;
+    };
+    const std::vector<Case> cases{
+        {[&] { EXPECT_FALSE(ExtractRecycledDownload(dad, 0)); }, "Not found: " + dad + "\rTerminating conversion!",
+         "DAD File Not Found", "DAD File Not Found: Not found: " + dad + " Terminating conversion!"},
+        {[&] {
+             const TDerivedFileResult result = ConvertDerivedFile(
+                 dat, QStringLiteral(".ROC"), QStringLiteral("Terminating"),
+                 [](const QByteArray &, const QString &, const TDatRowFormat &) { return TDerivedFileResult{}; });
+             EXPECT_FALSE(result.Error.isEmpty());
+         },
+         dat + " Not found\rTerminating", "File Not Found", "File Not Found: " + dat + " Not found Terminating"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Caption.toStdString());
+        const test::LoggedBoxes logged;
+        c.Run();
+        const std::vector<test::LoggedBoxes::Box> boxes = logged.Boxes();
+        ASSERT_EQ(boxes.size(), 1U);
+        EXPECT_EQ(boxes[0].Text, c.Text);
+        EXPECT_EQ(boxes[0].Caption, c.Caption);
+        EXPECT_EQ(boxes[0].Flags, MB_OK | MB_ICONERROR);
+        EXPECT_EQ(logged.NewLogLines(), QStringList{c.LogLine});
+    }
 }
 
 } // namespace

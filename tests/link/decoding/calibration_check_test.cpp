@@ -1,6 +1,7 @@
 #include "link/decoding/calibration_check.h"
 
 #include "../reports/calibration_fixture.h"
+#include "support/logged_boxes.h"
 
 #include <cstring>
 
@@ -79,6 +80,46 @@ TEST_F(CalibrationCheckTest, CorruptedSetsAreReportedOnceEachAndReadAsZero)
             PutNaN(at + 10);
         CheckRidCalibrationConstants();
         EXPECT_EQ(Boxes(), c.Expected);
+    }
+}
+
+TEST_F(CalibrationCheckTest, AFaultyCalibrationIsLoggedWithTheWordsOfItsBox)
+{
+    // Decoding goes on with zeros or defaults: the log keeps which
+    // recorder's conversion had to.
+    struct Case {
+        TLoggerType Type;
+        bool CorruptTemperature;
+        const char *Text;
+        const char *LogLine;
+    };
+    const std::vector<Case> cases{
+        {TesselHulmaNr, true, "The Temperature calibration constants\rin the RID-file are corrupted",
+         "Error in RID: The Temperature calibration constants in the RID-file are corrupted"},
+        {TesselCTDNr, false,
+         "Missing Conduct. Temp.Ref. Range Constants in RID and RBD\rUsing Default Range values instead",
+         "Error in RID: Missing Conduct. Temp.Ref. Range Constants in RID and RBD Using Default Range values instead"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Text);
+        UseType(c.Type);
+        ResetRidDecoding();
+        if (c.CorruptTemperature) {
+            PutExtended(RecorderTypes[c.Type].CalibOffset1, {1.25L, 2, 3, 4, 5, 6});
+            PutNaN(RecorderTypes[c.Type].CalibOffset1 + 10);
+        } else {
+            // No ranges in the RID and no backup to take them from.
+            Core().CurrentLogger.FirmwareVersion = 9;
+            Core().RbdImage = RegisterImage(Core().RidImage.size());
+        }
+        const test::LoggedBoxes logged;
+        CheckRidCalibrationConstants();
+        const std::vector<test::LoggedBoxes::Box> boxes = logged.Boxes();
+        ASSERT_EQ(boxes.size(), 1U);
+        EXPECT_EQ(boxes[0].Text, QString::fromUtf8(c.Text));
+        EXPECT_EQ(boxes[0].Caption, QString::fromLatin1(RidCaption));
+        EXPECT_EQ(boxes[0].Flags, ErrorBox);
+        EXPECT_EQ(logged.NewLogLines(), QStringList{QString::fromUtf8(c.LogLine)});
     }
 }
 

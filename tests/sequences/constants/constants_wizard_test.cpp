@@ -2,6 +2,7 @@
 #include "sequences/constants/constants_wizard.h"
 #include "sequences_fixture.h"
 #include "support/box_recorder.h"
+#include "support/logged_boxes.h"
 #include "support/recorder_setup.h"
 
 #include <QDir>
@@ -163,6 +164,39 @@ TEST_F(ConstantsWizard, NoNctOrABadOneWritesNothing)
     EXPECT_EQ(MakeConstantsBackupStep(dir_.path()), 0);
     EXPECT_EQ(boxes.Texts().back(), Path(".NCT") + ", line 6: the line is missing");
     EXPECT_FALSE(QFile::exists(Path(".RBN")));
+}
+
+// The NCT file the wizard cannot use is told and kept in the event log in
+// the same words.
+TEST_F(ConstantsWizard, AnUnusableNctIsLoggedWithTheWordsOfItsBox)
+{
+    struct Case {
+        QByteArray Nct; // empty: no file
+        QString Text;
+        int Flags;
+        QString LogLine;
+    };
+    const std::vector<Case> cases{
+        {{}, "The NCT file is not found\rPlease put the NCT file in the RBD directory",
+         MB_OK | MB_ICONWARNING | MB_SETFOREGROUND,
+         "NCT File Error: The NCT file is not found Please put the NCT file in the RBD directory"},
+        {"1\n2\n3\n4\n5\n", Path(".NCT") + ", line 6: the line is missing", MB_OK | MB_ICONERROR | MB_SETFOREGROUND,
+         "NCT File Error: " + Path(".NCT") + ", line 6: the line is missing"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Text.toStdString());
+        QFile::remove(Path(".NCT"));
+        if (!c.Nct.isEmpty())
+            WriteNct(c.Nct);
+        const test::LoggedBoxes logged;
+        EXPECT_EQ(MakeConstantsBackupStep(dir_.path()), 0);
+        const std::vector<test::LoggedBoxes::Box> boxes = logged.Boxes();
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].Text, c.Text);
+        EXPECT_EQ(boxes[0].Caption, "NCT File Error");
+        EXPECT_EQ(boxes[0].Flags, c.Flags);
+        EXPECT_EQ(logged.NewLogLines(), QStringList{c.LogLine});
+    }
 }
 
 TEST_F(ConstantsWizard, SixLinesGiveBothIntegersAsZero)

@@ -274,6 +274,18 @@ TEST_F(SnmsProcedure, FailuresEndWithTheirCodes)
         if (c.Captions == QStringList{QStringLiteral("Start time error")})
             expected = captions.mid(0, 1); // its text belongs to the start-time coding
         EXPECT_EQ(captions, expected);
+        // A failed step's box is kept in the event log in its own words; the
+        // start time the user must set again is only told.
+        const QString eventLog = ReadText(EventLog::LogPath());
+        for (std::size_t i = before; i < Boxes().size(); ++i) {
+            const TShownBox box = Boxes()[i];
+            const QString line = box.Caption + QStringLiteral(": ") + QString(box.Text).replace(u'\r', u' ') +
+                                 QStringLiteral("\r\n");
+            if (c.Captions.contains(box.Caption)) {
+                EXPECT_EQ(eventLog.contains(line), box.Caption != QStringLiteral("Start time error"))
+                    << box.Text.toStdString();
+            }
+        }
         EXPECT_EQ(view.status.contains(QStringLiteral("2:PowOn")), c.FailureEnding);
         if (c.Captions == QStringList{QStringLiteral("Comparison Error")}) {
             EXPECT_TRUE(Boxes().back().Text.contains(QStringLiteral("Register nr: 40  \r")));
@@ -483,12 +495,19 @@ TEST_F(SnmsProcedure, WorkerClosesAfterAStartAndEnablesCloseAfterAFailure)
     EXPECT_FALSE(view.closedOk);
     EXPECT_EQ(view.closeStates, (std::vector<bool>{false, true}));
 
-    // An image too short for the type: the start ends in the worker's log.
+    // An image too short for the type: the start ends in the worker's log,
+    // and the reason is told, not only a Close button offered.
     view = TLineView{};
     Core().ReadBackImage.resize(10);
+    const std::size_t before = Boxes().size();
     EXPECT_EQ(SnmsThreadProc(view, Clock()), 0);
     EXPECT_EQ(view.closeStates, (std::vector<bool>{false, true}));
-    EXPECT_TRUE(ReadText(EventLog::LogPath()).contains(QStringLiteral("EXCEPTION NMS thread\r\n")));
+    ASSERT_EQ(Boxes().size(), before + 1);
+    EXPECT_EQ(Boxes().back().Caption, QStringLiteral("Start New Measurement Sequence"));
+    EXPECT_FALSE(Boxes().back().Text.isEmpty());
+    EXPECT_TRUE(ReadText(EventLog::LogPath())
+                    .contains(QStringLiteral("EXCEPTION NMS thread\r\n") + Boxes().back().Text +
+                              QStringLiteral("\r\nEND EXCEPTION")));
 }
 
 // The estimate's remaining-battery fraction goes to registers 16 (low byte)

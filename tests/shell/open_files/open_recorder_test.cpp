@@ -216,6 +216,48 @@ TEST_F(OpenRecorderTest, AMeasurementOfAnotherRecorderIsRefused)
     EXPECT_EQ(Core().CurrentLogger.SeqNumber, 0);
 }
 
+// A recorder's file that cannot be read is told and kept in the event log,
+// once: where the register-file reader has logged the reason, the box adds
+// no second line. A file of another recorder is only refused.
+TEST_F(OpenRecorderTest, AnUnreadableFileIsToldAndLoggedOnce)
+{
+    struct Case {
+        std::function<bool()> Open;
+        QString Text;
+        QString Caption;
+        QStringList LogLines;
+    };
+    const std::vector<Case> cases{
+        {[this] { return OpenRecorderRid(Path("C0456.RID"), true); }, "Unable to read from the RID file", "File Error",
+         {Path("C0456.RID") + " does not exist"}},
+        {[this] {
+             QFile ini(Path("C12X4.INI"));
+             EXPECT_TRUE(ini.open(QIODevice::WriteOnly));
+             ini.close();
+             return OpenRecorderFile(Path("C12X4.INI"), false, false, false, false, view);
+         },
+         "Error occured while reading the INI file\rPlease try again", "INI file error",
+         {"INI file error: Error occured while reading the INI file Please try again"}},
+        {[this] { return OpenMeasurement(Path("3C0123.MID"), view); }, "Error reading " + Path("3C0123.MID"), "",
+         {Path("3C0123.MID") + " does not exist"}},
+        {[this] { return OpenMeasurement(WriteImage("3C0456.MID", 0), view); },
+         "MID-file does not belong to recorder: C0123", "", {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Text.toStdString());
+        boxes.clear();
+        const QString before = EventLogText();
+        EXPECT_FALSE(c.Open());
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].Text, c.Text);
+        EXPECT_EQ(boxes[0].Caption, c.Caption);
+        QStringList logged;
+        for (const QString &line : EventLogText().mid(before.size()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts))
+            logged.append(line.mid(line.indexOf(u']') + 1));
+        EXPECT_EQ(logged, c.LogLines);
+    }
+}
+
 TEST_F(OpenRecorderTest, AMissingRitIsMadeOnlyWhenTheUserAgrees)
 {
     const QString rid = WriteImage("C0123.RID", EpIdTypeCodes[0][TesselZervaNr]);

@@ -5,6 +5,7 @@
 #include "shell_fixture.h"
 #include "support/full_disk.h"
 #include "support/http_responder.h"
+#include "support/logged_boxes.h"
 #include "update/file_tree.h"
 #include "update/test_zip.h"
 
@@ -202,10 +203,15 @@ TEST_F(ProgramUpdateTest, AChecksumMismatchOrARefusedArchiveAppliesNothing)
     for (const Case &c : cases) {
         view_.Results.clear();
         ServeRelease(c.archive, c.sha);
+        const test::LoggedBoxes logged;
         RunCheck(false);
         ASSERT_EQ(view_.Results.size(), 1);
         EXPECT_TRUE(view_.Results[0].startsWith(QStringLiteral("Update error|An error occured\r")));
         EXPECT_TRUE(view_.Results[0].contains(QStringLiteral("Pelagon.4.1.zip")));
+        // The failure the update window tells is in the event log too, on one line.
+        const QString reason = view_.Results[0].section(QStringLiteral("\r"), 1);
+        EXPECT_EQ(logged.NewLogLines().filter(QStringLiteral("Update error")),
+                  QStringList{QStringLiteral("Update error: An error occured ") + reason});
         EXPECT_EQ(Exe(), "old program");
         EXPECT_FALSE(update_->RestartNeeded());
         EXPECT_FALSE(QFileInfo::exists(dir_.filePath(QStringLiteral("data/pelagon"))));

@@ -397,7 +397,7 @@ void TForm1::UseSelectedDevice()
             if (device.Create)
                 ComForm().HoldUsbDevice(device.Create());
         } catch (const std::exception &error) {
-            ShowKelvaraMessage(QString::fromLocal8Bit(error.what()), QString(), MB_OK | MB_ICONERROR | MB_SETFOREGROUND);
+            ShowLoggedFailure(QString::fromLocal8Bit(error.what()), QString(), MB_OK | MB_ICONERROR | MB_SETFOREGROUND);
         }
     }
     RebuildTileLayout();
