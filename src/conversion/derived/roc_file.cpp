@@ -191,7 +191,7 @@ QStringList RocFileHeaderLines(const TResultFileHeader &datHeader, const TRocSet
     QString colors = QStringLiteral("1\t2\t3\t4");
     if (recorder.IsTVariant() && (type == 6 || type == 25))
         colors = QStringLiteral("1\t3\t3\t4");
-    else if (recorder.IsTVariant() && core.ModelNameSuffixIndex == 2)
+    else if (recorder.IsPressureOnlyVariant())
         colors = QStringLiteral("2\t2\t3\t4");
     lines << QStringLiteral("#19\tLine color:\t") + colors;
     lines << QStringLiteral("#20\tROC:\tRate Of Change:") +
@@ -224,10 +224,15 @@ QStringList RocFileHeaderLines(const TResultFileHeader &datHeader, const TRocSet
     lines << QStringLiteral("#30\tTrend Type Number:\t") + number(trend);
     if (datHeader.Channels[8])
         lines << channelLine(9);
-    if (core.LimitTempCorrOTCR)
-        lines << QStringLiteral("#33\tLimit Temp. Corr. OTCR:\t1");
-    else if (core.NoTempCorrOTCR)
-        lines << QStringLiteral("#33\tNo Temp. Corr. OTCR:\t1");
+    // The correction outside the calibration range that the conversion
+    // applied, as its header names it; the heart recorders' "MS interval"
+    // shares the tag.
+    for (const THeaderLine &line : datHeader.Lines)
+        if (line.Tag == u"33" &&
+            (line.Caption == u"Limit Temp. Corr. OTCR" || line.Caption == u"No Temp. Corr. OTCR")) {
+            lines << QStringLiteral("#33\t") + line.Caption + QStringLiteral(":\t1");
+            break;
+        }
     return lines;
 }
 

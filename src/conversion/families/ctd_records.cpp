@@ -108,6 +108,15 @@ TConductivitySample ConvertCTDConductivity(TRecordPass &pass, std::int32_t measN
     return c;
 }
 
+// The conductivity variants measure no pressure: their salinity takes the
+// user's reference depth (m, read as dbar like the model's own option).
+TPressureSample VariantSalinityPressure()
+{
+    TPressureSample p;
+    p.SalinityPressure = Conversion().Formulas.CTPref;
+    return p;
+}
+
 // A count at the top of the conductivity range means the cell is dry or
 // shorted; the user may have such samples written as 0.
 void ZeroConductivityAtTopOfRange(TConductivitySample &c, std::uint16_t raw)
@@ -364,7 +373,7 @@ void ConvertTemperatureConductivityRecord(TRecordPass &pass, const TRecordOutput
     const TTemperatureSample &t = pass.Samples.Temperature[0];
     const long double tc =
         TUtilConv::CorrectionTemperature(Conversion().Formulas.FreezeDef.UseFreeze, pass.MeasNr, t.Celsius);
-    TConductivitySample c = ConvertCTDConductivity(pass, pass.MeasNr, rawC, tc, TPressureSample{}, t.DvOutOfRange);
+    TConductivitySample c = ConvertCTDConductivity(pass, pass.MeasNr, rawC, tc, VariantSalinityPressure(), t.DvOutOfRange);
     AddChannelStatistics(0, t.RawUsed, t.Value);
     if (!IsInConversionWindow(out.Window, pass.MeasNr, ClockStamp()))
         return;
@@ -409,8 +418,9 @@ void ConvertVostrelCTDRecord(TRecordPass &pass, const TRecordOutputs &out, const
     const TTDSample &td = pass.Samples.TD;
     const long double tc = TUtilConv::CorrectionTemperature(Conversion().Formulas.FreezeDef.UseFreeze, pass.MeasNr,
                                                             td.Temperature.Celsius);
-    TConductivitySample c =
-        ConvertCTDConductivity(pass, pass.MeasNr, w[2], tc, td.Pressure, td.Temperature.DvOutOfRange);
+    TConductivitySample c = ConvertCTDConductivity(pass, pass.MeasNr, w[2], tc,
+                                                   tVariant ? VariantSalinityPressure() : td.Pressure,
+                                                   td.Temperature.DvOutOfRange);
     AddChannelStatistics(0, td.Temperature.RawUsed, td.Temperature.Value);
     if (!tVariant)
         AddChannelStatistics(1, w[4], td.Pressure.Value);

@@ -121,7 +121,7 @@ QStringList GpsDatHeaderLines(bool reconversion, bool temperatureOffset, bool pr
     lines << QStringLiteral("#9\tChannel 1:\t") + (fahrenheit ? QStringLiteral("Temperature(°F)\tTemp(°F)")
                                                               : QStringLiteral("Temperature(°C)\tTemp(°C)"))
                  + u'\t' + QString::number(core.TemperatureUnits.Decimals) + QStringLiteral("\t1");
-    if (!core.CurrentLogger.IsTVariant()) {
+    if (!core.CurrentLogger.IsVariantWithoutPressure()) {
         static const std::array<QString, 4> pressure{
             QStringLiteral("Pressure(bar)\tPress(bar)"), QStringLiteral("Depth(m)\tDepth(m)"),
             QStringLiteral("Depth(fthm)\tDepth(fthm)"), QStringLiteral("Pressure(psi)\tPress(psi)")};
@@ -242,6 +242,7 @@ bool ConvertGPSData(bool reconversion, bool temperatureOffset, bool pressureOffs
     // Of the options the report names, this conversion takes only these.
     conv.GpsTotals.Applied.SeawaterDensity = SeawaterDensityApplies(reconversion);
     conv.GpsTotals.Applied.FixedTemperatureReference = FixedTemperatureReferenceApplies(reconversion);
+    conv.GpsTotals.Applied.NoTemperatureCorrection = core.NoTemperatureCorrection;
     ResetPassCounters();
     SetOffsetReferences({.Temperature = temperatureOffset, .Pressure = pressureOffset});
     const QString dadName =

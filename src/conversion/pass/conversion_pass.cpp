@@ -873,7 +873,22 @@ bool PrepareWrappedRing(const TWrappedRing &ring, const QString &download)
     return true;
 }
 
-TDatHeaderOptions DatHeaderOptions(const TConvertDataRequest &request)
+// The raw ECG files' own sample interval, which their header names.
+constexpr int HeartFileSampleMs = 25000;
+
+// What the heart-rate recorders' headers name of the run: the samples of
+// the burst read with each measurement (none without the bursts) and the
+// first interval the run measured at, in ms.
+THeartBurst RunHeartBurst(TLoggerType type)
+{
+    if (!HeartRateTypes[type])
+        return {};
+    const TIntervalPlan &plan = Conversion().IntervalPlan;
+    const TIntervalPlanRow &first = plan.Rows[static_cast<std::size_t>(ValidIntervalRow(plan.Order[0]) - 1)];
+    return {Core().HeartBurstSwitch ? HeartBurstSamples : 0, static_cast<int>(first.Seconds * 1000)};
+}
+
+TDatHeaderOptions DatHeaderOptions(const TConvertDataRequest &request, TLoggerType type)
 {
     const CoreState &core = Core();
     const TFormulaSettings &f = Conversion().Formulas;
@@ -890,7 +905,11 @@ TDatHeaderOptions DatHeaderOptions(const TConvertDataRequest &request)
     o.TemperatureReferenceMeasured = f.PressureOnlyTemperatureReferenceOn;
     if (f.PressureOnlyTemperatureReferenceOn)
         o.TemperatureReference = static_cast<double>(f.PressureOnlyTemperatureReference);
+    // The conductivity variants measure no pressure: their salinity is
+    // computed at this depth.
+    o.PressureReference = static_cast<double>(f.CTPref);
     o.FixedTemperatureReferenceOn = applied.FixedTemperatureReference;
+    o.NoTemperatureCorrection = applied.NoTemperatureCorrection;
     o.FixedTemperatureReference = static_cast<double>(f.FixedTemperatureReferenceValue);
     o.ConductivityLinearCorrection = core.ConductivityLinearCorrection.On;
     o.ConductivityLinearSpanDays = core.ConductivityLinearCorrection.SpanDays;
@@ -903,6 +922,7 @@ TDatHeaderOptions DatHeaderOptions(const TConvertDataRequest &request)
     o.ConductivityLoadCorrection = f.LoadCorrectionOn && ConductivityReportTypes[core.CurrentLogger.Model];
     o.ConductivityLoadX = static_cast<double>(f.LoadMeasured);
     o.ConductivityLoadY = static_cast<double>(f.LoadReal);
+    o.Heart = RunHeartBurst(type);
     return o;
 }
 
@@ -933,8 +953,8 @@ TVariantChannels VariantChannels()
     TVariantChannels v;
     v.TVariant = core.CurrentLogger.IsTVariant();
     v.Suffix = core.ModelNameSuffixIndex;
-    v.NoPressure = v.TVariant && (v.Suffix == 1 || v.Suffix >= 3);
-    v.NoTemperature = v.TVariant && v.Suffix == 2;
+    v.NoPressure = core.CurrentLogger.IsVariantWithoutPressure();
+    v.NoTemperature = core.CurrentLogger.IsPressureOnlyVariant();
     return v;
 }
 
@@ -952,6 +972,11 @@ void DecideAppliedOptions(const TConvertDataRequest &request, TLoggerType type, 
     applied.PressureLinearCorrection = pressure && core.PressureLinearCorrection.On;
     applied.PressureEstimation = conversion.Formulas.PressureEstimationOn;
     applied.TimeCorrection = TimeCorrectionApplies();
+    // The resistance/voltage recorders' pressure formula has no temperature
+    // correction to switch off; its temperature dependence is the sensor's.
+    const bool paine = ChooseConversionKind(type, core.CurrentLogger.FirmwareVersion, variant.Suffix,
+                                            variant.TVariant) == TConversionKind::Paine;
+    applied.NoTemperatureCorrection = core.NoTemperatureCorrection && pressure && !paine;
 }
 
 // What the formulas take from the settings for this pass: the offsets the
@@ -966,6 +991,13 @@ void PrepareFormulaSettings(const TConvertDataRequest &request, const TVariantCh
     SetOffsetReferences({switches.TemperatureOffsetOn, switches.InnerTemperatureOffsetOn, switches.PressureOffsetOn,
                          switches.LightOffsetOn});
     PrepareEstimationLines(f.PressureEstimationOn);
+    // The inner temperature's corrections of the raw counts, offered only on
+    // the models whose dialogs show the switch, so that the setting cannot
+    // carry over to a model that does not.
+    const bool noInnerCorrection =
+        conversion.Recon.NoInnerTemperatureCorrection && InnerCorrectionSwitchTypes[Core().CurrentLogger.Model];
+    f.SkipTemperatureCountCompensation = noInnerCorrection;
+    f.SkipPressureCountCompensation = noInnerCorrection;
     f.PressureOnlyTemperatureReferenceOn = variant.NoTemperature && conversion.Recon.TempCorPonly;
     f.PressureOnlyTemperatureReference = conversion.Recon.JustPTref;
 }
@@ -1031,14 +1063,14 @@ bool OpenSourceAndFiles(const TConvertDataRequest &request, TConversionFiles &fi
     else
         sourceKind = QStringLiteral(".") + QFileInfo(sourceName).suffix();
     files.SourceKind = sourceKind;
-    files.HeartBurst = {};
+    files.HeartBurst = {RunHeartBurst(type).Count, HeartFileSampleMs};
 
     if (!files.SetupDataFiles(request.FileName, sourceName))
         return false;
-    const QStringList datHeader = DatFileHeaderLines(DatHeaderOptions(request));
+    const QStringList datHeader = DatFileHeaderLines(DatHeaderOptions(request, type));
     WriteHeaderLines(*files.File(QStringLiteral("DAT")), datHeader);
     SetChannelLabels(datHeader);
-    WriteHeaderLines(*files.File(QStringLiteral("DAB")), DabFileHeaderLines(files.HeartBurst));
+    WriteHeaderLines(*files.File(QStringLiteral("DAB")), DabFileHeaderLines(RunHeartBurst(type)));
     const TOutOfRangeSettings &o = Conversion().OutOfRange;
     WriteHeaderLines(*files.File(QStringLiteral("OOR")),
                      OorFileHeaderLines(ResultFileName(request.FileName, QStringLiteral("OOR")),

@@ -534,7 +534,7 @@ bool TDownloadReader::ReadHeartBurst(std::int32_t measNr, const std::string &row
     std::string hatLine;
     std::string hasLine;
     int k = 0;
-    for (int group = 0; group < 150; ++group) {
+    for (int group = 0; group < HeartBurstGroups; ++group) {
         if (!ReadDadQuint(group % 5 != 0))
             return false;
         const auto samples = DecodeTenBitQuad(std::span<const std::uint16_t, 5>(B.data(), 5));

@@ -1,6 +1,7 @@
 #include "conversion/reconversion/channel_definition_states.h"
 
 #include "conversion/state/conversion_state.h"
+#include "core/model/type_families.h"
 #include "core/model/type_tables.h"
 #include "core/services/message_box.h"
 #include "core/state/core_state.h"
@@ -24,7 +25,7 @@ TLoggerType CurrentType()
 
 bool HasInnerCorrectionSwitch(TLoggerType type)
 {
-    return type == VostrelJXnr || type == VostrelTDNr;
+    return InnerCorrectionSwitchTypes[type];
 }
 
 // The number at the start of text, as far as it reads; false when none does.
@@ -153,7 +154,7 @@ void TDRPFormState::Load()
     UseSWD = formulas.UseSWD;
     DensityAtRetrieve = conversion.Recon.DensityAdjustAtRetrieve;
 
-    PressureOnlyVariant = core.CurrentLogger.IsTVariant() && core.ModelNameSuffixIndex == 2;
+    PressureOnlyVariant = core.CurrentLogger.IsPressureOnlyVariant();
     FixedReferenceShown = PressureTypes[type] || PressureOnlyVariant;
     if (PressureOnlyVariant) {
         FixedReferenceOn = true;

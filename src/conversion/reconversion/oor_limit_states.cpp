@@ -140,9 +140,7 @@ void TDefTDOORFormState::LoadLimits()
     LightPanel = LightOnPressurePanel(type);
     // Of the variants only those without a pressure channel hide it: the
     // pressure-only ("-P") variant has its pressure limits like its model.
-    const CoreState &core = Core();
-    const std::uint8_t suffix = core.ModelNameSuffixIndex;
-    Pressure.Shown = !(core.CurrentLogger.IsTVariant() && (suffix == 1 || suffix >= 3));
+    Pressure.Shown = !Core().CurrentLogger.IsVariantWithoutPressure();
     if (LightPanel) {
         PressureCaption = QStringLiteral("Light");
         PressureRangeCaption = QStringLiteral("(0 - 1000 Lux)");

@@ -77,14 +77,14 @@ struct TReportChannels {
     bool PitchRoll = false;
 };
 
-TReportChannels ChannelsOf(const TCurrentLogger &logger, std::uint8_t suffixIndex)
+TReportChannels ChannelsOf(const TCurrentLogger &logger)
 {
     TReportChannels channels;
     channels.Type = logger.Model;
-    const bool pressureOnly = logger.IsTVariant() && suffixIndex == 2;
+    const bool pressureOnly = logger.IsPressureOnlyVariant();
     channels.Temperature = !pressureOnly;
     channels.PressureOnly = pressureOnly;
-    channels.Pressure = PressureTypes[logger.Model] && (suffixIndex == 0 || suffixIndex == 2);
+    channels.Pressure = PressureTypes[logger.Model] && !logger.IsVariantWithoutPressure();
     channels.Conductivity = ConductivityReportTypes[logger.Model];
     channels.Angles = AngleReportTypes[logger.Model];
     channels.PitchRoll = PitchRollTypes[logger.Model];
@@ -335,7 +335,7 @@ void AppendPressureSettings(TReportText &report, const TConversionReportFlags &f
                        Number(core.CorrectionTemperature.LimitedCount));
     }
     report.TabLine(QStringLiteral("Pressure number of decimals    : ") + Number(core.PressureUnits.Decimals));
-    if (core.NoTemperatureCorrection)
+    if (RunTotals().Applied.NoTemperatureCorrection)
         report.TabLine(QStringLiteral("Pressure Temp. correction      : Disabled"));
 }
 
@@ -688,7 +688,7 @@ void AppendStatistics(TReportText &report)
 TReportText ConversionReport(const QString &fileName, const TConversionReportFlags &flags,
                              const TConversionReportRecords &records, const TConversionRunFacts &facts)
 {
-    const TReportChannels channels = ChannelsOf(Core().CurrentLogger, Core().ModelNameSuffixIndex);
+    const TReportChannels channels = ChannelsOf(Core().CurrentLogger);
     TReportText report;
     AppendHeader(report, fileName, facts);
     AppendPasteurisation(report);

@@ -42,6 +42,9 @@ struct TAppliedOptions {
     bool PressureLinearCorrection = false;
     bool PressureEstimation = false;
     bool TimeCorrection = false;
+    // The pressure's temperature correction switched off where the
+    // pressure formula has one to switch off.
+    bool NoTemperatureCorrection = false;
 
     bool operator==(const TAppliedOptions &) const = default;
 };

@@ -165,6 +165,32 @@ bool TCurrentLogger::IsTVariant() const
     return chosenByHand || VariantFlag || (Model == TesselHulmaNr && FirmwareVersion >= 17);
 }
 
+namespace {
+
+// A stored index outside the suffix list reads as no suffix.
+std::size_t VariantSuffix()
+{
+    const std::uint8_t k = Core().ModelNameSuffixIndex;
+    return k < ModelNameSuffixes.size() ? k : 0;
+}
+
+constexpr std::size_t TemperatureOnlySuffix = 1; // "-T"
+constexpr std::size_t PressureOnlySuffix = 2;    // "-P"
+constexpr std::size_t FirstConductivitySuffix = 3;
+
+} // namespace
+
+bool TCurrentLogger::IsPressureOnlyVariant() const
+{
+    return IsTVariant() && VariantSuffix() == PressureOnlySuffix;
+}
+
+bool TCurrentLogger::IsVariantWithoutPressure() const
+{
+    const std::size_t k = VariantSuffix();
+    return IsTVariant() && (k == TemperatureOnlySuffix || k >= FirstConductivitySuffix);
+}
+
 bool TCurrentLogger::IsTiltType() const
 {
     return TiltTypes[Model];

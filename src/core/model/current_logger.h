@@ -86,6 +86,10 @@ public:
 
     // Family predicates on Model (and the firmware byte).
     bool IsTVariant() const;
+    // The variant's channels by its name suffix: "-P" measures pressure
+    // alone; "-T" and the conductivity variants have no pressure channel.
+    bool IsPressureOnlyVariant() const;
+    bool IsVariantWithoutPressure() const;
     bool IsTiltType() const;
     bool IsHeartRateType() const;
     bool IsRFType() const;

@@ -41,6 +41,9 @@ inline constexpr TypeTable<bool> TrimTypes = TypeSet("23, 25, 26, 29, 31-34");
 inline constexpr TypeTable<bool> LongCrcSettingsTypes = TypeSet("22, 25, 31, 33");
 // Recorders whose backup keeps its own clock trim (register 56).
 inline constexpr TypeTable<bool> OwnClockTrimTypes = TypeSet("23-27, 29, 31");
+// Recorders whose temperature and pressure dialogs offer to switch off the
+// inner temperature's corrections of the raw counts.
+inline constexpr TypeTable<bool> InnerCorrectionSwitchTypes = TypeSet("30, 31");
 // Recorders that are sent command 0x09 after the production test's sleep.
 inline constexpr TypeTable<bool> SleepIndToRamTypes = TypeSet("1, 2, 4-6, 15, 16, 25, 30-33");
 

@@ -28,7 +28,7 @@ QStringList DatFileHeaderLines(const TDatHeaderOptions &options, const THeaderSt
 
     h.Add(QStringLiteral("11"), QStringLiteral("Reconvertion:\t") + (options.Reconversion ? u'1' : u'0'));
     // The switch holds in every conversion, a retrieval's too.
-    if (core.NoTemperatureCorrection && h.PressureType() && !h.VariantWithoutPressure())
+    if (options.NoTemperatureCorrection && h.PressureType() && !h.VariantWithoutPressure())
         h.Add(QStringLiteral("12"), QStringLiteral("No Temperature correction:\t1"));
     if (options.PressureOffsetApplied && h.PressureType() && !h.VariantWithoutPressure())
         h.Add(QStringLiteral("13"),

@@ -12,10 +12,8 @@ namespace pelagon::header_builder {
 
 namespace {
 
-// Indexes into ModelNameSuffixes that the T variants' headers tell apart.
-constexpr int TemperatureSuffix = 1; // "-T"
-constexpr int PressureSuffix = 2;    // "-P": pressure instead of temperature
-constexpr int FirstCtSuffix = 3;     // the conductivity variants' names
+// The last index into ModelNameSuffixes of a one-channel variant ("-P").
+constexpr int PressureSuffix = 2;
 
 // The header's numbers always take a decimal point.
 const TFormatSettings &PointSettings()
@@ -83,7 +81,7 @@ THeaderBuilder::THeaderBuilder(const CoreState &core)
 
 bool THeaderBuilder::PressureOnly() const
 {
-    return tVariant_ && k_ == PressureSuffix;
+    return recorder_.IsPressureOnlyVariant();
 }
 
 bool THeaderBuilder::OneChannelVariant() const
@@ -93,7 +91,7 @@ bool THeaderBuilder::OneChannelVariant() const
 
 bool THeaderBuilder::VariantWithoutPressure() const
 {
-    return tVariant_ && (k_ == TemperatureSuffix || k_ >= FirstCtSuffix);
+    return recorder_.IsVariantWithoutPressure();
 }
 
 bool THeaderBuilder::HeartRate() const

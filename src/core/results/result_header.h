@@ -43,7 +43,8 @@ struct THeartBurst {
 };
 
 // What the conversion applied to a .DAT, beyond what the core state holds
-// (the temperature-correction switches are read from the core state): each
+// (the switches for temperatures outside the calibration range are read
+// from the core state): each
 // line is written only for what the conversion applied. Offsets are given
 // as applied; the header writes them negated.
 struct TDatHeaderOptions {
@@ -64,6 +65,8 @@ struct TDatHeaderOptions {
     double FixedTemperatureReference = 0;
     // Reference pressure of the conductivity-only variants (types 6 and 25).
     double PressureReference = 0;
+    // The pressure's temperature correction was switched off.
+    bool NoTemperatureCorrection = false;
 
     bool ConductivityLinearCorrection = false;
     long double ConductivityLinearSpanDays = 0;

@@ -219,6 +219,10 @@ void CheckRidCalibrationConstants()
     const TLoggerType type = core.CurrentLogger.Model;
     const TRec &rec = RecorderTypes[type];
     const QString prefix = type == TesselBirdNr ? QStringLiteral("The Ligth ") : QStringLiteral("The Pressure ");
+    // Ranges an earlier recorder's images held say nothing of this one's; the
+    // types whose ranges are checked find theirs again at the end.
+    core.CalibrationRangesFoundInRid = false;
+    core.CalibrationRangesFoundInBackup = false;
 
     CopyChecked(rec.CalibOffset1, sets.Temperature, Corrupted("The Temperature calibration constants"));
 

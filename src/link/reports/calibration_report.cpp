@@ -131,17 +131,6 @@ void TemperatureHeadingPair(TBuilder &b)
     b.Tab(QStringLiteral("\t      Decimal Temp.(\u00B0C)/(\u00B0F)"));
 }
 
-bool IsTWithSuffix(std::initializer_list<int> suffixes)
-{
-    const CoreState &core = Core();
-    if (!core.CurrentLogger.IsTVariant())
-        return false;
-    for (int s : suffixes)
-        if (core.ModelNameSuffixIndex == s)
-            return true;
-    return false;
-}
-
 void TemperatureSection(TBuilder &b)
 {
     const CoreState &core = Core();
@@ -733,7 +722,7 @@ TCalibrationReport BuildCalibrationReport(const QString &rciFileName, TDateTime 
     const bool freeze = core.CurrentLogger.IsFreezeVariant();
     Head(report.Rci, rciFileName, now);
     b.Empty();
-    if (!freeze && !IsTWithSuffix({2}))
+    if (!freeze && !core.CurrentLogger.IsPressureOnlyVariant())
         TemperatureSection(b);
     if (freeze)
         FreezeSection(b);
@@ -741,7 +730,7 @@ TCalibrationReport BuildCalibrationReport(const QString &rciFileName, TDateTime 
         InnerTemperatureSection(b);
     if (type == VostrelCTDnr || type == VostrelTDNr)
         CircuitrySection(b);
-    if (PressureTypes[type] && !IsTWithSuffix({1, 3}))
+    if (PressureTypes[type] && !core.CurrentLogger.IsVariantWithoutPressure())
         PressureSection(b);
     if (type == TesselBirdNr)
         LightSection(b);

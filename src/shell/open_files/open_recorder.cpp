@@ -469,7 +469,7 @@ bool OpenMeasurement(const QString &file, TRecorderFilesView &view)
             const bool tVariant = logger.IsTVariant();
             if (type == VostrelOrviNr || (tVariant && core.ModelNameSuffixIndex == 1))
                 LoadExtraMeasurement1();
-            else if (tVariant && core.ModelNameSuffixIndex == 2)
+            else if (logger.IsPressureOnlyVariant())
                 LoadExtraMeasurement2();
             else if ((type == TesselCTDNr && !tVariant) || type == TesselLogicCTDNr)
                 LoadExtraMeasurement3();

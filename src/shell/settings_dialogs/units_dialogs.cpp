@@ -132,7 +132,7 @@ void TUnitsState::Load(TUnitsForm form)
             shown = logger.HasInnerTemperature();
             break;
         case P:
-            shown = unitSettings ? logger.ShowsPressureUnits() : !logger.IsTVariant();
+            shown = unitSettings ? logger.ShowsPressureUnits() : !logger.IsVariantWithoutPressure();
             break;
         case L:
             shown = !unitSettings || logger.HasLightSensor();

@@ -159,10 +159,11 @@ std::vector<TPerTypeMenuItem> MeasurementDataMenuItems(const TMeasurementDataCon
     };
 }
 
-std::vector<TPerTypeMenuItem> ReconvertDefinitionItems(bool pressureType, bool tVariant, bool innerTemperature)
+std::vector<TPerTypeMenuItem> ReconvertDefinitionItems(bool pressureType, bool variantWithoutPressure,
+                                                       bool innerTemperature)
 {
     return {
-        {"EditReconPres", pressureType && !tVariant, {}},
+        {"EditReconPres", pressureType && !variantWithoutPressure, {}},
         {"EditReconInnerTemp", innerTemperature, {}},
     };
 }
@@ -460,7 +461,8 @@ void ConnectViewCommands(IMainFormHost &form)
         QObject::connect(recon, &QMenu::aboutToShow, form.Window(), [&form] {
             const TCurrentLogger &recorder = Core().CurrentLogger;
             for (const TPerTypeMenuItem &item : ReconvertDefinitionItems(
-                     PressureTypes[recorder.GetLoggerType()], recorder.IsTVariant(), recorder.HasInnerTemperature()))
+                     PressureTypes[recorder.GetLoggerType()], recorder.IsVariantWithoutPressure(),
+                     recorder.HasInnerTemperature()))
                 if (QAction *action = form.MenuAction(Utf8ToQString(item.Name)))
                     action->setVisible(item.Shown);
         });

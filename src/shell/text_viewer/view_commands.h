@@ -46,7 +46,8 @@ struct TMeasurementDataConditions {
 std::vector<TPerTypeMenuItem> MeasurementDataMenuItems(const TMeasurementDataConditions &conditions);
 
 // The items of "&Edit" > "&Reconvert Definitions" that come and go.
-std::vector<TPerTypeMenuItem> ReconvertDefinitionItems(bool pressureType, bool tVariant, bool innerTemperature);
+std::vector<TPerTypeMenuItem> ReconvertDefinitionItems(bool pressureType, bool variantWithoutPressure,
+                                                       bool innerTemperature);
 
 // Registers > "Current" and "Select ": writes the listings of a measurement's
 // register files that are missing and gives the files to show, in order:

@@ -5,6 +5,7 @@
 #include "core/util/text_format.h"
 
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <utility>
@@ -194,13 +195,14 @@ TEST_F(RocHeaderTest, HeadsTheFileWithTheRateCaptionsAndTheDatsCorrections)
     core.CurrentLogger.Model = TesselCTDNr;
     core.CurrentLogger.SeqNumber = 7;
     core.CurrentLogger.RecorderID = QStringLiteral("C1234");
-    core.LimitTempCorrOTCR = true;
+    core.NoTempCorrOTCR = true; // today's setting; the .DAT's run limited
     const QByteArray datHeader = "#0\tDate-time:\t01.02.24 10:00:00\r\n"
                                  "#9\tChannel 1:\tTemperature(°C)\tTemp(°C)\t3\t1\r\n"
                                  "#10\tChannel 2:\tDepth(m)\tDepth(m)\t2\t2\r\n"
                                  "#14\tChannel 3:\tConductivity(mS/cm)\tConduc(mS/cm)\t3\t1\r\n"
                                  "#26\tConductivity linear correction:\tNst\t 1.5E+0001\r\n"
-                                 "#29\tTime linear correction:\tNst\t   12\r\n";
+                                 "#29\tTime linear correction:\tNst\t   12\r\n"
+                                 "#33\tLimit Temp. Corr. OTCR:\t1\r\n";
     const TResultHeaderReadResult dat = ReadResultFileHeader(datHeader);
     ASSERT_TRUE(dat.Ok) << dat.Error.toStdString();
     THeaderStamp stamp;
@@ -236,9 +238,9 @@ TEST_F(RocHeaderTest, HeadsTheFileWithTheRateCaptionsAndTheDatsCorrections)
 TEST_F(RocHeaderTest, MagneticRecordersHaveTheirTrendAndFieldLine)
 {
     Core().CurrentLogger.Model = TesselMagneticNr;
-    Core().NoTempCorrOTCR = true;
     const TResultHeaderReadResult dat = ReadResultFileHeader("#9\tChannel 1:\tTemperature(°C)\tTemp(°C)\t3\t1\r\n"
-                                                             "#32\tChannel 9:\tMag.vec(nT)\tF(nT)\t1\t1\r\n");
+                                                             "#32\tChannel 9:\tMag.vec(nT)\tF(nT)\t1\t1\r\n"
+                                                             "#33\tNo Temp. Corr. OTCR:\t1\r\n");
     ASSERT_TRUE(dat.Ok) << dat.Error.toStdString();
     const QStringList lines = RocFileHeaderLines(dat.Header, Settings(3, false, 2));
     EXPECT_EQ(lines.mid(9), (QStringList{
@@ -249,6 +251,34 @@ TEST_F(RocHeaderTest, MagneticRecordersHaveTheirTrendAndFieldLine)
                                 QStringLiteral("#32\tChannel 9:\tMag.vec(nT)\tF(nT)\t2\t1"),
                                 QStringLiteral("#33\tNo Temp. Corr. OTCR:\t1"),
                             }));
+}
+
+// The correction outside the calibration range is the one the .DAT's run
+// applied, whatever the setting is now; the heart recorders' "MS interval"
+// shares its tag and is not one.
+TEST_F(RocHeaderTest, NamesTheOutsideRangeCorrectionOfTheDatsRun)
+{
+    struct Case {
+        const char *Dat;
+        bool LimitNow;
+        const char *Roc; // nullptr: no #33 line
+    };
+    const Case cases[] = {
+        {"", true, nullptr},
+        {"#33\tNo Temp. Corr. OTCR:\t1\r\n", true, "#33\tNo Temp. Corr. OTCR:\t1"},
+        {"#33\tLimit Temp. Corr. OTCR:\t1\r\n", false, "#33\tLimit Temp. Corr. OTCR:\t1"},
+        {"#34\tHeart Burst\t600\r\n#33\tMS interval\t60000\r\n", true, nullptr},
+    };
+    for (const Case &c : cases) {
+        Core().CurrentLogger.Model = TesselHeartNr;
+        Core().LimitTempCorrOTCR = c.LimitNow;
+        const TResultHeaderReadResult dat = ReadResultFileHeader(
+            QByteArray("#9\tChannel 1:\tTemperature(°C)\tTemp(°C)\t3\t1\r\n") + c.Dat);
+        ASSERT_TRUE(dat.Ok) << dat.Error.toStdString();
+        const QStringList lines = RocFileHeaderLines(dat.Header, Settings(1, false, 2));
+        const QStringList tagged = lines.filter(QRegularExpression(QStringLiteral("^#33\t")));
+        EXPECT_EQ(tagged, c.Roc ? QStringList{QString::fromUtf8(c.Roc)} : QStringList{}) << c.Dat;
+    }
 }
 
 class ConvertDatToRocTest : public DerivedFileTest {};

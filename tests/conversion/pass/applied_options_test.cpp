@@ -9,6 +9,7 @@
 #include <QFile>
 
 #include <algorithm>
+#include <map>
 
 namespace pelagon {
 namespace {
@@ -242,6 +243,102 @@ TEST_F(AppliedOptionsTest, TheTemperatureCorrectionSwitchedOffIsNamedInEveryConv
         ASSERT_TRUE(Convert(reconversion));
         EXPECT_TRUE(DatHas("#12\tNo Temperature correction:\t1")) << reconversion;
         EXPECT_TRUE(HasLine(Report(reconversion), "\tPressure Temp. correction      : Disabled")) << reconversion;
+    }
+}
+
+// The conductivity variant measures no pressure: its salinity is computed
+// at the user's reference depth, and the .DAT header and the report name
+// that depth.
+TEST_F(AppliedOptionsTest, TheConductivityVariantsSalinityTakesTheNamedReferenceDepth)
+{
+    UseRecorder(TesselCTDNr, 1);
+    Core().CurrentLogger.VariantFlag = true;
+    Core().ModelNameSuffixIndex = 3;
+    Core().SalinityUnits = {0, 4};
+    // Conductivity 0.01 mS/cm a count: 40 mS/cm for the count 4000.
+    Put(Core().MidImage, 320, {0, 0.01L, 0, 0, 0, 0});
+    Core().RidImage = Core().MidImage;
+    WriteDad(Triple(2000, 4000)); // temperature and conductivity words
+    std::map<int, Lines> rows;
+    for (const int depth : {0, 1000}) {
+        Conversion().Formulas.CTPref = depth;
+        ASSERT_TRUE(Convert(true));
+        rows[depth] = Rows("DAT");
+        const std::string line = "#16\tPressure Referance:\t" + std::to_string(depth) + ".000";
+        EXPECT_TRUE(DatHas(line.c_str())) << Text("DAT");
+        const std::string report = "\tPressure Referance (m)         : " + std::to_string(depth) + ".000";
+        EXPECT_TRUE(HasLine(Report(true), report.c_str())) << depth;
+    }
+    ASSERT_EQ(rows[0].size(), 1u);
+    ASSERT_EQ(rows[1000].size(), 1u);
+    EXPECT_NE(rows[0][0], rows[1000][0]);
+}
+
+// The resistance/voltage recorders' pressure formula has no temperature
+// correction to switch off: with the switch on they convert as without it,
+// and neither the .DAT header nor the report says it was disabled.
+TEST_F(AppliedOptionsTest, ThePaineRecordersNameNoTemperatureCorrectionTheyDidNotSwitchOff)
+{
+    UseRecorder(VostrelJXnr, 1);
+    WriteDad(Values(18, 0x21));
+    std::map<bool, Lines> rows;
+    for (const bool off : {false, true}) {
+        Core().NoTemperatureCorrection = off;
+        ASSERT_TRUE(Convert(true));
+        rows[off] = Rows("DAT");
+        EXPECT_FALSE(DatHasTag("#12")) << off;
+        EXPECT_FALSE(HasLineStarting(Report(true), "\tPressure Temp. correction")) << off;
+    }
+    ASSERT_FALSE(rows[false].empty());
+    EXPECT_EQ(rows[true], rows[false]);
+}
+
+// The switch of the inner temperature's count corrections reaches the
+// formulas on the models whose dialogs offer it, and only there, so that a
+// setting made for one of them does not shape another model's values.
+TEST_F(AppliedOptionsTest, TheInnerCorrectionSwitchReachesTheFormulasOfTheModelsThatOfferIt)
+{
+    struct Case {
+        TLoggerType Type;
+        std::uint8_t Firmware;
+        bool Skips;
+    };
+    for (const Case &c : {Case{VostrelJXnr, 1, true}, Case{VostrelTDNr, 1, true}, Case{VostrelQVnr, 2, false},
+                          Case{VostrelCTDnr, 1, false}}) {
+        for (const bool off : {false, true}) {
+            UseRecorder(c.Type, c.Firmware);
+            WriteDad(Values(18, 0x21));
+            Conversion().Recon.NoInnerTemperatureCorrection = off;
+            Convert(true);
+            const TFormulaSettings &f = Conversion().Formulas;
+            EXPECT_EQ(f.SkipTemperatureCountCompensation, off && c.Skips) << int(c.Type) << " " << off;
+            EXPECT_EQ(f.SkipPressureCountCompensation, off && c.Skips) << int(c.Type) << " " << off;
+        }
+    }
+}
+
+// The heart-rate recorders' headers name the run's bursts (the samples each
+// measurement reads, none without them) and its first interval in ms; the
+// burst files name their own sample interval.
+TEST_F(AppliedOptionsTest, TheHeartLinesNameTheBurstsAndTheIntervalOfTheRun)
+{
+    struct Case {
+        std::uint8_t Flags;
+        const char *Burst;
+    };
+    for (const Case &c : {Case{0x08, "#34\tHeart Burst\t0"}, Case{0x18, "#34\tHeart Burst\t600"}}) {
+        UseRecorder(TesselHeartNr, 5, 90);
+        Core().MidImage[66] = c.Flags; // interval 1 active, with or without bursts
+        WriteDad(Triple(2000, 70));
+        ASSERT_TRUE(Convert(true));
+        EXPECT_TRUE(DatHas(c.Burst)) << Text("DAT");
+        EXPECT_TRUE(DatHas("#33\tMS interval\t90000")) << Text("DAT");
+        const QStringList dab = QString::fromStdString(Text("DAB")).split(QStringLiteral("\r\n"));
+        EXPECT_TRUE(dab.contains(QString::fromUtf8(c.Burst))) << Text("DAB");
+        EXPECT_TRUE(dab.contains(QStringLiteral("#33\tMS interval\t90000"))) << Text("DAB");
+        const QStringList hat = QString::fromStdString(Text("HAT")).split(QStringLiteral("\r\n"));
+        EXPECT_TRUE(hat.contains(QString::fromUtf8(c.Burst))) << Text("HAT");
+        EXPECT_TRUE(hat.contains(QStringLiteral("#33\tMS interval\t25000"))) << Text("HAT");
     }
 }
 

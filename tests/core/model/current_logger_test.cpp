@@ -227,6 +227,33 @@ TEST_F(CurrentLogger, TVariantComesFromTheRecorderOrFromTheHandChosenVariant)
     EXPECT_FALSE(Logger().IsTVariant());
 }
 
+// Which channel a variant keeps follows its name suffix; a recorder that is
+// not in its variant keeps both whatever suffix is stored.
+TEST_F(CurrentLogger, VariantChannelsFollowTheNameSuffix)
+{
+    struct Case {
+        TLoggerType Type;
+        bool Variant;
+        std::uint8_t Suffix;
+        bool PressureOnly;
+        bool WithoutPressure;
+    };
+    const Case cases[] = {
+        {TesselZervaNr, false, 2, false, false}, {TesselZervaNr, false, 1, false, false},
+        {TesselZervaNr, true, 0, false, false},  {TesselZervaNr, true, 1, false, true},
+        {TesselZervaNr, true, 2, true, false},   {TesselCTDNr, true, 3, false, true},
+        {VostrelCTDnr, true, 4, false, true},    {TesselZervaNr, true, 9, false, false},
+        {TesselHeartNr, true, 2, false, false},
+    };
+    for (const Case &c : cases) {
+        Logger().SetLoggerType(c.Type);
+        Logger().VariantFlag = c.Variant;
+        Core().ModelNameSuffixIndex = c.Suffix;
+        EXPECT_EQ(Logger().IsPressureOnlyVariant(), c.PressureOnly) << int(c.Type) << " " << int(c.Suffix);
+        EXPECT_EQ(Logger().IsVariantWithoutPressure(), c.WithoutPressure) << int(c.Type) << " " << int(c.Suffix);
+    }
+}
+
 TEST_F(CurrentLogger, ModelNameAddsTheVariantSuffixInEdition3Only)
 {
     EXPECT_EQ(TCurrentLogger::ModelName(TesselSarvoNr, true).toStdString(), "Tessel sarvo-T");

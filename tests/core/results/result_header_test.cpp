@@ -200,6 +200,7 @@ TEST_F(ResultHeader, EveryCorrectionOfAConductivityRecorder)
     Core().NoTempCorrOTCR = true;
     TDatHeaderOptions options;
     options.Reconversion = true;
+    options.NoTemperatureCorrection = true;
     options.PressureOffsetApplied = true;
     options.PressureOffset = 1.5;
     options.ConductivityOffsetApplied = true;
@@ -272,6 +273,7 @@ TEST_F(ResultHeader, LinesNameWhatTheConversionApplied)
     Core().FixedTemperatureReference = true;
     Core().NoTemperatureCorrection = true;
     TDatHeaderOptions retrieval;
+    retrieval.NoTemperatureCorrection = true;
     retrieval.FixedTemperatureReference = 4.5;
     QStringList tags = Tags(DatFileHeaderLines(retrieval, Stamp()));
     EXPECT_FALSE(tags.contains(QStringLiteral("#15")));

@@ -41,6 +41,7 @@ protected:
              .ConductivityOffsetApplied = true, .ConductivityOffset = 12.125,
              .TemperatureReferenceMeasured = true, .TemperatureReference = 4.5,
              .FixedTemperatureReferenceOn = true, .FixedTemperatureReference = 3.75, .PressureReference = 10.25,
+             .NoTemperatureCorrection = true,
              .ConductivityLinearCorrection = true, .ConductivityLinearSpanDays = 12.5L,
              .PressureLinearCorrection = true, .PressureLinearValue = 7, .PressureLinearSpanDays = 30,
              .PressureLinearEstimation = true,
@@ -66,6 +67,7 @@ protected:
              .PressureOffsetApplied = true, .PressureOffset = 2,
              .ConductivityOffsetApplied = true, .ConductivityOffset = -3,
              .TemperatureReference = 2.5,
+             .NoTemperatureCorrection = true,
              .Heart = {1, 250}};
         CoreState &core = Core();
         core.NoTempCorrOTCR = true;

@@ -293,5 +293,24 @@ TEST_F(CalibrationCheckTest, FreezeOrviTakesItsThreeOhmConstantsAndNoTemperature
     EXPECT_FALSE(RidDecoding().Temperature.FoundInRid);
 }
 
+// The types whose ranges are not checked do not keep what the images of a
+// recorder read earlier in the session held: a new recorder's calibration
+// starts with no ranges found, though its own temperature range is read.
+TEST_F(CalibrationCheckTest, ANewRecordersCalibrationDoesNotKeepAnEarlierRecordersRanges)
+{
+    for (const TLoggerType type : {TesselHeartNr, TesselHulmaRFNr}) {
+        UseType(type);
+        ResetRidDecoding();
+        testing::Put12(Core().RidImage, RecorderTypes[type].Word72, 100, 4000);
+        // What the recorder before this one left.
+        Core().CalibrationRangesFoundInRid = true;
+        Core().CalibrationRangesFoundInBackup = true;
+        CheckRidCalibrationConstants();
+        EXPECT_TRUE(RidDecoding().Temperature.FoundInRid) << TypeNumber(type);
+        EXPECT_FALSE(Core().CalibrationRangesFoundInRid) << TypeNumber(type);
+        EXPECT_FALSE(Core().CalibrationRangesFoundInBackup) << TypeNumber(type);
+    }
+}
+
 } // namespace
 } // namespace pelagon

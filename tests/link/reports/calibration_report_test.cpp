@@ -210,7 +210,8 @@ TEST_F(CalibrationReportTest, TemperatureOnlyAndPressureOnlyVariantsLeaveOutTheO
         bool Temperature;
         bool Pressure;
     };
-    for (const Case &c : {Case{1, true, false}, Case{2, false, true}, Case{3, true, false}, Case{0, true, true}}) {
+    for (const Case &c : {Case{1, true, false}, Case{2, false, true}, Case{3, true, false}, Case{4, true, false},
+                          Case{0, true, true}}) {
         SCOPED_TRACE(c.Suffix);
         UseType(TesselHulmaNr);
         Core().CurrentLogger.FirmwareVersion = 19; // always a variant from firmware 17

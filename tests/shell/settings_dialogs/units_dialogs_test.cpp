@@ -109,10 +109,32 @@ TEST_F(UnitsDialogTest, OutOfRangeSettingsAreClampedWhenLoaded)
     EXPECT_EQ(state.Angle, (TUnitSetting{1, 1}));
 }
 
+// Only the variants without a pressure channel lose the pressure frame; the
+// pressure-only ("-P") variant keeps it.
+TEST_F(UnitsDialogTest, PressureFrameFollowsTheVariantsChannels)
+{
+    struct Case {
+        bool Variant;
+        std::uint8_t Suffix;
+        bool Shown;
+    };
+    for (const Case &c : {Case{false, 0, true}, Case{true, 1, false}, Case{true, 2, true}, Case{true, 3, false}}) {
+        UseType(Type(5));
+        Core().Edition = 1;
+        Core().CurrentLogger.VariantFlag = c.Variant;
+        Core().ModelNameSuffixIndex = c.Suffix;
+        TUnitsState state;
+        state.Load(UnitsFormForType(Type(5), 1));
+        ASSERT_EQ(state.Form, TUnitsForm::UTD);
+        EXPECT_EQ(state.IsVisible(TUnitsFrame::P), c.Shown) << int(c.Suffix);
+    }
+}
+
 TEST_F(UnitsDialogTest, TVariantHidesPressureAndOkKeepsIt)
 {
     UseType(Type(15));
     Core().CurrentLogger.VariantFlag = true;
+    Core().ModelNameSuffixIndex = 1; // "-T"
     ASSERT_TRUE(Core().CurrentLogger.IsTVariant());
     Core().PressureUnits = {2, 3};
     AnswerNextDialog<TUnitsDialog>([](TUnitsDialog &dialog) {
