@@ -43,13 +43,13 @@ struct TChannelSet {
 // Decoded samples of a 10-bit heart-rate group.
 std::array<std::uint16_t, 4> DecodeTenBitQuad(std::span<const std::uint16_t, 5> b);
 
-// Reads the records of one download for one conversion pass, echoes the raw
-// values into the .DAC and steps over the filler values at each bank end.
-// The echo goes to dac when one is given.
 // A heart-rate burst: groups of four ten-bit samples.
 inline constexpr int HeartBurstGroups = 150;
 inline constexpr int HeartBurstSamples = 4 * HeartBurstGroups;
 
+// Reads the records of one download for one conversion pass, echoes the raw
+// values into the .DAC and steps over the filler values at each bank end.
+// The echo goes to dac when one is given.
 class TDownloadReader {
 public:
     TDownloadReader(TDadSource &source, FileWriter *dac, TLoggerType type, std::uint8_t firmware);
