@@ -22,7 +22,8 @@ cmake --build "$build" -j"$(nproc)" --target acceptance_tests
 
 export QT_QPA_PLATFORM="${QT_QPA_PLATFORM:-offscreen}"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
-export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp"
+# As the tests run (tests/CMakeLists.txt): no scan of thread-local storage.
+export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:use_tls=0"
 export PELAGON_SOAK_SEED="$seed" PELAGON_SOAK_RUNS="$runs"
 binary="$build/tests/acceptance_tests"
 logs="$(mktemp -d)"
