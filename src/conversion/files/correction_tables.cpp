@@ -1,10 +1,9 @@
 #include "conversion/files/correction_tables.h"
 
+#include "conversion/result_files/conversion_files.h"
 #include "core/calibration/calibration_sets.h"
 #include "core/model/type_families.h"
 #include "core/model/type_tables.h"
-#include "core/services/main_window_services.h"
-#include "core/services/message_box.h"
 #include "core/state/core_state.h"
 #include "core/util/kelvara_utils.h"
 #include "platform/file_writer.h"
@@ -19,11 +18,6 @@ namespace {
 
 constexpr int FirstTableDegree = -5;
 constexpr int TableRows = 51;
-
-QString TableFileName(const char *extension)
-{
-    return ChangeFileExt(MainWindow().DataFileName(), QString::fromLatin1(extension));
-}
 
 void AppendInteger(std::string &line, long long value)
 {
@@ -46,18 +40,8 @@ long double CorrectionTerm(const TCoefficientSet &set, long double t)
     return CalcPolynomial(set, 5, t) - set[0];
 }
 
-bool Commit(FileWriter &file)
+void WriteTemperatureTable(FileWriter &file, std::initializer_list<const TCoefficientSet *> sets)
 {
-    if (file.commit())
-        return true;
-    ShowLoggedFailure(file.errorText(), QStringLiteral("File handle error"), MB_OK | MB_ICONERROR, QString());
-    return false;
-}
-
-bool WriteTemperatureTable(const char *extension, std::initializer_list<const TCoefficientSet *> sets)
-{
-    FileWriter file;
-    file.open(TableFileName(extension));
     std::string line;
     for (int k = 0; k < TableRows; ++k) {
         const long double t = static_cast<long double>(k + FirstTableDegree);
@@ -69,7 +53,6 @@ bool WriteTemperatureTable(const char *extension, std::initializer_list<const TC
         }
         file.appendLine(line);
     }
-    return Commit(file);
 }
 
 } // namespace
@@ -79,10 +62,8 @@ std::uint16_t PressureRangeReferenceCount()
     return static_cast<std::uint16_t>(RoundedCount(Core().Calibration.PressureReference[0]));
 }
 
-bool WritePressureRangeFile(std::uint16_t r)
+void WritePressureRangeFile(FileWriter &file, std::uint16_t r)
 {
-    FileWriter file;
-    file.open(TableFileName(".PRD"));
     const unsigned lo = r & 255u;
     const unsigned hi = r >> 8;
     std::string lines;
@@ -94,31 +75,31 @@ bool WritePressureRangeFile(std::uint16_t r)
         }
     }
     file.append(lines);
-    return Commit(file);
 }
 
-bool WritePressureTempCorrectionTable()
+void WritePressureTempCorrectionTable(FileWriter &file)
 {
-    return WriteTemperatureTable(".PTR", {&Core().Calibration.PressureReference});
+    WriteTemperatureTable(file, {&Core().Calibration.PressureReference});
 }
 
-bool WriteConductivityTempCorrectionTable()
+void WriteConductivityTempCorrectionTable(FileWriter &file)
 {
     const TCalibrationSets &sets = Core().Calibration;
-    return WriteTemperatureTable(".CTR", {&sets.ConductivityCompensation1, &sets.ConductivityCompensation2});
+    WriteTemperatureTable(file, {&sets.ConductivityCompensation1, &sets.ConductivityCompensation2});
 }
 
-bool WriteCorrectionTables()
+void WriteCorrectionTables(TConversionFiles &files, const QString &dataFileName)
 {
+    const auto table = [&](const char *extension) -> FileWriter & {
+        return files.AddWholeFile(ChangeFileExt(dataFileName, QString::fromLatin1(extension)));
+    };
     const TLoggerType type = Core().CurrentLogger.GetLoggerType();
-    bool written = true;
     if (PressureTypes[type]) {
-        written = WritePressureRangeFile(PressureRangeReferenceCount()) && written;
-        written = WritePressureTempCorrectionTable() && written;
+        WritePressureRangeFile(table(".PRD"), PressureRangeReferenceCount());
+        WritePressureTempCorrectionTable(table(".PTR"));
     }
     if (TesselCtdTypes[type])
-        written = WriteConductivityTempCorrectionTable() && written;
-    return written;
+        WriteConductivityTempCorrectionTable(table(".CTR"));
 }
 
 } // namespace pelagon

@@ -6,25 +6,28 @@
 
 namespace pelagon {
 
-// Three small text files written beside the current data file after a
-// reconversion, for checking a recorder's calibration by hand. They read the
-// constant sets the conversion has just loaded and keep no state.
-//
-// A file that cannot be written is reported (event log and message box) and
-// the others are still written; each routine answers whether its file was.
+class FileWriter;
+class TConversionFiles;
+
+// Three small text files written beside the current data file with the
+// results of a reconversion, for checking a recorder's calibration by hand.
+// They read the constant sets the conversion has just loaded and keep no
+// state.
 
 // .PRD: a synthetic download, 4095 records that run the raw pressure count
 // 1..4095 at raw temperature count r.
-bool WritePressureRangeFile(std::uint16_t r);
+void WritePressureRangeFile(FileWriter &file, std::uint16_t r);
 // .PTR: the temperature correction of the raw pressure count, -5..45 °C.
-bool WritePressureTempCorrectionTable();
+void WritePressureTempCorrectionTable(FileWriter &file);
 // .CTR: the same for both conductivity compensation sets.
-bool WriteConductivityTempCorrectionTable();
+void WriteConductivityTempCorrectionTable(FileWriter &file);
 
-// What a reconversion writes once its conversion has run, whatever the
-// conversion's result: .PRD and .PTR for recorders with a pressure channel,
-// .CTR for the CTD recorders. False when any file could not be written.
-bool WriteCorrectionTables();
+// What a reconversion adds to its results once its pass has completed, so
+// that they go into place together, all or none: .PRD and .PTR for
+// recorders with a pressure channel, .CTR for the CTD recorders, each named
+// after dataFileName. Throws EKelvaraError naming a file that cannot be
+// created.
+void WriteCorrectionTables(TConversionFiles &files, const QString &dataFileName);
 
 // The raw count the .PRD is built around: c0 of the pressure compensation
 // set, rounded half to even and kept to 16 bits as the recorder holds it.

@@ -228,13 +228,15 @@ std::optional<TGpsCalibration> LoadGpsCalibration(std::uint8_t source)
 }
 
 bool ConvertGPSData(bool reconversion, bool temperatureOffset, bool pressureOffset, const QString &fileName,
-                    const std::optional<TConversionReportOrder> &report)
+                    const std::optional<TConversionReportOrder> &report, const TCompanionFiles &companions)
 {
-    return ConvertGPSData(reconversion, temperatureOffset, pressureOffset, fileName, THeaderStamp{}, report);
+    return ConvertGPSData(reconversion, temperatureOffset, pressureOffset, fileName, THeaderStamp{}, report,
+                          companions);
 }
 
 bool ConvertGPSData(bool reconversion, bool temperatureOffset, bool pressureOffset, const QString &fileName,
-                    const THeaderStamp &stamp, const std::optional<TConversionReportOrder> &report)
+                    const THeaderStamp &stamp, const std::optional<TConversionReportOrder> &report,
+                    const TCompanionFiles &companions)
 {
     CoreState &core = Core();
     ConversionState &conv = Conversion();
@@ -355,15 +357,17 @@ bool ConvertGPSData(bool reconversion, bool temperatureOffset, bool pressureOffs
     totals.UvOorsDetected = result.Temperature.UV.Detected + result.Pressure.UV.Detected;
     totals.UnreadableLines = files.Source().BadLines();
 
-    // The report goes into place with the results it describes.
-    if (report) {
-        try {
+    // The report goes into place with the results it describes, and so do
+    // the files the caller adds.
+    try {
+        if (report)
             AddConversionReport(files, dadName, *report, {totals.Temperature, totals.Pressure, {}, {}});
-        } catch (const EKelvaraError &error) {
-            files.Finish(false);
-            TellResultFilesFailure(error.Message());
-            return false;
-        }
+        if (companions)
+            companions(files);
+    } catch (const EKelvaraError &error) {
+        files.Finish(false);
+        TellResultFilesFailure(error.Message());
+        return false;
     }
     if (!files.Finish(true)) {
         TellResultFilesFailure(files.ErrorText());

@@ -2,6 +2,7 @@
 
 #include "conversion/gps/gps_conversion.h"
 #include "conversion/report/conversion_report.h"
+#include "conversion/result_files/conversion_files.h"
 #include "core/results/result_header.h"
 #include "platform/register_image.h"
 
@@ -32,10 +33,13 @@ std::optional<TGpsCalibration> LoadGpsCalibration(std::uint8_t source);
 // data file with ".DAD") into its result files. Only a run that reads to the
 // end of the download replaces the older files of those names; the totals
 // go to the conversion state's GpsTotals. A report, when given, is written
-// with the result files and goes into place with them, all or none.
+// with the result files and goes into place with them, all or none, and so
+// do the companions.
 bool ConvertGPSData(bool reconversion, bool temperatureOffset, bool pressureOffset, const QString &fileName,
-                    const std::optional<TConversionReportOrder> &report = std::nullopt);
+                    const std::optional<TConversionReportOrder> &report = std::nullopt,
+                    const TCompanionFiles &companions = {});
 bool ConvertGPSData(bool reconversion, bool temperatureOffset, bool pressureOffset, const QString &fileName,
-                    const THeaderStamp &stamp, const std::optional<TConversionReportOrder> &report = std::nullopt);
+                    const THeaderStamp &stamp, const std::optional<TConversionReportOrder> &report = std::nullopt,
+                    const TCompanionFiles &companions = {});
 
 } // namespace pelagon

@@ -150,6 +150,8 @@ bool ConvertData(const TConvertDataRequest &request, TConversionOORs &oors, ICon
             // The report goes into place with the results it describes.
             if (request.Report)
                 AddConversionReport(files, request.FileName, *request.Report, ReportRecords(oors));
+            if (request.Companions)
+                request.Companions(files);
         }
     } catch (const EKelvaraError &error) {
         completed = false;

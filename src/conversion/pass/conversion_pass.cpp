@@ -1061,7 +1061,7 @@ bool OpenSourceAndFiles(const TConvertDataRequest &request, TConversionFiles &fi
     if (sourceName.isEmpty())
         sourceName = ResultFileName(request.FileName, sourceKind);
     else
-        sourceKind = QStringLiteral(".") + QFileInfo(sourceName).suffix();
+        sourceKind = GivenSourceKind(sourceName);
     files.SourceKind = sourceKind;
     files.HeartBurst = {RunHeartBurst(type).Count, HeartFileSampleMs};
 

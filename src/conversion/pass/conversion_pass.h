@@ -2,6 +2,7 @@
 
 #include "conversion/out_of_range/oor_tests.h"
 #include "conversion/report/conversion_report.h"
+#include "conversion/result_files/conversion_files.h"
 #include "conversion/values/data_tables.h"
 
 #include <QString>
@@ -12,8 +13,6 @@
 #include <vector>
 
 namespace pelagon {
-
-class TConversionFiles;
 
 // The switches a caller passes for its situation: a reconversion passes
 // the recorder settings' reconversion switches, a retrieval their
@@ -41,6 +40,8 @@ struct TConvertDataRequest {
     // The conversion report (.CIT) to write with the result files, moved
     // into place with them, all or none; none when empty.
     std::optional<TConversionReportOrder> Report;
+    // Further files that go into place with the result files, all or none.
+    TCompanionFiles Companions;
 };
 
 // The out-of-range records a conversion fills for its caller.

@@ -35,6 +35,19 @@ QString ResultFileName(const QString &fileName, const QString &ext)
     return base + u'.' + ext;
 }
 
+bool SourceFound(const QString &sourceName, const QString &kind)
+{
+    if (QFileInfo::exists(sourceName))
+        return true;
+    ShowError(QStringLiteral("Not found: ") + sourceName, kind + QStringLiteral(" File Not Found"));
+    return false;
+}
+
+QString GivenSourceKind(const QString &sourceName)
+{
+    return u'.' + QFileInfo(sourceName).suffix();
+}
+
 QStringList FamilyFileExtensions(const TFamilyFileOptions &o)
 {
     QStringList list;
@@ -98,11 +111,9 @@ bool TConversionFiles::CreateResultFile(const QString &fileName, const QString &
 bool TConversionFiles::SetupDataFiles(const QString &fileName, const QString &sourceName)
 {
     CloseAll();
-    const QFileInfo source(sourceName);
-    if (!source.exists()) {
-        ShowError(QStringLiteral("Not found: ") + sourceName, SourceKind + QStringLiteral(" File Not Found"));
+    if (!SourceFound(sourceName, SourceKind))
         return false;
-    }
+    const QFileInfo source(sourceName);
     if (source.isDir() || !source_.Open(sourceName)) {
         ShowError(sourceName + QStringLiteral(" is in use (by another program)"),
                   SourceKind + QStringLiteral("File handle error"));

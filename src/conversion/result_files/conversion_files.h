@@ -9,6 +9,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <vector>
@@ -35,6 +36,15 @@ struct TFamilyFileOptions {
     bool BadSwitch = true;
 };
 QStringList FamilyFileExtensions(const TFamilyFileOptions &options);
+
+// Whether the download (or ring file) a conversion reads is there; when not,
+// the conversion's "Not found" box (caption kind + " File Not Found") is
+// shown and logged. Callers that would write anything before the conversion
+// runs ask first.
+bool SourceFound(const QString &sourceName, const QString &kind = QStringLiteral("DAD"));
+// The label of a download given to a conversion by name: its extension with
+// the dot (".DAD").
+QString GivenSourceKind(const QString &sourceName);
 
 // The download and the result files of one conversion pass. Every result
 // file is written under a temporary name beside its target; only Commit()
@@ -90,8 +100,8 @@ public:
     // caller and moved into place or dropped with the result files. Throws
     // EKelvaraError naming the file when it cannot be created.
     FileWriter &AddWholeFile(const QString &path);
-    // A file written by its owner (a table that took its rows as they came),
-    // moved into place or dropped with the result files.
+    // A file written by its owner (a table that took its rows as they came,
+    // a sound recording), moved into place or dropped with the result files.
     void AdoptWholeFile(std::unique_ptr<FileWriter> file);
 
     // The end of a conversion: a completed one moves every result file and
@@ -117,6 +127,13 @@ private:
     std::vector<std::unique_ptr<FileWriter>> tables_;
     QString errorText_;
 };
+
+// Files a caller adds to a conversion's set once the pass has completed, so
+// that they go into place with the results, all or none (a reconversion's
+// correction tables, the report of the earlier download it reconverts).
+// They may throw EKelvaraError naming a file that cannot be created: the
+// conversion then fails and replaces nothing.
+using TCompanionFiles = std::function<void(TConversionFiles &files)>;
 
 // Tells that the result files of a completed conversion could not be put in
 // place (text: TConversionFiles::ErrorText): a box, and the event log.

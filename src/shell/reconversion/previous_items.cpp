@@ -23,22 +23,17 @@ constexpr std::array<const char *, 18> ReportItemNames{
     "",        "MeasCIT", "MeasDAB", "MeasDAT", "MeasTSD", "MeasROC", "MeasTNR", "MeasMNR", "MeasMHN",
     "MeasACC", "MeasMAG", "MeasBPD", "MeasBCD", "MeasA90", "MeasBMD", "MeasBAD", "MeasHAT", "MeasBTD"};
 
-// Replaces target by a copy of source through the file writer: the old
-// target stays until the copy is completely written and synced. False with
-// *error naming the file and the reason; the old target is then kept.
-bool ReplaceFile(const QString &source, const QString &target, QString *error)
+// The whole of a file; false with *error naming it and the reason.
+bool ReadFileBytes(const QString &path, QByteArray &bytes, QString *error)
 {
-    QFile in(source);
-    if (!in.open(QIODevice::ReadOnly)) {
-        *error = FileErrorText(QStringLiteral("Cannot read file"), source, in.errorString());
-        return false;
+    QFile in(path);
+    if (in.open(QIODevice::ReadOnly)) {
+        bytes = in.readAll();
+        if (in.error() == QFileDevice::NoError)
+            return true;
     }
-    const QByteArray bytes = in.readAll();
-    if (in.error() != QFileDevice::NoError) {
-        *error = FileErrorText(QStringLiteral("Cannot read file"), source, in.errorString());
-        return false;
-    }
-    return WriteWholeFile(target, bytes, error);
+    *error = FileErrorText(QStringLiteral("Cannot read file"), path, in.errorString());
+    return false;
 }
 
 } // namespace
@@ -92,17 +87,17 @@ bool Previous16Click(TReconversionSteps &steps)
     if (!SelectPreviousFile(folder, mask, chosen))
         return false;
     const QString download = folder + chosen;
-    const QString report = ChangeFileExt(dataFile, QStringLiteral(".MIT"));
-    // The report describes the download that is reconverted: without it in
-    // place the older results would stand beside the newer download's report.
+    // The report describes the download that is reconverted: it replaces the
+    // measurement's with the results, all or none, so that neither stands
+    // beside the other download's.
+    QByteArray report;
     QString error;
-    if (!ReplaceFile(ChangeFileExt(download, QStringLiteral(".MIT")), report, &error)) {
-        ShowLoggedFailure(error + QStringLiteral("\rNothing was reconverted."), QString(),
+    if (!ReadFileBytes(ChangeFileExt(download, QStringLiteral(".MIT")), report, &error)) {
+        ShowLoggedFailure(error + QStringLiteral("\rNothing was reconverted."), QString::fromLatin1(ReconversionCaption),
                           MB_OK | MB_ICONERROR | MB_SETFOREGROUND);
         return false;
     }
-    steps.ShowTextFile(report, false);
-    return FileReconvertDataExecute(download, false, steps);
+    return FileReconvertDataExecute(download, false, steps, report);
 }
 
 void ImportDataFile(const QString &fileName, TReconversionSteps &steps)

@@ -30,8 +30,9 @@ bool Previous15Click(int tag, TReconversionSteps &steps);
 // extension, opened in a chart as that kind.
 bool PreviousDataTrendTable(int kind, TReconversionSteps &steps);
 // Reconvert Data > Previous: an earlier download of the measurement
-// (k#<measurement>.DAD in the data path); its .MIT replaces the
-// measurement's and is shown, then the download is reconverted.
+// (k#<measurement>.DAD in the data path) is reconverted; its .MIT replaces
+// the measurement's with the results, all or none, and is shown with them.
+// A .MIT that cannot be read stops it before anything is written.
 bool Previous16Click(TReconversionSteps &steps);
 
 // One imported data file: into the recent imports (the program settings are

@@ -81,7 +81,8 @@ bool TReconversionSteps::LoadRbdFile(const QString &path)
     return MainWindow().LoadRbdFile(path);
 }
 
-bool TReconversionSteps::Convert(const QString &dataFile, const QString &dadFile, const TConversionRunFacts &report)
+bool TReconversionSteps::Convert(const QString &dataFile, const QString &dadFile, const TConversionRunFacts &report,
+                                 const TCompanionFiles &companions)
 {
     const TConversionSwitches switches = ReconversionSwitches();
     TConversionReportOrder order;
@@ -93,21 +94,18 @@ bool TReconversionSteps::Convert(const QString &dataFile, const QString &dadFile
     order.Facts = report;
     gps_ = UsesGpsConversion();
     if (gps_)
-        return ConvertGPSData(true, switches.TemperatureOffsetOn, switches.PressureOffsetOn, dadFile, order);
+        return ConvertGPSData(true, switches.TemperatureOffsetOn, switches.PressureOffsetOn, dadFile, order,
+                              companions);
     TConvertDataRequest request;
     request.FileName = dataFile;
     request.Reconversion = true;
     request.Switches = switches;
     request.SourceFileName = dadFile;
     request.Report = order;
+    request.Companions = companions;
     TConversionOORs oors;
     TConversionProgressView progress;
     return ConvertData(request, oors, &progress);
-}
-
-void TReconversionSteps::WriteCorrectionTables()
-{
-    pelagon::WriteCorrectionTables();
 }
 
 void TReconversionSteps::KeepConversionStatistics()
@@ -248,13 +246,14 @@ bool MakeNumberedCopy(std::int32_t number, QString &errorText)
     if (!SaveSeqReconNr(&saveError)) {
         const QString text = QStringLiteral("The reconversion number ") + QString::number(shell.SeqReconNr) +
                              QStringLiteral(" could not be saved:\r") + saveError;
-        ShowLoggedFailure(text, QStringLiteral("Reconversion"), MB_OK | MB_ICONWARNING, QString());
+        ShowLoggedFailure(text, QString::fromLatin1(ReconversionCaption), MB_OK | MB_ICONWARNING, QString());
     }
     shell.NumberedCopyMade = true;
     return true;
 }
 
-bool FileReconvertDataExecute(const QString &dadFile, bool suppressReports, TReconversionSteps &steps)
+bool FileReconvertDataExecute(const QString &dadFile, bool suppressReports, TReconversionSteps &steps,
+                              const std::optional<QByteArray> &measurementReport)
 {
     CoreState &core = Core();
     ShellState &shell = Shell();
@@ -267,6 +266,10 @@ bool FileReconvertDataExecute(const QString &dadFile, bool suppressReports, TRec
         ShowNoCurrentFile(QStringLiteral(".DAD"), TFileOwner::Measurement);
         return false;
     }
+    // The conversion's own box, before anything is loaded, changed or
+    // written for a download that is not there.
+    if (!SourceFound(download, GivenSourceKind(download)))
+        return false;
 
     if (core.CalibrationSource == 2)
         LoadBackupForCalibration(steps, RbdFolder());
@@ -276,9 +279,16 @@ bool FileReconvertDataExecute(const QString &dadFile, bool suppressReports, TRec
     TConversionRunFacts report;
     report.Description = Conversion().Recon.ReconComment;
     report.ConversionNumber = copyNumber;
+    const QString measurementReportFile = ChangeFileExt(dataFile, QStringLiteral(".MIT"));
+    // Written once the conversion has loaded its constants, and kept only
+    // with the results they belong to.
+    const TCompanionFiles companions = [&](TConversionFiles &files) {
+        if (measurementReport)
+            files.AddWholeFile(measurementReportFile).append(*measurementReport);
+        WriteCorrectionTables(files, dataFile);
+    };
     steps.ShowConverting(QStringLiteral("Converting data(DAD->DAT)"));
-    const bool converted = steps.Convert(dataFile, download, report);
-    steps.WriteCorrectionTables();
+    const bool converted = steps.Convert(dataFile, download, report, companions);
     steps.CloseConverting();
     if (!converted)
         return false;
@@ -304,11 +314,13 @@ bool FileReconvertDataExecute(const QString &dadFile, bool suppressReports, TRec
 
     QString errorText;
     if (!MakeNumberedCopy(copyNumber, errorText)) {
-        ShowLoggedFailure(errorText, QString(), MB_OK | MB_ICONERROR | MB_SETFOREGROUND, QStringLiteral("Reconversion"));
+        ShowLoggedFailure(errorText, QString::fromLatin1(ReconversionCaption), MB_OK | MB_ICONERROR | MB_SETFOREGROUND);
         return false;
     }
 
     const QString shown = shell.NumberedCopyMade ? shell.NumberedCopyFile : dataFile;
+    if (measurementReport)
+        steps.ShowTextFile(measurementReportFile, suppressReports);
     steps.ShowTextFile(ChangeFileExt(shown, QStringLiteral(".CIT")), suppressReports);
     if (type == TesselGPSNr) {
         steps.ShowTextFile(ChangeFileExt(dataFile, QStringLiteral(".GPS")), suppressReports);

@@ -3,10 +3,12 @@
 #include "conversion/pass/conversion_pass.h"
 #include "conversion/report/conversion_report.h"
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 
 #include <cstdint>
+#include <optional>
 
 namespace pelagon {
 
@@ -23,9 +25,10 @@ public:
     // The conversion of dadFile into the result files of dataFile, as a
     // reconversion with the reconversion dialogs' switches; the GPS recorder
     // from firmware 10 on runs its own conversion. Its report (.CIT), with
-    // the facts given, goes into place with the result files, all or none.
-    virtual bool Convert(const QString &dataFile, const QString &dadFile, const TConversionRunFacts &report);
-    virtual void WriteCorrectionTables();
+    // the facts given, and the companions go into place with the result
+    // files, all or none.
+    virtual bool Convert(const QString &dataFile, const QString &dadFile, const TConversionRunFacts &report,
+                         const TCompanionFiles &companions);
     virtual void KeepConversionStatistics();
     virtual void ShowOutOfRangeSummary();
     virtual void MakeTsdFile(const QString &dataFile);
@@ -49,6 +52,9 @@ protected:
 TConversionSwitches ReconversionSwitches();
 
 inline constexpr char RbdNotFoundText[] = "The RBD-file was not found in datapath. MID-file used instead!";
+// The caption of the boxes of Reconvert Data (Current and Previous) that are
+// the reconversion's own rather than its conversion's.
+inline constexpr char ReconversionCaption[] = "Reconversion";
 
 // The extensions the numbered copy takes from the measurement, in order,
 // for the current recorder and settings (each copied only when it exists).
@@ -69,9 +75,13 @@ bool MakeNumberedCopy(std::int32_t number, QString &errorText);
 
 // Reconverts the measurement's download (dadFile; empty: the .DAD of the
 // measurement file) and shows the report and the charts, unless
-// suppressReports. Every failure is shown; false when the conversion failed
-// or no copy could be made.
-bool FileReconvertDataExecute(const QString &dadFile, bool suppressReports, TReconversionSteps &steps);
+// suppressReports. Nothing is written before the download is found; the
+// correction tables, and measurementReport as the measurement's .MIT when
+// given (an earlier download's report), go into place with the results,
+// all or none. Every failure is shown; false when the conversion failed or
+// no copy could be made.
+bool FileReconvertDataExecute(const QString &dadFile, bool suppressReports, TReconversionSteps &steps,
+                              const std::optional<QByteArray> &measurementReport = std::nullopt);
 // With the running program's steps.
 bool FileReconvertDataExecute(const QString &dadFile, bool suppressReports);
 

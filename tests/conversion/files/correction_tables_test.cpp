@@ -1,7 +1,10 @@
 #include "conversion/files/correction_tables.h"
 
+#include "conversion/result_files/conversion_files.h"
 #include "conversion_fixture.h"
 #include "core/model/logger_type.h"
+#include "core/util/kelvara_utils.h"
+#include "platform/file_writer.h"
 
 #include <QDir>
 #include <QFile>
@@ -16,6 +19,29 @@ protected:
     {
         ConversionTest::SetUp();
         InstallRecordingMainWindow().SetDataFileName(dir_.filePath(QStringLiteral("S1234_5.DAT")));
+    }
+
+    QString Name(const char *extension) const
+    {
+        return dir_.filePath(QStringLiteral("S1234_5") + QLatin1String(extension));
+    }
+
+    // One table written alone into its file.
+    template <typename Write>
+    void WriteTable(const char *extension, Write write)
+    {
+        FileWriter file;
+        ASSERT_TRUE(file.open(Name(extension)));
+        write(file);
+        ASSERT_TRUE(file.commit()) << file.errorText().toStdString();
+    }
+
+    // The tables a reconversion adds to its results, moved into place.
+    bool WriteReconversionTables(const QString &dataFile)
+    {
+        TConversionFiles files;
+        WriteCorrectionTables(files, dataFile);
+        return files.Commit();
     }
 
     QByteArray Read(const char *extension) const
@@ -42,7 +68,7 @@ TEST_F(CorrectionTables, PressureRangeFileRunsTheRawCountThroughItsRange)
 {
     Core().Calibration.PressureReference[0] = 2048.4L;
     ASSERT_EQ(PressureRangeReferenceCount(), 2048);
-    ASSERT_TRUE(WritePressureRangeFile(PressureRangeReferenceCount()));
+    WriteTable(".PRD", [](FileWriter &file) { WritePressureRangeFile(file, PressureRangeReferenceCount()); });
 
     const QList<QByteArray> lines = Lines(Read(".PRD"));
     ASSERT_EQ(lines.size(), 12285);
@@ -67,7 +93,7 @@ TEST_F(CorrectionTables, ReferenceCountRoundsHalvesToEven)
 TEST_F(CorrectionTables, ReferenceAboveTwelveBitsSetsTheUpperBitsAsTheyAre)
 {
     // 0x1234: low byte 0x34, and 0x12 OR-ed into every third line.
-    ASSERT_TRUE(WritePressureRangeFile(0x1234));
+    WriteTable(".PRD", [](FileWriter &file) { WritePressureRangeFile(file, 0x1234); });
     const QList<QByteArray> lines = Lines(Read(".PRD"));
     EXPECT_EQ(lines.mid(0, 3), (QList<QByteArray>{"52", "1", "18"}));
     EXPECT_EQ(lines.mid(12282, 3), (QList<QByteArray>{"52", "255", QByteArray::number(0xF0 | 0x12)}));
@@ -76,7 +102,7 @@ TEST_F(CorrectionTables, ReferenceAboveTwelveBitsSetsTheUpperBitsAsTheyAre)
 TEST_F(CorrectionTables, PressureTableWithoutCompensationIsZeroEverywhere)
 {
     Core().Calibration.PressureReference[0] = 2048;
-    ASSERT_TRUE(WritePressureTempCorrectionTable());
+    WriteTable(".PTR", [](FileWriter &file) { WritePressureTempCorrectionTable(file); });
     const QList<QByteArray> lines = Lines(Read(".PTR"));
     ASSERT_EQ(lines.size(), 51);
     EXPECT_EQ(lines.front(), "-5\t0");
@@ -90,7 +116,7 @@ TEST_F(CorrectionTables, ConductivityTableHasOneColumnPerCompensationSet)
     TCalibrationSets &sets = Core().Calibration;
     sets.ConductivityCompensation1 = {1000, 2.5L};
     sets.ConductivityCompensation2 = {3000, 0, -0.5L};
-    ASSERT_TRUE(WriteConductivityTempCorrectionTable());
+    WriteTable(".CTR", [](FileWriter &file) { WriteConductivityTempCorrectionTable(file); });
     const QList<QByteArray> lines = Lines(Read(".CTR"));
     ASSERT_EQ(lines.size(), 51);
     EXPECT_EQ(lines[0], "-5\t-12\t-12");  // -12.5 and -12.5
@@ -112,7 +138,7 @@ TEST_F(CorrectionTables, ReconversionWritesTheFilesOfTheRecorderType)
         for (const char *ext : {".PRD", ".PTR", ".CTR"})
             QFile::remove(dir_.filePath(QStringLiteral("S1234_5") + QLatin1String(ext)));
         Core().CurrentLogger.Model = c.Type;
-        EXPECT_TRUE(WriteCorrectionTables());
+        EXPECT_TRUE(WriteReconversionTables(dir_.filePath(QStringLiteral("S1234_5.DAT"))));
         EXPECT_EQ(Read(".PRD") != "missing", c.Pressure) << TypeNumber(c.Type);
         EXPECT_EQ(Read(".PTR") != "missing", c.Pressure) << TypeNumber(c.Type);
         EXPECT_EQ(Read(".CTR") != "missing", c.Conductivity) << TypeNumber(c.Type);
@@ -126,27 +152,35 @@ TEST_F(CorrectionTables, RecorderWithoutPressureLeavesOlderTablesAlone)
     old.write("kept");
     old.close();
     Core().CurrentLogger.Model = VostrelOrviNr;
-    EXPECT_TRUE(WriteCorrectionTables());
+    EXPECT_TRUE(WriteReconversionTables(dir_.filePath(QStringLiteral("S1234_5.DAT"))));
     EXPECT_EQ(Read(".PTR"), "kept");
 }
 
 TEST_F(CorrectionTables, SecondWriteReplacesTheFileWhole)
 {
+    Core().CurrentLogger.Model = TesselSarvoFNr;
     Core().Calibration.PressureReference = {2048, 1};
-    ASSERT_TRUE(WritePressureTempCorrectionTable());
+    ASSERT_TRUE(WriteReconversionTables(dir_.filePath(QStringLiteral("S1234_5.DAT"))));
     Core().Calibration.PressureReference = {2048};
-    ASSERT_TRUE(WritePressureTempCorrectionTable());
+    ASSERT_TRUE(WriteReconversionTables(dir_.filePath(QStringLiteral("S1234_5.DAT"))));
     EXPECT_EQ(Lines(Read(".PTR")).back(), "45\t0");
 }
 
-TEST_F(CorrectionTables, FileThatCannotBeCreatedIsReported)
+// The tables belong to the results of their reconversion: one that cannot be
+// created stops the set, named, and no table of it is left behind.
+TEST_F(CorrectionTables, ATableThatCannotBeCreatedNamesItselfAndLeavesNone)
 {
-    InstallRecordingMainWindow().SetDataFileName(dir_.filePath(QStringLiteral("missing/S1234_5.DAT")));
     Core().CurrentLogger.Model = TesselCTDNr;
-    EXPECT_FALSE(WriteCorrectionTables());
-    ASSERT_EQ(Messages.size(), 3u) << "each file is tried and reported";
-    EXPECT_EQ(Messages[0].Caption, QStringLiteral("File handle error"));
-    EXPECT_TRUE(Messages[0].Text.contains(QStringLiteral("S1234_5.PRD"))) << Messages[0].Text.toStdString();
+    ASSERT_TRUE(QDir(dir_.path()).mkdir(QStringLiteral("S1234_5.PTR")));
+    TConversionFiles files;
+    try {
+        WriteCorrectionTables(files, dir_.filePath(QStringLiteral("S1234_5.DAT")));
+        ADD_FAILURE() << "a table that cannot be created throws";
+    } catch (const EKelvaraError &error) {
+        EXPECT_TRUE(error.Message().contains(Name(".PTR"))) << error.Message().toStdString();
+    }
+    files.CloseAll();
+    EXPECT_EQ(QDir(dir_.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
 }
 
 } // namespace

@@ -1,15 +1,18 @@
 #include "shell/reconversion/reconvert_data.h"
 
 #include "conversion/reconversion/channel_definition_states.h"
+#include "conversion/result_files/conversion_files.h"
 #include "conversion/spikes/spike_table.h"
 #include "conversion/state/conversion_state.h"
 #include "core/state/core_state.h"
 #include "core/util/kelvara_utils.h"
+#include "platform/file_writer.h"
 #include "platform/write_fault.h"
 #include "shell/reconversion/previous_items.h"
 #include "shell/reconversion/select_previous_dat.h"
 #include "shell/shell_state.h"
 #include "shell_test_support.h"
+#include "support/folder_digest.h"
 
 #include <QDir>
 #include <QFile>
@@ -27,18 +30,24 @@ public:
         calls.append(QStringLiteral("LoadRbd ") + QFileInfo(path).fileName());
         return rbdLoads;
     }
-    // The report goes with the results: a .CIT that names its number.
-    bool Convert(const QString &dataFile, const QString &dadFile, const TConversionRunFacts &report) override
+    // The results, their report (a .CIT that names its number) and the
+    // companions go into place together, all or none, as a conversion's do.
+    bool Convert(const QString &dataFile, const QString &dadFile, const TConversionRunFacts &report,
+                 const TCompanionFiles &companions) override
     {
         calls.append(QStringLiteral("Convert ") + QFileInfo(dadFile).fileName());
-        if (converts) {
-            Write(ChangeFileExt(dataFile, QStringLiteral(".DAT")), "data");
-            Write(ChangeFileExt(dataFile, QStringLiteral(".CIT")),
-                  QByteArray("report ") + QByteArray::number(report.ConversionNumber));
-        }
-        return converts;
+        if (!converts)
+            return false;
+        TConversionFiles files;
+        files.AddWholeFile(ChangeFileExt(dataFile, QStringLiteral(".DAT"))).append("data");
+        files.AddWholeFile(ChangeFileExt(dataFile, QStringLiteral(".CIT")))
+            .append(QByteArray("report ") + QByteArray::number(report.ConversionNumber));
+        companions(files);
+        if (files.Commit())
+            return true;
+        TellResultFilesFailure(files.ErrorText());
+        return false;
     }
-    void WriteCorrectionTables() override { calls.append(QStringLiteral("CorrectionTables")); }
     void KeepConversionStatistics() override { calls.append(QStringLiteral("Statistics")); }
     void ShowOutOfRangeSummary() override { calls.append(QStringLiteral("OorSummary")); }
     void MakeTsdFile(const QString &dataFile) override
@@ -147,24 +156,27 @@ TEST_F(ReconvertDataTest, TheLightEstimationSwitchIsTheLightDialogsTick)
 TEST_F(ReconvertDataTest, TheRunConvertsWritesTablesAndShowsTheNumberedCopy)
 {
     ASSERT_TRUE(FileReconvertDataExecute(QString(), false, steps));
-    EXPECT_EQ(steps.calls, (QStringList{"Show Converting data(DAD->DAT)", "Convert 3C0123.DAD", "CorrectionTables",
-                                        "Close", "Statistics", "OorSummary", "Text 1-3C0123.CIT",
-                                        "Chart 1 1-3C0123.DAT"}));
+    EXPECT_EQ(steps.calls, (QStringList{"Show Converting data(DAD->DAT)", "Convert 3C0123.DAD", "Close",
+                                        "Statistics", "OorSummary", "Text 1-3C0123.CIT", "Chart 1 1-3C0123.DAT"}));
     const ShellState &shell = Shell();
     EXPECT_TRUE(shell.NumberedCopyMade);
     EXPECT_EQ(shell.NumberedCopyFile, Path("3/1-3C0123.DAT"));
     EXPECT_TRUE(QFile::exists(Path("3/1-3C0123.CIT")));
+    // The pressure recorder's correction tables landed with the results.
+    EXPECT_TRUE(QFile::exists(Path("3C0123.PRD")));
+    EXPECT_TRUE(QFile::exists(Path("3C0123.PTR")));
+    EXPECT_FALSE(QFile::exists(Path("3C0123.CTR")));
     EXPECT_TRUE(boxes.empty());
 }
 
-TEST_F(ReconvertDataTest, AFailedConversionStillWritesTheTablesAndMakesNoCopy)
+TEST_F(ReconvertDataTest, AFailedConversionWritesNoTablesAndMakesNoCopy)
 {
     steps.converts = false;
     EXPECT_FALSE(FileReconvertDataExecute(QString(), false, steps));
-    EXPECT_EQ(steps.calls,
-              (QStringList{"Show Converting data(DAD->DAT)", "Convert 3C0123.DAD", "CorrectionTables", "Close"}));
+    EXPECT_EQ(steps.calls, (QStringList{"Show Converting data(DAD->DAT)", "Convert 3C0123.DAD", "Close"}));
     EXPECT_FALSE(Shell().NumberedCopyMade);
     EXPECT_FALSE(QDir(Path("3")).exists());
+    EXPECT_EQ(QDir(folder_.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"3C0123.DAD"});
 }
 
 TEST_F(ReconvertDataTest, WithoutABackupFileAnywhereTheMidImageIsUsedAfterOneMessage)
@@ -215,6 +227,7 @@ TEST_F(ReconvertDataTest, ANumberedCopyThatCannotBeWrittenLeavesNoPartOfItsSet)
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].Text, "Cannot write file \"" + Path("3/1-3C0123.CIT") +
                                  "\": No space left on device\rNo file was replaced.");
+    EXPECT_EQ(boxes[0].Caption, "Reconversion");
     EXPECT_TRUE(EventLogText().contains("Reconversion: Cannot write file \"" + Path("3/1-3C0123.CIT") +
                                         "\": No space left on device No file was replaced."))
         << EventLogText().toStdString();
@@ -244,6 +257,7 @@ TEST_F(ReconvertDataTest, AFolderThatCannotBeMadeIsShownAndEndsTheRun)
     EXPECT_FALSE(FileReconvertDataExecute(QString(), false, steps));
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].Text, "Cannot create " + Path("3"));
+    EXPECT_EQ(boxes[0].Caption, "Reconversion");
     EXPECT_TRUE(Lines("Text").isEmpty());
     EXPECT_TRUE(Lines("Chart").isEmpty());
     EXPECT_FALSE(Shell().NumberedCopyMade);
@@ -298,11 +312,12 @@ TEST_F(ReconvertDataTest, TheGpsRecorderAlsoShowsItsGpsAndPositionFiles)
     UseType(TesselGPSNr);
     Core().CurrentLogger.RecorderID = QStringLiteral("G0123");
     MainWindow().SetDataFileName(Path("3G0123.MID"));
+    RecordedSteps::Write(Path("3G0123.DAD"), "download");
     ASSERT_TRUE(FileReconvertDataExecute(Path("3G0123.DAD"), false, steps));
     EXPECT_EQ(Lines("Text"), (QStringList{"Text 1-3G0123.CIT", "Text 3G0123.GPS", "Text 3G0123.POS"}));
 }
 
-TEST_F(ReconvertDataTest, PreviousDownloadReplacesTheMitAndIsReconverted)
+TEST_F(ReconvertDataTest, PreviousDownloadIsReconvertedAndItsMitLandsWithTheResults)
 {
     RecordedSteps::Write(Path("2#3C0123.DAD"), "older download");
     RecordedSteps::Write(Path("2#3C0123.MIT"), "older report");
@@ -319,56 +334,107 @@ TEST_F(ReconvertDataTest, PreviousDownloadReplacesTheMitAndIsReconverted)
     QFile report(Path("3C0123.MIT"));
     ASSERT_TRUE(report.open(QIODevice::ReadOnly));
     EXPECT_EQ(report.readAll(), "older report");
-    ASSERT_FALSE(steps.calls.empty());
-    EXPECT_EQ(steps.calls.first(), "Text 3C0123.MIT");
     EXPECT_EQ(Lines("Convert"), QStringList{"Convert 2#3C0123.DAD"});
+    // The report of the download is shown with the results, before their own.
+    EXPECT_EQ(Lines("Text"), (QStringList{"Text 3C0123.MIT", "Text 1-3C0123.CIT"}));
+    EXPECT_TRUE(boxes.empty());
 }
 
-// The chosen download's report replaces the current one before anything is
-// reconverted: when it cannot, the user is told why, the log keeps it, the
-// current report stays and nothing is reconverted.
-TEST_F(ReconvertDataTest, APreviousReportThatCannotReplaceTheCurrentOneStopsTheReconversion)
+// The chosen download's report is read before anything is reconverted: when
+// it cannot be, the user is told why under the command's caption, the log
+// keeps it, and nothing is written.
+TEST_F(ReconvertDataTest, APreviousReportThatCannotBeReadStopsTheReconversion)
+{
+    RecordedSteps::Write(Path("2#3C0123.DAD"), "older download");
+    RecordedSteps::Write(Path("3C0123.MIT"), "current report");
+    const QStringList before = FolderDigest(folder_.path());
+    SetSelectPreviousSink([](const TSelectPreviousDatState &state, QString &chosen) {
+        chosen = state.Chosen();
+        return true;
+    });
+    EXPECT_FALSE(Previous16Click(steps));
+    SetSelectPreviousSink({});
+    const QString text =
+        "Cannot read file \"" + Path("2#3C0123.MIT") + "\": No such file or directory\rNothing was reconverted.";
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].Text, text);
+    EXPECT_EQ(boxes[0].Caption, "Reconversion");
+    EXPECT_EQ(boxes[0].Flags & MB_ICONMASK, MB_ICONERROR);
+    EXPECT_TRUE(EventLogText().contains("Reconversion: " + QString(text).replace(u'\r', u' ')))
+        << EventLogText().toStdString();
+    EXPECT_TRUE(steps.calls.isEmpty());
+    EXPECT_EQ(FolderDigest(folder_.path()), before);
+}
+
+// The .MIT is a member of the reconversion's set: when the set cannot land,
+// the measurement keeps its own report beside its own results, as the box
+// says, and nothing is shown as if it had.
+TEST_F(ReconvertDataTest, APreviousReconversionThatCannotLandKeepsTheMeasurementsReport)
 {
     struct Case {
         const char *Name;
-        bool OlderReport;
-        bool DiskFull;
+        TWriteFault Fault;
         QString Text;
     };
     const Case cases[] = {
-        {"no report of the download", false, false,
-         "Cannot read file \"" + Path("2#3C0123.MIT") + "\": No such file or directory\rNothing was reconverted."},
-        {"a full disk", true, true,
-         "Cannot write file \"" + Path("3C0123.MIT") + "\": No space left on device\rNothing was reconverted."},
+        {"the report's disk is full", {.NameEnd = QStringLiteral("3C0123.MIT")},
+         "Cannot write file \"" + Path("3C0123.MIT") + "\": No space left on device\rNo result file was replaced."},
+        {"the results' name is held",
+         {.NameEnd = QStringLiteral("3C0123.DAT"), .Error = EBUSY, .Step = TFaultStep::Rename},
+         "Cannot save file \"" + Path("3C0123.DAT") + "\": Device or resource busy\rNo result file was replaced."},
+        {"a table's disk is full", {.NameEnd = QStringLiteral(".PTR")},
+         "Cannot write file \"" + Path("3C0123.PTR") + "\": No space left on device\rNo result file was replaced."},
     };
+    RecordedSteps::Write(Path("2#3C0123.DAD"), "older download");
+    RecordedSteps::Write(Path("2#3C0123.MIT"), "older report");
+    RecordedSteps::Write(Path("3C0123.MIT"), "current report");
+    RecordedSteps::Write(Path("3C0123.DAT"), "current results");
+    RecordedSteps::Write(Path("3C0123.PTR"), "current table");
+    const QStringList before = FolderDigest(folder_.path());
     for (const Case &c : cases) {
         SCOPED_TRACE(c.Name);
         boxes.clear();
         steps.calls.clear();
-        QFile::remove(Path("2#3C0123.MIT"));
-        RecordedSteps::Write(Path("2#3C0123.DAD"), "older download");
-        if (c.OlderReport)
-            RecordedSteps::Write(Path("2#3C0123.MIT"), "older report");
-        RecordedSteps::Write(Path("3C0123.MIT"), "current report");
         SetSelectPreviousSink([](const TSelectPreviousDatState &state, QString &chosen) {
             chosen = state.Chosen();
             return true;
         });
-        if (c.DiskFull)
-            SetWriteFault(TWriteFault{.NameEnd = QStringLiteral(".MIT")});
-        EXPECT_FALSE(Previous16Click(steps));
-        SetWriteFault(std::nullopt);
+        {
+            ScopedWriteFault fault(c.Fault);
+            EXPECT_FALSE(Previous16Click(steps));
+        }
         SetSelectPreviousSink({});
         ASSERT_EQ(boxes.size(), 1u);
         EXPECT_EQ(boxes[0].Text, c.Text);
-        EXPECT_EQ(boxes[0].Flags & MB_ICONMASK, MB_ICONERROR);
-        EXPECT_TRUE(EventLogText().contains(QString(c.Text).replace(u'\r', u' '))) << EventLogText().toStdString();
-        QFile report(Path("3C0123.MIT"));
-        ASSERT_TRUE(report.open(QIODevice::ReadOnly));
-        EXPECT_EQ(report.readAll(), "current report");
-        EXPECT_TRUE(Lines("Convert").isEmpty());
+        EXPECT_EQ(boxes[0].Caption, "File handle error");
+        EXPECT_TRUE(EventLogText().contains("Conversion failed: " + QString(c.Text).replace(u'\r', u' ')))
+            << EventLogText().toStdString();
+        EXPECT_EQ(Lines("Convert"), QStringList{"Convert 2#3C0123.DAD"});
         EXPECT_TRUE(Lines("Text").isEmpty());
+        EXPECT_FALSE(Shell().NumberedCopyMade);
+        EXPECT_EQ(FolderDigest(folder_.path()), before);
     }
+}
+
+// Without its download a reconversion says so in the conversion's own box,
+// before it loads, changes or writes anything.
+TEST_F(ReconvertDataTest, AMissingDownloadIsToldBeforeAnythingIsWritten)
+{
+    QFile::remove(Path("3C0123.DAD"));
+    RecordedSteps::Write(Path("3C0123.DAT"), "current results");
+    Core().CalibrationSource = 2;
+    const QStringList before = FolderDigest(folder_.path());
+    EXPECT_FALSE(FileReconvertDataExecute(QString(), false, steps));
+    const QString text = "Not found: " + Path("3C0123.DAD") + "\rTerminating conversion!";
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].Text, text);
+    EXPECT_EQ(boxes[0].Caption, ".DAD File Not Found");
+    EXPECT_EQ(boxes[0].Flags & MB_ICONMASK, MB_ICONERROR);
+    EXPECT_TRUE(EventLogText().contains(".DAD File Not Found: " + QString(text).replace(u'\r', u' ')))
+        << EventLogText().toStdString();
+    EXPECT_TRUE(steps.calls.isEmpty());
+    EXPECT_EQ(Core().CalibrationSource, 2);
+    EXPECT_EQ(FolderDigest(folder_.path()), before);
 }
 
 TEST_F(ReconvertDataTest, ThePreviousListIsSortedByItsLeadingNumber)

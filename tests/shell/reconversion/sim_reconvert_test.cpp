@@ -22,6 +22,9 @@
 #include "shell/shell_state.h"
 #include "shell_test_support.h"
 #include "sim_link_fixture.h"
+#include "shell/reconversion/previous_items.h"
+#include "shell/reconversion/select_previous_dat.h"
+#include "support/folder_digest.h"
 #include "support/recorder_setup.h"
 #include "support/served_recorder.h"
 #include "support/recorded_log.h"
@@ -61,7 +64,51 @@ public:
     QStringList shown;
 };
 
-class SimReconvertTest : public SimLinkTest {};
+class SimReconvertTest : public SimLinkTest {
+protected:
+    // Connects to the software recorder, retrieves it (each time with the
+    // measurements given, the later ones over the earlier download, which
+    // the retrieval keeps as 1#, 2#, ...) and makes its measurement the
+    // current one, with the measurement's start as the reconversion's.
+    // The data folder.
+    QString RetrieveZerva(std::initializer_list<int> measurements)
+    {
+        const TLoggerType type = TesselZervaNr;
+        Core().DataDirectory = dir_.path();
+        sim::TRecorderSim recorder(type, 57);
+        recorder.UseRealisticMemory(sim::RealisticProfile(*measurements.begin()));
+        testing::ServedRecorder served(recorder);
+        test::UseRecorder(type, 1);
+        Core().CurrentLogger.NotConnected = true;
+        Link().LinkBaudRate = static_cast<std::int32_t>(RecorderTypes[type].BaudRate);
+        Link().ComPortNumber = served.Path();
+        Log log;
+        EXPECT_EQ(ConnectThreadBody(false, log), ModalResultOk) << log.Text().toStdString();
+        for (const int count : measurements) {
+            recorder.UseRealisticMemory(sim::RealisticProfile(count));
+            TRetrieveParams params;
+            EXPECT_EQ(RetrieveThreadBody(params, log), ModalResultOk) << log.Text().toStdString();
+        }
+        served.Stop();
+        base_ = Link().MeasurementBaseName;
+        MainWindow().SetDataFileName(base_ + QStringLiteral(".MID"));
+        MainWindow().SetDataPath(QFileInfo(base_).absolutePath());
+        const TMeasurementStart start =
+            CalcMidStartDateTime(Core().MidImage, type, Core().CurrentLogger.FirmwareVersion, false);
+        Conversion().Recon.ReconStartDate = start.Date;
+        Conversion().Recon.ReconStartTime = start.Time;
+        return QFileInfo(base_).absolutePath();
+    }
+
+    QString File(const char *extension) const { return base_ + QString::fromLatin1(extension); }
+    static QByteArray Read(const QString &path)
+    {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+    }
+
+    QString base_;
+};
 
 TEST_F(SimReconvertTest, TwoReconversionsOfARetrievedRecorderLeaveCopiesOneAndTwo)
 {
@@ -167,6 +214,16 @@ TEST_F(SimReconvertTest, AReportThatCannotTakeItsNameLeavesTheLastResultsAndMake
     }
     const QStringList copies = QDir(folder).entryList(QDir::Files | QDir::Hidden);
     const QStringList shown = steps.shown;
+    // The correction tables landed with the reconversion's results; these
+    // stand for the tables of an earlier calibration.
+    for (const char *extension : {".PRD", ".PTR"}) {
+        QFile table(base + QString::fromLatin1(extension));
+        ASSERT_TRUE(table.exists()) << extension;
+        ASSERT_TRUE(table.open(QIODevice::WriteOnly)) << extension;
+        table.write("older table");
+    }
+    const QString data = QFileInfo(base).absolutePath();
+    const QStringList before = FolderDigest(data);
     boxes.clear();
 
     bool reconverted = true;
@@ -193,6 +250,107 @@ TEST_F(SimReconvertTest, AReportThatCannotTakeItsNameLeavesTheLastResultsAndMake
     EXPECT_EQ(steps.shown, shown);
     const QStringList left = QDir(QFileInfo(base).absolutePath()).entryList(QDir::Files | QDir::Hidden);
     EXPECT_TRUE(left.filter(QStringLiteral(".~")).isEmpty()) << left.join(u'|').toStdString();
+    // Its correction tables, its copies and everything else as they were.
+    EXPECT_EQ(FolderDigest(data), before);
+}
+
+// A reconversion that cannot run writes nothing: without its download it
+// says so in the conversion's own box before anything else, and a download
+// whose pass fails leaves the older results, their tables and the sequence
+// folder byte for byte, with the conversion's one box, logged.
+TEST_F(SimReconvertTest, AReconversionThatCannotRunLeavesTheDataFolderAsItWas)
+{
+    const QString data = RetrieveZerva({40});
+    ShownSteps steps;
+    const QByteArray download = Read(File(".DAD"));
+    struct Case {
+        const char *Name;
+        QByteArray Download; // empty: none
+        QString Text;
+        QString Caption;
+    };
+    const Case cases[] = {
+        {"no download", {}, "Not found: " + File(".DAD") + "\rTerminating conversion!", ".DAD File Not Found"},
+        {"an empty download", QByteArray(""), "No data in " + File(".DAD") + "\rTerminating conversion!",
+         ".DAD File empty"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Name);
+        QFile::remove(File(".DAD"));
+        if (!c.Download.isNull()) {
+            QFile file(File(".DAD"));
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(c.Download);
+        }
+        const QStringList before = FolderDigest(data);
+        const QStringList shown = steps.shown;
+        boxes.clear();
+        EXPECT_FALSE(FileReconvertDataExecute(QString(), false, steps));
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].Text, c.Text);
+        EXPECT_EQ(boxes[0].Caption, c.Caption);
+        EXPECT_TRUE(EventLogText().contains(c.Caption + QStringLiteral(": ") + QString(c.Text).replace(u'\r', u' ')))
+            << EventLogText().toStdString();
+        EXPECT_EQ(FolderDigest(data), before);
+        EXPECT_EQ(steps.shown, shown);
+        EXPECT_EQ(Shell().SeqReconNr, 0);
+    }
+    // With its download back it reconverts as before.
+    QFile file(File(".DAD"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(download);
+    file.close();
+    EXPECT_TRUE(FileReconvertDataExecute(QString(), false, steps));
+    EXPECT_EQ(Shell().SeqReconNr, 1);
+    EXPECT_TRUE(QFile::exists(File(".PRD")));
+}
+
+// Reconvert Data > Previous: the earlier download's report replaces the
+// measurement's only with the results of that download. When they cannot
+// land, the box says that no result file was replaced, and none was: the
+// .MIT still reports the download that stands beside it.
+TEST_F(SimReconvertTest, PreviousReplacesTheMitWithTheResultsOrNotAtAll)
+{
+    const QString data = RetrieveZerva({30, 40});
+    const QString earlier = data + QStringLiteral("/1#") + QFileInfo(File(".DAD")).fileName();
+    ASSERT_TRUE(QFile::exists(earlier));
+    const QByteArray earlierReport = Read(ChangeFileExt(earlier, QStringLiteral(".MIT")));
+    const QByteArray currentReport = Read(File(".MIT"));
+    ASSERT_NE(earlierReport, currentReport);
+    SetSelectPreviousSink([](const TSelectPreviousDatState &state, QString &chosen) {
+        chosen = state.Chosen();
+        return true;
+    });
+    ShownSteps steps;
+
+    const QStringList before = FolderDigest(data);
+    boxes.clear();
+    bool reconverted = true;
+    {
+        ScopedWriteFault fault({QStringLiteral(".CIT"), 1, 0, EBUSY, TFaultStep::Rename});
+        reconverted = Previous16Click(steps);
+    }
+    EXPECT_FALSE(reconverted);
+    const QString error = QStringLiteral("Cannot save file \"") + File(".CIT") + QStringLiteral("\": Device or resource busy");
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].Caption, QStringLiteral("File handle error"));
+    EXPECT_EQ(boxes[0].Text, error + QStringLiteral("\rNo result file was replaced."));
+    EXPECT_EQ(Read(File(".MIT")), currentReport);
+    EXPECT_EQ(FolderDigest(data), before);
+    EXPECT_TRUE(steps.shown.isEmpty());
+
+    boxes.clear();
+    ASSERT_TRUE(Previous16Click(steps));
+    SetSelectPreviousSink({});
+    for (const AskedBox &box : boxes)
+        EXPECT_NE(box.Flags & MB_ICONMASK, MB_ICONERROR) << box.Text.toStdString();
+    EXPECT_EQ(Read(File(".MIT")), earlierReport);
+    EXPECT_EQ(DataRows(Read(File(".DAT"))).size(), 30);
+    EXPECT_TRUE(QFile::exists(File(".PRD")));
+    EXPECT_TRUE(QFile::exists(File(".PTR")));
+    const QString name = QFileInfo(base_).fileName();
+    EXPECT_EQ(steps.shown, (QStringList{name + QStringLiteral(".MIT"), QStringLiteral("1-") + name + QStringLiteral(".CIT"),
+                                        QStringLiteral("chart 1 1-") + name + QStringLiteral(".DAT")}));
 }
 
 } // namespace

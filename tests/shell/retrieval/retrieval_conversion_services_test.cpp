@@ -126,7 +126,7 @@ TEST_F(RetrievalConversionTest, AGpsReportThatCannotTakeItsNameReplacesNoResultF
     TReconversionSteps steps;
     const std::pair<const char *, std::function<bool()>> roads[] = {
         {"retrieval", [&] { return ConversionServices().ConvertRetrievedData(dad); }},
-        {"reconversion", [&] { return steps.Convert(dir.filePath(QStringLiteral("3G1234.DAT")), dad, {}); }},
+        {"reconversion", [&] { return steps.Convert(dir.filePath(QStringLiteral("3G1234.DAT")), dad, {}, {}); }},
     };
     for (const auto &[road, convert] : roads) {
         SCOPED_TRACE(road);
