@@ -9,7 +9,6 @@
 #include "platform/file_writer.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 
 #include <algorithm>
@@ -48,11 +47,13 @@ QByteArray Latin1Capped(const QString &text, int capacity)
     return text.toLatin1().left(capacity);
 }
 
-// The files of one measurement while its segments are read.
+// The files of one measurement while its segments are read. Each finished
+// file joins the conversion's set: it replaces the older file of its name
+// only when the whole conversion lands.
 class TSoundFiles {
 public:
-    TSoundFiles(const TSoundMeasurement &m, TDownloadReader &reader, FileWriter *dac)
-        : m_(m), reader_(reader), dac_(dac)
+    TSoundFiles(const TSoundMeasurement &m, TDownloadReader &reader, FileWriter *dac, TConversionFiles &set)
+        : m_(m), reader_(reader), dac_(dac), set_(set)
     {
         ResetSscRecord(ssc_);
     }
@@ -159,17 +160,15 @@ public:
         return n;
     }
 
-    void CloseSegmentFile() { Commit(sfs_); }
+    void CloseSegmentFile() { Keep(sfs_); }
 
     void Finish()
     {
-        if (sfs_)
-            Commit(sfs_);
-        if (ssd_)
-            Commit(ssd_);
-        const QString sscPath = ResultFileName(ssdPath_, QStringLiteral("SSC"));
-        if (!SaveSscFile(sscPath, ssc_))
-            throw EKelvaraError(QStringLiteral("Cannot create ") + sscPath);
+        Keep(sfs_);
+        Keep(ssd_);
+        std::unique_ptr<FileWriter> ssc = Create(ResultFileName(ssdPath_, QStringLiteral("SSC")));
+        ssc->append(EncodeSscRecord(ssc_));
+        Keep(ssc);
     }
 
 private:
@@ -206,14 +205,13 @@ private:
         echo_.clear();
     }
 
-    // An older file that cannot be removed keeps its name; the new one gets
-    // an "x" in front.
+    // An older file of the name is replaced when the conversion lands; one
+    // that cannot be (a folder) keeps its name, and the new one gets an "x"
+    // in front.
     static QString FreePath(const QString &path)
     {
         const QFileInfo info(path);
-        if (!info.exists() && !info.isSymLink())
-            return path;
-        if (!info.isDir() && QFile::remove(path))
+        if (!info.isDir())
             return path;
         ShowLoggedFailure(path + QStringLiteral(" is beeing used (by another program)\nAdding X to filename"),
                           QStringLiteral("File handle error"), MB_OK | MB_ICONERROR);
@@ -228,20 +226,14 @@ private:
         return writer;
     }
 
-    static void Commit(std::unique_ptr<FileWriter> &writer)
-    {
-        if (!writer)
-            return;
-        const QString path = writer->path();
-        const bool ok = writer->commit();
-        writer.reset();
-        if (!ok)
-            throw EKelvaraError(QStringLiteral("Cannot create ") + path);
-    }
+    // A finished file into the conversion's set; a write that failed on the
+    // way says so when the set is moved into place.
+    void Keep(std::unique_ptr<FileWriter> &writer) { set_.AdoptWholeFile(std::move(writer)); }
 
     const TSoundMeasurement &m_;
     TDownloadReader &reader_;
     FileWriter *dac_;
+    TConversionFiles &set_;
     TSscRecord ssc_;
     QString ssdPath_;
     std::unique_ptr<FileWriter> ssd_;
@@ -320,10 +312,11 @@ std::int64_t EchoDistance(int loudestIndex)
     return std::llround(static_cast<long double>(loudestIndex) * 2.314e-6L * 340 * 1000);
 }
 
-QString ConvertEchoSounderRecord(const TSoundMeasurement &m, TDownloadReader &reader, FileWriter *dac)
+QString ConvertEchoSounderRecord(const TSoundMeasurement &m, TDownloadReader &reader, FileWriter *dac,
+                                 TConversionFiles &set)
 {
     QString result = QStringLiteral("-1");
-    TSoundFiles files(m, reader, dac);
+    TSoundFiles files(m, reader, dac, set);
     std::uint8_t status = 0;
     if (!files.ReadHeader(status))
         return result;
@@ -357,10 +350,10 @@ QString ConvertEchoSounderRecord(const TSoundMeasurement &m, TDownloadReader &re
 }
 
 QString ConvertSoundRecord(const TSoundMeasurement &m, TDownloadReader &reader, FileWriter *dac,
-                           std::uint8_t firmware)
+                           std::uint8_t firmware, TConversionFiles &set)
 {
     QString result = QStringLiteral("-1");
-    TSoundFiles files(m, reader, dac);
+    TSoundFiles files(m, reader, dac, set);
     std::uint8_t status = 0;
     if (!files.ReadHeader(status) || status == NoRecording)
         return result;

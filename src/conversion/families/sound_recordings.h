@@ -12,6 +12,7 @@
 namespace pelagon {
 
 class FileWriter;
+class TConversionFiles;
 class TDownloadReader;
 
 // What the sound files of one measurement are named after and state in
@@ -55,12 +56,15 @@ std::array<std::uint16_t, 4> DecodeSoundGroup(const std::array<std::uint8_t, 5> 
 std::int64_t EchoDistance(int loudestIndex);
 
 // One measurement's sound: reads its segments through reader, writes the
-// .SSD, .SFS and .SSC files and echoes the bytes into dac (when given). The
-// result is the text for the measurement's row. Throws EKelvaraError when the
-// folder or a file cannot be created. At the end of the download the
-// reader's EndOfData is set and what was read so far is kept.
-QString ConvertEchoSounderRecord(const TSoundMeasurement &m, TDownloadReader &reader, FileWriter *dac);
+// .SSD, .SFS and .SSC files into the conversion's set (they go into place
+// with the result files, all or none) and echoes the bytes into dac (when
+// given). The result is the text for the measurement's row. Throws
+// EKelvaraError when the folder or a file cannot be created. At the end of
+// the download the reader's EndOfData is set and what was read so far is
+// kept.
+QString ConvertEchoSounderRecord(const TSoundMeasurement &m, TDownloadReader &reader, FileWriter *dac,
+                                 TConversionFiles &set);
 QString ConvertSoundRecord(const TSoundMeasurement &m, TDownloadReader &reader, FileWriter *dac,
-                           std::uint8_t firmware);
+                           std::uint8_t firmware, TConversionFiles &set);
 
 } // namespace pelagon

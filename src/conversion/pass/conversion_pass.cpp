@@ -302,8 +302,8 @@ bool ConvertSoundKind(TPassContext &ctx)
     const TSoundMeasurement m =
         CurrentSoundMeasurement(ctx.request.FileName, Core().CurrentLogger.RecorderID, ctx.pass.MeasNr);
     FileWriter *dac = ctx.files.File(QStringLiteral("DAC"));
-    const QString text = ctx.type == TesselKovraNr ? ConvertEchoSounderRecord(m, ctx.reader, dac)
-                                                   : ConvertSoundRecord(m, ctx.reader, dac, ctx.firmware);
+    const QString text = ctx.type == TesselKovraNr ? ConvertEchoSounderRecord(m, ctx.reader, dac, ctx.files)
+                                                   : ConvertSoundRecord(m, ctx.reader, dac, ctx.firmware, ctx.files);
     if (ctx.reader.EndOfData)
         return false;
     if (InWindow(ctx)) {

@@ -1,6 +1,7 @@
 #include "conversion/families/sound_recordings.h"
 
 #include "conversion/readers/download_readers.h"
+#include "conversion/result_files/conversion_files.h"
 #include "conversion_fixture.h"
 #include "core/results/sound_files.h"
 #include "platform/file_writer.h"
@@ -91,6 +92,21 @@ protected:
         return *reader_;
     }
 
+    // One measurement's sound, its files moved into place as a conversion
+    // that lands moves them.
+    QString Echo(TDownloadReader &reader, FileWriter *dac = nullptr)
+    {
+        const QString result = ConvertEchoSounderRecord(M, reader, dac, set_);
+        EXPECT_TRUE(set_.Commit()) << set_.ErrorText().toStdString();
+        return result;
+    }
+    QString Sound(TDownloadReader &reader, std::uint8_t firmware, FileWriter *dac = nullptr)
+    {
+        const QString result = ConvertSoundRecord(M, reader, dac, firmware, set_);
+        EXPECT_TRUE(set_.Commit()) << set_.ErrorText().toStdString();
+        return result;
+    }
+
     QString Folder() const { return dir_.filePath("3/SSD"); }
     QString Head(const QString &dspLabel) const
     {
@@ -108,6 +124,7 @@ protected:
     TDadSource source_;
     FileWriter dac_;
     std::unique_ptr<TDownloadReader> reader_;
+    TConversionFiles set_;
 };
 
 TEST_F(SoundRecording, NoRecordingWritesNoFiles)
@@ -117,8 +134,8 @@ TEST_F(SoundRecording, NoRecordingWritesNoFiles)
         const char *Result;
     } cases[] = {{{52}, "0"}, {{0}, "-1"}, {{}, "-1"}};
     for (const auto &c : cases) {
-        EXPECT_EQ(ConvertEchoSounderRecord(M, Reader(c.Values, TesselKovraNr), nullptr), c.Result);
-        EXPECT_EQ(ConvertSoundRecord(M, Reader(c.Values, TesselSonicNr), nullptr, 1), c.Result);
+        EXPECT_EQ(Echo(Reader(c.Values, TesselKovraNr)), c.Result);
+        EXPECT_EQ(Sound(Reader(c.Values, TesselSonicNr), 1), c.Result);
         EXPECT_FALSE(QDir(Folder()).exists());
     }
 }
@@ -135,7 +152,7 @@ TEST_F(SoundRecording, EchoWithItsLoudestSampleTenthGivesEightMetres)
     }
     TDownloadReader &reader = Reader(values, TesselKovraNr);
     reader.RawEchoLine = "\t    7       3   1 2 3"; // the record's echo before the sound
-    EXPECT_EQ(ConvertEchoSounderRecord(M, reader, &dac_), "8");
+    EXPECT_EQ(Echo(reader, &dac_), "8");
     EXPECT_TRUE(reader.RawEchoLine.empty());
     EXPECT_TRUE(reader.EndOfData);
     EXPECT_EQ(reader.BankLineCount, 22); // the 21 values, and the failed read at the end
@@ -184,7 +201,7 @@ TEST_F(SoundRecording, EchoResultTexts)
             values.push_back(s);
             values.push_back(0);
         }
-        EXPECT_EQ(ConvertEchoSounderRecord(M, Reader(values, TesselKovraNr), nullptr), c.Result) << c.Status;
+        EXPECT_EQ(Echo(Reader(values, TesselKovraNr)), c.Result) << c.Status;
         EXPECT_TRUE(QFile::exists(Folder() + "/7_1_TEST.SFS"));
     }
 }
@@ -212,7 +229,7 @@ TEST_F(SoundRecording, FourSoundSegmentsAndTheirResultValue)
                 values.insert(values.end(), {10, 20, 30, 40, 0x1B});
         }
         TDownloadReader &reader = Reader(values, TesselSonicNr);
-        EXPECT_EQ(ConvertSoundRecord(M, reader, nullptr, c.Firmware), c.Result);
+        EXPECT_EQ(Sound(reader, c.Firmware), c.Result);
         EXPECT_EQ(reader.BankLineCount, 401 * c.Segments);
 
         QString samples;
@@ -256,7 +273,7 @@ TEST_F(SoundRecording, DownloadEndingBetweenSegmentsKeepsWhatWasRead)
     values.insert(values.end(), {1, 2, 3, 4, 0, 9, 9}); // one whole group, then the end
     ASSERT_TRUE(dac_.open(dir_.filePath("TEST.DAC")));
     TDownloadReader &reader = Reader(values, TesselSonicNr);
-    EXPECT_EQ(ConvertSoundRecord(M, reader, &dac_, 1), "2");
+    EXPECT_EQ(Sound(reader, 1, &dac_), "2");
     EXPECT_TRUE(reader.EndOfData);
     // Each segment's status line gives the line count in the bank before it.
     ASSERT_TRUE(dac_.commit());
@@ -269,11 +286,11 @@ TEST_F(SoundRecording, DownloadEndingBetweenSegmentsKeepsWhatWasRead)
     EXPECT_TRUE(QFile::exists(Folder() + "/7_TEST.SSC"));
 }
 
-TEST_F(SoundRecording, AnOldFileThatCannotBeRemovedGivesAnXPrefixedFile)
+TEST_F(SoundRecording, AnOldFileThatCannotBeReplacedGivesAnXPrefixedFile)
 {
-    ASSERT_TRUE(QDir().mkpath(Folder() + "/7_TEST.SSD")); // cannot be removed as a file
+    ASSERT_TRUE(QDir().mkpath(Folder() + "/7_TEST.SSD")); // cannot be replaced by a file
     std::vector<int> values{201, 4, 0};
-    EXPECT_EQ(ConvertEchoSounderRecord(M, Reader(values, TesselKovraNr), nullptr), "1");
+    EXPECT_EQ(Echo(Reader(values, TesselKovraNr)), "1");
     ASSERT_EQ(Messages.size(), 1u);
     EXPECT_EQ(Messages[0].Text, Folder() + "/7_TEST.SSD is beeing used (by another program)\nAdding X to filename");
     EXPECT_EQ(Messages[0].Caption, "File handle error");
@@ -291,9 +308,30 @@ TEST_F(SoundRecording, OldFilesAreReplaced)
     old.write("old and longer than the new file\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n");
     old.close();
     std::vector<int> values{201, 4, 0};
-    ConvertEchoSounderRecord(M, Reader(values, TesselKovraNr), nullptr);
+    Echo(Reader(values, TesselKovraNr));
     EXPECT_EQ(ReadAll(Folder() + "/7_1_TEST.SFS"), "400\r\n 9.25600251763268E-0004\r\n\r\n4\r\n");
     EXPECT_TRUE(Messages.empty());
+}
+
+// The sound files are the conversion's: until it lands the older files of
+// their names stay as they are, and a conversion dropped leaves neither a
+// new file nor a temporary one behind.
+TEST_F(SoundRecording, SoundFilesWaitForTheirConversion)
+{
+    ASSERT_TRUE(QDir().mkpath(Folder()));
+    QFile old(Folder() + "/7_1_TEST.SFS");
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write("older");
+    old.close();
+    std::vector<int> values{101};
+    for (int g = 0; g < 80; ++g)
+        values.insert(values.end(), {1, 2, 3, 4, 0});
+    EXPECT_EQ(ConvertSoundRecord(M, Reader(values, TesselSonicNr), nullptr, 6, set_), "1");
+    EXPECT_EQ(ReadAll(Folder() + "/7_1_TEST.SFS"), "older");
+    EXPECT_FALSE(QFile::exists(Folder() + "/7_TEST.SSD"));
+    set_.CloseAll();
+    EXPECT_EQ(QDir(Folder()).entryList(QDir::Files | QDir::Hidden), QStringList{"7_1_TEST.SFS"});
+    EXPECT_EQ(ReadAll(Folder() + "/7_1_TEST.SFS"), "older");
 }
 
 TEST_F(SoundRecording, AFolderThatCannotBeCreatedEndsTheConversion)
@@ -303,7 +341,7 @@ TEST_F(SoundRecording, AFolderThatCannotBeCreatedEndsTheConversion)
     blocker.close();
     std::vector<int> values{201, 4, 0};
     try {
-        ConvertEchoSounderRecord(M, Reader(values, TesselKovraNr), nullptr);
+        ConvertEchoSounderRecord(M, Reader(values, TesselKovraNr), nullptr, set_);
         FAIL() << "no exception";
     } catch (const EKelvaraError &e) {
         EXPECT_EQ(e.Message(), "Cannot create " + Folder());
