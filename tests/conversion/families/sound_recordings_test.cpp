@@ -108,6 +108,14 @@ protected:
     }
 
     QString Folder() const { return dir_.filePath("3/SSD"); }
+    // An older file of the sound folder, from an earlier conversion.
+    void WriteOlder(const char *name, const QByteArray &bytes)
+    {
+        ASSERT_TRUE(QDir().mkpath(Folder()));
+        QFile old(Folder() + u'/' + QLatin1String(name));
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write(bytes);
+    }
     QString Head(const QString &dspLabel) const
     {
         return "#M0\tFilename:\t" + Folder() + "/7_TEST.SSD\r\n"
@@ -302,11 +310,7 @@ TEST_F(SoundRecording, AnOldFileThatCannotBeReplacedGivesAnXPrefixedFile)
 
 TEST_F(SoundRecording, OldFilesAreReplaced)
 {
-    ASSERT_TRUE(QDir().mkpath(Folder()));
-    QFile old(Folder() + "/7_1_TEST.SFS");
-    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
-    old.write("old and longer than the new file\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n");
-    old.close();
+    WriteOlder("7_1_TEST.SFS", "old and longer than the new file\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n");
     std::vector<int> values{201, 4, 0};
     Echo(Reader(values, TesselKovraNr));
     EXPECT_EQ(ReadAll(Folder() + "/7_1_TEST.SFS"), "400\r\n 9.25600251763268E-0004\r\n\r\n4\r\n");
@@ -318,11 +322,7 @@ TEST_F(SoundRecording, OldFilesAreReplaced)
 // new file nor a temporary one behind.
 TEST_F(SoundRecording, SoundFilesWaitForTheirConversion)
 {
-    ASSERT_TRUE(QDir().mkpath(Folder()));
-    QFile old(Folder() + "/7_1_TEST.SFS");
-    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
-    old.write("older");
-    old.close();
+    WriteOlder("7_1_TEST.SFS", "older");
     std::vector<int> values{101};
     for (int g = 0; g < 80; ++g)
         values.insert(values.end(), {1, 2, 3, 4, 0});

@@ -111,6 +111,18 @@ protected:
         return lines;
     }
 
+    // The one box of a failure, with its caption and the error icon, and its
+    // line in the event log, led by lead.
+    void ExpectOneFailureBox(const QString &text, const QString &caption, const QString &lead)
+    {
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].Text, text);
+        EXPECT_EQ(boxes[0].Caption, caption);
+        EXPECT_EQ(boxes[0].Flags & MB_ICONMASK, MB_ICONERROR);
+        EXPECT_TRUE(EventLogText().contains(lead + ": " + QString(text).replace(u'\r', u' ')))
+            << EventLogText().toStdString();
+    }
+
     QTemporaryDir folder_;
     RecordedSteps steps;
 };
@@ -354,14 +366,9 @@ TEST_F(ReconvertDataTest, APreviousReportThatCannotBeReadStopsTheReconversion)
     });
     EXPECT_FALSE(Previous16Click(steps));
     SetSelectPreviousSink({});
-    const QString text =
-        "Cannot read file \"" + Path("2#3C0123.MIT") + "\": No such file or directory\rNothing was reconverted.";
-    ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0].Text, text);
-    EXPECT_EQ(boxes[0].Caption, "Reconversion");
-    EXPECT_EQ(boxes[0].Flags & MB_ICONMASK, MB_ICONERROR);
-    EXPECT_TRUE(EventLogText().contains("Reconversion: " + QString(text).replace(u'\r', u' ')))
-        << EventLogText().toStdString();
+    ExpectOneFailureBox(
+        "Cannot read file \"" + Path("2#3C0123.MIT") + "\": No such file or directory\rNothing was reconverted.",
+        "Reconversion", "Reconversion");
     EXPECT_TRUE(steps.calls.isEmpty());
     EXPECT_EQ(FolderDigest(folder_.path()), before);
 }
@@ -404,11 +411,7 @@ TEST_F(ReconvertDataTest, APreviousReconversionThatCannotLandKeepsTheMeasurement
             EXPECT_FALSE(Previous16Click(steps));
         }
         SetSelectPreviousSink({});
-        ASSERT_EQ(boxes.size(), 1u);
-        EXPECT_EQ(boxes[0].Text, c.Text);
-        EXPECT_EQ(boxes[0].Caption, "File handle error");
-        EXPECT_TRUE(EventLogText().contains("Conversion failed: " + QString(c.Text).replace(u'\r', u' ')))
-            << EventLogText().toStdString();
+        ExpectOneFailureBox(c.Text, "File handle error", "Conversion failed");
         EXPECT_EQ(Lines("Convert"), QStringList{"Convert 2#3C0123.DAD"});
         EXPECT_TRUE(Lines("Text").isEmpty());
         EXPECT_FALSE(Shell().NumberedCopyMade);
@@ -425,13 +428,8 @@ TEST_F(ReconvertDataTest, AMissingDownloadIsToldBeforeAnythingIsWritten)
     Core().CalibrationSource = 2;
     const QStringList before = FolderDigest(folder_.path());
     EXPECT_FALSE(FileReconvertDataExecute(QString(), false, steps));
-    const QString text = "Not found: " + Path("3C0123.DAD") + "\rTerminating conversion!";
-    ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0].Text, text);
-    EXPECT_EQ(boxes[0].Caption, ".DAD File Not Found");
-    EXPECT_EQ(boxes[0].Flags & MB_ICONMASK, MB_ICONERROR);
-    EXPECT_TRUE(EventLogText().contains(".DAD File Not Found: " + QString(text).replace(u'\r', u' ')))
-        << EventLogText().toStdString();
+    ExpectOneFailureBox("Not found: " + Path("3C0123.DAD") + "\rTerminating conversion!", ".DAD File Not Found",
+                        ".DAD File Not Found");
     EXPECT_TRUE(steps.calls.isEmpty());
     EXPECT_EQ(Core().CalibrationSource, 2);
     EXPECT_EQ(FolderDigest(folder_.path()), before);

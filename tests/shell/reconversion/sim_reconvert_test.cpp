@@ -69,8 +69,8 @@ protected:
     // Connects to the software recorder, retrieves it (each time with the
     // measurements given, the later ones over the earlier download, which
     // the retrieval keeps as 1#, 2#, ...) and makes its measurement the
-    // current one, with the measurement's start as the reconversion's.
-    // The data folder.
+    // current one, with the measurement's start as the reconversion's (as
+    // the main window keeps it). The data folder.
     QString RetrieveZerva(std::initializer_list<int> measurements)
     {
         const TLoggerType type = TesselZervaNr;
@@ -112,35 +112,15 @@ protected:
 
 TEST_F(SimReconvertTest, TwoReconversionsOfARetrievedRecorderLeaveCopiesOneAndTwo)
 {
-    const TLoggerType type = TesselZervaNr;
-    Core().DataDirectory = dir_.path();
-    sim::TRecorderSim recorder(type, 57);
-    recorder.UseRealisticMemory(sim::RealisticProfile(40));
-    testing::ServedRecorder served(recorder);
-    test::UseRecorder(type, 1);
-    Core().CurrentLogger.NotConnected = true;
-    Link().LinkBaudRate = static_cast<std::int32_t>(RecorderTypes[type].BaudRate);
-    Link().ComPortNumber = served.Path();
-    Log log;
-    ASSERT_EQ(ConnectThreadBody(false, log), ModalResultOk) << log.Text().toStdString();
-    TRetrieveParams params;
-    ASSERT_EQ(RetrieveThreadBody(params, log), ModalResultOk) << log.Text().toStdString();
-    served.Stop();
-
-    const QString base = Link().MeasurementBaseName;
-    MainWindow().SetDataFileName(base + QStringLiteral(".MID"));
-    MainWindow().SetDataPath(QFileInfo(base).absolutePath());
+    RetrieveZerva({40});
+    ASSERT_FALSE(HasFailure());
+    const QString base = base_;
     Core().ViewDatAfterReconversion = true;
     QFile retrieved(base + QStringLiteral(".DAT"));
     ASSERT_TRUE(retrieved.open(QIODevice::ReadOnly));
     const QList<QByteArray> retrievedRows = DataRows(retrieved.readAll());
     retrieved.close();
     ASSERT_EQ(retrievedRows.size(), 40);
-    // The main window keeps the measurement's start as the reconversion's.
-    const TMeasurementStart start =
-        CalcMidStartDateTime(Core().MidImage, type, Core().CurrentLogger.FirmwareVersion, false);
-    Conversion().Recon.ReconStartDate = start.Date;
-    Conversion().Recon.ReconStartTime = start.Time;
 
     ShownSteps steps;
     ASSERT_TRUE(FileReconvertDataExecute(QString(), false, steps)) << boxes.size();
@@ -178,27 +158,9 @@ TEST_F(SimReconvertTest, TwoReconversionsOfARetrievedRecorderLeaveCopiesOneAndTw
 // logged. The report that did land names the copy it went into.
 TEST_F(SimReconvertTest, AReportThatCannotTakeItsNameLeavesTheLastResultsAndMakesNoCopy)
 {
-    const TLoggerType type = TesselZervaNr;
-    Core().DataDirectory = dir_.path();
-    sim::TRecorderSim recorder(type, 57);
-    recorder.UseRealisticMemory(sim::RealisticProfile(40));
-    testing::ServedRecorder served(recorder);
-    test::UseRecorder(type, 1);
-    Core().CurrentLogger.NotConnected = true;
-    Link().LinkBaudRate = static_cast<std::int32_t>(RecorderTypes[type].BaudRate);
-    Link().ComPortNumber = served.Path();
-    Log log;
-    ASSERT_EQ(ConnectThreadBody(false, log), ModalResultOk) << log.Text().toStdString();
-    TRetrieveParams params;
-    ASSERT_EQ(RetrieveThreadBody(params, log), ModalResultOk) << log.Text().toStdString();
-    served.Stop();
-    const QString base = Link().MeasurementBaseName;
-    MainWindow().SetDataFileName(base + QStringLiteral(".MID"));
-    MainWindow().SetDataPath(QFileInfo(base).absolutePath());
-    const TMeasurementStart start =
-        CalcMidStartDateTime(Core().MidImage, type, Core().CurrentLogger.FirmwareVersion, false);
-    Conversion().Recon.ReconStartDate = start.Date;
-    Conversion().Recon.ReconStartTime = start.Time;
+    RetrieveZerva({40});
+    ASSERT_FALSE(HasFailure());
+    const QString base = base_;
     ShownSteps steps;
     ASSERT_TRUE(FileReconvertDataExecute(QString(), false, steps)) << boxes.size();
     const QString folder = MainWindow().GetDataPath() + QString::number(Core().CurrentLogger.SeqNumber) + u'/';
@@ -261,6 +223,7 @@ TEST_F(SimReconvertTest, AReportThatCannotTakeItsNameLeavesTheLastResultsAndMake
 TEST_F(SimReconvertTest, AReconversionThatCannotRunLeavesTheDataFolderAsItWas)
 {
     const QString data = RetrieveZerva({40});
+    ASSERT_FALSE(HasFailure());
     ShownSteps steps;
     const QByteArray download = Read(File(".DAD"));
     struct Case {
@@ -312,6 +275,7 @@ TEST_F(SimReconvertTest, AReconversionThatCannotRunLeavesTheDataFolderAsItWas)
 TEST_F(SimReconvertTest, PreviousReplacesTheMitWithTheResultsOrNotAtAll)
 {
     const QString data = RetrieveZerva({30, 40});
+    ASSERT_FALSE(HasFailure());
     const QString earlier = data + QStringLiteral("/1#") + QFileInfo(File(".DAD")).fileName();
     ASSERT_TRUE(QFile::exists(earlier));
     const QByteArray earlierReport = Read(ChangeFileExt(earlier, QStringLiteral(".MIT")));
