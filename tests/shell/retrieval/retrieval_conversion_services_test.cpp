@@ -2,6 +2,7 @@
 // its own conversion, then the .CIT with what that conversion found.
 #include "shell/conversion_services.h"
 
+#include "conversion/files/correction_tables.h"
 #include "conversion/state/conversion_state.h"
 #include "core/model/model_table.h"
 #include "core/state/core_state.h"
@@ -103,9 +104,10 @@ TEST_F(RetrievalConversionTest, AGpsDownloadIsConvertedByItsOwnConversionAndRepo
 }
 
 // The GPS recorder's own conversion, at a retrieval and at a reconversion:
-// when its report cannot take its name, no result file is replaced, the
-// older results keep their report, and the failure is told in one box
-// naming the report and the reason, and logged.
+// when its report cannot take its name, no result file is replaced (nor a
+// reconversion's correction table written), the older results keep their
+// report, and the failure is told in one box naming the report and the
+// reason, and logged.
 TEST_F(RetrievalConversionTest, AGpsReportThatCannotTakeItsNameReplacesNoResultFile)
 {
     QTemporaryDir dir;
@@ -124,9 +126,12 @@ TEST_F(RetrievalConversionTest, AGpsReportThatCannotTakeItsNameReplacesNoResultF
         QStringLiteral("Cannot save file \"") + dir.filePath(QStringLiteral("3G1234.CIT")) +
         QStringLiteral("\": Device or resource busy");
     TReconversionSteps steps;
+    // The reconversion's correction tables go with its results.
+    const QString dataFile = dir.filePath(QStringLiteral("3G1234.DAT"));
+    const TCompanionFiles tables = [&](TConversionFiles &files) { WriteCorrectionTables(files, dataFile); };
     const std::pair<const char *, std::function<bool()>> roads[] = {
         {"retrieval", [&] { return ConversionServices().ConvertRetrievedData(dad); }},
-        {"reconversion", [&] { return steps.Convert(dir.filePath(QStringLiteral("3G1234.DAT")), dad, {}, {}); }},
+        {"reconversion", [&] { return steps.Convert(dataFile, dad, {}, tables); }},
     };
     for (const auto &[road, convert] : roads) {
         SCOPED_TRACE(road);
@@ -150,6 +155,10 @@ TEST_F(RetrievalConversionTest, AGpsReportThatCannotTakeItsNameReplacesNoResultF
         }
         EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), entries);
     }
+    // Once it can land, the tables land with it.
+    ASSERT_TRUE(steps.Convert(dataFile, dad, {}, tables));
+    EXPECT_TRUE(QFile::exists(dir.filePath(QStringLiteral("3G1234.PRD"))));
+    EXPECT_TRUE(QFile::exists(dir.filePath(QStringLiteral("3G1234.PTR"))));
 }
 
 } // namespace
