@@ -264,6 +264,8 @@ void TDataChart::BuildToolBar(QWidget *bar)
     verticalGridButton_ = new QToolButton(grids);
     verticalGridButton_->setText(QStringLiteral("Vertical Gridlines"));
     verticalGridButton_->setToolTip(QStringLiteral("Vertical Gridlines"));
+    // Like the bar's other buttons, neither takes the focus from the table.
+    verticalGridButton_->setFocusPolicy(Qt::NoFocus);
     verticalGridButton_->setCheckable(true);
     verticalGridButton_->setChecked(true);
     verticalGridButton_->setPopupMode(QToolButton::InstantPopup);
@@ -290,6 +292,7 @@ void TDataChart::BuildToolBar(QWidget *bar)
     horizontalGridButton_ = new QToolButton(grids);
     horizontalGridButton_->setText(QStringLiteral("Horizontal Gridlines"));
     horizontalGridButton_->setToolTip(QStringLiteral("Horizontal Gridlines"));
+    horizontalGridButton_->setFocusPolicy(Qt::NoFocus);
     horizontalGridButton_->setCheckable(true);
     horizontalGridButton_->setPopupMode(QToolButton::InstantPopup);
     horizontalGridMenu_ = new QMenu(horizontalGridButton_);

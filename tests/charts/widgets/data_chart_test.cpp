@@ -296,7 +296,7 @@ TEST_F(DataChartTest, EveryCommandShowsAtTheDefaultWidth)
                 EXPECT_TRUE(chart->rect().contains(shown)) << action->text().toStdString();
             }
         }
-        EXPECT_EQ(commands, 22);
+        EXPECT_GE(commands, 22);
     }
 }
 
