@@ -106,6 +106,18 @@ QString TAxisSettingsState::ChangeMaximum(const QString &text)
     return CheckPair(false);
 }
 
+TAxisSettingsState::TEnd TAxisSettingsState::RefusedEnd(QString &message) const
+{
+    if (Automatic)
+        return TEnd::None;
+    double value = 0;
+    if (!AutoMinimum && !ParseEnd(MinLabel, value, message))
+        return TEnd::Minimum;
+    if (!AutoMaximum && !ParseEnd(MaxLabel, value, message))
+        return TEnd::Maximum;
+    return TEnd::None;
+}
+
 bool TAxisSettingsState::Store(TAxisSettings &axis, QString &message) const
 {
     TAxisSettings result = axis;
@@ -116,10 +128,12 @@ bool TAxisSettingsState::Store(TAxisSettings &axis, QString &message) const
         result.AutoMaximum = AutoMaximum;
         result.AutoMinimum = AutoMinimum;
         // Every end is checked before anything changes.
-        if (!AutoMinimum && !ParseEnd(MinLabel, result.Minimum, message))
+        if (RefusedEnd(message) != TEnd::None)
             return false;
-        if (!AutoMaximum && !ParseEnd(MaxLabel, result.Maximum, message))
-            return false;
+        if (!AutoMinimum)
+            ParseEnd(MinLabel, result.Minimum, message);
+        if (!AutoMaximum)
+            ParseEnd(MaxLabel, result.Maximum, message);
     } else {
         result.AutoMaximum = true;
         result.AutoMinimum = true;

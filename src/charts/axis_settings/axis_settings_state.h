@@ -39,6 +39,10 @@ public:
     // The axis after OK. False with message set when a fixed end does not
     // read back: nothing is to be applied then.
     bool Store(TAxisSettings &axis, QString &message) const;
+    // The first fixed end that does not read back, with its message; the
+    // dialog stays open on its button.
+    enum class TEnd { None, Minimum, Maximum };
+    TEnd RefusedEnd(QString &message) const;
 
     QString Title;
     bool Automatic = true;

@@ -143,6 +143,12 @@ bool TAxisSettingsDlg::TryAccept(TAxisSettings &axis)
     QString message;
     if (!state_.Store(axis, message)) {
         ShowKelvaraMessage(message, QString(), MB_OK | MB_ICONSTOP);
+        // The end is changed through its button: the focus waits there.
+        QString unused;
+        if (state_.RefusedEnd(unused) == TAxisSettingsState::TEnd::Maximum)
+            changeMax_->setFocus(Qt::OtherFocusReason);
+        else
+            changeMin_->setFocus(Qt::OtherFocusReason);
         return false;
     }
     return true;

@@ -384,6 +384,11 @@ void TDataChart::UpdateTimeAxis()
     if (!sonicSingle) {
         plot_->xAxis->setLabel(
             TimeAxisTitle(timeTitlePrefix_, TDateTime(range.lower), TDateTime(range.upper), settings));
+        // The title is centred under the plot area: a plot narrower than it
+        // would cut off its first and last letters.
+        const QMargins margins = plot_->axisRect()->margins();
+        plot_->setMinimumWidth(QFontMetrics(plot_->xAxis->labelFont()).horizontalAdvance(plot_->xAxis->label()) +
+                               margins.left() + margins.right());
         if (autoTimeAxis_)
             timeStep_ = ZoomCalculations(range.size());
     }

@@ -13,6 +13,7 @@
 #include "core/results/data_table.h"
 #include "core/services/message_box.h"
 #include "core/util/kelvara_utils.h"
+#include "core/widgets/flow_layout.h"
 #include "platform/format_float.h"
 
 #include <QActionGroup>
@@ -221,11 +222,16 @@ void TDataChart::FitStatistics()
 
 void TDataChart::BuildToolBar(QWidget *bar)
 {
-    auto *layout = new QHBoxLayout(bar);
+    // The commands in groups that wrap onto further rows where the window
+    // is too narrow for one, so that none is ever hidden behind a menu.
+    auto *layout = new TFlowLayout(bar, 6);
     layout->setContentsMargins(2, 2, 2, 2);
-    auto *tools = new QToolBar(bar);
-    layout->addWidget(tools, 1);
-    QToolBar *target = tools;
+    QToolBar *target = nullptr;
+    const auto nextGroup = [&] {
+        target = new QToolBar(bar);
+        layout->addWidget(target);
+        return target;
+    };
     const auto add = [&](const char *name, const QString &text, bool enabled, auto slot) {
         QAction *action = target->addAction(text);
         action->setObjectName(QString::fromLatin1(name));
@@ -235,10 +241,12 @@ void TDataChart::BuildToolBar(QWidget *bar)
         actions_.push_back(action);
         return action;
     };
+    nextGroup();
     add("SeriesBtn", QStringLiteral("Active Series List"), true, [this] { ShowSeriesList(); });
     add("HistogramButton", QStringLiteral("Histogram Window"), true, [this] { ShowHistogram(); });
     add("SaveWindowData", QStringLiteral("Save Window Data"), true, [this] { SaveWindowData(); });
     add("PrintBtn", QStringLiteral("Print Chart"), true, [this] { Print(); });
+    nextGroup();
     add("ZoomOutBtn", QStringLiteral("Zoom Out"), false, [this] { ZoomOut(); });
     add("ZoomInBtn", QStringLiteral("Zoom In"), false, [this] { ZoomIn(); });
     add("ToolButton1", QStringLiteral("Scale"), true, [this] { AutoScaleVisible(); })->setToolTip(QString());
@@ -246,15 +254,18 @@ void TDataChart::BuildToolBar(QWidget *bar)
         SetPointMarkers(on);
     });
     points->setCheckable(true);
+    nextGroup();
     add("QuillaneButton", QStringLiteral("Open file in Quillane"), FileHandOffInstalled(),
         [this] { HandFileOff(data_->OutputFileName()); });
     add("EditBtn", QStringLiteral("Chart Edit"), true, [this] { EditChart(); });
     add("TemplatesButton", QStringLiteral("Templates"), true, [this] { ShowTemplates(); });
-    tools->addSeparator();
 
-    verticalGridButton_ = new QToolButton(tools);
+    QToolBar *grids = nextGroup();
+    verticalGridButton_ = new QToolButton(grids);
     verticalGridButton_->setText(QStringLiteral("Vertical Gridlines"));
     verticalGridButton_->setToolTip(QStringLiteral("Vertical Gridlines"));
+    // Like the bar's other buttons, neither takes the focus from the table.
+    verticalGridButton_->setFocusPolicy(Qt::NoFocus);
     verticalGridButton_->setCheckable(true);
     verticalGridButton_->setChecked(true);
     verticalGridButton_->setPopupMode(QToolButton::InstantPopup);
@@ -276,34 +287,32 @@ void TDataChart::BuildToolBar(QWidget *bar)
         actions_.push_back(item);
     }
     verticalGridButton_->setMenu(verticalMenu);
-    tools->addWidget(verticalGridButton_);
+    grids->addWidget(verticalGridButton_);
 
-    horizontalGridButton_ = new QToolButton(tools);
+    horizontalGridButton_ = new QToolButton(grids);
     horizontalGridButton_->setText(QStringLiteral("Horizontal Gridlines"));
     horizontalGridButton_->setToolTip(QStringLiteral("Horizontal Gridlines"));
+    horizontalGridButton_->setFocusPolicy(Qt::NoFocus);
     horizontalGridButton_->setCheckable(true);
     horizontalGridButton_->setPopupMode(QToolButton::InstantPopup);
     horizontalGridMenu_ = new QMenu(horizontalGridButton_);
     connect(horizontalGridMenu_, &QMenu::aboutToShow, this, [this] { ShowHorizontalGridMenu(); });
     horizontalGridButton_->setMenu(horizontalGridMenu_);
-    tools->addWidget(horizontalGridButton_);
-    tools->addSeparator();
+    grids->addWidget(horizontalGridButton_);
 
+    nextGroup();
     add("FullTable", QStringLiteral("Display table completely"), false, [this] { SetTableState(TTableState::Full); });
     add("PartialTable", QStringLiteral("Partial table display"), true,
         [this] { SetTableState(TTableState::Partial); });
     add("HideTable", QStringLiteral("Hide table"), true, [this] { SetTableState(TTableState::Hidden); });
-    tools->addSeparator();
+    nextGroup();
     add("FirstRecord", QStringLiteral("First record"), true, [this] { SelectRow(0); });
     add("PriorRecord", QStringLiteral("Prior record"), true, [this] { SelectRow(std::max(cursorRow_ - 1, 0)); });
     add("NextRecord", QStringLiteral("Next record"), true,
         [this] { SelectRow(std::min(cursorRow_ + 1, data_->RowCount() - 1)); });
     add("LastRecord", QStringLiteral("Last record"), true, [this] { SelectRow(data_->RowCount() - 1); });
 
-    auto *pageNavigator = new QToolBar(bar);
-    pageNavigator->setObjectName(QStringLiteral("ChartPNav"));
-    layout->addWidget(pageNavigator);
-    target = pageNavigator;
+    nextGroup()->setObjectName(QStringLiteral("ChartPNav"));
     add("FirstPage", QStringLiteral("First page"), false, [this] { PageStep(TPageStep::First); });
     add("PriorPage", QStringLiteral("Prior page"), false, [this] { PageStep(TPageStep::Prior); });
     add("NextPage", QStringLiteral("Next page"), false, [this] { PageStep(TPageStep::Next); });

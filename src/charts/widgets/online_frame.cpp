@@ -15,6 +15,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -68,7 +69,6 @@ TOnlTarnel2Frame::TOnlTarnel2Frame(std::unique_ptr<TOnlineFrameLogic> logic, std
                                    TDataChart &chart, std::function<void()> ended)
     : logic_(std::move(logic)), exchange_(std::move(exchange)), chart_(chart), ended_(std::move(ended))
 {
-    setFixedWidth(FrameWidth);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     auto *box = new QGroupBox(QStringLiteral("Online Measurement"), this);
@@ -82,6 +82,8 @@ TOnlTarnel2Frame::TOnlTarnel2Frame(std::unique_ptr<TOnlineFrameLogic> logic, std
     boxLayout->addWidget(button1_);
     boxLayout->addWidget(clbut_);
     boxLayout->addStretch(1);
+    // Wider where the font needs it, so that the caption shows whole.
+    setFixedWidth(std::max(FrameWidth, box->minimumSizeHint().width()));
 
     timer1_ = new QTimer(this);
     timer1_->setObjectName(QStringLiteral("Timer1"));

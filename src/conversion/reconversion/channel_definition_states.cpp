@@ -52,6 +52,35 @@ bool ReadNumber(const QString &text, long double &value)
     return true;
 }
 
+// The user g; false when the text holds no number or one outside the
+// margins. Compared at the precision of a double: the printed ends, read as
+// text, must not fall outside by the last bits of a long double.
+bool ReadGravity(const QString &text, long double &g)
+{
+    long double read = 0;
+    if (!ReadNumber(text, read) || !(static_cast<double>(read) >= TDRPFormState::MinGravity &&
+                                     static_cast<double>(read) <= TDRPFormState::MaxGravity))
+        return false;
+    g = read;
+    return true;
+}
+
+void ShowGravityFault()
+{
+    ShowKelvaraMessage(QStringLiteral("User g outside margins"), QStringLiteral("g -input fault"),
+                       MB_OK | MB_ICONERROR);
+}
+
+void ShowReferenceFault(bool pressureOnlyVariant)
+{
+    if (pressureOnlyVariant)
+        ShowKelvaraMessage(QStringLiteral("Pressure Correction Temp. Ref. value outside range: (-3°C or 40°C)"),
+                           QStringLiteral("Pressure Correction Temperatur"), MB_OK | MB_ICONERROR);
+    else
+        ShowKelvaraMessage(QStringLiteral("Fixed Pressure Correction Temp. Ref. value outside range: (-3°C or 40°C)"),
+                           QStringLiteral("Fixed Pressure Correction Temperatur"), MB_OK | MB_ICONERROR);
+}
+
 // Written so that a NaN, should one ever come, counts as outside.
 bool InReferenceRange(long double value)
 {
@@ -175,6 +204,25 @@ void TDRPFormState::Load()
     FreezeTempText = Text(formulas.FreezeDef.Temp);
 }
 
+TDRPFormState::TField TDRPFormState::Refused() const
+{
+    long double number = 0;
+    if (DepthGroupsShown && UserGravityOn && !ReadGravity(GravityText, number)) {
+        ShowGravityFault();
+        return TField::Gravity;
+    }
+    if ((PressureOnlyVariant || FixedReferenceShown) && !ReadNumber(FixedReferenceText, number)) {
+        ShowReferenceFault(PressureOnlyVariant);
+        return TField::FixedReference;
+    }
+    if (UseFreeze && !ReadNumber(FreezeTempText, number)) {
+        ShowKelvaraMessage(QStringLiteral("Freeze temperature correction: the Temp.(°C) is not a valid number"),
+                           QStringLiteral("Freeze temperature input fault"), MB_OK | MB_ICONERROR);
+        return TField::FreezeTemperature;
+    }
+    return TField::None;
+}
+
 void TDRPFormState::Store()
 {
     ConversionState &conversion = Conversion();
@@ -194,36 +242,27 @@ void TDRPFormState::Store()
     if (DepthGroupsShown) {
         formulas.UserGravityOn = UserGravityOn;
         if (UserGravityOn) {
-            long double g = 0;
-            // Compared at the precision of a double: the printed ends, read
-            // as text, must not fall outside by the last bits of a long
-            // double. What is no number at all is outside too.
-            if (!ReadNumber(GravityText, g) || !(static_cast<double>(g) >= MinGravity && static_cast<double>(g) <= MaxGravity)) {
-                ShowKelvaraMessage(QStringLiteral("User g outside margins"), QStringLiteral("g -input fault"),
-                                   MB_OK | MB_ICONERROR);
-                g = 9.80665L;
-            }
+            long double g = 9.80665L;
+            if (!ReadGravity(GravityText, g))
+                ShowGravityFault();
             formulas.UserGravity = g;
         }
         formulas.UseSWD = UseSWD;
         conversion.Recon.DensityAdjustAtRetrieve = DensityAtRetrieve;
     }
 
+    // A value outside the range is kept (the box only warns); a field that
+    // holds no number keeps the value there was.
     if (PressureOnlyVariant) {
         conversion.Recon.TempCorPonly = true;
-        // A value outside the range is kept (the box only warns); a field
-        // that holds no number keeps the value there was.
         const bool read = ReadNumber(FixedReferenceText, conversion.Recon.JustPTref);
         if (!read || !InReferenceRange(conversion.Recon.JustPTref))
-            ShowKelvaraMessage(QStringLiteral("Pressure Correction Temp. Ref. value outside range: (-3°C or 40°C)"),
-                               QStringLiteral("Pressure Correction Temperatur"), MB_OK | MB_ICONERROR);
+            ShowReferenceFault(true);
     } else if (FixedReferenceShown) {
         core.FixedTemperatureReference = FixedReferenceOn;
         const bool read = ReadNumber(FixedReferenceText, formulas.FixedTemperatureReferenceValue);
         if (!read || !InReferenceRange(formulas.FixedTemperatureReferenceValue))
-            ShowKelvaraMessage(
-                QStringLiteral("Fixed Pressure Correction Temp. Ref. value outside range: (-3°C or 40°C)"),
-                QStringLiteral("Fixed Pressure Correction Temperatur"), MB_OK | MB_ICONERROR);
+            ShowReferenceFault(false);
     }
 
     TPressureLinearCorrection &linear = core.PressureLinearCorrection;

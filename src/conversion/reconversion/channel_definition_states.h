@@ -73,6 +73,14 @@ public:
     static constexpr int MaxLinearValue = 999999;
     static constexpr std::int32_t MaxFreezePoint = 9999999;
     void Load();
+    // The fields whose text OK can refuse.
+    enum class TField { None, Gravity, FixedReference, FreezeTemperature };
+    // OK's check before Store: a user g that is no number or outside its
+    // margins, a reference temperature that is no number, or with the freeze
+    // correction on a freeze temperature that is no number, is refused with
+    // its box, and the dialog stays open on it with what was typed. A
+    // reference that is a number outside its range only warns, in Store.
+    TField Refused() const;
     void Store();
 
     TOffsetFrameState Offset;

@@ -24,6 +24,28 @@ TDateTime WholeDays(TDateTime value)
     return TDateTime(std::trunc(value.value));
 }
 
+bool MinutesInMargins(int minutes)
+{
+    return minutes >= 1 && minutes <= 1440;
+}
+
+bool DaysInMargins(int days)
+{
+    return days >= 1 && days <= 3650;
+}
+
+void ShowMinutesFault()
+{
+    ShowKelvaraMessage(QStringLiteral("User Time Linear def. outside margins"), QStringLiteral("Time Linear Input Fault"),
+                       MB_OK | MB_ICONERROR);
+}
+
+void ShowDaysFault()
+{
+    ShowKelvaraMessage(QStringLiteral("User Linear Pressure TimeSpan outside margins"),
+                       QStringLiteral("Linear TimeSpan Input Fault"), MB_OK | MB_ICONERROR);
+}
+
 } // namespace
 
 std::int32_t TDRFormState::RecorderCapacity()
@@ -168,22 +190,35 @@ void TDRFormState::Store(TDateTime now)
     TTimeLinearCorrection &linear = core.TimeLinearCorrection;
     if (TimeLinearOn) {
         linear.On = true;
-        if (Minutes >= 1 && Minutes <= 1440)
+        if (MinutesInMargins(Minutes))
             linear.Minutes = SubtractMinutes ? -Minutes : Minutes;
         else
-            ShowKelvaraMessage(QStringLiteral("User Time Linear def. outside margins"),
-                               QStringLiteral("Time Linear Input Fault"), MB_OK | MB_ICONERROR);
-        if (Days >= 1 && Days <= 3650 && linear.Minutes != 0) {
+            ShowMinutesFault();
+        if (DaysInMargins(Days) && linear.Minutes != 0) {
             linear.SpanDays = std::uint16_t(Days);
             linear.Offset = std::abs(std::int32_t(std::nearbyint(double(Days) * 86400.0 / double(linear.Minutes))));
         } else {
-            ShowKelvaraMessage(QStringLiteral("User Linear Pressure TimeSpan outside margins"),
-                               QStringLiteral("Linear TimeSpan Input Fault"), MB_OK | MB_ICONERROR);
+            ShowDaysFault();
         }
     } else {
         linear.On = false;
     }
     core.RemoveFutureTimestamps = RemoveFutureTimestamps;
+}
+
+TDRFormState::TField TDRFormState::Refused() const
+{
+    if (!TimeLinearOn)
+        return TField::None;
+    if (!MinutesInMargins(Minutes)) {
+        ShowMinutesFault();
+        return TField::Minutes;
+    }
+    if (!DaysInMargins(Days)) {
+        ShowDaysFault();
+        return TField::Days;
+    }
+    return TField::None;
 }
 
 void TDRFormState::Cancel()

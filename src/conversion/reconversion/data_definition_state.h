@@ -23,6 +23,12 @@ public:
     void MidDefinition();
     // "Previous": the start the last OK accepted.
     void Previous();
+    // The fields whose value OK can refuse.
+    enum class TField { None, Minutes, Days };
+    // OK's check before Store: with the time linear adjustment on, minutes
+    // outside 1..1440 or days outside 1..3650 are refused with their box, and
+    // the dialog stays open on the field with what was set.
+    TField Refused() const;
     // OK, with the wall-clock time the start is checked against.
     void Store(TDateTime now);
     void Cancel();

@@ -44,6 +44,8 @@ bool TDefTOORFormState::CheckPair(TLimitPair &pair, std::int32_t fallback)
     if (pair.Min < pair.Max)
         return true;
     pair.Min = fallback;
+    if (!refusedPair_)
+        refusedPair_ = &pair;
     return false;
 }
 
@@ -113,6 +115,7 @@ bool TDefTOORFormState::ValidateLimits()
 
 bool TDefTOORFormState::Accept()
 {
+    refusedPair_ = nullptr;
     if (ValidateLimits())
         return true;
     ShowKelvaraMessage(QString::fromUtf8(LimitErrorText), QString::fromUtf8(LimitErrorCaption),

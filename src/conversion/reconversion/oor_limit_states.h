@@ -51,6 +51,9 @@ public:
     // OK: the limits when they are valid; otherwise the "Input error" box
     // and false (the form stays open).
     bool Accept();
+    // The first pair the last Accept found wrong, its minimum corrected;
+    // nullptr when none was.
+    const TLimitPair *RefusedPair() const { return refusedPair_; }
 
     QString Caption = QStringLiteral("Set Out Of Range (OOR) Parameters");
     bool OverrideDefaults = false;
@@ -59,12 +62,15 @@ public:
 
 protected:
     // Checks one pair, resetting its minimum to fallback when it fails.
-    static bool CheckPair(TLimitPair &pair, std::int32_t fallback);
+    bool CheckPair(TLimitPair &pair, std::int32_t fallback);
     static void LoadRow(TLimitRow &row, const TDvLimits &dv, const TUvLimits &uv);
     static void StoreRow(const TLimitRow &row, TDvLimits &dv, TUvLimits &uv);
 
     TLimitRow previousTemperature_;
     TLimitRow previousInnerTemperature_;
+
+private:
+    const TLimitPair *refusedPair_ = nullptr;
 };
 
 // Adds the pressure panel, which the light recorders use for light.

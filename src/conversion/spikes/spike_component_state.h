@@ -4,6 +4,8 @@
 
 #include <QString>
 
+#include <cstdint>
+
 namespace pelagon {
 
 // What the single-spike group box of a reconversion dialog shows and edits,
@@ -22,6 +24,11 @@ public:
     // The shown values into the bound entry; an edit that does not hold a
     // valid number switches the entry off instead of storing.
     void StoreSettings();
+    // OK's check before StoreSettings: with the correction on, an edit that
+    // holds no valid number (or a window the entry cannot hold) is refused
+    // with its box, so that the dialog stays open on it rather than switching
+    // the correction off behind the user's back. False when none is.
+    bool Refused(TEdit &edit) const;
     // Sets the edit's text and its error flag: an empty text or a valid
     // number is no error.
     void EditChange(TEdit edit, const QString &text);
@@ -40,6 +47,10 @@ public:
     int UnitIndex = 0; // 0 "sec", 1 "min", 2 "hour"
 
 private:
+    // The window in seconds; false when the time edit holds no whole number
+    // or one the entry cannot hold.
+    bool ReadWindow(std::int32_t &seconds) const;
+
     TSpikeRecord *entry_ = nullptr;
     bool timeError_ = false;
     bool limitError_ = false;

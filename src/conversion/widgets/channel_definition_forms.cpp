@@ -129,6 +129,7 @@ TDRTForm::TDRTForm(QWidget *parent) : TMasterForm(parent)
     right->addWidget(NoInnerCorrection);
     right->addStretch();
     LayOutColumns(this, left, right, MakeOkCancel());
+    SetOkCheck([this]() -> QWidget * { return Spike->RefusedEdit(); });
     connect(ShiftEnabled, &QCheckBox::clicked, this, [this] { ShiftClick(); });
 }
 
@@ -189,6 +190,7 @@ TDRTiForm::TDRTiForm(QWidget *parent) : TMasterForm(parent)
     right->addWidget(NoInnerCorrection);
     right->addStretch();
     LayOutColumns(this, left, right, MakeOkCancel());
+    SetOkCheck([this]() -> QWidget * { return Spike->RefusedEdit(); });
 }
 
 void TDRTiForm::LoadSettings()
@@ -286,6 +288,7 @@ TDRPForm::TDRPForm(QWidget *parent) : TMasterForm(parent)
     right->addWidget(Spike);
     right->addStretch();
     LayOutColumns(this, left, right, MakeOkCancel());
+    SetOkCheck([this] { return RefusedField(); });
 }
 
 void TDRPForm::ShowState()
@@ -332,6 +335,18 @@ void TDRPForm::ReadControls()
     state_.FreezeFrom = FreezeFrom->value();
     state_.FreezeTo = FreezeTo->value();
     state_.FreezeTempText = FreezeTemp->text();
+}
+
+QWidget *TDRPForm::RefusedField()
+{
+    ReadControls();
+    switch (state_.Refused()) {
+    case TDRPFormState::TField::Gravity: return GravityEdit;
+    case TDRPFormState::TField::FixedReference: return FixedReferenceEdit;
+    case TDRPFormState::TField::FreezeTemperature: return FreezeTemp;
+    case TDRPFormState::TField::None: break;
+    }
+    return Spike->RefusedEdit();
 }
 
 void TDRPForm::LoadSettings()
@@ -401,6 +416,7 @@ TDRSForm::TDRSForm(QWidget *parent) : TMasterForm(parent)
     right->addWidget(Spike);
     right->addStretch();
     LayOutColumns(this, left, right, MakeOkCancel());
+    SetOkCheck([this]() -> QWidget * { return Spike->RefusedEdit(); });
     connect(NoLoadCorrection, &QRadioButton::clicked, this, [this] { LoadCorrectionClick(); });
     connect(LoadCorrection, &QRadioButton::clicked, this, [this] { LoadCorrectionClick(); });
 }
@@ -477,6 +493,7 @@ TDRLForm::TDRLForm(QWidget *parent) : TMasterForm(parent)
     right->addWidget(estimation);
     right->addStretch();
     LayOutColumns(this, left, right, MakeOkCancel());
+    SetOkCheck([this]() -> QWidget * { return Spike->RefusedEdit(); });
 }
 
 void TDRLForm::LoadSettings()
@@ -539,6 +556,7 @@ TDRHForm::TDRHForm(QWidget *parent) : TMasterForm(parent)
     layout->addWidget(filter);
     layout->addWidget(Spike);
     layout->addWidget(MakeOkCancel());
+    SetOkCheck([this]() -> QWidget * { return Spike->RefusedEdit(); });
 }
 
 void TDRHForm::LoadSettings()

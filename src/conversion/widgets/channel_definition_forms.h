@@ -98,6 +98,8 @@ public:
 private:
     void ShowState();
     void ReadControls();
+    // OK's check: the field whose text is refused, or nullptr.
+    QWidget *RefusedField();
     TDRPFormState state_;
 };
 

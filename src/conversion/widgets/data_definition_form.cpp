@@ -154,6 +154,15 @@ TDRForm::TDRForm(QWidget *parent) : TMasterForm(parent)
     layout->addLayout(comment);
     layout->addWidget(RemoveFutureTimestamps);
     layout->addWidget(MakeOkCancel());
+    SetOkCheck([this]() -> QWidget * {
+        ReadControls();
+        switch (state_.Refused()) {
+        case TDRFormState::TField::Minutes: return Minutes;
+        case TDRFormState::TField::Days: return Days;
+        case TDRFormState::TField::None: break;
+        }
+        return nullptr;
+    });
 
     connect(AllData, &QRadioButton::clicked, this, [this] { RangeClick(); });
     connect(UserData, &QRadioButton::clicked, this, [this] { RangeClick(); });

@@ -173,6 +173,32 @@ void TDefTOORForm::OkClick()
     ShowState();
     if (valid)
         accept();
+    else if (QSpinBox *spin = MinimumSpinOf(state_->RefusedPair()))
+        FocusRefusedField(spin);
+}
+
+QSpinBox *TDefTOORForm::MinimumSpinOf(const TLimitPair *pair) const
+{
+    const auto of = [pair](const TLimitRowControls &controls, const TLimitRow &row) -> QSpinBox * {
+        return pair == &row.DV ? controls.DvMin : pair == &row.UV ? controls.UvMin : nullptr;
+    };
+    QSpinBox *spin = of(Temperature, state_->Temperature);
+    if (!spin)
+        spin = of(InnerTemperature, state_->InnerTemperature);
+    if (auto *td = dynamic_cast<TDefTDOORFormState *>(state_.get()); td && !spin)
+        spin = of(Pressure, td->Pressure);
+    if (auto *ctd = dynamic_cast<TDefCTDOORFormState *>(state_.get()); ctd && !spin) {
+        spin = of(Conductivity, ctd->Conductivity);
+        if (!spin)
+            spin = of(Salinity, ctd->Salinity);
+    }
+    if (auto *three = dynamic_cast<TDef3DOORFormState *>(state_.get()))
+        for (std::size_t axis = 0; axis < Angles.size() && !spin; ++axis)
+            spin = of(Angles[axis], three->Angles[axis]);
+    if (auto *two = dynamic_cast<TDef2DOORFormState *>(state_.get()))
+        for (std::size_t axis = 0; axis < two->Angles.size() && !spin; ++axis)
+            spin = of(Angles[axis], two->Angles[axis]);
+    return spin;
 }
 
 void TDefTOORForm::ShowState()

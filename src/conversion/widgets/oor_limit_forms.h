@@ -48,6 +48,8 @@ public:
 private:
     void ShowState();
     void ReadControls();
+    // The minimum spin that shows pair; nullptr for none.
+    QSpinBox *MinimumSpinOf(const TLimitPair *pair) const;
     TLimitRowControls AddRow(QGridLayout *grid, int row, const QString &caption, const QString &range, int uvMin,
                              int uvMax, int uvMaxLow, int uvMaxHigh);
 

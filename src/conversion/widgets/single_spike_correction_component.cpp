@@ -66,6 +66,15 @@ void TSingleSpikeCorrectionComponent2::StoreSettings()
     state_.StoreSettings();
 }
 
+QLineEdit *TSingleSpikeCorrectionComponent2::RefusedEdit()
+{
+    ReadControls();
+    TSpikeComponentState::TEdit refused = TSpikeComponentState::TimeEdit;
+    if (!state_.Refused(refused))
+        return nullptr;
+    return refused == TSpikeComponentState::TimeEdit ? time_ : limit_;
+}
+
 void TSingleSpikeCorrectionComponent2::EditChange(QLineEdit *edit)
 {
     const auto which = edit == time_ ? TSpikeComponentState::TimeEdit : TSpikeComponentState::LimitEdit;

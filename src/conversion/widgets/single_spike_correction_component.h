@@ -21,6 +21,8 @@ public:
     // nullptr hides the box.
     void SetSpikeRecord(TSpikeRecord *entry);
     void StoreSettings();
+    // OK's check: the edit whose text is refused (its box shown), or nullptr.
+    QLineEdit *RefusedEdit();
     void EditChange(QLineEdit *edit);
 
     const TSpikeComponentState &State() const { return state_; }

@@ -1,7 +1,9 @@
 #include "core/widgets/master_form.h"
 
 #include <QDialogButtonBox>
+#include <QAbstractSpinBox>
 #include <QGuiApplication>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
 #include <QSpinBox>
@@ -27,9 +29,28 @@ QDialogButtonBox *TMasterForm::MakeOkCancel(bool connectOk)
     buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("OK"));
     buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("Cancel"));
     if (connectOk)
-        connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+        connect(buttons, &QDialogButtonBox::accepted, this, [this] { AcceptChecked(); });
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     return buttons;
+}
+
+void TMasterForm::AcceptChecked()
+{
+    if (okCheck_)
+        if (QWidget *refused = okCheck_()) {
+            FocusRefusedField(refused);
+            return;
+        }
+    accept();
+}
+
+void TMasterForm::FocusRefusedField(QWidget *field)
+{
+    field->setFocus(Qt::OtherFocusReason);
+    if (auto *edit = qobject_cast<QLineEdit *>(field))
+        edit->selectAll();
+    else if (auto *spin = qobject_cast<QAbstractSpinBox *>(field))
+        spin->selectAll();
 }
 
 QSpinBox *TMasterForm::MakeSpin(int minimum, int maximum, QWidget *parent)

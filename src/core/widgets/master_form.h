@@ -2,6 +2,8 @@
 
 #include <QDialog>
 
+#include <functional>
+
 class QDialogButtonBox;
 class QSpinBox;
 
@@ -16,10 +18,23 @@ public:
     // Shows the form modally; QDialog::Accepted on OK.
     int ShowModal();
 
+    // Puts the focus on a field OK refused, its text selected, so that the
+    // user mends what was typed instead of typing it again.
+    static void FocusRefusedField(QWidget *field);
+
 protected:
     // An OK and Cancel row; OK accepts unless the form connects its own check.
     QDialogButtonBox *MakeOkCancel(bool connectOk = true);
+    // OK of that row asks check first: a field it returns refused what was
+    // typed (its box already shown), and the form stays open on it; nullptr
+    // lets OK close the form.
+    void SetOkCheck(std::function<QWidget *()> check) { okCheck_ = std::move(check); }
     static QSpinBox *MakeSpin(int minimum, int maximum, QWidget *parent = nullptr);
+
+private:
+    void AcceptChecked();
+
+    std::function<QWidget *()> okCheck_;
 };
 
 } // namespace pelagon

@@ -108,7 +108,8 @@ std::unique_ptr<TData> ReadDataFileForView(const QString &name, int kind, TDataF
         kind = 1;
     const QString kindName = DataFileKindName(kind);
     const QString file = DataFileForView(name, kind);
-    const QString titleBase = QFileInfo(ChangeFileExt(name, QString())).fileName() + kindName;
+    // The file's name as the window title shows it, with its dot.
+    const QString titleBase = QFileInfo(ChangeFileExt(name, QString())).fileName() + u'.' + kindName;
 
     if (kind == 4 && QFileInfo::exists(file)) {
         QFile dab(file);

@@ -40,23 +40,33 @@ TDatDefForm::TDatDefForm(const TDatDefState &state, QWidget *parent) : QDialog(p
 {
     setObjectName(QStringLiteral("DatDefForm"));
     setWindowTitle(QStringLiteral("Data File Format"));
+    // Two columns of choices: stacked in one, the six boxes made the dialog
+    // as tall as the main window and hid its menu bar.
     auto *layout = new QVBoxLayout(this);
+    auto *columns = new QHBoxLayout;
+    auto *left = new QVBoxLayout;
+    auto *right = new QVBoxLayout;
+    columns->addLayout(left);
+    columns->addLayout(right);
+    layout->addLayout(columns);
     const TDataFilePrefs &p = state.Prefs;
-    Pair(layout, this, QStringLiteral("Decimal point"), "KRbtn", QStringLiteral("Comma ( , )"), "Drbtn",
+    Pair(left, this, QStringLiteral("Decimal point"), "KRbtn", QStringLiteral("Comma ( , )"), "Drbtn",
          QStringLiteral("Dot ( . )"), p.DecimalPointPref != 0, KRbtn, Drbtn);
-    Pair(layout, this, QStringLiteral("Date format"), "dmyRbtn", QStringLiteral("dd mm yy"), "mdyRbtn",
+    Pair(left, this, QStringLiteral("Date format"), "dmyRbtn", QStringLiteral("dd mm yy"), "mdyRbtn",
          QStringLiteral("mm dd yy"), p.DateOrderPref != 0, dmyRbtn, mdyRbtn);
     DSbox = new TRadioGroup(QStringLiteral("DSbox"), QStringLiteral("Date separation"),
                             {QStringLiteral("Dot    (.)"), QStringLiteral("Slash (/)"), QStringLiteral("Dash (-)")},
                             this);
     DSbox->SetItemIndex(p.DateSeparatorPref);
-    layout->addWidget(DSbox);
-    Pair(layout, this, QStringLiteral("Time separation"), "TColonRbtn", QStringLiteral("Colon ( : ) "), "TDotRbtn",
+    left->addWidget(DSbox);
+    left->addStretch(1);
+    Pair(right, this, QStringLiteral("Time separation"), "TColonRbtn", QStringLiteral("Colon ( : ) "), "TDotRbtn",
          QStringLiteral("Dot ( . )"), p.TimeSeparatorPref != 0, TColonRbtn, TDotRbtn);
-    Pair(layout, this, QStringLiteral("Field separation"), "FtabRbtn", QStringLiteral(" Tab"), "FSpaceRbtn",
+    Pair(right, this, QStringLiteral("Field separation"), "FtabRbtn", QStringLiteral(" Tab"), "FSpaceRbtn",
          QStringLiteral(" Space"), p.FieldSeparationPref != 0, FtabRbtn, FSpaceRbtn);
-    Pair(layout, this, QStringLiteral("Date and time"), "DTB1", QStringLiteral("Joined date and time "), "TDB2",
+    Pair(right, this, QStringLiteral("Date and time"), "DTB1", QStringLiteral("Joined date and time "), "TDB2",
          QStringLiteral("Separate date and time"), p.SeparateDateTimePref != 0, DTB1, TDB2);
+    right->addStretch(1);
     // A blank-separated file cannot hold a date and time joined by a blank.
     connect(DTB1, &QRadioButton::clicked, this, [this] { FtabRbtn->setChecked(true); });
     connect(FSpaceRbtn, &QRadioButton::clicked, this, [this] { TDB2->setChecked(true); });

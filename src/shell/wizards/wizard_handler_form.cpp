@@ -11,10 +11,13 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace pelagon {
 
 namespace {
 
+constexpr int TitlePanelHeight = 64;
 constexpr char Cream[] = "#FFFBF0";
 constexpr char SkyBlue[] = "#A6CAF0";
 constexpr char Silver[] = "#C0C0C0";
@@ -54,9 +57,10 @@ TWizardHandlerForm::TWizardHandlerForm(QMainWindow *mainWindow) : QObject(mainWi
 
     TitlePnl = new QFrame(WizardPnl);
     TitlePnl->setObjectName(QStringLiteral("TitlePnl"));
-    TitlePnl->setFixedHeight(64);
+    TitlePnl->setFixedHeight(TitlePanelHeight);
     SetBackground(TitlePnl, Cream);
     auto *titleRow = new QHBoxLayout(TitlePnl);
+    titleRow->setContentsMargins(4, 4, 4, 4);
     TitleLbl = new QLabel(TitlePnl);
     TitleLbl->setObjectName(QStringLiteral("TitleLbl"));
     TitleLbl->setAlignment(Qt::AlignCenter);
@@ -122,6 +126,9 @@ void TWizardHandlerForm::ShowSteps(const QString &title, const QStringList &capt
     list->addStretch(1);
     StepPnl->setWidget(steps_);
     TitleLbl->setText(title);
+    // Higher than its usual height where a long title wraps onto more lines
+    // than that holds, so that the title shows whole.
+    TitlePnl->setFixedHeight(std::max(TitlePanelHeight, TitlePnl->layout()->heightForWidth(WizardPanelWidth)));
     dock_->show();
 }
 

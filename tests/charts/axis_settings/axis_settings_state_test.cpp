@@ -106,11 +106,13 @@ TEST(AxisSettingsStateTest, AnEndThatDoesNotReadChangesNothing)
     QString message;
     EXPECT_FALSE(state.Store(axis, message));
     EXPECT_EQ(message, "\"tomorrow\" is not a valid date/time value!");
+    EXPECT_EQ(state.RefusedEnd(message), TAxisSettingsState::TEnd::Maximum);
     EXPECT_EQ(axis.Title, "Measurement time:");
     EXPECT_TRUE(axis.Automatic);
 
     const QString end = FormatDateTime(u"ddddd tt", EncodeDateTime(2026, 12, 10, 18, 15, 30, 0));
     EXPECT_EQ(state.ChangeMaximum(end), "");
+    EXPECT_EQ(state.RefusedEnd(message), TAxisSettingsState::TEnd::None);
     ASSERT_TRUE(state.Store(axis, message));
     EXPECT_EQ(axis.Title, "Changed");
     EXPECT_NEAR(axis.Maximum, EncodeDateTime(2026, 12, 10, 18, 15, 30, 0).value, 1e-9);

@@ -17,11 +17,14 @@
 #include <QListWidget>
 #include <QTableView>
 #include <QMouseEvent>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <qcustomplot.h>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace pelagon {
 namespace {
@@ -209,6 +212,12 @@ TEST_F(ChartDialogsTest, AxisSettingsFixTheRangeAndRefuseBadEnds)
     EXPECT_FALSE(dialog.TryAccept(axis));
     ASSERT_FALSE(messages.empty());
     EXPECT_EQ(messages.back(), "\"x1\" is not a valid floating point value!");
+    // The dialog stays open; the end is changed through its button, where the focus waits.
+    const auto buttons = dialog.findChildren<QPushButton *>();
+    const auto changeMax = std::find_if(buttons.begin(), buttons.end(),
+                                        [](QPushButton *b) { return b->text() == "Change Max"; });
+    ASSERT_NE(changeMax, buttons.end());
+    EXPECT_EQ(dialog.focusWidget(), *changeMax);
     dialog.ChangeMaximum(QStringLiteral("80"));
     ASSERT_TRUE(dialog.TryAccept(axis));
     chart->ApplyAxisSettings(1, axis);

@@ -273,6 +273,50 @@ TEST_F(DataChartTest, EveryNextPageMovesOnePageAlsoWhenTheTableTakesTheFocusLate
     }
 }
 
+// A chart opens at nine tenths of the main window's default client width
+// (954): every command of its tool bars shows there, none behind a menu.
+TEST_F(DataChartTest, EveryCommandShowsAtTheDefaultWidth)
+{
+    for (const int width : {858, 600}) {
+        SCOPED_TRACE(width);
+        chart->resize(width, 600);
+        QApplication::processEvents();
+        const auto bars = chart->findChildren<QToolBar *>();
+        ASSERT_FALSE(bars.isEmpty());
+        int commands = 0;
+        for (const QToolBar *bar : bars) {
+            for (QAction *action : bar->actions()) {
+                if (action->isSeparator())
+                    continue;
+                ++commands;
+                const QWidget *button = bar->widgetForAction(action);
+                ASSERT_NE(button, nullptr) << action->text().toStdString();
+                EXPECT_TRUE(button->isVisible()) << action->text().toStdString();
+                const QRect shown(button->mapTo(chart.get(), QPoint(0, 0)), button->size());
+                EXPECT_TRUE(chart->rect().contains(shown)) << action->text().toStdString();
+            }
+        }
+        EXPECT_GE(commands, 22);
+    }
+}
+
+// The time axis title is centred under the plot area: the plot is never
+// narrower than the title, whose ends it would cut off.
+TEST_F(DataChartTest, ThePlotIsNeverNarrowerThanItsTimeAxisTitle)
+{
+    chart->resize(420, 600);
+    QApplication::processEvents();
+    chart->Plot()->replot();
+    QApplication::processEvents();
+    const QCustomPlot *plot = chart->Plot();
+    const QMargins margins = plot->axisRect()->margins();
+    const int title = QFontMetrics(plot->xAxis->labelFont()).horizontalAdvance(plot->xAxis->label());
+    EXPECT_TRUE(plot->xAxis->label().startsWith(QStringLiteral("Measurement time:")))
+        << plot->xAxis->label().toStdString();
+    EXPECT_GE(plot->axisRect()->width(), title);
+    EXPECT_GE(plot->width(), title + margins.left() + margins.right());
+}
+
 TEST_F(DataChartTest, ThePrintedChartKeepsItsProportionsAtAnyResolution)
 {
     // Texts sized by the sheet's resolution against lines sized by the

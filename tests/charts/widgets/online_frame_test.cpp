@@ -7,6 +7,7 @@
 #include "support/run_until.h"
 
 #include <QApplication>
+#include <QGroupBox>
 #include <QFile>
 #include <QPushButton>
 #include <QScrollBar>
@@ -77,7 +78,12 @@ protected:
 
 TEST_F(OnlineFrameWidgetTest, LayoutAndTimer)
 {
-    EXPECT_EQ(frame->width(), 123);
+    // 123 wide, or wider where the font needs it for the caption to show whole.
+    const auto *box = frame->findChild<QGroupBox *>();
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->title(), QStringLiteral("Online Measurement"));
+    EXPECT_EQ(frame->width(), std::max(123, box->minimumSizeHint().width()));
+    EXPECT_LE(box->minimumSizeHint().width(), frame->width());
     EXPECT_EQ(frame->PauseButton()->text(), QStringLiteral("Pause"));
     EXPECT_EQ(frame->ExitButton()->text(), QStringLiteral("Exit"));
     EXPECT_EQ(frame->Timer()->interval(), 1000);
@@ -95,7 +101,7 @@ TEST_F(OnlineFrameWidgetTest, TheTableBesideTheFrameShowsEveryColumnWhole)
     for (int i = 0; i < 5; ++i)
         QApplication::processEvents();
     QTableView *table = chart->Table();
-    EXPECT_EQ(frame->width(), 123);
+    EXPECT_GE(frame->width(), 123);
     EXPECT_GE(frame->mapTo(chart, QPoint()).x(), 0);
     EXPECT_LT(frame->mapTo(chart, QPoint()).x(), table->mapTo(chart, QPoint()).x());
     EXPECT_EQ(table->horizontalScrollBar()->maximum(), 0);

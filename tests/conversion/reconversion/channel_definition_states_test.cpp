@@ -174,6 +174,86 @@ TEST_F(ChannelDefinitionStates, ATypedNumberThatIsNotFiniteGetsTheFieldsRangeBox
     }
 }
 
+// OK asks Refused before Store: a field whose text cannot be stored keeps
+// the dialog open on it with its box. A reference that reads as a number
+// outside its range is no refusal: Store keeps it with the warning.
+TEST_F(ChannelDefinitionStates, OkRefusesTheFieldsItCannotStore)
+{
+    using TField = TDRPFormState::TField;
+    enum class TSetup { Depth, Variant, Freeze };
+    const struct {
+        TSetup Setup;
+        const char *Gravity;
+        const char *Reference;
+        const char *Freeze;
+        TField Refused;
+        const char *Box;
+    } cases[] = {
+        {TSetup::Depth, "9.9", "20", "0", TField::Gravity, "User g outside margins"},
+        {TSetup::Depth, "9.7799", "20", "0", TField::Gravity, "User g outside margins"},
+        {TSetup::Depth, "", "20", "0", TField::Gravity, "User g outside margins"},
+        {TSetup::Depth, "-", "20", "0", TField::Gravity, "User g outside margins"},
+        {TSetup::Depth, "9.9", "nan", "", TField::Gravity, "User g outside margins"},
+        {TSetup::Depth, "9.81", "nan", "0", TField::FixedReference,
+         "Fixed Pressure Correction Temp. Ref. value outside range: (-3°C or 40°C)"},
+        {TSetup::Depth, "9.81", "1e999", "0", TField::FixedReference,
+         "Fixed Pressure Correction Temp. Ref. value outside range: (-3°C or 40°C)"},
+        {TSetup::Depth, "9.81", "abc", "0", TField::FixedReference,
+         "Fixed Pressure Correction Temp. Ref. value outside range: (-3°C or 40°C)"},
+        {TSetup::Variant, "9.81", "-inf", "0", TField::FixedReference,
+         "Pressure Correction Temp. Ref. value outside range: (-3°C or 40°C)"},
+        {TSetup::Freeze, "9.81", "20", "", TField::FreezeTemperature,
+         "Freeze temperature correction: the Temp.(°C) is not a valid number"},
+        {TSetup::Freeze, "9.81", "20", "+", TField::FreezeTemperature,
+         "Freeze temperature correction: the Temp.(°C) is not a valid number"},
+        {TSetup::Depth, "9.81", "45", "", TField::None, ""},
+        {TSetup::Freeze, "9.832", "-3", "-2.5", TField::None, ""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.Gravity) + " / " + c.Reference + " / " + c.Freeze);
+        Reset();
+        Messages.clear();
+        Core().PressureUnits.Unit = 1; // depth in m, so that g is asked
+        Core().CurrentLogger.Model = TesselZervaNr;
+        if (c.Setup == TSetup::Variant) {
+            Core().CurrentLogger.VariantFlag = true;
+            Core().ModelNameSuffixIndex = 2;
+        }
+        TDRPFormState state;
+        state.Load();
+        state.UserGravityOn = true;
+        state.GravityText = QString::fromUtf8(c.Gravity);
+        state.FixedReferenceText = QString::fromUtf8(c.Reference);
+        state.UseFreeze = c.Setup == TSetup::Freeze;
+        state.FreezeTempText = QString::fromUtf8(c.Freeze);
+        EXPECT_EQ(state.Refused(), c.Refused);
+        if (*c.Box) {
+            ASSERT_EQ(Messages.size(), 1u);
+            EXPECT_EQ(Messages[0].Text, QString::fromUtf8(c.Box));
+            EXPECT_EQ(Messages[0].Flags & MB_ICONMASK, MB_ICONERROR);
+        } else {
+            EXPECT_TRUE(Messages.empty());
+        }
+    }
+}
+
+// Without the depth units the g edit is not shown, and a pressure model
+// without a reference edit has nothing there to refuse.
+TEST_F(ChannelDefinitionStates, OkAsksOnlyTheFieldsTheDialogShows)
+{
+    Core().PressureUnits.Unit = 0; // bar
+    Core().CurrentLogger.Model = VostrelOrviNr;
+    TDRPFormState state;
+    state.Load();
+    ASSERT_FALSE(state.DepthGroupsShown);
+    ASSERT_FALSE(state.FixedReferenceShown);
+    state.UserGravityOn = true;
+    state.GravityText = QStringLiteral("x");
+    state.FixedReferenceText = QStringLiteral("x");
+    EXPECT_EQ(state.Refused(), TDRPFormState::TField::None);
+    EXPECT_TRUE(Messages.empty());
+}
+
 TEST_F(ChannelDefinitionStates, LinearAdjustmentsTakeTheirSignFromTheSlopeAsEachChannelDefinesIt)
 {
     // Pressure and light go negative with the negative slope, conductivity

@@ -163,6 +163,46 @@ TEST_F(DataDefinitionState, DaysOutsideTheMarginsKeepTheSpanWithTheirBox)
     EXPECT_EQ(Messages[0].Caption, "Linear TimeSpan Input Fault");
 }
 
+// OK refuses minutes or days outside their margins before anything is
+// stored, so the dialog stays open on the field; without the adjustment
+// they are not asked.
+TEST_F(DataDefinitionState, OkRefusesTimeLinearValuesOutsideTheirMargins)
+{
+    using TField = TDRFormState::TField;
+    const struct {
+        bool On;
+        int Minutes;
+        int Days;
+        TField Refused;
+        const char *Box;
+    } cases[] = {
+        {true, 0, 10, TField::Minutes, "User Time Linear def. outside margins"},
+        {true, 1441, 10, TField::Minutes, "User Time Linear def. outside margins"},
+        {true, 0, 0, TField::Minutes, "User Time Linear def. outside margins"},
+        {true, 5, 0, TField::Days, "User Linear Pressure TimeSpan outside margins"},
+        {true, 5, 3651, TField::Days, "User Linear Pressure TimeSpan outside margins"},
+        {true, 1, 1, TField::None, ""},
+        {true, 1440, 3650, TField::None, ""},
+        {false, 0, 0, TField::None, ""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::to_string(c.Minutes) + " min, " + std::to_string(c.Days) + " days");
+        Messages.clear();
+        TDRFormState state = Opened();
+        state.TimeLinearOn = c.On;
+        state.Minutes = c.Minutes;
+        state.Days = c.Days;
+        EXPECT_EQ(state.Refused(), c.Refused);
+        if (*c.Box) {
+            ASSERT_EQ(Messages.size(), 1u);
+            EXPECT_EQ(Messages[0].Text, c.Box);
+            EXPECT_EQ(Messages[0].Flags & MB_ICONMASK, MB_ICONERROR);
+        } else {
+            EXPECT_TRUE(Messages.empty());
+        }
+    }
+}
+
 TEST_F(DataDefinitionState, ImageRangeMethodsWithoutRangesOpenAsFullScale)
 {
     for (const std::uint8_t method : {1, 2, 7}) {

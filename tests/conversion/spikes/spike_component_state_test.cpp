@@ -2,12 +2,15 @@
 
 #include "conversion/widgets/single_spike_correction_component.h"
 #include "core/gui_application.h"
+#include "core/services/message_box.h"
 
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
+
+#include <vector>
 
 namespace pelagon {
 namespace {
@@ -74,6 +77,61 @@ TEST(SpikeComponentStateTest, AnEditWithoutAValidNumberSwitchesTheEntryOff)
         state.StoreSettings();
         EXPECT_FALSE(entry.Enabled);
     }
+}
+
+// With the correction on, OK refuses an edit that StoreSettings would not
+// store, so that the correction is not switched off behind the user's back;
+// with it off, the entry stays off as before and nothing is asked.
+TEST(SpikeComponentStateTest, OkRefusesAnEditItCannotStoreWhileTheCorrectionIsOn)
+{
+    using TEdit = TSpikeComponentState::TEdit;
+    std::vector<QString> boxes;
+    const TMessageSink previous = SetMessageSink([&](const QString &text, const QString &, int) {
+        boxes.push_back(text);
+        return IDOK;
+    });
+    const QString timeBox = QStringLiteral("Single spike correction: the Time is not a valid whole number");
+    const QString limitBox = QStringLiteral("Single spike correction: the Limit is not a valid number");
+    const struct {
+        bool Use;
+        int Unit;
+        const char *Time;
+        const char *Limit;
+        bool Refused;
+        TEdit Edit;
+    } cases[] = {
+        {true, 0, "x", "1", true, TEdit::TimeEdit},        {true, 0, "1.5", "1", true, TEdit::TimeEdit},
+        {true, 0, "", "1", true, TEdit::TimeEdit},         {true, 2, "99999999", "1", true, TEdit::TimeEdit},
+        {true, 0, "x", "nan", true, TEdit::TimeEdit},      {true, 0, "10", "", true, TEdit::LimitEdit},
+        {true, 0, "10", "nan", true, TEdit::LimitEdit},    {true, 0, "10", "1e999", true, TEdit::LimitEdit},
+        {true, 0, "10", "1,5", true, TEdit::LimitEdit},    {true, 1, "10", "-0.5", false, TEdit::TimeEdit},
+        {false, 0, "x", "nan", false, TEdit::TimeEdit},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.Time) + " / " + c.Limit);
+        boxes.clear();
+        TSpikeRecord entry{{"Light"}, false, 10, 2, false};
+        TSpikeComponentState state;
+        state.SetSpikeRecord(&entry);
+        state.UseCorrection = c.Use;
+        state.UnitIndex = c.Unit;
+        state.EditChange(TEdit::TimeEdit, c.Time);
+        state.EditChange(TEdit::LimitEdit, c.Limit);
+        TEdit edit = TEdit::TimeEdit;
+        EXPECT_EQ(state.Refused(edit), c.Refused);
+        if (c.Refused) {
+            EXPECT_EQ(edit, c.Edit);
+            EXPECT_EQ(boxes, std::vector<QString>{c.Edit == TEdit::TimeEdit ? timeBox : limitBox});
+        } else {
+            EXPECT_TRUE(boxes.empty());
+        }
+        EXPECT_EQ(entry, (TSpikeRecord{{"Light"}, false, 10, 2, false})) << "Refused stores nothing";
+    }
+    TSpikeComponentState unbound;
+    unbound.UseCorrection = true;
+    TEdit edit = TEdit::TimeEdit;
+    EXPECT_FALSE(unbound.Refused(edit));
+    SetMessageSink(previous);
 }
 
 TEST(SingleSpikeCorrectionComponentTest, EditsTheBoundEntryThroughItsControls)

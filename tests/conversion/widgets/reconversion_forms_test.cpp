@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDialogButtonBox>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -199,6 +200,201 @@ TEST_F(ReconversionForms, HeartRateDialogStoresItsFilter)
     EXPECT_TRUE(filter.UseCorrection);
     EXPECT_EQ(filter.LimitsWithQi, 2);
     EXPECT_EQ(filter.HighLimit, 300);
+}
+
+// What the dialogs below may store: a refused OK must leave all of it as
+// it was.
+struct TStoredSettings {
+    TSpikeTable Spikes;
+    QString Comment;
+    long double Gravity, FixedReference, PressureOnlyReference, FreezeTemperature;
+    TPressureLinearCorrection PressureLinear;
+    TTimeLinearCorrection TimeLinear;
+
+    static TStoredSettings Now()
+    {
+        const ConversionState &conversion = Conversion();
+        return {conversion.SpikeTable,
+                conversion.Recon.ReconComment,
+                conversion.Formulas.UserGravity,
+                conversion.Formulas.FixedTemperatureReferenceValue,
+                conversion.Recon.JustPTref,
+                conversion.Formulas.FreezeDef.Temp,
+                Core().PressureLinearCorrection,
+                Core().TimeLinearCorrection};
+    }
+    bool operator==(const TStoredSettings &) const = default;
+};
+
+// The spike group of a channel dialog with the correction on and its slope
+// switched (which a store would keep), time and limit as given; returns the
+// edit named by refuseTime.
+std::function<QWidget *(QDialog &)> TypeSpike(const char *time, const char *limit, bool refuseTime)
+{
+    return [=](QDialog &dialog) -> QWidget * {
+        // The group has no meta-object of its own: found among the group boxes.
+        TSingleSpikeCorrectionComponent2 *spike = nullptr;
+        for (QGroupBox *box : dialog.findChildren<QGroupBox *>())
+            if (auto *group = dynamic_cast<TSingleSpikeCorrectionComponent2 *>(box))
+                spike = group;
+        spike->UseCheck()->setChecked(true);
+        spike->SlopeCheck()->toggle();
+        spike->TimeEditor()->setText(QString::fromUtf8(time));
+        spike->LimitEditor()->setText(QString::fromUtf8(limit));
+        return refuseTime ? static_cast<QWidget *>(spike->TimeEditor()) : spike->LimitEditor();
+    };
+}
+
+// The pressure dialog with its linear value changed and one edit typed into.
+std::function<QWidget *(QDialog &)> TypePressure(QLineEdit *TDRPForm::*edit, const char *text)
+{
+    return [=](QDialog &dialog) -> QWidget * {
+        auto &form = dynamic_cast<TDRPForm &>(dialog);
+        form.Linear->Value->setValue(321);
+        form.UserGravity->setChecked(edit == &TDRPForm::GravityEdit);
+        form.UseFreeze->setChecked(edit == &TDRPForm::FreezeTemp);
+        (form.*edit)->setText(QString::fromUtf8(text));
+        return form.*edit;
+    };
+}
+
+// The data definition dialog with a comment and the time linear adjustment
+// on, minutes and days as given; returns the spin named by refuseMinutes.
+std::function<QWidget *(QDialog &)> TypeTimeLinear(int minutes, int days, bool refuseMinutes)
+{
+    return [=](QDialog &dialog) -> QWidget * {
+        auto &form = dynamic_cast<TDRForm &>(dialog);
+        form.Comment->setText(QStringLiteral("typed"));
+        if (!form.TimeLinear->isChecked())
+            form.TimeLinear->click();
+        form.Minutes->setValue(minutes);
+        form.Days->setValue(days);
+        return refuseMinutes ? static_cast<QWidget *>(form.Minutes) : form.Days;
+    };
+}
+
+QString ShownText(QWidget *field)
+{
+    if (auto *edit = qobject_cast<QLineEdit *>(field))
+        return edit->text();
+    return QString::number(qobject_cast<QSpinBox *>(field)->value());
+}
+
+// OK on a number a dialog refuses shows the field's box and leaves the
+// dialog open, with what was typed and the focus on that field; Cancel
+// afterwards stores nothing.
+TEST_F(ReconversionForms, ARefusedNumberKeepsItsDialogOpenOnTheField)
+{
+    const QString fixedBox = QStringLiteral("Fixed Pressure Correction Temp. Ref. value outside range: (-3°C or 40°C)");
+    const QString timeBox = QStringLiteral("Single spike correction: the Time is not a valid whole number");
+    const QString limitBox = QStringLiteral("Single spike correction: the Limit is not a valid number");
+    const struct {
+        const char *Name;
+        bool (*Execute)();
+        TLoggerType Model;
+        std::function<QWidget *(QDialog &)> Type; // returns the field OK refuses
+        QString Box;
+    } rows[] = {
+        {"pressure, reference nan", ExecuteDRPForm, TesselZervaNr, TypePressure(&TDRPForm::FixedReferenceEdit, "nan"),
+         fixedBox},
+        {"pressure, reference 1e999", ExecuteDRPForm, TesselZervaNr,
+         TypePressure(&TDRPForm::FixedReferenceEdit, "1e999"), fixedBox},
+        {"pressure, reference empty", ExecuteDRPForm, TesselZervaNr, TypePressure(&TDRPForm::FixedReferenceEdit, ""),
+         fixedBox},
+        {"pressure, user g outside", ExecuteDRPForm, TesselZervaNr, TypePressure(&TDRPForm::GravityEdit, "9.9"),
+         QStringLiteral("User g outside margins")},
+        {"pressure, freeze temperature empty", ExecuteDRPForm, TesselZervaNr,
+         TypePressure(&TDRPForm::FreezeTemp, ""),
+         QStringLiteral("Freeze temperature correction: the Temp.(°C) is not a valid number")},
+        {"pressure, spike limit", ExecuteDRPForm, TesselZervaNr, TypeSpike("10", "nan", false), limitBox},
+        {"temperature, spike time", ExecuteDRTForm, TesselZervaNr, TypeSpike("ten", "1", true), timeBox},
+        {"inner temperature, spike time", ExecuteDRTiForm, VostrelJXnr, TypeSpike("1.5", "1", true), timeBox},
+        {"conductivity, spike limit", ExecuteDRSForm, TesselCTDNr, TypeSpike("10", "1e999", false), limitBox},
+        {"light, spike limit", ExecuteDRLForm, TesselBirdNr, TypeSpike("10", "", false), limitBox},
+        {"heart rate, spike time", ExecuteDRHForm, TesselHeartNr, TypeSpike("", "1", true), timeBox},
+        {"data definition, minutes 0", ExecuteDRForm, TesselZervaNr, TypeTimeLinear(0, 10, true),
+         QStringLiteral("User Time Linear def. outside margins")},
+        {"data definition, minutes 1441", ExecuteDRForm, TesselZervaNr, TypeTimeLinear(1441, 10, true),
+         QStringLiteral("User Time Linear def. outside margins")},
+        {"data definition, days 3651", ExecuteDRForm, TesselZervaNr, TypeTimeLinear(5, 3651, false),
+         QStringLiteral("User Linear Pressure TimeSpan outside margins")},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.Name);
+        Reset();
+        Messages.clear();
+        Core().CurrentLogger.Model = row.Model;
+        Core().PressureUnits.Unit = 1; // depth in m: the g edit is shown
+        const TStoredSettings before = TStoredSettings::Now();
+        bool stayedOpen = false;
+        QWidget *refused = nullptr;
+        QWidget *focused = nullptr;
+        QString typed, shown;
+        EXPECT_FALSE(Run<QDialog>(
+            row.Execute,
+            [&](QDialog &form) {
+                refused = row.Type(form);
+                typed = ShownText(refused);
+                Press(form, QDialogButtonBox::Ok);
+                stayedOpen = form.isVisible();
+                focused = form.focusWidget();
+                shown = ShownText(refused);
+                Press(form, QDialogButtonBox::Cancel);
+            },
+            false));
+        EXPECT_TRUE(stayedOpen);
+        EXPECT_EQ(focused, refused);
+        EXPECT_EQ(shown, typed);
+        ASSERT_EQ(Messages.size(), 1u);
+        EXPECT_EQ(Messages[0].Text, row.Box);
+        EXPECT_TRUE(TStoredSettings::Now() == before) << "nothing is stored";
+    }
+}
+
+// After a refusal the user mends only the refused field: OK then stores it
+// with everything typed before.
+TEST_F(ReconversionForms, AMendedFieldIsStoredWithWhatWasTypedBefore)
+{
+    Core().CurrentLogger.Model = TesselZervaNr;
+    Core().PressureLinearCorrection = {true, -120, 4};
+    bool stayedOpen = false;
+    EXPECT_TRUE(Run<TDRPForm>(ExecuteDRPForm, [&](TDRPForm &form) {
+        form.Linear->Value->setValue(200);
+        form.FixedReference->setChecked(true);
+        form.FixedReferenceEdit->setText(QStringLiteral("1e999"));
+        Press(form, QDialogButtonBox::Ok);
+        stayedOpen = form.isVisible();
+        EXPECT_EQ(form.Linear->Value->value(), 200);
+        form.FixedReferenceEdit->setText(QStringLiteral("12.5"));
+    }));
+    EXPECT_TRUE(stayedOpen);
+    ASSERT_EQ(Messages.size(), 1u);
+    EXPECT_EQ(Core().PressureLinearCorrection.Value, -200);
+    EXPECT_TRUE(Core().FixedTemperatureReference);
+    EXPECT_EQ(Conversion().Formulas.FixedTemperatureReferenceValue, 12.5L);
+}
+
+// The out-of-range forms already stayed open on a minimum not below its
+// maximum; the focus now waits on the first minimum that was corrected.
+TEST_F(ReconversionForms, OorFormFocusesTheFirstCorrectedMinimum)
+{
+    Core().CurrentLogger.Model = TesselCTDNr;
+    QWidget *focused = nullptr;
+    QSpinBox *expected = nullptr;
+    EXPECT_FALSE(Run<TDefTOORForm>(
+        ExecuteDefCTDOORForm,
+        [&](TDefTOORForm &form) {
+            form.Conductivity.UvMin->setValue(50);
+            form.Conductivity.UvMax->setValue(40);
+            form.Salinity.UvMin->setValue(50);
+            form.Salinity.UvMax->setValue(40);
+            expected = form.Conductivity.UvMin;
+            Press(form, QDialogButtonBox::Ok);
+            focused = form.isVisible() ? form.focusWidget() : nullptr;
+            Press(form, QDialogButtonBox::Cancel);
+        },
+        false));
+    EXPECT_EQ(focused, expected);
 }
 
 TEST_F(ReconversionForms, ThreeAxisDialogStoresTheOffsets)

@@ -82,6 +82,9 @@ TEST_F(ViewDataFileTest, AFileWithoutHeaderIsDefinedFromThePreferencesAndItsFirs
     EXPECT_EQ(table->RowCount(), 2);
     EXPECT_EQ(table->GetTimes()[0], EncodeDateTime(2026, 5, 13, 10, 0, 0, 0));
     EXPECT_GT(table->HeaderLineCount(), 0); // the chart lines of DefineChart
+    // The chart's title names the file as the window does.
+    EXPECT_TRUE(table->HeaderLines().contains(QStringLiteral("##\tChart\t12T1234.DAT")))
+        << table->HeaderLines().join(u'|').toStdString();
 }
 
 TEST_F(ViewDataFileTest, OnlyTheTiltFamilyGetsTheHistogramOfItsType)

@@ -7,6 +7,7 @@
 #include "platform/app_paths.h"
 #include "platform/ini_file.h"
 #include "platform/write_fault.h"
+#include "shell/main_frame_state.h"
 #include "shell/shell_state.h"
 #include "support/logger_type_number.h"
 
@@ -15,6 +16,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QRadioButton>
 
@@ -68,6 +70,17 @@ TEST_F(DataPathDialogTest, ChoosingJoinedSelectsTabAndSpaceSelectsSeparate)
     EXPECT_TRUE(form.TDB2->isChecked());
     form.DTB1->click();
     EXPECT_TRUE(form.FtabRbtn->isChecked());
+}
+
+// Centred on the main window at its default size, the dialog leaves the
+// menu bar above it free.
+TEST_F(DataPathDialogTest, DatDefFitsBelowTheMenuBarOfTheDefaultMainWindow)
+{
+    TDatDefState state;
+    state.Load();
+    TDatDefForm form(state);
+    const int menuBar = QMenuBar().sizeHint().height();
+    EXPECT_LE(form.sizeHint().height() + 2 * menuBar, MainClientHeight);
 }
 
 TEST_F(DataPathDialogTest, DatDefCancelChangesNothing)

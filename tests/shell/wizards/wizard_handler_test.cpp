@@ -10,6 +10,7 @@
 #include <QAction>
 #include <QDockWidget>
 #include <QLabel>
+#include <QLayout>
 #include <QMainWindow>
 
 #include <stdexcept>
@@ -188,6 +189,24 @@ TEST_F(WizardHandlerTest, InsertRecorderStepAsksForTheBoxOrTheCableUnlessOnLine)
         EXPECT_EQ(boxes[0].Flags & MB_TYPEMASK, MB_OKCANCEL);
         EXPECT_EQ(boxes[0].Flags & MB_ICONMASK, MB_ICONINFORMATION);
     }
+}
+
+// A title that wraps onto more lines than the usual 64 pixels hold makes
+// the title panel higher: the label gets the height its text needs.
+TEST_F(WizardHandlerTest, TheLongestTitleShowsWhole)
+{
+    ScopedWidgetApplication app;
+    QMainWindow window;
+    auto *form = new TWizardHandlerForm(&window);
+    for (const char *title : {"Quick", "Quick Retrieve and Restart Recorder", "Insert New Calibration Constants"}) {
+        SCOPED_TRACE(title);
+        form->ShowSteps(QString::fromLatin1(title), {QStringLiteral("Connection")});
+        form->TitlePnl->layout()->activate();
+        EXPECT_GE(form->TitlePnl->height(), 64);
+        const QLabel *label = form->TitleLbl;
+        EXPECT_GE(label->height(), label->heightForWidth(label->width()));
+    }
+    delete form;
 }
 
 TEST_F(WizardHandlerTest, PanelShowsTheStepsStressesTheCurrentOneAndASecondWizardReplacesThem)
