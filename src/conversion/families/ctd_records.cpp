@@ -327,7 +327,7 @@ std::array<TCTDSample, 2> ConvertCTDRecord(TRecordPass &pass, const TRecordOutpu
     StepPassTime(pass, n.MeasNr);
     const TTemperatureSample second =
         ConvertTemperatureSample(pass.FirstPass, pass.RawList, n.MeasNr, pass.LinearEstimation,
-                                 pass.TemperatureReference, pass.TemperatureOOR, FixedReferenceApplies(pass),
+                                 pass.TemperatureReference, pass.TemperatureOOR, pass.FixedReference,
                                  record.SecondTemperature);
     // The conductivity keeps the first word's out-of-range case; the pressure
     // takes the second's.

@@ -146,14 +146,6 @@ public:
 };
 
 long double CelsiusToFahrenheit(long double x);
-// Whether a conversion takes depth for seawater: a reconversion when
-// "UseSWD" is on; a retrieval only when "DensityAdjusAtRetrieve" is on as
-// well, else it adjusts for no density (fresh water).
-bool SeawaterDensityApplies(bool reconversion);
-// Whether a conversion compensates pressure at the fixed reference
-// temperature: only a reconversion of a recorder with a pressure channel,
-// with the option on.
-bool FixedTemperatureReferenceApplies(bool reconversion);
 // The counters a pass starts from 0, for its report: the linear estimates of
 // temperature, inner temperature and pressure, and the correction
 // temperatures limited to the calibration range.
