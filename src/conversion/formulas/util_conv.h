@@ -128,12 +128,16 @@ public:
                                                  const TCoefficientSet &pressure, bool prefFlag,
                                                  bool gravityFlag, long double t, long double tr,
                                                  std::uint16_t raw, TOOR &oor);
+    // t: the correction temperature the raw count is compensated at (the
+    // record's temperature, or what the corrections outside the calibration
+    // range and the freeze make of it); salinityT: the record's own
+    // temperature, at which the water's salinity is computed.
     static TConductivitySample ConvertConductivitySample(bool singleSet, std::uint16_t a, TOOR &oor,
                                                          bool offsetFlag, long double pressureDbar,
                                                          std::int32_t measurement, int degree,
                                                          std::uint8_t dvLimitSet, bool skipCompensation,
                                                          std::uint16_t b, long double t, long double raw,
-                                                         long double tr);
+                                                         long double tr, long double salinityT);
 
     static std::array<std::uint8_t, 3> Pack12BitPair(std::uint8_t lo1, std::uint8_t hi1, std::uint8_t lo2,
                                                      std::uint8_t hi2);
