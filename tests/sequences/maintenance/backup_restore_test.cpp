@@ -13,6 +13,20 @@ protected:
     // The backup of the connected recorder, as the menu loads it.
     void LoadBackup() { Core().NewSettingsImage = recorder->Rid(); }
 
+    // A type-0 recorder of the newer generation (serial 600) connected, and
+    // the backup of a first-series one (serial 500) loaded for it.
+    void ConnectOrviWithFirstSeriesBackup()
+    {
+        Connect(VostrelOrviNr, 600, 23);
+        LoadBackup();
+        Core().NewSettingsImage.SetWord(4, 500);
+        Core().CurrentLogger.SetSerial(500);
+        Core().CurrentLogger.UpdateRecorderID();
+        Core().RecorderOnLine = false;
+        Core().OldOrviRecorder = false;
+        Link().OldRecorderFlag = false;
+    }
+
     static TSeqNrView Answer(int snr, int bl, bool changeLimit = false, int limit = 500)
     {
         return [=](TDefSeqNrForm &form) {
@@ -168,14 +182,7 @@ TEST_F(BackupRestore, AnIdMismatchAsksAndCancelStops)
 // changes neither the identification's flag nor the connect's.
 TEST_F(BackupRestore, AnOrviOfTheOtherGenerationAsksAgainAndItsCancelChangesNoFlag)
 {
-    Connect(VostrelOrviNr, 600, 23);
-    LoadBackup();
-    Core().NewSettingsImage.SetWord(4, 500);
-    Core().CurrentLogger.SetSerial(500);
-    Core().CurrentLogger.UpdateRecorderID();
-    Core().RecorderOnLine = false;
-    Core().OldOrviRecorder = false;
-    Link().OldRecorderFlag = false;
+    ConnectOrviWithFirstSeriesBackup();
     std::vector<QString> captions;
     QString question;
     const TMessageSink previous = SetMessageSink([&](const QString &text, const QString &caption, int) {
@@ -201,14 +208,7 @@ TEST_F(BackupRestore, AnOrviOfTheOtherGenerationAsksAgainAndItsCancelChangesNoFl
 // series); the flags of the connected recorder stay as they were.
 TEST_F(BackupRestore, AnOrviBackupOfTheOtherGenerationWritesInItsOwnFormsOnly)
 {
-    Connect(VostrelOrviNr, 600, 23);
-    LoadBackup();
-    Core().NewSettingsImage.SetWord(4, 500);
-    Core().CurrentLogger.SetSerial(500);
-    Core().CurrentLogger.UpdateRecorderID();
-    Core().RecorderOnLine = false;
-    Core().OldOrviRecorder = false;
-    Link().OldRecorderFlag = false;
+    ConnectOrviWithFirstSeriesBackup();
     std::vector<QString> captions;
     const TMessageSink previous = SetMessageSink([&](const QString &, const QString &caption, int) {
         captions.push_back(caption);
