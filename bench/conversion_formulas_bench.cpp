@@ -57,7 +57,8 @@ void BM_ConductivitySample(benchmark::State &state)
     long double raw = 1500;
     for (auto _ : state) {
         benchmark::DoNotOptimize(
-            TUtilConv::ConvertConductivitySample(false, 1000, oor, false, 500, 10, 5, 0, false, 3000, 12.5L, raw, 20));
+            TUtilConv::ConvertConductivitySample(false, 1000, oor, false, 500, 10, 5, 0, false, 3000, 12.5L, raw, 20,
+                                                 12.5L));
         raw = raw > 3500 ? 1500 : raw + 1;
     }
 }

@@ -404,12 +404,12 @@ bool RuleMatches(const TClockByteRule &rule, const TCurrentLogger &logger)
 
 bool OldCommandForms()
 {
-    return Core().CurrentLogger.Model == VostrelOrviNr && Core().OldOrviRecorder;
+    return Core().CurrentLogger.Model == VostrelOrviNr && Link().OldRecorderFlag;
 }
 
 } // namespace
 
-bool CompareBackupIdGeneration(QString &text)
+bool CompareBackupIdGeneration(QString &text, bool &oldCommandForms)
 {
     const int backup = DecodeImage(QStringLiteral("Serial number of the backup image"),
                                    [] { return int(Core().NewSettingsImage.Word(4)); });
@@ -419,12 +419,12 @@ bool CompareBackupIdGeneration(QString &text)
     });
     if (recorder < NewGenerationSerial && backup >= NewGenerationSerial) {
         text = QStringLiteral("The RBD-ID/Recorder-ID are New/Old types");
-        Core().OldOrviRecorder = false;
+        oldCommandForms = false;
         return false;
     }
     if (recorder >= NewGenerationSerial && backup < NewGenerationSerial) {
         text = QStringLiteral("The RBD-ID/Recorder-ID are Old/New types");
-        Core().OldOrviRecorder = true;
+        oldCommandForms = true;
         return false;
     }
     text = QStringLiteral("----------------------");

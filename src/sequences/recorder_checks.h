@@ -66,8 +66,11 @@ bool TestRecorderId();
 // The backup image in NewSettingsImage and the recorder's ID reply in the
 // receive buffer belong to the same generation of type-0 recorders (serial
 // numbers below 550 or not). When they do not, text says which way round and
-// OldOrviRecorder follows the recorder; otherwise text is a line of dashes.
-bool CompareBackupIdGeneration(QString &text);
+// oldCommandForms becomes the command forms of the backup's generation (the
+// backup's ID sets them for its write); otherwise text is a line of dashes
+// and oldCommandForms is left as it was. No flag of the program changes: the
+// user may still cancel the restore.
+bool CompareBackupIdGeneration(QString &text, bool &oldCommandForms);
 
 // The clock control bytes the recorder clock test writes (command 0x18) and
 // expects back (command 0x19), for the current recorder: A, then B.

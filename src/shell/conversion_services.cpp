@@ -10,37 +10,15 @@
 #include "core/results/conversion_helpers.h"
 #include "core/state/core_state.h"
 #include "core/widgets/progress_window.h"
-#include "shell/shell_state.h"
 
 namespace pelagon {
-
-namespace {
-
-TConversionSwitches RetrievalSwitches()
-{
-    const TRecorderSettings &s = Shell().RecorderSettings;
-    TConversionSwitches switches;
-    switches.TemperatureOffsetOn = s.TemperatureOffset.AtRetrieve;
-    switches.PressureOffsetOn = s.PressureOffset.AtRetrieve;
-    switches.LightOffsetOn = s.LightOffset.AtRetrieve;
-    switches.ConductivityOffsetOn = s.SalinityOffset.AtRetrieve;
-    switches.TemperatureLinearEstimationOn = s.TemperatureLinCalcAtRetrieve;
-    switches.PressureLinearEstimationOn = s.PressureLinCalcAtRetrieve;
-    switches.LightLinearEstimationOn = s.LightLinCalcAtRetrieve;
-    return switches;
-}
-
-} // namespace
 
 bool TConversionServices::ConvertRetrievedData(const QString &dataFileName)
 {
     const TLoggerType type = Core().CurrentLogger.Model;
-    const TConversionSwitches switches = RetrievalSwitches();
-    TConversionReportOrder report;
-    report.Flags.TemperatureOffsetApplied = switches.TemperatureOffsetOn;
-    report.Flags.TemperatureEstimationOn = switches.TemperatureLinearEstimationOn;
-    report.Flags.PressureOffsetApplied = switches.PressureOffsetOn;
-    report.Flags.ConductivityOffsetApplied = switches.ConductivityOffsetOn;
+    // The conversion takes the "use at next data retrieval" ticks as they
+    // are now; its report names what it applied.
+    const TConversionReportOrder report;
     gps_ = type == TesselGPSNr && Core().CurrentLogger.FirmwareVersion > 9;
     // Counts of a conversion whose files did not land are no one's.
     converted_ = false;
@@ -51,14 +29,13 @@ bool TConversionServices::ConvertRetrievedData(const QString &dataFileName)
         TOutOfRangeSettings &settings = Conversion().OutOfRange;
         settings.DvCorrectionMethod = 0;
         settings.UvCorrectionMethod = 0;
-        converted = ConvertGPSData(false, switches.TemperatureOffsetOn, switches.PressureOffsetOn,
-                                   ResultFileName(dataFileName, QStringLiteral("DAD")), report);
+        converted = ConvertGPSData(false, ResultFileName(dataFileName, QStringLiteral("DAD")), report);
         if (TMF *window = MF())
             window->CloseWindow();
     } else {
         TConversionOORs oors;
         TConversionProgressView progress;
-        converted = pelagon::ConvertRetrievedData(dataFileName, switches, oors, &progress, report);
+        converted = pelagon::ConvertRetrievedData(dataFileName, oors, &progress, report);
     }
     if (converted)
         KeepLastConversionStatistics(type);

@@ -240,7 +240,7 @@ bool MainFormCloseQuery()
 {
     const CoreState &core = Core();
     const TLoggerType type = core.CurrentLogger.GetLoggerType();
-    if (core.RecorderOnLine && type == VostrelOrviNr && core.OldOrviRecorder) {
+    if (core.RecorderOnLine && type == VostrelOrviNr && Link().OldRecorderFlag) {
         const TKelvaraMessageBox box = OnLineRefusalBox();
         ShowKelvaraMessage(box.Text, box.Caption, box.Flags);
         return false;

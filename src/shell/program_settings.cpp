@@ -398,7 +398,7 @@ std::uint8_t StartAllowanceFromMeasured(std::int32_t measuredMs, TLoggerType typ
         return typeAllowance;
     if (measuredMs >= 1000 && measuredMs <= 50000)
         return std::uint8_t(measuredMs / 1000);
-    if (type == VostrelOrviNr && Core().OldOrviRecorder)
+    if (type == VostrelOrviNr && Link().OldRecorderFlag)
         return 5;
     if (type == VostrelOrviNr && Core().CurrentLogger.FirmwareVersion >= 13)
         return 1;

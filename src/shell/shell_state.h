@@ -68,9 +68,11 @@ struct ShellState {
     // elsewhere (history, out-of-range method and user limits, the salinity
     // offset's value and start, freeze, UseSWD, CTPref, the start allowance,
     // and the reconversion dialogs' settings in Conversion().Recon: offsets,
-    // linear estimation, angle offsets and ranges, the last reconversion
-    // range and start) are written from their homes; their fields here are
-    // not read.
+    // linear estimation, their "use at next data retrieval" ticks, angle
+    // offsets and ranges, the last reconversion range and start) are written
+    // from their homes; their fields here are a copy of the file as read at
+    // the connect, which the dialogs do not update, and are not read: a
+    // conversion takes them from their homes as they are when it starts.
     TRecorderSettings RecorderSettings;
     std::int16_t SeqReconNr = 0;
 

@@ -114,7 +114,7 @@ TEST_F(RecorderClock, OldOrviTestsWithoutAcknowledge)
 {
     // The software recorder plays no type 0: the old orvi is scripted here.
     UseRecorder(VostrelOrviNr, 23);
-    Core().OldOrviRecorder = true;
+    Link().OldRecorderFlag = true;
     ASSERT_TRUE(port->Open(QString::fromLatin1(testing::FakePortPath), 19200));
     port->SetFarEnd([](std::uint8_t byte) {
         TFakeRecorderPort::TReply reply{{byte}, 0};
@@ -148,11 +148,17 @@ TEST_F(RecorderClock, BackupGeneration)
         RegisterImage &reply = Link().ReceiveBuffer;
         reply[3] = static_cast<std::uint8_t>(c.Recorder & 0xFF);
         reply[4] = static_cast<std::uint8_t>(c.Recorder >> 8);
-        Core().OldOrviRecorder = c.FlagBefore;
+        // The program's flags stay as the connect left them: the restore
+        // may still be cancelled.
+        Core().OldOrviRecorder = !c.FlagBefore;
+        Link().OldRecorderFlag = !c.FlagBefore;
+        bool oldForms = c.FlagBefore;
         QString text;
-        EXPECT_EQ(CompareBackupIdGeneration(text), c.Same) << c.Backup << "/" << c.Recorder;
+        EXPECT_EQ(CompareBackupIdGeneration(text, oldForms), c.Same) << c.Backup << "/" << c.Recorder;
         EXPECT_EQ(text, c.Text);
-        EXPECT_EQ(Core().OldOrviRecorder, c.FlagAfter);
+        EXPECT_EQ(oldForms, c.FlagAfter);
+        EXPECT_EQ(Core().OldOrviRecorder, !c.FlagBefore);
+        EXPECT_EQ(Link().OldRecorderFlag, !c.FlagBefore);
     }
 }
 

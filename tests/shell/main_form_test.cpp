@@ -571,7 +571,7 @@ TEST_F(MainFormTest, ClosingIsRefusedWhileAnOldTypeRecorderIsOnLine)
     answerBox = [](const QString &) { return IDOK; };
     Core().CurrentLogger.Model = VostrelOrviNr;
     Core().RecorderOnLine = true;
-    Core().OldOrviRecorder = true;
+    Link().OldRecorderFlag = true;
 
     EXPECT_FALSE(mainForm.close());
     EXPECT_TRUE(mainForm.isVisible());

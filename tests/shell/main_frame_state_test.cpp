@@ -194,7 +194,7 @@ TEST_F(MainFrameStateTest, ClosingIsRefusedWhileAnOldTypeRecorderIsOnLine)
 {
     Core().CurrentLogger.Model = VostrelOrviNr;
     Core().RecorderOnLine = true;
-    Core().OldOrviRecorder = true;
+    Link().OldRecorderFlag = true;
     answerBox = [](const QString &) { return IDOK; };
 
     EXPECT_FALSE(MainFormCloseQuery());
@@ -210,7 +210,7 @@ TEST_F(MainFrameStateTest, AnOnLineRecorderOfNewerKindOnlyAsksToQuit)
 {
     Core().CurrentLogger.Model = VostrelOrviNr;
     Core().RecorderOnLine = true;
-    Core().OldOrviRecorder = false;
+    Link().OldRecorderFlag = false;
     answerBox = [](const QString &) { return IDOK; };
 
     EXPECT_TRUE(MainFormCloseQuery());

@@ -490,7 +490,7 @@ TEST_F(ProgramSettingsTest, MeasuredStartDurationSetsTheStartAllowance)
         {60000, VostrelOrviNr, false, 12, orvi},   {0, VostrelOrviNr, true, 13, orvi},
     };
     for (const auto &c : cases) {
-        Core().OldOrviRecorder = c.oldOrvi;
+        Link().OldRecorderFlag = c.oldOrvi;
         Core().CurrentLogger.FirmwareVersion = c.firmware;
         EXPECT_EQ(StartAllowanceFromMeasured(c.measured, c.type), c.allowance) << c.measured;
 

@@ -1183,6 +1183,9 @@ TSimConversion ConvertRecording(const TSimType &type, const RegisterImage &rid, 
     TCountTest pressureTest(pressureLimits, options.OutsideCount);
     TSimConversion conversion;
     conversion.Values.reserve(recording.Measurements.size());
+    if (calibration.Pressure)
+        conversion.PressureOnlyWaterTemperature =
+            options.PressureOnlyReference.value_or(calibration.ReferenceTemperature);
     for (const TSimExpected &m : recording.Measurements) {
         TSimConvertedValue value;
         // The water's temperature in °C, offset taken off; and whether its

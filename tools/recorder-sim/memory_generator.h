@@ -286,6 +286,11 @@ struct TSimConversion {
     std::vector<TSimConvertedValue> Values; // one per kept measurement, in order
     int TemperatureEstimates = 0;
     int PressureEstimates = 0;
+    // The water temperature (°C) a recorder without a temperature of its own
+    // has its pressure compensated at: its own reference when the options
+    // give one, else the temperature its pressure calibration refers to.
+    // Unset for a recorder that measures no pressure.
+    std::optional<long double> PressureOnlyWaterTemperature;
 };
 // rid is the image the recording was made with (its calibration and
 // sub-type); the recording must keep its measurements. Without limits of

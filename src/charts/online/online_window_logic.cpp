@@ -194,7 +194,7 @@ TOnlineWindowPoll TOnlineWindowLogic::Poll() const
 {
     switch (kind_) {
     case TOnlineWindowKind::Temperature: {
-        const bool oldForm = Core().CurrentLogger.Model == VostrelOrviNr && Core().OldOrviRecorder;
+        const bool oldForm = Core().CurrentLogger.Model == VostrelOrviNr && Link().OldRecorderFlag;
         return {0x02, 2, !oldForm, 0};
     }
     case TOnlineWindowKind::Load: return {0x01, 2, true, 0};

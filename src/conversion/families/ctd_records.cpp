@@ -84,14 +84,18 @@ void WriteBcdRow(FileWriter &file, char separator, std::int32_t measNr, std::str
     file.appendLine(row);
 }
 
-// Conductivity and salinity of one sample, with the statistics of channel 3.
 TData *Table(const TRecordOutputs &out, std::size_t kind)
 {
     return out.Tables ? (*out.Tables)[kind].get() : nullptr;
 }
 
+// Conductivity and salinity of one sample, with the statistics of channel 3.
+// The count is compensated at the correction temperature t; the salinity is
+// the water's, at the record's own temperature, whatever the correction
+// outside the calibration range, the freeze or the fixed reference made of t.
 TConductivitySample ConvertCTDConductivity(TRecordPass &pass, std::int32_t measNr, std::uint16_t raw,
-                                           long double t, const TPressureSample &p, bool temperatureOutOfRange)
+                                           long double t, long double recordT, const TPressureSample &p,
+                                           bool temperatureOutOfRange)
 {
     const CoreState &core = Core();
     ConversionState &state = Conversion();
@@ -103,7 +107,8 @@ TConductivitySample ConvertCTDConductivity(TRecordPass &pass, std::int32_t measN
                       (temperatureOutOfRange && core.NoTempCorrOTCR);
     TConductivitySample c = TUtilConv::ConvertConductivitySample(
         false, pointA, pass.ConductivityOOR, pass.ConductivityOffset, p.SalinityPressure, measNr,
-        pass.ConductivityDegree, state.OutOfRange.DvOorMethod, skip, pointB, t, raw, state.References.Conductivity);
+        pass.ConductivityDegree, state.OutOfRange.DvOorMethod, skip, pointB, t, raw, state.References.Conductivity,
+        recordT);
     AddChannelStatistics(2, raw, core.SalinityUnits.Unit == 1 ? c.Conductivity : c.Salinity);
     return c;
 }
@@ -192,7 +197,7 @@ TCTDSample ConvertCTDSample(TRecordPass &pass, const TRecordOutputs &out, const 
     s.Pressure = TUtilConv::ConvertPressureSample(pressureOutOfRangeCase, core.Calibration.PressureReference,
                                                   core.Calibration.Pressure, pass.PressureReference, pass.Gravity, tc,
                                                   state.References.Pressure, rawP, pass.PressureOOR);
-    s.Conductivity = ConvertCTDConductivity(pass, s.MeasNr, rawC, tc, s.Pressure, temperatureOutOfRange);
+    s.Conductivity = ConvertCTDConductivity(pass, s.MeasNr, rawC, tc, t.Celsius, s.Pressure, temperatureOutOfRange);
     s.Written = IsInConversionWindow(out.Window, s.MeasNr, stamp);
     if (s.Written)
         WriteCTDSample(pass, out, s, rawP, rawC, dateText, timeText);
@@ -327,7 +332,7 @@ std::array<TCTDSample, 2> ConvertCTDRecord(TRecordPass &pass, const TRecordOutpu
     StepPassTime(pass, n.MeasNr);
     const TTemperatureSample second =
         ConvertTemperatureSample(pass.FirstPass, pass.RawList, n.MeasNr, pass.LinearEstimation,
-                                 pass.TemperatureReference, pass.TemperatureOOR, FixedReferenceApplies(pass),
+                                 pass.TemperatureReference, pass.TemperatureOOR, pass.FixedReference,
                                  record.SecondTemperature);
     // The conductivity keeps the first word's out-of-range case; the pressure
     // takes the second's.
@@ -373,7 +378,8 @@ void ConvertTemperatureConductivityRecord(TRecordPass &pass, const TRecordOutput
     const TTemperatureSample &t = pass.Samples.Temperature[0];
     const long double tc =
         TUtilConv::CorrectionTemperature(Conversion().Formulas.FreezeDef.UseFreeze, pass.MeasNr, t.Celsius);
-    TConductivitySample c = ConvertCTDConductivity(pass, pass.MeasNr, rawC, tc, VariantSalinityPressure(), t.DvOutOfRange);
+    TConductivitySample c =
+        ConvertCTDConductivity(pass, pass.MeasNr, rawC, tc, t.Celsius, VariantSalinityPressure(), t.DvOutOfRange);
     AddChannelStatistics(0, t.RawUsed, t.Value);
     if (!IsInConversionWindow(out.Window, pass.MeasNr, ClockStamp()))
         return;
@@ -418,7 +424,7 @@ void ConvertVostrelCTDRecord(TRecordPass &pass, const TRecordOutputs &out, const
     const TTDSample &td = pass.Samples.TD;
     const long double tc = TUtilConv::CorrectionTemperature(Conversion().Formulas.FreezeDef.UseFreeze, pass.MeasNr,
                                                             td.Temperature.Celsius);
-    TConductivitySample c = ConvertCTDConductivity(pass, pass.MeasNr, w[2], tc,
+    TConductivitySample c = ConvertCTDConductivity(pass, pass.MeasNr, w[2], tc, td.Temperature.Celsius,
                                                    tVariant ? VariantSalinityPressure() : td.Pressure,
                                                    td.Temperature.DvOutOfRange);
     AddChannelStatistics(0, td.Temperature.RawUsed, td.Temperature.Value);

@@ -219,7 +219,7 @@ TSampleFlags SampleFlags(const TRecordPass &pass)
     flags.InnerTemperatureReference = pass.InnerTemperatureReference;
     flags.PressureReference = pass.PressureReference;
     flags.Gravity = pass.Gravity;
-    flags.FixedReference = FixedReferenceApplies(pass);
+    flags.FixedReference = pass.FixedReference;
     flags.Collect = pass.FirstPass;
     return flags;
 }
@@ -276,14 +276,9 @@ void StepPassTime(const TRecordPass &pass, std::int32_t nr)
         StepMeasurementTime(nr);
 }
 
-bool FixedReferenceApplies(const TRecordPass &pass)
-{
-    return FixedTemperatureReferenceApplies(pass.Reconversion);
-}
-
 void ConvertRecordTemperature(TRecordPass &pass, int index, std::uint16_t raw)
 {
-    const bool fixedReference = SampleFlags(pass).FixedReference;
+    const bool fixedReference = pass.FixedReference;
     const std::size_t i = static_cast<std::size_t>(index == 0 ? 0 : 1);
     TTemperatureSample sample = ConvertTemperatureSample(pass.FirstPass, pass.RawList, pass.MeasNr,
                                                          pass.LinearEstimation, pass.TemperatureReference,

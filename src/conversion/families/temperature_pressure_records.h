@@ -65,6 +65,8 @@ struct TRecordPass {
     // line) instead of replaced.
     bool LightEstimation = false;
     bool Gravity = false;
+    // The pressure is compensated at the fixed reference temperature.
+    bool FixedReference = false;
     // The dive response shift's raw counts, when the pass collects them.
     std::vector<std::uint16_t> *RawList = nullptr;
     // The pasteurisation temperature in whole degrees Celsius.
@@ -110,9 +112,6 @@ struct TRecordPass {
 
 // Moves the pass's clock to measurement nr.
 void StepPassTime(const TRecordPass &pass, std::int32_t nr);
-// The fixed correction temperature applies: a reconversion of a pressure
-// recorder with that option on.
-bool FixedReferenceApplies(const TRecordPass &pass);
 
 // Converts the temperature word of sample index (0 or 1) into the pass's samples.
 void ConvertRecordTemperature(TRecordPass &pass, int index, std::uint16_t raw);

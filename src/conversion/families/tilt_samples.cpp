@@ -48,19 +48,20 @@ std::int64_t WithHeadingOffset(std::int64_t heading, long double offset)
 void ConvertTilt2D(TRecordPass &, TTiltState &tilt, std::uint16_t rawX, std::uint16_t rawY)
 {
     const TAngleSettings &s = Conversion().Angles;
+    const TAppliedOptions &applied = Conversion().Applied;
     const std::array<std::uint16_t, 2> raws{rawX, rawY};
     for (std::size_t i = 0; i < 2; ++i) {
         TAngleAxisResult &r = tilt.Angles[i];
         r.Raw = raws[i];
         r.Used = TestAxis(tilt, i, raws[i], r.DvResult);
-        const auto [zero, span] = ZeroSpan(s.TiltNewOrigin, s.TiltRange[i], tilt.AngleAxes[i]);
-        FinishAngle(tilt, i, PitchRollAngle(r.Used, zero, span), s.CompassOffsetOn);
+        const auto [zero, span] = ZeroSpan(applied.TiltNewOrigin, s.TiltRange[i], tilt.AngleAxes[i]);
+        FinishAngle(tilt, i, PitchRollAngle(r.Used, zero, span), applied.CompassOffset);
     }
 }
 
 void ConvertTilt3D(TRecordPass &, TTiltState &tilt, std::uint16_t rawX, std::uint16_t rawY, std::uint16_t rawZ)
 {
-    const TAngleSettings &s = Conversion().Angles;
+    const TAppliedOptions &applied = Conversion().Applied;
     const std::array<std::uint16_t, 3> raws{rawX, rawY, rawZ};
     for (std::size_t i = 0; i < 3; ++i) {
         TAngleAxisResult &r = tilt.Angles[i];
@@ -69,7 +70,7 @@ void ConvertTilt3D(TRecordPass &, TTiltState &tilt, std::uint16_t rawX, std::uin
         const TTiltAxis &axis = tilt.AngleAxes[i];
         const TTilt3DAxis a = Tilt3DAngle(r.Used, axis.Zero, axis.Min, axis.Max);
         r.Millivolts = a.Millivolts;
-        FinishAngle(tilt, i, a.Angle, s.AngleOffsetOn);
+        FinishAngle(tilt, i, a.Angle, applied.AngleOffset);
     }
 }
 
@@ -77,13 +78,14 @@ void ConvertAcceleration3D(TRecordPass &, TTiltState &tilt, const std::array<std
 {
     const ConversionState &conversion = Conversion();
     const TAngleSettings &s = conversion.Angles;
+    const TAppliedOptions &applied = Conversion().Applied;
     std::array<long double, 3> counts{}, zeros{}, spans{};
     for (std::size_t i = 0; i < 3; ++i) {
         TAngleAxisResult &r = tilt.Angles[i];
         r.Raw = raw[i];
         r.Used = TestAxis(tilt, i, raw[i], r.DvResult);
         counts[i] = r.Used;
-        std::tie(zeros[i], spans[i]) = ZeroSpan(s.TiltNewOrigin, s.TiltRange[i], tilt.AngleAxes[i]);
+        std::tie(zeros[i], spans[i]) = ZeroSpan(applied.TiltNewOrigin, s.TiltRange[i], tilt.AngleAxes[i]);
     }
     const long double factor =
         s.Position.On ? AccelerationPositionFactor(s.Position, conversion.Clock.Elapsed) : 1.0L;
@@ -111,12 +113,13 @@ void ConvertAcceleration3D(TRecordPass &, TTiltState &tilt, const std::array<std
     tilt.A90->SetValue(7, RoundEven(a.Math.CorrectedSum));
 
     for (std::size_t i = 0; i < 3; ++i)
-        FinishAngle(tilt, i, a.Math.Angle[i], s.AngleOffsetOn);
+        FinishAngle(tilt, i, a.Math.Angle[i], applied.AngleOffset);
 }
 
 void ConvertCompass2D(TRecordPass &, TTiltState &tilt, std::uint16_t rawX, std::uint16_t rawY)
 {
     const TAngleSettings &s = Conversion().Angles;
+    const TAppliedOptions &applied = Conversion().Applied;
     const std::array<std::uint16_t, 2> raws{rawX, rawY};
     std::array<long double, 2> centred{}, spans{};
     for (std::size_t i = 0; i < 2; ++i) {
@@ -124,7 +127,7 @@ void ConvertCompass2D(TRecordPass &, TTiltState &tilt, std::uint16_t rawX, std::
         r.Raw = raws[i];
         r.Used = TestAxis(tilt, i, raws[i], r.DvResult);
         r.UvResult = OorInside;
-        const auto [zero, span] = ZeroSpan(s.CompassNewOrigin, s.CompassRange[i], tilt.AngleAxes[i]);
+        const auto [zero, span] = ZeroSpan(applied.CompassNewOrigin, s.CompassRange[i], tilt.AngleAxes[i]);
         centred[i] = r.Used - zero;
         spans[i] = span;
     }
@@ -132,7 +135,7 @@ void ConvertCompass2D(TRecordPass &, TTiltState &tilt, std::uint16_t rawX, std::
     m.Heading = Compass2DHeading(centred[0], centred[1], spans[0], spans[1], tilt.Firmware,
                                  s.CompassPositionOn && tilt.Firmware >= 2, s.CompassPitch, s.CompassRoll);
     // The compass dialog keeps this recorder's heading offset as the X offset.
-    if (s.CompassOffsetOn && m.Heading != InvalidHeading)
+    if (applied.CompassOffset && m.Heading != InvalidHeading)
         m.Heading = WithHeadingOffset(m.Heading, s.Offset[0]);
     HeadingTexts(m);
     tilt.Angles[0].Text = m.HeadingText;
@@ -144,6 +147,7 @@ void ConvertMagnetometer(TRecordPass &pass, TTiltState &tilt, const std::array<s
     const CoreState &core = Core();
     const ConversionState &conversion = Conversion();
     const TAngleSettings &s = conversion.Angles;
+    const TAppliedOptions &applied = Conversion().Applied;
     TMagneticResult &m = tilt.Magnetic;
     const bool geoMagnetic = tilt.Type == TesselGeoMagNr;
     const bool offsetBinary = geoMagnetic || (tilt.Type == TesselMagneticNr && tilt.Firmware >= 5);
@@ -170,7 +174,7 @@ void ConvertMagnetometer(TRecordPass &pass, TTiltState &tilt, const std::array<s
 
     std::array<long double, 3> centred{}, k{};
     for (std::size_t i = 0; i < 3; ++i) {
-        const auto [zero, span] = ZeroSpan(s.CompassNewOrigin, s.CompassRange[i], tilt.MagneticAxes[i]);
+        const auto [zero, span] = ZeroSpan(applied.CompassNewOrigin, s.CompassRange[i], tilt.MagneticAxes[i]);
         const long double count = regulate ? m.Regulated[i] : m.Counts[i];
         centred[i] = count - zero;
         k[i] = 2 / (span == 0 ? 1 : span);
@@ -254,7 +258,7 @@ void ConvertMagnetometer(TRecordPass &pass, TTiltState &tilt, const std::array<s
         m.Inclination = -m.Inclination;
 
     std::int64_t heading = RoundEven(nW >= 0 ? HeadingUp(x, y) : HeadingDown(x, y));
-    if (s.CompassOffsetOn)
+    if (applied.CompassOffset)
         heading = WithHeadingOffset(heading, s.HeadingOffset);
     const bool haveLast = tilt.PreviousHeading >= 0;
     if (s.TiltCompensation && MagneticTypes[tilt.Type] && haveLast) {

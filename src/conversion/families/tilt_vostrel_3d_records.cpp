@@ -40,7 +40,7 @@ bool ConvertVostrel3DRecord(TRecordPass &pass, const TRecordOutputs &out, TTiltS
                 word = static_cast<std::uint16_t>(RoundEven(compensated));
             }
             r.Used = TestAxis(tilt, i, word, r.DvResult);
-            FinishAngle(tilt, i, CalcPolynomial(*angleSets[i], 5, r.Used), conversion.Angles.AngleOffsetOn);
+            FinishAngle(tilt, i, CalcPolynomial(*angleSets[i], 5, r.Used), conversion.Applied.AngleOffset);
         }
     }
 

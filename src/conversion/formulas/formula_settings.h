@@ -30,15 +30,17 @@ struct TFreezeDef {
 // pressure, temperature-correction switches, fixed reference option, the
 // linear-correction On flags) are read there.
 struct TFormulaSettings {
-    // References subtracted on request, set by the conversion before a pass.
+    // References subtracted on request: the figures of the conversion's
+    // applied set (TAppliedOptions), which a pass hands the formulas here
+    // (UseAppliedReferences).
     long double TemperatureReference = 0;      // Tref, °C
     long double InnerTemperatureReference = 0; // °C
     long double PressureReference = 0;         // Pref, bar
 
     // Linear estimation outside the calibration range. Temperature and inner
-    // temperature are switched on by the caller, pressure by its own switch:
-    // the conversion in progress sets it from its caller's switch (the
-    // dialog's tick is TReconversionSettings::PressureEstimationOn).
+    // temperature are switched on by the pass, pressure by its own switch:
+    // the conversion in progress sets it from its applied set (the dialog's
+    // tick is TReconversionSettings::PressureEstimationOn).
     TLinearEstimate TemperatureEstimate;
     TLinearEstimate InnerTemperatureEstimate;
     TLinearEstimate PressureEstimate;
@@ -47,10 +49,6 @@ struct TFormulaSettings {
     // Correction temperature used instead of the measured one when the fixed
     // temperature reference option is on.
     long double FixedTemperatureReferenceValue = 20.0L;
-    // The pressure-only variant of a temperature recorder has no temperature
-    // of its own: its pressure is compensated at this temperature.
-    bool PressureOnlyTemperatureReferenceOn = false;
-    long double PressureOnlyTemperatureReference = 20.0L;
 
     // Dive temperature response shift: the measurements from start to end
     // (counted from 0) take the raw count shifted by DiveShift measurements.
@@ -69,9 +67,9 @@ struct TFormulaSettings {
     TFreezeDef FreezeDef;
 
     // Depth for seawater (density 1.026) instead of fresh water: the user's
-    // setting, and the choice of the conversion in progress
-    // (SeawaterDensityApplies), which holds only while it runs; outside a
-    // conversion the setting rules (the online views).
+    // setting, and the choice of the conversion in progress (its applied
+    // set's), which holds only while it runs; outside a conversion the
+    // setting rules (the online views).
     bool UseSWD = true;
     std::optional<bool> ConversionSeawater;
     // A user gravitational acceleration for the depth factor.

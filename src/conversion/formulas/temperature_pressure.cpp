@@ -68,18 +68,6 @@ std::int32_t Round32(long double v)
 
 } // namespace
 
-bool SeawaterDensityApplies(bool reconversion)
-{
-    const ConversionState &conversion = Conversion();
-    return conversion.Formulas.UseSWD && (reconversion || conversion.Recon.DensityAdjustAtRetrieve);
-}
-
-bool FixedTemperatureReferenceApplies(bool reconversion)
-{
-    const CoreState &core = Core();
-    return reconversion && PressureTypes[core.CurrentLogger.Model] && core.FixedTemperatureReference;
-}
-
 TTemperatureSample ConvertTemperatureSample(bool collect, std::vector<std::uint16_t> *rawList,
                                             std::int32_t measurement, bool linearEstimation, bool trefFlag,
                                             TOOR &oor, bool fixedReference, std::uint16_t raw)
@@ -133,8 +121,7 @@ TInnerTemperature ConvertInnerTemperature(std::uint16_t raw, const TCoefficientS
     long double ti = CalcPolynomial(set, 5, x);
     if (referenceFlag)
         ti = ti - f.InnerTemperatureReference;
-    const bool fixed = fixedReference && PressureTypes[core.CurrentLogger.Model] && core.FixedTemperatureReference;
-    r.CorrectionTemperature = fixed ? f.FixedTemperatureReferenceValue : ti;
+    r.CorrectionTemperature = fixedReference ? f.FixedTemperatureReferenceValue : ti;
     r.UvResult = TestUnitValueTi(ti, oor);
     if (core.InnerTemperatureUnits.Unit == 1)
         ti = CelsiusToFahrenheit(ti);

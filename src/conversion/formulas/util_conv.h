@@ -128,12 +128,16 @@ public:
                                                  const TCoefficientSet &pressure, bool prefFlag,
                                                  bool gravityFlag, long double t, long double tr,
                                                  std::uint16_t raw, TOOR &oor);
+    // t: the correction temperature the raw count is compensated at (the
+    // record's temperature, or what the corrections outside the calibration
+    // range and the freeze make of it); salinityT: the record's own
+    // temperature, at which the water's salinity is computed.
     static TConductivitySample ConvertConductivitySample(bool singleSet, std::uint16_t a, TOOR &oor,
                                                          bool offsetFlag, long double pressureDbar,
                                                          std::int32_t measurement, int degree,
                                                          std::uint8_t dvLimitSet, bool skipCompensation,
                                                          std::uint16_t b, long double t, long double raw,
-                                                         long double tr);
+                                                         long double tr, long double salinityT);
 
     static std::array<std::uint8_t, 3> Pack12BitPair(std::uint8_t lo1, std::uint8_t hi1, std::uint8_t lo2,
                                                      std::uint8_t hi2);
@@ -146,14 +150,6 @@ public:
 };
 
 long double CelsiusToFahrenheit(long double x);
-// Whether a conversion takes depth for seawater: a reconversion when
-// "UseSWD" is on; a retrieval only when "DensityAdjusAtRetrieve" is on as
-// well, else it adjusts for no density (fresh water).
-bool SeawaterDensityApplies(bool reconversion);
-// Whether a conversion compensates pressure at the fixed reference
-// temperature: only a reconversion of a recorder with a pressure channel,
-// with the option on.
-bool FixedTemperatureReferenceApplies(bool reconversion);
 // The counters a pass starts from 0, for its report: the linear estimates of
 // temperature, inner temperature and pressure, and the correction
 // temperatures limited to the calibration range.

@@ -259,14 +259,15 @@ void TGpsRun::Convert(std::uint16_t t, std::uint16_t p, bool second30)
     const std::uint8_t dvT = TestDecimalValueT(t, method, r_.Temperature);
     const std::uint16_t tCount = dvT != OorInside ? r_.Temperature.DV.Value : t;
     long double temperature = CalcPolynomial(cal_.Temperature, 5, tCount);
-    if (o_.TemperatureOffsetOn)
-        temperature -= conv.Formulas.TemperatureReference;
+    const TAppliedOptions &applied = o_.Applied;
+    if (applied.TemperatureOffset)
+        temperature -= applied.TemperatureReference;
     const long double tTested = temperature;
     const std::uint8_t uvT = TestUnitValueT(temperature, r_.Temperature);
 
     long double compensation = temperature;
-    if (FixedTemperatureReferenceApplies(o_.Reconversion))
-        compensation = conv.Formulas.FixedTemperatureReferenceValue;
+    if (applied.FixedTemperatureReference)
+        compensation = applied.FixedTemperatureReferenceValue;
     if (LimitToCalibrationRange(compensation))
         compensation = core.CorrectionTemperature.Value;
 
@@ -276,7 +277,7 @@ void TGpsRun::Convert(std::uint16_t t, std::uint16_t p, bool second30)
                                                 o_.DecimalPointPref);
 
     long double pc = p;
-    if (dvT == OorInside && !core.NoTemperatureCorrection)
+    if (dvT == OorInside && !applied.NoTemperatureCorrection)
         pc = TUtilConv::PolyDifference(cal_.Compensation, 5, 0, compensation, p, tr_);
     const auto pcTrunc = static_cast<std::int64_t>(std::trunc(pc));
     // A compensated count outside 16 bits would wrap into a plausible one.
@@ -284,12 +285,12 @@ void TGpsRun::Convert(std::uint16_t t, std::uint16_t p, bool second30)
     const std::uint8_t dvP = TestDecimalValueP(pcCount, method, r_.Pressure);
     const std::uint16_t pCount = dvP != OorInside ? r_.Pressure.DV.Value : pcCount;
     long double pressure = CalcPolynomial(cal_.Pressure, 5, pCount);
-    if (o_.PressureOffsetOn)
-        pressure -= conv.Formulas.PressureReference;
+    if (applied.PressureOffset)
+        pressure -= applied.PressureReference;
     // The depth factor is the user's g only in a reconversion that asks for
     // it; out-of-range limits for bar and psi are the depth limits in bar.
-    const long double depthFactor = DepthFactor(UserGravityApplies(o_.Reconversion), conv.Formulas.UserGravity);
-    const TDepthRule rule{depthFactor, DensityFactor(SeawaterDensityApplies(o_.Reconversion))};
+    const long double depthFactor = DepthFactor(applied.UserGravity, applied.Gravity);
+    const TDepthRule rule{depthFactor, DensityFactor(applied.SeawaterDensity)};
     const std::uint8_t unit = core.PressureUnits.Unit;
     const TUvLimits &depth = conv.OutOfRange.DepthUV;
     long double pTested = 0;

@@ -53,8 +53,8 @@ struct TGpsRunOptions {
     bool AllData = true;
     std::int32_t FirstNr = 1;
     std::int32_t LastNr = 1;
-    bool TemperatureOffsetOn = false;
-    bool PressureOffsetOn = false;
+    // What the conversion applies (GpsAppliedOptionsFor).
+    TAppliedOptions Applied;
     TGpsPositionSettings Position;
     QChar Separator = u'\t';
     QChar DateSeparator = u'.';

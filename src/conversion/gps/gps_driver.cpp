@@ -111,11 +111,9 @@ TDateTime DateTimeOf(const TGpsCalendar &c)
 
 } // namespace
 
-QStringList GpsDatHeaderLines(bool reconversion, bool temperatureOffset, bool pressureOffset,
-                              const THeaderStamp &stamp)
+QStringList GpsDatHeaderLines(const TAppliedOptions &applied, const THeaderStamp &stamp)
 {
     const CoreState &core = Core();
-    const ConversionState &conv = Conversion();
     QStringList lines = CommonLines(QStringLiteral("#0"), stamp);
     const bool fahrenheit = core.TemperatureUnits.Unit == 1;
     lines << QStringLiteral("#9\tChannel 1:\t") + (fahrenheit ? QStringLiteral("Temperature(°F)\tTemp(°F)")
@@ -131,16 +129,15 @@ QStringList GpsDatHeaderLines(bool reconversion, bool temperatureOffset, bool pr
                      + QString::number(core.PressureUnits.Decimals) + (depth ? QStringLiteral("\t2")
                                                                               : QStringLiteral("\t1"));
     }
-    lines << ReconversionLine(reconversion);
+    lines << ReconversionLine(applied.Reconversion);
     // The switch holds in a retrieval's conversion too.
-    if (core.NoTemperatureCorrection)
+    if (applied.NoTemperatureCorrection)
         lines << QStringLiteral("#12\tNo Temperature correction:\t1");
-    if (pressureOffset)
-        lines << QStringLiteral("#13\tPressure offset correction:\t1\t")
-                     + Fixed3Width5(-conv.Formulas.PressureReference);
-    if (temperatureOffset)
+    if (applied.PressureOffset)
+        lines << QStringLiteral("#13\tPressure offset correction:\t1\t") + Fixed3Width5(-applied.PressureReference);
+    if (applied.TemperatureOffset)
         lines << QStringLiteral("#21\tTemperature offset correction:\t1\t")
-                     + Fixed3Width5(-conv.Formulas.TemperatureReference);
+                     + Fixed3Width5(-applied.TemperatureReference);
     return lines;
 }
 
@@ -227,26 +224,20 @@ std::optional<TGpsCalibration> LoadGpsCalibration(std::uint8_t source)
     return cal;
 }
 
-bool ConvertGPSData(bool reconversion, bool temperatureOffset, bool pressureOffset, const QString &fileName,
-                    const std::optional<TConversionReportOrder> &report, const TCompanionFiles &companions)
+bool ConvertGPSData(bool reconversion, const QString &fileName, const std::optional<TConversionReportOrder> &report,
+                    const TCompanionFiles &companions)
 {
-    return ConvertGPSData(reconversion, temperatureOffset, pressureOffset, fileName, THeaderStamp{}, report,
-                          companions);
+    return ConvertGPSData(reconversion, fileName, THeaderStamp{}, report, companions);
 }
 
-bool ConvertGPSData(bool reconversion, bool temperatureOffset, bool pressureOffset, const QString &fileName,
-                    const THeaderStamp &stamp, const std::optional<TConversionReportOrder> &report,
-                    const TCompanionFiles &companions)
+bool ConvertGPSData(bool reconversion, const QString &fileName, const THeaderStamp &stamp,
+                    const std::optional<TConversionReportOrder> &report, const TCompanionFiles &companions)
 {
     CoreState &core = Core();
     ConversionState &conv = Conversion();
     conv.GpsTotals = {};
-    // Of the options the report names, this conversion takes only these.
-    conv.GpsTotals.Applied.SeawaterDensity = SeawaterDensityApplies(reconversion);
-    conv.GpsTotals.Applied.FixedTemperatureReference = FixedTemperatureReferenceApplies(reconversion);
-    conv.GpsTotals.Applied.NoTemperatureCorrection = core.NoTemperatureCorrection;
+    conv.Applied = GpsAppliedOptionsFor(reconversion);
     ResetPassCounters();
-    SetOffsetReferences({.Temperature = temperatureOffset, .Pressure = pressureOffset});
     const QString dadName =
         fileName.isEmpty() ? ResultFileName(MainWindow().DataFileName(), QStringLiteral("DAD")) : fileName;
 
@@ -304,8 +295,7 @@ bool ConvertGPSData(bool reconversion, bool temperatureOffset, bool pressureOffs
     options.AllData = !reconversion || conv.ReconAllData;
     options.FirstNr = conv.ReconFirstNr;
     options.LastNr = conv.ReconLastNr;
-    options.TemperatureOffsetOn = temperatureOffset;
-    options.PressureOffsetOn = pressureOffset;
+    options.Applied = conv.Applied;
     options.Position = GpsPositionSettings(core.GpsReceiveFormatBlock);
     options.Separator = s;
     options.DateSeparator = format.DataDateSeparator;
@@ -316,7 +306,7 @@ bool ConvertGPSData(bool reconversion, bool temperatureOffset, bool pressureOffs
 
     TGpsRunResult result;
     try {
-        const QStringList datHeader = GpsDatHeaderLines(reconversion, temperatureOffset, pressureOffset, stamp);
+        const QStringList datHeader = GpsDatHeaderLines(conv.Applied, stamp);
         WriteHeaderLines(*out.Dat, datHeader);
         SetChannelLabels(datHeader);
         WriteHeaderLines(*out.Dab, GpsDabHeaderLines(reconversion, stamp));

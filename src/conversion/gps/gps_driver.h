@@ -14,9 +14,9 @@
 namespace pelagon {
 
 // Header lines of the GPS recorder's own files; the stamp gives the time of
-// making. The .DAT and .DAB headers follow the current recorder and units.
-QStringList GpsDatHeaderLines(bool reconversion, bool temperatureOffset, bool pressureOffset,
-                              const THeaderStamp &stamp = {});
+// making. The .DAT and .DAB headers follow the current recorder and units,
+// and the .DAT's correction lines what the conversion applies.
+QStringList GpsDatHeaderLines(const TAppliedOptions &applied, const THeaderStamp &stamp = {});
 QStringList GpsDabHeaderLines(bool reconversion, const THeaderStamp &stamp = {});
 QStringList GpsOorHeaderLines(const QString &oorFileName, const THeaderStamp &stamp = {});
 // The column lines of the .GPS, .POS and .AGF.
@@ -30,16 +30,18 @@ QString AgfFileColumnsLine(QChar separator, bool joinedDateTime);
 std::optional<TGpsCalibration> LoadGpsCalibration(std::uint8_t source);
 
 // Converts the GPS recorder's download fileName (empty: the main window's
-// data file with ".DAD") into its result files. Only a run that reads to the
-// end of the download replaces the older files of those names; the totals
-// go to the conversion state's GpsTotals. A report, when given, is written
-// with the result files and goes into place with them, all or none, and so
-// do the companions.
-bool ConvertGPSData(bool reconversion, bool temperatureOffset, bool pressureOffset, const QString &fileName,
+// data file with ".DAD") into its result files, as a reconversion or a
+// retrieval applies the options (GpsAppliedOptionsFor, decided as it starts,
+// into Conversion().Applied). Only a run that reads to the end of the
+// download replaces the older files of those names; the totals go to the
+// conversion state's GpsTotals. A report, when given, is written with the
+// result files and goes into place with them, all or none, and so do the
+// companions.
+bool ConvertGPSData(bool reconversion, const QString &fileName,
                     const std::optional<TConversionReportOrder> &report = std::nullopt,
                     const TCompanionFiles &companions = {});
-bool ConvertGPSData(bool reconversion, bool temperatureOffset, bool pressureOffset, const QString &fileName,
-                    const THeaderStamp &stamp, const std::optional<TConversionReportOrder> &report = std::nullopt,
+bool ConvertGPSData(bool reconversion, const QString &fileName, const THeaderStamp &stamp,
+                    const std::optional<TConversionReportOrder> &report = std::nullopt,
                     const TCompanionFiles &companions = {});
 
 } // namespace pelagon

@@ -1,5 +1,6 @@
 #include "conversion/pass/conversion_driver.h"
 
+#include "conversion/formulas/conversion_options.h"
 #include "conversion/formulas/util_conv.h"
 #include "conversion/result_files/conversion_files.h"
 #include "conversion/state/conversion_state.h"
@@ -83,7 +84,7 @@ bool RunPasses(const TConvertDataRequest &request, TConversionOORs &oors, IConve
             rows[k] = tables[k] ? std::max(tables[k]->StreamedRowCount(), 1) : 0;
         CreateTables(request, tables, tableFiles, rows);
         completed = ConvertDADRecords(request, rawList, false, files, tables, oors, progress);
-        Conversion().Totals.Applied.DiveShift = completed;
+        Conversion().Applied.DiveShift = completed;
     }
     return completed;
 }
@@ -99,17 +100,25 @@ TConversionReportRecords ReportRecords(const TConversionOORs &oors)
     return records;
 }
 
-// The water density of a conversion holds while it runs; after it the
-// formulas follow the user's setting again (the online views).
-class TConversionDensity {
+// What a conversion applies is decided as it starts. Its water density and
+// its pressure estimation hold while it runs; after it the formulas follow
+// the user's settings again (the online views).
+class TAppliedConversion {
 public:
-    explicit TConversionDensity(bool reconversion)
+    explicit TAppliedConversion(bool reconversion)
     {
-        Conversion().Formulas.ConversionSeawater = SeawaterDensityApplies(reconversion);
+        ConversionState &conversion = Conversion();
+        conversion.Applied = AppliedOptionsFor(reconversion);
+        conversion.Formulas.ConversionSeawater = conversion.Applied.SeawaterDensity;
     }
-    ~TConversionDensity() { Conversion().Formulas.ConversionSeawater.reset(); }
-    TConversionDensity(const TConversionDensity &) = delete;
-    TConversionDensity &operator=(const TConversionDensity &) = delete;
+    ~TAppliedConversion()
+    {
+        TFormulaSettings &f = Conversion().Formulas;
+        f.ConversionSeawater.reset();
+        f.PressureEstimationOn = false;
+    }
+    TAppliedConversion(const TAppliedConversion &) = delete;
+    TAppliedConversion &operator=(const TAppliedConversion &) = delete;
 };
 
 void ReportFailure(const QString &text)
@@ -131,7 +140,7 @@ bool SecondPassAllowed()
 
 bool ConvertData(const TConvertDataRequest &request, TConversionOORs &oors, IConversionProgress *progress)
 {
-    const TConversionDensity density(request.Reconversion);
+    const TAppliedConversion applied(request.Reconversion);
     TConversionFiles files;
     TDataTables tables;
     TTableFiles tableFiles;
@@ -187,8 +196,8 @@ bool ConvertData(const TConvertDataRequest &request, TConversionOORs &oors, ICon
     return true;
 }
 
-bool ConvertRetrievedData(const QString &fileName, const TConversionSwitches &switches, TConversionOORs &oors,
-                          IConversionProgress *progress, const std::optional<TConversionReportOrder> &report)
+bool ConvertRetrievedData(const QString &fileName, TConversionOORs &oors, IConversionProgress *progress,
+                          const std::optional<TConversionReportOrder> &report)
 {
     TOutOfRangeSettings &settings = Conversion().OutOfRange;
     settings.DvCorrectionMethod = 0;
@@ -196,7 +205,6 @@ bool ConvertRetrievedData(const QString &fileName, const TConversionSwitches &sw
     TConvertDataRequest request;
     request.FileName = fileName;
     request.Reconversion = false;
-    request.Switches = switches;
     request.Report = report;
     return ConvertData(request, oors, progress);
 }

@@ -70,6 +70,8 @@ struct TPassContext {
     TLoggerType type;
     std::uint8_t firmware;
     TConversionKind kind = TConversionKind::TemperaturePressure;
+    // The temperature a pressure-only variant's pressure is compensated at.
+    long double pressureOnlyTemperature = 0;
     bool stop = false;
     // The pre-read words of the record in hand.
     TTripleWords words;
@@ -206,14 +208,11 @@ bool ConvertTiltFamilyRecord(TPassContext &ctx)
 bool ConvertPressurePair(TPassContext &ctx)
 {
     // The record measures no temperature: its pressure is compensated at the
-    // variant's own reference temperature when that is on, else at the
+    // variant's own reference temperature when that is applied, else at the
     // calibration's reference temperature.
-    const ConversionState &conversion = Conversion();
-    const TFormulaSettings &f = conversion.Formulas;
     TTemperatureSample &t = ctx.pass.Samples.Temperature[0];
     t = TTemperatureSample{};
-    t.Celsius = f.PressureOnlyTemperatureReferenceOn ? f.PressureOnlyTemperatureReference
-                                                     : conversion.References.Pressure;
+    t.Celsius = ctx.pressureOnlyTemperature;
     t.CorrectionTemperature = t.Celsius;
     ctx.pass.Samples.TemperatureDvOut = false;
     WritePressurePair(ctx.pass, ctx.out, ctx.words.A, ctx.words.B, TPressurePairColumns::PressureOnly);
@@ -888,40 +887,38 @@ THeartBurst RunHeartBurst(TLoggerType type)
     return {Core().HeartBurstSwitch ? HeartBurstSamples : 0, static_cast<int>(first.Seconds * 1000)};
 }
 
-TDatHeaderOptions DatHeaderOptions(const TConvertDataRequest &request, TLoggerType type)
+TDatHeaderOptions DatHeaderOptions(const TAppliedOptions &a, TLoggerType type)
 {
-    const CoreState &core = Core();
     const TFormulaSettings &f = Conversion().Formulas;
-    const TAppliedOptions &applied = Conversion().Totals.Applied;
     TDatHeaderOptions o;
-    o.Reconversion = request.Reconversion;
-    o.TemperatureOffsetApplied = request.Switches.TemperatureOffsetOn;
-    o.TemperatureOffset = static_cast<double>(f.TemperatureReference);
-    o.PressureOffsetApplied = request.Switches.PressureOffsetOn;
-    o.PressureOffset = static_cast<double>(f.PressureReference);
-    o.ConductivityOffsetApplied = request.Switches.ConductivityOffsetOn;
-    o.ConductivityOffset = static_cast<double>(f.ConductivityOffset);
-    // A pressure-only variant names the reference its pressure was compensated at.
-    o.TemperatureReferenceMeasured = f.PressureOnlyTemperatureReferenceOn;
-    if (f.PressureOnlyTemperatureReferenceOn)
-        o.TemperatureReference = static_cast<double>(f.PressureOnlyTemperatureReference);
+    o.Reconversion = a.Reconversion;
+    o.TemperatureOffsetApplied = a.TemperatureOffset;
+    o.TemperatureOffset = static_cast<double>(a.TemperatureReference);
+    o.PressureOffsetApplied = a.PressureOffset;
+    o.PressureOffset = static_cast<double>(a.PressureReference);
+    o.ConductivityOffsetApplied = a.ConductivityOffset;
+    o.ConductivityOffset = static_cast<double>(a.ConductivityOffsetValue);
+    // A pressure-only variant names the temperature its pressure was
+    // compensated at: its own reference, or its calibration's.
+    o.TemperatureReferenceMeasured = a.PressureOnlyReference;
+    o.TemperatureReference = static_cast<double>(PressureOnlyCompensationTemperature(a));
     // The conductivity variants measure no pressure: their salinity is
     // computed at this depth.
     o.PressureReference = static_cast<double>(f.CTPref);
-    o.FixedTemperatureReferenceOn = applied.FixedTemperatureReference;
-    o.NoTemperatureCorrection = applied.NoTemperatureCorrection;
-    o.FixedTemperatureReference = static_cast<double>(f.FixedTemperatureReferenceValue);
-    o.ConductivityLinearCorrection = core.ConductivityLinearCorrection.On;
-    o.ConductivityLinearSpanDays = core.ConductivityLinearCorrection.SpanDays;
-    o.PressureLinearCorrection = applied.PressureLinearCorrection;
-    o.PressureLinearValue = core.PressureLinearCorrection.Value;
-    o.PressureLinearSpanDays = core.PressureLinearCorrection.SpanDays;
-    o.PressureLinearEstimation = applied.PressureEstimation;
-    o.TimeLinearCorrection = applied.TimeCorrection;
-    o.TimeLinearSpanDays = core.TimeLinearCorrection.SpanDays;
-    o.ConductivityLoadCorrection = f.LoadCorrectionOn && ConductivityReportTypes[core.CurrentLogger.Model];
-    o.ConductivityLoadX = static_cast<double>(f.LoadMeasured);
-    o.ConductivityLoadY = static_cast<double>(f.LoadReal);
+    o.FixedTemperatureReferenceOn = a.FixedTemperatureReference;
+    o.NoTemperatureCorrection = a.NoTemperatureCorrection;
+    o.FixedTemperatureReference = static_cast<double>(a.FixedTemperatureReferenceValue);
+    o.ConductivityLinearCorrection = a.ConductivityLinearCorrection;
+    o.ConductivityLinearSpanDays = a.ConductivityLinearSpanDays;
+    o.PressureLinearCorrection = a.PressureLinearCorrection;
+    o.PressureLinearValue = a.PressureLinearValue;
+    o.PressureLinearSpanDays = a.PressureLinearSpanDays;
+    o.PressureLinearEstimation = a.PressureEstimation;
+    o.TimeLinearCorrection = a.TimeCorrection;
+    o.TimeLinearSpanDays = a.TimeCorrectionSpanDays;
+    o.ConductivityLoadCorrection = a.ConductivityLoadCorrection;
+    o.ConductivityLoadX = static_cast<double>(a.ConductivityLoadMeasured);
+    o.ConductivityLoadY = static_cast<double>(a.ConductivityLoadReal);
     o.Heart = RunHeartBurst(type);
     return o;
 }
@@ -939,58 +936,16 @@ bool CreateFamilyFiles(TConversionFiles &files, const QString &fileName, TLogger
     return CreateTiltFiles(files, fileName);
 }
 
-// What a -T variant (no pressure) or a "-P" variant (no temperature) leaves out.
-struct TVariantChannels {
-    bool TVariant = false;
-    std::uint8_t Suffix = 0;
-    bool NoPressure = false;
-    bool NoTemperature = false;
-};
-
-TVariantChannels VariantChannels()
-{
-    const CoreState &core = Core();
-    TVariantChannels v;
-    v.TVariant = core.CurrentLogger.IsTVariant();
-    v.Suffix = core.ModelNameSuffixIndex;
-    v.NoPressure = core.CurrentLogger.IsVariantWithoutPressure();
-    v.NoTemperature = core.CurrentLogger.IsPressureOnlyVariant();
-    return v;
-}
-
-// What this pass applies of the options that its headers and report name;
-// the pressure estimation switch is the formulas' for the pass.
-void DecideAppliedOptions(const TConvertDataRequest &request, TLoggerType type, const TVariantChannels &variant)
-{
-    ConversionState &conversion = Conversion();
-    const CoreState &core = Core();
-    const bool pressure = PressureTypes[type] && !variant.NoPressure;
-    conversion.Formulas.PressureEstimationOn = request.Switches.PressureLinearEstimationOn && pressure;
-    TAppliedOptions &applied = conversion.Totals.Applied;
-    applied.SeawaterDensity = SeawaterDensityApplies(request.Reconversion);
-    applied.FixedTemperatureReference = pressure && FixedTemperatureReferenceApplies(request.Reconversion);
-    applied.PressureLinearCorrection = pressure && core.PressureLinearCorrection.On;
-    applied.PressureEstimation = conversion.Formulas.PressureEstimationOn;
-    applied.TimeCorrection = TimeCorrectionApplies();
-    // The resistance/voltage recorders' pressure formula has no temperature
-    // correction to switch off; its temperature dependence is the sensor's.
-    const bool paine = ChooseConversionKind(type, core.CurrentLogger.FirmwareVersion, variant.Suffix,
-                                            variant.TVariant) == TConversionKind::Paine;
-    applied.NoTemperatureCorrection = core.NoTemperatureCorrection && pressure && !paine;
-}
-
-// What the formulas take from the settings for this pass: the offsets the
-// caller applies, the estimation lines and the "-P" variant's reference
-// temperature. After the calibration, the DV limit set and the pass's
-// estimation switch, before the headers that name them.
-void PrepareFormulaSettings(const TConvertDataRequest &request, const TVariantChannels &variant)
+// What the formulas take from the conversion's applied set for this pass:
+// the references of the offsets it applies, the estimation lines and the
+// inner temperature's count corrections. After the calibration and the DV
+// limit set, before the headers that name them.
+void PrepareFormulaSettings(const TAppliedOptions &applied)
 {
     ConversionState &conversion = Conversion();
     TFormulaSettings &f = conversion.Formulas;
-    const TConversionSwitches &switches = request.Switches;
-    SetOffsetReferences({switches.TemperatureOffsetOn, switches.InnerTemperatureOffsetOn, switches.PressureOffsetOn,
-                         switches.LightOffsetOn});
-    PrepareEstimationLines(f.PressureEstimationOn);
+    UseAppliedReferences(applied);
+    PrepareEstimationLines(applied.PressureEstimation);
     // The inner temperature's corrections of the raw counts, offered only on
     // the models whose dialogs show the switch, so that the setting cannot
     // carry over to a model that does not.
@@ -998,8 +953,6 @@ void PrepareFormulaSettings(const TConvertDataRequest &request, const TVariantCh
         conversion.Recon.NoInnerTemperatureCorrection && InnerCorrectionSwitchTypes[Core().CurrentLogger.Model];
     f.SkipTemperatureCountCompensation = noInnerCorrection;
     f.SkipPressureCountCompensation = noInnerCorrection;
-    f.PressureOnlyTemperatureReferenceOn = variant.NoTemperature && conversion.Recon.TempCorPonly;
-    f.PressureOnlyTemperatureReference = conversion.Recon.JustPTref;
 }
 
 // The run's counters, limits, timing and calibration; false when the
@@ -1067,7 +1020,7 @@ bool OpenSourceAndFiles(const TConvertDataRequest &request, TConversionFiles &fi
 
     if (!files.SetupDataFiles(request.FileName, sourceName))
         return false;
-    const QStringList datHeader = DatFileHeaderLines(DatHeaderOptions(request, type));
+    const QStringList datHeader = DatFileHeaderLines(DatHeaderOptions(Conversion().Applied, type));
     WriteHeaderLines(*files.File(QStringLiteral("DAT")), datHeader);
     SetChannelLabels(datHeader);
     WriteHeaderLines(*files.File(QStringLiteral("DAB")), DabFileHeaderLines(RunHeartBurst(type)));
@@ -1082,24 +1035,25 @@ bool OpenSourceAndFiles(const TConvertDataRequest &request, TConversionFiles &fi
 
 // The pass's switches and outputs, and the routine for the recorder's kind.
 void PreparePass(TPassContext &ctx, const TConvertDataRequest &request, TConversionFiles &files,
-                 TDataTables &tables, std::vector<std::uint16_t> &rawList, bool firstPass,
-                 const TVariantChannels &variant)
+                 TDataTables &tables, std::vector<std::uint16_t> &rawList, bool firstPass)
 {
     const TLoggerType type = ctx.type;
     const std::uint8_t firmware = ctx.firmware;
+    const TAppliedOptions &applied = Conversion().Applied;
     TRecordPass &pass = ctx.pass;
     pass.FirstPass = firstPass;
     pass.Reconversion = request.Reconversion;
     pass.RawList = &rawList;
-    pass.LinearEstimation = request.Switches.TemperatureLinearEstimationOn && !variant.NoTemperature;
-    pass.TemperatureReference = request.Switches.TemperatureOffsetOn;
-    pass.InnerTemperatureReference = request.Switches.InnerTemperatureOffsetOn;
-    pass.PressureReference = request.Switches.PressureOffsetOn;
-    pass.LightReference = request.Switches.LightOffsetOn;
-    // The user's g, when asked for, is a reconversion setting.
-    pass.Gravity = request.Reconversion;
-    pass.LightEstimation = request.Switches.LightLinearEstimationOn;
-    pass.ConductivityOffset = request.Switches.ConductivityOffsetOn;
+    pass.LinearEstimation = applied.TemperatureEstimation;
+    pass.TemperatureReference = applied.TemperatureOffset;
+    pass.InnerTemperatureReference = applied.InnerTemperatureOffset;
+    pass.PressureReference = applied.PressureOffset;
+    pass.LightReference = applied.LightOffset;
+    pass.Gravity = applied.UserGravity;
+    pass.FixedReference = applied.FixedTemperatureReference;
+    pass.LightEstimation = applied.LightEstimation;
+    pass.ConductivityOffset = applied.ConductivityOffset;
+    ctx.pressureOnlyTemperature = PressureOnlyCompensationTemperature(applied);
     pass.ConductivityDegree = type == TesselLogicCTDNr || (firmware > 8 && !Core().OldImageCTD) ? 11 : 5;
     // Out-of-range values early in a download are replaced by plausible
     // values until a good one has been seen.
@@ -1116,7 +1070,7 @@ void PreparePass(TPassContext &ctx, const TConvertDataRequest &request, TConvers
     ctx.out.Tables = &tables;
     ctx.out.Format = CurrentRowFormat();
     ctx.out.Window = CurrentConversionWindow(request.Reconversion);
-    ctx.kind = ChooseConversionKind(type, firmware, variant.Suffix, variant.TVariant);
+    ctx.kind = ChooseConversionKind(type, firmware, Core().ModelNameSuffixIndex, Core().CurrentLogger.IsTVariant());
     if (IsTiltFamilyKind(ctx.kind))
         BeginTiltPass(ctx.tilt, files, request.FileName);
 }
@@ -1220,14 +1174,12 @@ bool ConvertDADRecords(const TConvertDataRequest &request, std::vector<std::uint
     const std::uint8_t firmware = core.CurrentLogger.FirmwareVersion;
     if (!SetUpPass(request, type, firmware, oors))
         return false;
-    const TVariantChannels variant = VariantChannels();
-    DecideAppliedOptions(request, type, variant);
-    PrepareFormulaSettings(request, variant);
+    PrepareFormulaSettings(Conversion().Applied);
     if (!OpenSourceAndFiles(request, files, type, firmware))
         return false;
 
     TPassContext ctx(request, files, oors, files.File(QStringLiteral("DAC")), type, firmware);
-    PreparePass(ctx, request, files, tables, rawList, firstPass, variant);
+    PreparePass(ctx, request, files, tables, rawList, firstPass);
     const bool rangeLimited = request.Reconversion && !Conversion().ReconAllData;
     WalkRecords(ctx, files, rangeLimited, progress);
     // The measurement in progress when the recorder was read.

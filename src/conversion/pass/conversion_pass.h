@@ -14,26 +14,13 @@
 
 namespace pelagon {
 
-// The switches a caller passes for its situation: a reconversion passes
-// the recorder settings' reconversion switches, a retrieval their
-// at-retrieval twins.
-struct TConversionSwitches {
-    bool TemperatureOffsetOn = false;
-    bool PressureOffsetOn = false;
-    bool InnerTemperatureOffsetOn = false;
-    bool LightOffsetOn = false;
-    bool ConductivityOffsetOn = false;
-    bool TemperatureLinearEstimationOn = false;
-    bool PressureLinearEstimationOn = false;
-    bool LightLinearEstimationOn = false;
-};
-
-// One conversion as its caller asks for it.
+// One conversion as its caller asks for it. What it applies follows from
+// its road, a reconversion's or a retrieval's, and the settings as they are
+// when it starts (AppliedOptionsFor).
 struct TConvertDataRequest {
     // Every result file is this name with its extension replaced.
     QString FileName;
     bool Reconversion = false;
-    TConversionSwitches Switches;
     // The download to read; empty: FileName with ".DAD" (".DAR" for a
     // wrapped ring memory).
     QString SourceFileName;

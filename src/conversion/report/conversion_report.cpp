@@ -70,7 +70,6 @@ QString LimitPair(const TDvLimits &limits, std::size_t set)
 struct TReportChannels {
     TLoggerType Type{};
     bool Temperature = true;
-    bool PressureOnly = false; // the -P variant of a temperature recorder
     bool Pressure = false;
     bool Conductivity = false;
     bool Angles = false;
@@ -81,9 +80,7 @@ TReportChannels ChannelsOf(const TCurrentLogger &logger)
 {
     TReportChannels channels;
     channels.Type = logger.Model;
-    const bool pressureOnly = logger.IsPressureOnlyVariant();
-    channels.Temperature = !pressureOnly;
-    channels.PressureOnly = pressureOnly;
+    channels.Temperature = !logger.IsPressureOnlyVariant();
     channels.Pressure = PressureTypes[logger.Model] && !logger.IsVariantWithoutPressure();
     channels.Conductivity = ConductivityReportTypes[logger.Model];
     channels.Angles = AngleReportTypes[logger.Model];
@@ -216,14 +213,15 @@ void AppendGpsCounters(TReportText &report)
                    QStringLiteral(" compiled Good codes    : ") + Number(gps.GoodPositions));
 }
 
-void AppendConversion(TReportText &report, const TConversionReportFlags &flags, const TConversionRunFacts &facts)
+void AppendConversion(TReportText &report, const TConversionRunFacts &facts)
 {
     const CoreState &core = Core();
     const ConversionState &conversion = Conversion();
+    const TAppliedOptions &applied = conversion.Applied;
     const TConversionTotals &totals = RunTotals();
     const std::int32_t measurements = Link().MeasurementCount;
     const TLoggerType type = core.CurrentLogger.Model;
-    if (flags.Reconversion) {
+    if (applied.Reconversion) {
         report.TabLine(QStringLiteral("Conversion type                : ReConversion"));
         report.TabLine(conversion.ReconIntervalsFromMid
                            ? QStringLiteral("Measurement intervals used     : MID-file")
@@ -243,11 +241,10 @@ void AppendConversion(TReportText &report, const TConversionReportFlags &flags, 
         report.TabLine(QStringLiteral("Number of measurements         : ") + Number(measurements));
     }
     report.TabLine(QStringLiteral("Total mesurement time          : ") + TimeSpanText(core.TotalMeasurementTime));
-    if (totals.Applied.TimeCorrection)
-        report.TabLine(QStringLiteral("Time correction was performed  : ") +
-                       Number(core.TimeLinearCorrection.Minutes) + QStringLiteral("min over ") +
-                       Number(core.TimeLinearCorrection.SpanDays) + QStringLiteral("days"));
-    if (flags.Reconversion && !conversion.ReconAllData) {
+    if (applied.TimeCorrection)
+        report.TabLine(QStringLiteral("Time correction was performed  : ") + Number(applied.TimeCorrectionMinutes) +
+                       QStringLiteral("min over ") + Number(applied.TimeCorrectionSpanDays) + QStringLiteral("days"));
+    if (applied.Reconversion && !conversion.ReconAllData) {
         report.TabLine(QStringLiteral("User def. convert meas. from/to: ") + Number(conversion.ReconFirstNr) +
                        QStringLiteral(" - ") + Number(conversion.ReconLastNr));
         report.TabLine(QStringLiteral("Converted measurement time     : ") +
@@ -268,61 +265,57 @@ void AppendConversion(TReportText &report, const TConversionReportFlags &flags, 
         AppendGpsCounters(report);
 }
 
-void AppendTemperatureSettings(TReportText &report, const TConversionReportFlags &flags,
-                               const TReportChannels &channels)
+void AppendTemperatureSettings(TReportText &report)
 {
-    const CoreState &core = Core();
     const TFormulaSettings &formulas = Conversion().Formulas;
+    const TAppliedOptions &applied = Conversion().Applied;
     report.TabLine(QStringLiteral("Temperature unit               : ") +
-                   (core.TemperatureUnits.Unit == 1 ? QStringLiteral("(°F) Fahrenheit")
-                                                    : QStringLiteral("(°C) Celcius")));
-    report.TabLine(QStringLiteral("Temperature number of decimals : ") + Number(core.TemperatureUnits.Decimals));
-    if (flags.TemperatureOffsetApplied && !channels.PressureOnly)
-        report.TabLine(QStringLiteral("Temperature offset adjusted (°C): ") + X3(-formulas.TemperatureReference));
+                   (applied.TemperatureUnits.Unit == 1 ? QStringLiteral("(°F) Fahrenheit")
+                                                       : QStringLiteral("(°C) Celcius")));
+    report.TabLine(QStringLiteral("Temperature number of decimals : ") + Number(applied.TemperatureUnits.Decimals));
+    if (applied.TemperatureOffset)
+        report.TabLine(QStringLiteral("Temperature offset adjusted (°C): ") + X3(-applied.TemperatureReference));
     else
         report.TabLine(QStringLiteral("No Temperature offset adjustment"));
-    if (RunTotals().Applied.DiveShift) {
+    if (applied.DiveShift) {
         report.TabLine(QStringLiteral("Temperature Dive Shift applied"));
         report.TabLine(QStringLiteral("\tPoints ") + Number(formulas.DiveShiftStart) + QStringLiteral(" to ") +
                        Number(formulas.DiveShiftEnd));
         report.TabLine(QStringLiteral("\tShifted ") + Number(formulas.DiveShift) + QStringLiteral(" seconds"));
     }
-    // A pressure-only variant measures no temperature, so none is estimated.
-    if (flags.TemperatureEstimationOn && !channels.PressureOnly) {
+    if (applied.TemperatureEstimation) {
         report.TabLine(QStringLiteral("Temperature Linear Estimation Outside Calibration Range"));
         report.TabLine(QStringLiteral("Number of Linear Temperature Estimates: ") +
                        Number(formulas.TemperatureEstimate.Count));
     }
-    if (flags.InnerTemperatureEstimationOn) {
+    if (applied.InnerTemperatureEstimation) {
         report.TabLine(QStringLiteral("Temp. Inner Linear Estimation Outside Calibration Range"));
         report.TabLine(QStringLiteral("Number of Linear Temp. Inner Estimates: ") +
                        Number(formulas.InnerTemperatureEstimate.Count));
     }
 }
 
-void AppendPressureSettings(TReportText &report, const TConversionReportFlags &flags)
+void AppendPressureSettings(TReportText &report)
 {
     const CoreState &core = Core();
     const TFormulaSettings &formulas = Conversion().Formulas;
-    const TAppliedOptions &applied = RunTotals().Applied;
+    const TAppliedOptions &applied = Conversion().Applied;
     static const std::array<const char *, 4> units{"(bar) Pressure", "(m) Depth", "(fthm) Depth", "(psi) Pressure"};
-    const std::uint8_t unit = core.PressureUnits.Unit < units.size() ? core.PressureUnits.Unit : 0;
+    const std::uint8_t unit = applied.PressureUnits.Unit < units.size() ? applied.PressureUnits.Unit : 0;
     report.TabLine(QStringLiteral("Pressure unit                  : ") + QLatin1String(units[unit]));
     if (unit == 1 || unit == 2) {
-        report.TabLine(QStringLiteral("Gravitational Acceleration (g) : ") +
-                       X3(GravityUsed(flags.Reconversion)));
+        report.TabLine(QStringLiteral("Gravitational Acceleration (g) : ") + X3(applied.Gravity));
         report.TabLine(applied.SeawaterDensity ? QStringLiteral("Conversion = Seawater density  : 1,026")
                                                : QStringLiteral("Conversion=Fresh water density : 1,0"));
     }
-    if (flags.PressureOffsetApplied)
-        report.TabLine(QStringLiteral("Pressure offset adjusted (bar) : ") + X3(-formulas.PressureReference));
+    if (applied.PressureOffset)
+        report.TabLine(QStringLiteral("Pressure offset adjusted (bar) : ") + X3(-applied.PressureReference));
     else
         report.TabLine(QStringLiteral("No Pressure offset adjustment"));
     if (applied.PressureLinearCorrection) {
         report.TabLine(QStringLiteral("Pressure linear correction (mBAR) : ") +
-                       W(std::abs(core.PressureLinearCorrection.Value), 5));
-        report.TabLine(QStringLiteral("Press linear corr. time-span(Days): ") +
-                       W(core.PressureLinearCorrection.SpanDays, 5));
+                       W(std::abs(applied.PressureLinearValue), 5));
+        report.TabLine(QStringLiteral("Press linear corr. time-span(Days): ") + W(applied.PressureLinearSpanDays, 5));
     }
     if (applied.PressureEstimation) {
         report.TabLine(QStringLiteral("Pressure Linear Estimation Outside Calibration Range"));
@@ -334,20 +327,20 @@ void AppendPressureSettings(TReportText &report, const TConversionReportFlags &f
         report.TabLine(QStringLiteral("Number of Limit Temp. Corrections: ") +
                        Number(core.CorrectionTemperature.LimitedCount));
     }
-    report.TabLine(QStringLiteral("Pressure number of decimals    : ") + Number(core.PressureUnits.Decimals));
-    if (RunTotals().Applied.NoTemperatureCorrection)
+    report.TabLine(QStringLiteral("Pressure number of decimals    : ") + Number(applied.PressureUnits.Decimals));
+    if (applied.NoTemperatureCorrection)
         report.TabLine(QStringLiteral("Pressure Temp. correction      : Disabled"));
 }
 
 void AppendConductivitySettings(TReportText &report)
 {
-    const CoreState &core = Core();
-    if (core.SalinityUnits.Unit == 1) {
+    const TUnitSetting &units = Conversion().Applied.SalinityUnits;
+    if (units.Unit == 1) {
         report.TabLine(QStringLiteral("Conductivity unit              : (mS/cm)"));
-        report.TabLine(QStringLiteral("Conductivity numb. of decimals : ") + Number(core.SalinityUnits.Decimals));
+        report.TabLine(QStringLiteral("Conductivity numb. of decimals : ") + Number(units.Decimals));
     } else {
         report.TabLine(QStringLiteral("Salinity unit                  : (PSU)"));
-        report.TabLine(QStringLiteral("Salinity number of decimals    : ") + Number(core.SalinityUnits.Decimals));
+        report.TabLine(QStringLiteral("Salinity number of decimals    : ") + Number(units.Decimals));
     }
     if (Conversion().Formulas.NoConductivityTemperatureCorrection)
         report.TabLine(QStringLiteral("Salinity circuit temp. corr.   : Disabled"));
@@ -380,11 +373,12 @@ void AppendAxisLimits(TReportText &report, char axis, std::uint16_t min, std::ui
 void AppendCompassSettings(TReportText &report, TLoggerType type)
 {
     const TAngleSettings &angles = Conversion().Angles;
+    const TAppliedOptions &applied = Conversion().Applied;
     const bool tilt = TiltTypes[type];
     const bool threeAxes = MagneticTypes[type];
     report.TabLine(QStringLiteral("Compass Heading unit           : deg.(°)"));
     report.TabLine(QStringLiteral("Heading numb. of decimals      :\t") + Number(Core().AngleUnits.Decimals));
-    if (angles.CompassOffsetOn)
+    if (applied.CompassOffset)
         report.TabLine(QStringLiteral("Compass declination adjusted(°): ") +
                        X3(tilt ? angles.HeadingOffset : angles.Offset[0]));
     else
@@ -394,7 +388,7 @@ void AppendCompassSettings(TReportText &report, TLoggerType type)
     if (threeAxes && angles.LastHeadingOutsideG)
         report.TabLine(QStringLiteral("Last heading used if gVector <>g+-20%"));
 
-    if (angles.CompassNewOrigin) {
+    if (applied.CompassNewOrigin) {
         const auto line = [&](char axis, std::size_t i) {
             const TAxisRange &r = angles.CompassRange[i];
             AppendAxisLimits(report, axis, r.Min, r.Max, r.Zero());
@@ -427,12 +421,13 @@ void AppendAngleSettings(TReportText &report, TLoggerType type)
 {
     const CoreState &core = Core();
     const TAngleSettings &angles = Conversion().Angles;
+    const TAppliedOptions &applied = Conversion().Applied;
     const bool tilt = TiltTypes[type];
     if (type == Vostrel3DNr || tilt) {
         AppendAngleUnit(report, type == Vostrel3DNr ? core.Angle3DDecimals : core.AngleUnits.Decimals);
         if (angles.RawAngles)
             report.TabLine(QStringLiteral("Angle circuit temp. corr. : Disabled"));
-        if (angles.AngleOffsetOn) {
+        if (applied.AngleOffset) {
             report.TabLine(QStringLiteral("X-angle offset adjusted (°) : ") + X3(angles.Offset[0]));
             report.TabLine(QStringLiteral("Y-angle offset adjusted (°) : ") + X3(angles.Offset[1]));
             report.TabLine(QStringLiteral("Z-angle offset adjusted (°) : ") + X3(angles.Offset[2]));
@@ -442,7 +437,7 @@ void AppendAngleSettings(TReportText &report, TLoggerType type)
     }
     if (PitchRollTypes[type]) {
         AppendAngleUnit(report, core.AngleUnits.Decimals);
-        if (angles.CompassOffsetOn) {
+        if (applied.CompassOffset) {
             report.TabLine(QStringLiteral("Pitch-angle offset adjusted (°) : ") + X3(angles.Offset[0]));
             report.TabLine(QStringLiteral("Roll-angle offset adjusted (°)  : ") + X3(angles.Offset[1]));
         } else {
@@ -471,46 +466,45 @@ void AppendFormatSettings(TReportText &report)
                    (prefs.FieldSeparationPref == 1 ? QStringLiteral("Space") : QStringLiteral("Tab")));
 }
 
-void AppendCorrections(TReportText &report, const TConversionReportFlags &flags, const TReportChannels &channels)
+void AppendCorrections(TReportText &report, const TReportChannels &channels)
 {
     const CoreState &core = Core();
     const TFormulaSettings &formulas = Conversion().Formulas;
-    if (channels.PressureOnly && formulas.PressureOnlyTemperatureReferenceOn)
-        report.TabLine(QStringLiteral("Temperature Referance (°C)   : ") +
-                       X3(formulas.PressureOnlyTemperatureReference));
-    if (channels.Pressure && RunTotals().Applied.FixedTemperatureReference)
-        report.TabLine(QStringLiteral("Fixed Temperature Ref.(°C)   : ") +
-                       X3(formulas.FixedTemperatureReferenceValue));
+    const TAppliedOptions &applied = Conversion().Applied;
+    if (applied.PressureOnlyReference)
+        report.TabLine(QStringLiteral("Temperature Referance (°C)   : ") + X3(applied.PressureOnlyReferenceValue));
+    if (applied.FixedTemperatureReference)
+        report.TabLine(QStringLiteral("Fixed Temperature Ref.(°C)   : ") + X3(applied.FixedTemperatureReferenceValue));
     if (core.CurrentLogger.IsTVariant() && (channels.Type == TesselCTDNr || channels.Type == VostrelCTDnr))
         report.TabLine(QStringLiteral("Pressure Referance (m)         : ") + X3(formulas.CTPref));
-    if (channels.Conductivity && formulas.LoadCorrectionOn)
-        report.TabLine(QStringLiteral("Conductivity load corr. (measured):") + X3(formulas.LoadMeasured) +
-                       QStringLiteral(" (real):") + X3(formulas.LoadReal));
-    if (channels.Conductivity && flags.ConductivityOffsetApplied)
-        report.TabLine(QStringLiteral("Conductivity offset corr. (mS/cm)    : ") + X3(-formulas.ConductivityOffset));
-    if (channels.Conductivity && core.ConductivityLinearCorrection.On) {
+    if (applied.ConductivityLoadCorrection)
+        report.TabLine(QStringLiteral("Conductivity load corr. (measured):") + X3(applied.ConductivityLoadMeasured) +
+                       QStringLiteral(" (real):") + X3(applied.ConductivityLoadReal));
+    if (applied.ConductivityOffset)
+        report.TabLine(QStringLiteral("Conductivity offset corr. (mS/cm)    : ") +
+                       X3(-applied.ConductivityOffsetValue));
+    if (applied.ConductivityLinearCorrection) {
         report.TabLine(QStringLiteral("Conductivity linear correction (mPSU)    : ") +
-                       X3(core.ConductivityLinearCorrection.Value));
+                       X3(applied.ConductivityLinearValue));
         report.TabLine(QStringLiteral("Conductivity linear corr. time-span(Days): ") +
-                       X3(core.ConductivityLinearCorrection.SpanDays));
+                       X3(applied.ConductivityLinearSpanDays));
     }
 }
 
-void AppendDataFileSettings(TReportText &report, const TConversionReportFlags &flags,
-                            const TReportChannels &channels)
+void AppendDataFileSettings(TReportText &report, const TReportChannels &channels)
 {
     report.EmptyLine();
     report.TabLine(QStringLiteral("Data file settings"));
     report.TabLine(Dashes46);
-    AppendTemperatureSettings(report, flags, channels);
+    AppendTemperatureSettings(report);
     if (channels.Pressure)
-        AppendPressureSettings(report, flags);
+        AppendPressureSettings(report);
     AppendPasteurisationUnits(report);
     if (channels.Conductivity)
         AppendConductivitySettings(report);
     AppendAngleSettings(report, channels.Type);
     AppendFormatSettings(report);
-    AppendCorrections(report, flags, channels);
+    AppendCorrections(report, channels);
 }
 
 // The calibration-limit lines of one image: temperature, pressure,
@@ -685,15 +679,15 @@ void AppendStatistics(TReportText &report)
 
 } // namespace
 
-TReportText ConversionReport(const QString &fileName, const TConversionReportFlags &flags,
-                             const TConversionReportRecords &records, const TConversionRunFacts &facts)
+TReportText ConversionReport(const QString &fileName, const TConversionReportRecords &records,
+                             const TConversionRunFacts &facts)
 {
     const TReportChannels channels = ChannelsOf(Core().CurrentLogger);
     TReportText report;
     AppendHeader(report, fileName, facts);
     AppendPasteurisation(report);
-    AppendConversion(report, flags, facts);
-    AppendDataFileSettings(report, flags, channels);
+    AppendConversion(report, facts);
+    AppendDataFileSettings(report, channels);
     AppendDvLimits(report, channels);
     AppendUvLimitsAndMethods(report, channels);
     if (OwnGpsConversion()) {
@@ -723,7 +717,7 @@ void AddConversionReport(TConversionFiles &files, const QString &dataFileName, c
     TConversionRunFacts facts = order.Facts;
     facts.Now = Now();
     const QString fileName = ConversionReportFileName(dataFileName);
-    const TReportText report = ConversionReport(fileName, order.Flags, records, facts);
+    const TReportText report = ConversionReport(fileName, records, facts);
     FileWriter &file = files.AddWholeFile(fileName);
     for (const QString &line : report.Lines())
         file.appendLine(line);

@@ -13,16 +13,6 @@ namespace pelagon {
 
 class TConversionFiles;
 
-// What the caller of the conversion knows about the run it asked for.
-struct TConversionReportFlags {
-    bool Reconversion = false;
-    bool TemperatureOffsetApplied = false;
-    bool TemperatureEstimationOn = false;
-    bool InnerTemperatureEstimationOn = false;
-    bool PressureOffsetApplied = false;
-    bool ConductivityOffsetApplied = false;
-};
-
 // The out-of-range records the conversion filled; a missing channel reads
 // as a record with no counts. After the GPS recorder's own conversion the
 // report takes temperature and pressure from GpsTotals instead.
@@ -34,10 +24,10 @@ struct TConversionReportRecords {
 };
 
 // What only the caller of the conversion knows. Everything else the report
-// takes from the program-wide state the conversion left: the totals
-// (Conversion().Totals, or GpsTotals after the GPS recorder's own
-// conversion), the channel statistics, the pasteurisation state and the
-// settings.
+// takes from the program-wide state the conversion left: what it applied
+// (Conversion().Applied), the totals (Conversion().Totals, or GpsTotals
+// after the GPS recorder's own conversion), the channel statistics, the
+// pasteurisation state and the settings.
 struct TConversionRunFacts {
     QString Description; // the user's words on this conversion
     std::int32_t ConversionNumber = 0;
@@ -47,8 +37,8 @@ struct TConversionRunFacts {
 };
 
 // The .CIT of the conversion just run; fileName is the report's own name.
-TReportText ConversionReport(const QString &fileName, const TConversionReportFlags &flags,
-                             const TConversionReportRecords &records, const TConversionRunFacts &facts);
+TReportText ConversionReport(const QString &fileName, const TConversionReportRecords &records,
+                             const TConversionRunFacts &facts);
 
 // The data file's name with the extension ".CIT".
 QString ConversionReportFileName(const QString &dataFileName);
@@ -56,7 +46,6 @@ QString ConversionReportFileName(const QString &dataFileName);
 // The report a conversion is to write with its results. Facts.Now is taken
 // when the report is written.
 struct TConversionReportOrder {
-    TConversionReportFlags Flags;
     TConversionRunFacts Facts;
 };
 

@@ -14,7 +14,7 @@ TConductivitySample TUtilConv::ConvertConductivitySample(bool singleSet, std::ui
                                                          std::int32_t measurement, int degree,
                                                          std::uint8_t dvLimitSet, bool skipCompensation,
                                                          std::uint16_t b, long double t, long double raw,
-                                                         long double tr)
+                                                         long double tr, long double salinityT)
 {
     const CoreState &core = Core();
     const TCalibrationSets &sets = core.Calibration;
@@ -61,7 +61,7 @@ TConductivitySample TUtilConv::ConvertConductivitySample(bool singleSet, std::ui
     if (core.SalinityUnits.Unit == 1)
         r.ConductivityUvResult = TestUnitValueC(c, oor);
 
-    long double s = PracticalSalinity(true, pressureDbar, 15.0L, t, ConductivityRatio(c));
+    long double s = PracticalSalinity(true, pressureDbar, 15.0L, salinityT, ConductivityRatio(c));
     if (core.SalinityUnits.Unit == 0)
         r.SalinityUvResult = TestUnitValueS(s, oor);
     r.Conductivity = c;

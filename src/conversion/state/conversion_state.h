@@ -1,6 +1,7 @@
 #pragma once
 
 #include "conversion/families/tilt_settings.h"
+#include "conversion/formulas/conversion_options.h"
 #include "conversion/formulas/formula_settings.h"
 #include "conversion/intervals/measurement_intervals.h"
 #include "conversion/intervals/reference_temperatures.h"
@@ -31,24 +32,6 @@ struct TGpsCounters {
     bool operator==(const TGpsCounters &) const = default;
 };
 
-// The options a conversion applied, as the conversion itself decided them:
-// the report and the result headers name these and no setting it left aside
-// (a density the retrieval was not to use, a fixed reference outside a
-// reconversion, a dive shift the intervals did not allow).
-struct TAppliedOptions {
-    bool SeawaterDensity = false;
-    bool FixedTemperatureReference = false;
-    bool DiveShift = false;
-    bool PressureLinearCorrection = false;
-    bool PressureEstimation = false;
-    bool TimeCorrection = false;
-    // The pressure's temperature correction switched off where the
-    // pressure formula has one to switch off.
-    bool NoTemperatureCorrection = false;
-
-    bool operator==(const TAppliedOptions &) const = default;
-};
-
 // What a finished conversion leaves for the report and the summary box.
 struct TConversionTotals {
     std::int32_t Measurements = 0; // measurement numbers read from the download
@@ -62,7 +45,6 @@ struct TConversionTotals {
     // Lines of the download that were no number, each read as a stand-in value.
     std::int64_t UnreadableLines = 0;
     TGpsCounters Gps; // the GPS recorder only
-    TAppliedOptions Applied;
 };
 
 // Everything program-wide that the conversion keeps between and during runs:
@@ -112,6 +94,11 @@ struct ConversionState {
 
     // What the reconversion dialogs edit that has no home above.
     TReconversionSettings Recon;
+
+    // What the conversion running, or the last one, applies and with what
+    // figures (AppliedOptionsFor): set once when it starts; its files and
+    // its report name what this holds.
+    TAppliedOptions Applied;
 
     // The totals of the last conversion: the general pass's, and the GPS
     // recorder's own conversion's.

@@ -26,11 +26,12 @@ QStringList DatFileHeaderLines(const TDatHeaderOptions &options, const THeaderSt
         h.DatChannel(1, captions[0]);
     h.DatChannel(2, captions[1]);
 
+    // The correction lines name what the conversion applied (its applied
+    // set decides, by the channels the recorder measures), and only that.
     h.Add(QStringLiteral("11"), QStringLiteral("Reconvertion:\t") + (options.Reconversion ? u'1' : u'0'));
-    // The switch holds in every conversion, a retrieval's too.
-    if (options.NoTemperatureCorrection && h.PressureType() && !h.VariantWithoutPressure())
+    if (options.NoTemperatureCorrection)
         h.Add(QStringLiteral("12"), QStringLiteral("No Temperature correction:\t1"));
-    if (options.PressureOffsetApplied && h.PressureType() && !h.VariantWithoutPressure())
+    if (options.PressureOffsetApplied)
         h.Add(QStringLiteral("13"),
               QStringLiteral("Pressure offset correction:\t1\t") + Fixed3Width5(-options.PressureOffset));
 
@@ -40,31 +41,31 @@ QStringList DatFileHeaderLines(const TDatHeaderOptions &options, const THeaderSt
         h.Add(QStringLiteral("15"), QStringLiteral("Temperature Referance:\t") +
                                         (options.TemperatureReferenceMeasured ? u'1' : u'0') + u'\t' +
                                         Fixed3Width5(options.TemperatureReference));
-    else if (options.FixedTemperatureReferenceOn && h.PressureType())
+    else if (options.FixedTemperatureReferenceOn)
         h.Add(QStringLiteral("15"),
               QStringLiteral("Fixed Temperature Ref:\t1\t") + Fixed3Width5(options.FixedTemperatureReference));
     if (header_captions::WritesPressureReference(h.Model(), h.TVariant()))
         h.Add(QStringLiteral("16"), QStringLiteral("Pressure Referance:\t") + Fixed3Width5(options.PressureReference));
-    if (h.ConductivityType() && options.ConductivityOffsetApplied)
+    if (options.ConductivityOffsetApplied)
         h.Add(QStringLiteral("17"), QStringLiteral("Conductivity offset correction:\t1\t") +
                                         Fixed3Width5(-options.ConductivityOffset));
 
     h.DatChannel(4, captions[3]);
     h.LineColor(h.DatLineColors());
-    if (options.TemperatureOffsetApplied && !h.PressureOnly())
+    if (options.TemperatureOffsetApplied)
         h.Add(QStringLiteral("21"), QStringLiteral("Temperature offset correction:\t1\t") +
                                         Fixed3Width5(-options.TemperatureOffset));
     for (int k = 5; k <= 8; ++k)
         h.DatChannel(k, captions[static_cast<std::size_t>(k - 1)]);
 
-    if (h.ConductivityType() && options.ConductivityLinearCorrection)
+    if (options.ConductivityLinearCorrection)
         h.Add(QStringLiteral("26"), QStringLiteral("Conductivity linear correction:\tNst\t") +
                                         ExponentWidth5(options.ConductivityLinearSpanDays));
-    if (h.PressureType() && options.PressureLinearCorrection)
+    if (options.PressureLinearCorrection)
         h.Add(QStringLiteral("27"), QStringLiteral("Pressure linear correction:\t") +
                                         IntWidth5(options.PressureLinearValue) + u'\t' +
                                         IntWidth5(options.PressureLinearSpanDays));
-    if (h.PressureType() && options.PressureLinearEstimation)
+    if (options.PressureLinearEstimation)
         h.Add(QStringLiteral("28"), QStringLiteral("Pressure Linear Estimation OutSide Cal. Range:\t1"));
     if (options.TimeLinearCorrection)
         h.Add(QStringLiteral("29"),

@@ -44,9 +44,10 @@ struct THeartBurst {
 
 // What the conversion applied to a .DAT, beyond what the core state holds
 // (the switches for temperatures outside the calibration range are read
-// from the core state): each
-// line is written only for what the conversion applied. Offsets are given
-// as applied; the header writes them negated.
+// from the core state): each correction line is written as the conversion
+// that applied it says, for the channels its recorder measures, and for
+// nothing else. Offsets are given as applied; the header writes them
+// negated.
 struct TDatHeaderOptions {
     bool Reconversion = false;
 
@@ -57,7 +58,8 @@ struct TDatHeaderOptions {
     bool ConductivityOffsetApplied = false;
     double ConductivityOffset = 0;
 
-    // The pressure-only variant's reference temperature, measured or given.
+    // The temperature a pressure-only variant's pressure was compensated
+    // at: its own reference (1), or its calibration's reference (0).
     bool TemperatureReferenceMeasured = false;
     double TemperatureReference = 0;
     // The fixed correction temperature of the pressure, when it was used.

@@ -115,9 +115,10 @@ struct CoreState {
     // The recorder answered on the link at its last wake-up.
     bool RecorderOnLine = false;
     // Firmware and variant switches, set by the identification of a recorder.
-    // OldOrviRecorder: a type-0 recorder with a serial number below 550. The
-    // one flag for its older command forms, read by the start, the backup
-    // restore (which may switch it) and the online polls alike.
+    // OldOrviRecorder: a type-0 recorder with a serial number below 550, as
+    // the identification (or a stored image) found it: its type code and its
+    // information report. The connect's flag for the older command forms is
+    // LinkState::OldRecorderFlag.
     bool OldOrviRecorder = false;
     bool OldImageCTD = false;
     bool OldImageMagnetic = false;

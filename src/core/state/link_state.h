@@ -106,6 +106,13 @@ struct LinkState {
 
     // The firmware version byte of the identified recorder as decimal text.
     QString FirmwareVersionText;
+    // The connect's flag of a type-0 recorder with a serial number below 550:
+    // the older command forms of the operations on the recorder on line (the
+    // start, the clock test, the backup restore's write, the online
+    // temperature poll) and the main window's refusal to close while it is on
+    // line. Set by the connect alone; the identification's own flag of the
+    // same recorder is CoreState::OldOrviRecorder.
+    bool OldRecorderFlag = false;
 
     // The connection found that the recorder registered a power-down.
     bool PowerDownRegistered = false;

@@ -641,6 +641,7 @@ TNext ConnectSequence::Begin()
     TConnectState &state = ConnectState();
     previousConnectionTime_ = state.ConnectionTimeText;
     link.PowerDownRegistered = false;
+    link.OldRecorderFlag = false;
     state.HasData = false;
     state.DataRetrieved = false;
     state.Connected = false;
@@ -666,7 +667,8 @@ TNext ConnectSequence::ReadIdentity()
     const TEpId id = DecodeEpId(std::span<const std::uint8_t, 4>(link.ReceiveBuffer.Range(1, 4).data(), 4));
     ApplyEpId(id);
     version_ = id.FirmwareVersion;
-    if (OldOrvi())
+    link.OldRecorderFlag = OldOrvi();
+    if (link.OldRecorderFlag)
         return {};
     view_.AddLine(ConfirmText);
     const std::uint8_t confirm = ClassicVostrelTypes[type_] ? 0x1E : 0x04;

@@ -156,6 +156,9 @@ bool RestoreRecorderBackup(IStepLogView &view, const TSeqNrView &dialog)
     // The write form is decided by the recorder on the link, not the backup.
     const bool oldSarvo = type == TesselSarvoNr && serial < OldSarvoSerial && firmware < OldSarvoFirmware;
 
+    // The older command forms of the write: the recorder's, unless the user
+    // goes on with a backup of the other generation, whose ID sets them.
+    bool oldForms = link.OldRecorderFlag;
     TStepLine idTest(view, QStringLiteral("Testing ID"));
     if (!TestRecorderId()) {
         idTest.Done(QStringLiteral("Testing ID..\t\tFault"));
@@ -166,7 +169,7 @@ bool RestoreRecorderBackup(IStepLogView &view, const TSeqNrView &dialog)
             return false;
         }
         QString text;
-        if (type == VostrelOrviNr && !CompareBackupIdGeneration(text)) {
+        if (type == VostrelOrviNr && !CompareBackupIdGeneration(text, oldForms)) {
             const QString question = QStringLiteral("If the ID numbers are correct\rcommunication problems will occure\r")
                                      + text + u'\r' + QStringLiteral("The RBD-ID sets the communication parameters")
                                      + u'\r' + QStringLiteral("Continue restoring backup?");
@@ -195,7 +198,7 @@ bool RestoreRecorderBackup(IStepLogView &view, const TSeqNrView &dialog)
     TStepLine write(view, QStringLiteral("Backup data to recorder"));
     const std::size_t length = row.RIDLength;
     bool written = false;
-    if (type == VostrelOrviNr && Core().OldOrviRecorder)
+    if (type == VostrelOrviNr && oldForms)
         written = SendCommandWriteEchoed(WriteImageCommand, length, 2, false);
     else if (oldSarvo)
         written = SendCommandWriteEchoed(WriteImageCommand, length, 2, true);

@@ -69,7 +69,7 @@ void FailureBox(const QString &text, const QString &caption)
 
 bool OldOrvi()
 {
-    return Core().CurrentLogger.GetLoggerType() == VostrelOrviNr && Core().OldOrviRecorder;
+    return Core().CurrentLogger.GetLoggerType() == VostrelOrviNr && Link().OldRecorderFlag;
 }
 
 // The radio schedule this start gives its group and member, kept apart until
@@ -720,7 +720,7 @@ void UpdateSnmsDuration(long double measuredMs)
     settings.SnmsMeasuredDuration = 0;
     const CoreState &core = Core();
     const TCurrentLogger &logger = core.CurrentLogger;
-    if (logger.GetLoggerType() == VostrelOrviNr && Core().OldOrviRecorder)
+    if (logger.GetLoggerType() == VostrelOrviNr && Link().OldRecorderFlag)
         settings.SnmsDuration = 5;
     else if (logger.GetLoggerType() == VostrelOrviNr && logger.FirmwareVersion >= 13)
         settings.SnmsDuration = 1;

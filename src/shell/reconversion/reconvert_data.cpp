@@ -32,21 +32,6 @@
 
 namespace pelagon {
 
-TConversionSwitches ReconversionSwitches()
-{
-    const TReconversionSettings &r = Conversion().Recon;
-    TConversionSwitches switches;
-    switches.TemperatureOffsetOn = r.TemperatureOffset.On;
-    switches.PressureOffsetOn = r.PressureOffset.On;
-    switches.InnerTemperatureOffsetOn = r.InnerTemperatureOffset.On;
-    switches.LightOffsetOn = r.LightOffset.On;
-    switches.ConductivityOffsetOn = r.SalinityOffsetOn;
-    switches.TemperatureLinearEstimationOn = r.TemperatureEstimation.On;
-    switches.PressureLinearEstimationOn = r.PressureEstimationOn;
-    switches.LightLinearEstimationOn = Conversion().Formulas.LightEstimationOn;
-    return switches;
-}
-
 namespace {
 
 bool UsesGpsConversion()
@@ -84,22 +69,14 @@ bool TReconversionSteps::LoadRbdFile(const QString &path)
 bool TReconversionSteps::Convert(const QString &dataFile, const QString &dadFile, const TConversionRunFacts &report,
                                  const TCompanionFiles &companions)
 {
-    const TConversionSwitches switches = ReconversionSwitches();
     TConversionReportOrder order;
-    order.Flags.Reconversion = true;
-    order.Flags.TemperatureOffsetApplied = switches.TemperatureOffsetOn;
-    order.Flags.TemperatureEstimationOn = switches.TemperatureLinearEstimationOn;
-    order.Flags.PressureOffsetApplied = switches.PressureOffsetOn;
-    order.Flags.ConductivityOffsetApplied = switches.ConductivityOffsetOn;
     order.Facts = report;
     gps_ = UsesGpsConversion();
     if (gps_)
-        return ConvertGPSData(true, switches.TemperatureOffsetOn, switches.PressureOffsetOn, dadFile, order,
-                              companions);
+        return ConvertGPSData(true, dadFile, order, companions);
     TConvertDataRequest request;
     request.FileName = dataFile;
     request.Reconversion = true;
-    request.Switches = switches;
     request.SourceFileName = dadFile;
     request.Report = order;
     request.Companions = companions;

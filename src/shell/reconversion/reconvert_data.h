@@ -23,7 +23,7 @@ public:
     // or unreadable.
     virtual bool LoadRbdFile(const QString &path);
     // The conversion of dadFile into the result files of dataFile, as a
-    // reconversion with the reconversion dialogs' switches; the GPS recorder
+    // reconversion (the dialogs' switches apply); the GPS recorder
     // from firmware 10 on runs its own conversion. Its report (.CIT), with
     // the facts given, and the companions go into place with the result
     // files, all or none.
@@ -45,11 +45,6 @@ public:
 protected:
     bool gps_ = false;
 };
-
-// The switches a reconversion passes to the conversion: the reconversion
-// dialogs' offsets and estimations (the pressure estimation by the pressure
-// dialog's own tick).
-TConversionSwitches ReconversionSwitches();
 
 inline constexpr char RbdNotFoundText[] = "The RBD-file was not found in datapath. MID-file used instead!";
 // The caption of the boxes of Reconvert Data (Current and Previous) that are

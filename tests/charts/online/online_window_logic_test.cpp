@@ -1,5 +1,4 @@
 #include "charts/online/online_window_logic.h"
-#include "link/exchange/recorder_identification.h"
 
 #include "conversion/state/conversion_state.h"
 #include "core/images/rid_ranges.h"
@@ -148,25 +147,19 @@ TEST_F(OnlineWindowTest, PollAndPauseOfEachWindow)
 TEST_F(OnlineWindowTest, TheOldestOrvisArePolledWithoutAcknowledge)
 {
     Core().CurrentLogger.Model = VostrelOrviNr;
-    Core().OldOrviRecorder = true;
+    Link().OldRecorderFlag = true;
     EXPECT_FALSE(TOnlineWindowLogic(TOnlineWindowKind::Temperature, recorderFile, dataFile).Poll().Acknowledged);
-    Core().OldOrviRecorder = false;
+    Link().OldRecorderFlag = false;
     EXPECT_TRUE(TOnlineWindowLogic(TOnlineWindowKind::Temperature, recorderFile, dataFile).Poll().Acknowledged);
 
-    // As the connect's identification leaves the flag: by the serial number.
-    const struct {
-        TLoggerType Type;
-        std::int32_t Serial;
-        bool Acknowledged;
-    } cases[] = {{VostrelOrviNr, 549, false}, {VostrelOrviNr, 550, true}, {TesselZervaNr, 12, true}};
-    for (const auto &c : cases) {
-        Core().CurrentLogger.Model = c.Type;
-        Core().CurrentLogger.Serial = c.Serial;
-        SetOldFirmwareFlags();
-        EXPECT_EQ(TOnlineWindowLogic(TOnlineWindowKind::Temperature, recorderFile, dataFile).Poll().Acknowledged,
-                  c.Acknowledged)
-            << int(c.Type) << " serial " << c.Serial;
-    }
+    // The connect's flag, not the identification's: a stored image of a
+    // first-series orvi opened while no such recorder is connected leaves
+    // the poll as it is; and another type is polled as always.
+    Core().OldOrviRecorder = true;
+    EXPECT_TRUE(TOnlineWindowLogic(TOnlineWindowKind::Temperature, recorderFile, dataFile).Poll().Acknowledged);
+    Core().CurrentLogger.Model = TesselZervaNr;
+    Link().OldRecorderFlag = true;
+    EXPECT_TRUE(TOnlineWindowLogic(TOnlineWindowKind::Temperature, recorderFile, dataFile).Poll().Acknowledged);
 }
 
 TEST_F(OnlineWindowTest, StartUpCommandOnlyForTheTwoFileWindowsOfTheTypesThatNeedIt)

@@ -249,13 +249,13 @@ private:
     TMessageSink previousSink_;
 };
 
-// One conversion option (or a few together) as a reconversion or a
-// retrieval applies it, and what it must give: a row's value and the report
-// lines that name it.
+// One conversion option (or a few together) as the dialogs store it, the
+// road that converts (a reconversion or a retrieval, each by its own entry),
+// and what it must give: a row's value and the report lines that name it.
 struct TConversionOptionCase {
     const char *Name;
     bool Reconversion;
-    std::function<void(TConversionSwitches &)> Set;
+    std::function<void()> Set;
     std::size_t Row; // from 0
     std::size_t Column;
     const char *Value;
@@ -263,31 +263,28 @@ struct TConversionOptionCase {
     std::vector<std::string> AbsentLines;  // what the report must not say
 };
 
-// Converts the download in E.DAD with the options set; the rows and the report.
+// Converts the download in E.DAD with the options set, through the entry of
+// the case's road; the rows and the report.
 std::pair<std::vector<Fields>, std::string> ConvertWithOption(const TConversionOptionCase &c, const QString &dat,
                                                               const QString &dad, const QString &cit)
 {
-    if (c.Reconversion) {
-        // The reconversion starts where the measurement did, as the main window keeps it.
-        TDateTime start;
-        GetRecorderStartTimes(2, false, start);
-        Conversion().Recon.ReconStartDate = TDateTime(std::floor(start.value));
-        Conversion().Recon.ReconStartTime = TDateTime(start.value - std::floor(start.value));
-    }
+    c.Set();
+    // The report goes into place with the results, as the program orders it.
+    const TConversionReportOrder report;
+    TConversionOORs oors;
+    if (!c.Reconversion)
+        return ConvertRetrievedData(dat, oors, nullptr, report) ? std::pair{DataRows(dat), ReadText(cit)}
+                                                                 : std::pair<std::vector<Fields>, std::string>{};
+    // The reconversion starts where the measurement did, as the main window keeps it.
+    TDateTime start;
+    GetRecorderStartTimes(2, false, start);
+    Conversion().Recon.ReconStartDate = TDateTime(std::floor(start.value));
+    Conversion().Recon.ReconStartTime = TDateTime(start.value - std::floor(start.value));
     TConvertDataRequest request;
     request.FileName = dat;
-    request.Reconversion = c.Reconversion;
-    request.SourceFileName = c.Reconversion ? dad : QString();
-    c.Set(request.Switches);
-    // The report goes into place with the results, as the program orders it.
-    TConversionReportOrder report;
-    report.Flags.Reconversion = c.Reconversion;
-    report.Flags.TemperatureOffsetApplied = request.Switches.TemperatureOffsetOn;
-    report.Flags.TemperatureEstimationOn = request.Switches.TemperatureLinearEstimationOn;
-    report.Flags.PressureOffsetApplied = request.Switches.PressureOffsetOn;
-    report.Flags.ConductivityOffsetApplied = request.Switches.ConductivityOffsetOn;
+    request.Reconversion = true;
+    request.SourceFileName = dad;
     request.Report = report;
-    TConversionOORs oors;
     if (!ConvertData(request, oors))
         return {};
     return {DataRows(dat), ReadText(cit)};
@@ -300,47 +297,38 @@ std::pair<std::vector<Fields>, std::string> ConvertWithOption(const TConversionO
 // values are worked out from the recorder's calibration (0.05 bar a count).
 TEST_F(SimConversionTest, EachConversionOptionChangesTheValuesAndTheReportLinesItNames)
 {
-    const auto offsets = [](double temperature, double pressure) {
+    // The offsets as the dialogs store them: on, and ticked for the next
+    // retrieval or not.
+    const auto offsets = [](double temperature, double pressure, bool atRetrieval) {
         TReconversionSettings &recon = Conversion().Recon;
-        recon.TemperatureOffset = {temperature != 0, temperature, true, 1};
-        recon.PressureOffset = {pressure != 0, pressure, true, 1};
+        recon.TemperatureOffset = {temperature != 0, temperature, atRetrieval && temperature != 0, 1};
+        recon.PressureOffset = {pressure != 0, pressure, atRetrieval && pressure != 0, 1};
     };
-    const auto userG = [](TConversionSwitches &) {
+    const auto userG = [] {
         Core().PressureUnits = {1, 4};
         Conversion().Formulas.UserGravityOn = true;
         Conversion().Formulas.UserGravity = 9.78L;
     };
     const auto estimation = [](std::uint8_t unit) {
-        return [unit](TConversionSwitches &s) {
-            s.PressureLinearEstimationOn = true;
+        return [unit] {
+            Conversion().Recon.PressureEstimationOn = true;
+            Conversion().Recon.PressureEstimationAtRetrieve = true;
             Core().PressureUnits = {unit, 4};
         };
     };
     const std::string noTemperatureOffset = "\tNo Temperature offset adjustment";
     const std::string noPressureOffset = "\tNo Pressure offset adjustment";
     const std::vector<TConversionOptionCase> cases{
-        {"temperature offset 0.5 at retrieval", false,
-         [&](TConversionSwitches &s) {
-             offsets(0.5, 0);
-             s.TemperatureOffsetOn = true;
-         },
-         0, 3, "11.500", {"\tTemperature offset adjusted (°C): -0.500", noPressureOffset}, {noTemperatureOffset}},
-        {"pressure offset 0.75 in a reconversion", true,
-         [&](TConversionSwitches &s) {
-             offsets(0, 0.75);
-             s.PressureOffsetOn = true;
-         },
-         0, 4, "14.25", {"\tPressure offset adjusted (bar) : -0.750", noTemperatureOffset}, {noPressureOffset}},
-        {"an offset added, not subtracted", true,
-         [&](TConversionSwitches &s) {
-             offsets(-0.5, 0);
-             s.TemperatureOffsetOn = true;
-         },
-         0, 3, "12.500", {"\tTemperature offset adjusted (°C): 0.500"}, {}},
-        {"an offset stored but not applied", false, [&](TConversionSwitches &) { offsets(0.5, 0.75); }, 0, 4,
-         "15.00", {noTemperatureOffset, noPressureOffset}, {}},
+        {"temperature offset 0.5 at retrieval", false, [&] { offsets(0.5, 0, true); }, 0, 3, "11.500",
+         {"\tTemperature offset adjusted (°C): -0.500", noPressureOffset}, {noTemperatureOffset}},
+        {"pressure offset 0.75 in a reconversion", true, [&] { offsets(0, 0.75, false); }, 0, 4, "14.25",
+         {"\tPressure offset adjusted (bar) : -0.750", noTemperatureOffset}, {noPressureOffset}},
+        {"an offset added, not subtracted", true, [&] { offsets(-0.5, 0, false); }, 0, 3, "12.500",
+         {"\tTemperature offset adjusted (°C): 0.500"}, {}},
+        {"offsets on but not for the next retrieval", false, [&] { offsets(0.5, 0.75, false); }, 0, 4, "15.00",
+         {noTemperatureOffset, noPressureOffset}, {}},
         {"fixed temperature reference 20 °C", true,
-         [](TConversionSwitches &) {
+         [] {
              Core().FixedTemperatureReference = true;
              Conversion().Formulas.FixedTemperatureReferenceValue = 20;
          },
@@ -352,8 +340,8 @@ TEST_F(SimConversionTest, EachConversionOptionChangesTheValuesAndTheReportLinesI
          {"\tPressure Linear Estimation Outside Calibration Range", "\tNumber of Linear Pressure Estimates: 1"}, {}},
         {"pressure estimation in psi", false, estimation(3), 20, 4, "2889.2153", {}, {}},
         {"pressure estimation in metres", false, estimation(1), 20, 4, "1979.8434", {}, {}},
-        {"no pressure estimation", false, [](TConversionSwitches &) { Core().PressureUnits = {0, 4}; }, 20, 4,
-         "199.2000", {}, {"\tPressure Linear Estimation Outside Calibration Range"}},
+        {"no pressure estimation", false, [] { Core().PressureUnits = {0, 4}; }, 20, 4, "199.2000", {},
+         {"\tPressure Linear Estimation Outside Calibration Range"}},
         {"user g 9.78 in a reconversion", true, userG, 0, 4, "149.4876",
          {"\tGravitational Acceleration (g) : 9.780"}, {}},
         {"user g set, but a retrieval", false, userG, 0, 4, "149.0813",
@@ -396,7 +384,7 @@ TEST_F(SimConversionTest, EachConversionOptionChangesTheValuesAndTheReportLinesI
     ASSERT_EQ(Core().ModelNameSuffixIndex, 2);
     const CoreState variantCore = Core();
     const ConversionState variantConversion = Conversion();
-    const auto reference = [](TConversionSwitches &) {
+    const auto reference = [] {
         Conversion().Recon.TempCorPonly = true;
         Conversion().Recon.JustPTref = 25;
     };
@@ -404,8 +392,17 @@ TEST_F(SimConversionTest, EachConversionOptionChangesTheValuesAndTheReportLinesI
     for (const TConversionOptionCase &c :
          {TConversionOptionCase{"-P reference at retrieval", false, reference, 0, 3, "13.75", {referenceLine}, {}},
           TConversionOptionCase{"-P reference in a reconversion", true, reference, 0, 3, "13.75", {referenceLine}, {}},
-          TConversionOptionCase{"-P without its reference", false, [](TConversionSwitches &) {}, 0, 3, "15.00", {},
-                                {referenceLine}}})
+          TConversionOptionCase{"-P without its reference", false, [] {}, 0, 3, "15.00", {},
+                                {referenceLine}},
+          // A fixed reference left on from another recorder: the variant
+          // measures no temperature to fix, so none is applied or named.
+          TConversionOptionCase{"-P with a fixed reference set", true,
+                                [] {
+                                    Core().FixedTemperatureReference = true;
+                                    Conversion().Formulas.FixedTemperatureReferenceValue = 20;
+                                },
+                                0, 3, "15.00", {},
+                                {referenceLine, "\tFixed Temperature Ref.(°C)   : 20.000"}}})
         check(c, variantCore, variantConversion);
 }
 
@@ -481,7 +478,7 @@ TEST_F(SimConversionTest, EachTypeOfTheEditionConvertsItsDownloadIntoTheValuesIt
         if (HasFatalFailure())
             return;
         TConversionOORs oors;
-        ASSERT_TRUE(ConvertRetrievedData(Path("DAT"), {}, oors)) << Boxes();
+        ASSERT_TRUE(ConvertRetrievedData(Path("DAT"), oors)) << Boxes();
 
         const std::vector<Fields> rows = DataRows(Path("DAT"));
         const std::size_t columns = c.Columns == TColumns::Temperature ? 4 : c.Columns == TColumns::TemperatureHeart ? 6 : 5;
@@ -575,7 +572,7 @@ TEST_F(SimConversionTest, TheTemperatureOnlyAndPressureOnlyVariantsConvertTwoMea
             ASSERT_TRUE(Core().CurrentLogger.IsTVariant());
             ASSERT_EQ(Core().ModelNameSuffixIndex, pressureOnly ? 2 : 1);
             TConversionOORs oors;
-            ASSERT_TRUE(ConvertRetrievedData(Path("DAT"), {}, oors)) << Boxes();
+            ASSERT_TRUE(ConvertRetrievedData(Path("DAT"), oors)) << Boxes();
 
             const std::vector<Fields> rows = DataRows(Path("DAT"));
             ASSERT_EQ(recording.Measurements.size(), static_cast<std::size_t>(Measurements));
@@ -638,7 +635,7 @@ TEST_F(SimConversionTest, APressureCountAboveTheRangeConvertsAsItsRoundedCompens
     if (HasFatalFailure())
         return;
     TConversionOORs oors;
-    ASSERT_TRUE(ConvertRetrievedData(Path("DAT"), {}, oors)) << Boxes();
+    ASSERT_TRUE(ConvertRetrievedData(Path("DAT"), oors)) << Boxes();
     const std::vector<Fields> rows = DataRows(Path("DAT"));
     ASSERT_EQ(rows.size(), 40u);
     const TSimExpected &e = recording.Measurements[20];
@@ -685,7 +682,7 @@ TEST_F(SimConversionTest, APressureIsCompensatedAtTheTemperatureHeldWithinItsCal
         ASSERT_FALSE(Core().CurrentLogger.IsTVariant());
         ASSERT_TRUE(Core().LimitTempCorrOTCR);
         TConversionOORs oors;
-        ASSERT_TRUE(ConvertRetrievedData(Path("DAT"), {}, oors, nullptr, TConversionReportOrder{})) << Boxes();
+        ASSERT_TRUE(ConvertRetrievedData(Path("DAT"), oors, nullptr, TConversionReportOrder{})) << Boxes();
         const std::vector<Fields> rows = DataRows(Path("DAT"));
         ASSERT_EQ(rows.size(), 3u);
         ASSERT_EQ(recording.Measurements.size(), 3u);
@@ -714,7 +711,7 @@ TEST_F(SimConversionTest, TheZervasOutOfRangeTemperaturesLimitTheirPressuresComp
     if (HasFatalFailure())
         return;
     TConversionOORs oors;
-    ASSERT_TRUE(ConvertRetrievedData(Path("DAT"), {}, oors, nullptr, TConversionReportOrder{})) << Boxes();
+    ASSERT_TRUE(ConvertRetrievedData(Path("DAT"), oors, nullptr, TConversionReportOrder{})) << Boxes();
     const std::vector<Fields> rows = DataRows(Path("DAT"));
     ASSERT_EQ(rows.size(), 500u);
     ASSERT_GE(rows[6].size(), 5u);
@@ -777,7 +774,7 @@ TEST_F(SimConversionTest, HeartRateBurstsConvertIntoTheBurstFilesSampleBySample)
             ASSERT_GT(recording.Memory.size(), 32768u);
         }
         TConversionOORs oors;
-        ASSERT_TRUE(ConvertRetrievedData(Path("DAT"), {}, oors)) << Boxes();
+        ASSERT_TRUE(ConvertRetrievedData(Path("DAT"), oors)) << Boxes();
         // The oldest hulma-HRT writes the whole heart word, its QI bits too.
         const bool wholeWord = c.Firmware.has_value();
 
@@ -898,7 +895,7 @@ TEST_F(SimConversionTest, DownloadsLongerThanABankConvertEveryRowAcrossTheBankEn
             return;
         ASSERT_GT(recording.Memory.size(), c.Crossed);
         TConversionOORs oors;
-        ASSERT_TRUE(ConvertRetrievedData(Path("DAT"), {}, oors)) << Boxes();
+        ASSERT_TRUE(ConvertRetrievedData(Path("DAT"), oors)) << Boxes();
 
         const std::vector<Fields> rows = DataRows(Path("DAT"));
         EXPECT_EQ(rows.size(), recording.Measurements.size());
@@ -958,7 +955,7 @@ TEST_F(SimConversionTest, AMultiIntervalPlanGivesEachRowTheTimeOfItsInterval)
     if (HasFatalFailure())
         return;
     TConversionOORs oors;
-    ASSERT_TRUE(ConvertRetrievedData(Path("DAT"), {}, oors)) << Boxes();
+    ASSERT_TRUE(ConvertRetrievedData(Path("DAT"), oors)) << Boxes();
 
     // Measurement n follows n - 1 by the interval of the row in turn; a row
     // hands over once its count of intervals has passed.
@@ -1004,7 +1001,7 @@ TEST_F(SimConversionTest, TheLogicRecordersConvertTheMeasurementsTheyKeptUnderTh
         ASSERT_GT(recording.Measurements.size(), 100u);
         ASSERT_LT(recording.Measurements.size(), 250u);
         TConversionOORs oors;
-        ASSERT_TRUE(ConvertRetrievedData(Path("DAT"), {}, oors)) << Boxes();
+        ASSERT_TRUE(ConvertRetrievedData(Path("DAT"), oors)) << Boxes();
 
         const std::vector<Fields> rows = DataRows(Path("DAT"));
         ASSERT_EQ(rows.size(), recording.Measurements.size());
@@ -1046,7 +1043,7 @@ TEST_F(SimConversionTest, AWrappedRingConvertsFromItsOldestMeasurement)
               std::string::npos)
         << rit;
     TConversionOORs oors;
-    ASSERT_TRUE(ConvertRetrievedData(Path("DAT"), {}, oors)) << Boxes();
+    ASSERT_TRUE(ConvertRetrievedData(Path("DAT"), oors)) << Boxes();
 
     const std::vector<Fields> rows = DataRows(Path("DAT"));
     ASSERT_EQ(rows.size(), recording.Measurements.size());
@@ -1094,7 +1091,7 @@ TEST_F(SimConversionTest, TheOrviFreezeVariantConvertsThroughItsStraighteningPol
         return;
     ASSERT_TRUE(Core().CurrentLogger.IsFreezeVariant());
     TConversionOORs oors;
-    ASSERT_TRUE(ConvertRetrievedData(Path("DAT"), {}, oors)) << Boxes();
+    ASSERT_TRUE(ConvertRetrievedData(Path("DAT"), oors)) << Boxes();
 
     const std::vector<Fields> rows = DataRows(Path("DAT"));
     ASSERT_EQ(rows.size(), recording.Measurements.size());

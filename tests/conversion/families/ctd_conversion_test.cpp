@@ -6,9 +6,12 @@
 #include "core/results/data_table.h"
 #include "platform/file_writer.h"
 
+#include "core/images/rid_ranges.h"
+
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <sstream>
 #include <string>
 
 namespace pelagon {
@@ -140,6 +143,56 @@ TEST_F(CTDRecordTest, SalinityUnitWritesSalinityAndItsOwnOorLines)
                            "\t2\t01.02.24 10:00:02\tSalinty\t35.000\tUV-max  \t\r\n");
     // The statistics take the salinity.
     EXPECT_NEAR(static_cast<double>(core.ChannelStatistics.Channels[2].ValueSum), 70.0, 1e-3);
+}
+
+// Each CTD route takes the salinity at the record's own temperature, 15 °C,
+// whatever temperature compensates its count: the fixed reference of 25 °C
+// (the three-triple record), the calibration range's lower end of 16 °C
+// (the Vostrel CTD). Standard seawater, 42.914 mS/cm, is then 35.
+TEST_F(CTDRecordTest, EveryRouteTakesTheSalinityAtTheRecordsTemperature)
+{
+    CoreState &core = Core();
+    core.SalinityUnits = {0, 3};
+    core.Coefficients12 = {42.914L};
+    core.Calibration.ConductivityCompensation1 = {1000};
+    core.Calibration.ConductivityCompensation2 = {3000};
+    const auto salinities = [this] {
+        std::vector<std::string> values;
+        std::istringstream rows(Text("DAT"));
+        for (std::string row; std::getline(rows, row);)
+            values.push_back(row.substr(row.find_last_of('\t') + 1));
+        return values;
+    };
+
+    pass.FixedReference = true;
+    Conversion().Formulas.FixedTemperatureReferenceValue = 25;
+    TCTDRecord record;
+    record.Phase = 3;
+    record.FirstTemperature = Temperature(1500);
+    record.FirstTemperature.CorrectionTemperature = 25;
+    record.SecondTemperature = 1500;
+    record.Conductivity = {2000, 2000};
+    const auto samples = ConvertCTDRecord(pass, out, TesselCTDNr, record);
+    EXPECT_EQ(samples[1].Temperature.CorrectionTemperature, 25);
+    EXPECT_EQ(salinities(), (std::vector<std::string>{"35.000\r", "35.000\r"}));
+
+    pass.FixedReference = false;
+    FileWriter vostrelDat;
+    ASSERT_TRUE(vostrelDat.open(dir.filePath(QStringLiteral("y.DAT"))));
+    out.Dat = &vostrelDat;
+    ResetRidDecoding();
+    RidDecoding().Temperature.EngAtLow = 16;
+    RidDecoding().Temperature.EngAtHigh = 30;
+    core.LimitTempCorrOTCR = true;
+    pass.MeasNr = 8;
+    ConvertVostrelCTDRecord(pass, out, {1000, 1500, 2000, 2000, 500}, true);
+    EXPECT_EQ(core.CorrectionTemperature.Value, 16);
+    QFile dat(dir.filePath(QStringLiteral("y.DAT")));
+    ASSERT_TRUE(vostrelDat.commit());
+    ASSERT_TRUE(dat.open(QIODevice::ReadOnly));
+    const std::string row = dat.readAll().toStdString();
+    EXPECT_NE(row.find("\t35.000\r\n"), std::string::npos) << row;
+    ResetRidDecoding();
 }
 
 TEST_F(CTDRecordTest, EveryCtdFamilyWritesTheSameBcdRow)

@@ -161,7 +161,8 @@ TEST_F(TiltRecords, HeadingOffsetBeyondATurnStillGivesAHeading)
 {
     Recorder(TesselCompassNr, 2);
     tilt_.AngleAxes = {TTiltAxis{2000, 1000, 3000}, TTiltAxis{2000, 1000, 3000}};
-    Conversion().Angles.CompassOffsetOn = true;
+    // The conversion applies the compass offset.
+    Conversion().Applied.CompassOffset = true;
     Conversion().Angles.Offset[0] = 725; // two turns and 5°, as a settings file may hold it
     TDadSource source;
     TDownloadReader reader(source, nullptr, TesselCompassNr, 2);

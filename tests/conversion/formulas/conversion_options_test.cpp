@@ -3,6 +3,9 @@
 #include "conversion/formulas/util_conv.h"
 #include "conversion_fixture.h"
 #include "core/calibration/pressure_units.h"
+#include "support/recorder_setup.h"
+
+#include <algorithm>
 
 namespace pelagon {
 namespace {
@@ -30,21 +33,25 @@ protected:
 
 // Each offset reaches the reference its formula subtracts, with the sign
 // the offset frame stores (a positive value is subtracted), and only when
-// the caller's situation applies it.
+// the conversion's road applies it: a reconversion the dialogs' switches,
+// a retrieval their "use at next data retrieval" ticks.
 TEST_F(ConversionOptionsTest, EachAppliedOffsetBecomesTheReferenceItsFormulaSubtracts)
 {
+    test::UseRecorder(VostrelTDNr, 1); // temperature, pressure and inner temperature
     TReconversionSettings &recon = Conversion().Recon;
-    recon.TemperatureOffset.Value = 0.5;
-    recon.InnerTemperatureOffset.Value = -0.25;
-    recon.PressureOffset.Value = 0.75;
-    recon.LightOffset.Value = 12.5;
+    recon.TemperatureOffset = {true, 0.5, false, 1};
+    recon.InnerTemperatureOffset = {true, -0.25, false, 1};
+    recon.PressureOffset = {true, 0.75, true, 1};
     const TFormulaSettings &f = Conversion().Formulas;
 
-    SetOffsetReferences({.Temperature = true, .InnerTemperature = true, .Pressure = true, .Light = true});
+    const TAppliedOptions reconversion = AppliedOptionsFor(true);
+    EXPECT_TRUE(reconversion.TemperatureOffset);
+    EXPECT_TRUE(reconversion.InnerTemperatureOffset);
+    EXPECT_TRUE(reconversion.PressureOffset);
+    UseAppliedReferences(reconversion);
     EXPECT_EQ(f.TemperatureReference, 0.5L);
     EXPECT_EQ(f.InnerTemperatureReference, -0.25L);
     EXPECT_EQ(f.PressureReference, 0.75L);
-    EXPECT_EQ(f.LightReference, 12.5L);
 
     const TTemperatureSample t = ConvertTemperatureSample(false, nullptr, 0, false, true, oor, false, 1200);
     EXPECT_EQ(t.Celsius, 11.5L);
@@ -58,12 +65,66 @@ TEST_F(ConversionOptionsTest, EachAppliedOffsetBecomesTheReferenceItsFormulaSubt
         TUtilConv::ConvertPressureSample(false, sets.PressureReference, sets.Pressure, true, false, 20, 20, 1000, oor);
     EXPECT_NEAR(static_cast<double>(p.Bar), static_cast<double>(PressureAt(1000) - 0.75L), 1e-15);
 
-    // Not applied: nothing to subtract, and nothing for a report to name.
-    SetOffsetReferences({.Pressure = true});
+    // A retrieval: only the pressure's tick is on. Not applied, nothing to
+    // subtract, and nothing for a report to name.
+    const TAppliedOptions retrieval = AppliedOptionsFor(false);
+    EXPECT_FALSE(retrieval.TemperatureOffset);
+    EXPECT_FALSE(retrieval.InnerTemperatureOffset);
+    EXPECT_TRUE(retrieval.PressureOffset);
+    UseAppliedReferences(retrieval);
     EXPECT_EQ(f.TemperatureReference, 0);
     EXPECT_EQ(f.InnerTemperatureReference, 0);
     EXPECT_EQ(f.PressureReference, 0.75L);
-    EXPECT_EQ(f.LightReference, 0);
+}
+
+// An option applies only to a channel the recorder measures: a
+// pressure-only variant has no temperature to offset, estimate or fix the
+// reference of; a temperature-only variant no pressure to offset, estimate
+// or correct over time; and the inner temperature's estimate goes with the
+// temperature's on a recorder that measures one.
+TEST_F(ConversionOptionsTest, OptionsApplyOnlyToTheChannelsTheRecorderMeasures)
+{
+    TReconversionSettings &recon = Conversion().Recon;
+    recon.TemperatureOffset = {true, 0.5, true, 1};
+    recon.PressureOffset = {true, 0.75, true, 1};
+    recon.TemperatureEstimation = {true, true};
+    recon.PressureEstimationOn = true;
+    recon.PressureEstimationAtRetrieve = true;
+    struct Case {
+        const char *Name;
+        TLoggerType Type;
+        int Suffix; // the T variant's, -1 none
+        bool Temperature;
+        bool Pressure;
+        bool Inner;
+    };
+    const Case cases[] = {
+        {"temperature and pressure", TesselZervaNr, -1, true, true, false},
+        {"pressure only", TesselZervaNr, 2, false, true, false},
+        {"temperature only", TesselZervaNr, 1, true, false, false},
+        {"with an inner temperature", VostrelTDNr, -1, true, true, true},
+        {"temperature alone", TesselHeartNr, -1, true, false, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Name);
+        test::UseRecorder(c.Type, 1);
+        Core().CurrentLogger.VariantFlag = c.Suffix >= 0;
+        Core().ModelNameSuffixIndex = static_cast<std::uint8_t>(std::max(c.Suffix, 0));
+        // After the choice of the type, which switches these off.
+        Core().FixedTemperatureReference = true;
+        Core().PressureLinearCorrection = {true, -200, 4};
+        for (const bool reconversion : {true, false}) {
+            const TAppliedOptions a = AppliedOptionsFor(reconversion);
+            EXPECT_EQ(a.TemperatureOffset, c.Temperature);
+            EXPECT_EQ(a.TemperatureReference, c.Temperature ? 0.5L : 0);
+            EXPECT_EQ(a.TemperatureEstimation, c.Temperature);
+            EXPECT_EQ(a.InnerTemperatureEstimation, c.Inner);
+            EXPECT_EQ(a.PressureOffset, c.Pressure);
+            EXPECT_EQ(a.PressureEstimation, c.Pressure);
+            EXPECT_EQ(a.PressureLinearCorrection, c.Pressure);
+            EXPECT_EQ(a.FixedTemperatureReference, reconversion && c.Pressure && c.Temperature);
+        }
+    }
 }
 
 // The user's g is a reconversion setting: a retrieval, or the option off,
@@ -72,14 +133,14 @@ TEST_F(ConversionOptionsTest, TheUsersGravityOnlyInAReconversionWithTheOptionOn)
 {
     TFormulaSettings &f = Conversion().Formulas;
     f.UserGravity = 9.78L;
-    EXPECT_EQ(GravityUsed(true), StandardGravity);
+    EXPECT_EQ(AppliedOptionsFor(true).Gravity, StandardGravity);
     f.UserGravityOn = true;
-    EXPECT_TRUE(UserGravityApplies(true));
-    EXPECT_EQ(GravityUsed(true), 9.78L);
-    EXPECT_FALSE(UserGravityApplies(false));
-    EXPECT_EQ(GravityUsed(false), StandardGravity);
+    EXPECT_TRUE(AppliedOptionsFor(true).UserGravity);
+    EXPECT_EQ(AppliedOptionsFor(true).Gravity, 9.78L);
+    EXPECT_FALSE(AppliedOptionsFor(false).UserGravity);
+    EXPECT_EQ(AppliedOptionsFor(false).Gravity, StandardGravity);
     f.UserGravity = 0;
-    EXPECT_EQ(GravityUsed(true), StandardGravity);
+    EXPECT_EQ(AppliedOptionsFor(true).Gravity, StandardGravity);
 }
 
 // The pressure line runs through the polynomial's values at the two ends of

@@ -77,7 +77,7 @@ protected:
         return QString::fromLatin1(file.readAll());
     }
 
-    bool Convert() { return ConvertGPSData(false, false, false, dad_, stamp_); }
+    bool Convert() { return ConvertGPSData(false, dad_, stamp_); }
 
     QTemporaryDir dir_;
     QString dad_;
@@ -207,7 +207,7 @@ TEST_F(GpsDriver, AReconversionWithTheUsersGravityTakesOneHundredOverGMetresABar
     for (const Case &c : cases) {
         Conversion().Formulas.UserGravity = c.Gravity;
         Core().PressureUnits.Unit = c.Unit;
-        ASSERT_TRUE(ConvertGPSData(true, false, false, dad_, stamp_));
+        ASSERT_TRUE(ConvertGPSData(true, dad_, stamp_));
         const QStringList dat = Read(QStringLiteral("DAT")).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
         ASSERT_GE(dat.size(), 2);
         const auto shown = [&](long double g) { return std::to_string(static_cast<double>(g)); };
@@ -248,7 +248,7 @@ TEST_F(GpsDriver, ReconversionTakesStartAndRowsFromTheSequenceSettings)
     Core().TemperatureUnits.Unit = 1; // °F
     Core().PressureUnits.Unit = 1;    // m
     WriteFile(dad_, "10\n20\n17\n11\n21\n17\n");
-    ASSERT_TRUE(ConvertGPSData(true, true, true, dad_, stamp_));
+    ASSERT_TRUE(ConvertGPSData(true, dad_, stamp_));
 
     const QStringList dat = Read(QStringLiteral("DAT")).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
     ASSERT_EQ(dat.size(), 17);
@@ -264,6 +264,29 @@ TEST_F(GpsDriver, ReconversionTakesStartAndRowsFromTheSequenceSettings)
                                           .join(u'|')
                                           .toStdString());
     EXPECT_TRUE(Read(QStringLiteral("DAB")).contains(QStringLiteral("#11\tReconvertion:\t1\r\n")));
+}
+
+// A retrieval's GPS conversion applies the offsets whose "use at next data
+// retrieval" is ticked as it starts, whatever the reconversion switches
+// say, and its .DAT and report name just those.
+TEST_F(GpsDriver, ARetrievalAppliesTheOffsetsTickedForIt)
+{
+    WriteFile(dad_, "10\n20\n17\n");
+    struct Case {
+        bool On;
+        bool AtRetrieval;
+    };
+    for (const Case c : {Case{true, false}, Case{false, true}}) {
+        Conversion().Recon.TemperatureOffset = {c.On, 1.25, c.AtRetrieval, 1};
+        Conversion().Recon.PressureOffset = {c.On, 0.5, c.AtRetrieval, 1};
+        ASSERT_TRUE(ConvertGPSData(false, dad_, stamp_, TConversionReportOrder{}));
+        const QStringList dat = Read(QStringLiteral("DAT")).split(QStringLiteral("\r\n"));
+        EXPECT_EQ(dat.contains(QStringLiteral("#13\tPressure offset correction:\t1\t-0.500")), c.AtRetrieval);
+        EXPECT_EQ(dat.contains(QStringLiteral("#21\tTemperature offset correction:\t1\t-1.250")), c.AtRetrieval);
+        const QStringList cit = Read(QStringLiteral("CIT")).split(QStringLiteral("\r\n"));
+        EXPECT_EQ(cit.contains(QStringLiteral("\tTemperature offset adjusted (°C): -1.250")), c.AtRetrieval);
+        EXPECT_EQ(cit.contains(QStringLiteral("\tNo Pressure offset adjustment")), !c.AtRetrieval);
+    }
 }
 
 TEST_F(GpsDriver, OorHeaderNamesEveryDetectionMethod)

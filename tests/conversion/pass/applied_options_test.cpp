@@ -31,12 +31,17 @@ protected:
         Conversion().Recon.ReconStartTime = EncodeTime(10, 0, 0, 0);
     }
 
-    // The run's .CIT as the caller of the conversion writes it.
-    QStringList Report(bool reconversion) const
+    // A conversion of the road's as its callers order it, with its report.
+    bool Convert(bool reconversion = false)
     {
-        TConversionReportFlags flags;
-        flags.Reconversion = reconversion;
-        return ConversionReport(Path("CIT"), flags, {}, {}).Lines();
+        TConvertDataRequest request = Request(reconversion);
+        request.Report = TConversionReportOrder{};
+        return ConvertData(request, oors);
+    }
+    // The .CIT the last conversion wrote with its results.
+    QStringList Report() const
+    {
+        return QString::fromLatin1(QByteArray::fromStdString(Text("CIT"))).split(QStringLiteral("\r\n"));
     }
     static bool HasLine(const QStringList &lines, const char *line)
     {
@@ -54,12 +59,6 @@ protected:
     bool DatHasTag(const char *tag) const
     {
         return QString::fromStdString(Text("DAT")).contains(QStringLiteral("\r\n") + QString::fromUtf8(tag) + u'\t');
-    }
-    bool ConvertWith(bool reconversion, const TConversionSwitches &switches)
-    {
-        TConvertDataRequest request = Request(reconversion);
-        request.Switches = switches;
-        return ConvertData(request, oors);
     }
 };
 
@@ -91,7 +90,7 @@ TEST_F(AppliedOptionsTest, TheDensityOfTheRunIsTheOneItsReportNames)
         Conversion().Recon.DensityAdjustAtRetrieve = c.AtRetrieve;
         ASSERT_TRUE(Convert(c.Reconversion)) << name;
         EXPECT_EQ(Rows("DAT"), (Lines{std::string("1\t01.02.24\t10:00:00\t20.000\t") + c.Depth})) << name;
-        const QStringList report = Report(c.Reconversion);
+        const QStringList report = Report();
         EXPECT_TRUE(HasLine(report, c.ReportLine)) << name;
         // The run's density holds only while it runs.
         EXPECT_FALSE(Conversion().Formulas.ConversionSeawater.has_value()) << name;
@@ -111,7 +110,7 @@ TEST_F(AppliedOptionsTest, LinearCorrectionsAreNamedInEveryFileThatTheyShaped)
     WriteDad(FiveBar);
     for (const bool reconversion : {true, false}) {
         SCOPED_TRACE(reconversion ? "reconversion" : "retrieval");
-        ASSERT_TRUE(ConvertWith(reconversion, {}));
+        ASSERT_TRUE(Convert(reconversion));
         EXPECT_TRUE(DatHas("#27\tPressure linear correction:\t   -7\t   30"));
         EXPECT_TRUE(DatHas("#29\tTime linear correction:\tNst\t   14"));
         EXPECT_FALSE(DatHasTag("#28"));
@@ -120,7 +119,7 @@ TEST_F(AppliedOptionsTest, LinearCorrectionsAreNamedInEveryFileThatTheyShaped)
         EXPECT_TRUE(roc.contains(QStringLiteral("\r\n#27\tPressure linear correction:\tNst\t30\r\n")));
         EXPECT_TRUE(roc.contains(QStringLiteral("\r\n#29\tTime linear correction:\tNst\t14\r\n")));
         EXPECT_FALSE(roc.contains(QStringLiteral("#28")));
-        const QStringList report = Report(reconversion);
+        const QStringList report = Report();
         EXPECT_TRUE(HasLine(report, "\tPressure linear correction (mBAR) :     7"));
         EXPECT_TRUE(HasLine(report, "\tPress linear corr. time-span(Days):    30"));
         EXPECT_TRUE(HasLine(report, "\tTime correction was performed  : 2min over 14days"));
@@ -131,10 +130,10 @@ TEST_F(AppliedOptionsTest, LinearCorrectionsAreNamedInEveryFileThatTheyShaped)
     // Switched off, no file names them.
     Core().PressureLinearCorrection.On = false;
     Core().TimeLinearCorrection.On = false;
-    ASSERT_TRUE(ConvertWith(true, {}));
+    ASSERT_TRUE(Convert(true));
     EXPECT_FALSE(DatHasTag("#27"));
     EXPECT_FALSE(DatHasTag("#29"));
-    const QStringList report = Report(true);
+    const QStringList report = Report();
     EXPECT_FALSE(HasLineStarting(report, "\tPressure linear correction"));
     EXPECT_FALSE(HasLineStarting(report, "\tTime correction was performed"));
 }
@@ -159,13 +158,15 @@ TEST_F(AppliedOptionsTest, ThePressureEstimationFollowsItsSwitchAndIsNamedWhereI
     Put(Core().MidImage, RecorderTypes[TesselZervaNr].CalibOffset3, {1500, -1, 0, 0, 0, 0});
     WriteDad(Join({FiveBar, Triple(2000, 4095)}));
 
-    // The dialog's tick, which no conversion may change.
-    Conversion().Recon.PressureEstimationOn = true;
-    TConversionSwitches estimate;
-    estimate.PressureLinearEstimationOn = true;
+    TReconversionSettings &recon = Conversion().Recon;
     for (const bool reconversion : {true, false}) {
         SCOPED_TRACE(reconversion ? "reconversion" : "retrieval");
-        ASSERT_TRUE(ConvertWith(reconversion, estimate));
+        // The dialog's ticks, which no conversion may change.
+        recon.PressureEstimationOn = true;
+        recon.PressureEstimationAtRetrieve = true;
+        ASSERT_TRUE(Convert(reconversion));
+        EXPECT_TRUE(recon.PressureEstimationOn);
+        EXPECT_TRUE(recon.PressureEstimationAtRetrieve);
         const Lines rows = Rows("DAT");
         ASSERT_EQ(rows.size(), 2u);
         EXPECT_EQ(rows[0], "1\t01.02.24\t10:00:00\t20.000\t5.05");
@@ -173,23 +174,25 @@ TEST_F(AppliedOptionsTest, ThePressureEstimationFollowsItsSwitchAndIsNamedWhereI
         EXPECT_TRUE(DatHas("#28\tPressure Linear Estimation OutSide Cal. Range:\t1"));
         ConvertDatToRoc(Path("DAT"));
         EXPECT_TRUE(QString::fromStdString(Text("ROC")).contains(QStringLiteral("\r\n#28\tPressure Linear Calc OCR:\t1\r\n")));
-        const QStringList report = Report(reconversion);
+        const QStringList report = Report();
         EXPECT_TRUE(HasLine(report, "\tPressure Linear Estimation Outside Calibration Range"));
         EXPECT_TRUE(HasLine(report, "\tNumber of Linear Pressure Estimates: 1"));
 
-        // The linear correction does not switch the estimation on.
+        // The linear correction does not switch the estimation on; the
+        // other road's tick does not either.
         Core().PressureLinearCorrection = {true, 0, 1};
-        ASSERT_TRUE(ConvertWith(reconversion, {}));
+        recon.PressureEstimationOn = !reconversion;
+        recon.PressureEstimationAtRetrieve = reconversion;
+        ASSERT_TRUE(Convert(reconversion));
         EXPECT_EQ(Rows("DAT"), (Lines{"1\t01.02.24\t10:00:00\t20.000\t5.05", "2\t01.02.24\t10:01:00\t20.000\t5.05"}));
         EXPECT_FALSE(DatHasTag("#28"));
         ConvertDatToRoc(Path("DAT"));
         EXPECT_FALSE(QString::fromStdString(Text("ROC")).contains(QStringLiteral("#28")));
-        const QStringList without = Report(reconversion);
+        const QStringList without = Report();
         EXPECT_FALSE(HasLineStarting(without, "\tPressure Linear Estimation"));
         EXPECT_FALSE(HasLineStarting(without, "\tNumber of Linear Pressure Estimates"));
         Core().PressureLinearCorrection = {};
     }
-    EXPECT_TRUE(Conversion().Recon.PressureEstimationOn);
 }
 
 // The fixed reference temperature compensates pressure in a reconversion
@@ -202,11 +205,11 @@ TEST_F(AppliedOptionsTest, TheFixedReferenceIsNamedOnlyWhereItWasUsed)
 
     ASSERT_TRUE(Convert(true));
     EXPECT_TRUE(DatHas("#15\tFixed Temperature Ref:\t1\t12.500"));
-    EXPECT_TRUE(HasLine(Report(true), "\tFixed Temperature Ref.(°C)   : 12.500"));
+    EXPECT_TRUE(HasLine(Report(), "\tFixed Temperature Ref.(°C)   : 12.500"));
 
     ASSERT_TRUE(Convert(false));
     EXPECT_FALSE(DatHasTag("#15"));
-    EXPECT_FALSE(HasLineStarting(Report(false), "\tFixed Temperature Ref."));
+    EXPECT_FALSE(HasLineStarting(Report(), "\tFixed Temperature Ref."));
 }
 
 // The dive shift needs the second pass, which only one-second data allow:
@@ -221,11 +224,11 @@ TEST_F(AppliedOptionsTest, TheDiveShiftIsReportedOnlyWhenTheIntervalsAllowedIt)
     WriteDad(Join({Triple(2000, 500), Triple(2100, 500), Triple(2200, 500)}));
 
     ASSERT_TRUE(Convert(true));
-    EXPECT_FALSE(HasLineStarting(Report(true), "\tTemperature Dive Shift applied"));
+    EXPECT_FALSE(HasLineStarting(Report(), "\tTemperature Dive Shift applied"));
 
     UseRecorder(TesselZervaNr, 1, 1);
     ASSERT_TRUE(Convert(true));
-    const QStringList report = Report(true);
+    const QStringList report = Report();
     const qsizetype at = report.indexOf(QStringLiteral("\tTemperature Dive Shift applied"));
     ASSERT_GE(at, 0);
     ASSERT_LT(at + 2, report.size());
@@ -242,7 +245,7 @@ TEST_F(AppliedOptionsTest, TheTemperatureCorrectionSwitchedOffIsNamedInEveryConv
     for (const bool reconversion : {true, false}) {
         ASSERT_TRUE(Convert(reconversion));
         EXPECT_TRUE(DatHas("#12\tNo Temperature correction:\t1")) << reconversion;
-        EXPECT_TRUE(HasLine(Report(reconversion), "\tPressure Temp. correction      : Disabled")) << reconversion;
+        EXPECT_TRUE(HasLine(Report(), "\tPressure Temp. correction      : Disabled")) << reconversion;
     }
 }
 
@@ -267,7 +270,7 @@ TEST_F(AppliedOptionsTest, TheConductivityVariantsSalinityTakesTheNamedReference
         const std::string line = "#16\tPressure Referance:\t" + std::to_string(depth) + ".000";
         EXPECT_TRUE(DatHas(line.c_str())) << Text("DAT");
         const std::string report = "\tPressure Referance (m)         : " + std::to_string(depth) + ".000";
-        EXPECT_TRUE(HasLine(Report(true), report.c_str())) << depth;
+        EXPECT_TRUE(HasLine(Report(), report.c_str())) << depth;
     }
     ASSERT_EQ(rows[0].size(), 1u);
     ASSERT_EQ(rows[1000].size(), 1u);
@@ -287,7 +290,7 @@ TEST_F(AppliedOptionsTest, ThePaineRecordersNameNoTemperatureCorrectionTheyDidNo
         ASSERT_TRUE(Convert(true));
         rows[off] = Rows("DAT");
         EXPECT_FALSE(DatHasTag("#12")) << off;
-        EXPECT_FALSE(HasLineStarting(Report(true), "\tPressure Temp. correction")) << off;
+        EXPECT_FALSE(HasLineStarting(Report(), "\tPressure Temp. correction")) << off;
     }
     ASSERT_FALSE(rows[false].empty());
     EXPECT_EQ(rows[true], rows[false]);
@@ -339,6 +342,77 @@ TEST_F(AppliedOptionsTest, TheHeartLinesNameTheBurstsAndTheIntervalOfTheRun)
         const QStringList hat = QString::fromStdString(Text("HAT")).split(QStringLiteral("\r\n"));
         EXPECT_TRUE(hat.contains(QString::fromUtf8(c.Burst))) << Text("HAT");
         EXPECT_TRUE(hat.contains(QStringLiteral("#33\tMS interval\t25000"))) << Text("HAT");
+    }
+}
+
+// A variant without pressure (the temperature-only "-T") applies none of
+// the pressure's options, whatever they say: no .DAT, .ROC or report line
+// names one, in a reconversion or a retrieval.
+TEST_F(AppliedOptionsTest, AVariantWithoutPressureNamesNoPressureOption)
+{
+    Core().CurrentLogger.VariantFlag = true;
+    Core().ModelNameSuffixIndex = 1;
+    TReconversionSettings &recon = Conversion().Recon;
+    recon.PressureOffset = {true, 0.75, true, 1};
+    recon.PressureEstimationOn = true;
+    recon.PressureEstimationAtRetrieve = true;
+    Core().PressureLinearCorrection = {true, -200, 4};
+    Conversion().Formulas.PressureLinearRate = -0.2L / (4 * 86400.0L);
+    Core().NoTemperatureCorrection = true;
+    Core().FixedTemperatureReference = true;
+    Core().MakeRocFile = true;
+    WriteDad(Triple(2000, 2100)); // two temperatures
+    for (const bool reconversion : {true, false}) {
+        SCOPED_TRACE(reconversion ? "reconversion" : "retrieval");
+        ASSERT_TRUE(Convert(reconversion));
+        EXPECT_EQ(Rows("DAT"), (Lines{"1\t01.02.24\t10:00:00\t20.000", "2\t01.02.24\t10:01:00\t21.000"}));
+        for (const char *tag : {"#12", "#13", "#15", "#27", "#28"})
+            EXPECT_FALSE(DatHasTag(tag)) << tag << "\n" << Text("DAT");
+        ConvertDatToRoc(Path("DAT"));
+        const QString roc = QString::fromStdString(Text("ROC"));
+        EXPECT_FALSE(roc.contains(QStringLiteral("#27"))) << roc.toStdString();
+        EXPECT_FALSE(roc.contains(QStringLiteral("#28"))) << roc.toStdString();
+        for (const QString &line : Report())
+            EXPECT_FALSE(line.contains(QStringLiteral("Pressure")) || line.contains(QStringLiteral("Press "))
+                         || line.startsWith(QStringLiteral("\tFixed Temperature Ref")))
+                << line.toStdString();
+    }
+}
+
+// On a recorder with an inner temperature the temperature's estimation
+// outside the calibration range estimates the inner temperature's counts
+// too, and the report names both with their counts: here two inner
+// temperatures above the user's limit of 3000 (a retrieval tests against
+// full scale, where none lies outside).
+TEST_F(AppliedOptionsTest, TheInnerTemperaturesEstimationIsNamedWithItsCount)
+{
+    UseRecorder(VostrelQVnr, 1); // two measurements of three triples: T, P, Ti
+    TOutOfRangeSettings &oor = Conversion().OutOfRange;
+    oor.DvOorMethod = UserDvLimitSet;
+    oor.InnerTemperatureDV.Upper[UserDvLimitSet] = 3000;
+    WriteDad(Join({Triple(2000, 2100), Triple(500, 600), Triple(3500, 3600)}));
+    const QString heading = QStringLiteral("\tTemp. Inner Linear Estimation Outside Calibration Range");
+    struct Case {
+        bool Reconversion;
+        bool Ticked;
+        const char *Count; // none: the lines are not there
+    };
+    for (const Case c : {Case{true, true, "2"}, Case{false, true, "0"}, Case{true, false, nullptr},
+                         Case{false, false, nullptr}}) {
+        SCOPED_TRACE(std::string(c.Reconversion ? "reconversion" : "retrieval") + (c.Ticked ? ", on" : ", off"));
+        Conversion().Recon.TemperatureEstimation = {c.Ticked, c.Ticked};
+        ASSERT_TRUE(Convert(c.Reconversion));
+        const QStringList report = Report();
+        const qsizetype at = report.indexOf(heading);
+        if (!c.Count) {
+            EXPECT_EQ(at, -1);
+            EXPECT_FALSE(HasLineStarting(report, "\tNumber of Linear Temp. Inner Estimates"));
+            continue;
+        }
+        ASSERT_GE(at, 0);
+        ASSERT_LT(at + 1, report.size());
+        EXPECT_EQ(report[at + 1], QStringLiteral("\tNumber of Linear Temp. Inner Estimates: ") + QLatin1String(c.Count));
+        EXPECT_TRUE(HasLine(report, "\tTemperature Linear Estimation Outside Calibration Range"));
     }
 }
 

@@ -1,4 +1,5 @@
 #include "conversion_pass_fixture.h"
+#include "core/images/rid_ranges.h"
 
 namespace pelagon {
 namespace {
@@ -151,7 +152,7 @@ TEST_F(ConversionPassTest, RetrievalKeepsOutOfRangeValuesWhateverTheSettings)
     settings.DvCorrectionMethod = 1;
     settings.UvCorrectionMethod = 2;
     WriteDad(Triples(1, 0xD0, 0xE8, 0x37));
-    ASSERT_TRUE(ConvertRetrievedData(Path("DAT"), {}, oors));
+    ASSERT_TRUE(ConvertRetrievedData(Path("DAT"), oors));
     EXPECT_EQ(settings.DvCorrectionMethod, 0);
     EXPECT_EQ(settings.UvCorrectionMethod, 0);
 }
@@ -276,6 +277,40 @@ TEST_F(ConversionPassTest, EachRecordLayoutGivesItsMeasurements)
         ASSERT_TRUE(Convert()) << int(c.Type) << (Messages.empty() ? "" : Messages.back().Text.toStdString());
         EXPECT_EQ(Conversion().Totals.Measurements, static_cast<std::int32_t>(c.Rows)) << int(c.Type);
     }
+}
+
+} // namespace
+} // namespace pelagon
+
+namespace pelagon {
+namespace {
+
+// The conductivity variant's salinity is the water's at the record's own
+// temperature; the correction temperature, here limited to the calibration
+// range of -2..30 °C, only compensates the count. At 15 °C standard seawater
+// (42.914 mS/cm) is 35; at -3.75 °C 30 mS/cm is 41.200 (38.788 at the
+// limit's -2 °C).
+TEST_F(ConversionPassTest, TheConductivityVariantsSalinityIsAtTheRecordsTemperature)
+{
+    UseRecorder(TesselCTDNr, 1);
+    Core().CurrentLogger.VariantFlag = true;
+    Core().ModelNameSuffixIndex = 3;
+    Core().SalinityUnits = {0, 3};
+    RegisterImage &mid = Core().MidImage;
+    Put(mid, RecorderTypes[TesselCTDNr].CalibOffset1, {-5, 0.01L, 0, 0, 0, 0}); // T = 0.01 x count - 5
+    // Conductivity 30.000 mS/cm at the count 1000, 42.914 at 3000.
+    Put(mid, 320, {23.543L, 0.006457L, 0, 0, 0, 0});
+    // No compensation of the count: the reference point's count alone.
+    Put(mid, 380, {1000, 0, 0, 0, 0, 0});
+    Core().RidImage = mid;
+    ResetRidDecoding();
+    RidDecoding().Temperature.EngAtLow = -2;
+    RidDecoding().Temperature.EngAtHigh = 30;
+    Core().LimitTempCorrOTCR = true;
+    WriteDad(Join({Triple(2000, 3000), Triple(125, 1000)}));
+    ASSERT_TRUE(Convert());
+    EXPECT_EQ(Rows("DAT"), (Lines{"1\t01.02.24\t10:00:00\t15.000\t35.000", "2\t01.02.24\t10:01:00\t-3.750\t41.200"}));
+    ResetRidDecoding();
 }
 
 } // namespace

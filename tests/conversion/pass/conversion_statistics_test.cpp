@@ -41,7 +41,7 @@ TEST_F(ConversionPassTest, TheReportNamesEveryConvertedChannelAsItsDataFileDoes)
     EXPECT_EQ(statistics.ShortLabels[1].toStdString(), "Press(Bar)          ");
     EXPECT_TRUE(statistics.LongLabels[2].trimmed().isEmpty());
 
-    const QStringList report = ConversionReport(Path("CIT"), {}, {}, {}).Lines();
+    const QStringList report = ConversionReport(Path("CIT"), {}, {}).Lines();
     ExpectLines(StatisticsBlock(report),
                 {
                     "\t    Statistical Data",
@@ -71,7 +71,7 @@ TEST_F(ConversionPassTest, ATemperatureOnlyVariantReportsOneChannel)
     WriteDad({0xE8, 0xD0, 0x73});
     ASSERT_TRUE(Convert());
 
-    const QStringList block = StatisticsBlock(ConversionReport(Path("CIT"), {}, {}, {}).Lines());
+    const QStringList block = StatisticsBlock(ConversionReport(Path("CIT"), {}, {}).Lines());
     ASSERT_EQ(block.size(), 12);
     EXPECT_EQ(block[6].toStdString(), ("\tTemperature(°C)              2   " + Percent(3) +
                                        "          10.0       20.0       15.0       15.0")
@@ -103,9 +103,7 @@ protected:
     // The counter lines of the report, one a line.
     std::string CounterLines() const
     {
-        TConversionReportFlags flags;
-        flags.TemperatureEstimationOn = true;
-        const QStringList lines = ConversionReport(Path("CIT"), flags, {}, {}).Lines();
+        const QStringList lines = ConversionReport(Path("CIT"), {}, {}).Lines();
         return lines.filter(QStringLiteral("Number of L")).join(u'\n').toStdString();
     }
 };
@@ -114,9 +112,10 @@ TEST_F(PassCountersTest, EveryConversionCountsItsOwnPassOnly)
 {
     // T 10 and P 10 (both estimated), T 3500 (35 °C, limited) with P 1000.
     WriteDad(Join({Triple(10, 10), Triple(3500, 1000)}));
-    TConvertDataRequest request = Request();
-    request.Switches.TemperatureLinearEstimationOn = true;
-    request.Switches.PressureLinearEstimationOn = true;
+    // Both estimations ticked for the next retrieval.
+    Conversion().Recon.TemperatureEstimation = {false, true};
+    Conversion().Recon.PressureEstimationAtRetrieve = true;
+    const TConvertDataRequest request = Request();
     const std::string expected = "\tNumber of Linear Temperature Estimates: 1\n"
                                  "\tNumber of Linear Pressure Estimates: 1\n"
                                  "\tNumber of Limit Temp. Corrections: 1";

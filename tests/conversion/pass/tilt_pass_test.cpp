@@ -98,6 +98,35 @@ TEST_F(TiltPassTest, Vostrel3DBeforeFirmwareFourCompensatesAgainstTheReferenceTe
     EXPECT_EQ(Rows("DAB"), (Lines{"1\t01.02.24\t10:00:00\t2000\t2500\t1500\t2000"}));
 }
 
+// The angle offsets follow the road of the conversion: a reconversion the
+// dialog's switch, a retrieval its "use at next data retrieval" tick as it
+// is when the retrieval starts, which the connect's reading of the
+// settings file does not fix.
+TEST_F(TiltPassTest, TheAngleOffsetsFollowTheRoadOfTheConversion)
+{
+    UseTiltRecorder(Vostrel3DNr, 4);
+    Conversion().Recon.ReconStartDate = EncodeDate(2024, 2, 1);
+    Conversion().Recon.ReconStartTime = EncodeTime(10, 0, 0, 0);
+    // X 120°, Y 60°, Z 90° without offsets.
+    WriteDad(Join({Triple(2000, 2000), Triple(1500, 2500)}));
+    TAngleSettings &angles = Conversion().Angles;
+    angles.Offset = {1, 2, 3};
+    angles.AngleOffsetOn = true;
+    const std::string plain = "1\t01.02.24\t10:00:00\t20.000\t120.00\t60.00\t90.00";
+    const std::string offset = "1\t01.02.24\t10:00:00\t20.000\t121.00\t62.00\t93.00";
+    struct Case {
+        bool Reconversion;
+        bool AtRetrieval;
+        const std::string &Row;
+    };
+    for (const Case &c : {Case{true, false, offset}, Case{false, false, plain}, Case{false, true, offset},
+                          Case{true, true, offset}}) {
+        Conversion().Recon.TiltOffsetAtRetrieve = c.AtRetrieval;
+        ASSERT_TRUE(Convert(c.Reconversion));
+        EXPECT_EQ(Rows("DAT"), (Lines{c.Row})) << c.Reconversion << " " << c.AtRetrieval;
+    }
+}
+
 struct TTwoAxisCase {
     const char *Name;
     TLoggerType Type;

@@ -41,6 +41,9 @@ protected:
         // Begun 05.03.2024 10:20:30, first measurement 13 h 39 min 30 s later.
         SetMid({{18, 5}, {19, 3}, {20, 24}, {21, 30}, {22, 20}, {23, 10}, {62, 13}, {64, 39}, {65, 30}});
         facts_.Now = EncodeDateTime(2024, 4, 2, 9, 15, 0, 0);
+        // What a retrieval with the shipped settings applies; each test
+        // changes what its run applied.
+        Conversion().Applied = AppliedOptionsFor(false);
     }
     void TearDown() override
     {
@@ -59,7 +62,7 @@ protected:
 
     QStringList Lines() const
     {
-        return ConversionReport(QStringLiteral("D:/data/S0815.CIT"), flags_, records_, facts_).Lines();
+        return ConversionReport(QStringLiteral("D:/data/S0815.CIT"), records_, facts_).Lines();
     }
     bool Has(const QString &line) const { return Lines().contains(line); }
     bool HasPrefix(const QString &prefix) const
@@ -70,14 +73,15 @@ protected:
         return false;
     }
 
-    TConversionReportFlags flags_;
+    static TAppliedOptions &Applied() { return Conversion().Applied; }
+
     TConversionReportRecords records_;
     TConversionRunFacts facts_;
 };
 
 TEST_F(ConversionReportTest, ReconversionFromBackupNamesItsSourceAndIntervals)
 {
-    flags_.Reconversion = true;
+    Applied().Reconversion = true;
     Core().CalibrationSource = 2;
     const QStringList lines = Lines();
     const qsizetype type = lines.indexOf(QStringLiteral("\tConversion type                : ReConversion"));
@@ -105,7 +109,7 @@ TEST_F(ConversionReportTest, UserRangeOnlyInAReconversion)
     Core().ConvertedMeasurementTime = {1, 2, 3, 4};
     EXPECT_FALSE(HasPrefix(QStringLiteral("\tUser def. convert meas. from/to")));
 
-    flags_.Reconversion = true;
+    Applied().Reconversion = true;
     EXPECT_TRUE(Has(QStringLiteral("\tUser def. convert meas. from/to: 10 - 250")));
     EXPECT_TRUE(Has(QStringLiteral("\tConverted measurement time     : 1:2:3:4")));
 }
@@ -114,11 +118,12 @@ TEST_F(ConversionReportTest, UserRangeOnlyInAReconversion)
 // the report says so whenever the conversion applied it.
 TEST_F(ConversionReportTest, TimeCorrectionWheneverTheConversionAppliedIt)
 {
-    Core().TimeLinearCorrection = {true, 7, 30, 370286};
+    Applied().TimeCorrectionMinutes = 7;
+    Applied().TimeCorrectionSpanDays = 30;
     EXPECT_FALSE(HasPrefix(QStringLiteral("\tTime correction was performed")));
-    Conversion().Totals.Applied.TimeCorrection = true;
+    Applied().TimeCorrection = true;
     for (const bool reconversion : {false, true}) {
-        flags_.Reconversion = reconversion;
+        Applied().Reconversion = reconversion;
         EXPECT_TRUE(Has(QStringLiteral("\tTime correction was performed  : 7min over 30days"))) << reconversion;
     }
 }
@@ -189,21 +194,21 @@ TEST_F(ConversionReportTest, CalibrationLimitsOnlyForRangesFound)
 
 TEST_F(ConversionReportTest, OffsetsAndDepthSettings)
 {
-    flags_.TemperatureOffsetApplied = true;
-    flags_.PressureOffsetApplied = true;
-    Conversion().Formulas.TemperatureReference = 0.25L;
-    Conversion().Formulas.PressureReference = -1.5L;
-    Core().PressureUnits.Unit = 1;
+    Applied().TemperatureOffset = true;
+    Applied().PressureOffset = true;
+    Applied().TemperatureReference = 0.25L;
+    Applied().PressureReference = -1.5L;
+    Applied().PressureUnits.Unit = 1;
     EXPECT_TRUE(Has(QStringLiteral("\tTemperature offset adjusted (°C): -0.250")));
     EXPECT_TRUE(Has(QStringLiteral("\tPressure offset adjusted (bar) : 1.500")));
     EXPECT_TRUE(Has(QStringLiteral("\tPressure unit                  : (m) Depth")));
     EXPECT_TRUE(Has(QStringLiteral("\tGravitational Acceleration (g) : 9.807")));
     // The density line names the density the conversion used, whatever the
     // setting says now.
-    Conversion().Totals.Applied.SeawaterDensity = true;
+    Applied().SeawaterDensity = true;
     Conversion().Formulas.UseSWD = false;
     EXPECT_TRUE(Has(QStringLiteral("\tConversion = Seawater density  : 1,026")));
-    Conversion().Totals.Applied.SeawaterDensity = false;
+    Applied().SeawaterDensity = false;
     Conversion().Formulas.UseSWD = true;
     EXPECT_TRUE(Has(QStringLiteral("\tConversion=Fresh water density : 1,0")));
 }
@@ -253,7 +258,7 @@ TEST_F(ConversionReportTest, WholeReportOfAPressureRecorder)
     Conversion().OutOfRange.DvOorMethod = 3;
     Conversion().OutOfRange.DvCorrectionMethod = 1;
     Conversion().OutOfRange.UvCorrectionMethod = 2;
-    flags_.Reconversion = true;
+    Applied().Reconversion = true;
     records_.Temperature.DV.Detected = 1;
     facts_.Description = QStringLiteral("Harbour test");
     facts_.ConversionNumber = 3;
@@ -556,6 +561,8 @@ TEST_F(ConversionReportTest, AngleAndCompassSettings)
         ranges.UMid = {14000, 26000, 12000, 20000};
         ranges.VMid = {15000, 25000, 10000, 20000};
         c.Setup(Conversion().Angles);
+        // A reconversion takes the dialogs' switches.
+        Conversion().Applied = AppliedOptionsFor(true);
         const QStringList lines = Lines();
         qsizetype first = lines.indexOf(QStringLiteral("\tAngle unit: deg.(°)"));
         if (first < 0)
@@ -572,18 +579,21 @@ TEST_F(ConversionReportTest, AngleAndCompassSettings)
 
 TEST_F(ConversionReportTest, ReferenceLinesOfTheVariants)
 {
-    Conversion().Formulas.PressureOnlyTemperatureReferenceOn = true;
-    Conversion().Formulas.PressureOnlyTemperatureReference = 18.5L;
+    Conversion().Recon.TempCorPonly = true;
+    Conversion().Recon.JustPTref = 18.5L;
     Conversion().Formulas.CTPref = 10;
     const QString temperature = QStringLiteral("\tTemperature Referance (°C)   : 18.500");
     const QString pressure = QStringLiteral("\tPressure Referance (m)         : 10.000");
+    Conversion().Applied = AppliedOptionsFor(true);
     EXPECT_FALSE(Has(temperature));
     EXPECT_FALSE(Has(pressure));
 
     UseRecorder(TesselHulmaNr, 19);
     Core().ModelNameSuffixIndex = 2; // pressure only
+    Conversion().Applied = AppliedOptionsFor(true);
     EXPECT_TRUE(Has(temperature));
-    Conversion().Formulas.PressureOnlyTemperatureReferenceOn = false;
+    Conversion().Recon.TempCorPonly = false;
+    Conversion().Applied = AppliedOptionsFor(true);
     EXPECT_FALSE(Has(temperature));
 
     UseRecorder(TesselCTDNr, 5);
@@ -612,7 +622,7 @@ TEST_F(ConversionReportTest, GoesIntoPlaceWithTheResultFilesItDescribes)
         ASSERT_TRUE(old.open(QIODevice::WriteOnly));
         old.write("the older report\r\n");
     }
-    const TConversionReportOrder order{flags_, facts_};
+    const TConversionReportOrder order{facts_};
 
     // Dropped with its set: the older report stays, nothing else is left.
     {
@@ -630,7 +640,7 @@ TEST_F(ConversionReportTest, GoesIntoPlaceWithTheResultFilesItDescribes)
     AddConversionReport(files, data, order, records_);
     EXPECT_EQ(readAll(cit), "the older report\r\n");
     ASSERT_TRUE(files.Commit()) << files.ErrorText().toStdString();
-    const QStringList expected = ConversionReport(cit, flags_, records_, facts_).Lines();
+    const QStringList expected = ConversionReport(cit, records_, facts_).Lines();
     QStringList written = QString::fromLatin1(readAll(cit)).split(QStringLiteral("\r\n"));
     ASSERT_EQ(written.takeLast(), QString()) << "every line ended";
     ASSERT_EQ(written.size(), expected.size());

@@ -12,7 +12,7 @@ protected:
                                 bool offset = false, long double t = 15, long double pressure = 0)
     {
         return TUtilConv::ConvertConductivitySample(singleSet, a, oor, offset, pressure, 10, 0, 0, false, b, t, raw,
-                                                    20);
+                                                    20, t);
     }
 
     TOOR oor;
@@ -26,6 +26,19 @@ TEST_F(ConductivityTest, StandardSeawaterGivesSalinity35)
     EXPECT_NEAR(static_cast<double>(sample.Salinity), 35.000, 5e-4);
     EXPECT_EQ(sample.CompensatedCount, 2000);
     EXPECT_EQ(sample.CompensationCounts, 0);
+}
+
+// The count is compensated at the correction temperature (25 °C: 5 counts
+// below the reference of 20 °C at one count a degree); the salinity is the
+// water's at its own temperature: standard seawater at 15 °C is 35.
+TEST_F(ConductivityTest, TheSalinityTakesTheRecordsTemperatureAndTheCountTheCorrectionTemperature)
+{
+    Core().Coefficients12 = {42.914L};
+    Core().Calibration.ConductivityCompensation1 = {1000, 1};
+    const TConductivitySample sample =
+        TUtilConv::ConvertConductivitySample(true, 1000, oor, false, 0, 10, 0, 0, false, 3000, 25, 2000, 20, 15);
+    EXPECT_EQ(sample.CompensatedCount, 1995);
+    EXPECT_NEAR(static_cast<double>(sample.Salinity), 35.000, 5e-4);
 }
 
 TEST_F(ConductivityTest, NegativePolynomialResultIsZeroBeforeTheCorrections)

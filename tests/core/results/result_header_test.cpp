@@ -442,10 +442,12 @@ TEST_F(ResultHeader, ReferenceLinesOfTheVariants)
 {
     Recorder(TesselSarvoNr);
     TVariant(2);
+    // The options as a conversion of each variant applies them: no
+    // temperature offset without a temperature, no pressure offset without
+    // a pressure.
     TDatHeaderOptions options;
     options.TemperatureReferenceMeasured = true;
     options.TemperatureReference = 12.5;
-    options.TemperatureOffsetApplied = true; // not for the pressure-only variant
     options.PressureOffsetApplied = true;
     options.PressureOffset = -0.5;
     QStringList lines = DatFileHeaderLines(options, Stamp());
@@ -454,13 +456,23 @@ TEST_F(ResultHeader, ReferenceLinesOfTheVariants)
     EXPECT_TRUE(WithTag(lines, QStringLiteral("#21")).isEmpty());
     EXPECT_EQ(WithTag(lines, QStringLiteral("#13")),
               QStringList{QStringLiteral("#13\tPressure offset correction:\t1\t0.500")});
+    // Without its own reference the variant names its calibration's.
+    options.TemperatureReferenceMeasured = false;
+    options.TemperatureReference = 21.25;
+    EXPECT_EQ(WithTag(DatFileHeaderLines(options, Stamp()), QStringLiteral("#15")),
+              QStringList{QStringLiteral("#15\tTemperature Referance:\t0\t21.250")});
 
     ResetCoreState();
     Recorder(TesselSarvoNr);
     TVariant(1);
+    options = {};
+    options.TemperatureOffsetApplied = true;
+    options.TemperatureOffset = 0.25;
     lines = DatFileHeaderLines(options, Stamp());
     EXPECT_TRUE(WithTag(lines, QStringLiteral("#13")).isEmpty()) << "temperature-only variant";
-    EXPECT_EQ(WithTag(lines, QStringLiteral("#21")).size(), 1);
+    EXPECT_TRUE(WithTag(lines, QStringLiteral("#15")).isEmpty()) << "temperature-only variant";
+    EXPECT_EQ(WithTag(lines, QStringLiteral("#21")),
+              QStringList{QStringLiteral("#21\tTemperature offset correction:\t1\t-0.250")});
 
     ResetCoreState();
     Recorder(VostrelCTDnr);

@@ -1,3 +1,4 @@
+#include "core/model/type_families.h"
 #include "core/model/type_tables.h"
 #include "core/results/result_header.h"
 #include "core/state/core_state.h"
@@ -76,6 +77,32 @@ protected:
         core.AngleUnits = {2, 0};
     }
 
+    // The writer names each option as it is given; which options a
+    // conversion applies to a recorder is the conversion's to decide, and it
+    // applies none to a channel the recorder does not measure. The listing
+    // gives each recorder the options a conversion could apply to it.
+    static void KeepMeasuredChannels(TDatHeaderOptions &o)
+    {
+        const TCurrentLogger &recorder = Core().CurrentLogger;
+        const bool pressure = PressureTypes[recorder.Model] && !recorder.IsVariantWithoutPressure();
+        const bool temperature = !recorder.IsPressureOnlyVariant();
+        if (!pressure) {
+            o.PressureOffsetApplied = false;
+            o.NoTemperatureCorrection = false;
+            o.PressureLinearCorrection = false;
+            o.PressureLinearEstimation = false;
+        }
+        if (!pressure || !temperature)
+            o.FixedTemperatureReferenceOn = false;
+        if (!temperature)
+            o.TemperatureOffsetApplied = false;
+        if (!ConductivityReportTypes[recorder.Model]) {
+            o.ConductivityOffsetApplied = false;
+            o.ConductivityLinearCorrection = false;
+            o.ConductivityLoadCorrection = false;
+        }
+    }
+
     static QString Listing()
     {
         static constexpr TSetting settings[] = {
@@ -108,6 +135,7 @@ protected:
                         }
                         TDatHeaderOptions options;
                         setting.Apply(options);
+                        KeepMeasuredChannels(options);
                         const QString title = QStringLiteral("type %1 firmware %2 variant %3, %4")
                                                   .arg(n)
                                                   .arg(firmware)

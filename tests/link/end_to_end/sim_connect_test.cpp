@@ -139,9 +139,13 @@ TEST_F(SimConnectTest, EachRecorderOfTheEditionConnectsAndLeavesItsFiles)
         ASSERT_FALSE(served.Path().isEmpty());
         Prepare(type, served.Path());
         LogView view;
+        // A first-series orvi connected before: the connect's flag of the
+        // older command forms follows the recorder connected now.
+        Link().OldRecorderFlag = true;
 
         ASSERT_TRUE(Connect(view)) << view.Lines().join(u'|').toStdString() << " error "
                                    << int(Link().LinkErrorCode);
+        EXPECT_FALSE(Link().OldRecorderFlag);
 
         const QStringList lines = view.Lines();
         ASSERT_GE(lines.size(), 6);

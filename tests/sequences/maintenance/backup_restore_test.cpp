@@ -13,6 +13,20 @@ protected:
     // The backup of the connected recorder, as the menu loads it.
     void LoadBackup() { Core().NewSettingsImage = recorder->Rid(); }
 
+    // A type-0 recorder of the newer generation (serial 600) connected, and
+    // the backup of a first-series one (serial 500) loaded for it.
+    void ConnectOrviWithFirstSeriesBackup()
+    {
+        Connect(VostrelOrviNr, 600, 23);
+        LoadBackup();
+        Core().NewSettingsImage.SetWord(4, 500);
+        Core().CurrentLogger.SetSerial(500);
+        Core().CurrentLogger.UpdateRecorderID();
+        Core().RecorderOnLine = false;
+        Core().OldOrviRecorder = false;
+        Link().OldRecorderFlag = false;
+    }
+
     static TSeqNrView Answer(int snr, int bl, bool changeLimit = false, int limit = 500)
     {
         return [=](TDefSeqNrForm &form) {
@@ -163,15 +177,12 @@ TEST_F(BackupRestore, AnIdMismatchAsksAndCancelStops)
     EXPECT_FALSE(Sent(0x08));
 }
 
-TEST_F(BackupRestore, AnOrviOfTheOtherGenerationAsksAgain)
+// A type-0 backup of the other generation than the recorder's asks whether
+// to go on with the backup's command forms. Cancel ends the restore and
+// changes neither the identification's flag nor the connect's.
+TEST_F(BackupRestore, AnOrviOfTheOtherGenerationAsksAgainAndItsCancelChangesNoFlag)
 {
-    Connect(VostrelOrviNr, 600, 23);
-    LoadBackup();
-    Core().NewSettingsImage.SetWord(4, 500);
-    Core().CurrentLogger.SetSerial(500);
-    Core().CurrentLogger.UpdateRecorderID();
-    Core().RecorderOnLine = false;
-    Core().OldOrviRecorder = false;
+    ConnectOrviWithFirstSeriesBackup();
     std::vector<QString> captions;
     QString question;
     const TMessageSink previous = SetMessageSink([&](const QString &text, const QString &caption, int) {
@@ -185,9 +196,41 @@ TEST_F(BackupRestore, AnOrviOfTheOtherGenerationAsksAgain)
     EXPECT_EQ(question, "If the ID numbers are correct\rcommunication problems will occure\r"
                         "The RBD-ID/Recorder-ID are Old/New types\rThe RBD-ID sets the communication parameters\r"
                         "Continue restoring backup?");
-    EXPECT_TRUE(Core().OldOrviRecorder);
+    EXPECT_FALSE(Core().OldOrviRecorder);
+    EXPECT_FALSE(Link().OldRecorderFlag);
+    EXPECT_FALSE(Sent(0x08));
     EXPECT_FALSE(port->IsOpen());
     EXPECT_EQ(log.Panel, "");
+}
+
+// Going on, the backup's ID sets the command forms of its write (the older
+// ones, echoed and without the acknowledge, for a backup of the first
+// series); the flags of the connected recorder stay as they were.
+TEST_F(BackupRestore, AnOrviBackupOfTheOtherGenerationWritesInItsOwnFormsOnly)
+{
+    ConnectOrviWithFirstSeriesBackup();
+    std::vector<QString> captions;
+    const TMessageSink previous = SetMessageSink([&](const QString &, const QString &caption, int) {
+        captions.push_back(caption);
+        // What follows the generation's answer is the write.
+        if (captions.size() == 2)
+            port->ClearWritten();
+        return IDOK;
+    });
+    RestoreRecorderBackup(log, Answer(1, 100));
+    SetMessageSink(previous);
+    ASSERT_GE(captions.size(), 2u);
+    EXPECT_EQ(captions[1], "V1 V.S. V2 type errror");
+    EXPECT_TRUE(log.Lines.contains("Testing ID..\t\tOK"));
+    EXPECT_TRUE(Sent(0x08));
+    // The command, then the first byte of the image with no "U" between.
+    const std::vector<std::uint8_t> &written = port->Written();
+    ASSERT_GE(written.size(), 2u);
+    EXPECT_EQ(written[0], 0x08);
+    EXPECT_EQ(written[1], Core().NewSettingsImage[1]);
+    EXPECT_NE(written[1], 0x55);
+    EXPECT_FALSE(Core().OldOrviRecorder);
+    EXPECT_FALSE(Link().OldRecorderFlag);
 }
 
 } // namespace

@@ -475,7 +475,7 @@ TEST_F(SnmsProcedure, MeasuredDurationKeepsOrFallsBackToTheTypeDefault)
                           Case{TesselHulmaNr, false, 12, 50'000, 0, def}, Case{VostrelOrviNr, true, 5, 0, 0, 5},
                           Case{VostrelOrviNr, false, 13, 60'000, 0, 1}, Case{VostrelOrviNr, false, 12, 0, 0, 3}}) {
         test::UseRecorder(c.Type, c.Firmware);
-        Core().OldOrviRecorder = c.Old;
+        Link().OldRecorderFlag = c.Old;
         UpdateSnmsDuration(c.Ms);
         EXPECT_EQ(Sequences().Nms.Settings.SnmsMeasuredDuration, c.Measured) << double(c.Ms);
         EXPECT_EQ(Sequences().Nms.Settings.SnmsDuration, c.Seconds) << double(c.Ms);

@@ -1,5 +1,6 @@
 #include "shell/reconversion/reconvert_data.h"
 
+#include "conversion/formulas/conversion_options.h"
 #include "conversion/reconversion/channel_definition_states.h"
 #include "conversion/result_files/conversion_files.h"
 #include "conversion/spikes/spike_table.h"
@@ -143,7 +144,7 @@ TEST_F(ReconvertDataTest, ThePressureEstimationSwitchIsTheDialogsOwnTick)
         dialog.Linear.On = c.LinearAdjustment;
         dialog.Linear.Value = 40;
         dialog.Store();
-        EXPECT_EQ(ReconversionSwitches().PressureLinearEstimationOn, c.Tick)
+        EXPECT_EQ(AppliedOptionsFor(true).PressureEstimation, c.Tick)
             << c.Tick << " " << c.LinearAdjustment;
         TDRPFormState reopened;
         reopened.Load();
@@ -152,16 +153,19 @@ TEST_F(ReconvertDataTest, ThePressureEstimationSwitchIsTheDialogsOwnTick)
     }
 }
 
-// The light dialog's estimation tick is the reconversion's light switch.
+// The light dialog's estimation tick is the reconversion's light switch,
+// its "use at next data retrieval" tick the retrieval's.
 TEST_F(ReconvertDataTest, TheLightEstimationSwitchIsTheLightDialogsTick)
 {
+    UseType(TesselBirdNr);
     for (const bool tick : {true, false}) {
         TDRLFormState dialog;
         dialog.Load();
         dialog.EstimationOn = tick;
         dialog.EstimationAtRetrieve = !tick;
         dialog.Store();
-        EXPECT_EQ(ReconversionSwitches().LightLinearEstimationOn, tick);
+        EXPECT_EQ(AppliedOptionsFor(true).LightEstimation, tick);
+        EXPECT_EQ(AppliedOptionsFor(false).LightEstimation, !tick);
     }
 }
 

@@ -1,7 +1,9 @@
 // Every option of the reconversion dialogs, alone and in natural pairs, on
 // recorders served by the software recorder: each is stored the way its
-// dialog's OK stores it, the measurement is reconverted (and, where the
-// option has "Use at next data retrieval", retrieved again), and every row
+// dialog's OK stores it after the connect, the measurement is reconverted
+// (and, where the option has "Use at next data retrieval", retrieved again,
+// with the recorder still connected and after its settings are read anew),
+// and every row
 // of the .DAT is held against what the recorder's own reading of the
 // conversion gives, and every header and report line that names an option
 // against what was applied.
@@ -27,6 +29,8 @@
 #include "platform/date_time.h"
 #include "recorder-sim/memory_generator.h"
 #include "recorder-sim/recorder_sim.h"
+#include "recorder-sim/sim_images.h"
+#include "platform/extended_codec.h"
 #include "shell/main_frame_state.h"
 #include "shell/recorder_settings/recorder_settings.h"
 #include "shell/reconversion/reconvert_data.h"
@@ -80,6 +84,10 @@ struct TOptionRecorder {
     std::uint8_t SubType; // register 1 of the information image; 0 leaves it
     bool Temperature;
     bool Pressure;
+    // The temperature (°C) its pressure calibration refers to, where the
+    // case wants it other than the software recorder's: a pressure-only
+    // variant names it in its "#15" line when it has no reference of its own.
+    std::optional<long double> ReferenceTemperature = std::nullopt;
 };
 
 // The recorder's name in the test's messages.
@@ -90,7 +98,7 @@ void PrintTo(const TOptionRecorder &recorder, std::ostream *os)
 
 const TOptionRecorder OptionRecorders[] = {
     {"Zerva", TesselZervaNr, 0, true, true},
-    {"ZervaP", TesselZervaNr, 0x20, false, true},
+    {"ZervaP", TesselZervaNr, 0x20, false, true, 12.5L},
     {"HulmaHRT", TesselHeartNr, 0, true, false},
     {"HulmaRF", TesselHulmaRFNr, 0, true, false},
 };
@@ -102,12 +110,15 @@ enum class TRun { Reconversion, Retrieval };
 // One option case: how the user sets it (through the dialogs' OK), and what
 // the recorder's own reading of the conversion expects, per run. A run
 // without expectation is not made: the option has no "Use at next data
-// retrieval".
+// retrieval". Before, when given, is what the recorder's settings file held
+// when the recorder was connected: the case's settings are changed after
+// the connect.
 struct TOptionCase {
     std::string Name;
     std::function<void(const TOptionRecorder &)> Set;
     std::function<TSimConversionOptions(const TOptionRecorder &, TRun)> Expect;
     bool Retrieval = false;
+    std::function<void(const TOptionRecorder &)> Before;
 };
 
 // ----- the dialogs, as their OK stores them ---------------------------------
@@ -332,7 +343,8 @@ QStringList ExpectedCitLines(const TOptionRecorder &recorder, const TSimConversi
     return lines;
 }
 
-QStringList ExpectedDatLines(const TOptionRecorder &recorder, const TSimConversionOptions &o, TRun run)
+QStringList ExpectedDatLines(const TOptionRecorder &recorder, const TSimConversionOptions &o, TRun run,
+                             const sim::TSimConversion &conversion)
 {
     QStringList lines;
     lines << (run == TRun::Reconversion ? QStringLiteral("#11\tReconvertion:\t1") : QStringLiteral("#11\tReconvertion:\t0"));
@@ -344,10 +356,11 @@ QStringList ExpectedDatLines(const TOptionRecorder &recorder, const TSimConversi
         lines << QStringLiteral("#12\tNo Temperature correction:\t1");
     if (o.PressureOffset)
         lines << QStringLiteral("#13\tPressure offset correction:\t1\t") + X3(-*o.PressureOffset);
+    // The variant without a temperature names the temperature its pressure
+    // was compensated at: its own reference (1) or its calibration's (0).
     if (!recorder.Temperature)
-        lines << (o.PressureOnlyReference
-                      ? QStringLiteral("#15\tTemperature Referance:\t1\t") + X3(*o.PressureOnlyReference)
-                      : QStringLiteral("#15\tTemperature Referance:\t0\t"));
+        lines << QStringLiteral("#15\tTemperature Referance:\t") + (o.PressureOnlyReference ? u'1' : u'0') + u'\t' +
+                     X3(conversion.PressureOnlyWaterTemperature.value_or(0));
     else if (o.FixedReference)
         lines << QStringLiteral("#15\tFixed Temperature Ref:\t1\t") + X3(*o.FixedReference);
     if (o.PressureRate)
@@ -439,7 +452,7 @@ std::vector<TOptionCase> OptionCases()
     const auto add = [&cases](std::string name, std::function<void(const TOptionRecorder &)> set,
                               std::function<TSimConversionOptions(const TOptionRecorder &, TRun)> expect,
                               bool retrieval) {
-        cases.push_back({std::move(name), std::move(set), std::move(expect), retrieval});
+        cases.push_back({std::move(name), std::move(set), std::move(expect), retrieval, {}});
     };
 
     add("as shipped", [](const TOptionRecorder &) {}, Plain, true);
@@ -697,6 +710,95 @@ std::vector<TOptionCase> OptionCases()
             return o;
         },
         true);
+
+    // A fixed reference temperature left on from a recorder connected
+    // before: only a recorder that measures the water's temperature and
+    // pressure has one to fix, and only a reconversion applies it.
+    add("fixed reference left on from another recorder",
+        [](const TOptionRecorder &) {
+            Core().FixedTemperatureReference = true;
+            Conversion().Formulas.FixedTemperatureReferenceValue = 25;
+        },
+        [](const TOptionRecorder &recorder, TRun run) {
+            TSimConversionOptions o;
+            if (recorder.Pressure && recorder.Temperature && run == TRun::Reconversion)
+                o.FixedReference = 25;
+            return o;
+        },
+        true);
+
+    // Each option with "Use at next data retrieval": its tick changed after
+    // the connect, the recorder's settings file having held the other
+    // state. Ticked, the next retrieval applies it; unticked, it does not,
+    // while a reconversion applies the dialog's own switch, on in both.
+    struct TTickedOption {
+        const char *Name;
+        std::function<void(bool atRetrieval)> Store; // through the dialog, switched on
+        std::function<TSimConversionOptions(const TOptionRecorder &, bool applied)> Expect;
+    };
+    const TTickedOption ticked[] = {
+        {"temperature offset 0.5",
+         [](bool at) { StoreTemperatureDialog([at](TDRTFormState &s) { StoreOffset(s.Offset, 500, false, at); }); },
+         [](const TOptionRecorder &, bool applied) {
+             TSimConversionOptions o;
+             if (applied)
+                 o.TemperatureOffset = 0.5L;
+             return o;
+         }},
+        {"pressure offset 0.75",
+         [](bool at) { StorePressureDialog([at](TDRPFormState &s) { StoreOffset(s.Offset, 750, false, at); }); },
+         [](const TOptionRecorder &recorder, bool applied) {
+             TSimConversionOptions o;
+             if (applied && recorder.Pressure)
+                 o.PressureOffset = 0.75L;
+             return o;
+         }},
+        {"temperature estimation",
+         [](bool at) { StoreTemperatureDialog([at](TDRTFormState &s) { s.Estimation = {true, at}; }); },
+         [](const TOptionRecorder &recorder, bool applied) {
+             TSimConversionOptions o;
+             o.TemperatureEstimation = applied && recorder.Temperature;
+             return o;
+         }},
+        {"pressure estimation",
+         [](bool at) {
+             StorePressureDialog([at](TDRPFormState &s) {
+                 s.EstimationOn = true;
+                 s.EstimationAtRetrieve = at;
+             });
+         },
+         [](const TOptionRecorder &recorder, bool applied) {
+             TSimConversionOptions o;
+             o.PressureEstimation = applied && recorder.Pressure;
+             return o;
+         }},
+        {"sea water in m",
+         [](bool at) {
+             StoreUnits(0, 1);
+             StorePressureDialog([at](TDRPFormState &s) {
+                 s.UseSWD = true;
+                 s.DensityAtRetrieve = at;
+             });
+         },
+         [](const TOptionRecorder &, bool applied) {
+             TSimConversionOptions o = InUnit(TSimPressureUnit::Metre);
+             o.Seawater = applied;
+             return o;
+         }},
+    };
+    for (const TTickedOption &option : ticked) {
+        for (const bool tick : {true, false}) {
+            TOptionCase c;
+            c.Name = std::string(option.Name) + (tick ? " ticked" : " unticked") + " after the connect";
+            c.Before = [store = option.Store, tick](const TOptionRecorder &) { store(!tick); };
+            c.Set = [store = option.Store, tick](const TOptionRecorder &) { store(tick); };
+            c.Expect = [expect = option.Expect, tick](const TOptionRecorder &recorder, TRun run) {
+                return expect(recorder, run == TRun::Reconversion || tick);
+            };
+            c.Retrieval = true;
+            cases.push_back(std::move(c));
+        }
+    }
     return cases;
 }
 
@@ -747,7 +849,8 @@ protected:
         CheckRows(dat, recording, conversion, recorder, faults);
         CheckOptionLines(ReadCit(base + QStringLiteral(".CIT")), CitOptionPrefixes,
                          ExpectedCitLines(recorder, expected, conversion), ".CIT", faults);
-        CheckOptionLines(dat.Header, DatOptionPrefixes, ExpectedDatLines(recorder, expected, run), ".DAT", faults);
+        CheckOptionLines(dat.Header, DatOptionPrefixes, ExpectedDatLines(recorder, expected, run, conversion), ".DAT",
+                         faults);
         return faults;
     }
 
@@ -773,6 +876,15 @@ TEST_P(SimReconversionOptionsTest, EachOptionGivesTheRecordersValuesAndIsNamedWh
     sim::TRecorderSim sim(recorder.Type, 57);
     if (recorder.SubType != 0)
         sim.SetRidRegister(1, recorder.SubType);
+    if (recorder.ReferenceTemperature) {
+        // The compensation's c0 is the temperature count of the reference.
+        const sim::TSimCounts counts =
+            sim::CountsOf(sim.TypeRow(), sim.Rid(), sim::TSimPhysical{.Temperature = *recorder.ReferenceTemperature});
+        const auto bytes = EncodeExtended(static_cast<long double>(counts.Temperature));
+        const int at = sim::CalibrationRegisters(sim.TypeRow()).Compensation;
+        for (std::size_t k = 0; k < bytes.size(); ++k)
+            sim.SetRidRegister(at + static_cast<int>(k), bytes[k]);
+    }
     const sim::TSimRecording recording = sim.UseRealisticMemory(sim::RealisticProfile(OptionMeasurements));
     const RegisterImage rid = sim.Rid();
     testing::ServedRecorder served(sim);
@@ -800,9 +912,15 @@ TEST_P(SimReconversionOptionsTest, EachOptionGivesTheRecordersValuesAndIsNamedWh
     for (const TOptionCase &c : OptionCases()) {
         SCOPED_TRACE(c.Name);
         Restore(baseline);
+        QString error;
+        if (c.Before) {
+            // The settings file as the connect read it.
+            c.Before(recorder);
+            EXPECT_TRUE(SaveRecorderSettings(&error)) << error.toStdString();
+            EXPECT_TRUE(LoadRecorderSettings(&error)) << error.toStdString();
+        }
         c.Set(recorder);
         // As the main window does after each dialog's OK.
-        QString error;
         EXPECT_TRUE(SaveRecorderSettings(&error)) << error.toStdString();
 
         // The pressure dialog of a pressure-only variant forces its reference
@@ -830,20 +948,25 @@ TEST_P(SimReconversionOptionsTest, EachOptionGivesTheRecordersValuesAndIsNamedWh
             failing[c.Name + " (reconversion)"] = faults;
 
         if (c.Retrieval) {
-            // The next retrieval reads the recorder's settings file as it
-            // opens the recorder.
-            EXPECT_TRUE(LoadRecorderSettings(&error)) << error.toStdString();
-            OptionsLog again;
-            const bool retrieved = RetrieveThreadBody(params, again) == ModalResultOk;
-            ++runs;
-            std::vector<std::string> retrievalFaults;
-            if (!retrieved)
-                retrievalFaults.push_back("the retrieval failed: " + again.Text().toStdString());
-            else
-                retrievalFaults = Check(Link().MeasurementBaseName, sim.TypeRow(), rid, recording,
-                                        expect(TRun::Retrieval), TRun::Retrieval);
-            if (!retrievalFaults.empty())
-                failing[c.Name + " (retrieval)"] = retrievalFaults;
+            // The next retrieval, with the recorder still connected: it takes
+            // the settings as the dialogs left them; and again, as it is
+            // after the recorder's settings file is read anew.
+            for (const bool reread : {false, true}) {
+                if (reread)
+                    EXPECT_TRUE(LoadRecorderSettings(&error)) << error.toStdString();
+                OptionsLog again;
+                const bool retrieved = RetrieveThreadBody(params, again) == ModalResultOk;
+                ++runs;
+                std::vector<std::string> retrievalFaults;
+                if (!retrieved)
+                    retrievalFaults.push_back("the retrieval failed: " + again.Text().toStdString());
+                else
+                    retrievalFaults = Check(Link().MeasurementBaseName, sim.TypeRow(), rid, recording,
+                                            expect(TRun::Retrieval), TRun::Retrieval);
+                if (!retrievalFaults.empty())
+                    failing[c.Name + (reread ? " (retrieval, settings read again)" : " (retrieval)")] =
+                        retrievalFaults;
+            }
         }
     }
     EXPECT_GT(runs, 20);
