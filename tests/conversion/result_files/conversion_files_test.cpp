@@ -5,6 +5,10 @@
 #include "core/results/data_table.h"
 #include "core/util/kelvara_utils.h"
 #include "platform/file_writer.h"
+#include "platform/set_commit.h"
+#include "core/services/restored_sets.h"
+#include "support/crashed_commit.h"
+#include "support/logged_boxes.h"
 #include "platform/write_fault.h"
 
 #include <QDir>
@@ -207,9 +211,9 @@ TEST_F(ConversionFilesTest, ACommitWhosePutBackFailsSaysWhereTheOlderFileIs)
     files.AddWholeFile(Path("M.CIT")).appendLine("new report");
     bool committed = true;
     {
-        // The .DAT takes its name (1), the .CIT is refused (2), and so is the
-        // .DAT's put-back (3).
-        ScopedWriteFault fault({QString(), 2, 0, EBUSY, TFaultStep::Rename});
+        // The record of the set takes its name (1), the .DAT its own (2), the
+        // .CIT is refused (3), and so is the .DAT's put-back (4).
+        ScopedWriteFault fault({QString(), 3, 0, EBUSY, TFaultStep::Rename});
         committed = files.Commit();
     }
 
@@ -218,6 +222,43 @@ TEST_F(ConversionFilesTest, ACommitWhosePutBackFailsSaysWhereTheOlderFileIs)
                                      Path("M.DAT") + " is kept as " + Path("M.DAT.~1"));
     EXPECT_EQ(Read("M.DAT.~1"), "old dat");
     EXPECT_FALSE(QFile::exists(Path("M.CIT")));
+    // The set's record stays, so the older .DAT is put back once it can be.
+    ASSERT_TRUE(RecoverInterruptedCommit(dir.path()).has_value());
+    EXPECT_EQ(Read("M.DAT"), "old dat");
+    EXPECT_EQ(Files(), QStringList({"M.DAD", "M.DAT"}));
+}
+
+// A conversion's commit into a folder where an earlier one was interrupted
+// first restores that set (here the older one: the earlier commit ended
+// right after its record was written), tells which set of which folder in a
+// box and in the log, and then puts its own files in place.
+TEST_F(ConversionFilesTest, AnInterruptedCommitIsRestoredAndToldBeforeTheNextIntoItsFolder)
+{
+    Write("M.DAD", "1\r\n");
+    Write("M.DAT", "old dat");
+    Write("M.DAB", "old dab");
+    ASSERT_EQ(test::CommitEndedAfterStep(1, {{Path("M.DAT"), "ended dat"}, {Path("M.DAB"), "ended dab"}}), 1);
+    ASSERT_TRUE(QFile::exists(Path(CommitRecordName)));
+    const TRecoveryListener previous = SetCommitRecoveryListener(TellRestoredSet);
+    test::LoggedBoxes logged;
+    TConversionFiles files;
+    ASSERT_TRUE(files.SetupDataFiles(Path("M.DAT"), Path("M.DAD")));
+    files.File("DAT")->appendLine("new dat");
+    EXPECT_TRUE(files.Commit()) << files.ErrorText().toStdString();
+    SetCommitRecoveryListener(previous);
+
+    const QString text = "The program ended while it replaced a set of files in " + dir.path() +
+                         ".\rThe older set was put back: M.DAT, M.DAB.";
+    const std::vector<test::LoggedBoxes::Box> boxes = logged.Boxes();
+    ASSERT_EQ(boxes.size(), 1U);
+    EXPECT_EQ(boxes[0].Text, text);
+    EXPECT_EQ(boxes[0].Caption, "Interrupted replacement of files");
+    EXPECT_EQ(boxes[0].Flags, MB_OK | MB_ICONWARNING);
+    EXPECT_TRUE(logged.NewLogLines().contains("Interrupted replacement of files: " + QString(text).replace(u'\r', u' ')))
+        << logged.NewLogLines().join(u'\n').toStdString();
+    EXPECT_EQ(Read("M.DAT"), "new dat\r\n");
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
+              QStringList({"M.DAB", "M.DAC", "M.DAD", "M.DAT", "M.OOR"}));
 }
 
 // The report of a conversion goes into place with its results, or not at all.
