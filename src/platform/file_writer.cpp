@@ -310,6 +310,11 @@ QString SystemErrorText(int error)
     return QString::fromLocal8Bit(std::strerror(error));
 }
 
+bool IsInUseError(int error)
+{
+    return error == ETXTBSY || error == EBUSY;
+}
+
 int SyncToDisk(int handle, const QString &path)
 {
     if (::fsync(handle) != 0)

@@ -164,6 +164,11 @@ bool CopyFilesForceDir(const std::vector<TFileCopy> &copies, QString *errorText)
 // the one wording of every system error the program shows.
 QString SystemErrorText(int error);
 
+// Whether opening a file failed (error, the system's number) because the
+// file is in use: held busy, or a program that is running. Any other
+// failure has a reason of its own to tell.
+bool IsInUseError(int error);
+
 // Syncs the open file handle of the file at path to disk: 0, or the system's
 // error number (a file system that finds itself full only now says so here).
 // A sync fault a test chose (write_fault.h) fails it too.
