@@ -79,10 +79,13 @@ CompanionServer::~CompanionServer()
     qDeleteAll(readers_);
 }
 
-bool CompanionServer::Listen(const QString &programName)
+bool CompanionServer::Listen(const QString &programName, bool *inUse, QString *reason)
 {
     const QString name = CompanionServerName(programName);
-    if (CompanionRunning(programName, 200))
+    const bool running = CompanionRunning(programName, 200);
+    if (inUse)
+        *inUse = running;
+    if (running)
         return false;
     // Nobody answers on the name: a socket file left by a program that
     // ended may still be in the way.
@@ -91,6 +94,8 @@ bool CompanionServer::Listen(const QString &programName)
     server_ = new QLocalServer(this);
     server_->setSocketOptions(QLocalServer::UserAccessOption);
     if (!server_->listen(name)) {
+        if (reason)
+            *reason = server_->errorString();
         delete server_;
         server_ = nullptr;
         return false;

@@ -75,9 +75,10 @@ public:
     ~CompanionServer() override;
 
     // Serves programName. False when another process already serves that
-    // name (it answered a connect) or the server cannot listen. A socket
-    // left behind by a program that ended is taken over.
-    bool Listen(const QString &programName);
+    // name (it answered a connect: *inUse set) or the server cannot listen
+    // (*reason says why). A socket left behind by a program that ended is
+    // taken over.
+    bool Listen(const QString &programName, bool *inUse = nullptr, QString *reason = nullptr);
     bool IsListening() const;
     QString ServerName() const;
 

@@ -1,13 +1,14 @@
 #include "platform/file_writer.h"
 
-#include "platform/app_paths.h"
 #include "platform/write_fault.h"
 
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QSaveFile>
 
+#include <fcntl.h>
+#include <limits.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -201,7 +202,7 @@ bool FileWriter::WriteTo(int handle, const char *data, qint64 size)
     return false;
 }
 
-bool FileWriter::commit()
+bool FileWriter::syncForCommit()
 {
     if (!file_) {
         if (errorText_.isEmpty())
@@ -223,6 +224,53 @@ bool FileWriter::commit()
         discard();
         return false;
     }
+    return true;
+}
+
+bool FileWriter::linkTemporary(const QString &name, QString *reason)
+{
+    if (!file_) {
+        *reason = SystemErrorText(EBADF);
+        return false;
+    }
+    // The temporary file usually has no name at all (an unnamed file the
+    // system drops with its last handle): it gets one through its handle.
+    const int handle = file_->handle();
+    const QByteArray self = "/proc/self/fd/" + QByteArray::number(handle);
+    const QByteArray target = QFile::encodeName(name);
+    if (::linkat(AT_FDCWD, self.constData(), AT_FDCWD, target.constData(), AT_SYMLINK_FOLLOW) == 0)
+        return true;
+    const int error = errno;
+    // A file system without such files (or links) gives it a name of its
+    // own: that name moves.
+    char named[PATH_MAX];
+    const ssize_t length = ::readlink(self.constData(), named, sizeof named - 1);
+    struct stat open {};
+    struct stat found {};
+    if (length > 0 && ::fstat(handle, &open) == 0) {
+        named[length] = '\0';
+        if (::lstat(named, &found) == 0 && found.st_ino == open.st_ino && found.st_dev == open.st_dev
+            && RenameFile(QFile::decodeName(named), name, reason))
+            return true;
+    }
+    *reason = SystemErrorText(error);
+    return false;
+}
+
+bool FileWriter::temporaryIdentity(quint64 *inode, qint64 *size) const
+{
+    struct stat info {};
+    if (!file_ || ::fstat(file_->handle(), &info) != 0)
+        return false;
+    *inode = static_cast<quint64>(info.st_ino);
+    *size = static_cast<qint64>(info.st_size);
+    return true;
+}
+
+bool FileWriter::commit()
+{
+    if (!syncForCommit())
+        return false;
     // The rename that gives the file its name, as a test may refuse it.
     if (const int error = StepFault(TFaultStep::Rename, path_)) {
         errorText_ = FileErrorText(QStringLiteral("Cannot save file"), path_, SystemErrorText(error));
@@ -257,183 +305,14 @@ bool WriteWholeFile(const QString &path, std::string_view bytes, QString *errorT
     return false;
 }
 
-namespace {
-
-// An older file kept under a second name while the new one takes its place,
-// so that a set can be rolled back.
-struct TKeptFile {
-    QString Name;       // empty: there was no older file
-    bool Moved = false; // renamed away (no hard links there): the target is gone meanwhile
-};
-
-bool Exists(const QString &path)
-{
-    const QFileInfo info(path);
-    return info.exists() || info.isSymLink();
-}
-
-QString FreeKeepName(const QString &target)
-{
-    for (int k = 1;; ++k) {
-        const QString name = target + QStringLiteral(".~%1").arg(k);
-        if (!Exists(name))
-            return name;
-    }
-}
-
-// The file a save to path replaces: the one its chain of symbolic links ends
-// at, as QSaveFile writes there, so that the older file kept and put back is
-// that file and never the link. False with the reason when the chain does
-// not end.
-bool ResolveTarget(const QString &path, QString *target, QString *reason)
-{
-    // The system's own limit on links followed in one lookup.
-    constexpr int MaxLinks = 40;
-    QFileInfo info(path);
-    for (int links = 0; info.isSymLink(); ++links) {
-        if (links == MaxLinks) {
-            *reason = SystemErrorText(ELOOP);
-            return false;
-        }
-        info.setFile(info.symLinkTarget());
-    }
-    *target = info.filePath();
-    return true;
-}
-
-// A second name for the older file: a hard link leaves it in place, so a
-// crash now loses nothing; where the file system has none, it is renamed.
-// False with the reason.
-bool KeepOlder(const QString &target, TKeptFile &kept, QString *reason)
-{
-    if (!Exists(target))
-        return true;
-    const QString name = FreeKeepName(target);
-    if (::link(QFile::encodeName(target).constData(), QFile::encodeName(name).constData()) == 0) {
-        kept = {name, false};
-        return true;
-    }
-    if (RenameFile(target, name, reason)) {
-        kept = {name, true};
-        return true;
-    }
-    return false;
-}
-
-bool PutBack(const QString &kept, const QString &target)
-{
-    QString reason;
-    return RenameFile(kept, target, &reason);
-}
-
-} // namespace
-
-TSetCommit CommitAllOrNone(std::span<FileWriter *const> files)
-{
-    TSetCommit result;
-    // The older files are kept under second names until every new one is in
-    // place.
-    std::vector<TKeptFile> kept(files.size());
-    // The files the saves replace (a name that is a link: the file it leads to).
-    std::vector<QString> targets(files.size());
-    std::size_t committed = 0;
-    for (std::size_t i = 0; i < files.size() && result.Ok; ++i) {
-        QString reason;
-        if (!ResolveTarget(files[i]->path(), &targets[i], &reason) || !KeepOlder(targets[i], kept[i], &reason)) {
-            result.ErrorText = QStringLiteral("Cannot keep the older file \"%1\" while the new one is saved: %2")
-                                   .arg(QDir::toNativeSeparators(files[i]->path()), reason);
-            result.Ok = false;
-        }
-    }
-    for (; result.Ok && committed < files.size(); ++committed) {
-        if (!files[committed]->commit()) {
-            result.ErrorText = files[committed]->errorText();
-            result.Ok = false;
-            break;
-        }
-    }
-
-    for (std::size_t i = 0; i < files.size(); ++i) {
-        const QString &target = targets[i];
-        const TKeptFile &older = kept[i];
-        if (result.Ok) {
-            if (!older.Name.isEmpty())
-                QFile::remove(older.Name);
-            continue;
-        }
-        bool back = true;
-        if (i < committed) {
-            // Replaced already: the older file takes its name back.
-            back = older.Name.isEmpty() ? QFile::remove(target) : PutBack(older.Name, target);
-        } else {
-            files[i]->discard();
-            if (!older.Name.isEmpty())
-                back = older.Moved ? PutBack(older.Name, target) : QFile::remove(older.Name);
-        }
-        if (!back && !older.Name.isEmpty() && Exists(older.Name))
-            result.ErrorText += QStringLiteral("\rThe older %1 is kept as %2")
-                                    .arg(QDir::toNativeSeparators(target), QDir::toNativeSeparators(older.Name));
-        if (back && !older.Name.isEmpty())
-            result.OlderInPlace.append(files[i]->path());
-        result.Restored = result.Restored && back;
-    }
-    return result;
-}
-
-bool CopyFilesForceDir(const std::vector<TFileCopy> &copies, QString *errorText)
-{
-    // Read in large blocks: the copies are result files of any size.
-    constexpr qint64 CopyBlockSize = 1 << 20;
-    const auto fail = [errorText](const QString &text) {
-        if (errorText)
-            *errorText = text;
-        return false;
-    };
-    std::vector<std::unique_ptr<FileWriter>> writers;
-    for (const TFileCopy &copy : copies) {
-        QFile in(copy.Source);
-        if (!in.exists())
-            continue;
-        QString error;
-        if (!EnsureFolder(QFileInfo(copy.Target).path(), &error))
-            return fail(error);
-        if (!in.open(QIODevice::ReadOnly))
-            return fail(copy.Source + QStringLiteral(": ") + in.errorString());
-        auto writer = std::make_unique<FileWriter>();
-        // A target that cannot be created says so when the set is committed.
-        writer->open(copy.Target);
-        while (!in.atEnd()) {
-            const QByteArray block = in.read(CopyBlockSize);
-            if (block.isEmpty()) {
-                if (in.error() != QFileDevice::NoError)
-                    return fail(copy.Source + QStringLiteral(": ") + in.errorString());
-                break;
-            }
-            writer->append(block);
-        }
-        writers.push_back(std::move(writer));
-    }
-    std::vector<FileWriter *> set;
-    for (const auto &writer : writers)
-        set.push_back(writer.get());
-    const TSetCommit commit = CommitAllOrNone(set);
-    if (commit.Ok)
-        return true;
-    QString text = commit.ErrorText;
-    if (set.size() > 1 && commit.Restored) {
-        text += QStringLiteral("\rNo file was replaced.");
-    } else if (!commit.OlderInPlace.isEmpty()) {
-        QStringList names;
-        for (const QString &path : commit.OlderInPlace)
-            names.append(QDir::toNativeSeparators(path));
-        text += QStringLiteral("\rThese files were not replaced: ") + names.join(QStringLiteral(", "));
-    }
-    return fail(text);
-}
-
 QString SystemErrorText(int error)
 {
     return QString::fromLocal8Bit(std::strerror(error));
+}
+
+bool IsInUseError(int error)
+{
+    return error == ETXTBSY || error == EBUSY;
 }
 
 int SyncToDisk(int handle, const QString &path)

@@ -90,6 +90,18 @@ public:
 
     const QString &errorText() const { return errorText_; }
 
+    // For a set of files that CommitAllOrNone moves into place itself, so
+    // that an interrupted move can be completed: syncForCommit writes out and
+    // syncs what was written, as commit() does before the rename (false with
+    // errorText() set, the writer then closed); linkTemporary gives the
+    // synced temporary file the name name as well, in the same folder, so it
+    // outlives the program (false with the system's reason); temporaryIdentity
+    // gives its inode number and size. discard() afterwards closes the writer
+    // without touching that name.
+    bool syncForCommit();
+    bool linkTemporary(const QString &name, QString *reason);
+    bool temporaryIdentity(quint64 *inode, qint64 *size) const;
+
 private:
     bool Flush();
     // All of size bytes to the temporary file (or to handle, a second one);
@@ -127,7 +139,11 @@ struct TSetCommit {
 // Moves every file of a set into place, all or none: the older files of those
 // names keep second names until every new one is in place; when one fails,
 // those moved already give their names back to the older files and the rest
-// are dropped. Every writer is closed afterwards.
+// are dropped. Every writer is closed afterwards. A set of more than one
+// file keeps a record in its folder while it moves (set_commit.h), so that
+// one the program's end interrupts is restored whole at the next start or
+// before the next commit into that folder; such a commit is restored here
+// first, and when that fails the set is not moved at all.
 TSetCommit CommitAllOrNone(std::span<FileWriter *const> files);
 
 // One file of a set of copies.
@@ -147,6 +163,11 @@ bool CopyFilesForceDir(const std::vector<TFileCopy> &copies, QString *errorText)
 // The system's words for an error number, e.g. "No space left on device":
 // the one wording of every system error the program shows.
 QString SystemErrorText(int error);
+
+// Whether opening a file failed (error, the system's number) because the
+// file is in use: held busy, or a program that is running. Any other
+// failure has a reason of its own to tell.
+bool IsInUseError(int error);
 
 // Syncs the open file handle of the file at path to disk: 0, or the system's
 // error number (a file system that finds itself full only now says so here).

@@ -1,5 +1,7 @@
 #include "platform/write_fault.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <atomic>
 #include <mutex>
@@ -24,6 +26,9 @@ TFaultState &State()
 
 // Asked before every write: the usual answer costs one load.
 std::atomic<bool> FaultSet{false};
+
+std::atomic<int> CrashStep{0};
+std::atomic<int> StepsDone{0};
 
 } // namespace
 
@@ -63,6 +68,19 @@ int StepFault(TFaultStep step, const QString &path)
     if (!state.Fault || state.Fault->Step != step || !path.endsWith(state.Fault->NameEnd))
         return 0;
     return ++state.Steps < state.Fault->FailingWrite ? 0 : state.Fault->Error;
+}
+
+void SetCrashAfterCommitStep(int step)
+{
+    StepsDone = 0;
+    CrashStep = step;
+}
+
+void CommitStepDone()
+{
+    const int chosen = CrashStep.load(std::memory_order_relaxed);
+    if (chosen > 0 && ++StepsDone == chosen)
+        ::_exit(CrashExitCode);
 }
 
 } // namespace pelagon

@@ -18,6 +18,7 @@
 #include "core/util/kelvara_utils.h"
 #include "link/device/link_object.h"
 #include "platform/app_paths.h"
+#include "platform/set_commit.h"
 #include "sequences/sequence_definition.h"
 #include "sequences/sequence_state.h"
 #include "shell/edition.h"
@@ -534,6 +535,12 @@ void MainFrameState::CreateAfterShow()
     Link().LinkBaudRate = static_cast<std::int32_t>(RecorderTypes[type].BaudRate);
     if (!EnsureFolder(core.DataDirectory))
         throw EKelvaraError(CannotCreate(core.DataDirectory));
+    // A replacement of files the program's end interrupted is restored (and
+    // told) before anything reads those files: in the data folders, down to
+    // the recorder type's, the recorder's and the sequence's folders.
+    constexpr int RecorderFolderDepth = 3;
+    RecoverInterruptedCommits({DataFolder(), core.DataDirectory, MainWindow().GetDataPath(), Shell().UserDataDir},
+                              RecorderFolderDepth);
     logger.FirmwareVersion = StartupFirmwareVersion(type);
     core.RemoveFutureTimestamps = true;
 }

@@ -4,6 +4,7 @@
 #include "core/services/event_log.h"
 #include "core/util/kelvara_utils.h"
 #include "core/services/message_box.h"
+#include "core/services/restored_sets.h"
 #include "core/widgets/message_box_qt.h"
 #include "core/widgets/progress_window.h"
 #include "core/results/recorder_files_setup.h"
@@ -42,6 +43,9 @@ std::unique_ptr<TMainForm> StartApplication(const RArrayOfLoggerType &allowedTyp
     }
 
     InstallScreenMessageBox();
+    // From here on a set of files restored after an interrupted replacement
+    // is told.
+    InstallRestoredSetTeller();
     // Before anything is read or written in a folder the variable misnames.
     if (const QString refusal = UnusableFolderVariableText(); !refusal.isEmpty())
         throw EKelvaraError(refusal);

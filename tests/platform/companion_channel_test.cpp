@@ -131,9 +131,23 @@ TEST_F(CompanionServerTest, ASecondServerOfTheSameNameIsRefused)
     EXPECT_TRUE(CompanionRunning(program_));
     // A local connect completes without the first server's loop running.
     CompanionServer second;
-    EXPECT_FALSE(second.Listen(program_));
+    bool inUse = false;
+    EXPECT_FALSE(second.Listen(program_, &inUse));
+    EXPECT_TRUE(inUse);
     EXPECT_TRUE(first.IsListening());
     EXPECT_FALSE(CompanionRunning(program_ + QStringLiteral("-none"), 200));
+}
+
+// A name no socket can take is refused with the reason, not as one in use.
+TEST_F(CompanionServerTest, ANameNoSocketCanTakeIsRefusedWithTheReason)
+{
+    CompanionServer server;
+    bool inUse = true;
+    QString reason;
+    EXPECT_FALSE(server.Listen(program_ + QString(200, u'x'), &inUse, &reason));
+    EXPECT_FALSE(inUse);
+    EXPECT_FALSE(reason.isEmpty());
+    EXPECT_FALSE(server.IsListening());
 }
 
 TEST_F(CompanionServerTest, AMalformedFrameClosesOnlyItsConnection)

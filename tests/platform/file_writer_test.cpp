@@ -1,5 +1,6 @@
 #include "platform/file_writer.h"
 #include "platform/ini_file.h"
+#include "platform/set_commit.h"
 #include "platform/write_fault.h"
 #include "support/full_disk.h"
 
@@ -479,7 +480,7 @@ TEST_F(FileWriterTest, ASetWhoseRenameIsRefusedPutsBackWhatItReplacedOrSaysWhere
         pelagon::TSetCommit commit;
         {
             // Only c's renames are refused when the put-back is to succeed.
-            ScopedWriteFault fault(TWriteFault{c.putBackFails ? QString() : QStringLiteral("c.txt"),
+            ScopedWriteFault fault(TWriteFault{c.putBackFails ? QStringLiteral(".txt") : QStringLiteral("c.txt"),
                                                c.putBackFails ? c.failingRename : 1, 0, EBUSY, TFaultStep::Rename});
             commit = pelagon::CommitAllOrNone(set);
         }
@@ -502,6 +503,15 @@ TEST_F(FileWriterTest, ASetWhoseRenameIsRefusedPutsBackWhatItReplacedOrSaysWhere
         EXPECT_EQ(Contents(PathOf("a.txt.~1")), "older a");
         EXPECT_EQ(Contents(PathOf("b.txt.~1")), "older b");
         EXPECT_FALSE(QFile::exists(PathOf("c.txt")));
+        // The record of the set stays: once the names can be given again, a
+        // restore puts the older files back and leaves nothing else.
+        const std::optional<pelagon::TRecoveredSet> restored = pelagon::RecoverInterruptedCommit(folder.path());
+        ASSERT_TRUE(restored.has_value());
+        EXPECT_TRUE(restored->Restored);
+        EXPECT_FALSE(restored->NewerSet);
+        EXPECT_EQ(Contents(PathOf("a.txt")), "older a");
+        EXPECT_EQ(Contents(PathOf("b.txt")), "older b");
+        EXPECT_EQ(Entries(), (QStringList{"a.txt", "b.txt"}));
     }
 }
 

@@ -26,6 +26,7 @@
 #include "shell/text_viewer/view_commands.h"
 #include "settings_dialogs/dialog_answer.h"
 #include "shell_test_support.h"
+#include "support/crashed_commit.h"
 #include "support/full_disk.h"
 #include "support/run_until.h"
 
@@ -384,6 +385,48 @@ TEST_F(MainFormTest, AHomeVariableThatIsNotUtf8IsRefusedBeforeAnythingIsWritten)
     EXPECT_EQ(RunningMainForm(), nullptr);
     // Neither the folder named nor the one its misreading names was made.
     EXPECT_EQ(QDir(home_.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
+}
+
+// A replacement of result files that the program's end interrupted is
+// restored at the next start: here the new set, every file of it whole and
+// synced when the program ended, is completed. The user is told which set of
+// which folder, in a box and in the log.
+TEST_F(MainFormTest, AReplacementThatTheProgramsEndInterruptedIsRestoredAtTheNextStart)
+{
+    const QString folder = DataFolder() + "/Tessel hulma/3M0057";
+    const QStringList names{"3M0057.DAT", "3M0057.DAB", "3M0057.CIT"};
+    const auto contents = [&](const QString &name) {
+        QFile file(folder + '/' + name);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+    };
+    // Ended once the .DAT had its new file, the others not yet.
+    for (int step = 1;; ++step) {
+        QDir(folder).removeRecursively();
+        ASSERT_TRUE(QDir().mkpath(folder));
+        std::vector<std::pair<QString, QByteArray>> set;
+        for (const QString &name : names) {
+            QFile older(folder + '/' + name);
+            ASSERT_TRUE(older.open(QIODevice::WriteOnly));
+            older.write("older " + name.toLatin1());
+            set.push_back({folder + '/' + name, "new " + name.toLatin1()});
+        }
+        ASSERT_EQ(test::CommitEndedAfterStep(step, set), 1) << step;
+        if (contents(names[0]) == "new 3M0057.DAT")
+            break;
+    }
+    ASSERT_EQ(contents(names[1]), "older 3M0057.DAB");
+
+    Start();
+    const QString text = "The program ended while it replaced a set of files in " + folder +
+                         ".\rThe new set was completed: 3M0057.DAT, 3M0057.DAB, 3M0057.CIT.";
+    ASSERT_EQ(boxes.size(), 1U);
+    EXPECT_EQ(boxes[0].Text, text);
+    EXPECT_EQ(boxes[0].Caption, "Interrupted replacement of files");
+    EXPECT_EQ(boxes[0].Flags, MB_OK | MB_ICONWARNING);
+    EXPECT_TRUE(EventLogText().contains("Interrupted replacement of files: " + QString(text).replace(u'\r', u' ')));
+    for (const QString &name : names)
+        EXPECT_EQ(contents(name), "new " + name.toLatin1());
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), (QStringList{"3M0057.CIT", "3M0057.DAB", "3M0057.DAT"}));
 }
 
 TEST_F(MainFormTest, TitleStatusBarAndServicesOfTheStartedWindow)

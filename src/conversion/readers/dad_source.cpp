@@ -4,6 +4,7 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cstring>
 
@@ -33,15 +34,21 @@ TDadSource::~TDadSource()
     Close();
 }
 
-bool TDadSource::Open(const QString &path)
+bool TDadSource::Open(const QString &path, int *error)
 {
     Close();
     const QFileInfo info(path);
-    if (info.isDir())
+    if (info.isDir()) {
+        if (error)
+            *error = EISDIR;
         return false;
+    }
     file_ = std::fopen(QFile::encodeName(path).constData(), "rb");
-    if (!file_)
+    if (!file_) {
+        if (error)
+            *error = errno;
         return false;
+    }
     // A block, or the file and a byte when it is shorter (4 KB at least): a
     // short download needs no megabyte cleared for it. Fill grows it as it
     // reads on.

@@ -31,8 +31,9 @@ public:
     TDadSource(const TDadSource &) = delete;
     TDadSource &operator=(const TDadSource &) = delete;
 
-    // Opens a file; false when it cannot be opened for reading.
-    bool Open(const QString &path);
+    // Opens a file; false when it cannot be opened for reading, with the
+    // system's error number in *error.
+    bool Open(const QString &path, int *error = nullptr);
     // Reads the lines of bytes held in memory (tests, fuzzing); the bytes are copied.
     void OpenBytes(std::string_view bytes);
     void Close();

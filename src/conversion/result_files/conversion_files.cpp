@@ -11,6 +11,12 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
 #include <vector>
 
 namespace pelagon {
@@ -18,6 +24,15 @@ namespace pelagon {
 namespace {
 
 const QString Terminating = QStringLiteral("Terminating conversion!");
+
+// Why a file could not be opened (error, the system's number), as the pass
+// tells it.
+QString OpenRefusal(const QString &path, int error)
+{
+    if (IsInUseError(error))
+        return path + QStringLiteral(" is in use (by another program)");
+    return FileErrorText(QStringLiteral("Cannot open file"), path, SystemErrorText(error));
+}
 
 void ShowError(const QString &text, const QString &caption)
 {
@@ -37,7 +52,11 @@ QString ResultFileName(const QString &fileName, const QString &ext)
 
 bool SourceFound(const QString &sourceName, const QString &kind)
 {
-    if (QFileInfo::exists(sourceName))
+    // A name that leads to no file (a link to nothing too) is not found; any
+    // other failure, a link that never ends, is told by the opening with the
+    // system's reason.
+    struct stat status {};
+    if (::stat(QFile::encodeName(sourceName).constData(), &status) == 0 || errno != ENOENT)
         return true;
     ShowError(QStringLiteral("Not found: ") + sourceName, kind + QStringLiteral(" File Not Found"));
     return false;
@@ -79,28 +98,30 @@ FileWriter *TConversionFiles::File(const QString &ext) const
     return it == files_.end() ? nullptr : it->second.get();
 }
 
-// An older file that cannot be opened for writing is held by another program
-// (or is no file at all); it stays as it is and the pass stops.
-bool TConversionFiles::InUse(const QString &path)
+// An older file that cannot be opened for writing stays as it is and the
+// pass stops: one held by another program is "in use", any other failure
+// has the system's reason. A name that leads nowhere (a link to no file) is
+// free: the new file goes where the link leads.
+QString TConversionFiles::Refusal(const QString &path)
 {
-    const QFileInfo info(path);
-    if (!info.exists() && !info.isSymLink())
-        return false;
-    if (info.isDir())
-        return true;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadWrite))
-        return true;
-    file.close();
-    return false;
+    const int handle = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CLOEXEC);
+    if (handle >= 0) {
+        ::close(handle);
+        return {};
+    }
+    const int error = errno;
+    return error == ENOENT ? QString() : OpenRefusal(path, error);
 }
 
 bool TConversionFiles::CreateResultFile(const QString &fileName, const QString &ext)
 {
     const QString path = ResultFileName(fileName, ext);
     auto writer = std::make_unique<FileWriter>();
-    if (InUse(path) || !writer->open(path)) {
-        ShowError(path + QStringLiteral(" is in use (by another program)"), QStringLiteral("File handle error"));
+    QString refusal = Refusal(path);
+    if (refusal.isEmpty() && !writer->open(path))
+        refusal = writer->errorText();
+    if (!refusal.isEmpty()) {
+        ShowError(refusal, QStringLiteral("File handle error"));
         CloseAll();
         return false;
     }
@@ -113,10 +134,9 @@ bool TConversionFiles::SetupDataFiles(const QString &fileName, const QString &so
     CloseAll();
     if (!SourceFound(sourceName, SourceKind))
         return false;
-    const QFileInfo source(sourceName);
-    if (source.isDir() || !source_.Open(sourceName)) {
-        ShowError(sourceName + QStringLiteral(" is in use (by another program)"),
-                  SourceKind + QStringLiteral("File handle error"));
+    int error = 0;
+    if (!source_.Open(sourceName, &error)) {
+        ShowError(OpenRefusal(sourceName, error), SourceKind + QStringLiteral("File handle error"));
         CloseAll();
         return false;
     }

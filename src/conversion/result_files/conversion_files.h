@@ -81,7 +81,8 @@ public:
     bool CreateBtdFile(const QString &fileName);
     bool CreateBcdFile(const QString &fileName);
     // Creates the result file ext; false (message shown, all closed) when an
-    // older file of that name is held by another program.
+    // older file of that name is held by another program ("in use") or
+    // cannot be opened for another reason (the system's).
     bool CreateResultFile(const QString &fileName, const QString &ext);
 
     // The open result file ext, or nullptr.
@@ -118,7 +119,8 @@ public:
     const QString &ErrorText() const { return errorText_; }
 
 private:
-    bool InUse(const QString &path);
+    // Why the older file at path may not be replaced; empty when it may.
+    QString Refusal(const QString &path);
     bool CreateTrendFile(const QString &fileName, const QString &ext, bool conductivity);
 
     TDadSource source_;

@@ -22,10 +22,13 @@ bool ServeProgramName()
     if (server.IsListening())
         return true;
     const QString name = ProgramName();
-    if (server.Listen(name))
+    bool inUse = false;
+    QString reason;
+    if (server.Listen(name, &inUse, &reason))
         return true;
+    // In use only when another program answers on the name.
     EventLog::Add(QStringLiteral("Companion messages are not served: ") + CompanionServerName(name) +
-                  QStringLiteral(" is in use"));
+                  (inUse ? QStringLiteral(" is in use") : QStringLiteral(": ") + reason));
     return false;
 }
 

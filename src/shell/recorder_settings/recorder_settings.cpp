@@ -3,6 +3,7 @@
 #include "conversion/state/conversion_state.h"
 #include "core/services/event_log.h"
 #include "core/services/main_window_services.h"
+#include "core/services/message_box.h"
 #include "core/model/type_families.h"
 #include "core/state/core_state.h"
 #include "sequences/sequence_definition.h"
@@ -253,6 +254,13 @@ TRecorderSettings GatherFromProgram(TLoggerType type)
 
 } // namespace
 
+QString RefusedSettingsText(const QStringList &refused)
+{
+    return QStringLiteral("The recorder's settings hold values that are not numbers. Their defaults are used, and "
+                          "saved with the settings:\r") +
+           refused.join(u'\r');
+}
+
 std::int32_t MidSequenceNumber()
 {
     const RegisterImage &mid = Core().MidImage;
@@ -272,18 +280,30 @@ TRecorderSettingsContext CurrentRecorderContext()
 
 namespace {
 
-// Logs the refusals of a read of a settings file that the read before of
-// the same file did not have: one line for each value, not one a read.
-void LogNewRefusals(const QString &fileName, const QStringList &refused)
+// Tells the refusals of a read of a settings file that the read before of
+// the same file did not have: one log line for each value, and one box that
+// lists every value the read refused. A connect and a retrieval read the file
+// several times before the defaults are saved in it; those reads tell nothing
+// more.
+void TellNewRefusals(const QString &fileName, const QStringList &refused)
 {
     static std::mutex lock;
-    static std::map<QString, QStringList> logged;
-    const std::lock_guard guard(lock);
-    QStringList &before = logged[fileName];
-    for (const QString &line : refused)
-        if (!before.contains(line))
-            EventLog::Add(line);
-    before = refused;
+    static std::map<QString, QStringList> told;
+    bool anew = false;
+    {
+        const std::lock_guard guard(lock);
+        QStringList &before = told[fileName];
+        for (const QString &line : refused) {
+            if (!before.contains(line)) {
+                EventLog::Add(line);
+                anew = true;
+            }
+        }
+        before = refused;
+    }
+    if (anew)
+        ShowKelvaraMessage(RefusedSettingsText(refused), QString::fromLatin1(RefusedSettingsCaption),
+                           MB_OK | MB_ICONWARNING);
 }
 
 } // namespace
@@ -295,7 +315,7 @@ bool LoadRecorderSettings(QString *errorText)
     const TRecorderSettingsContext context = CurrentRecorderContext();
     QStringList refused;
     TRecorderSettings settings = ReadRecorderSettings(ini, context, &refused);
-    LogNewRefusals(Core().CurrentLogger.GetIniFileName(), refused);
+    TellNewRefusals(Core().CurrentLogger.GetIniFileName(), refused);
     Shell().RecorderSettings = settings;
     ApplyToProgram(settings, context.Type);
     return ok;

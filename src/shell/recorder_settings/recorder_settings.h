@@ -3,6 +3,7 @@
 #include "shell/recorder_settings/recorder_settings_file.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 
@@ -18,9 +19,15 @@ std::int32_t MidSequenceNumber();
 // with the conversion and the sequence programming. A missing file reads as
 // defaults. False with errorText when the file exists but cannot be read
 // (the defaults are then in force). A number of the file that is no number
-// is logged once: reading the same file again (a connect and a retrieval
-// read it several times) logs only what is refused anew.
+// takes its default (saved with the settings) and is told: a line in the log
+// for each, and one box (RefusedSettingsText) listing every one the load
+// refused. Reading the same file again (a connect and a retrieval read it
+// several times) tells only when something is refused anew.
 bool LoadRecorderSettings(QString *errorText = nullptr);
+// The box's caption and text: each refused line names its key, value, file
+// and the default used (IniFile::ReadFloat's wording).
+inline constexpr char RefusedSettingsCaption[] = "Recorder settings";
+QString RefusedSettingsText(const QStringList &refused);
 // Writes them back, keeping the keys it does not write (groups, statistics).
 // False with errorText when the file cannot be read or written.
 bool SaveRecorderSettings(QString *errorText = nullptr);

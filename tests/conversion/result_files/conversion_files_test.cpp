@@ -5,13 +5,23 @@
 #include "core/results/data_table.h"
 #include "core/util/kelvara_utils.h"
 #include "platform/file_writer.h"
+#include "platform/set_commit.h"
+#include "core/services/restored_sets.h"
+#include "support/crashed_commit.h"
+#include "support/logged_boxes.h"
 #include "platform/write_fault.h"
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <optional>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 namespace pelagon {
 namespace {
@@ -46,8 +56,17 @@ TEST_F(ConversionFilesTest, MissingEmptyAndLockedDownloadsStopWithTheirCaptions)
     const Case cases[] = {
         {"missing", [] {}, "Not found: " + dad + "\rTerminating conversion!", "DAD File Not Found"},
         {"empty", [&] { Write("M.DAD", {}); }, "No data in " + dad + "\rTerminating conversion!", "DAD File empty"},
-        {"locked", [&] { QDir(dir.path()).mkdir("M.DAD"); },
-         dad + " is in use (by another program)\rTerminating conversion!", "DADFile handle error"},
+        // A download that cannot be opened says the system's reason: no
+        // other program holds it.
+        {"a folder", [&] { QDir(dir.path()).mkdir("M.DAD"); },
+         "Cannot open file \"" + dad + "\": Is a directory\rTerminating conversion!", "DADFile handle error"},
+        {"a loop of links",
+         [&] {
+             QFile::link(Path("M.DAD"), Path("loop"));
+             QFile::link(Path("loop"), Path("M.DAD"));
+         },
+         "Cannot open file \"" + dad + "\": Too many levels of symbolic links\rTerminating conversion!",
+         "DADFile handle error"},
     };
     for (const Case &c : cases) {
         QDir(dir.path()).removeRecursively();
@@ -62,24 +81,94 @@ TEST_F(ConversionFilesTest, MissingEmptyAndLockedDownloadsStopWithTheirCaptions)
         EXPECT_TRUE(Messages[0].Flags & MB_ICONERROR);
         files.CloseAll();
         // Nothing but what the case made.
-        EXPECT_LE(Files().size(), 1) << c.name;
+        EXPECT_LE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot).size(), 2)
+            << c.name;
     }
 }
 
-TEST_F(ConversionFilesTest, ResultFileInUseStopsAndKeepsTheOlderFiles)
+// An older result file that cannot be replaced stops the pass and keeps the
+// older files; the box says why: the system's reason (a folder, a loop of
+// links in the way), and "in use" only when another program holds the file.
+TEST_F(ConversionFilesTest, AResultFileThatCannotBeReplacedStopsWithItsReasonAndKeepsTheOlderFiles)
+{
+    struct Case {
+        const char *name;
+        std::function<void()> block;
+        QString text;
+    };
+    const QString dat = Path("M.DAT");
+    const Case cases[] = {
+        {"a folder", [&] { QDir(dir.path()).mkdir("M.DAT"); },
+         "Cannot open file \"" + dat + "\": Is a directory\rTerminating conversion!"},
+        {"a loop of links",
+         [&] {
+             QFile::link(Path("M.DAT"), Path("loop"));
+             QFile::link(Path("loop"), Path("M.DAT"));
+         },
+         "Cannot open file \"" + dat + "\": Too many levels of symbolic links\rTerminating conversion!"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(dir.path()).removeRecursively();
+        QDir().mkpath(dir.path());
+        Messages.clear();
+        Write("M.DAD", "1\r\n");
+        Write("M.DAB", "old dab");
+        c.block();
+        const QStringList before = QDir(dir.path()).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot);
+        TConversionFiles files;
+        EXPECT_FALSE(files.SetupDataFiles(Path("M.DAT"), Path("M.DAD")));
+        ASSERT_EQ(Messages.size(), 1U);
+        EXPECT_EQ(Messages[0].Text, c.text);
+        EXPECT_EQ(Messages[0].Caption, "File handle error");
+        EXPECT_EQ(files.File("DAB"), nullptr);
+        EXPECT_FALSE(files.Source().IsOpen());
+        EXPECT_EQ(Read("M.DAB"), "old dab");
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot), before);
+    }
+}
+
+// A result file that another program holds (here: runs) is "in use".
+TEST_F(ConversionFilesTest, AResultFileThatAnotherProgramHoldsIsInUse)
 {
     Write("M.DAD", "1\r\n");
-    Write("M.DAB", "old dab");
-    QDir(dir.path()).mkdir("M.DAT"); // held: cannot be opened for writing
+    ASSERT_TRUE(QFile::copy(QStringLiteral("/bin/sleep"), Path("M.DAT")));
+    QFile::setPermissions(Path("M.DAT"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QProcess running;
+    running.start(Path("M.DAT"), {"60"});
+    ASSERT_TRUE(running.waitForStarted());
+    const int probe = ::open(QFile::encodeName(Path("M.DAT")).constData(), O_RDWR);
+    const int error = errno;
+    if (probe >= 0) {
+        ::close(probe);
+        running.kill();
+        running.waitForFinished();
+        GTEST_SKIP() << "this system lets a running program's file be opened for writing";
+    }
+    ASSERT_EQ(error, ETXTBSY);
     TConversionFiles files;
     EXPECT_FALSE(files.SetupDataFiles(Path("M.DAT"), Path("M.DAD")));
+    running.kill();
+    running.waitForFinished();
     ASSERT_EQ(Messages.size(), 1U);
     EXPECT_EQ(Messages[0].Text, Path("M.DAT") + " is in use (by another program)\rTerminating conversion!");
     EXPECT_EQ(Messages[0].Caption, "File handle error");
-    EXPECT_EQ(files.File("DAB"), nullptr);
-    EXPECT_FALSE(files.Source().IsOpen());
-    EXPECT_EQ(Read("M.DAB"), "old dab");
-    EXPECT_EQ(Files(), QStringList({"M.DAB", "M.DAD", "M.DAT"}));
+}
+
+// A name that is a link to no file yet is free: the new file goes where the
+// link leads.
+TEST_F(ConversionFilesTest, ALinkToNoFileYetIsFree)
+{
+    Write("M.DAD", "1\r\n");
+    ASSERT_TRUE(QDir(dir.path()).mkdir("real"));
+    ASSERT_TRUE(QFile::link(QStringLiteral("real/M.DAT"), Path("M.DAT")));
+    TConversionFiles files;
+    ASSERT_TRUE(files.SetupDataFiles(Path("M.DAT"), Path("M.DAD")));
+    EXPECT_FALSE(QFile::exists(Path("real/M.DAT"))) << "nothing is made before the commit";
+    files.File("DAT")->appendLine("new dat");
+    ASSERT_TRUE(files.Commit()) << files.ErrorText().toStdString();
+    EXPECT_TRUE(QFileInfo(Path("M.DAT")).isSymLink());
+    EXPECT_EQ(Read("real/M.DAT"), "new dat\r\n");
 }
 
 TEST_F(ConversionFilesTest, FilesReplaceOlderOnesOnlyWhenCommitted)
@@ -207,9 +296,9 @@ TEST_F(ConversionFilesTest, ACommitWhosePutBackFailsSaysWhereTheOlderFileIs)
     files.AddWholeFile(Path("M.CIT")).appendLine("new report");
     bool committed = true;
     {
-        // The .DAT takes its name (1), the .CIT is refused (2), and so is the
-        // .DAT's put-back (3).
-        ScopedWriteFault fault({QString(), 2, 0, EBUSY, TFaultStep::Rename});
+        // The record of the set takes its name (1), the .DAT its own (2), the
+        // .CIT is refused (3), and so is the .DAT's put-back (4).
+        ScopedWriteFault fault({QString(), 3, 0, EBUSY, TFaultStep::Rename});
         committed = files.Commit();
     }
 
@@ -218,6 +307,43 @@ TEST_F(ConversionFilesTest, ACommitWhosePutBackFailsSaysWhereTheOlderFileIs)
                                      Path("M.DAT") + " is kept as " + Path("M.DAT.~1"));
     EXPECT_EQ(Read("M.DAT.~1"), "old dat");
     EXPECT_FALSE(QFile::exists(Path("M.CIT")));
+    // The set's record stays, so the older .DAT is put back once it can be.
+    ASSERT_TRUE(RecoverInterruptedCommit(dir.path()).has_value());
+    EXPECT_EQ(Read("M.DAT"), "old dat");
+    EXPECT_EQ(Files(), QStringList({"M.DAD", "M.DAT"}));
+}
+
+// A conversion's commit into a folder where an earlier one was interrupted
+// first restores that set (here the older one: the earlier commit ended
+// right after its record was written), tells which set of which folder in a
+// box and in the log, and then puts its own files in place.
+TEST_F(ConversionFilesTest, AnInterruptedCommitIsRestoredAndToldBeforeTheNextIntoItsFolder)
+{
+    Write("M.DAD", "1\r\n");
+    Write("M.DAT", "old dat");
+    Write("M.DAB", "old dab");
+    ASSERT_EQ(test::CommitEndedAfterStep(1, {{Path("M.DAT"), "ended dat"}, {Path("M.DAB"), "ended dab"}}), 1);
+    ASSERT_TRUE(QFile::exists(Path(CommitRecordName)));
+    const TRecoveryListener previous = SetCommitRecoveryListener(TellRestoredSet);
+    test::LoggedBoxes logged;
+    TConversionFiles files;
+    ASSERT_TRUE(files.SetupDataFiles(Path("M.DAT"), Path("M.DAD")));
+    files.File("DAT")->appendLine("new dat");
+    EXPECT_TRUE(files.Commit()) << files.ErrorText().toStdString();
+    SetCommitRecoveryListener(previous);
+
+    const QString text = "The program ended while it replaced a set of files in " + dir.path() +
+                         ".\rThe older set was put back: M.DAT, M.DAB.";
+    const std::vector<test::LoggedBoxes::Box> boxes = logged.Boxes();
+    ASSERT_EQ(boxes.size(), 1U);
+    EXPECT_EQ(boxes[0].Text, text);
+    EXPECT_EQ(boxes[0].Caption, "Interrupted replacement of files");
+    EXPECT_EQ(boxes[0].Flags, MB_OK | MB_ICONWARNING);
+    EXPECT_TRUE(logged.NewLogLines().contains("Interrupted replacement of files: " + QString(text).replace(u'\r', u' ')))
+        << logged.NewLogLines().join(u'\n').toStdString();
+    EXPECT_EQ(Read("M.DAT"), "new dat\r\n");
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
+              QStringList({"M.DAB", "M.DAC", "M.DAD", "M.DAT", "M.OOR"}));
 }
 
 // The report of a conversion goes into place with its results, or not at all.

@@ -4,6 +4,7 @@
 #include "sequences/report/nms_battery_report.h"
 #include "sequences_fixture.h"
 #include "support/box_recorder.h"
+#include "platform/write_fault.h"
 #include "support/recorder_setup.h"
 
 #include <QDir>
@@ -11,6 +12,7 @@
 #include <QTemporaryDir>
 
 #include <cmath>
+#include <optional>
 
 namespace pelagon {
 namespace {
@@ -410,18 +412,51 @@ TEST_F(NmsReport, ARecorderIdThatIsNoPlainNameWritesNothing)
     EXPECT_TRUE(QDir(dir_.path()).entryList(QDir::Files).isEmpty());
 }
 
+// A report that cannot be written keeps the older file and the results, and
+// the box gives the reason: the report is written whole beside the older one,
+// so it is never held by another program.
 TEST_F(NmsReport, FailedWriteKeepsTheOldFileAndResults)
 {
-    BoxRecorder boxes;
-    Prepare(TesselHulmaNr, 12, {60, 2, 0, 0}, 30, 14080);
-    ASSERT_TRUE(QDir(dir_.path()).mkdir(QStringLiteral("TEST0042.NMS"))); // a folder in the way
-    Sequences().NmsEstimate.LineCount = 77;
-    EXPECT_TRUE(WriteNmsBatteryReport(Start).isEmpty());
-    ASSERT_EQ(boxes.Boxes().size(), 1u);
-    EXPECT_EQ(boxes.Boxes()[0].Text,
-              dir_.path() + QStringLiteral("/TEST0042.NMS is beeing used (by another program)\rTerminating Calculation"));
-    EXPECT_EQ(boxes.Boxes()[0].Caption, "File handle error");
-    EXPECT_EQ(Sequences().NmsEstimate.LineCount, 77);
+    const QString path = dir_.path() + QStringLiteral("/TEST0042.NMS");
+    struct Case {
+        const char *what;
+        bool folder; // a folder in the way; else a full disk
+        QString reason;
+    };
+    const Case cases[] = {
+        {"a folder in the way", true, "Cannot create file \"" + path + "\": Filename refers to a directory"},
+        {"a full disk", false, "Cannot write file \"" + path + "\": No space left on device"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        BoxRecorder boxes;
+        Prepare(TesselHulmaNr, 12, {60, 2, 0, 0}, 30, 14080);
+        QDir(path).removeRecursively();
+        QFile::remove(path);
+        if (c.folder)
+            ASSERT_TRUE(QDir(dir_.path()).mkdir(QStringLiteral("TEST0042.NMS")));
+        else {
+            QFile older(path);
+            ASSERT_TRUE(older.open(QIODevice::WriteOnly));
+            older.write("older report");
+        }
+        Sequences().NmsEstimate.LineCount = 77;
+        {
+            std::optional<ScopedWriteFault> full;
+            if (!c.folder)
+                full.emplace(TWriteFault{QStringLiteral(".NMS")});
+            EXPECT_TRUE(WriteNmsBatteryReport(Start).isEmpty());
+        }
+        ASSERT_EQ(boxes.Boxes().size(), 1u);
+        EXPECT_EQ(boxes.Boxes()[0].Text, c.reason + "\rTerminating Calculation");
+        EXPECT_EQ(boxes.Boxes()[0].Caption, "File handle error");
+        EXPECT_EQ(Sequences().NmsEstimate.LineCount, 77);
+        if (!c.folder) {
+            QFile older(path);
+            ASSERT_TRUE(older.open(QIODevice::ReadOnly));
+            EXPECT_EQ(older.readAll(), "older report");
+        }
+    }
 }
 
 TEST_F(NmsReport, ReportLeavesTheWrittenImageAlone)

@@ -4,6 +4,7 @@
 #include "core/services/event_log.h"
 #include "sequences/sequence_state.h"
 #include "shell_fixture.h"
+#include "support/logged_boxes.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -72,8 +73,12 @@ TEST_F(RecorderSettingsTest, UserLimitsAndSalinityOffsetLoadIntoTheConversion)
     EXPECT_EQ(Conversion().Formulas.ConductivityOffsetFirst, 42);
 }
 
-TEST_F(RecorderSettingsTest, NumbersThatAreNotFiniteKeepTheirDefaultsAndAreLogged)
+// A number of the file that is no finite number takes its default and is
+// told once: a log line each, and one box listing every refused key with its
+// file and the default used. The save writes the defaults in.
+TEST_F(RecorderSettingsTest, NumbersThatAreNotFiniteKeepTheirDefaultsAndAreToldOnce)
 {
+    LoggedBoxes boxes;
     struct Case {
         const char *section;
         const char *key;
@@ -110,6 +115,18 @@ TEST_F(RecorderSettingsTest, NumbersThatAreNotFiniteKeepTheirDefaultsAndAreLogge
             << lines.toStdString();
         EXPECT_EQ(lines.count(QStringLiteral("] %1=%2 in").arg(c.key, c.text)), 1);
     }
+    QStringList refused;
+    for (const Case &c : cases)
+        refused.append(QStringLiteral("[%1] %2=%3 in \"%4\" is not a number; the default %5 is used")
+                           .arg(c.section, c.key, c.text, file)
+                           .arg(c.defaultValue));
+    const QString boxText = "The recorder's settings hold values that are not numbers. Their defaults are used, and "
+                            "saved with the settings:\r" +
+                            refused.join(u'\r');
+    ASSERT_EQ(boxes.Boxes().size(), 1U);
+    EXPECT_EQ(boxes.Boxes()[0].Text, boxText);
+    EXPECT_EQ(boxes.Boxes()[0].Caption, "Recorder settings");
+    EXPECT_EQ(boxes.Boxes()[0].Flags, MB_OK | MB_ICONWARNING);
 
     // A connect and a retrieval read the file again: what was refused before is
     // not logged again, a value refused anew is.
@@ -126,6 +143,7 @@ TEST_F(RecorderSettingsTest, NumbersThatAreNotFiniteKeepTheirDefaultsAndAreLogge
                   EXPECT_TRUE(LoadRecorderSettings());
               }),
               QString());
+    EXPECT_EQ(boxes.Boxes().size(), 1U);
     {
         IniFile ini = File();
         ini.WriteString("Measurments", "TempAdjust", "1e999");
@@ -134,6 +152,16 @@ TEST_F(RecorderSettingsTest, NumbersThatAreNotFiniteKeepTheirDefaultsAndAreLogge
     const QString again = loggedBy([] { EXPECT_TRUE(LoadRecorderSettings()); });
     EXPECT_EQ(again.count(QStringLiteral(" is not a number")), 1) << again.toStdString();
     EXPECT_TRUE(again.contains(QStringLiteral("TempAdjust=1e999 in"))) << again.toStdString();
+    // The box of that load lists all it refused.
+    ASSERT_EQ(boxes.Boxes().size(), 2U);
+    EXPECT_EQ(boxes.Boxes()[1].Text, QString(boxText).replace("TempAdjust=nan", "TempAdjust=1e999"));
+
+    // Saved, the file holds the defaults: the next load refuses nothing.
+    ASSERT_TRUE(SaveRecorderSettings());
+    EXPECT_EQ(File().ReadString("Measurments", "TempAdjust", {}), "0");
+    EXPECT_EQ(File().ReadString("Measurments", "PressAdjust", {}), "0");
+    EXPECT_TRUE(LoadRecorderSettings());
+    EXPECT_EQ(boxes.Boxes().size(), 2U);
 }
 
 TEST_F(RecorderSettingsTest, SaveWritesWhatTheConversionHoldsNow)

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QString>
+
+namespace pelagon {
+
+struct TRecoveredSet;
+
+// The caption of the box that tells of a set of files restored after a
+// replacement the program's end interrupted.
+inline constexpr char RestoredSetCaption[] = "Interrupted replacement of files";
+
+// The text of that box: the folder, and which set now stands there (with
+// its files), or why the set could not be restored.
+QString RestoredSetText(const TRecoveredSet &set);
+// Tells it: a box, and the event log.
+void TellRestoredSet(const TRecoveredSet &set);
+// Every restore from now on is told so (the platform restores sets at
+// start-up and before a commit into a folder where one was interrupted).
+void InstallRestoredSetTeller();
+
+} // namespace pelagon

@@ -1,0 +1,402 @@
+#include "platform/file_writer.h"
+#include "platform/set_commit.h"
+#include "platform/write_fault.h"
+#include "support/crashed_commit.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <functional>
+#include <map>
+#include <optional>
+#include <vector>
+
+namespace pelagon {
+namespace {
+
+using test::RunInChild;
+
+// What a folder holds, sub-folders and hidden files too: each file's
+// contents, each link's target.
+using TSnapshot = std::map<QString, QByteArray>;
+
+// The commits below sync every file: on the memory file system where there
+// is one, so that trying every step takes little time.
+QString MemoryFolder()
+{
+    const QFileInfo shm(QStringLiteral("/dev/shm"));
+    return (shm.isDir() && shm.isWritable() ? shm.filePath() : QDir::tempPath()) + QStringLiteral("/set-commit-XXXXXX");
+}
+
+class SetCommitTest : public ::testing::Test {
+protected:
+    SetCommitTest() : folder(MemoryFolder())
+    {
+        previous_ = SetCommitRecoveryListener([this](const TRecoveredSet &set) { told.push_back(set); });
+    }
+    ~SetCommitTest() override { SetCommitRecoveryListener(previous_); }
+
+    QString PathOf(const QString &name) const { return folder.filePath(name); }
+
+    static void Put(const QString &path, const QByteArray &bytes)
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    }
+
+    TSnapshot Snapshot() const
+    {
+        TSnapshot snapshot;
+        const QDir root(folder.path());
+        QDirIterator it(folder.path(), QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QFileInfo info(it.next());
+            const QString name = root.relativeFilePath(info.filePath());
+            if (info.isSymLink())
+                snapshot[name] = "-> " + QFile::encodeName(info.symLinkTarget());
+            else if (info.isFile()) {
+                QFile file(info.filePath());
+                snapshot[name] = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
+            }
+        }
+        return snapshot;
+    }
+
+    void Clear() const
+    {
+        QDir(folder.path()).removeRecursively();
+        QDir().mkpath(folder.path());
+    }
+
+    // Two older files, a name that is a link to a file in a sub-folder, and
+    // (c.txt) a name that holds no file yet.
+    void MakeOlderSet() const
+    {
+        Clear();
+        Put(PathOf("a.txt"), "older a");
+        Put(PathOf("b.txt"), "older b");
+        QDir().mkpath(PathOf("real"));
+        Put(PathOf("real/r.txt"), "older r");
+        QFile::link(QStringLiteral("real/r.txt"), PathOf("link.txt"));
+    }
+
+    TSnapshot OlderSet() const
+    {
+        return {{"a.txt", "older a"},
+                {"b.txt", "older b"},
+                {"link.txt", "-> " + QFile::encodeName(PathOf("real/r.txt"))},
+                {"real/r.txt", "older r"}};
+    }
+
+    TSnapshot NewerSet() const
+    {
+        return {{"a.txt", "new a"},
+                {"b.txt", "new b"},
+                {"c.txt", "new c"},
+                {"link.txt", "-> " + QFile::encodeName(PathOf("real/r.txt"))},
+                {"real/r.txt", "new r"}};
+    }
+
+    static QStringList SetNames() { return {"a.txt", "b.txt", "c.txt", "link.txt"}; }
+
+    // Writes the new set and commits it; true when it went into place.
+    bool CommitNewerSet() const
+    {
+        FileWriter a, b, c, link;
+        a.open(PathOf("a.txt"));
+        b.open(PathOf("b.txt"));
+        c.open(PathOf("c.txt"));
+        link.open(PathOf("link.txt"));
+        a.append("new a");
+        b.append("new b");
+        c.append("new c");
+        link.append("new r");
+        const std::vector<FileWriter *> set{&a, &b, &c, &link};
+        return CommitAllOrNone(set).Ok;
+    }
+
+    // A child commits the new set and ends after step k of the commit;
+    // true when it did end there (false: the commit had fewer steps).
+    bool CrashInsideCommit(int step) const
+    {
+        const int status = RunInChild([&] {
+            SetCrashAfterCommitStep(step);
+            ::_exit(CommitNewerSet() ? 0 : 1);
+        });
+        EXPECT_TRUE(status == 0 || status == CrashExitCode) << "step " << step << ": exit status " << status;
+        return status == CrashExitCode;
+    }
+
+    QTemporaryDir folder;
+    std::vector<TRecoveredSet> told;
+
+private:
+    TRecoveryListener previous_;
+};
+
+// The program ends (as a kill ends it) after each step of a commit in turn;
+// the restore that follows leaves one whole set, the older or the new one,
+// and no second name, no new file and no record. Up to the step that calls
+// the set ready the older set comes back; from there on the new set is
+// completed. The one told says which.
+TEST_F(SetCommitTest, ACommitEndedAfterAnyStepIsRestoredToOneWholeSet)
+{
+    int olderSets = 0;
+    int newerSets = 0;
+    int readyStep = 0;
+    int step = 1;
+    for (;; ++step) {
+        SCOPED_TRACE(step);
+        MakeOlderSet();
+        told.clear();
+        if (!CrashInsideCommit(step))
+            break;
+        QFile record(PathOf(QString::fromLatin1(CommitRecordName)));
+        if (readyStep == 0 && record.open(QIODevice::ReadOnly) && record.readAll().at(CommitStageOffset) == 'R')
+            readyStep = step;
+        const std::optional<TRecoveredSet> restored = RecoverInterruptedCommit(folder.path());
+        const TSnapshot after = Snapshot();
+        const bool newer = after == NewerSet();
+        if (!newer)
+            EXPECT_EQ(after, OlderSet());
+        EXPECT_EQ(newer, readyStep != 0);
+        (newer ? newerSets : olderSets) += 1;
+        // The last step removes the record: nothing is left to restore.
+        if (!restored) {
+            EXPECT_TRUE(newer);
+            EXPECT_TRUE(told.empty());
+            continue;
+        }
+        EXPECT_TRUE(restored->Restored);
+        EXPECT_FALSE(restored->RecordKept);
+        EXPECT_EQ(restored->NewerSet, newer);
+        EXPECT_EQ(restored->Folder, QDir::toNativeSeparators(folder.path()));
+        EXPECT_EQ(restored->Names, SetNames());
+        ASSERT_EQ(told.size(), 1U);
+        EXPECT_EQ(told[0].NewerSet, newer);
+
+        // The restore may itself be ended after any of its steps: the next
+        // one still leaves the set the first would have given. Tried (each
+        // fork costs a tenth of a second) for a commit ended before its set
+        // was ready, one ended among its renames, and one ended after them.
+        if (step != 1 && step != readyStep + 2 && step != readyStep + 5)
+            continue;
+        for (int restoreStep = 1;; ++restoreStep) {
+            SCOPED_TRACE(restoreStep);
+            MakeOlderSet();
+            ASSERT_TRUE(CrashInsideCommit(step));
+            const int status = RunInChild([&] {
+                SetCrashAfterCommitStep(restoreStep);
+                RecoverInterruptedCommit(folder.path());
+            });
+            ASSERT_TRUE(status == 0 || status == CrashExitCode) << status;
+            RecoverInterruptedCommit(folder.path());
+            EXPECT_EQ(Snapshot(), after);
+            if (status == 0)
+                break;
+        }
+    }
+    // Every step was tried, and the commit that was not ended put the new
+    // set in place.
+    EXPECT_GT(readyStep, 1);
+    EXPECT_GT(step, readyStep + 5);
+    EXPECT_EQ(Snapshot(), NewerSet());
+    EXPECT_GT(olderSets, 0);
+    EXPECT_GT(newerSets, 0);
+}
+
+// A new file that is no longer whole (here cut short) cannot complete the
+// set: the older set comes back instead, and the new file goes.
+TEST_F(SetCommitTest, ANewFileNoLongerWholeGivesTheOlderSetBack)
+{
+    // The first step after the set is ready: the record says so, a
+    // rename has given one name its new file, and the rest wait.
+    int ready = 0;
+    for (int step = 1; ready == 0; ++step) {
+        MakeOlderSet();
+        ASSERT_TRUE(CrashInsideCommit(step));
+        QFile record(PathOf(QString::fromLatin1(CommitRecordName)));
+        ASSERT_TRUE(record.open(QIODevice::ReadOnly));
+        const QByteArray bytes = record.readAll();
+        if (bytes.at(CommitStageOffset) == 'R' && Snapshot().at("a.txt") == "new a")
+            ready = step;
+    }
+    QStringList waiting = QDir(folder.path()).entryList({"*.new"}, QDir::Files | QDir::Hidden);
+    ASSERT_FALSE(waiting.isEmpty());
+    QFile::resize(PathOf(waiting.first()), 2);
+
+    const std::optional<TRecoveredSet> restored = RecoverInterruptedCommit(folder.path());
+    ASSERT_TRUE(restored.has_value());
+    EXPECT_TRUE(restored->Restored);
+    EXPECT_FALSE(restored->NewerSet);
+    EXPECT_EQ(Snapshot(), OlderSet());
+}
+
+// The next commit into the folder restores an interrupted one first, tells
+// of it, and then goes into place itself.
+TEST_F(SetCommitTest, TheNextCommitIntoTheFolderRestoresAnInterruptedOneFirst)
+{
+    MakeOlderSet();
+    ASSERT_TRUE(CrashInsideCommit(1));
+    ASSERT_TRUE(QFile::exists(PathOf(QString::fromLatin1(CommitRecordName))));
+    told.clear();
+    Put(PathOf("source-a"), "copied a");
+    Put(PathOf("source-b"), "copied b");
+    QString error;
+    ASSERT_TRUE(CopyFilesForceDir({{PathOf("source-a"), PathOf("a.txt")}, {PathOf("source-b"), PathOf("b.txt")}},
+                                  &error))
+        << error.toStdString();
+    ASSERT_EQ(told.size(), 1U);
+    EXPECT_TRUE(told[0].Restored);
+    EXPECT_FALSE(told[0].NewerSet);
+    EXPECT_EQ(told[0].Names, SetNames());
+    TSnapshot expected = OlderSet();
+    expected["a.txt"] = "copied a";
+    expected["b.txt"] = "copied b";
+    expected["source-a"] = "copied a";
+    expected["source-b"] = "copied b";
+    EXPECT_EQ(Snapshot(), expected);
+}
+
+// An interrupted commit that cannot be restored (its kept copy is gone)
+// keeps its record and stops the next commit into the folder before it
+// touches a file; a record that is not whole is removed, as nothing can be
+// done with it, and both are told.
+TEST_F(SetCommitTest, ARecordThatCannotBeRestoredIsToldAndStopsTheNextCommit)
+{
+    int step = 1;
+    // Ended once a.txt has its new file: its kept older copy is then the only one.
+    for (;; ++step) {
+        MakeOlderSet();
+        ASSERT_TRUE(CrashInsideCommit(step));
+        if (Snapshot().at("a.txt") == "new a")
+            break;
+    }
+    // The new b.txt is damaged, so the set cannot go forward; the older a.txt
+    // is lost, so it cannot go back.
+    for (const QString &name : QDir(folder.path()).entryList(QDir::Files | QDir::Hidden)) {
+        if (name.startsWith("a.txt.~"))
+            QFile::remove(PathOf(name));
+        if (name.startsWith("b.txt.~") && name.endsWith(".new"))
+            QFile::resize(PathOf(name), 1);
+    }
+    told.clear();
+    const TSnapshot before = Snapshot();
+    Put(PathOf("source"), "copied");
+    QString error;
+    EXPECT_FALSE(CopyFilesForceDir({{PathOf("source"), PathOf("b.txt")}, {PathOf("source"), PathOf("c.txt")}},
+                                   &error));
+    EXPECT_EQ(error, "An earlier replacement of files in " + QDir::toNativeSeparators(folder.path()) +
+                         " was interrupted and could not be undone or completed:\rNeither the new nor the older "
+                         "file of " +
+                         QDir::toNativeSeparators(PathOf("a.txt")) + " is whole\rNo file was replaced.");
+    ASSERT_EQ(told.size(), 1U);
+    EXPECT_FALSE(told[0].Restored);
+    EXPECT_TRUE(told[0].RecordKept);
+    TSnapshot expected = before;
+    expected["source"] = "copied";
+    EXPECT_EQ(Snapshot(), expected) << "nothing was touched";
+
+    // A record cut short.
+    MakeOlderSet();
+    Put(PathOf(QString::fromLatin1(CommitRecordName)), "PELAGON SET COMMIT 1\nSTAGE R\nFILE 1 2 3 - a.txt a.txt\n");
+    told.clear();
+    const std::optional<TRecoveredSet> restored = RecoverInterruptedCommit(folder.path());
+    ASSERT_TRUE(restored.has_value());
+    EXPECT_FALSE(restored->Restored);
+    EXPECT_FALSE(restored->RecordKept);
+    EXPECT_EQ(restored->ErrorText, "Cannot read file \"" + QDir::toNativeSeparators(PathOf(CommitRecordName)) +
+                                       "\": the record is cut short\rThe record was removed. Files there whose "
+                                       "names end in .~ and a number may hold the older or the new files.");
+    EXPECT_EQ(Snapshot(), OlderSet());
+    EXPECT_EQ(told.size(), 1U);
+}
+
+// At start-up the program looks through its folders, down to a depth.
+TEST_F(SetCommitTest, InterruptedCommitsAreFoundInTheFoldersBelowARootDownToTheDepth)
+{
+    Clear();
+    const QString deep = PathOf("one/two");
+    QDir().mkpath(deep);
+    Put(deep + "/x", "older x");
+    Put(deep + "/y", "older y");
+    FileWriter x, y;
+    const int status = RunInChild([&] {
+        SetCrashAfterCommitStep(1);
+        x.open(deep + "/x");
+        y.open(deep + "/y");
+        x.append("new x");
+        y.append("new y");
+        const std::vector<FileWriter *> set{&x, &y};
+        CommitAllOrNone(set);
+    });
+    ASSERT_EQ(status, CrashExitCode);
+    EXPECT_TRUE(RecoverInterruptedCommits({folder.path()}, 1).empty());
+    EXPECT_TRUE(QFile::exists(deep + "/" + CommitRecordName));
+    const std::vector<TRecoveredSet> sets = RecoverInterruptedCommits({folder.path(), deep}, 2);
+    ASSERT_EQ(sets.size(), 1U) << "each folder is looked at once";
+    EXPECT_EQ(sets[0].Folder, QDir::toNativeSeparators(deep));
+    EXPECT_EQ(sets[0].Names, (QStringList{"x", "y"}));
+    EXPECT_FALSE(QFile::exists(deep + "/" + CommitRecordName));
+    EXPECT_EQ(QDir(deep).entryList(QDir::Files | QDir::Hidden), (QStringList{"x", "y"}));
+}
+
+// The record reads back as it was written; bytes that are no whole record
+// are refused with the reason, and no name may leave the record's folder.
+TEST(CommitRecordTest, ReadsBackWhatIsWrittenAndRefusesWhatIsNoRecord)
+{
+    TCommitRecord record;
+    record.Stage = TCommitStage::Replace;
+    record.Entries.push_back({"12C0057.DAT", "12C0057.DAT", 1, 1234, 5678, 99});
+    record.Entries.push_back({"sub/with space%.txt", "../real/r.txt", 3, 7, 0, std::nullopt});
+    const QByteArray bytes = CommitRecordBytes(record);
+    EXPECT_EQ(bytes, "PELAGON SET COMMIT 1\nSTAGE R\n"
+                     "FILE 1 1234 5678 99 12C0057.DAT 12C0057.DAT\n"
+                     "FILE 3 7 0 - sub/with%20space%25.txt ../real/r.txt\n"
+                     "END\n");
+    EXPECT_EQ(bytes.at(CommitStageOffset), 'R');
+    QString reason;
+    EXPECT_EQ(ParseCommitRecord(bytes, &reason), record);
+
+    struct Case {
+        QByteArray bytes;
+        const char *reason;
+    };
+    const QByteArray head = "PELAGON SET COMMIT 1\nSTAGE K\n";
+    const Case cases[] = {
+        {"", "not the record of a commit"},
+        {"PELAGON SET COMMIT 2\nSTAGE K\nEND\n", "not the record of a commit"},
+        {"PELAGON SET COMMIT 1\nSTAGE X\nEND\n", "unknown stage"},
+        {"PELAGON SET COMMIT 1\nSTAGE KK\nEND\n", "unknown stage"},
+        {head + "FILE 1 2 3 - a a\n", "the record is cut short"},
+        {head + "FILE 1 2 3 - a\nEND\n", "line 3 names no file of a set"},
+        {head + "FILE 0 2 3 - a a\nEND\n", "line 3 names no file of a set"},
+        {head + "FILE 99999999999 2 3 - a a\nEND\n", "line 3 names no file of a set"},
+        {head + "FILE 1 -2 3 - a a\nEND\n", "line 3 names no file of a set"},
+        {head + "FILE 1 2 3 + a a\nEND\n", "line 3 names no file of a set"},
+        {head + "FILE 1 2 3 - /etc/passwd a\nEND\n", "line 3 names no file of a set"},
+        {head + "FILE 1 2 3 - ../a a\nEND\n", "line 3 names no file of a set"},
+        {head + "FILE 1 2 3 - a/./b a\nEND\n", "line 3 names no file of a set"},
+        {head + "FILE 1 2 3 - a%00b a\nEND\n", "line 3 names no file of a set"},
+        {head + "FILE 1 2 3 - a \nEND\n", "line 3 names no file of a set"},
+        {head + "FILE 1 2 3 - a a\nFILE 1 2 3 - b b\nFILE 1 2 3 - c\nEND\n", "line 5 names no file of a set"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.bytes.toStdString());
+        reason.clear();
+        EXPECT_FALSE(ParseCommitRecord(c.bytes, &reason).has_value());
+        EXPECT_EQ(reason, c.reason);
+    }
+    // No file at all: nothing to restore, but a record.
+    EXPECT_TRUE(ParseCommitRecord(head + "END\n", &reason).has_value());
+}
+
+} // namespace
+} // namespace pelagon
