@@ -295,8 +295,10 @@ void CalcRecorderClockDrift()
     const auto startSeconds = static_cast<std::int64_t>(std::nearbyint((static_cast<long double>(date.value) + time.value) * 86400));
 
     const bool listed = MainWindow().LoadListingImage(link.MeasurementBaseName + QStringLiteral(".MED"));
+    // A clock that could not be read is no reading to measure a drift from.
+    const bool clockRead = link.CurrentClockRecord.Valid == 1;
     const bool valid = DecodeImage(QStringLiteral("Clock drift"), [&] {
-        return listed && core.MidImage[45] == 0 && core.ListingImage[47] == 7 && !ExtraMeasurementTaken();
+        return listed && clockRead && core.MidImage[45] == 0 && core.ListingImage[47] == 7 && !ExtraMeasurementTaken();
     });
 
     std::int64_t drift = 0;
