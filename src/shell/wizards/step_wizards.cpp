@@ -6,7 +6,7 @@
 #include "core/state/link_state.h"
 #include "sequences/sequence_definition.h"
 #include "shell/main_frame_state.h"
-#include "shell/settings_dialogs/settings_commands.h"
+#include "shell/on_line_refusal.h"
 #include "shell/wizards/convert_directory.h"
 #include "shell/wizards/wizard_operations.h"
 
@@ -262,6 +262,9 @@ std::uint8_t RfRecorderTypeStep(QString *, int)
 {
     TWizardOperations &ops = WizardOperations();
     const CoreState &core = Core();
+    // As in the other wizards' type step: the on-line recorder's type stays.
+    if (core.RecorderOnLine)
+        return 1;
     std::vector<TLoggerType> types;
     for (TLoggerType type : core.CurrentLogger.AllowedTypes())
         if (RFTypes[type])

@@ -70,6 +70,8 @@ inline constexpr char NoOtherPortsText[] =
 // window's port-opening routine calls it for its port step.
 std::uint8_t ComPortSearchStep(QString *context, int mode);
 
+// The radio type to start; passed (1) without a dialog while a recorder is
+// on-line, whose type stays.
 std::uint8_t RfRecorderTypeStep(QString *context, int mode);
 std::uint8_t RfCreateGroupStep(QString *context, int mode);
 // Insert, connect and start one recorder after another: 2 after each start,

@@ -6,7 +6,7 @@
 #include "core/test_application.h"
 #include "sequences/sequence_definition.h"
 #include "shell/main_frame_state.h"
-#include "shell/settings_dialogs/settings_commands.h"
+#include "shell/on_line_refusal.h"
 #include "shell/type_change/select_recorder_type.h"
 
 #include <QAction>
@@ -274,6 +274,14 @@ TEST_F(StepWizardsTest, RfTypeStepOffersTheRadioTypesOfTheEdition)
         EXPECT_EQ(RfRecorderTypeStep(nullptr, WizardMode), c.result);
         EXPECT_EQ(calls, c.calls);
     }
+    // An on-line recorder keeps its type: the step passes without a dialog.
+    Core().RecorderOnLine = true;
+    calls.clear();
+    pickAnswer = TLoggerType(27);
+    EXPECT_EQ(RfRecorderTypeStep(nullptr, WizardMode), 1);
+    EXPECT_TRUE(calls.isEmpty()) << calls.join(u'|').toStdString();
+    EXPECT_EQ(Core().CurrentLogger.GetLoggerType(), TLoggerType(24));
+    Core().RecorderOnLine = false;
 }
 
 TEST_F(StepWizardsTest, RfWizardStartsRecorderAfterRecorderUntilCancelAtTheInsertBox)
