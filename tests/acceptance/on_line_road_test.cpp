@@ -137,6 +137,10 @@ TEST_F(OnLineRoadTest, AClockThatCouldNotBeReadGivesNoDrift)
 {
     sim::TRecorderSim recorder(TesselZervaNr, Serial);
     recorder.UseRealisticMemory(sim::RealisticProfile(20));
+    // Its run counter counts seconds: a drift can be worked out.
+    RegisterImage ram = recorder.Ram();
+    ram[46] = 1;
+    recorder.SetRam(ram);
     recorder.InjectFault(sim::TSimFault::WrongEcho, ClockControlCommand, 0, 10);
     testing::ServedRecorder served(recorder);
     ASSERT_TRUE(served.Opened());

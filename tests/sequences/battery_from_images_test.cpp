@@ -366,6 +366,10 @@ TEST_F(ClockDrift, NotValidGivesZeros)
         // The connection's clock reads did not all come (or a stored record
         // says so): no drift from it.
         {"clock not read", [] { Link().CurrentClockRecord.Valid = 0; }},
+        // No PC time to set against the recorder's: the "drift" would be
+        // the end date in seconds.
+        {"clock unit 0", [] { Link().ReceiveBuffer[46] = 0; }},
+        {"clock unit 3", [] { Link().ReceiveBuffer[46] = 3; }},
     };
     for (const Case &c : cases) {
         // A fresh start for each case, ending the one before.
