@@ -222,6 +222,8 @@ TEST_F(OnLineRoadTest, AStoredRecorderIsRefusedWhileOneIsOnLine)
             EXPECT_EQ(Take(base + QLatin1String(ext)), files[i++]) << ext;
     };
     ASSERT_TRUE(mainForm.MenuAction(QStringLiteral("LF1"))->isVisible());
+    // The other File command that changes the recorder is not offered.
+    EXPECT_FALSE(Choose("FileNewRecorderType"));
     refused("LF1");
     refused("BrowseforrecorderinformationfileRID1");
     EXPECT_EQ(ChildTitles(), children);
@@ -230,6 +232,7 @@ TEST_F(OnLineRoadTest, AStoredRecorderIsRefusedWhileOneIsOnLine)
     ASSERT_TRUE(Choose("MeasOnline"));
     ASSERT_TRUE(Shell().OnlineRunning);
     refused("LF1");
+    EXPECT_FALSE(Choose("FileNewRecorderType"));
     QPointer<TOnlTarnel2Frame> frame;
     for (QMdiSubWindow *child : form->MdiArea()->subWindowList())
         if (auto *found = child->widget() ? child->widget()->findChild<TOnlTarnel2Frame *>() : nullptr)
