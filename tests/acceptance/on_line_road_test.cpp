@@ -49,6 +49,19 @@ protected:
         return nullptr;
     }
 
+    // The connection's clock record (.CLK) and its listing (.CCT): control
+    // register 2 and the valid byte.
+    static void ExpectClockFiles(const QString &base, std::uint8_t control2, std::uint8_t valid)
+    {
+        const QByteArray clk = Read(base + ".CLK");
+        ASSERT_EQ(clk.size(), 24);
+        EXPECT_EQ(std::uint8_t(clk[7]), control2);
+        EXPECT_EQ(std::uint8_t(clk[9]), valid);
+        const QByteArray cct = Read(base + ".CCT");
+        EXPECT_TRUE(cct.contains("\r\n\tCLK-Contr2 reg.  : " + QByteArray::number(control2) + "\r\n"))
+            << cct.toStdString();
+    }
+
     // A file's bytes and time, to tell that nothing rewrote it.
     struct Snapshot {
         QByteArray Bytes;
@@ -118,12 +131,7 @@ TEST_F(OnLineRoadTest, EscWhileCancelIsGreyedLeavesTheConnectWhole)
     EXPECT_FALSE(ComForm().Delay().Stopped());
     ASSERT_TRUE(Core().RecorderOnLine);
     EXPECT_TRUE(ConnectState().ClockValid);
-    const QString base = ConnectState().RecorderBaseName;
-    const QByteArray clk = Read(base + ".CLK");
-    ASSERT_EQ(clk.size(), 24);
-    EXPECT_EQ(std::uint8_t(clk[7]), 0x20);
-    EXPECT_EQ(std::uint8_t(clk[9]), 0x01);
-    EXPECT_TRUE(Read(base + ".CCT").contains("\r\n\tCLK-Contr2 reg.  : 32\r\n")) << Read(base + ".CCT").toStdString();
+    ExpectClockFiles(ConnectState().RecorderBaseName, 0x20, 0x01);
     const AskedBox *box = ConnectionBox();
     ASSERT_TRUE(box);
     EXPECT_FALSE(box->Text.contains(QString::fromLatin1(ClockNotReadText)));
@@ -150,11 +158,7 @@ TEST_F(OnLineRoadTest, AClockThatCouldNotBeReadGivesNoDrift)
     ASSERT_TRUE(Core().RecorderOnLine);
     EXPECT_FALSE(ConnectState().ClockValid);
     const QString base = ConnectState().RecorderBaseName;
-    const QByteArray clk = Read(base + ".CLK");
-    ASSERT_EQ(clk.size(), 24);
-    EXPECT_EQ(std::uint8_t(clk[7]), 0);
-    EXPECT_EQ(std::uint8_t(clk[9]), 0);
-    EXPECT_TRUE(Read(base + ".CCT").contains("\r\n\tCLK-Contr2 reg.  : 0\r\n"));
+    ExpectClockFiles(base, 0, 0);
     const QByteArray ccd = Read(base + ".CCD");
     EXPECT_TRUE(ccd.contains("\tCurrent connection time and recorder CLK data\r\n")) << ccd.toStdString();
     EXPECT_FALSE(ccd.contains("Drift calculations")) << ccd.toStdString();
