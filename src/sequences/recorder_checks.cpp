@@ -295,8 +295,10 @@ void CalcRecorderClockDrift()
     const auto startSeconds = static_cast<std::int64_t>(std::nearbyint((static_cast<long double>(date.value) + time.value) * 86400));
 
     const bool listed = MainWindow().LoadListingImage(link.MeasurementBaseName + QStringLiteral(".MED"));
-    const bool valid = DecodeImage(QStringLiteral("Clock drift"), [&] {
-        return listed && core.MidImage[45] == 0 && core.ListingImage[47] == 7 && !ExtraMeasurementTaken();
+    // A clock that could not be read is no reading to measure a drift from.
+    const bool clockRead = link.CurrentClockRecord.Valid == 1;
+    bool valid = DecodeImage(QStringLiteral("Clock drift"), [&] {
+        return listed && clockRead && core.MidImage[45] == 0 && core.ListingImage[47] == 7 && !ExtraMeasurementTaken();
     });
 
     std::int64_t drift = 0;
@@ -332,9 +334,12 @@ void CalcRecorderClockDrift()
         case 1: pcSeconds = static_cast<std::int64_t>(std::nearbyint(pc * 86400)); break;
         case 2: pcSeconds = static_cast<std::int64_t>(std::nearbyint(pc * 1440)) * 60; break;
         case 4: case 6: pcSeconds = static_cast<std::int64_t>(std::nearbyint(pc * 24)) * 3600; break;
-        default: pcSeconds = 0; break;
+        // A clock unit it does not know leaves no PC time to set against the
+        // recorder's: the difference would be the end date itself.
+        default: valid = false; break;
         }
-        drift = static_cast<std::int64_t>(std::nearbyint(end * 86400)) + counter - pcSeconds;
+        if (valid)
+            drift = static_cast<std::int64_t>(std::nearbyint(end * 86400)) + counter - pcSeconds;
     }
     const std::int64_t span = std::llabs(pcSeconds - startSeconds);
     const std::int64_t ppm = span == 0 ? 0 : drift * 1000000 / span;

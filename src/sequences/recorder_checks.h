@@ -93,8 +93,10 @@ void DecodeMeasurementStart(TDateTime &date, TDateTime &time);
 // Drift of the recorder clock over the measurement sequence, in seconds and
 // parts per million, into ClockDriftValid, ClockDriftSecText and
 // ClockDriftPpmText. Valid only for a measuring recorder whose listing image
-// (the measurement's .MED) shows it running and that took no extra
-// measurement; otherwise both texts are "0". Throws EImageTooShort (with the
+// (the measurement's .MED) shows it running, that took no extra measurement,
+// whose clock was read whole (the current clock record's Valid) and whose
+// clock unit (register 46 of the link buffer) is one of 1, 2, 4, 6;
+// otherwise both texts are "0". Throws EImageTooShort (with the
 // drift left invalid) when an image or the receive buffer is too short.
 void CalcRecorderClockDrift();
 

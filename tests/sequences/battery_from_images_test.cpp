@@ -302,9 +302,11 @@ protected:
         buffer[46] = 1;
     }
 
+    // A connection whose three clock reads all came.
     static void ConnectedAt(int minute, int second)
     {
         Link().CurrentClockRecord.PCTime = EncodeDateTime(2016, 7, 21, 12, minute, second, 0);
+        Link().CurrentClockRecord.Valid = 1;
     }
 };
 
@@ -361,6 +363,13 @@ TEST_F(ClockDrift, NotValidGivesZeros)
         {"listing not running", [] { SetMainWindowServices(std::make_unique<ListingWindow>(3)); }},
         {"no listing file", [] { InstallRecordingMainWindow(); }},
         {"an extra measurement", [] { Link().ExtraMeasurements[0] = TExtraMeasurement{500, true}; }},
+        // The connection's clock reads did not all come (or a stored record
+        // says so): no drift from it.
+        {"clock not read", [] { Link().CurrentClockRecord.Valid = 0; }},
+        // No PC time to set against the recorder's: the "drift" would be
+        // the end date in seconds.
+        {"clock unit 0", [] { Link().ReceiveBuffer[46] = 0; }},
+        {"clock unit 3", [] { Link().ReceiveBuffer[46] = 3; }},
     };
     for (const Case &c : cases) {
         // A fresh start for each case, ending the one before.

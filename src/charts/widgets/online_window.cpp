@@ -162,6 +162,15 @@ void TOnLMeasForm::closeEvent(QCloseEvent *event)
     TMasterForm::closeEvent(event);
 }
 
+void TOnLMeasForm::reject()
+{
+    if (run_ && run_->Running()) {
+        run_->Stop();
+        return;
+    }
+    TMasterForm::reject();
+}
+
 void TOnLMeasForm::EndForExit()
 {
     if (run_ && run_->Running()) {

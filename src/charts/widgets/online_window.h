@@ -42,6 +42,9 @@ public:
     // The program ends: the run stops as by "Quit" and the window goes;
     // returns once the run is over. Execute then shows and tells nothing more.
     void EndForExit();
+    // Esc: while the run goes (Close greyed) it ends the run as "Quit" does;
+    // after it, it closes the window as "Close" does.
+    void reject() override;
 
 protected:
     void closeEvent(QCloseEvent *event) override;

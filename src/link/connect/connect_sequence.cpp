@@ -237,6 +237,12 @@ bool ConnectSequence::Wake()
             delay.Wait(link.DelBRetrys);
         }
     }
+    // Cancel counts only while the recorder is woken: one that came in time
+    // ends the connect, a later one does nothing, whatever the window's
+    // button showed when it was pressed.
+    delay.ShutStop();
+    if (delay.Stopped())
+        online = false;
     if (!online) {
         // Cancel ends the attempts at once and says so; otherwise the
         // recorder never answered.
@@ -599,12 +605,18 @@ void ConnectSequence::StateMessages()
                                           "Connection was OK and the recorder is on-line"),
                           QStringLiteral("Power down fault"), MB_OK | MB_ICONWARNING);
     const std::uint8_t reg45 = core.RidImage[StateRegister];
-    if (quiet_ && reg45 != 0)
+    // A clock that could not be read is told also where the state is not.
+    const bool clockRead = ConnectState().ClockValid;
+    if (!clockRead)
+        LogFailure(QString::fromLatin1(ClockNotReadText), QStringLiteral("Connect"));
+    if (quiet_ && reg45 != 0 && clockRead)
         return;
+    const QString clockNote = clockRead ? QString() : QStringLiteral("\r\r") + QString::fromLatin1(ClockNotReadText);
+    const int stateIcon = clockRead ? MB_ICONINFORMATION : MB_ICONWARNING;
     QString text = QStringLiteral("The recorder is on-line!\r");
     if (reg45 != 0) {
-        ShowKelvaraMessage(text + QStringLiteral("The recorder was in sleep mode"), QStringLiteral("Connection OK"),
-                           MB_OK | MB_ICONINFORMATION);
+        ShowKelvaraMessage(text + QStringLiteral("The recorder was in sleep mode") + clockNote,
+                           QStringLiteral("Connection OK"), MB_OK | stateIcon);
         return;
     }
     if (core.RidImage[RunStateRegister] != 0) {
@@ -613,9 +625,9 @@ void ConnectSequence::StateMessages()
             text += QStringLiteral("No measurements had been taken");
         else
             text += QStringLiteral("Number of measurements taken: ") + link.MeasurementCountText;
-        ShowKelvaraMessage(text, QStringLiteral("Connection OK"), MB_OK | MB_ICONINFORMATION);
+        ShowKelvaraMessage(text + clockNote, QStringLiteral("Connection OK"), MB_OK | stateIcon);
     } else {
-        ShowKelvaraMessage(text + QStringLiteral("The recorder was initiated\rbut NOT STARTED !"),
+        ShowKelvaraMessage(text + QStringLiteral("The recorder was initiated\rbut NOT STARTED !") + clockNote,
                            QStringLiteral("Connection OK"), MB_OK | MB_ICONWARNING);
     }
 }
@@ -648,6 +660,7 @@ TNext ConnectSequence::Begin()
     link.LinkErrorCode = LinkOK;
     view_.AddLine(QStringLiteral("Connecting to recorder"));
     ComForm().Delay().ResetEvent();
+    ComForm().Delay().OpenStop();
     view_.EnableCancel(true);
     if (!Wake())
         return Fail();
@@ -1032,6 +1045,7 @@ int ConnectThreadBody(bool quiet, IConnectView &view)
                               MB_OK | MB_ICONERROR);
         EndRecorderConnection(CurrentType());
     }
+    delay.OpenStop();
     delay.ClearStopped();
     return connected ? ModalResultOk : ModalResultFault;
 }

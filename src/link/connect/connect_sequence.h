@@ -31,6 +31,11 @@ public:
     void SetStatusText(const QString &text, std::int32_t panel) override;
 };
 
+// Added to the connect's closing message (and logged) when the recorder's
+// clock could not be read: the clock files keep that reading as not valid and
+// no drift is worked out from it.
+inline constexpr char ClockNotReadText[] = "The recorder clock could not be read!\rNo clock drift was calculated";
+
 // What a connection leaves for the rest of the program besides the images,
 // the current recorder and the link state.
 struct TConnectState {

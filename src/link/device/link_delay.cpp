@@ -25,8 +25,23 @@ bool TDelay::Wait(int ms, bool force)
 
 void TDelay::Stop()
 {
+    std::lock_guard guard(stopLock_);
+    if (stopShut_)
+        return;
     stopped_.store(true);
     event_.Signal();
+}
+
+void TDelay::ShutStop()
+{
+    std::lock_guard guard(stopLock_);
+    stopShut_ = true;
+}
+
+void TDelay::OpenStop()
+{
+    std::lock_guard guard(stopLock_);
+    stopShut_ = false;
 }
 
 void TDelay::ResetEvent()

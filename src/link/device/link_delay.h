@@ -26,7 +26,13 @@ public:
     // Waits ms milliseconds, less when stopped. While a USB device is held an
     // unforced wait returns at once. True when the wait was cut short.
     bool Wait(int ms, bool force = false);
+    // Does nothing while stopping is shut (ShutStop).
     void Stop();
+    // From here on Stop does nothing until OpenStop: the part of an operation
+    // that must not be broken off has begun. A Stop that came before still
+    // counts (Stopped).
+    void ShutStop();
+    void OpenStop();
     // Later waits run their full time again; the stop flag is kept.
     void ResetEvent();
     bool Stopped() const { return stopped_.load(); }
@@ -46,6 +52,9 @@ private:
     std::shared_ptr<TLinkClock> clock_;
     WakeEvent event_;
     std::atomic<bool> stopped_{false};
+    // Stop and ShutStop take it, so no Stop lands after ShutStop returned.
+    std::mutex stopLock_;
+    bool stopShut_ = false;
     std::atomic<bool> usbActive_{false};
     std::mutex observerLock_;
     TWaitObserver observer_;

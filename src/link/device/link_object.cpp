@@ -273,6 +273,15 @@ bool OpenRecorderPort(TLoggerType type)
     bool ok;
     if (port.IsOpen() && port.DevicePath() == path && !path.isEmpty()) {
         ok = port.SetBaudRate(link.LinkBaudRate);
+        if (!ok) {
+            // The line went while the port stood open: the recorder on it is
+            // off line, and the name, back again (a cable plugged in anew),
+            // is opened afresh.
+            port.Close();
+            if (Core().RecorderOnLine)
+                TLogger::LinkClosed();
+            ok = port.Open(path, link.LinkBaudRate);
+        }
     } else {
         if (port.IsOpen())
             port.Close();

@@ -130,7 +130,8 @@ QString PortSettingFromText(const QString &text);
 bool DtrRaisedFor(TLoggerType type);
 
 // Power and connection of the recorder port. None of these throws; a port that
-// cannot be opened or closed gives link error 8 and the link-closed state.
+// cannot be opened or closed gives link error 8 and the link-closed state. A
+// port left open whose line has gone is opened afresh under its name.
 bool OpenRecorderPort(TLoggerType type);
 bool OpenPortAndWakeRecorder(TLoggerType type);
 void SwitchRecorderPowerOn(TLoggerType type);

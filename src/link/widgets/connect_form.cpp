@@ -81,8 +81,9 @@ QString TF10Form::LogText() const
 
 void TF10Form::reject()
 {
-    // Esc and the window's close only stop the link; the worker ends the window.
-    if (!resultSet_)
+    // Esc and the window's close do what Cancel does, and nothing while Cancel
+    // is greyed; the worker ends the window.
+    if (!resultSet_ && STbtn->isEnabled())
         STbtnClick();
 }
 

@@ -28,8 +28,8 @@ public:
     QString LogText() const;
     QPushButton *CancelButton() const { return STbtn; }
 
-    // Esc and closing the window stop the link like Cancel; the result comes
-    // from the worker.
+    // Esc and closing the window do what Cancel does, nothing while it is
+    // greyed; the result comes from the worker.
     void reject() override;
 
 private:

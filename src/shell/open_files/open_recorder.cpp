@@ -25,6 +25,7 @@
 #include "platform/utf8_text.h"
 #include "sequences/files/nms_definition_file.h"
 #include "shell/main_frame_state.h"
+#include "shell/on_line_refusal.h"
 #include "shell/open_files/open_dialog.h"
 #include "shell/recent_files/recent_lists.h"
 #include "shell/recorder_settings/recorder_settings.h"
@@ -320,6 +321,8 @@ void FinishRecorderOpening(const QString &file, bool quiet, bool chooseMeasureme
 
 void OpenRecentRecorder(const QString &file, TRecorderFilesView &view)
 {
+    if (RefuseRecorderChangeWhileOnLine())
+        return;
     if (!QFileInfo::exists(file)) {
         ShowKelvaraMessage(file + QStringLiteral("\rPlease use the browser"), QStringLiteral("RID file not found"),
                            MB_OK | MB_ICONEXCLAMATION | MB_SETFOREGROUND);
@@ -553,6 +556,8 @@ void OpenLatestMeasurement(TRecorderFilesView &view)
 
 void BrowseForRecorderFile(TRecorderFilesView &view)
 {
+    if (RefuseRecorderChangeWhileOnLine())
+        return;
     const CoreState &core = Core();
     const QString directory = core.CurrentLogger.UserDirectory && !Shell().UserDataDir.isEmpty()
                                   ? MainWindow().GetDataPath()

@@ -65,7 +65,8 @@ void ApplyRidImage();
 // calibration, the .RIT (asked for when missing, unless quiet), the
 // calibration report, the clock file, then the latest measurement.
 void FinishRecorderOpening(const QString &file, bool quiet, bool chooseMeasurement, TRecorderFilesView &view);
-// A click on an LF entry (by its file name).
+// A click on an LF entry (by its file name). Refused while a recorder is
+// on-line (RecorderOnLineRefusal), as is browsing.
 void OpenRecentRecorder(const QString &file, TRecorderFilesView &view);
 // A .INI or .RID chosen by the user. chooseMeasurement: go on to the latest
 // measurement; changeType: a file of another type's letters switches to

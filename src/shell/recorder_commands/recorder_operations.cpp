@@ -272,12 +272,14 @@ bool OpenPortOrRunComPortWizard(IRecorderOperationsHost &host)
         host.ShowLinkIndicator();
         return true;
     }
+    // The port did not open: nothing is powered, no recorder listens, also
+    // while the wizard asks about other ports.
+    host.SetPowerPanel(QString());
+    host.ShowLinkIndicator();
     if (ComPortRunner())
         return ComPortRunner()(host.Parent()) == 1;
     // Without the wizard the user is told what went wrong with the port.
     ComForm().ShowCommError(QString());
-    host.SetPowerPanel(QString());
-    host.ShowLinkIndicator();
     return false;
 }
 

@@ -10,6 +10,7 @@
 #include "platform/utf8_text.h"
 #include "shell/main_form_host.h"
 #include "shell/main_frame_state.h"
+#include "shell/on_line_refusal.h"
 #include "shell/settings_dialogs/communication_dialogs.h"
 #include "shell/settings_dialogs/data_path_dialogs.h"
 #include "shell/settings_dialogs/def_calc_dialog.h"
@@ -45,14 +46,6 @@ void PaintedWait(int ms)
 }
 
 } // namespace
-
-bool RefusePortChangeWhileOnLine()
-{
-    if (!Core().RecorderOnLine)
-        return false;
-    ShowKelvaraMessage(QString::fromLatin1(PortOnLineRefusal), QString(), MB_ICONWARNING);
-    return true;
-}
 
 void SettingsCommPortDefinition(const TPortCommandActions &actions)
 {

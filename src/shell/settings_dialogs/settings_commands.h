@@ -25,13 +25,6 @@ struct TPortCommandActions {
     std::function<void()> ShowLinkIndicator;
 };
 
-inline constexpr char PortOnLineRefusal[] =
-    "The recorder is on-line!\rBefore changing com ports the recorder must be off-line";
-
-// While a recorder is on-line: the box PortOnLineRefusal and true; the port
-// must not change under it. False otherwise.
-bool RefusePortChangeWhileOnLine();
-
 // Refused while a recorder is on-line. A changed port that is to be powered
 // is announced in the power panel before it is powered.
 void SettingsCommPortDefinition(const TPortCommandActions &actions);

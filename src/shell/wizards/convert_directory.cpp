@@ -1,6 +1,7 @@
 #include "shell/wizards/convert_directory.h"
 
 #include "core/services/message_box.h"
+#include "shell/on_line_refusal.h"
 #include "shell/wizards/convert_directory_form.h"
 #include "shell/wizards/wizard_operations.h"
 
@@ -115,6 +116,9 @@ void SetConvertSourceRunner(TConvertSourceRunner runner)
 
 std::uint8_t ConvertSourceStep(QString *, int)
 {
+    // The conversion makes each recorder of the folder the current one.
+    if (RefuseRecorderChangeWhileOnLine())
+        return 0;
     TConvertDirectoryOptions &options = ConvertDirectoryOptions();
     const TConvertSourceRunner &runner = SourceRunner();
     const bool accepted = runner ? runner(options) : ExecuteConvertDirectoryForm(options);

@@ -41,6 +41,8 @@ std::vector<TConvertJob> ScanConvertDirectory(const QString &folder, bool viewOl
 using TConvertSourceRunner = std::function<bool(TConvertDirectoryOptions &options)>;
 void SetConvertSourceRunner(TConvertSourceRunner runner);
 
+// Refused while a recorder is on-line (RecorderOnLineRefusal, 0): each
+// recorder of the folder becomes the current one.
 std::uint8_t ConvertSourceStep(QString *context, int mode);
 // Opens, reconverts and shows every recorder the scan lists; always 1.
 std::uint8_t ConvertFilesStep(QString *context, int mode);

@@ -4,14 +4,14 @@
 #include "core/services/message_box.h"
 #include "core/state/core_state.h"
 #include "core/state/link_state.h"
+#include "link/device/link_object.h"
 #include "sequences/sequence_definition.h"
 #include "shell/main_frame_state.h"
-#include "shell/settings_dialogs/settings_commands.h"
+#include "shell/on_line_refusal.h"
 #include "shell/wizards/convert_directory.h"
 #include "shell/wizards/wizard_operations.h"
 
 #include <QAction>
-#include <QFileInfo>
 #include <QPointer>
 
 #include <algorithm>
@@ -60,10 +60,17 @@ QStringList Captions(std::initializer_list<const char *> captions)
     return list;
 }
 
-// The port as the question names it: "ttyUSB0" for "/dev/ttyUSB0".
-QString PortName(const QString &port)
+// The ports in the order they are offered: the one the settings name first
+// (after a lost line it is the one the user looks for), then the system's
+// others.
+QStringList PortsToOffer(const QString &setting, QStringList systemPorts)
 {
-    return QFileInfo(port).fileName();
+    const QString configured = ResolvePortDevicePath(setting, systemPorts);
+    if (configured.trimmed().isEmpty())
+        return systemPorts;
+    systemPorts.removeAll(configured);
+    systemPorts.prepend(configured);
+    return systemPorts;
 }
 
 } // namespace
@@ -211,15 +218,16 @@ std::uint8_t ComPortSearchStep(QString *, int)
     std::uint8_t result = 0;
     bool answered = false;
     try {
-        for (const QString &candidate : ops.ListSerialPorts()) {
+        for (const QString &candidate : PortsToOffer(remembered, ops.ListSerialPorts())) {
             if (!ops.OpenTxPort(candidate, 9600))
                 continue;
             port = candidate;
             if (!ops.OpenRecorderPort(type))
                 continue;
-            const int answer =
-                ThreadSafeMessageBox(QString::fromLatin1(ComPortWizardCaption), PortName(candidate) + u'\r' + question,
-                                     MB_YESNOCANCEL | MB_ICONQUESTION | MB_SETFOREGROUND, true);
+            // The port named as the status bar names it.
+            const int answer = ThreadSafeMessageBox(QString::fromLatin1(ComPortWizardCaption),
+                                                    PortIndicatorName(candidate) + u'\r' + question,
+                                                    MB_YESNOCANCEL | MB_ICONQUESTION | MB_SETFOREGROUND, true);
             if (answer == IDYES) {
                 ops.SetPowerPanel(QString::fromLatin1(PowerOnText));
                 ops.ShowLinkIndicator();
@@ -262,6 +270,9 @@ std::uint8_t RfRecorderTypeStep(QString *, int)
 {
     TWizardOperations &ops = WizardOperations();
     const CoreState &core = Core();
+    // As in the other wizards' type step: the on-line recorder's type stays.
+    if (core.RecorderOnLine)
+        return 1;
     std::vector<TLoggerType> types;
     for (TLoggerType type : core.CurrentLogger.AllowedTypes())
         if (RFTypes[type])

@@ -63,13 +63,16 @@ inline constexpr char CableQuestion[] = "Is the KelvaraCom cable connected to th
 inline constexpr char NoOtherPortsText[] =
     "There are no other ports available, make sure that the cable/box is connected to the computer, turned on and "
     "not in use by any other program";
-// Walks the system's serial ports: each that opens is set as the link's port
-// and powered, and the user asked whether the light came on (or the cable is
-// there). Yes keeps it (1, settings saved); No goes on; Cancel, or no port
-// left, restores the port the settings had and closes it (0). The main
-// window's port-opening routine calls it for its port step.
+// Walks the serial ports, the one the settings name first, then the system's
+// others: each that opens is set as the link's port and powered, and the
+// user asked whether the light came on (or the cable is there). Yes keeps it
+// (1, settings saved); No goes on; Cancel, or no port left, restores the
+// port the settings had and closes it (0). The main window's port-opening
+// routine calls it for its port step.
 std::uint8_t ComPortSearchStep(QString *context, int mode);
 
+// The radio type to start; passed (1) without a dialog while a recorder is
+// on-line, whose type stays.
 std::uint8_t RfRecorderTypeStep(QString *context, int mode);
 std::uint8_t RfCreateGroupStep(QString *context, int mode);
 // Insert, connect and start one recorder after another: 2 after each start,

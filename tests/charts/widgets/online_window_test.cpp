@@ -9,7 +9,9 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollBar>
@@ -119,6 +121,49 @@ TEST_F(OnlineWindowFormTest, ATemperatureRunUntilQuitTellsItsFile)
     EXPECT_TRUE(onTopWhileRunning);
     EXPECT_FALSE(form.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
     form.Clbut()->click();
+    EXPECT_FALSE(form.isVisible());
+}
+
+// While the run goes Close is greyed: Esc ends the run as Quit does and
+// the window stays with its readings; after the run Esc closes it as Close
+// does.
+TEST_F(OnlineWindowFormTest, EscWhileTheRunGoesEndsItAsQuitDoes)
+{
+    TRecorderSim recorder(TesselSarvoFNr, 57);
+    ConnectSim(recorder);
+    Recorder(TesselSarvoFNr);
+    TOnLMeasForm &form = OnlineWindowForm(TOnlineWindowKind::Temperature);
+    const auto escape = [&form] {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+        QApplication::sendEvent(&form, &press);
+    };
+    bool pressed = false;
+    bool shownAfterEsc = false;
+    QElapsedTimer sincePressed;
+    QTimer user;
+    QObject::connect(&user, &QTimer::timeout, [&] {
+        if (!form.Run())
+            return;
+        if (!pressed && !form.M()->toPlainText().isEmpty()) {
+            pressed = true;
+            escape();
+            shownAfterEsc = form.isVisible();
+            sincePressed.start();
+        } else if (pressed && sincePressed.elapsed() > 60000) {
+            // Only a run that Esc did not end gets here.
+            form.CancelBtn()->click();
+        }
+    });
+    user.start(5);
+    const TOnlineWindowResult result = StartOnlineWindow(TesselSarvoFNr);
+    user.stop();
+    ASSERT_TRUE(pressed);
+    EXPECT_TRUE(shownAfterEsc);
+    EXPECT_LT(sincePressed.elapsed(), 60000) << "Esc did not end the run";
+    EXPECT_TRUE(result.Succeeded);
+    EXPECT_TRUE(form.isVisible());
+    EXPECT_TRUE(form.Clbut()->isEnabled());
+    escape();
     EXPECT_FALSE(form.isVisible());
 }
 

@@ -50,6 +50,28 @@ TEST(LinkDelay, AfterStopEveryWaitReturnsAtOnceUntilResetEvent)
     EXPECT_FALSE(delay.Stopped());
 }
 
+// Once stopping is shut (the part of an operation that must not be broken
+// off has begun) a Stop changes nothing; one that came before still counts.
+TEST(LinkDelay, AStopWhileStoppingIsShutDoesNothing)
+{
+    auto clock = std::make_shared<TVirtualClock>();
+    TDelay delay(clock);
+    delay.ShutStop();
+    delay.Stop();
+    EXPECT_FALSE(delay.Stopped());
+    EXPECT_FALSE(delay.Wait(1000));
+    EXPECT_EQ(clock->NowMs(), 1000);
+
+    delay.OpenStop();
+    delay.Stop();
+    EXPECT_TRUE(delay.Stopped());
+    delay.ShutStop();
+    EXPECT_TRUE(delay.Stopped()) << "a stop that came in time is kept";
+    delay.ClearStopped();
+    delay.ResetEvent();
+    delay.OpenStop();
+}
+
 TEST(LinkDelay, StopFromAnotherThreadEndsARunningRealWait)
 {
     TDelay delay; // real clock

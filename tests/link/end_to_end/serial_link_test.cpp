@@ -14,8 +14,12 @@
 #include "support/recording_services.h"
 #include "support/served_recorder.h"
 
+#include <QFile>
+#include <QTemporaryDir>
+
 #include <array>
 #include <future>
+#include <memory>
 #include <thread>
 
 namespace pelagon {
@@ -220,6 +224,35 @@ TEST_F(SerialLinkTest, APortThatDisappearsEndsTheExchangeWithDeviceError)
     pty.CloseMaster();
     EXPECT_FALSE(SendCommandReadData(OnlineCheckCommand, 1));
     EXPECT_EQ(Link().LinkErrorCode, LinkDeviceError);
+    CloseRecorderPort();
+}
+
+// A port left open whose line went (the cable pulled) and whose name came
+// back (plugged in anew; here a link that names the new line): the next
+// opening takes the recorder of the old line off line and opens the name
+// afresh, reaching the recorder now on it.
+TEST_F(SerialLinkTest, APortWhoseLineWentIsOpenedAfreshWhenItsNameComesBack)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString line = dir.filePath(QStringLiteral("recorder-line"));
+    auto first = std::make_unique<HostedRecorder>(TesselZervaNr, 1111);
+    ASSERT_TRUE(QFile::link(first->Path(), line));
+    UseType(TesselZervaNr);
+    Link().ComPortNumber = line;
+    ASSERT_TRUE(OpenRecorderPort(TesselZervaNr));
+    ASSERT_TRUE(ConnectAndCheckOnline(TesselZervaNr)) << int(Link().LinkErrorCode);
+    Core().RecorderOnLine = true;
+
+    first.reset();
+    HostedRecorder second(TesselZervaNr, 2222);
+    ASSERT_TRUE(QFile::remove(line));
+    ASSERT_TRUE(QFile::link(second.Path(), line));
+    ASSERT_TRUE(OpenRecorderPort(TesselZervaNr)) << int(Link().LinkErrorCode);
+    EXPECT_FALSE(Core().RecorderOnLine);
+    ASSERT_TRUE(ConnectAndCheckOnline(TesselZervaNr)) << int(Link().LinkErrorCode);
+    ASSERT_TRUE(SendCommandAckReadData(RecorderIdCommand, 4)) << int(Link().LinkErrorCode);
+    EXPECT_EQ(Link().ReceiveBuffer[3] + 256 * Link().ReceiveBuffer[4], 2222);
     CloseRecorderPort();
 }
 

@@ -29,8 +29,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <future>
 #include <thread>
+#include <utility>
 
 namespace pelagon {
 namespace {
@@ -41,6 +43,22 @@ using sim::TSimFault;
 using testing::ServedRecorder;
 
 using LogView = testing::TRecordedLog;
+
+// Cancel pressed as the named step begins: a click that reaches the program
+// after the window greyed the button, or a stop from anywhere else.
+class CancelAtStep : public LogView {
+public:
+    explicit CancelAtStep(QString step) : step_(std::move(step)) {}
+    void AddLine(const QString &text) override
+    {
+        LogView::AddLine(text);
+        if (text == step_)
+            ComForm().Delay().Stop();
+    }
+
+private:
+    QString step_;
+};
 
 // Loads the register files the listings read back, as the main window does.
 class FileWindow : public TRecordingMainWindow {
@@ -403,6 +421,103 @@ TEST_F(SimConnectTest, CancelEndsTheAttemptsAtOnce)
         << view.Lines().back().toStdString();
     EXPECT_EQ(Link().LinkErrorCode, LinkStopped);
     EXPECT_FALSE(ComForm().Delay().Stopped());
+}
+
+// The clock files of the connection: the 24-byte record and its listing.
+struct TClockFiles {
+    QByteArray Clk;
+    QByteArray Cct;
+};
+
+TClockFiles ReadClockFiles(const QString &base)
+{
+    TClockFiles files;
+    for (auto [extension, bytes] : {std::pair{".CLK", &files.Clk}, std::pair{".CCT", &files.Cct}}) {
+        QFile file(base + QLatin1String(extension));
+        if (file.open(QIODevice::ReadOnly))
+            *bytes = file.readAll();
+    }
+    return files;
+}
+
+// Past the wake the connect cannot be cancelled: a stop that comes later
+// (a click on the greyed Cancel, Esc) changes nothing, and the clock is
+// read whole: control register 2 as the recorder keeps it (0x20) and the
+// record valid.
+TEST_F(SimConnectTest, ACancelAfterTheWakeChangesNothing)
+{
+    TRecorderSim recorder(TesselZervaNr, 57);
+    ServedRecorder served(recorder);
+    Prepare(TesselZervaNr, served.Path());
+    CancelAtStep view(QStringLiteral("Reading Clk-data     "));
+    ASSERT_TRUE(Connect(view)) << view.Lines().join(u'|').toStdString();
+    EXPECT_TRUE(view.Lines().contains(QStringLiteral("Reading Clk-data     ..\tOK")));
+    EXPECT_EQ(Link().LinkErrorCode, LinkOK);
+    const TClockFiles files = ReadClockFiles(Folder() + u'/' + Core().CurrentLogger.RecorderID);
+    ASSERT_EQ(files.Clk.size(), 24);
+    EXPECT_EQ(std::uint8_t(files.Clk[7]), 0x20);
+    EXPECT_EQ(std::uint8_t(files.Clk[9]), 0x01);
+    EXPECT_TRUE(files.Cct.contains("\tCLK-Contr2 reg.  : 32\r\n")) << files.Cct.toStdString();
+    for (const test::BoxRecorder::Box &box : boxes_.Boxes())
+        EXPECT_FALSE(box.Text.contains(QString::fromLatin1(ClockNotReadText)));
+    // The next operation can be cancelled again.
+    ComForm().Delay().Stop();
+    EXPECT_TRUE(ComForm().Delay().Stopped());
+    ComForm().Delay().ClearStopped();
+    ComForm().Delay().ResetEvent();
+}
+
+// A Cancel that came while the recorder was woken counts, also when the
+// recorder answered at that moment: the connect ends there, nothing read.
+TEST_F(SimConnectTest, ACancelAsTheRecorderAnswersEndsTheConnectBeforeAnythingIsRead)
+{
+    TRecorderSim recorder(TesselZervaNr, 57);
+    ServedRecorder served(recorder);
+    Prepare(TesselZervaNr, served.Path());
+    // The pause after an attempt that found the recorder on line.
+    Link().DelBRetrys = 777;
+    ComForm().Delay().SetWaitObserver([](int ms, bool) {
+        if (ms == 777)
+            ComForm().Delay().Stop();
+    });
+    LogView view;
+    EXPECT_FALSE(Connect(view));
+    ComForm().Delay().SetWaitObserver({});
+    ASSERT_FALSE(view.Lines().isEmpty());
+    EXPECT_EQ(view.Lines().back(), QStringLiteral("Connecting to recorder 1\tFault"));
+    EXPECT_EQ(Link().LinkErrorCode, LinkStopped);
+    const std::vector<std::uint8_t> commands = recorder.Commands();
+    EXPECT_EQ(std::count(commands.begin(), commands.end(), std::uint8_t(0x0A)), 0);
+    EXPECT_FALSE(ConnectState().Connected);
+}
+
+// A clock read that fails keeps its record, not valid, with the registers
+// that did come; the connect goes on and its closing message says so.
+TEST_F(SimConnectTest, AClockThatCouldNotBeReadIsKeptNotValidAndTold)
+{
+    TRecorderSim recorder(TesselZervaNr, 57);
+    recorder.InjectFault(TSimFault::WrongEcho, 0x19, 0, 10);
+    ServedRecorder served(recorder);
+    Prepare(TesselZervaNr, served.Path());
+    LogView view;
+    ASSERT_TRUE(Connect(view)) << view.Lines().join(u'|').toStdString();
+    EXPECT_TRUE(view.Lines().contains(QStringLiteral("Reading Clk-data     ..\tFault")));
+    EXPECT_FALSE(ConnectState().ClockValid);
+    const TClockFiles files = ReadClockFiles(Folder() + u'/' + Core().CurrentLogger.RecorderID);
+    ASSERT_EQ(files.Clk.size(), 24);
+    EXPECT_EQ(std::uint8_t(files.Clk[0]), recorder.Clock().Year % 100);
+    EXPECT_EQ(std::uint8_t(files.Clk[6]), 0);
+    EXPECT_EQ(std::uint8_t(files.Clk[7]), 0);
+    EXPECT_EQ(std::uint8_t(files.Clk[9]), 0);
+    EXPECT_TRUE(files.Cct.contains("\tCLK-Contr2 reg.  : 0\r\n")) << files.Cct.toStdString();
+    const std::vector<test::BoxRecorder::Box> boxes = boxes_.Boxes();
+    ASSERT_FALSE(boxes.empty());
+    EXPECT_EQ(boxes.back().Caption, QStringLiteral("Connection OK"));
+    EXPECT_EQ(boxes.back().Text,
+              QStringLiteral("The recorder is on-line!\rThe recorder was in measurement mode\r"
+                             "No measurements had been taken\r\r"
+                             "The recorder clock could not be read!\rNo clock drift was calculated"));
+    EXPECT_EQ(boxes.back().Flags & MB_ICONMASK, MB_ICONWARNING);
 }
 
 } // namespace

@@ -19,14 +19,24 @@
 #include <QApplication>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QKeyEvent>
 #include <QTimer>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace pelagon {
 namespace {
 
 using ConnectFormTest = LinkWindowTest;
+
+// The user's Esc on a window.
+void PressEscape(QWidget &window)
+{
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(&window, &press);
+}
 
 TEST_F(ConnectFormTest, TheWindowShowsWhatTheWorkerPostsAndCancelStopsTheLink)
 {
@@ -53,6 +63,38 @@ TEST_F(ConnectFormTest, TheWindowShowsWhatTheWorkerPostsAndCancelStopsTheLink)
     QCoreApplication::processEvents();
     EXPECT_FALSE(form.isVisible());
     EXPECT_EQ(form.result(), ModalResultFault);
+}
+
+// Past the wake Cancel is greyed: Esc, the window's close (its button, or
+// Alt+F4 from the window manager) do what the greyed Cancel does, nothing.
+TEST_F(ConnectFormTest, KeysThatCloseTheWindowDoNothingWhileCancelIsGreyed)
+{
+    TF10Form form;
+    form.show();
+    TF10GuiUpdate::EnableCancel(false);
+    QCoreApplication::processEvents();
+    ASSERT_FALSE(form.CancelButton()->isEnabled());
+    const std::function<void()> keys[] = {
+        [&form] { PressEscape(form); },
+        [&form] { form.close(); },
+        [&form] { form.reject(); },
+    };
+    for (const auto &key : keys) {
+        key();
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(ComForm().Delay().Stopped());
+        EXPECT_TRUE(form.isVisible());
+    }
+    // With Cancel offered again, Esc is Cancel.
+    TF10GuiUpdate::EnableCancel(true);
+    QCoreApplication::processEvents();
+    PressEscape(form);
+    EXPECT_TRUE(ComForm().Delay().Stopped());
+    EXPECT_TRUE(form.isVisible()) << "the worker closes the window";
+    ComForm().Delay().ClearStopped();
+    ComForm().Delay().ResetEvent();
+    TF10GuiUpdate::SetModalResult(ModalResultFault);
+    QCoreApplication::processEvents();
 }
 
 TEST_F(ConnectFormTest, AConnectFromTheWindowReachesTheRecorder)

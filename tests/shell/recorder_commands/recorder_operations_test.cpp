@@ -186,12 +186,18 @@ TEST_F(RecorderOperations, ConnectWithoutAPortRunsTheComPortStep)
 {
     Link().ComPortNumber = QStringLiteral("0");
     int steps = 0;
-    SetComPortStepRunner([&steps](QWidget *) {
+    // While the step asks about other ports the status bar no longer says
+    // a recorder is on line.
+    host.panel = QStringLiteral("On-line");
+    QString panelDuringStep;
+    SetComPortStepRunner([&](QWidget *) {
         ++steps;
+        panelDuringStep = host.panel;
         return 0;
     });
     EXPECT_FALSE(ConnectRecorder(host, false, 0));
     EXPECT_EQ(steps, 1);
+    EXPECT_EQ(panelDuringStep, QString());
     EXPECT_TRUE(host.CallsStartingWith(QStringLiteral("connect")).isEmpty());
 
     // Without the wizard's step the link error is shown instead.

@@ -1,6 +1,7 @@
 #include "shell/wizards/convert_directory.h"
 #include "shell/wizards/convert_directory_form.h"
 
+#include "core/state/core_state.h"
 #include "core/test_application.h"
 #include "wizard_fixture.h"
 
@@ -63,6 +64,26 @@ TEST_F(ConvertDirectoryTest, FilesStepOpensReconvertsAndShowsEachRecorder)
     ConvertDirectoryOptions() = {dir.path(), true, false, false};
     EXPECT_EQ(ConvertFilesStep(nullptr, WizardMode), 1);
     EXPECT_EQ(calls, (QStringList{"Open A1.RID", "Open C3.RID", "Select 4C3.MID"}));
+}
+
+// Each recorder of the folder becomes the current one: with a recorder
+// on-line the wizard is refused before anything is asked.
+TEST_F(ConvertDirectoryTest, SourceStepIsRefusedWhileARecorderIsOnLine)
+{
+    bool asked = false;
+    SetConvertSourceRunner([&asked](TConvertDirectoryOptions &) { return asked = true; });
+    Core().RecorderOnLine = true;
+    EXPECT_EQ(ConvertSourceStep(nullptr, WizardMode), 0);
+    EXPECT_FALSE(asked);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].Text, QStringLiteral("The recorder is on-line!\rBefore selecting another recorder the recorder "
+                                            "must be off-line"));
+    EXPECT_EQ(boxes[0].Caption, QString());
+    EXPECT_EQ(boxes[0].Flags & MB_ICONMASK, MB_ICONWARNING);
+    Core().RecorderOnLine = false;
+    EXPECT_EQ(ConvertSourceStep(nullptr, WizardMode), 1);
+    EXPECT_TRUE(asked);
+    SetConvertSourceRunner({});
 }
 
 TEST_F(ConvertDirectoryTest, SourceStepAndTheDialogRefuseAFolderThatIsNone)

@@ -6,7 +6,7 @@
 #include "core/test_application.h"
 #include "sequences/sequence_definition.h"
 #include "shell/main_frame_state.h"
-#include "shell/settings_dialogs/settings_commands.h"
+#include "shell/on_line_refusal.h"
 #include "shell/type_change/select_recorder_type.h"
 
 #include <QAction>
@@ -155,7 +155,8 @@ protected:
         ops.CloseRecorderPort = [this] { calls.append(QStringLiteral("Close")); };
     }
     QStringList ports{"/dev/ttyS0", "/dev/ttyUSB0", "/dev/ttyUSB1"};
-    QStringList busy{"/dev/ttyS0"};
+    // The port of the settings (not a port the system lists) has gone.
+    QStringList busy{"/dev/ttyS0", "/dev/ttyS9"};
 };
 
 TEST_F(ComPortSearchTest, YesKeepsThePortPowersItAndSavesTheSettings)
@@ -164,7 +165,7 @@ TEST_F(ComPortSearchTest, YesKeepsThePortPowersItAndSavesTheSettings)
     answerBox = [](const QString &text) { return text.startsWith(QStringLiteral("ttyUSB1")) ? IDYES : IDNO; };
     EXPECT_EQ(ComPortSearchStep(nullptr, WizardMode), 1);
     EXPECT_EQ(Link().ComPortNumber, QStringLiteral("/dev/ttyUSB1"));
-    EXPECT_EQ(calls, (QStringList{"Close", "Probe ttyS0 9600", "Probe ttyUSB0 9600", "Open ttyUSB0",
+    EXPECT_EQ(calls, (QStringList{"Close", "Probe ttyS9 9600", "Probe ttyS0 9600", "Probe ttyUSB0 9600", "Open ttyUSB0",
                                   "Probe ttyUSB1 9600", "Open ttyUSB1", "Panel2 PowOn", "Indicator", "SaveSettings"}));
     ASSERT_EQ(boxes.size(), 2u);
     EXPECT_EQ(boxes[0].Caption, QStringLiteral("Com Port Wizard"));
@@ -188,7 +189,7 @@ TEST_F(ComPortSearchTest, NoPortLeftShowsTheMessageOnceAndKeepsTheOldPort)
 
     // Not one port opens: the same single message.
     boxes.clear();
-    busy = ports;
+    busy.append(ports);
     EXPECT_EQ(ComPortSearchStep(nullptr, WizardMode), 0);
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].Text, QString::fromLatin1(NoOtherPortsText));
@@ -201,8 +202,48 @@ TEST_F(ComPortSearchTest, CancelRestoresTheOldPortClosedAndOffWithoutTheMessage)
     EXPECT_EQ(ComPortSearchStep(nullptr, WizardMode), 0);
     EXPECT_EQ(Link().ComPortNumber, QStringLiteral("/dev/ttyS9"));
     EXPECT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(calls, (QStringList{"Close", "Probe ttyS0 9600", "Probe ttyUSB0 9600", "Open ttyUSB0", "Close",
-                                  "Panel2 -Off-", "Indicator"}));
+    EXPECT_EQ(calls, (QStringList{"Close", "Probe ttyS9 9600", "Probe ttyS0 9600", "Probe ttyUSB0 9600", "Open ttyUSB0",
+                                  "Close", "Panel2 -Off-", "Indicator"}));
+}
+
+// The search starts from the port the settings name (after a lost line, the
+// one the user looks for), a pseudo-terminal the system does not list too,
+// named as the status bar names it; a port the system lists is offered once.
+TEST_F(ComPortSearchTest, TheSearchStartsFromThePortOfTheSettings)
+{
+    UseType(TLoggerType(5));
+    struct Case {
+        const char *Setting;
+        QStringList Probes;
+        const char *FirstQuestion;
+    };
+    const Case cases[] = {
+        {"/dev/pts/3", {"/dev/pts/3", "/dev/ttyS0", "/dev/ttyUSB0", "/dev/ttyUSB1"}, "pts/3"},
+        {"/dev/ttyUSB1", {"/dev/ttyUSB1", "/dev/ttyS0", "/dev/ttyUSB0"}, "ttyUSB1"},
+        // A bare number is the system's port of that number.
+        {"3", {"/dev/ttyUSB1", "/dev/ttyS0", "/dev/ttyUSB0"}, "ttyUSB1"},
+        // None set: the system's order.
+        {"0", {"/dev/ttyS0", "/dev/ttyUSB0", "/dev/ttyUSB1"}, "ttyUSB0"},
+    };
+    busy = {"/dev/ttyS0"};
+    QStringList probes;
+    WizardOperations().OpenTxPort = [&](const QString &port, int) {
+        probes.append(port);
+        return !busy.contains(port);
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Setting);
+        Link().ComPortNumber = QString::fromLatin1(c.Setting);
+        probes.clear();
+        boxes.clear();
+        answerBox = [](const QString &) { return IDNO; };
+        EXPECT_EQ(ComPortSearchStep(nullptr, WizardMode), 0);
+        EXPECT_EQ(probes, c.Probes);
+        ASSERT_FALSE(boxes.empty());
+        EXPECT_EQ(boxes[0].Text,
+                  QString::fromLatin1(c.FirstQuestion) + QStringLiteral("\rDid the yellow PC-com light turn on?"));
+        EXPECT_EQ(Link().ComPortNumber, QString::fromLatin1(c.Setting));
+    }
 }
 
 // From the Wizards menu the port search is refused while the recorder is
@@ -274,6 +315,14 @@ TEST_F(StepWizardsTest, RfTypeStepOffersTheRadioTypesOfTheEdition)
         EXPECT_EQ(RfRecorderTypeStep(nullptr, WizardMode), c.result);
         EXPECT_EQ(calls, c.calls);
     }
+    // An on-line recorder keeps its type: the step passes without a dialog.
+    Core().RecorderOnLine = true;
+    calls.clear();
+    pickAnswer = TLoggerType(27);
+    EXPECT_EQ(RfRecorderTypeStep(nullptr, WizardMode), 1);
+    EXPECT_TRUE(calls.isEmpty()) << calls.join(u'|').toStdString();
+    EXPECT_EQ(Core().CurrentLogger.GetLoggerType(), TLoggerType(24));
+    Core().RecorderOnLine = false;
 }
 
 TEST_F(StepWizardsTest, RfWizardStartsRecorderAfterRecorderUntilCancelAtTheInsertBox)
