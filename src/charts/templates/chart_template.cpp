@@ -232,29 +232,21 @@ TChartTemplateFolder::TDescription TChartTemplateFolder::Description(const QStri
 bool TChartTemplateFolder::Save(const QString &templateName, const TChartLook &look, const QString &description,
                                 const QString &timeTitlePrefix, QString &error) const
 {
-    const QString templatePath = PathOf(templateName);
+    // A file that cannot be created says so when the pair is committed.
     FileWriter sct;
-    if (!sct.open(templatePath)) {
-        error = sct.errorText();
-        return false;
-    }
+    sct.open(PathOf(templateName));
     sct.append(WriteChartTemplate(look));
-    if (!sct.commit()) {
-        error = sct.errorText();
-        return false;
-    }
     FileWriter desc;
-    if (desc.open(PathOf(DescriptionName(templateName)))) {
-        desc.appendLine(description);
-        desc.appendLine(timeTitlePrefix);
-    }
-    if (!desc.commit()) {
-        error = desc.errorText();
-        // No template without its description.
-        QFile::remove(templatePath);
-        return false;
-    }
-    return true;
+    desc.open(PathOf(DescriptionName(templateName)));
+    desc.appendLine(description);
+    desc.appendLine(timeTitlePrefix);
+    // No template without its description, and no older template lost to a
+    // description that failed: the two are replaced together or not at all.
+    FileWriter *const pair[] = {&sct, &desc};
+    const TSetCommit commit = CommitAllOrNone(pair);
+    if (!commit.Ok)
+        error = commit.ErrorText;
+    return commit.Ok;
 }
 
 QStringList TChartTemplateFolder::Delete(const QString &templateName) const

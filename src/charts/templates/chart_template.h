@@ -90,8 +90,9 @@ public:
     };
     TDescription Description(const QString &templateName) const;
 
-    // Writes the template and its description; when the description cannot
-    // be written the template is removed again. False with error set.
+    // Writes the template and its description, replacing both or neither: a
+    // failure leaves the older pair of that name as it was. False with error
+    // naming the file and the reason.
     bool Save(const QString &templateName, const TChartLook &look, const QString &description,
               const QString &timeTitlePrefix, QString &error) const;
     // Deletes the template and then its description; the names of the
