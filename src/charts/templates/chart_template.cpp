@@ -219,11 +219,18 @@ QString TChartTemplateFolder::PathOf(const QString &name) const
 TChartTemplateFolder::TDescription TChartTemplateFolder::Description(const QString &templateName) const
 {
     TDescription result;
-    QFile file(PathOf(DescriptionName(templateName)));
-    if (!file.open(QIODevice::ReadOnly))
+    const QString path = PathOf(DescriptionName(templateName));
+    QFile file(path);
+    const bool opened = file.open(QIODevice::ReadOnly);
+    const QByteArray bytes = opened ? file.read(64 * 1024) : QByteArray();
+    if (!opened || file.error() != QFileDevice::NoError) {
+        // Only a missing description reads as none; one that is there is told.
+        const QFileInfo info(path);
+        if (info.exists() || info.isSymLink())
+            result.Error = FileErrorText(QStringLiteral("Cannot read file"), path, file.errorString());
         return result;
-    const QStringList lines =
-        QString::fromLatin1(file.read(64 * 1024)).split(QRegularExpression(QStringLiteral("\r\n|\n|\r")));
+    }
+    const QStringList lines = QString::fromLatin1(bytes).split(QRegularExpression(QStringLiteral("\r\n|\n|\r")));
     result.Text = lines.value(0);
     result.TimeTitlePrefix = lines.value(1);
     return result;
@@ -262,12 +269,14 @@ std::optional<TChartLook> TChartTemplateFolder::Load(const QString &templateName
 {
     const QString path = PathOf(templateName);
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        error = QStringLiteral("The template ") + path + QStringLiteral(" cannot be read.");
+    const bool opened = file.open(QIODevice::ReadOnly);
+    const QByteArray bytes = opened ? file.read(MaximumChartTemplateSize + 1) : QByteArray();
+    if (!opened || file.error() != QFileDevice::NoError) {
+        error = FileErrorText(QStringLiteral("Cannot read file"), path, file.errorString());
         return std::nullopt;
     }
     QString reason;
-    std::optional<TChartLook> look = ReadChartTemplate(file.read(MaximumChartTemplateSize + 1), reason);
+    std::optional<TChartLook> look = ReadChartTemplate(bytes, reason);
     if (!look)
         error = QStringLiteral("The template ") + path + QStringLiteral(" ") + reason + QStringLiteral(".");
     return look;

@@ -86,7 +86,9 @@ public:
 
     struct TDescription {
         QString Text;
-        std::optional<QString> TimeTitlePrefix; // none when the file is missing
+        std::optional<QString> TimeTitlePrefix; // none when the file is missing or unreadable
+        // The file and the reason when the file is there but cannot be read.
+        QString Error;
     };
     TDescription Description(const QString &templateName) const;
 
@@ -98,7 +100,7 @@ public:
     // Deletes the template and then its description; the names of the
     // files that could not be deleted, each as "Unable to delete <name>".
     QStringList Delete(const QString &templateName) const;
-    // The look of a template; nothing with error naming the file.
+    // The look of a template; nothing with error naming the file and the reason.
     std::optional<TChartLook> Load(const QString &templateName, QString &error) const;
 
 private:

@@ -144,6 +144,33 @@ TEST_F(ChartTemplateFolderTest, AFailedDescriptionTakesTheTemplateWithIt)
     EXPECT_FALSE(QFile::exists(folder.PathOf(QStringLiteral("13_4-1.sct"))));
 }
 
+// A template or description that is there but cannot be read is told with
+// the reason, never taken for a missing one; a missing description still
+// reads as empty and leaves the prefix alone.
+TEST_F(ChartTemplateFolderTest, AFileThatCannotBeReadIsToldWithItsReason)
+{
+    const TChartTemplateFolder folder(Folder(), 12, 4);
+    QString error;
+    ASSERT_TRUE(folder.Ensure(error));
+    // A folder where a file should be cannot be read as one.
+    ASSERT_TRUE(QDir(Folder()).mkdir(QStringLiteral("13_4-1.sct")));
+    ASSERT_TRUE(QDir(Folder()).mkdir(QStringLiteral("13_4-1.desc")));
+    const QString reason = QStringLiteral("\": file to open is a directory");
+
+    EXPECT_FALSE(folder.Load(QStringLiteral("13_4-1.sct"), error));
+    EXPECT_EQ(error, "Cannot read file \"" + QDir::toNativeSeparators(folder.PathOf(QStringLiteral("13_4-1.sct"))) + reason);
+
+    const TChartTemplateFolder::TDescription unreadable = folder.Description(QStringLiteral("13_4-1.sct"));
+    EXPECT_EQ(unreadable.Text, "");
+    EXPECT_FALSE(unreadable.TimeTitlePrefix.has_value());
+    EXPECT_EQ(unreadable.Error,
+              "Cannot read file \"" + QDir::toNativeSeparators(folder.PathOf(QStringLiteral("13_4-1.desc"))) + reason);
+
+    const TChartTemplateFolder::TDescription missing = folder.Description(QStringLiteral("13_4-2.sct"));
+    EXPECT_EQ(missing.Error, QString());
+    EXPECT_FALSE(missing.TimeTitlePrefix.has_value());
+}
+
 // A template and its description are one: a save that fails at either file,
 // while writing or while taking the name, leaves the older template of that
 // name and its description as they were, and no second name behind.

@@ -13,6 +13,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QListWidget>
@@ -182,6 +183,18 @@ TEST_F(ChartDialogsTest, TemplateFileFailuresAreLoggedWithTheWordsOfTheirBoxes)
              EXPECT_EQ(dialog.List()->count(), 0);
          },
          MB_OK | MB_ICONSTOP, "13_2-1.desc\": No space left on device"},
+        {"description",
+         [&] {
+             dialog.Save([](const QString &, QString &description) {
+                 description = QStringLiteral("z");
+                 return true;
+             });
+             QFile::remove(folder + QStringLiteral("/13_2-1.desc"));
+             ASSERT_TRUE(QDir().mkdir(folder + QStringLiteral("/13_2-1.desc")));
+             dialog.Select(QStringLiteral("13_2-1.sct"));
+             EXPECT_EQ(dialog.DescriptionText(), "Description: ");
+         },
+         MB_OK | MB_ICONSTOP, "13_2-1.desc\": file to open is a directory"},
         {"folder",
          [&] { EXPECT_FALSE(dialog.Prepare(*chart, 12, QString(), 2, root.filePath(QStringLiteral("Blocked/GMT")))); },
          MB_OK | MB_ICONSTOP, "Blocked"},
