@@ -219,11 +219,18 @@ QString TChartTemplateFolder::PathOf(const QString &name) const
 TChartTemplateFolder::TDescription TChartTemplateFolder::Description(const QString &templateName) const
 {
     TDescription result;
-    QFile file(PathOf(DescriptionName(templateName)));
-    if (!file.open(QIODevice::ReadOnly))
+    const QString path = PathOf(DescriptionName(templateName));
+    QFile file(path);
+    const bool opened = file.open(QIODevice::ReadOnly);
+    const QByteArray bytes = opened ? file.read(64 * 1024) : QByteArray();
+    if (!opened || file.error() != QFileDevice::NoError) {
+        // Only a missing description reads as none; one that is there is told.
+        const QFileInfo info(path);
+        if (info.exists() || info.isSymLink())
+            result.Error = FileErrorText(QStringLiteral("Cannot read file"), path, file.errorString());
         return result;
-    const QStringList lines =
-        QString::fromLatin1(file.read(64 * 1024)).split(QRegularExpression(QStringLiteral("\r\n|\n|\r")));
+    }
+    const QStringList lines = QString::fromLatin1(bytes).split(QRegularExpression(QStringLiteral("\r\n|\n|\r")));
     result.Text = lines.value(0);
     result.TimeTitlePrefix = lines.value(1);
     return result;
@@ -232,29 +239,21 @@ TChartTemplateFolder::TDescription TChartTemplateFolder::Description(const QStri
 bool TChartTemplateFolder::Save(const QString &templateName, const TChartLook &look, const QString &description,
                                 const QString &timeTitlePrefix, QString &error) const
 {
-    const QString templatePath = PathOf(templateName);
+    // A file that cannot be created says so when the pair is committed.
     FileWriter sct;
-    if (!sct.open(templatePath)) {
-        error = sct.errorText();
-        return false;
-    }
+    sct.open(PathOf(templateName));
     sct.append(WriteChartTemplate(look));
-    if (!sct.commit()) {
-        error = sct.errorText();
-        return false;
-    }
     FileWriter desc;
-    if (desc.open(PathOf(DescriptionName(templateName)))) {
-        desc.appendLine(description);
-        desc.appendLine(timeTitlePrefix);
-    }
-    if (!desc.commit()) {
-        error = desc.errorText();
-        // No template without its description.
-        QFile::remove(templatePath);
-        return false;
-    }
-    return true;
+    desc.open(PathOf(DescriptionName(templateName)));
+    desc.appendLine(description);
+    desc.appendLine(timeTitlePrefix);
+    // No template without its description, and no older template lost to a
+    // description that failed: the two are replaced together or not at all.
+    FileWriter *const pair[] = {&sct, &desc};
+    const TSetCommit commit = CommitAllOrNone(pair);
+    if (!commit.Ok)
+        error = commit.ErrorText;
+    return commit.Ok;
 }
 
 QStringList TChartTemplateFolder::Delete(const QString &templateName) const
@@ -270,12 +269,14 @@ std::optional<TChartLook> TChartTemplateFolder::Load(const QString &templateName
 {
     const QString path = PathOf(templateName);
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        error = QStringLiteral("The template ") + path + QStringLiteral(" cannot be read.");
+    const bool opened = file.open(QIODevice::ReadOnly);
+    const QByteArray bytes = opened ? file.read(MaximumChartTemplateSize + 1) : QByteArray();
+    if (!opened || file.error() != QFileDevice::NoError) {
+        error = FileErrorText(QStringLiteral("Cannot read file"), path, file.errorString());
         return std::nullopt;
     }
     QString reason;
-    std::optional<TChartLook> look = ReadChartTemplate(file.read(MaximumChartTemplateSize + 1), reason);
+    std::optional<TChartLook> look = ReadChartTemplate(bytes, reason);
     if (!look)
         error = QStringLiteral("The template ") + path + QStringLiteral(" ") + reason + QStringLiteral(".");
     return look;

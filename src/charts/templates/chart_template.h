@@ -86,18 +86,21 @@ public:
 
     struct TDescription {
         QString Text;
-        std::optional<QString> TimeTitlePrefix; // none when the file is missing
+        std::optional<QString> TimeTitlePrefix; // none when the file is missing or unreadable
+        // The file and the reason when the file is there but cannot be read.
+        QString Error;
     };
     TDescription Description(const QString &templateName) const;
 
-    // Writes the template and its description; when the description cannot
-    // be written the template is removed again. False with error set.
+    // Writes the template and its description, replacing both or neither: a
+    // failure leaves the older pair of that name as it was. False with error
+    // naming the file and the reason.
     bool Save(const QString &templateName, const TChartLook &look, const QString &description,
               const QString &timeTitlePrefix, QString &error) const;
     // Deletes the template and then its description; the names of the
     // files that could not be deleted, each as "Unable to delete <name>".
     QStringList Delete(const QString &templateName) const;
-    // The look of a template; nothing with error naming the file.
+    // The look of a template; nothing with error naming the file and the reason.
     std::optional<TChartLook> Load(const QString &templateName, QString &error) const;
 
 private:

@@ -160,6 +160,8 @@ void TGMTChartTemplates::SelectionChanged()
         return;
     }
     const TChartTemplateFolder::TDescription description = folder_->Description(name);
+    if (!description.Error.isEmpty())
+        ShowLoggedFailure(description.Error, QString(), MB_OK | MB_ICONSTOP);
     description_->setText(QStringLiteral("Description: ") + description.Text);
     if (description.TimeTitlePrefix)
         prefix_ = *description.TimeTitlePrefix;

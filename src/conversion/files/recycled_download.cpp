@@ -7,6 +7,7 @@
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QFile>
+#include <QFileInfo>
 
 #include <algorithm>
 #include <charconv>
@@ -53,12 +54,21 @@ void AppendValue(FileWriter &out, QByteArrayView line)
 bool ExtractRecycledDownload(const QString &downloadFileName, std::int64_t position, std::int64_t ringValues)
 {
     QFile download(downloadFileName);
-    if (!download.open(QIODevice::ReadOnly)) {
-        ShowLoggedFailure(QStringLiteral("Not found: ") + downloadFileName + QStringLiteral("\rTerminating conversion!"),
-                          QStringLiteral("DAD File Not Found"), MB_OK | MB_ICONERROR);
+    const bool opened = download.open(QIODevice::ReadOnly);
+    const QByteArray bytes = opened ? download.readAll() : QByteArray();
+    if (!opened || download.error() != QFileDevice::NoError) {
+        // "Not found" only for a name that holds nothing: a file that is there
+        // but cannot be read is told with the system's reason.
+        const QFileInfo info(downloadFileName);
+        if (!info.exists() && !info.isSymLink())
+            ShowLoggedFailure(QStringLiteral("Not found: ") + downloadFileName + QStringLiteral("\rTerminating conversion!"),
+                              QStringLiteral("DAD File Not Found"), MB_OK | MB_ICONERROR);
+        else
+            ShowLoggedFailure(FileErrorText(QStringLiteral("Cannot read file"), downloadFileName, download.errorString()) +
+                                  QStringLiteral("\rTerminating conversion!"),
+                              QStringLiteral("Conversion Error"), MB_OK | MB_ICONERROR);
         return false;
     }
-    const QByteArray bytes = download.readAll();
     download.close();
     const std::vector<QByteArrayView> lines = SplitLines(bytes);
 

@@ -299,7 +299,7 @@ bool ConvertSoundKind(TPassContext &ctx)
     }
     NextMeasurement(ctx.pass);
     const TSoundMeasurement m =
-        CurrentSoundMeasurement(ctx.request.FileName, Core().CurrentLogger.RecorderID, ctx.pass.MeasNr);
+        CurrentSoundMeasurement(ctx.request.FileName, QString::number(Core().CurrentLogger.SeqNumber), ctx.pass.MeasNr);
     FileWriter *dac = ctx.files.File(QStringLiteral("DAC"));
     const QString text = ctx.type == TesselKovraNr ? ConvertEchoSounderRecord(m, ctx.reader, dac, ctx.files)
                                                    : ConvertSoundRecord(m, ctx.reader, dac, ctx.firmware, ctx.files);

@@ -97,6 +97,17 @@ std::uint16_t Word16(const RegisterImage &image, RegisterImage::Register a)
     return static_cast<std::uint16_t>(image[a] + 256 * image[a + 1]);
 }
 
+// Reads the file at path into ini (a missing one reads as empty). A file that
+// is there but cannot be read is told and logged, and false: it is neither
+// taken for a missing one nor saved over, which would lose what it holds.
+bool LoadOrTell(IniFile &ini, const QString &path)
+{
+    if (ini.LoadFile(path))
+        return true;
+    ShowLoggedFailure(ini.ErrorString(), QStringLiteral("File error"));
+    return false;
+}
+
 } // namespace
 
 QString &NmsTemplateName()
@@ -326,7 +337,9 @@ bool SaveNmsDefinitionFile(int kind, TDateTime start)
     }
     record.NmsFileModelName = ModelNameOf(logger.Model);
     EnsureFolder(NmsFolder());
-    IniFile ini(NmsFolder() + u'/' + name + QStringLiteral(".INI"));
+    IniFile ini;
+    if (!LoadOrTell(ini, NmsFolder() + u'/' + name + QStringLiteral(".INI")))
+        return false;
     WriteNmsDefinition(ini, record, start, logger.Model);
     if (!ini.Save()) {
         ShowLoggedFailure(ini.ErrorString(), QStringLiteral("File error"));
@@ -345,7 +358,9 @@ bool LoadNmsDefinitionFile(TDateTime &start)
     }
     EnsureFolder(NmsFolder());
     const QString path = NmsFolder() + u'/' + name + QStringLiteral(".INI");
-    IniFile ini(path);
+    IniFile ini;
+    if (!LoadOrTell(ini, path))
+        return false;
     QString badKey;
     const bool ok = ReadNmsDefinition(ini, Sequences().Nms.File, start, Core().CurrentLogger.Model, &badKey);
     // Saved back as the reader leaves it: a missing file becomes an empty one.
@@ -410,15 +425,21 @@ TTemplateList ReadTemplateList(const IniFile &ini)
     return list;
 }
 
-void LoadTemplateList()
+bool LoadTemplateList()
 {
-    Sequences().Templates = ReadTemplateList(IniFile(TemplateListPath()));
+    IniFile ini;
+    if (!LoadOrTell(ini, TemplateListPath()))
+        return false;
+    Sequences().Templates = ReadTemplateList(ini);
+    return true;
 }
 
 bool SaveTemplateList(bool append)
 {
     TTemplateList &list = Sequences().Templates;
-    IniFile ini(TemplateListPath());
+    IniFile ini;
+    if (!LoadOrTell(ini, TemplateListPath()))
+        return false;
     if (append) {
         if (!list.Read)
             ReadCount(ini, list);

@@ -53,13 +53,14 @@ bool ReadNmsDefinition(const IniFile &ini, TNmsFileRecord &record, TDateTime &st
 
 // The definition record of the sequence state into the file of that kind,
 // with the current model; false, after a message, when the template name is
-// not a plain base name or the file cannot be written.
+// not a plain base name or the file cannot be read or written.
 bool SaveNmsDefinitionFile(int kind, TDateTime start);
 // NmsTemplateName() + ".INI" in the NMS folder into the definition record;
 // the file is saved back (a missing one is left empty; a save that fails is
 // told in a box naming the file and the reason, and logged). False, after a
-// message naming the file, when the name is not a plain base name or SHour or
-// SMin is bad; the record and start are then unchanged.
+// message naming the file, when the name is not a plain base name, the file
+// is there but cannot be read (it is then not saved back) or SHour or SMin is
+// bad; the record and start are then unchanged.
 bool LoadNmsDefinitionFile(TDateTime &start);
 
 // The listed templates: four parallel lists, the entry chosen last and the
@@ -79,11 +80,12 @@ QString TemplateIntervalTypeText(int multiInterval);
 
 // Reads the list from an INI (the count capped, the index clamped into it).
 TTemplateList ReadTemplateList(const IniFile &ini);
-// Templets.INI into Sequences().Templates.
-void LoadTemplateList();
+// Templets.INI into Sequences().Templates. False, after a message, when the
+// file is there but cannot be read; the list is then unchanged.
+bool LoadTemplateList();
 // append: the template just saved becomes entry Count; else entries
 // 0..Count-1 are written from the lists. Then [Count]. False, after a
-// message, when the file cannot be written.
+// message, when the file cannot be read or written; nothing is written then.
 bool SaveTemplateList(bool append);
 
 // Decodes the measurement-settings image of the core (MidImage) into the

@@ -90,7 +90,8 @@ bool TTemplateListState::Accept()
 
 bool SelectTemplate(const TTemplateListView &view)
 {
-    LoadTemplateList();
+    if (!LoadTemplateList())
+        return false;
     if (Sequences().Templates.Count == 0) {
         ShowKelvaraMessage(QStringLiteral("There are no templates listed"), QStringLiteral("Select Template"),
                            MB_OK | MB_ICONWARNING);

@@ -1,8 +1,12 @@
 #include "charts/templates/chart_template.h"
 
+#include "platform/write_fault.h"
+
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+
+#include <cerrno>
 
 #include <gtest/gtest.h>
 
@@ -138,6 +142,80 @@ TEST_F(ChartTemplateFolderTest, AFailedDescriptionTakesTheTemplateWithIt)
     EXPECT_FALSE(folder.Save(QStringLiteral("13_4-1.sct"), SampleLook(), QStringLiteral("x"), QStringLiteral("y"), error));
     EXPECT_FALSE(error.isEmpty());
     EXPECT_FALSE(QFile::exists(folder.PathOf(QStringLiteral("13_4-1.sct"))));
+}
+
+// A template or description that is there but cannot be read is told with
+// the reason, never taken for a missing one; a missing description still
+// reads as empty and leaves the prefix alone.
+TEST_F(ChartTemplateFolderTest, AFileThatCannotBeReadIsToldWithItsReason)
+{
+    const TChartTemplateFolder folder(Folder(), 12, 4);
+    QString error;
+    ASSERT_TRUE(folder.Ensure(error));
+    // A folder where a file should be cannot be read as one.
+    ASSERT_TRUE(QDir(Folder()).mkdir(QStringLiteral("13_4-1.sct")));
+    ASSERT_TRUE(QDir(Folder()).mkdir(QStringLiteral("13_4-1.desc")));
+    const QString reason = QStringLiteral("\": file to open is a directory");
+
+    EXPECT_FALSE(folder.Load(QStringLiteral("13_4-1.sct"), error));
+    EXPECT_EQ(error, "Cannot read file \"" + QDir::toNativeSeparators(folder.PathOf(QStringLiteral("13_4-1.sct"))) + reason);
+
+    const TChartTemplateFolder::TDescription unreadable = folder.Description(QStringLiteral("13_4-1.sct"));
+    EXPECT_EQ(unreadable.Text, "");
+    EXPECT_FALSE(unreadable.TimeTitlePrefix.has_value());
+    EXPECT_EQ(unreadable.Error,
+              "Cannot read file \"" + QDir::toNativeSeparators(folder.PathOf(QStringLiteral("13_4-1.desc"))) + reason);
+
+    const TChartTemplateFolder::TDescription missing = folder.Description(QStringLiteral("13_4-2.sct"));
+    EXPECT_EQ(missing.Error, QString());
+    EXPECT_FALSE(missing.TimeTitlePrefix.has_value());
+}
+
+// A template and its description are one: a save that fails at either file,
+// while writing or while taking the name, leaves the older template of that
+// name and its description as they were, and no second name behind.
+TEST_F(ChartTemplateFolderTest, ATemplateAndItsDescriptionAreReplacedTogetherOrNotAtAll)
+{
+    const TChartTemplateFolder folder(Folder(), 12, 4);
+    const QString sct = folder.PathOf(QStringLiteral("13_4-1.sct"));
+    const QString desc = folder.PathOf(QStringLiteral("13_4-1.desc"));
+    struct Case {
+        const char *what;
+        TWriteFault fault;
+        QString error;
+    };
+    const Case cases[] = {
+        {"the description cannot be written", {QStringLiteral(".desc")},
+         "Cannot write file \"" + QDir::toNativeSeparators(desc) + "\": No space left on device"},
+        {"the description cannot take its name", {QStringLiteral(".desc"), 1, 0, EBUSY, TFaultStep::Rename},
+         "Cannot save file \"" + QDir::toNativeSeparators(desc) + "\": Device or resource busy"},
+        {"the template cannot take its name", {QStringLiteral(".sct"), 1, 0, EBUSY, TFaultStep::Rename},
+         "Cannot save file \"" + QDir::toNativeSeparators(sct) + "\": Device or resource busy"},
+    };
+    TChartLook newer = SampleLook();
+    newer.Background = 0xff102030u;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        QDir(Folder()).removeRecursively();
+        QString error;
+        ASSERT_TRUE(folder.Ensure(error));
+        ASSERT_TRUE(folder.Save(QStringLiteral("13_4-1.sct"), SampleLook(), QStringLiteral("Older"),
+                                QStringLiteral("Measurement time:"), error));
+        {
+            const ScopedWriteFault fault(c.fault);
+            EXPECT_FALSE(folder.Save(QStringLiteral("13_4-1.sct"), newer, QStringLiteral("Newer"),
+                                     QStringLiteral("Zeit:"), error));
+        }
+        EXPECT_EQ(error, c.error);
+        const std::optional<TChartLook> look = folder.Load(QStringLiteral("13_4-1.sct"), error);
+        ASSERT_TRUE(look) << error.toStdString();
+        EXPECT_EQ(*look, SampleLook());
+        const TChartTemplateFolder::TDescription description = folder.Description(QStringLiteral("13_4-1.sct"));
+        EXPECT_EQ(description.Text, "Older");
+        EXPECT_EQ(description.TimeTitlePrefix, QStringLiteral("Measurement time:"));
+        EXPECT_EQ(QDir(Folder()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+                  (QStringList{"13_4-1.desc", "13_4-1.sct"}));
+    }
 }
 
 } // namespace

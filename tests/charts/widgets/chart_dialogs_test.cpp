@@ -7,11 +7,13 @@
 #include "core/results/data_table.h"
 #include "core/services/message_box.h"
 #include "core/test_application.h"
+#include "platform/write_fault.h"
 #include "support/day_fractions.h"
 #include "support/logged_boxes.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QListWidget>
@@ -174,6 +176,28 @@ TEST_F(ChartDialogsTest, TemplateFileFailuresAreLoggedWithTheWordsOfTheirBoxes)
              dialog.Delete();
          },
          MB_OK | MB_ICONWARNING, "Unable to delete 13_2-1.desc"},
+        {"save",
+         [&] {
+             const ScopedWriteFault fault(TWriteFault{QStringLiteral(".desc")});
+             dialog.Save([](const QString &, QString &description) {
+                 description = QStringLiteral("y");
+                 return true;
+             });
+             EXPECT_EQ(dialog.List()->count(), 0);
+         },
+         MB_OK | MB_ICONSTOP, "13_2-1.desc\": No space left on device"},
+        {"description",
+         [&] {
+             dialog.Save([](const QString &, QString &description) {
+                 description = QStringLiteral("z");
+                 return true;
+             });
+             QFile::remove(folder + QStringLiteral("/13_2-1.desc"));
+             ASSERT_TRUE(QDir().mkdir(folder + QStringLiteral("/13_2-1.desc")));
+             dialog.Select(QStringLiteral("13_2-1.sct"));
+             EXPECT_EQ(dialog.DescriptionText(), "Description: ");
+         },
+         MB_OK | MB_ICONSTOP, "13_2-1.desc\": file to open is a directory"},
         {"folder",
          [&] { EXPECT_FALSE(dialog.Prepare(*chart, 12, QString(), 2, root.filePath(QStringLiteral("Blocked/GMT")))); },
          MB_OK | MB_ICONSTOP, "Blocked"},

@@ -110,6 +110,36 @@ TEST_F(RecycledDownload, AMissingDownloadWritesNothing)
     EXPECT_EQ(messages_[0], "DAD File Not Found|Not found: " + name + "\rTerminating conversion!");
 }
 
+// A download that is there but cannot be read is told with the system's
+// reason, never as missing, and nothing is written.
+TEST_F(RecycledDownload, ADownloadThatCannotBeReadIsToldWithItsReason)
+{
+    const QString name = dir_.filePath(QStringLiteral("RING.DAD"));
+    struct Case {
+        const char *what;
+        std::function<void()> make;
+        QString reason;
+    };
+    const std::vector<Case> cases{
+        {"a folder", [&] { ASSERT_TRUE(QDir().mkdir(name)); }, QStringLiteral("file to open is a directory")},
+        {"a loop of links", [&] { ASSERT_TRUE(QFile::link(name, name)); },
+         QStringLiteral("Too many levels of symbolic links")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        QDir(name).removeRecursively();
+        QFile::remove(name);
+        messages_.clear();
+        c.make();
+        EXPECT_FALSE(ExtractRecycledDownload(name, 0));
+        EXPECT_EQ(Dar(), "missing");
+        ASSERT_EQ(messages_.size(), 1);
+        EXPECT_EQ(messages_[0].toStdString(), ("Conversion Error|Cannot read file \"" + QDir::toNativeSeparators(name) +
+                                               "\": " + c.reason + "\rTerminating conversion!")
+                                                  .toStdString());
+    }
+}
+
 // A conversion that cannot read what it converts ends told in a box and kept
 // in the event log, in the same words.
 TEST_F(RecycledDownload, AMissingInputIsLoggedWithTheWordsOfItsBox)

@@ -1,6 +1,8 @@
 #include "conversion_pass_fixture.h"
 #include "core/images/rid_ranges.h"
 
+#include <QDir>
+
 namespace pelagon {
 namespace {
 
@@ -277,6 +279,33 @@ TEST_F(ConversionPassTest, EachRecordLayoutGivesItsMeasurements)
         ASSERT_TRUE(Convert()) << int(c.Type) << (Messages.empty() ? "" : Messages.back().Text.toStdString());
         EXPECT_EQ(Conversion().Totals.Measurements, static_cast<std::int32_t>(c.Rows)) << int(c.Type);
     }
+}
+
+// The header of a sound recorder's .SSD names the measurement sequence as the
+// names of the result files begin with it: the sequence number.
+TEST_F(ConversionPassTest, SoundFileHeaderNamesTheSequenceOfTheResultFiles)
+{
+    UseRecorder(TesselKovraNr, 1);
+    Core().CurrentLogger.SeqNumber = 12;
+    Core().MidImage[66] = 0x08; // interval 1 active,
+    Core().MidImage[68] = 1;    // a sound recording with every measurement
+    // The first measurement without sound, then an echo recording.
+    Values values = Triple(2000, 1000);
+    values.push_back(201);
+    values.insert(values.end(), 400, 1);
+    WriteDad(values);
+    ASSERT_TRUE(Convert()) << (Messages.empty() ? "" : Messages.back().Text.toStdString());
+
+    const QDir folder(dir.filePath(QStringLiteral("12/SSD")));
+    const QStringList sound = folder.entryList({QStringLiteral("*.SSD")}, QDir::Files);
+    ASSERT_EQ(sound, QStringList{QStringLiteral("2_R.SSD")});
+    QFile file(folder.filePath(sound[0]));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines = file.readAll().split('\n');
+    ASSERT_GT(lines.size(), 4);
+    EXPECT_EQ(lines[2], "#M2\tRecorder number:\tR\r");
+    EXPECT_EQ(lines[3], "#M3\tMeasurement sequence:\t12\r");
+    EXPECT_EQ(lines[4], "#M4\tMeasurement Number:\t2\r");
 }
 
 } // namespace

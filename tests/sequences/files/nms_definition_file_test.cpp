@@ -5,6 +5,7 @@
 #include "platform/utf8_text.h"
 #include "platform/write_fault.h"
 #include "sequences/files/nms_definition_file.h"
+#include "sequences/templates/template_dialogs.h"
 #include "sequences_fixture.h"
 #include "support/box_recorder.h"
 #include "support/recorder_setup.h"
@@ -281,6 +282,69 @@ TEST_F(NmsFiles, AFileTheDiskRefusesIsToldAndLogged)
     }
     EXPECT_EQ(Bytes(path), "[Start]\r\nSHour=5\r\n");
     EXPECT_EQ(loggedTimes(), std::max<qsizetype>(loggedBefore, 0) + 2);
+}
+
+// A definition file or template list that is there but cannot be read is
+// told with its reason, never taken for a missing one, and never written
+// over: a save would replace what it could not read. A definition read so
+// keeps the previous record and start.
+TEST_F(NmsFiles, AFileThatCannotBeReadIsToldAndNeverWrittenOver)
+{
+    UseRecorder(Type23, 1);
+    NmsTemplateName() = QStringLiteral("Big");
+    // Too large for a settings file: there, but no settings reader takes it.
+    const QByteArray big = QByteArray("[Start]\r\nSHour=5\r\n") + QByteArray(4 * 1024 * 1024, ';');
+    struct Case {
+        const char *what;
+        QString path;
+        std::function<void()> run;
+    };
+    const std::vector<Case> cases{
+        {"reading a definition", Path(QStringLiteral("Big")),
+         [] {
+             Sequences().Nms.File = Filled();
+             TDateTime start(123.5);
+             EXPECT_FALSE(LoadNmsDefinitionFile(start));
+             EXPECT_EQ(start.value, 123.5);
+             EXPECT_EQ(Sequences().Nms.File, Filled());
+         }},
+        {"saving a definition", Path(QStringLiteral("Big")),
+         [] { EXPECT_FALSE(SaveNmsDefinitionFile(NmsTemplateKind, TDateTime(45000))); }},
+        {"appending to the template list", Sequences().TemplateListFile, [] { EXPECT_FALSE(SaveTemplateList(true)); }},
+        {"rewriting the template list", Sequences().TemplateListFile,
+         [] {
+             Sequences().Templates = {{QStringLiteral("MST1")}, {QStringLiteral("one")}, {}, {}, 0, 1, true};
+             EXPECT_FALSE(SaveTemplateList(false));
+         }},
+        {"reading the template list", Sequences().TemplateListFile,
+         [] {
+             Sequences().Templates = {};
+             EXPECT_FALSE(LoadTemplateList());
+             EXPECT_FALSE(Sequences().Templates.Read);
+         }},
+        // The only box is the one that says why: not "There are no templates listed".
+        {"choosing a template", Sequences().TemplateListFile,
+         [] {
+             EXPECT_FALSE(SelectTemplate([](TTemplateListState &) {
+                 ADD_FAILURE() << "no list to choose from";
+                 return true;
+             }));
+         }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        Put(c.path, big);
+        BoxRecorder boxes;
+        c.run();
+        EXPECT_EQ(boxes.Texts(), std::vector<QString>{QStringLiteral("Cannot read file \"") + c.path +
+                                                      QStringLiteral("\". It is larger than 4194304 bytes, too "
+                                                                     "large for a settings file.")});
+        for (const BoxRecorder::Box &box : boxes.Boxes()) {
+            EXPECT_EQ(box.Caption, QStringLiteral("File error"));
+            EXPECT_EQ(box.Flags & MB_ICONMASK, MB_ICONERROR);
+        }
+        EXPECT_TRUE(Bytes(c.path) == big);
+    }
 }
 
 TEST_F(NmsFiles, NamesThatAreNoPlainBaseNameAreRefused)
