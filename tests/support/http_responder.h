@@ -103,8 +103,11 @@ private:
         case TFault::CutMidBody:
             socket->write("HTTP/1.1 200 OK\r\nContent-Length: " + QByteArray::number(served.Body.size())
                           + "\r\nConnection: close\r\n\r\n" + served.Body.left(served.Body.size() / 2));
-            socket->flush();
-            socket->abort();
+            // Closed after what was written has gone out: a reset could reach
+            // the client before its first byte, and a client that has read
+            // nothing sends the request again on its own, which is no
+            // attempt of the program's.
+            socket->disconnectFromHost();
             return;
         case TFault::ShortContentLength:
             return Send(socket, "200 OK", served.Body, served.Body.size() / 2);
