@@ -65,9 +65,9 @@ struct TCommitRecord {
     bool operator==(const TCommitRecord &) const = default;
 };
 
-// The record as it is written: a first line, the stage (at a fixed offset,
-// so it can be rewritten in place), one line for each file with its names
-// percent-encoded, and an end line.
+// The record as it is written (platform/step_record.h): a first line, the
+// stage (at a fixed offset, so it can be rewritten in place), one line for
+// each file with its names percent-encoded, and an end line.
 QByteArray CommitRecordBytes(const TCommitRecord &record);
 // The offset of the stage byte in those bytes.
 inline constexpr qint64 CommitStageOffset = 27;
@@ -108,5 +108,7 @@ std::vector<TRecoveredSet> RecoverInterruptedCommits(const QStringList &roots, i
 // lock held. Returns the previous listener; an empty one tells nobody.
 using TRecoveryListener = std::function<void(const TRecoveredSet &)>;
 TRecoveryListener SetCommitRecoveryListener(TRecoveryListener listener);
+// Tells that listener of a set restored.
+void TellRecoveredSet(const TRecoveredSet &set);
 
 } // namespace pelagon
