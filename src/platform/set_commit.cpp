@@ -509,8 +509,7 @@ QByteArray CommitRecordBytes(const TCommitRecord &record)
     QList<QByteArray> lines;
     for (const TCommitRecordEntry &entry : record.Entries) {
         lines.append("FILE " + QByteArray::number(entry.Number) + ' ' + QByteArray::number(entry.NewInode) + ' ' +
-                     QByteArray::number(entry.NewSize) + ' ' +
-                     (entry.OlderInode ? QByteArray::number(*entry.OlderInode) : QByteArray("-")) + ' ' +
+                     QByteArray::number(entry.NewSize) + ' ' + OptionalRecordNumber(entry.OlderInode) + ' ' +
                      EncodeRecordPath(entry.Name) + ' ' + EncodeRecordPath(entry.Target));
     }
     return StepRecordBytes(RecordHead, static_cast<char>(record.Stage), lines);
@@ -529,12 +528,11 @@ std::optional<TCommitRecord> ParseCommitRecord(QByteArrayView bytes, QString *re
         TCommitRecordEntry entry;
         quint64 number = 0;
         quint64 size = 0;
-        quint64 older = 0;
         const bool whole = fields.size() == 7 && fields[0] == "FILE" && ReadRecordNumber(fields[1], &number) &&
                            number >= 1 && number <= static_cast<quint64>(std::numeric_limits<int>::max()) &&
                            ReadRecordNumber(fields[2], &entry.NewInode) && ReadRecordNumber(fields[3], &size) &&
                            size <= static_cast<quint64>(std::numeric_limits<qint64>::max()) &&
-                           (fields[4] == "-" || ReadRecordNumber(fields[4], &older)) &&
+                           ReadOptionalRecordNumber(fields[4], &entry.OlderInode) &&
                            DecodeRecordPath(fields[5], &entry.Name) && IsNameInsideFolder(entry.Name) &&
                            DecodeRecordPath(fields[6], &entry.Target);
         if (!whole) {
@@ -543,8 +541,6 @@ std::optional<TCommitRecord> ParseCommitRecord(QByteArrayView bytes, QString *re
         }
         entry.Number = static_cast<int>(number);
         entry.NewSize = static_cast<qint64>(size);
-        if (fields[4] != "-")
-            entry.OlderInode = older;
         record.Entries.push_back(entry);
         ++line;
     }

@@ -76,6 +76,24 @@ bool ReadRecordNumber(QByteArrayView field, quint64 *value)
     return ok;
 }
 
+QByteArray OptionalRecordNumber(const std::optional<quint64> &value)
+{
+    return value ? QByteArray::number(*value) : QByteArrayLiteral("-");
+}
+
+bool ReadOptionalRecordNumber(QByteArrayView field, std::optional<quint64> *value)
+{
+    if (field == "-") {
+        value->reset();
+        return true;
+    }
+    quint64 number = 0;
+    if (!ReadRecordNumber(field, &number))
+        return false;
+    *value = number;
+    return true;
+}
+
 QByteArray EncodeRecordPath(const QString &path)
 {
     return QFile::encodeName(path).toPercentEncoding("/");

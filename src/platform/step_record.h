@@ -44,6 +44,9 @@ std::optional<TStepRecordText> ParseStepRecord(QByteArrayView bytes, QByteArrayV
 // A field of decimal digits (at most 20), read as a number; false for any
 // other field or a number too large.
 bool ReadRecordNumber(QByteArrayView field, quint64 *value);
+// A number that may be absent ("-"), as a field and back.
+QByteArray OptionalRecordNumber(const std::optional<quint64> &value);
+bool ReadOptionalRecordNumber(QByteArrayView field, std::optional<quint64> *value);
 // A path as a field, and back: false when the field cannot be a path the
 // program wrote (empty, a NUL byte, bytes the system would not spell back).
 QByteArray EncodeRecordPath(const QString &path);
