@@ -25,13 +25,6 @@ void Check(bool condition, const char *what)
     }
 }
 
-void Put(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    if (file.open(QIODevice::WriteOnly))
-        file.write(bytes);
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
@@ -52,12 +45,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     }
 
     folder.Clear();
-    Put(folder.filePath(QStringLiteral("a")), "older a");
-    Put(folder.filePath(QStringLiteral("a.~1")), "older a");
-    Put(folder.filePath(QStringLiteral("a.~1.new")), "new a");
-    Put(folder.filePath(QStringLiteral("b.~2.new")), "new b");
+    folder.Put(folder.filePath(QStringLiteral("a")), "older a");
+    folder.Put(folder.filePath(QStringLiteral("a.~1")), "older a");
+    folder.Put(folder.filePath(QStringLiteral("a.~1.new")), "new a");
+    folder.Put(folder.filePath(QStringLiteral("b.~2.new")), "new b");
     const QString recordPath = folder.filePath(QString::fromLatin1(CommitRecordName));
-    Put(recordPath, bytes);
+    folder.Put(recordPath, bytes);
     const std::optional<TRecoveredSet> set = RecoverInterruptedCommit(folder.path());
     Check(set.has_value(), "a record is always looked at");
     Check(set->RecordKept == QFile::exists(recordPath), "the record stays exactly when it is said to");

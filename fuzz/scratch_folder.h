@@ -5,7 +5,9 @@
 // it to disk and a disk sync costs more than the rest of an input. Clear()
 // empties it between inputs, so that no input sees what an earlier one left
 // (files backed up under ever new numbers would make every input slower).
+#include <QByteArray>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QString>
 #include <QTemporaryDir>
@@ -23,6 +25,15 @@ public:
     bool isValid() const { return dir_.isValid(); }
     QString path() const { return dir_.path(); }
     QString filePath(const QString &name) const { return dir_.filePath(name); }
+
+    // Writes a file of the scratch folder, its folders made as needed.
+    static void Put(const QString &path, const QByteArray &bytes)
+    {
+        QDir().mkpath(QFileInfo(path).path());
+        QFile file(path);
+        if (file.open(QIODevice::WriteOnly))
+            file.write(bytes);
+    }
 
     void Clear() const
     {

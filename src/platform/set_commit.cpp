@@ -2,13 +2,13 @@
 
 #include "platform/app_paths.h"
 #include "platform/file_writer.h"
+#include "platform/step_record.h"
 #include "platform/write_fault.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -43,32 +43,11 @@ TListener &Listener()
 
 void Tell(const std::vector<TRecoveredSet> &sets)
 {
-    TRecoveryListener listener;
-    {
-        const std::lock_guard guard(Listener().Lock);
-        listener = Listener().Listener;
-    }
-    if (listener)
-        for (const TRecoveredSet &set : sets)
-            listener(set);
+    for (const TRecoveredSet &set : sets)
+        TellRecoveredSet(set);
 }
 
 const QByteArray RecordHead = QByteArrayLiteral("PELAGON SET COMMIT 1\nSTAGE ");
-const QByteArray RecordEnd = QByteArrayLiteral("END\n");
-
-bool Exists(const QString &path)
-{
-    struct stat info {};
-    return ::lstat(QFile::encodeName(path).constData(), &info) == 0;
-}
-
-std::optional<quint64> InodeOf(const QString &path)
-{
-    struct stat info {};
-    if (::lstat(QFile::encodeName(path).constData(), &info) != 0)
-        return std::nullopt;
-    return static_cast<quint64>(info.st_ino);
-}
 
 std::optional<qint64> SizeOf(const QString &path)
 {
@@ -76,27 +55,6 @@ std::optional<qint64> SizeOf(const QString &path)
     if (::lstat(QFile::encodeName(path).constData(), &info) != 0)
         return std::nullopt;
     return static_cast<qint64>(info.st_size);
-}
-
-bool RemoveFile(const QString &path, QString *reason)
-{
-    if (::unlink(QFile::encodeName(path).constData()) == 0 || errno == ENOENT)
-        return true;
-    *reason = SystemErrorText(errno);
-    return false;
-}
-
-// The names of a folder, the record's among them, reach the disk: 0 or the
-// system's error number. A file system that cannot sync a folder has
-// nothing to sync.
-int SyncFolder(const QString &folder)
-{
-    const int handle = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (handle < 0)
-        return errno;
-    const int error = ::fsync(handle) == 0 || errno == EINVAL || errno == EROFS ? 0 : errno;
-    ::close(handle);
-    return error;
 }
 
 QString RecordPath(const QString &folder)
@@ -139,7 +97,7 @@ int FreeNumber(const QString &target, std::set<QString> &taken)
 {
     for (int number = 1;; ++number) {
         const QString older = OlderName(target, number);
-        if (!taken.contains(older) && !Exists(older) && !Exists(NewName(target, number))) {
+        if (!taken.contains(older) && !PathExists(older) && !PathExists(NewName(target, number))) {
             taken.insert(older);
             return number;
         }
@@ -244,31 +202,7 @@ void DropOlder(const TSetFile &file)
 // reason.
 bool SetStage(const QString &recordPath, TCommitStage stage, QString *reason)
 {
-    const int handle = ::open(QFile::encodeName(recordPath).constData(), O_WRONLY | O_CLOEXEC);
-    if (handle < 0) {
-        *reason = SystemErrorText(errno);
-        return false;
-    }
-    int error = 0;
-    const char byte = static_cast<char>(stage);
-    if (::lseek(handle, CommitStageOffset, SEEK_SET) != CommitStageOffset)
-        error = errno;
-    else if (WriteAll(handle, recordPath, &byte, 1, &error))
-        error = SyncToDisk(handle, recordPath);
-    ::close(handle);
-    if (error != 0) {
-        *reason = SystemErrorText(error);
-        return false;
-    }
-    return true;
-}
-
-void RemoveRecord(const QString &recordPath)
-{
-    QString reason;
-    RemoveFile(recordPath, &reason);
-    CommitStepDone();
-    SyncFolder(QFileInfo(recordPath).path());
+    return SetStepRecordStage(recordPath, CommitStageOffset, static_cast<char>(stage), reason);
 }
 
 QStringList EntryNames(const TCommitRecord &record)
@@ -290,7 +224,7 @@ bool PutSetBack(const std::vector<TSetFile> &files, const QString &recordPath, Q
     }
     if (!failures->isEmpty())
         return false;
-    RemoveRecord(recordPath);
+    RemoveStepRecord(recordPath);
     return true;
 }
 
@@ -298,28 +232,17 @@ bool PutSetBack(const std::vector<TSetFile> &files, const QString &recordPath, Q
 std::optional<TRecoveredSet> RecoverLocked(const QString &folder)
 {
     const QString recordPath = RecordPath(folder);
-    if (!Exists(recordPath))
+    if (!PathExists(recordPath))
         return std::nullopt;
     TRecoveredSet set;
     set.Folder = QDir::toNativeSeparators(folder);
-    QFile file(recordPath);
-    if (!file.open(QIODevice::ReadOnly)) {
+    QByteArray bytes;
+    if (!ReadStepRecordFile(recordPath, &bytes, &set.ErrorText)) {
         set.RecordKept = true;
-        set.ErrorText = FileErrorText(QStringLiteral("Cannot read file"), recordPath, file.errorString());
         return set;
     }
-    // A record names a few files; more than this is no record of ours.
-    constexpr qint64 MaxRecordSize = 16 * 1024 * 1024;
-    const bool tooLarge = file.size() > MaxRecordSize;
-    const QByteArray bytes = tooLarge ? QByteArray() : file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        set.RecordKept = true;
-        set.ErrorText = FileErrorText(QStringLiteral("Cannot read file"), recordPath, file.errorString());
-        return set;
-    }
-    file.close();
-    QString reason = QStringLiteral("larger than a record");
-    std::optional<TCommitRecord> record = tooLarge ? std::nullopt : ParseCommitRecord(bytes, &reason);
+    QString reason;
+    std::optional<TCommitRecord> record = ParseCommitRecord(bytes, &reason);
     std::vector<TSetFile> files;
     if (record) {
         set.Names = EntryNames(*record);
@@ -340,7 +263,7 @@ std::optional<TRecoveredSet> RecoverLocked(const QString &folder)
     if (!record) {
         // Nothing can ever be done with it: it goes, and the user is told
         // where to look.
-        RemoveRecord(recordPath);
+        RemoveStepRecord(recordPath);
         set.ErrorText = FileErrorText(QStringLiteral("Cannot read file"), recordPath, reason)
                         + QStringLiteral("\rThe record was removed. Files there whose names end in .~ and a number "
                                          "may hold the older or the new files.");
@@ -389,7 +312,7 @@ std::optional<TRecoveredSet> RecoverLocked(const QString &folder)
     }
     for (const TSetFile &f : files)
         DropOlder(f);
-    RemoveRecord(recordPath);
+    RemoveStepRecord(recordPath);
     set.NewerSet = true;
     set.Restored = true;
     return set;
@@ -419,7 +342,7 @@ void TellPutBack(std::span<FileWriter *const> files, const std::vector<TSetFile>
             continue;
         if (InodeOf(file.Target) == file.Entry.OlderInode)
             result.OlderInPlace.append(files[i]->path());
-        else if (Exists(file.Older))
+        else if (PathExists(file.Older))
             result.ErrorText += QStringLiteral("\rThe older %1 is kept as %2")
                                     .arg(QDir::toNativeSeparators(file.Target), QDir::toNativeSeparators(file.Older));
     }
@@ -436,7 +359,7 @@ TSetCommit CommitLocked(std::span<FileWriter *const> files, std::vector<TRecover
         result.ErrorText = text;
         result.Restored = true;
         for (FileWriter *file : files)
-            if (Exists(file->path()))
+            if (PathExists(file->path()))
                 result.OlderInPlace.append(file->path());
         return result;
     };
@@ -557,7 +480,7 @@ TSetCommit CommitLocked(std::span<FileWriter *const> files, std::vector<TRecover
         SyncFolder(folder);
     for (const TSetFile &file : set)
         DropOlder(file);
-    RemoveRecord(recordPath);
+    RemoveStepRecord(recordPath);
     return result;
 }
 
@@ -579,111 +502,47 @@ void CollectFolders(const QString &root, int depth, std::set<QString> &seen, QSt
         CollectFolders(dir.filePath(name), depth - 1, seen, folders);
 }
 
-bool Digits(QByteArrayView text)
-{
-    if (text.isEmpty() || text.size() > 20)
-        return false;
-    for (const char c : text)
-        if (c < '0' || c > '9')
-            return false;
-    return true;
-}
-
-QByteArray Encode(const QString &path)
-{
-    return QFile::encodeName(path).toPercentEncoding("/");
-}
-
-// A path of the record: false when it cannot be one.
-bool Decode(QByteArrayView text, QString *path)
-{
-    const QByteArray bytes = QByteArray::fromPercentEncoding(text.toByteArray());
-    if (bytes.isEmpty() || bytes.contains('\0'))
-        return false;
-    *path = QFile::decodeName(bytes);
-    // A name the system could not spell back is not one the program wrote.
-    return QFile::encodeName(*path) == bytes;
-}
-
-// A set's name lies in the record's folder or below it.
-bool InsideFolder(const QString &name)
-{
-    if (name.startsWith(u'/'))
-        return false;
-    for (const QString &part : name.split(u'/'))
-        if (part.isEmpty() || part == u"." || part == u"..")
-            return false;
-    return true;
-}
-
 } // namespace
 
 QByteArray CommitRecordBytes(const TCommitRecord &record)
 {
-    QByteArray bytes = RecordHead;
-    bytes += static_cast<char>(record.Stage);
-    bytes += '\n';
+    QList<QByteArray> lines;
     for (const TCommitRecordEntry &entry : record.Entries) {
-        bytes += "FILE " + QByteArray::number(entry.Number) + ' ' + QByteArray::number(entry.NewInode) + ' ' +
-                 QByteArray::number(entry.NewSize) + ' ' +
-                 (entry.OlderInode ? QByteArray::number(*entry.OlderInode) : QByteArray("-")) + ' ' +
-                 Encode(entry.Name) + ' ' + Encode(entry.Target) + '\n';
+        lines.append("FILE " + QByteArray::number(entry.Number) + ' ' + QByteArray::number(entry.NewInode) + ' ' +
+                     QByteArray::number(entry.NewSize) + ' ' + OptionalRecordNumber(entry.OlderInode) + ' ' +
+                     EncodeRecordPath(entry.Name) + ' ' + EncodeRecordPath(entry.Target));
     }
-    bytes += RecordEnd;
-    return bytes;
+    return StepRecordBytes(RecordHead, static_cast<char>(record.Stage), lines);
 }
 
 std::optional<TCommitRecord> ParseCommitRecord(QByteArrayView bytes, QString *reason)
 {
-    const auto refuse = [reason](const QString &why) -> std::optional<TCommitRecord> {
-        *reason = why;
+    const std::optional<TStepRecordText> text =
+        ParseStepRecord(bytes, RecordHead, "KRB", QStringLiteral("a commit"), reason);
+    if (!text)
         return std::nullopt;
-    };
-    if (!bytes.startsWith(RecordHead) || bytes.size() < CommitStageOffset + 2)
-        return refuse(QStringLiteral("not the record of a commit"));
     TCommitRecord record;
-    const char stage = bytes[CommitStageOffset];
-    if (stage != 'K' && stage != 'R' && stage != 'B')
-        return refuse(QStringLiteral("unknown stage"));
-    record.Stage = static_cast<TCommitStage>(stage);
-    if (bytes[CommitStageOffset + 1] != '\n')
-        return refuse(QStringLiteral("unknown stage"));
-    if (!bytes.endsWith(RecordEnd))
-        return refuse(QStringLiteral("the record is cut short"));
-    QByteArrayView rest = bytes.sliced(CommitStageOffset + 2);
-    rest.chop(RecordEnd.size());
-    int line = 2;
-    while (!rest.isEmpty()) {
-        ++line;
-        const qsizetype end = rest.indexOf('\n');
-        if (end < 0)
-            return refuse(QStringLiteral("line %1 has no end").arg(line));
-        const QByteArrayView text = rest.first(end);
-        rest = rest.sliced(end + 1);
-        const QList<QByteArray> fields = text.toByteArray().split(' ');
-        const QString bad = QStringLiteral("line %1 names no file of a set").arg(line);
-        if (fields.size() != 7 || fields[0] != "FILE" || !Digits(fields[1]) || !Digits(fields[2]) ||
-            !Digits(fields[3]) || (fields[4] != "-" && !Digits(fields[4])))
-            return refuse(bad);
+    record.Stage = static_cast<TCommitStage>(text->Stage);
+    int line = text->FirstLine;
+    for (const QList<QByteArray> &fields : text->Lines) {
         TCommitRecordEntry entry;
-        bool ok = false;
-        entry.Number = fields[1].toInt(&ok);
-        if (!ok || entry.Number < 1)
-            return refuse(bad);
-        entry.NewInode = fields[2].toULongLong(&ok);
-        if (!ok)
-            return refuse(bad);
-        entry.NewSize = fields[3].toLongLong(&ok);
-        if (!ok)
-            return refuse(bad);
-        if (fields[4] != "-") {
-            entry.OlderInode = fields[4].toULongLong(&ok);
-            if (!ok)
-                return refuse(bad);
+        quint64 number = 0;
+        quint64 size = 0;
+        const bool whole = fields.size() == 7 && fields[0] == "FILE" && ReadRecordNumber(fields[1], &number) &&
+                           number >= 1 && number <= static_cast<quint64>(std::numeric_limits<int>::max()) &&
+                           ReadRecordNumber(fields[2], &entry.NewInode) && ReadRecordNumber(fields[3], &size) &&
+                           size <= static_cast<quint64>(std::numeric_limits<qint64>::max()) &&
+                           ReadOptionalRecordNumber(fields[4], &entry.OlderInode) &&
+                           DecodeRecordPath(fields[5], &entry.Name) && IsNameInsideFolder(entry.Name) &&
+                           DecodeRecordPath(fields[6], &entry.Target);
+        if (!whole) {
+            *reason = QStringLiteral("line %1 names no file of a set").arg(line);
+            return std::nullopt;
         }
-        if (!Decode(fields[5], &entry.Name) || !InsideFolder(entry.Name) || !Decode(fields[6], &entry.Target))
-            return refuse(bad);
+        entry.Number = static_cast<int>(number);
+        entry.NewSize = static_cast<qint64>(size);
         record.Entries.push_back(entry);
+        ++line;
     }
     return record;
 }
@@ -723,6 +582,17 @@ TRecoveryListener SetCommitRecoveryListener(TRecoveryListener listener)
     const std::lock_guard guard(Listener().Lock);
     std::swap(Listener().Listener, listener);
     return listener;
+}
+
+void TellRecoveredSet(const TRecoveredSet &set)
+{
+    TRecoveryListener listener;
+    {
+        const std::lock_guard guard(Listener().Lock);
+        listener = Listener().Listener;
+    }
+    if (listener)
+        listener(set);
 }
 
 TSetCommit CommitAllOrNone(std::span<FileWriter *const> files)

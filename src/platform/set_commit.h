@@ -65,9 +65,9 @@ struct TCommitRecord {
     bool operator==(const TCommitRecord &) const = default;
 };
 
-// The record as it is written: a first line, the stage (at a fixed offset,
-// so it can be rewritten in place), one line for each file with its names
-// percent-encoded, and an end line.
+// The record as it is written (platform/step_record.h): a first line, the
+// stage (at a fixed offset, so it can be rewritten in place), one line for
+// each file with its names percent-encoded, and an end line.
 QByteArray CommitRecordBytes(const TCommitRecord &record);
 // The offset of the stage byte in those bytes.
 inline constexpr qint64 CommitStageOffset = 27;
@@ -75,12 +75,16 @@ inline constexpr qint64 CommitStageOffset = 27;
 // when the bytes are not a whole record.
 std::optional<TCommitRecord> ParseCommitRecord(QByteArrayView bytes, QString *reason);
 
-// What the restoring of an interrupted commit did.
+// What the restoring of an interrupted commit did, or of an interrupted
+// program update (shell/update/update_apply.h).
 struct TRecoveredSet {
     // The folder whose record it was.
     QString Folder;
-    // The set's names, relative to the folder, in the record's order.
+    // The set's names, relative to the folder, in the record's order (a name
+    // outside the folder, the program's own, in full).
     QStringList Names;
+    // The set is the program's own files, which an update was replacing.
+    bool ProgramUpdate = false;
     // True: the new set was completed; false: the older set was put back.
     bool NewerSet = false;
     // False: the set could not be restored (ErrorText says why).
@@ -108,5 +112,7 @@ std::vector<TRecoveredSet> RecoverInterruptedCommits(const QStringList &roots, i
 // lock held. Returns the previous listener; an empty one tells nobody.
 using TRecoveryListener = std::function<void(const TRecoveredSet &)>;
 TRecoveryListener SetCommitRecoveryListener(TRecoveryListener listener);
+// Tells that listener of a set restored (by any restore: the update's too).
+void TellRecoveredSet(const TRecoveredSet &set);
 
 } // namespace pelagon

@@ -52,8 +52,9 @@ qint64 WritableBytes(const QString &path, qint64 size, int *error);
 // chosen fault gives.
 int StepFault(TFaultStep step, const QString &path);
 
-// A crash, on request: the set commit (CommitAllOrNone) and the restoring
-// of one it left tell each step they have done, and the step a test chose
+// A crash, on request: the set commit (CommitAllOrNone), the update's apply
+// (ApplyApplicationArchive) and the restoring of what either left tell each
+// step they have done, and the step a test chose
 // ends the process there and then (_exit with CrashExitCode), as a kill
 // would, so that what a later start finds can be tried for every step.
 // Steps are counted from 1 after the choice; 0: no crash.

@@ -25,7 +25,9 @@
 #include "shell/program_settings.h"
 #include "shell/registry_values.h"
 #include "shell/shell_state.h"
+#include "shell/update/update_apply.h"
 
+#include <QCoreApplication>
 #include <QDate>
 #include <QDir>
 #include <QFileInfo>
@@ -536,8 +538,10 @@ void MainFrameState::CreateAfterShow()
     if (!EnsureFolder(core.DataDirectory))
         throw EKelvaraError(CannotCreate(core.DataDirectory));
     // A replacement of files the program's end interrupted is restored (and
-    // told) before anything reads those files: in the data folders, down to
-    // the recorder type's, the recorder's and the sequence's folders.
+    // told) before anything reads those files: the program's own, where an
+    // update was applied; then in the data folders, down to the recorder
+    // type's, the recorder's and the sequence's folders.
+    RecoverInterruptedUpdate(ProgramUpdatesFolder(), QCoreApplication::applicationFilePath());
     constexpr int RecorderFolderDepth = 3;
     RecoverInterruptedCommits({DataFolder(), core.DataDirectory, MainWindow().GetDataPath(), Shell().UserDataDir},
                               RecorderFolderDepth);

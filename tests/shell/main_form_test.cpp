@@ -24,11 +24,13 @@
 #include "shell/start_application.h"
 #include "shell/text_viewer/table_child.h"
 #include "shell/text_viewer/view_commands.h"
+#include "shell/update/update_apply.h"
 #include "settings_dialogs/dialog_answer.h"
 #include "shell_test_support.h"
 #include "support/crashed_commit.h"
 #include "support/full_disk.h"
 #include "support/run_until.h"
+#include "update/test_zip.h"
 
 #include <gtest/gtest.h>
 
@@ -427,6 +429,55 @@ TEST_F(MainFormTest, AReplacementThatTheProgramsEndInterruptedIsRestoredAtTheNex
     for (const QString &name : names)
         EXPECT_EQ(contents(name), "new " + name.toLatin1());
     EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), (QStringList{"3M0057.CIT", "3M0057.DAB", "3M0057.DAT"}));
+}
+
+// An update's apply that the program's end interrupted is undone at the
+// next start: the older files go back in place and what the apply kept
+// aside, staged or recorded goes, before anything else; the user is told
+// which files of which folder, in a box and in the log.
+TEST_F(MainFormTest, AnUpdateThatTheProgramsEndInterruptedIsUndoneAtTheNextStart)
+{
+    const QString updates = ProgramUpdatesFolder();
+    const QString exe = home_.path() + "/bin/pelagon";
+    const auto contents = [&](const QString &name) {
+        QFile file(updates + '/' + name);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+    };
+    // Ended once b had its new file, c not yet.
+    for (int step = 1;; ++step) {
+        QDir(updates).removeRecursively();
+        ASSERT_TRUE(QDir().mkpath(updates));
+        for (const char *name : {"b.pdf", "c.pdf"}) {
+            QFile older(updates + '/' + name);
+            ASSERT_TRUE(older.open(QIODevice::WriteOnly));
+            older.write(QByteArray("older ") + name);
+        }
+        test::WriteZip(updates + "/P.4.1.zip", {{"a.pdf", "new a.pdf"}, {"b.pdf", "new b.pdf"}, {"c.pdf", "new c.pdf"}});
+        const int status = test::RunInChild([&] {
+            SetCrashAfterCommitStep(step);
+            bool restartNeeded = false;
+            QString error;
+            ::_exit(ApplyApplicationArchive(updates, "P.4.1.zip", "pelagon", exe, restartNeeded, &error) ? 0 : 1);
+        });
+        ASSERT_EQ(status, CrashExitCode) << step;
+        if (contents("b.pdf") == "new b.pdf")
+            break;
+    }
+    ASSERT_EQ(contents("c.pdf"), "older c.pdf");
+
+    Start();
+    const QString text = "The program ended while an update replaced its files in " + updates +
+                         ".\rThe older files were put back: a.pdf, b.pdf, c.pdf.\rThe update was not applied; Help > "
+                         "Check for Updates offers it again.";
+    ASSERT_EQ(boxes.size(), 1U);
+    EXPECT_EQ(boxes[0].Text, text);
+    EXPECT_EQ(boxes[0].Caption, "Interrupted replacement of files");
+    EXPECT_EQ(boxes[0].Flags, MB_OK | MB_ICONWARNING);
+    EXPECT_TRUE(EventLogText().contains("Interrupted replacement of files: " + QString(text).replace(u'\r', u' ')));
+    EXPECT_EQ(QDir(updates).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              (QStringList{"b.pdf", "c.pdf"}));
+    EXPECT_EQ(contents("b.pdf"), "older b.pdf");
+    EXPECT_EQ(contents("c.pdf"), "older c.pdf");
 }
 
 TEST_F(MainFormTest, TitleStatusBarAndServicesOfTheStartedWindow)

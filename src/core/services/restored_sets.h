@@ -7,7 +7,8 @@ namespace pelagon {
 struct TRecoveredSet;
 
 // The caption of the box that tells of a set of files restored after a
-// replacement the program's end interrupted.
+// replacement the program's end interrupted (result files, or the program's
+// own files that an update was replacing).
 inline constexpr char RestoredSetCaption[] = "Interrupted replacement of files";
 
 // The text of that box: the folder, and which set now stands there (with
@@ -16,7 +17,8 @@ QString RestoredSetText(const TRecoveredSet &set);
 // Tells it: a box, and the event log.
 void TellRestoredSet(const TRecoveredSet &set);
 // Every restore from now on is told so (the platform restores sets at
-// start-up and before a commit into a folder where one was interrupted).
+// start-up and before a commit into a folder where one was interrupted; the
+// update restores the program's files at start-up and before it applies).
 void InstallRestoredSetTeller();
 
 } // namespace pelagon

@@ -38,7 +38,7 @@ tMarluneUpdate::tMarluneUpdate(IUpdateView &view, QObject *parent) : QObject(par
     ProgramName = pelagon::ProgramName();
     // The index lists versions as major.minor.
     OwnVersion = QStringLiteral("%1.%2").arg(PELAGON_VERSION_MAJOR).arg(PELAGON_VERSION_MINOR);
-    UpdatesFolder = DataFolder() + QStringLiteral("/updates");
+    UpdatesFolder = ProgramUpdatesFolder();
     HelpFolder = DataFolder() + QStringLiteral("/hlp");
     ExeFile = QCoreApplication::applicationFilePath();
 }

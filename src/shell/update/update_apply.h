@@ -1,10 +1,17 @@
 #pragma once
 
+#include "platform/set_commit.h"
+
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 namespace pelagon {
+
+// The folder an update is downloaded to, unpacked in and applied in (its
+// entries other than the executable stay there).
+QString ProgramUpdatesFolder();
 
 // Gives a file or folder another name on the same file system, as
 // RenameFile (platform/file_writer.h) does. False with the system's reason.
@@ -17,15 +24,29 @@ using TMoveEntry = std::function<bool(const QString &from, const QString &to, QS
 // exeFile + ".new" (so the updates folder may lie on another file system).
 // Only then is each entry put in place in updatesFolder, the executable last,
 // each old one kept aside meanwhile (a plain file as a second link, so its
-// name never stands empty). When any step fails, whatever was replaced is
-// put back, and errorText names the archive, the entry and the reason; what
-// cannot be put back is kept (in updatesFolder/replaced, or exeFile + ".old")
-// and named. While such kept copies exist no update is applied: errorText
-// names them, and nothing is touched. The archive is removed afterwards. restartNeeded is set when the executable
-// was swapped. move serves every rename (tests fail a chosen one); empty:
-// RenameFile.
+// name never stands empty). While it does so it keeps a record of the apply
+// (update_record.h), so that one the program's end interrupts is restored
+// whole by RecoverInterruptedUpdate (below), which runs here first. When any
+// step fails, whatever was replaced is put back, and errorText names the
+// archive, the entry and the reason; what cannot be put back is kept (in
+// updatesFolder/replaced, or exeFile + ".old") and named. While such kept
+// copies exist no update is applied: errorText names them, and nothing is
+// touched. The archive is removed afterwards. restartNeeded is set when the
+// executable was swapped. move serves every rename (tests fail a chosen
+// one); empty: RenameFile.
 bool ApplyApplicationArchive(const QString &updatesFolder, const QString &archiveName, const QString &exeName,
                              const QString &exeFile, bool &restartNeeded, QString *errorText,
                              const TMoveEntry &move = {});
+
+// Restores the program's files when updatesFolder holds the record of an
+// apply that the program's end interrupted: the older entries are put back
+// (or, once the record says every new one stood in place, the older ones
+// kept aside are dropped), and the record, the kept copies and the work
+// folders go. Tells the recovery listener (set_commit.h) what it did; a
+// record that names another installation's executable than exeFile is left
+// for that one. Without a record, what an apply leaves before it writes one
+// (the staging folder, exeFile + ".new") is removed, untold: nothing had
+// been replaced.
+std::optional<TRecoveredSet> RecoverInterruptedUpdate(const QString &updatesFolder, const QString &exeFile);
 
 } // namespace pelagon

@@ -1,7 +1,10 @@
 #include "shell/update/update_apply.h"
 
 #include "platform/file_writer.h"
+#include "platform/set_commit.h"
 #include "platform/write_fault.h"
+#include "shell/update/update_record.h"
+#include "support/crashed_commit.h"
 #include "update/file_tree.h"
 #include "update/test_zip.h"
 
@@ -15,10 +18,12 @@
 #include <QTemporaryDir>
 
 #include <set>
+#include <vector>
 
 namespace pelagon {
 namespace {
 
+using test::RunInChild;
 using test::TreeOf;
 
 void WriteFile(const QString &path, const QByteArray &bytes)
@@ -31,6 +36,12 @@ void WriteFile(const QString &path, const QByteArray &bytes)
 
 class UpdateApplyTest : public ::testing::Test {
 protected:
+    UpdateApplyTest()
+    {
+        previous_ = SetCommitRecoveryListener([this](const TRecoveredSet &set) { told_.push_back(set); });
+    }
+    ~UpdateApplyTest() override { SetCommitRecoveryListener(previous_); }
+
     QTemporaryDir dir_;
     const QString updates_ = dir_.filePath(QStringLiteral("updates"));
     const QString exe_ = dir_.filePath(QStringLiteral("bin/pelagon"));
@@ -58,6 +69,62 @@ protected:
                                        restartNeeded, &error, move);
     }
 
+    // A child applies the archive and ends after step k of the apply; true
+    // when it did end there (false: the apply had fewer steps and went
+    // through).
+    bool ApplyEndedAfterStep(int step)
+    {
+        const int status = RunInChild([&] {
+            SetCrashAfterCommitStep(step);
+            bool restartNeeded = false;
+            QString error;
+            ::_exit(Apply(restartNeeded, error) ? 0 : 1);
+        });
+        EXPECT_TRUE(status == 0 || status == CrashExitCode) << "step " << step << ": exit status " << status;
+        return status == CrashExitCode;
+    }
+
+    // SetUp's installation and archive afresh.
+    void Reinstall()
+    {
+        QDir(dir_.path()).removeRecursively();
+        QDir().mkpath(dir_.path());
+        SetUp();
+    }
+
+    // Ends an apply of SetUp's archive once docs has its new folder, the
+    // executable still the old one.
+    void EndApplyOnceDocsIsPlaced()
+    {
+        for (int step = 1;; ++step) {
+            Reinstall();
+            ASSERT_TRUE(ApplyEndedAfterStep(step)) << "the apply ends before docs is placed";
+            if (QFileInfo(updates_ + QStringLiteral("/docs")).isDir())
+                break;
+        }
+        ASSERT_EQ(TreeOf(dir_.path()).value("bin/pelagon"), "old program");
+        ASSERT_TRUE(QFileInfo::exists(updates_ + QStringLiteral("/replaced/docs")));
+    }
+
+    // The installation after the update of SetUp's archive.
+    static QMap<QString, QByteArray> Updated()
+    {
+        return {
+            {"bin", "<folder>"},
+            {"bin/pelagon", "new program"},
+            {"updates", "<folder>"},
+            {"updates/a.txt", "new a"},
+            {"updates/b", "new b"},
+            {"updates/docs", "<folder>"},
+            {"updates/docs/a.txt", "new docs a"},
+            {"updates/keep.txt", "kept"},
+        };
+    }
+
+    QString Native(const QString &relative) const { return QDir::toNativeSeparators(dir_.filePath(relative)); }
+
+    std::vector<TRecoveredSet> told_;
+
     // The real move, except that the calls numbered in failing (from 1) fail.
     static TMoveEntry FailingMove(std::set<int> failing, int &calls)
     {
@@ -69,6 +136,9 @@ protected:
             return RenameFile(from, to, reason);
         };
     }
+
+private:
+    TRecoveryListener previous_;
 };
 
 TEST_F(UpdateApplyTest, EveryEntryAndTheExecutableTakeTheirPlaces)
@@ -77,17 +147,7 @@ TEST_F(UpdateApplyTest, EveryEntryAndTheExecutableTakeTheirPlaces)
     QString error;
     ASSERT_TRUE(Apply(restartNeeded, error)) << error.toStdString();
     EXPECT_TRUE(restartNeeded);
-    const QMap<QString, QByteArray> expected = {
-        {"bin", "<folder>"},
-        {"bin/pelagon", "new program"},
-        {"updates", "<folder>"},
-        {"updates/a.txt", "new a"},
-        {"updates/b", "new b"},
-        {"updates/docs", "<folder>"},
-        {"updates/docs/a.txt", "new docs a"},
-        {"updates/keep.txt", "kept"},
-    };
-    EXPECT_EQ(TreeOf(dir_.path()), expected);
+    EXPECT_EQ(TreeOf(dir_.path()), Updated());
     EXPECT_TRUE(QFileInfo(exe_).isExecutable());
 }
 
@@ -201,6 +261,251 @@ TEST_F(UpdateApplyTest, AnEntryNamedLikeAWorkingFolderIsRefusedBeforeAnythingMov
         EXPECT_EQ(error, QStringLiteral("P.4.1.zip: %1 is the name of a folder the update works in")
                              .arg(QString::fromLatin1(name).section(u'/', 0, 0)));
         EXPECT_EQ(TreeOf(dir_.path()), before_);
+    }
+}
+
+// The program ends (as a kill ends it) after each step of an apply in turn;
+// the restore at the next start leaves one whole installation, the older or
+// the new one, and nothing kept aside, staged or recorded. Up to the step
+// that records every entry in place the older installation comes back (an
+// apply ended before its record was written leaves only its work, removed
+// untold); from there on the new one is completed. Each restore is told
+// once, saying which.
+TEST_F(UpdateApplyTest, AnApplyEndedAfterAnyStepIsRestoredToOneWholeInstallation)
+{
+    // An older folder replaced by a new one as well.
+    const auto install = [this] {
+        Reinstall();
+        WriteFile(updates_ + QStringLiteral("/manual/old.pdf"), "old manual");
+        test::WriteZip(updates_ + QStringLiteral("/P.4.1.zip"),
+                       {{QStringLiteral("pelagon"), "new program"},
+                        {QStringLiteral("a.txt"), "new a"},
+                        {QStringLiteral("b"), "new b"},
+                        {QStringLiteral("docs/a.txt"), "new docs a"},
+                        {QStringLiteral("manual/new.pdf"), "new manual"}});
+    };
+    install();
+    QMap<QString, QByteArray> older = TreeOf(dir_.path());
+    older.remove("updates/P.4.1.zip");
+    QMap<QString, QByteArray> newer = Updated();
+    newer.insert("updates/manual", "<folder>");
+    newer.insert("updates/manual/new.pdf", "new manual");
+    const QStringList names{"a.txt", "b", "docs", "manual", QDir::toNativeSeparators(exe_)};
+    const QString record = updates_ + QStringLiteral("/") + QString::fromLatin1(UpdateRecordName);
+
+    int recordStep = 0;
+    int placedStep = 0;
+    int step = 1;
+    for (;; ++step) {
+        SCOPED_TRACE(step);
+        install();
+        told_.clear();
+        if (!ApplyEndedAfterStep(step))
+            break;
+        QFile recorded(record);
+        const bool hasRecord = recorded.open(QIODevice::ReadOnly);
+        if (hasRecord && recordStep == 0)
+            recordStep = step;
+        if (hasRecord && placedStep == 0 && recorded.readAll().at(UpdateStageOffset) == 'D')
+            placedStep = step;
+        const std::optional<TRecoveredSet> restored = RecoverInterruptedUpdate(updates_, exe_);
+        const QMap<QString, QByteArray> after = TreeOf(dir_.path());
+        const bool updated = after == newer;
+        if (!updated)
+            EXPECT_EQ(after, older);
+        EXPECT_EQ(updated, placedStep != 0);
+        if (!hasRecord) {
+            EXPECT_FALSE(restored.has_value());
+            EXPECT_TRUE(told_.empty());
+            continue;
+        }
+        ASSERT_TRUE(restored.has_value());
+        EXPECT_TRUE(restored->Restored);
+        EXPECT_FALSE(restored->RecordKept);
+        EXPECT_TRUE(restored->ProgramUpdate);
+        EXPECT_EQ(restored->NewerSet, updated);
+        EXPECT_EQ(restored->Folder, QDir::toNativeSeparators(updates_));
+        EXPECT_EQ(restored->Names, names);
+        ASSERT_EQ(told_.size(), 1U);
+        EXPECT_EQ(told_[0].NewerSet, updated);
+
+        // The restore may itself be ended after any of its steps: the next
+        // one still gives the installation the first would have given. Tried
+        // for an apply ended right after its record, one ended half-way
+        // through its entries, and one ended as it drops the older ones.
+        if (step != recordStep && step != recordStep + 4 && step != placedStep + 1)
+            continue;
+        for (int restoreStep = 1;; ++restoreStep) {
+            SCOPED_TRACE(restoreStep);
+            install();
+            ASSERT_TRUE(ApplyEndedAfterStep(step));
+            const int status = RunInChild([&] {
+                SetCrashAfterCommitStep(restoreStep);
+                RecoverInterruptedUpdate(updates_, exe_);
+            });
+            ASSERT_TRUE(status == 0 || status == CrashExitCode) << status;
+            RecoverInterruptedUpdate(updates_, exe_);
+            EXPECT_EQ(TreeOf(dir_.path()), after);
+            if (status == 0)
+                break;
+        }
+    }
+    // Every step was tried: some before the record, the entries' steps, the
+    // drops after the record said every entry was in place; and the apply
+    // that was not ended put the new installation in place.
+    EXPECT_GT(recordStep, 1);
+    EXPECT_GT(placedStep, recordStep + 8);
+    EXPECT_GT(step, placedStep + 3);
+    EXPECT_EQ(TreeOf(dir_.path()), newer);
+}
+
+// The next update after an interrupted one restores the older installation
+// first, tells of it, and is then applied as any other: no "could not put
+// back" refusal for what a crash left.
+TEST_F(UpdateApplyTest, TheNextUpdateRestoresAnInterruptedOneAndThenApplies)
+{
+    // Applied with no start in between, and after a start.
+    for (const bool startFirst : {false, true}) {
+        SCOPED_TRACE(startFirst);
+        EndApplyOnceDocsIsPlaced();
+        told_.clear();
+        if (startFirst) {
+            ASSERT_TRUE(RecoverInterruptedUpdate(updates_, exe_).has_value());
+            ASSERT_EQ(told_.size(), 1U);
+            told_.clear();
+        }
+        test::WriteZip(updates_ + QStringLiteral("/P.4.1.zip"), {{QStringLiteral("pelagon"), "new program"},
+                                                                 {QStringLiteral("a.txt"), "new a"},
+                                                                 {QStringLiteral("b"), "new b"},
+                                                                 {QStringLiteral("docs/a.txt"), "new docs a"}});
+        bool restartNeeded = false;
+        QString error;
+        EXPECT_TRUE(Apply(restartNeeded, error)) << error.toStdString();
+        EXPECT_TRUE(restartNeeded);
+        EXPECT_EQ(TreeOf(dir_.path()), Updated());
+        if (!startFirst) {
+            ASSERT_EQ(told_.size(), 1U);
+            EXPECT_TRUE(told_[0].Restored);
+            EXPECT_FALSE(told_[0].NewerSet);
+            EXPECT_EQ(told_[0].Names, (QStringList{"a.txt", "b", "docs", QDir::toNativeSeparators(exe_)}));
+        } else {
+            EXPECT_TRUE(told_.empty());
+        }
+    }
+}
+
+// An interrupted apply that cannot be restored (here its kept older docs is
+// gone) keeps its record, is told, and stops the next update before it
+// touches a file; a record that is no whole record is removed, as nothing
+// can be done with it; one that names another installation's executable is
+// left for that one. Each is told.
+TEST_F(UpdateApplyTest, AnInterruptedApplyThatCannotBeRestoredIsToldAndStopsTheNextUpdate)
+{
+    EndApplyOnceDocsIsPlaced();
+    QFile::remove(updates_ + QStringLiteral("/replaced/docs"));
+    test::WriteZip(updates_ + QStringLiteral("/P.4.1.zip"), {{QStringLiteral("pelagon"), "newer program"}});
+    QMap<QString, QByteArray> untouched = TreeOf(dir_.path());
+    untouched.remove("updates/P.4.1.zip");
+    told_.clear();
+    bool restartNeeded = false;
+    QString error;
+    EXPECT_FALSE(Apply(restartNeeded, error));
+    EXPECT_EQ(error, "P.4.1.zip: an earlier update was interrupted and its files could not be restored: The older " +
+                         Native("updates/docs") + " is neither in its place nor kept as " +
+                         Native("updates/replaced/docs"));
+    EXPECT_FALSE(restartNeeded);
+    EXPECT_EQ(TreeOf(dir_.path()), untouched) << "nothing was touched";
+    ASSERT_EQ(told_.size(), 1U);
+    EXPECT_FALSE(told_[0].Restored);
+    EXPECT_TRUE(told_[0].RecordKept);
+
+    const QString record = updates_ + QStringLiteral("/") + QString::fromLatin1(UpdateRecordName);
+    struct Case {
+        const char *name;
+        QByteArray bytes;
+        bool kept;
+        QString text;
+    };
+    const Case cases[] = {
+        {"cut short", "PELAGON UPDATE 1\nSTAGE R\nENTRY 1 - a.txt staging/a.txt replaced/a.txt\n", false,
+         "Cannot read file \"" + Native("updates/" + QString::fromLatin1(UpdateRecordName)) +
+             "\": the record is cut short\rThe record was removed. Older files of the program that the update kept "
+             "aside may lie in " +
+             Native("updates/replaced") + " or as " + Native("bin/pelagon.old") + "."},
+        {"another installation",
+         "PELAGON UPDATE 1\nSTAGE R\nENTRY 1 - /opt/other/pelagon /opt/other/pelagon.new /opt/other/pelagon.old\nEND\n",
+         true,
+         "The update replaced /opt/other/pelagon, which is not this program's file; that installation of the program "
+         "restores it when it starts."},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Reinstall();
+        WriteFile(record, c.bytes);
+        told_.clear();
+        const std::optional<TRecoveredSet> restored = RecoverInterruptedUpdate(updates_, exe_);
+        ASSERT_TRUE(restored.has_value());
+        EXPECT_FALSE(restored->Restored);
+        EXPECT_EQ(restored->RecordKept, c.kept);
+        EXPECT_EQ(restored->ErrorText, c.text);
+        EXPECT_EQ(QFileInfo::exists(record), c.kept);
+        EXPECT_EQ(told_.size(), 1U);
+        QMap<QString, QByteArray> expected = before_;
+        if (c.kept)
+            expected.insert("updates/" + QString::fromLatin1(UpdateRecordName), c.bytes);
+        expected.insert("updates/P.4.1.zip", TreeOf(dir_.path()).value("updates/P.4.1.zip"));
+        EXPECT_EQ(TreeOf(dir_.path()), expected) << "no file of the installation was touched";
+    }
+}
+
+// The record reads back as it was written; bytes that are no whole record
+// are refused with the reason, and no relative path may leave the folder.
+TEST(UpdateRecordTest, ReadsBackWhatIsWrittenAndRefusesWhatIsNoRecord)
+{
+    TUpdateRecord record;
+    record.Stage = TUpdateStage::Placed;
+    record.Entries.push_back({"docs", "staging/docs", "replaced/docs", 12, 34});
+    record.Entries.push_back({"new file%.txt", "staging/new file%.txt", "replaced/new file%.txt", 56, std::nullopt});
+    record.Entries.push_back({"/opt/p/pelagon", "/opt/p/pelagon.new", "/opt/p/pelagon.old", 78, 90});
+    record.WorkFolders.push_back({"staging", 5});
+    const QByteArray bytes = UpdateRecordBytes(record);
+    EXPECT_EQ(bytes, "PELAGON UPDATE 1\nSTAGE D\n"
+                     "ENTRY 12 34 docs staging/docs replaced/docs\n"
+                     "ENTRY 56 - new%20file%25.txt staging/new%20file%25.txt replaced/new%20file%25.txt\n"
+                     "ENTRY 78 90 /opt/p/pelagon /opt/p/pelagon.new /opt/p/pelagon.old\n"
+                     "WORK 5 staging\n"
+                     "END\n");
+    EXPECT_EQ(bytes.at(UpdateStageOffset), 'D');
+    QString reason;
+    EXPECT_EQ(ParseUpdateRecord(bytes, &reason), record);
+
+    struct Case {
+        QByteArray bytes;
+        const char *reason;
+    };
+    const QByteArray head = "PELAGON UPDATE 1\nSTAGE R\n";
+    const Case cases[] = {
+        {"", "not the record of an update"},
+        {"PELAGON SET COMMIT 1\nSTAGE K\nEND\n", "not the record of an update"},
+        {"PELAGON UPDATE 1\nSTAGE K\nEND\n", "unknown stage"},
+        {head + "ENTRY 1 - a s k\n", "the record is cut short"},
+        {head + "ENTRY 1 - a s kEND\n", "line 3 has no end"},
+        {head + "ENTRY 1 - a s\nEND\n", "line 3 names no entry of an update"},
+        {head + "ENTRY x - a s k\nEND\n", "line 3 names no entry of an update"},
+        {head + "ENTRY 1 + a s k\nEND\n", "line 3 names no entry of an update"},
+        {head + "ENTRY 1 - ../a s k\nEND\n", "line 3 names no entry of an update"},
+        {head + "ENTRY 1 - a/./b s k\nEND\n", "line 3 names no entry of an update"},
+        {head + "ENTRY 1 - /opt/../etc/p s k\nEND\n", "line 3 names no entry of an update"},
+        {head + "ENTRY 1 - a%00b s k\nEND\n", "line 3 names no entry of an update"},
+        {head + "ENTRY 1 - a s k\nWORK 1 /tmp\nEND\n", "line 4 names no entry of an update"},
+        {head + "ENTRY 1 - a s k\nWORK 1 ..\nEND\n", "line 4 names no entry of an update"},
+        {head + "FILE 1 2 3 - a a\nEND\n", "line 3 names no entry of an update"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.bytes.toStdString());
+        reason.clear();
+        EXPECT_FALSE(ParseUpdateRecord(c.bytes, &reason).has_value());
+        EXPECT_EQ(reason, c.reason);
     }
 }
 

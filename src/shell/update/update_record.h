@@ -1,0 +1,78 @@
+#pragma once
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QString>
+
+#include <optional>
+#include <vector>
+
+namespace pelagon {
+
+// While ApplyApplicationArchive (update_apply.h) puts an update's entries in
+// place, it keeps a record of the apply in the updates folder, under this
+// name (platform/step_record.h): each entry's name, where its new entry
+// waits, where its older entry is kept meanwhile, and how far the apply has
+// gone. A record found later belongs to an apply that the program's end
+// interrupted: RecoverInterruptedUpdate restores one whole installation
+// from it, at start-up and before the next update is applied.
+inline constexpr char UpdateRecordName[] = ".pelagon-update";
+
+// How far an apply has gone; one byte of the record, rewritten in place.
+enum class TUpdateStage : char {
+    // Every new entry is whole and synced; the entries are taking their
+    // names, each older one kept aside. The older installation is what a
+    // restore gives.
+    Replace = 'R',
+    // Every entry has its new one in place, synced: the older ones kept
+    // aside and the work folders are being removed. The new installation is
+    // what a restore gives.
+    Placed = 'D',
+};
+
+// One entry of a recorded apply. Each path is relative to the record's
+// folder (and stays in it), or absolute (the executable and its two
+// neighbours).
+struct TUpdateRecordEntry {
+    // Where the entry stands.
+    QString Target;
+    // Where its new entry waits until it takes the target's name.
+    QString Source;
+    // Where its older entry is kept meanwhile (for a plain file a second
+    // link, so that the name never stands empty).
+    QString Kept;
+    // The inode numbers of the new entry and of the older one (none when the
+    // name held nothing): an entry found under a name is touched only when
+    // it is the one recorded.
+    quint64 NewInode = 0;
+    std::optional<quint64> OlderInode;
+
+    bool operator==(const TUpdateRecordEntry &) const = default;
+};
+
+// A folder the apply made for its work, removed whole at the end while it
+// is still the folder of that inode.
+struct TUpdateWorkFolder {
+    QString Path; // relative to the record's folder
+    quint64 Inode = 0;
+
+    bool operator==(const TUpdateWorkFolder &) const = default;
+};
+
+struct TUpdateRecord {
+    TUpdateStage Stage = TUpdateStage::Replace;
+    std::vector<TUpdateRecordEntry> Entries;
+    std::vector<TUpdateWorkFolder> WorkFolders;
+
+    bool operator==(const TUpdateRecord &) const = default;
+};
+
+// The record as it is written: a first line, the stage at a fixed offset, a
+// line for each entry and each work folder, and an end line.
+QByteArray UpdateRecordBytes(const TUpdateRecord &record);
+inline constexpr qint64 UpdateStageOffset = 23;
+// Reads a record (outside input: a file on disk); std::nullopt with *reason
+// when the bytes are not a whole record.
+std::optional<TUpdateRecord> ParseUpdateRecord(QByteArrayView bytes, QString *reason);
+
+} // namespace pelagon
