@@ -298,9 +298,11 @@ QString WriteNmsBatteryReport(TDateTime now)
                           QStringLiteral("File name error"));
         return QString();
     }
-    auto fail = [&] {
-        ShowLoggedFailure(path + QStringLiteral(" is beeing used (by another program)\rTerminating Calculation"),
-                          QStringLiteral("File handle error"), MB_OK | MB_ICONERROR | MB_SETFOREGROUND);
+    // Told with the file and the system's reason, whichever step failed: the
+    // report is written aside and takes its name only when whole.
+    auto fail = [](const QString &reason) {
+        ShowLoggedFailure(reason + QStringLiteral("\rTerminating Calculation"), QStringLiteral("File handle error"),
+                          MB_OK | MB_ICONERROR | MB_SETFOREGROUND);
         return QString();
     };
 
@@ -321,8 +323,10 @@ QString WriteNmsBatteryReport(TDateTime now)
     const TNmsPrediction prediction = PredictNmsSequence();
     FileWriter file;
     QString folderError;
-    if (!EnsureFolder(QFileInfo(path).absolutePath(), &folderError) || !file.open(path))
-        return fail();
+    if (!EnsureFolder(QFileInfo(path).absolutePath(), &folderError))
+        return fail(folderError);
+    if (!file.open(path))
+        return fail(file.errorText());
     if (prediction.Supported) {
         try {
             BuildNewSettingsImage(image);
@@ -335,7 +339,7 @@ QString WriteNmsBatteryReport(TDateTime now)
         }
     }
     if (!file.commit())
-        return fail();
+        return fail(file.errorText());
     seq.NmsEstimate = prediction.Estimate;
     seq.WeeklyBatteryUsage = prediction.WeeklyBatteryUsage;
     return path;

@@ -418,8 +418,14 @@ TEST_F(NmsReport, FailedWriteKeepsTheOldFileAndResults)
     Sequences().NmsEstimate.LineCount = 77;
     EXPECT_TRUE(WriteNmsBatteryReport(Start).isEmpty());
     ASSERT_EQ(boxes.Boxes().size(), 1u);
-    EXPECT_EQ(boxes.Boxes()[0].Text,
-              dir_.path() + QStringLiteral("/TEST0042.NMS is beeing used (by another program)\rTerminating Calculation"));
+    // The file and the system's reason: no program holds it.
+    const QString text = boxes.Boxes()[0].Text;
+    EXPECT_TRUE(text.startsWith(QStringLiteral("Cannot create file \"") +
+                                QDir::toNativeSeparators(dir_.path() + QStringLiteral("/TEST0042.NMS")) +
+                                QStringLiteral("\": ")))
+        << text.toStdString();
+    EXPECT_TRUE(text.endsWith(QStringLiteral("\rTerminating Calculation"))) << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("by another program"))) << text.toStdString();
     EXPECT_EQ(boxes.Boxes()[0].Caption, "File handle error");
     EXPECT_EQ(Sequences().NmsEstimate.LineCount, 77);
 }
