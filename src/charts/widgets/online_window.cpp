@@ -162,6 +162,17 @@ void TOnLMeasForm::closeEvent(QCloseEvent *event)
     TMasterForm::closeEvent(event);
 }
 
+void TOnLMeasForm::reject()
+{
+    // A dialog's Escape only hides it: the run would go on unseen, holding
+    // the link, and the command that opened the window would never end.
+    if (run_ && run_->Running()) {
+        run_->Stop();
+        return;
+    }
+    TMasterForm::reject();
+}
+
 void TOnLMeasForm::EndForExit()
 {
     if (run_ && run_->Running()) {

@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollBar>
@@ -120,6 +121,49 @@ TEST_F(OnlineWindowFormTest, ATemperatureRunUntilQuitTellsItsFile)
     EXPECT_FALSE(form.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
     form.Clbut()->click();
     EXPECT_FALSE(form.isVisible());
+}
+
+// Escape, or the window's close button, while the run goes ends the run as
+// "Quit" does: the window never hides with the run going on unseen.
+TEST_F(OnlineWindowFormTest, EscapeOrClosingWhileItRunsEndsTheRunAsQuitDoes)
+{
+    TRecorderSim recorder(TesselSarvoFNr, 57);
+    ConnectSim(recorder);
+    Recorder(TesselSarvoFNr);
+    for (const bool escape : {true, false}) {
+        SCOPED_TRACE(escape ? "Escape" : "close");
+        TOnLMeasForm &form = OnlineWindowForm(TOnlineWindowKind::Temperature);
+        bool asked = false;
+        bool quitByTest = false;
+        QTimer user;
+        QObject::connect(&user, &QTimer::timeout, [&] {
+            if (asked || form.M()->toPlainText().isEmpty() || !form.Run())
+                return;
+            asked = true;
+            if (escape) {
+                QKeyEvent press(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+                QApplication::sendEvent(&form, &press);
+            } else {
+                form.close();
+            }
+        });
+        user.start(5);
+        // Only a run that went on regardless reaches this: it is quit here
+        // so the test ends, and fails.
+        QTimer hang;
+        hang.setSingleShot(true);
+        QObject::connect(&hang, &QTimer::timeout, [&] {
+            quitByTest = true;
+            form.CancelBtn()->click();
+        });
+        hang.start(60000);
+        const TOnlineWindowResult result = StartOnlineWindow(TesselSarvoFNr);
+        EXPECT_TRUE(asked);
+        EXPECT_FALSE(quitByTest) << "the run went on after the window was told to go";
+        EXPECT_TRUE(result.Succeeded);
+        EXPECT_TRUE(QFile::exists(result.OnlineFile));
+        form.Clbut()->click();
+    }
 }
 
 TEST_F(OnlineWindowFormTest, BeforeTheMainWindowKnowsAMeasurementTheConnectionsOneIsUsed)
