@@ -11,7 +11,6 @@
 
 #include <QDialogButtonBox>
 #include <QDir>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QPushButton>
 
@@ -240,11 +239,11 @@ TEST_F(CurrentFilesRoadTest, AStartLeavesTheRetrievedMeasurementCurrentWithItsOw
     // the start set is over, and the status shows the opened one's number.
     QString offered;
     WhenWindow(QStringLiteral("Select a measurement file (*.MID)"), [&](QWidget &window) {
-        auto &dialog = static_cast<QFileDialog &>(window);
-        offered = dialog.directory().absolutePath();
-        dialog.selectFile(base + QStringLiteral(".MID"));
-        QMetaObject::invokeMethod(&dialog, "accept", Qt::QueuedConnection);
-        return true;
+        auto *dialog = qobject_cast<QFileDialog *>(&window);
+        if (!dialog)
+            return false;
+        offered = dialog->directory().absolutePath();
+        return OpenFileInDialog(*dialog, base + QStringLiteral(".MID"));
     });
     ASSERT_TRUE(Choose("FileOpenMID"));
     EXPECT_EQ(QDir(offered), QDir(folder));
