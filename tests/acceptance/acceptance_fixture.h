@@ -39,6 +39,8 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileDialog>
+#include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -73,6 +75,22 @@ inline bool TypeSequenceStart(QWidget &dialog, const QDateTime &start)
     spin("MSpin")->setValue(7);
     spin("SSpin")->setValue(0);
     return true;
+}
+
+// Opens a file in a file dialog as a user does: types its whole name into
+// the dialog's file name field and presses Open. The field is typed into,
+// not set with selectFile(), which leaves a field that has the focus as the
+// user left it: once the window was active, nothing was chosen and Open did
+// nothing. True when the dialog took the file and closed; a caller that
+// acts on each pass of a timer tries again while it is false.
+inline bool OpenFileInDialog(QFileDialog &dialog, const QString &file)
+{
+    auto *name = dialog.findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+    if (!name)
+        return false;
+    name->setText(file);
+    QMetaObject::invokeMethod(&dialog, "accept");
+    return !dialog.isVisible();
 }
 
 // Lines of a text file, -1 when it cannot be read.

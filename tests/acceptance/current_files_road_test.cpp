@@ -161,6 +161,8 @@ TEST_F(CurrentFilesRoadTest, AfterAConnectEveryCurrentFileCommandFindsTheConnect
 // sequence the recorder now runs, while the current measurement stays 12
 // with all it names. File > Reconvert Data > Current then reconverts 12:
 // its numbered copy goes into folder 12, and the header and report say 12.
+// Opening measurement 12 (File > Select Measurement) ends what the start set:
+// the status shows 12 again.
 TEST_F(CurrentFilesRoadTest, AStartLeavesTheRetrievedMeasurementCurrentWithItsOwnNumber)
 {
     sim::TRecorderSim recorder(TesselZervaNr, Serial);
@@ -232,6 +234,26 @@ TEST_F(CurrentFilesRoadTest, AStartLeavesTheRetrievedMeasurementCurrentWithItsOw
             << file.toStdString();
     // The status still shows the sequence the recorder runs.
     EXPECT_EQ(form->PanelText(SequencePanel).toStdString(), started.toStdString());
+
+    // File > Select Measurement > Browse, the retrieved measurement: what
+    // the start set is over, and the status shows the opened one's number.
+    QString offered;
+    WhenWindow(QStringLiteral("Select a measurement file (*.MID)"), [&](QWidget &window) {
+        auto *dialog = qobject_cast<QFileDialog *>(&window);
+        if (!dialog)
+            return false;
+        offered = dialog->directory().absolutePath();
+        return OpenFileInDialog(*dialog, base + QStringLiteral(".MID"));
+    });
+    ASSERT_TRUE(Choose("FileOpenMID"));
+    EXPECT_EQ(QDir(offered), QDir(folder));
+    EXPECT_EQ(QFileInfo(MainWindow().DataFileName()).completeBaseName().toStdString(), name.toStdString());
+    EXPECT_EQ(form->PanelText(SequencePanel).toStdString(),
+              ("Meas.seq.no: " + QString::number(EarlierSequence)).toStdString());
+    EXPECT_EQ(Core().CurrentLogger.StatusSeqNumber(), EarlierSequence);
+    ASSERT_TRUE(Choose("WindowCloseAll1"));
+    EXPECT_EQ(form->PanelText(SequencePanel).toStdString(),
+              ("Meas.seq.no: " + QString::number(EarlierSequence)).toStdString());
 }
 
 // View > Online measurements > "Current" right after an online run of the

@@ -1,23 +1,31 @@
 // Every command the menus offer, tried in the states a user meets: the
 // program as first started, connected to a recorder, after a retrieval and
-// after Window > Close All. Each command that is shown and enabled is chosen
+// after Window > Close All; and, for each recorder type of the edition, after
+// a retrieval in production mode, where the most commands are offered with a
+// current measurement. Each command that is shown and enabled is chosen
 // once; it must open a window, show a box, or do what it is for (Connect puts
 // the recorder on line, Disconnect off line, Exit closes the program). A
 // command that does nothing fails, as does a box that names a file by its
 // extension alone, an error box that is not among the ones the command is
-// known to show in that state, a box that says a file which is there does
-// not exist, and, where there is a current measurement (after a retrieval,
-// after Close All), a box that says there is none. Every window a command opens is closed
-// again: dialogs are cancelled as soon as they show, so the run never waits
-// for a user.
+// known to show in that state, a box that says a file does not exist unless
+// it is the file the command is for (the one its menu caption names) of the
+// current measurement or recorder and is indeed not there, and, where there
+// is a current measurement (after a retrieval, after Close All), a box that
+// says there is none. Every window a command opens is closed again: dialogs
+// are cancelled as soon as they show, so the run never waits for a user.
 #include "acceptance_fixture.h"
 
+#include "charts/widgets/online_window.h"
 #include "core/services/chart_services.h"
+#include "core/services/event_log.h"
+#include "core/services/main_window_services.h"
 #include "core/util/kelvara_utils.h"
+#include "platform/utf8_text.h"
 #include "shell/wizards/step_wizards.h"
 
 #include <QDialog>
 #include <QFileDialog>
+#include <QHash>
 #include <QMenuBar>
 #include <QRegularExpression>
 #include <QStatusBar>
@@ -25,6 +33,8 @@
 #include <algorithm>
 #include <iostream>
 #include <optional>
+#include <string>
+#include <vector>
 
 namespace pelagon::test {
 namespace {
@@ -32,18 +42,35 @@ namespace {
 enum class TMenuState { FirstStart, Connected, ConnectedHeartRate, AfterRetrieval, AfterCloseAll };
 
 struct TStateCase {
-    const char *Name;
+    std::string Name;
     TMenuState State;
     TLoggerType Type;
+    bool ProductionMode = false;
 };
 
-const TStateCase StateCases[] = {
-    {"FirstStart", TMenuState::FirstStart, TesselZervaNr},
-    {"Connected", TMenuState::Connected, TesselZervaNr},
-    {"ConnectedHeartRate", TMenuState::ConnectedHeartRate, TesselHeartNr},
-    {"AfterRetrieval", TMenuState::AfterRetrieval, TesselZervaNr},
-    {"AfterCloseAll", TMenuState::AfterCloseAll, TesselZervaNr},
-};
+// The case by its name, in test names and messages.
+void PrintTo(const TStateCase &state, std::ostream *out)
+{
+    *out << state.Name;
+}
+
+// The states on the type the program starts as; then every type of the
+// edition after a retrieval in production mode: a command only some types
+// offer is tried with a current measurement of such a type.
+std::vector<TStateCase> StateCases()
+{
+    std::vector<TStateCase> cases{
+        {"FirstStart", TMenuState::FirstStart, TesselZervaNr},
+        {"Connected", TMenuState::Connected, TesselZervaNr},
+        {"ConnectedHeartRate", TMenuState::ConnectedHeartRate, TesselHeartNr},
+        {"AfterRetrieval", TMenuState::AfterRetrieval, TesselZervaNr},
+        {"AfterCloseAll", TMenuState::AfterCloseAll, TesselZervaNr},
+    };
+    for (const TLoggerType type : Edition3AllowedTypes)
+        cases.push_back({"ProductionAfterRetrievalType" + std::to_string(TypeNumber(type)), TMenuState::AfterRetrieval,
+                         type, true});
+    return cases;
+}
 
 // The windows a recorder operation shows while it works and closes itself.
 bool ClosesItself(const QWidget &window)
@@ -76,7 +103,8 @@ struct TExpectedError {
 
 // The error boxes the commands show by design in these states; any other is
 // a fault that the command's box only seemed to answer. A box saying that a
-// file does not exist is checked against the disk instead (MissingFileFault).
+// file does not exist is checked against the command and the disk instead
+// (MissingFileFault).
 const TExpectedError ExpectedErrors[] = {
     // Before a recorder or measurement is open, and where none is current.
     {nullptr, std::nullopt, "No measurement is current, so there is no "},
@@ -94,38 +122,122 @@ bool IsErrorBox(int flags)
     return (flags & MB_ICONMASK) == MB_ICONERROR;
 }
 
-// "<file> does not exist." about a file that is indeed not there.
-bool TellsAMissingFile(const QString &text)
-{
-    static const QRegularExpression missing(QStringLiteral("^(.+) does not exist\\."));
-    const QRegularExpressionMatch match = missing.match(text);
-    return match.hasMatch() && !QFileInfo::exists(match.captured(1));
-}
-
 bool ExpectedError(const QString &command, TMenuState state, const QString &text)
 {
-    if (TellsAMissingFile(text))
-        return true;
     return std::any_of(std::begin(ExpectedErrors), std::end(ExpectedErrors), [&](const TExpectedError &e) {
         return (!e.Command || command == QLatin1String(e.Command)) && (!e.State || *e.State == state) &&
                text.startsWith(QLatin1String(e.TextStart));
     });
 }
 
-// A box that names a file which is there as missing is wrong in any state;
-// with a current measurement (after a retrieval, after Close All) so is one
-// that says there is none.
-QString WrongAboutFiles(const QString &text, bool measurementCurrent)
+// With a current measurement (after a retrieval, after Close All) a box
+// that says there is none is wrong.
+QString WrongAboutCurrentFiles(const QString &text, bool measurementCurrent)
 {
     if (measurementCurrent)
         for (const char *none : {"No measurement is current", "No recorder is open", "No recorder or measurement is open"})
             if (text.startsWith(QLatin1String(none)))
                 return QStringLiteral("says there is no current file");
+    return {};
+}
+
+// The file a "<file> does not exist." box names, or empty for any other box.
+QString MissingFileOf(const QString &text)
+{
     static const QRegularExpression missing(QStringLiteral("^(.+) does not exist\\."));
     const QRegularExpressionMatch match = missing.match(text);
-    if (match.hasMatch() && QFileInfo::exists(match.captured(1)))
+    return match.hasMatch() ? match.captured(1) : QString();
+}
+
+// The kinds of file a command is for, as the user reads them in its menu
+// caption: "Conversion Information (CIT)", a "Current" entry under "Data
+// (DAT)", "MNR"; the few captions that name no file are listed.
+QStringList FileKindsOf(const QAction &action)
+{
+    static const QHash<QString, QStringList> named{
+        {QStringLiteral("Lastmeasurementsettings1"), {QStringLiteral("MIT")}},
+        {QStringLiteral("ViewONLCurrent"), {QStringLiteral("ONL"), QStringLiteral("ONB")}},
+        // The register listings the measurement's images are shown as.
+        {QStringLiteral("ViewMETandMRT"),
+         {QStringLiteral("MET"), QStringLiteral("MRT"), QStringLiteral("MDR"), QStringLiteral("DMD")}},
+        // In production mode with the listing of the image the start wrote.
+        {QStringLiteral("ViewRecorderDownloadSNMS"), {QStringLiteral("RDT"), QStringLiteral("RDR")}},
+        {QStringLiteral("ViewDownloadDefinition"), {QStringLiteral("MDT"), QStringLiteral("MDR")}},
+    };
+    if (named.contains(action.objectName()))
+        return named.value(action.objectName());
+    static const QRegularExpression inBrackets(QStringLiteral("\\(([A-Z0-9, ]+)\\)\\s*$"));
+    static const QRegularExpression alone(QStringLiteral("^[A-Z0-9]{3}$"));
+    const auto kinds = [](QString caption) {
+        caption = caption.remove(u'&').trimmed();
+        if (const QRegularExpressionMatch match = inBrackets.match(caption); match.hasMatch()) {
+            QStringList list = match.captured(1).split(u',', Qt::SkipEmptyParts);
+            for (QString &kind : list)
+                kind = kind.trimmed();
+            return list;
+        }
+        return alone.match(caption).hasMatch() ? QStringList{caption} : QStringList{};
+    };
+    QStringList found = kinds(action.text());
+    if (found.isEmpty())
+        if (const auto *menu = qobject_cast<const QMenu *>(action.parent()))
+            found = kinds(menu->title());
+    return found;
+}
+
+// A "Current" entry of View > Data Trend and Table.
+bool IsDataTrendCommand(const QAction &action)
+{
+    for (const TMenuRow *row : MenuChildren("DataTrend1"))
+        if (action.objectName() == Utf8ToQString(row->Name) + QStringLiteral("Current"))
+            return true;
+    return false;
+}
+
+// The files a command is for: those of the kinds its caption names, of the
+// current measurement and of the current recorder; the logs are the
+// program's own.
+QStringList FilesOf(const QAction &action)
+{
+    if (action.objectName() == QStringLiteral("MarluneLog1"))
+        return {EventLog::LogPath()};
+    if (action.objectName() == QStringLiteral("ViewSNMSLog"))
+        return {EventLog::TypeLogPath(Core().CurrentLogger.GetLoggerType())};
+    if (action.objectName() == QLatin1String(F9LogItemName))
+        return {ProductionTestLogFile()};
+    QStringList bases;
+    if (const QString measurement = MainWindow().DataFileName(); !measurement.isEmpty())
+        bases.append(ChangeFileExt(measurement, QString()));
+    // The charts of Data Trend and Table show the numbered copy a
+    // conversion just made in place of the measurement's own files.
+    if (IsDataTrendCommand(action) && Shell().NumberedCopyMade && !Shell().NumberedCopyFile.isEmpty())
+        bases.append(ChangeFileExt(Shell().NumberedCopyFile, QString()));
+    if (const QString recorder = Shell().RecorderFile; !recorder.isEmpty())
+        bases.append(ChangeFileExt(recorder, QString()));
+    QStringList files;
+    for (const QString &base : bases)
+        for (const QString &kind : FileKindsOf(action))
+            files.append(base + u'.' + kind);
+    return files;
+}
+
+// A box saying a file does not exist is right only about a file the command
+// is for that is indeed not there: a command that looks for another file, or
+// misses one that is there, is wrong. Empty when right (or no such box).
+QString MissingFileFault(const QAction &action, const QString &text)
+{
+    const QString file = MissingFileOf(text);
+    if (file.isEmpty())
+        return {};
+    if (QFileInfo::exists(file))
         return QStringLiteral("says a file that is there does not exist");
-    return {};
+    // By name: QFileInfo takes any two missing files for the same one.
+    const auto full = [](const QString &path) { return QDir::cleanPath(QFileInfo(path).absoluteFilePath()); };
+    const QStringList own = FilesOf(action);
+    if (std::any_of(own.begin(), own.end(), [&](const QString &path) { return full(path) == full(file); }))
+        return {};
+    return QStringLiteral("names a file that is not one it is for (")
+           + (own.isEmpty() ? QStringLiteral("none") : own.join(QStringLiteral(", "))) + u')';
 }
 
 // Records every window shown while it lives, and cancels each dialog that a
@@ -188,13 +300,17 @@ protected:
     {
         SetShellOpener(previousOpener_);
         AcceptanceTest::TearDown();
+        // The types' own online windows live as long as the program, which
+        // frees them when it quits; the test's program does not quit.
+        FreeOnlineWindowForms();
     }
 
     // Brings the program into the state of the case.
     void EnterState(const TStateCase &state, testing::ServedRecorder &served)
     {
-        Start(state.Type, served.Path());
+        Start(state.Type, served.Path(), state.ProductionMode ? QByteArray("[Mode]\r\nM=38\r\n") : QByteArray());
         ASSERT_EQ(Core().CurrentLogger.GetLoggerType(), state.Type);
+        ASSERT_EQ(Core().DebugMode, state.ProductionMode);
         // The retrieval is the user's own step.
         Core().AutoDataRetrieve = 1;
         Core().ViewDatAfterConversion = false;
@@ -289,12 +405,15 @@ protected:
         return ordered;
     }
 
-    // The commands that change the state the others are tried in.
+    // The commands that change the state the others are tried in; the
+    // production tests leave the recorder tested and asleep, the flash
+    // recorder's memory erased.
     static const QStringList &Last()
     {
         static const QStringList last{QStringLiteral("CloseAll1"), QStringLiteral("WindowCloseAll1"),
                                       QStringLiteral("RecorderRetrieveAndConvertData"),
-                                      QStringLiteral("RecorderStartNewMeasSeq"),
+                                      QStringLiteral("RecorderStartNewMeasSeq"), QStringLiteral("RecorderF12Test"),
+                                      QStringLiteral("RecorderF8"),
                                       QStringLiteral("RecorderDisconnect1"),
                                       QStringLiteral("RecorderConnectAndGetID"), QStringLiteral("FileExit1")};
         return last;
@@ -327,14 +446,19 @@ protected:
 
         QStringList outcome;
         for (std::size_t i = boxesBefore; i < boxes.size(); ++i) {
-            outcome.append(QStringLiteral("box \"") + boxes[i].Text.left(60).replace(u'\r', u' ') + u'"');
-            if (NamesAnEmptyFile(boxes[i].Text))
-                problems.append(name + QStringLiteral(": a box names a file without a name: ") + boxes[i].Text);
-            if (IsErrorBox(boxes[i].Flags) && !ExpectedError(name, state, boxes[i].Text))
-                problems.append(name + QStringLiteral(": an error box it is not known to show: ") + boxes[i].Text);
+            const QString &text = boxes[i].Text;
+            outcome.append(QStringLiteral("box \"") + QString(text).left(60).replace(u'\r', u' ') + u'"');
+            if (NamesAnEmptyFile(text))
+                problems.append(name + QStringLiteral(": a box names a file without a name: ") + text);
+            if (!MissingFileOf(text).isEmpty()) {
+                if (const QString wrong = MissingFileFault(*action, text); !wrong.isEmpty())
+                    problems.append(name + QStringLiteral(": a box ") + wrong + QStringLiteral(": ") + text);
+            } else if (IsErrorBox(boxes[i].Flags) && !ExpectedError(name, state, text)) {
+                problems.append(name + QStringLiteral(": an error box it is not known to show: ") + text);
+            }
             const bool measurementCurrent = state == TMenuState::AfterRetrieval || state == TMenuState::AfterCloseAll;
-            if (const QString wrong = WrongAboutFiles(boxes[i].Text, measurementCurrent); !wrong.isEmpty())
-                problems.append(name + QStringLiteral(": a box ") + wrong + QStringLiteral(": ") + boxes[i].Text);
+            if (const QString wrong = WrongAboutCurrentFiles(text, measurementCurrent); !wrong.isEmpty())
+                problems.append(name + QStringLiteral(": a box ") + wrong + QStringLiteral(": ") + text);
         }
         for (qsizetype i = questionsBefore; i < questions.size(); ++i)
             outcome.append(QStringLiteral("question \"") + questions[i] + u'"');
@@ -454,10 +578,8 @@ TEST_F(OnlineRunCommandTest, WhileAnOnlineRunHoldsTheLinkNoCommandThatTalksToThe
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(States, EveryCommandTest, ::testing::ValuesIn(StateCases),
-                         [](const ::testing::TestParamInfo<TStateCase> &info) {
-                             return std::string(info.param.Name);
-                         });
+INSTANTIATE_TEST_SUITE_P(States, EveryCommandTest, ::testing::ValuesIn(StateCases()),
+                         [](const ::testing::TestParamInfo<TStateCase> &info) { return info.param.Name; });
 
 } // namespace
 } // namespace pelagon::test

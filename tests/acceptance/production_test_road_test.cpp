@@ -111,12 +111,12 @@ TEST_F(TestConversionRoadTest, ChartsNameTheRunsDayAndLieBesideTheirSummaries)
     QStringList filters;
     QString startFolder;
     WhenWindow(QStringLiteral("Select ARC file"), [&](QWidget &window) {
-        auto &dialog = static_cast<QFileDialog &>(window);
-        filters = dialog.nameFilters();
-        startFolder = dialog.directory().absolutePath();
-        dialog.selectFile(folder.filePath(QStringLiteral("RUN.SSM")));
-        QMetaObject::invokeMethod(&dialog, "accept");
-        return true;
+        auto *dialog = qobject_cast<QFileDialog *>(&window);
+        if (!dialog)
+            return false;
+        filters = dialog->nameFilters();
+        startFolder = dialog->directory().absolutePath();
+        return OpenFileInDialog(*dialog, folder.filePath(QStringLiteral("RUN.SSM")));
     });
     ASSERT_TRUE(Choose("TestConversion1"));
     EXPECT_EQ(filters, QStringList{QStringLiteral("(*.ssm *.SSM)")});

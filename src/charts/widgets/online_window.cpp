@@ -164,6 +164,8 @@ void TOnLMeasForm::closeEvent(QCloseEvent *event)
 
 void TOnLMeasForm::reject()
 {
+    // A dialog's Escape only hides it: the run would go on unseen, holding
+    // the link, and the command that opened the window would never end.
     if (run_ && run_->Running()) {
         run_->Stop();
         return;

@@ -48,6 +48,8 @@ public:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    // Escape: as closing the window, the run ends as by "Quit".
+    void reject() override;
 
 private:
     // Wide enough that the memo shows the widest reading line whole.

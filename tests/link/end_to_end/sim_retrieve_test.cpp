@@ -26,6 +26,7 @@
 #include "recorder-sim/recorder_sim.h"
 #include "support/recorder_setup.h"
 #include "support/recording_services.h"
+#include "support/run_until.h"
 
 #include <QDir>
 #include <QFile>
@@ -44,7 +45,6 @@
 #include <mutex>
 #include <optional>
 #include <stdexcept>
-#include <thread>
 
 namespace pelagon {
 namespace {
@@ -181,13 +181,15 @@ protected:
                 kept.push_back(memory[i]);
         return kept;
     }
-    // The state register once the recorder has taken the last byte sent (a
-    // deadline only a hang reaches):
-    // an unconfirmed write ends with a byte the program does not wait on.
-    static int SettledState(const TRecorderSim &recorder, int expected)
+    // The state register once the recorder has taken the last byte sent: an
+    // unconfirmed write ends with a byte the program does not wait on. Waited
+    // for only when the retrieval's lines say the state was written, so only
+    // a hang reaches the deadline; without that line the register is read as
+    // it stands (a retrieval that never writes it fails at once).
+    static int SettledState(const TRecorderSim &recorder, int expected, const QStringList &lines)
     {
-        for (int i = 0; i < 3000 && recorder.Rid()[45] != expected; ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        if (lines.contains(QStringLiteral("Updating settings to recorder  \tOK")))
+            testing::RunUntil([&] { return recorder.Rid()[45] == expected; });
         return recorder.Rid()[45];
     }
 
@@ -274,7 +276,7 @@ TEST_F(SimRetrieveTest, EachRecorderOfTheEditionIsRetrievedAndMarkedRetrieved)
         EXPECT_TRUE(mit.contains("\r\n\t    Statistical Data\r\n"));
         EXPECT_FALSE(mit.contains("Error message"));
         // The recorder now says its data is retrieved, under a fresh CRC.
-        EXPECT_EQ(SettledState(recorder, 2), 2) << lines.join(u'|').toStdString();
+        EXPECT_EQ(SettledState(recorder, 2, lines), 2) << lines.join(u'|').toStdString();
         EXPECT_EQ(Core().RidImage[45], 2);
         EXPECT_TRUE(ConnectState().DataRetrieved);
         EXPECT_TRUE(Boxes().empty()) << Boxes().front().Text.toStdString();
@@ -317,7 +319,7 @@ TEST_F(SimRetrieveTest, AnIdThatDoesNotMatchEndsOnNoAndGoesOnOnYes)
                                                       QStringLiteral("Testing ID..\t\tOK"),
                                                       QStringLiteral("Retrieving data..\t\tOK")}));
         EXPECT_EQ(params_.BytesReceived, Link().MemoryUsedBytes);
-        EXPECT_EQ(SettledState(recorder, 2), 2);
+        EXPECT_EQ(SettledState(recorder, 2, log.Lines()), 2) << log.Lines().join(u'|').toStdString();
     }
 }
 

@@ -8,6 +8,8 @@
 #include "core/services/event_log.h"
 #include "core/state/link_state.h"
 #include "link/device/link_errors.h"
+#include "platform/file_writer.h"
+#include "platform/write_fault.h"
 #include "sequences/files/sequence_files.h"
 #include "sequences/start/transceiver_upload.h"
 #include "start_fixture.h"
@@ -508,6 +510,65 @@ TEST_F(SnmsProcedure, WorkerClosesAfterAStartAndEnablesCloseAfterAFailure)
     EXPECT_TRUE(ReadText(EventLog::LogPath())
                     .contains(QStringLiteral("EXCEPTION NMS thread\r\n") + Boxes().back().Text +
                               QStringLiteral("\r\nEND EXCEPTION")));
+}
+
+// A start whose battery report cannot be written, or not even made, still
+// starts the recorder and writes its own reports; the user is told, in a box
+// naming the report and the reason, and the log keeps it.
+TEST_F(SnmsProcedure, ABatteryReportThatCannotBeWrittenIsToldAndLoggedAndTheStartGoesOn)
+{
+    struct Case {
+        const char *Name;
+        std::optional<TWriteFault> Fault;
+        // Leaves the image the estimate reads too short.
+        bool ShortBackupImage;
+        QString Caption;
+        QStringList Words;
+    };
+    const QString report = QDir::toNativeSeparators(HomePath() + QStringLiteral("/nms/"));
+    const std::vector<Case> cases{
+        {"a full disk", TWriteFault{QStringLiteral(".NMS"), 1, 0, ENOSPC}, false, QStringLiteral("File handle error"),
+         {SystemErrorText(ENOSPC), QStringLiteral("\rTerminating Calculation")}},
+        {"a name held busy", TWriteFault{QStringLiteral(".NMS"), 1, 0, EBUSY, TFaultStep::Rename}, false,
+         QStringLiteral("File handle error"), {SystemErrorText(EBUSY), QStringLiteral("\rTerminating Calculation")}},
+        {"an image too short for the estimate", std::nullopt, true, QStringLiteral("Start New Measurement Sequence"),
+         {QStringLiteral("\rThe battery report of this start was not written.")}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Name);
+        recorder = std::make_unique<TScriptedRecorder>(*port);
+        port->SetFarEnd(recorder->FarEnd());
+        Prepare(TesselHulmaNr, 17);
+        Sequences().NmsDirectory = HomePath() + QStringLiteral("/nms");
+        Core().CalibrationSource = c.ShortBackupImage ? 2 : 0;
+        Core().RbdImage.clear();
+        view = TLineView{};
+        const std::size_t before = Boxes().size();
+        {
+            std::optional<ScopedWriteFault> failing;
+            if (c.Fault)
+                failing.emplace(*c.Fault);
+            ASSERT_EQ(Run(), 1) << view.lines.join(u'|').toStdString();
+        }
+        EXPECT_EQ(view.lines.back(), QStringLiteral("Saving the MDT,RDT files..\tOK"));
+        EXPECT_TRUE(Mdt().contains(QStringLiteral("\tMeasurement sequence number : 7")));
+        // The report's box, then the one that says the recorder measures.
+        const std::vector<TShownBox> boxes = Boxes();
+        ASSERT_EQ(boxes.size(), before + 2);
+        const TShownBox &box = boxes[before];
+        EXPECT_EQ(box.Caption, c.Caption);
+        EXPECT_EQ(box.Flags & MB_ICONMASK, MB_ICONERROR);
+        if (c.Fault) {
+            EXPECT_TRUE(box.Text.contains(report + Id() + QStringLiteral(".NMS"))) << box.Text.toStdString();
+            EXPECT_FALSE(QFileInfo::exists(HomePath() + QStringLiteral("/nms/") + Id() + QStringLiteral(".NMS")));
+        }
+        for (const QString &words : c.Words)
+            EXPECT_TRUE(box.Text.contains(words)) << box.Text.toStdString();
+        EXPECT_TRUE(ReadText(EventLog::LogPath())
+                        .contains(box.Caption + QStringLiteral(": ") + QString(box.Text).replace(u'\r', u' ')))
+            << box.Text.toStdString();
+        EXPECT_TRUE(boxes.back().Text.startsWith(QStringLiteral("The recorder is now in measurement mode\r")));
+    }
 }
 
 // The estimate's remaining-battery fraction goes to registers 16 (low byte)

@@ -3,6 +3,7 @@
 #include "core/model/current_logger.h"
 #include "platform/app_paths.h"
 #include "platform/ini_file.h"
+#include "platform/file_writer.h"
 #include "platform/write_fault.h"
 #include "core/util/kelvara_utils.h"
 #include "shell/groups/group_hook.h"
@@ -14,7 +15,9 @@
 #include <QDir>
 #include <QFile>
 
+#include <cerrno>
 #include <functional>
+#include <optional>
 #include <vector>
 
 namespace pelagon::test {
@@ -336,22 +339,68 @@ TEST_F(GroupHook, NewMemberTakesTheAliasGiven)
 }
 
 // A member whose recorder settings file cannot take its group, alias and
-// description: the user is told which file and why, and the log keeps it.
+// description: the user is told which file and why, and the log keeps it;
+// whether the file cannot be read (it would be rewritten without the
+// recorder's settings) or cannot be saved, and the file keeps what it held.
 TEST_F(GroupHook, AMemberTheSettingsFileCannotTakeIsToldAndLogged)
 {
-    TLoggerGroup::CreateNewCurrent(QStringLiteral("G"), {}, {&IniGroupListener()}, 3);
-    // A folder where the recorder's settings file should be.
-    const QString file = TCurrentLogger::IniFileNameOf(TesselSarvoNr, 57);
-    ASSERT_TRUE(QDir().mkpath(file));
-    dialogAnswer = TNewGroupInput{QStringLiteral("buoy"), QString()};
-    ASSERT_NE(AddSequenceToGroup(0, 4, 57, 2), nullptr);
-    ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_TRUE(boxes[0].Text.contains(QDir::toNativeSeparators(file))) << boxes[0].Text.toStdString();
-    EXPECT_TRUE(boxes[0].Text.endsWith(QStringLiteral("\rThe group, alias and description of the group member were "
-                                                      "not saved.")))
-        << boxes[0].Text.toStdString();
-    EXPECT_EQ(boxes[0].Flags & MB_ICONMASK, MB_ICONERROR);
-    EXPECT_TRUE(EventLogText().contains(QString(boxes[0].Text).replace(u'\r', u' '))) << EventLogText().toStdString();
+    struct Case {
+        const char *Name;
+        // Makes the file fail; the fault lasts while the member is added.
+        std::function<std::optional<TWriteFault>(const QString &file)> Fault;
+        QString Reason;
+    };
+    const QByteArray held = "[Recorder]\r\nSerial=57\r\n";
+    const std::vector<Case> cases{
+        {"a folder where the file should be",
+         [](const QString &file) {
+             EXPECT_TRUE(QDir().mkpath(file));
+             return std::optional<TWriteFault>{};
+         },
+         QString()},
+        {"a full disk",
+         [held](const QString &file) {
+             WriteFile(file, held);
+             return std::optional<TWriteFault>{TWriteFault{QFileInfo(file).fileName(), 1, 0, ENOSPC}};
+         },
+         SystemErrorText(ENOSPC)},
+        {"a name held busy",
+         [held](const QString &file) {
+             WriteFile(file, held);
+             return std::optional<TWriteFault>{
+                 TWriteFault{QFileInfo(file).fileName(), 1, 0, EBUSY, TFaultStep::Rename}};
+         },
+         SystemErrorText(EBUSY)},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Name);
+        boxes.clear();
+        TLoggerGroup::SetCurrent(nullptr);
+        const QString file = TCurrentLogger::IniFileNameOf(TesselSarvoNr, 57);
+        QDir(file).removeRecursively();
+        QFile::remove(file);
+        TLoggerGroup::CreateNewCurrent(QStringLiteral("G"), {}, {&IniGroupListener()}, 3);
+        const std::optional<TWriteFault> fault = c.Fault(file);
+        dialogAnswer = TNewGroupInput{QStringLiteral("buoy"), QString()};
+        {
+            std::optional<ScopedWriteFault> failing;
+            if (fault)
+                failing.emplace(*fault);
+            ASSERT_NE(AddSequenceToGroup(0, 4, 57, 2), nullptr);
+        }
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_TRUE(boxes[0].Text.contains(QDir::toNativeSeparators(file))) << boxes[0].Text.toStdString();
+        if (!c.Reason.isEmpty()) {
+            EXPECT_TRUE(boxes[0].Text.contains(c.Reason)) << boxes[0].Text.toStdString();
+            EXPECT_EQ(ReadFile(file), held);
+        }
+        EXPECT_TRUE(boxes[0].Text.endsWith(QStringLiteral("\rThe group, alias and description of the group member "
+                                                          "were not saved.")))
+            << boxes[0].Text.toStdString();
+        EXPECT_EQ(boxes[0].Flags & MB_ICONMASK, MB_ICONERROR);
+        EXPECT_TRUE(EventLogText().contains(QString(boxes[0].Text).replace(u'\r', u' ')))
+            << EventLogText().toStdString();
+    }
 }
 
 TEST_F(GroupHook, NewGroupBecomesCurrentAndIsWritten)

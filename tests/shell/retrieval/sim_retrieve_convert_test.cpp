@@ -19,6 +19,7 @@
 #include "sim_link_fixture.h"
 #include "support/recorded_log.h"
 #include "support/recorder_setup.h"
+#include "support/run_until.h"
 #include "support/served_recorder.h"
 
 #include <QDir>
@@ -29,7 +30,6 @@
 #include <cmath>
 #include <mutex>
 #include <optional>
-#include <thread>
 
 namespace pelagon::test {
 namespace {
@@ -102,6 +102,8 @@ TEST_F(SimRetrieveConvertTest, EachRecorderOfTheEditionIsRetrievedAndConvertedTo
         ASSERT_TRUE(served.Opened());
         Log log;
         ASSERT_NO_FATAL_FAILURE(ConnectTo(type, served.Path(), log));
+        // The connection writes the settings too: the retrieval's own lines follow.
+        const qsizetype connectLines = log.Lines().size();
         TRetrieveParams params;
 
         EXPECT_EQ(RetrieveThreadBody(params, log), ModalResultOk);
@@ -147,8 +149,14 @@ TEST_F(SimRetrieveConvertTest, EachRecorderOfTheEditionIsRetrievedAndConvertedTo
         ASSERT_GE(kinds, 0);
         ASSERT_GT(mitLines.size(), kinds + 2);
         EXPECT_FALSE(mitLines[kinds + 2].trimmed().isEmpty()) << mitLines.mid(kinds, 4).join(u'|').toStdString();
-        for (int i = 0; i < 3000 && recorder.Rid()[45] != 2; ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        // The recorder says its data is retrieved once it has taken the last
+        // byte of the state the program wrote, which the program does not
+        // wait on; waited for only when the program says it wrote it.
+        const bool stateWritten =
+            log.Lines().mid(connectLines).contains(QStringLiteral("Updating settings to recorder  \tOK"));
+        EXPECT_TRUE(stateWritten) << log.Text().toStdString();
+        if (stateWritten)
+            testing::RunUntil([&] { return recorder.Rid()[45] == 2; });
         EXPECT_EQ(recorder.Rid()[45], 2);
         CloseRecorderPort();
     }

@@ -74,6 +74,10 @@ protected:
         jobs.push_back(std::move(job));
         downloader_ = std::make_unique<TMultiDownloader>(QStringLiteral("Receiving Updates"), false, std::move(jobs),
                                                          [](const TDownloadQuestion &) { return TDownloadDecision::Abort; });
+        // The pass's real end comes only with the file, a minute on: whatever
+        // ends or closes meanwhile does so on the test's own signal.
+        downloader_->ConnectTimeoutMs = 2 * server_.LateMs;
+        downloader_->ReadTimeoutMs = 2 * server_.LateMs;
         window_ = new TMultiDownloaderGUI(*downloader_);
         window_->show();
         downloader_->Start();
@@ -108,12 +112,15 @@ protected:
 };
 
 // The pass's end may arrive while its worker still winds down: the window
-// closes at once, and asks nothing.
+// closes at once, and asks nothing. Its end is told here while the transfer
+// still waits for its file, so only that signal can have closed the window.
 TEST_F(ProgressWindowTest, TheEndOfThePassClosesTheWindowWithoutAQuestion)
 {
     ASSERT_TRUE(downloader_->IsRunning());
     emit downloader_->Finished(QString());
-    EXPECT_TRUE(testing::RunUntil([this] { return !window_ || !window_->isVisible(); }, 10000));
+    EXPECT_TRUE(!window_ || !window_->isVisible()) << "the window outlives the end of its pass";
+    EXPECT_TRUE(downloader_->IsRunning());
+    QCoreApplication::processEvents();
     EXPECT_TRUE(questions_.isEmpty()) << questions_.join(u'|').toStdString();
 }
 
@@ -138,15 +145,24 @@ TEST_F(ProgressWindowTest, CancelAsksAndOnlyYesEndsThePass)
     EXPECT_EQ(questions_.size(), 2);
 }
 
-// The pass ends while the question is open: the question goes, and so does
-// the window, with nothing left to cancel.
+// The pass ends while the question is open: the question goes at once, and
+// so does the window when the question has gone, with nothing left to
+// cancel. The end is told while the transfer still waits for its file, so
+// neither can have gone for any other reason.
 TEST_F(ProgressWindowTest, AnEndWhileTheQuestionIsOpenClosesBoth)
 {
     watch_.stop();
     bool shown = false;
+    bool questionStayed = false;
     QTimer::singleShot(0, [&] {
-        shown = qobject_cast<QMessageBox *>(QApplication::activeModalWidget()) != nullptr;
+        QPointer<QMessageBox> box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        shown = box != nullptr;
         emit downloader_->Finished(QString());
+        // Closed by the end itself, or by nobody: the user is not asked
+        // again, and a question left up is answered here so the test ends.
+        questionStayed = box && box->isVisible();
+        if (questionStayed)
+            box->reject();
     });
     QPushButton *cancel = nullptr;
     for (QPushButton *button : window_->findChildren<QPushButton *>())
@@ -155,7 +171,9 @@ TEST_F(ProgressWindowTest, AnEndWhileTheQuestionIsOpenClosesBoth)
     ASSERT_NE(cancel, nullptr);
     cancel->click();
     EXPECT_TRUE(shown);
-    EXPECT_TRUE(testing::RunUntil([this] { return !window_ || !window_->isVisible(); }, 10000));
+    EXPECT_FALSE(questionStayed) << "the question outlives the end of the pass";
+    EXPECT_TRUE(!window_ || !window_->isVisible()) << "the window outlives the question after the pass's end";
+    EXPECT_TRUE(downloader_->IsRunning());
 }
 
 } // namespace
