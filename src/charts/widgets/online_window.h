@@ -48,8 +48,6 @@ public:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
-    // Escape: as closing the window, the run ends as by "Quit".
-    void reject() override;
 
 private:
     // Wide enough that the memo shows the widest reading line whole.
