@@ -4,14 +4,13 @@
 // record that could not be restored stays, any other goes.
 #include "platform/set_commit.h"
 
+#include "record_reads_back.h"
 #include "scratch_folder.h"
 
 #include <QFile>
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 
 using namespace pelagon;
 
@@ -19,10 +18,7 @@ namespace {
 
 void Check(bool condition, const char *what)
 {
-    if (!condition) {
-        std::fprintf(stderr, "commit_record fuzz check failed: %s\n", what);
-        std::abort();
-    }
+    fuzz::CheckRecord(condition, "commit_record", what);
 }
 
 } // namespace
@@ -33,16 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (!folder.isValid())
         return 0;
     const QByteArray bytes(reinterpret_cast<const char *>(data), static_cast<qsizetype>(size));
-    QString reason;
-    if (const std::optional<TCommitRecord> record = ParseCommitRecord(bytes, &reason)) {
-        const QByteArray written = CommitRecordBytes(*record);
-        QString again;
-        const std::optional<TCommitRecord> back = ParseCommitRecord(written, &again);
-        Check(back.has_value(), "a record written reads back");
-        Check(*back == *record, "a record written reads back the same");
-    } else {
-        Check(!reason.isEmpty(), "a refused record says why");
-    }
+    fuzz::CheckRecordReadsBack("commit_record", bytes, ParseCommitRecord, CommitRecordBytes);
 
     folder.Clear();
     folder.Put(folder.filePath(QStringLiteral("a")), "older a");

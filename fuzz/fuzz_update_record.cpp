@@ -6,14 +6,13 @@
 #include "shell/update/update_apply.h"
 #include "shell/update/update_record.h"
 
+#include "record_reads_back.h"
 #include "scratch_folder.h"
 
 #include <QFile>
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 
 using namespace pelagon;
 
@@ -21,10 +20,7 @@ namespace {
 
 void Check(bool condition, const char *what)
 {
-    if (!condition) {
-        std::fprintf(stderr, "update_record fuzz check failed: %s\n", what);
-        std::abort();
-    }
+    fuzz::CheckRecord(condition, "update_record", what);
 }
 
 } // namespace
@@ -35,16 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (!folder.isValid())
         return 0;
     const QByteArray bytes(reinterpret_cast<const char *>(data), static_cast<qsizetype>(size));
-    QString reason;
-    if (const std::optional<TUpdateRecord> record = ParseUpdateRecord(bytes, &reason)) {
-        const QByteArray written = UpdateRecordBytes(*record);
-        QString again;
-        const std::optional<TUpdateRecord> back = ParseUpdateRecord(written, &again);
-        Check(back.has_value(), "a record written reads back");
-        Check(*back == *record, "a record written reads back the same");
-    } else {
-        Check(!reason.isEmpty(), "a refused record says why");
-    }
+    fuzz::CheckRecordReadsBack("update_record", bytes, ParseUpdateRecord, UpdateRecordBytes);
 
     // An apply ended half-way: a.txt new, b kept aside, the program's new
     // copy waiting.
