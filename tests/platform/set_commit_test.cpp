@@ -164,8 +164,9 @@ TEST_F(SetCommitTest, ACommitEndedAfterAnyStepIsRestoredToOneWholeSet)
         const std::optional<TRecoveredSet> restored = RecoverInterruptedCommit(folder.path());
         const TSnapshot after = Snapshot();
         const bool newer = after == NewerSet();
-        if (!newer)
+        if (!newer) {
             EXPECT_EQ(after, OlderSet());
+        }
         EXPECT_EQ(newer, readyStep != 0);
         (newer ? newerSets : olderSets) += 1;
         // The last step removes the record: nothing is left to restore.

@@ -104,8 +104,9 @@ TEST_F(SoundPassTest, AConversionThatFailsLeavesTheOlderSoundFiles)
         EXPECT_EQ(Messages[0].Text, c.Text);
         EXPECT_EQ(Messages[0].Caption, c.Caption);
         EXPECT_EQ(FolderDigest(dir.path()), before);
-        if (c.FolderForTheLastIndex)
+        if (c.FolderForTheLastIndex) {
             ASSERT_TRUE(QDir(SoundFile("4_R.SSC")).removeRecursively());
+        }
     }
 }
 

@@ -952,8 +952,9 @@ TEST_P(SimReconversionOptionsTest, EachOptionGivesTheRecordersValuesAndIsNamedWh
             // the settings as the dialogs left them; and again, as it is
             // after the recorder's settings file is read anew.
             for (const bool reread : {false, true}) {
-                if (reread)
+                if (reread) {
                     EXPECT_TRUE(LoadRecorderSettings(&error)) << error.toStdString();
+                }
                 OptionsLog again;
                 const bool retrieved = RetrieveThreadBody(params, again) == ModalResultOk;
                 ++runs;

@@ -311,8 +311,9 @@ TEST_F(UpdateApplyTest, AnApplyEndedAfterAnyStepIsRestoredToOneWholeInstallation
         const std::optional<TRecoveredSet> restored = RecoverInterruptedUpdate(updates_, exe_);
         const QMap<QString, QByteArray> after = TreeOf(dir_.path());
         const bool updated = after == newer;
-        if (!updated)
+        if (!updated) {
             EXPECT_EQ(after, older);
+        }
         EXPECT_EQ(updated, placedStep != 0);
         if (!hasRecord) {
             EXPECT_FALSE(restored.has_value());
