@@ -26,6 +26,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <sys/resource.h>
+
 #include <algorithm>
 #include <array>
 #include <charconv>
@@ -212,6 +214,31 @@ void BM_ParseAndWriteDatMaxDownload(benchmark::State &state)
 BENCHMARK(BM_ParseAndWriteDatMaxDownload)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 
+// The process's CPU seconds so far, in user and system mode apart: the
+// system's share is mostly the copying of the files into the page cache,
+// which a loaded machine makes slower for the program and the floors alike.
+struct TCpuTimes {
+    double User = 0;
+    double System = 0;
+};
+
+TCpuTimes CpuTimes()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    const auto seconds = [](const timeval &t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
+    return {seconds(usage.ru_utime), seconds(usage.ru_stime)};
+}
+
+// The user and system milliseconds an iteration took since start.
+void SetCpuCounters(benchmark::State &state, const TCpuTimes &start)
+{
+    const TCpuTimes end = CpuTimes();
+    const double iterations = static_cast<double>(state.iterations());
+    state.counters["user_ms"] = (end.User - start.User) * 1e3 / iterations;
+    state.counters["sys_ms"] = (end.System - start.System) * 1e3 / iterations;
+}
+
 // The conversion the floors stand beside, made once: its files kept for the
 // floors to be compared with, each file's bytes around its measurement rows
 // for the floors to write as they stand, and the settings it ran with.
@@ -386,6 +413,7 @@ void RunFloor(benchmark::State &state, bench::TFloorKind kind)
         return;
     }
     double commitSeconds = 0;
+    const TCpuTimes start = CpuTimes();
     for (auto _ : state) {
         const bench::TFloorRun floor = run();
         if (!floor.Ok)
@@ -393,6 +421,7 @@ void RunFloor(benchmark::State &state, bench::TFloorKind kind)
         benchmark::DoNotOptimize(floor.Kept);
         commitSeconds += floor.CommitSeconds;
     }
+    SetCpuCounters(state, start);
     std::int64_t converted = 0;
     for (const bench::TFloorFile &file : reference.Files)
         converted += QFileInfo(reference.Dir.filePath(file.Name)).size();
@@ -428,12 +457,14 @@ void BM_ConvertMaxDownload(benchmark::State &state)
     const TBenchDownload &d = Download(static_cast<int>(state.range(1)));
     const bool secondPass = state.range(0) == 2;
     bool ok = true;
+    const TCpuTimes start = CpuTimes();
     for (auto _ : state) {
         SetUpRecorder(secondPass);
         const TConvertDataRequest request = BenchRequest(d.dataFile, d.dad);
         TConversionOORs oors;
         ok = ConvertData(request, oors) && ok;
     }
+    SetCpuCounters(state, start);
     if (!ok)
         state.SkipWithError("the conversion failed");
     state.counters["measurements"] = static_cast<double>(Conversion().Totals.Measurements);
