@@ -1074,7 +1074,9 @@ void PreparePass(TPassContext &ctx, const TConvertDataRequest &request, TConvers
     TRecordPass &pass = ctx.pass;
     pass.FirstPass = firstPass;
     pass.Reconversion = request.Reconversion;
-    pass.RawList = &rawList;
+    // The raw words serve only a second pass, which only the dive response
+    // shift runs: without it a download's millions of words are not kept.
+    pass.RawList = Core().DiveResponseShiftEnabled ? &rawList : nullptr;
     pass.LinearEstimation = request.Switches.TemperatureLinearEstimationOn && !variant.NoTemperature;
     pass.TemperatureReference = request.Switches.TemperatureOffsetOn;
     pass.InnerTemperatureReference = request.Switches.InnerTemperatureOffsetOn;
