@@ -1,9 +1,13 @@
 // A whole conversion of a full 32 MiB Vostrel TD download (every result file
-// and table) against a bare parse of the same .DAD and against the floor
-// that writes files exactly as long as the conversion's (checked file by
-// file), rows of the same shapes, in the same run; with one
-// pass and with the dive response shift's second pass, and at a sixteenth
-// and a quarter of the memory for the cost curve.
+// and table) against a bare parse of the same .DAD and against two floors
+// that write the conversion's files byte for byte (checked before they are
+// timed): one that writes them from the download's counts with no
+// calibration arithmetic, one that also does a TD measurement's arithmetic
+// plainly (bench/conversion_floors.h); with one pass and with the dive
+// response shift's second pass, and at a sixteenth and a quarter of the
+// memory for the cost curve.
+#include "conversion_floors.h"
+
 #include "conversion/output/record_rows.h"
 #include "conversion/pass/conversion_driver.h"
 #include "conversion/readers/dad_source.h"
@@ -21,6 +25,8 @@
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
+
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <array>
@@ -99,7 +105,14 @@ void Put(RegisterImage &image, RegisterImage::Register at, const std::vector<lon
     }
 }
 
-// A Vostrel TD measuring every second, temperature and pressure 0.01 x count.
+// The recorder's calibration, which the floor that does no arithmetic
+// writes its values by: temperature and pressure a hundredth of a unit per
+// count, inner temperature 0; its compensation sets are zero.
+constexpr bench::THundredthsPerCount HundredthsPerCount{1, 1, 0};
+// It measures every second.
+constexpr int IntervalSeconds = 1;
+
+// A Vostrel TD measuring every IntervalSeconds, calibrated as HundredthsPerCount says.
 void SetUpRecorder(bool secondPass)
 {
     ResetCoreState();
@@ -116,16 +129,17 @@ void SetUpRecorder(bool secondPass)
     mid[20] = 24;
     mid[23] = 10;
     if (1 >= IntervalFlagsVersion[VostrelTDNr])
-        mid.SetWord(67, 1);
+        mid.SetWord(67, IntervalSeconds);
     else
-        mid[70] = 1;
+        mid[70] = IntervalSeconds;
     mid.SetWord(71, 60000);
     for (RegisterImage::Register r = 115; r <= 128; ++r)
         mid[r] = 1;
     const TRec &row = RecorderTypes[VostrelTDNr];
-    Put(mid, row.CalibOffset1, {0, 0.01L, 0, 0, 0, 0});
-    Put(mid, row.CalibOffset2, {0, 0.01L, 0, 0, 0, 0});
-    Put(mid, row.CalibOffset3, {0, 0, 0, 0, 0, 0});
+    const auto perCount = [](std::size_t channel) { return HundredthsPerCount[channel] / 100.0L; };
+    Put(mid, row.CalibOffset1, {0, perCount(0), 0, 0, 0, 0});
+    Put(mid, row.CalibOffset2, {0, perCount(1), 0, 0, 0, 0});
+    Put(mid, row.CalibOffset3, {0, perCount(2), 0, 0, 0, 0});
     core.MidImage = mid;
     core.DiveResponseShiftEnabled = secondPass;
     Conversion().Formulas.DiveShiftStart = 0;
@@ -134,7 +148,7 @@ void SetUpRecorder(bool secondPass)
 }
 
 // Reads the .DAD once and hands on each measurement's number and its three
-// two-byte counts, as both write floors take them.
+// two-byte counts.
 template <typename Each>
 void ForEachMeasurement(const QString &dad, Each each)
 {
@@ -199,24 +213,41 @@ void BM_ParseAndWriteDatMaxDownload(benchmark::State &state)
 }
 BENCHMARK(BM_ParseAndWriteDatMaxDownload)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-// How one value of a result file's rows is written, learnt from the file a
-// conversion wrote: its decimals (-1: a whole number, a count), the digits
-// before the point, its sign and the decimal separator.
-struct TFieldShape {
-    int Decimals = -1;
-    int Digits = 1;
-    bool Negative = false;
-    char Separator = '.';
+
+// The process's CPU seconds so far, in user and system mode apart: the
+// system's share is mostly the copying of the files into the page cache,
+// which a loaded machine makes slower for the program and the floors alike.
+struct TCpuTimes {
+    double User = 0;
+    double System = 0;
 };
 
-// The shape of a result file's rows: the date-time text between the record
-// number and the first value, and each value's shape; or, for a listing of
-// each measurement's bytes (a tab, then numbers right-aligned in columns),
-// the columns' widths.
-struct TRowShape {
-    std::string DateTime;
-    std::vector<TFieldShape> Fields;
-    std::vector<std::size_t> Columns;
+TCpuTimes CpuTimes()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    const auto seconds = [](const timeval &t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
+    return {seconds(usage.ru_utime), seconds(usage.ru_stime)};
+}
+
+// The user and system milliseconds an iteration took since start.
+void SetCpuCounters(benchmark::State &state, const TCpuTimes &start)
+{
+    const TCpuTimes end = CpuTimes();
+    const double iterations = static_cast<double>(state.iterations());
+    state.counters["user_ms"] = (end.User - start.User) * 1e3 / iterations;
+    state.counters["sys_ms"] = (end.System - start.System) * 1e3 / iterations;
+}
+
+// The conversion the floors stand beside, made once: its files kept for the
+// floors to be compared with, each file's bytes around its measurement rows
+// for the floors to write as they stand, and the settings it ran with.
+struct TReferenceConversion {
+    QTemporaryDir Dir;
+    std::vector<bench::TFloorFile> Files;
+    bench::TPlainSettings Settings;
+    std::int64_t Measurements = 0;
+    QString Error;
 };
 
 bool IsDigit(char c)
@@ -224,370 +255,200 @@ bool IsDigit(char c)
     return c >= '0' && c <= '9';
 }
 
-// A listing row: a tab, then numbers right-aligned in columns.
-bool IsListingRow(std::string_view line)
+// A measurement's row: its number first, or in the byte listing a tab,
+// blanks and its number.
+bool IsRow(std::string_view line, bool listing)
 {
+    if (!listing)
+        return !line.empty() && IsDigit(line.front());
     if (line.empty() || line.front() != '\t')
         return false;
     const std::size_t at = line.find_first_not_of(' ', 1);
     return at != std::string_view::npos && IsDigit(line[at]);
 }
 
-// Each column's width in a listing row: its spaces and its digits.
-std::vector<std::size_t> ListingColumns(std::string_view line)
+// Splits a result file into the bytes before its first row, its first row
+// and the bytes after its last; false when it has not one row a measurement.
+bool SplitRows(const QString &path, bool listing, std::int64_t measurements, bench::TFloorFile &file)
 {
-    std::vector<std::size_t> columns;
-    std::size_t from = 1;
-    while (from < line.size()) {
-        std::size_t end = line.find_first_not_of(' ', from);
-        if (end == std::string_view::npos)
-            break;
-        while (end < line.size() && IsDigit(line[end]))
-            ++end;
-        columns.push_back(end - from);
-        from = end;
-    }
-    return columns;
-}
-
-// What one conversion of the download leaves: each result file's size, and
-// for the files that get a row from every measurement the shape of those
-// rows and their bytes; and the measurements, from a conversion made once.
-struct TResultFile {
-    QString Name;
-    std::int64_t Bytes = 0;
-    std::int64_t RowBytes = 0;
-    std::optional<TRowShape> Rows;
-};
-
-struct TConversionOutput {
-    std::vector<TResultFile> Files;
-    std::int64_t Measurements = 0;
-};
-
-std::vector<std::string_view> SplitFields(std::string_view line, char separator)
-{
-    std::vector<std::string_view> fields;
-    std::size_t from = 0;
-    for (std::size_t at = line.find(separator); at != std::string_view::npos; at = line.find(separator, from)) {
-        fields.push_back(line.substr(from, at - from));
-        from = at + 1;
-    }
-    fields.push_back(line.substr(from));
-    return fields;
-}
-
-TFieldShape FieldShape(std::string_view text)
-{
-    TFieldShape shape;
-    if (!text.empty() && text.front() == '-') {
-        shape.Negative = true;
-        text.remove_prefix(1);
-    }
-    const std::size_t point = text.find_first_of(".,");
-    shape.Digits = static_cast<int>(std::min<std::size_t>({point, text.size(), 19}));
-    if (point != std::string_view::npos) {
-        shape.Decimals = static_cast<int>(text.size() - point - 1);
-        shape.Separator = text[point];
-    }
-    return shape;
-}
-
-// The rows of a file that has one for every measurement (the lines that
-// start with their record number): the first row's shape, or nothing when
-// the file has other rows; rowBytes is what those rows take.
-std::optional<TRowShape> RowShape(const QString &path, std::int64_t measurements, std::int64_t &rowBytes)
-{
-    rowBytes = 0;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    const QByteArray bytes = file.readAll();
+    QFile in(path);
+    if (!in.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray bytes = in.readAll();
     const std::string_view text(bytes.constData(), static_cast<std::size_t>(bytes.size()));
     std::int64_t rows = 0;
-    std::int64_t inRows = 0;
-    std::string_view first;
+    std::size_t first = text.size();
+    std::size_t last = text.size();
     for (std::size_t from = 0; from < text.size();) {
         std::size_t end = text.find('\n', from);
         end = end == std::string_view::npos ? text.size() : end + 1;
-        const std::string_view line = text.substr(from, end - from);
-        if (IsDigit(line.front()) || IsListingRow(line)) {
-            if (rows++ == 0)
-                first = line;
-            inRows += static_cast<std::int64_t>(line.size());
+        if (IsRow(text.substr(from, end - from), listing)) {
+            if (rows++ == 0) {
+                first = from;
+                std::string_view row = text.substr(from, end - from);
+                while (!row.empty() && (row.back() == '\n' || row.back() == '\r'))
+                    row.remove_suffix(1);
+                file.FirstRow.assign(row);
+            }
+            last = end;
         }
         from = end;
     }
     if (rows != measurements)
-        return std::nullopt;
-    while (!first.empty() && (first.back() == '\n' || first.back() == '\r'))
-        first.remove_suffix(1);
-    if (first.front() == '\t') {
-        TRowShape shape;
-        shape.Columns = ListingColumns(first);
-        rowBytes = inRows;
-        return shape;
-    }
-    const std::vector<std::string_view> fields = SplitFields(first, '\t');
-    // Number, then the date-time (one field or two), the time last.
-    std::size_t time = 1;
-    while (time < fields.size() && fields[time].find(':') == std::string_view::npos)
-        ++time;
-    if (time >= fields.size())
-        return std::nullopt;
-    TRowShape shape;
-    const std::size_t dateStart = fields[0].size() + 1;
-    const std::size_t dateEnd = static_cast<std::size_t>(fields[time].data() - first.data()) + fields[time].size();
-    shape.DateTime.assign(first.substr(dateStart, dateEnd - dateStart));
-    for (std::size_t f = time + 1; f < fields.size(); ++f)
-        shape.Fields.push_back(FieldShape(fields[f]));
-    rowBytes = inRows;
-    return shape;
+        return false;
+    file.Head.assign(text.substr(0, first));
+    file.Tail.assign(text.substr(last));
+    return true;
 }
 
-const TConversionOutput &ConversionOutput()
+TConvertDataRequest BenchRequest(const QString &dataFile, const QString &dad)
 {
-    static const TConversionOutput output = [] {
-        TConversionOutput o;
+    TConvertDataRequest request;
+    request.FileName = dataFile;
+    request.SourceFileName = dad;
+    return request;
+}
+
+const TReferenceConversion &Reference()
+{
+    static const std::unique_ptr<TReferenceConversion> reference = [] {
+        auto r = std::make_unique<TReferenceConversion>();
         const TBenchDownload &d = Download();
-        QTemporaryDir dir;
         SetUpRecorder(false);
-        TConvertDataRequest request;
-        request.FileName = dir.filePath("TD.DAT");
-        request.SourceFileName = d.dad;
+        const TConvertDataRequest request = BenchRequest(r->Dir.filePath("TD.DAT"), d.dad);
         TConversionOORs oors;
-        if (!ConvertData(request, oors))
-            return o;
-        o.Measurements = Conversion().Totals.Measurements;
-        for (const QFileInfo &info : QDir(dir.path()).entryInfoList(QDir::Files)) {
-            TResultFile file;
-            file.Name = info.fileName();
-            file.Bytes = info.size();
-            file.Rows = RowShape(info.filePath(), o.Measurements, file.RowBytes);
-            o.Files.push_back(std::move(file));
+        if (!ConvertData(request, oors)) {
+            r->Error = QStringLiteral("the conversion failed");
+            return r;
         }
-        return o;
+        r->Measurements = Conversion().Totals.Measurements;
+        r->Settings = bench::TakePlainSettings();
+        for (const QFileInfo &info : QDir(r->Dir.path()).entryInfoList(QDir::Files, QDir::Name)) {
+            bench::TFloorFile file;
+            file.Name = info.fileName();
+            file.Extension = info.suffix().toUpper();
+            const bool rows = file.Extension != u"OOR";
+            if (!rows) {
+                QFile in(info.filePath());
+                if (in.open(QIODevice::ReadOnly))
+                    file.Head = in.readAll().toStdString();
+            } else if (!SplitRows(info.filePath(), file.Extension == u"DAC", r->Measurements, file)) {
+                r->Error = QStringLiteral("%1 has not one row a measurement").arg(file.Name);
+                return r;
+            }
+            r->Files.push_back(std::move(file));
+        }
+        return r;
     }();
-    return output;
+    return *reference;
 }
 
-// Puts the measurement's time of day into a date-time text that ends with
-// the seconds ("hh:mm:ss"): a row a second, as the conversion's recorder
-// measures. The date stays: its text is as long every day.
-void SetTimeOfDay(std::string &dateTime, std::int32_t measNr)
+// Where the floor's file first differs from the conversion's, or nothing
+// when they are equal byte for byte.
+std::optional<QString> FirstDifference(const QString &floorPath, const QString &conversionPath)
 {
-    const std::int32_t seconds = (measNr - 1) % 86400;
-    const std::size_t n = dateTime.size();
-    const auto two = [&](std::size_t at, std::int32_t value) {
-        dateTime[at] = static_cast<char>('0' + value / 10);
-        dateTime[at + 1] = static_cast<char>('0' + value % 10);
-    };
-    two(n - 2, seconds % 60);
-    two(n - 5, seconds / 60 % 60);
-    two(n - 8, seconds / 3600);
-}
-
-constexpr char DigitPairs[] = "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
-                              "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
-                              "8081828384858687888990919293949596979899";
-
-// The n lowest digits of units written backwards before end, two at a
-// time, as any plain integer formatting does; units keeps the digits above
-// them. Returns where the digits start.
-char *PutDigitsBackwards(char *end, std::uint64_t &units, int n)
-{
-    for (; n >= 2; n -= 2) {
-        end -= 2;
-        std::memcpy(end, DigitPairs + 2 * (units % 100), 2);
-        units /= 100;
+    QFile a(floorPath);
+    QFile b(conversionPath);
+    if (!a.open(QIODevice::ReadOnly) || !b.open(QIODevice::ReadOnly))
+        return QStringLiteral("cannot be read");
+    std::int64_t offset = 0;
+    std::int64_t line = 1;
+    for (;;) {
+        const QByteArray x = a.read(1 << 20);
+        const QByteArray y = b.read(1 << 20);
+        const qsizetype n = std::min(x.size(), y.size());
+        for (qsizetype i = 0; i < n; ++i) {
+            if (x[i] != y[i]) {
+                const qsizetype from = x.lastIndexOf('\n', i) + 1;
+                const qsizetype to = x.indexOf('\n', i);
+                return QStringLiteral("differs at byte %1, line %2: \"%3\" where the conversion has \"%4\"")
+                    .arg(offset + i)
+                    .arg(line)
+                    .arg(QString::fromLatin1(x.mid(from, to < 0 ? -1 : to - from).trimmed()))
+                    .arg(QString::fromLatin1(y.mid(from, std::max<qsizetype>(y.indexOf('\n', i) - from, 0)).trimmed()));
+            }
+            if (x[i] == '\n')
+                ++line;
+        }
+        if (x.size() != y.size())
+            return QStringLiteral("has %1 bytes where the conversion's has %2").arg(a.size()).arg(b.size());
+        if (x.isEmpty())
+            return std::nullopt;
+        offset += x.size();
     }
-    if (n > 0) {
-        *--end = static_cast<char>('0' + units % 10);
-        units /= 10;
-    }
-    return end;
 }
 
-// A value field as the floor writes it: from a measurement's count, a
-// number of exactly the digits the conversion's field has (Low is its
-// lowest, Mask keeps the count's low bits within its range), with its sign
-// and its decimal separator in place.
-struct TFloorField {
-    std::uint64_t Low = 1;
-    std::uint64_t Mask = 0;
-    int Digits = 1;
-    int Decimals = 0;
-    bool Negative = false;
-    char Separator = '.';
-};
-
-TFloorField FloorField(const TFieldShape &shape)
-{
-    TFloorField field;
-    field.Digits = shape.Digits + std::max(shape.Decimals, 0);
-    field.Decimals = std::max(shape.Decimals, 0);
-    field.Negative = shape.Negative;
-    field.Separator = shape.Separator;
-    for (int i = 1; i < field.Digits; ++i)
-        field.Low *= 10;
-    // The largest 2^k - 1 that keeps Low + (count & Mask) below 10 x Low.
-    while (field.Mask * 2 + 1 < 9 * field.Low && field.Mask < 0xFFFFFFFFULL)
-        field.Mask = field.Mask * 2 + 1;
-    return field;
-}
-
-char *PutFloorField(char *p, const TFloorField &field, std::int32_t count)
-{
-    if (field.Negative)
-        *p++ = '-';
-    std::uint64_t units = field.Low + (static_cast<std::uint64_t>(count) & field.Mask);
-    char *const end = p + field.Digits + (field.Decimals > 0 ? 1 : 0);
-    char *at = end;
-    if (field.Decimals > 0) {
-        at = PutDigitsBackwards(at, units, field.Decimals);
-        *--at = field.Separator;
-    }
-    PutDigitsBackwards(at, units, field.Digits - field.Decimals);
-    return end;
-}
-
-// A listing column: the number right-aligned in Width places, with at least
-// Blanks blanks before it (the listing keeps its columns apart when a
-// number outgrows its places).
-struct TListingColumn {
-    std::size_t Width = 0;
-    std::size_t Blanks = 0;
-};
-
-char *PutListingColumn(char *p, const TListingColumn &column, std::int64_t value)
-{
-    char digits[24];
-    const char *end = std::to_chars(digits, digits + sizeof digits, value).ptr;
-    const auto length = static_cast<std::size_t>(end - digits);
-    const std::size_t blanks = std::max(column.Blanks, column.Width > length ? column.Width - length : 0);
-    p = std::fill_n(p, blanks, ' ');
-    return std::copy(static_cast<const char *>(digits), end, p);
-}
-
-// The floor of a conversion: what a plain loop does that writes the
-// conversion's files byte for byte as long: the same .DAD parsed and, for
-// every measurement, each file that has a row of it given one of the same
-// shape (the record number, the date-time text with the measurement's time
-// of day, each value from the measurement's counts with the digits,
-// decimals, sign and separator of the conversion's; a listing row of the
-// measurement's number, place and bytes in the conversion's columns); the
-// other bytes (headers, reports) written as they stand. Every file goes
-// through the file writer and is committed (written in the same blocks,
-// synced, renamed). Each file's size is checked against the conversion's.
-// The commits are timed apart (commit_ms): what keeping the files safe
-// costs.
-void BM_ConversionFloorMaxDownload(benchmark::State &state)
+// The floor of a conversion: the .DAD read, every measurement's rows
+// formatted straight into the file writer's buffers of the conversion's
+// files (the headers and summaries as they stand), every file committed
+// (written in the same blocks, synced, renamed). Run once untimed first, its
+// files compared with the conversion's byte for byte (creation times
+// included: the floor writes the conversion's headers). The commits are
+// timed apart (commit_ms): what keeping the files safe costs.
+void RunFloor(benchmark::State &state, bench::TFloorKind kind)
 {
     const TBenchDownload &d = Download();
-    const TConversionOutput &output = ConversionOutput();
-    if (output.Measurements == 0 || output.Files.empty()) {
-        state.SkipWithError("the conversion failed");
+    const TReferenceConversion &reference = Reference();
+    if (!reference.Error.isEmpty()) {
+        state.SkipWithError(qPrintable(reference.Error));
         return;
     }
-    const std::size_t files = output.Files.size();
-    // Each file's rows as the floor writes them.
-    struct TFloorRows {
-        bool Listing = false;
-        std::vector<TListingColumn> Columns;
-        std::string DateTime;
-        std::vector<TFloorField> Fields;
-        std::size_t Bound = 0;
-    };
-    std::vector<TFloorRows> rows;
-    for (const TResultFile &file : output.Files) {
-        if (!file.Rows)
-            continue;
-        TFloorRows r;
-        r.Listing = !file.Rows->Columns.empty();
-        for (std::size_t k = 0; k < file.Rows->Columns.size(); ++k)
-            r.Columns.push_back({file.Rows->Columns[k], std::size_t{k == 0 ? 0U : 1U}});
-        r.DateTime = file.Rows->DateTime;
-        for (const TFieldShape &shape : file.Rows->Fields)
-            r.Fields.push_back(FloorField(shape));
-        r.Bound = r.DateTime.size() + 32 * (r.Fields.size() + r.Columns.size()) + 32;
-        rows.push_back(std::move(r));
-    }
     QTemporaryDir dir;
-    const auto floorFile = [&](std::size_t f) { return dir.filePath(QStringLiteral("floor%1.txt").arg(f)); };
-    double commitSeconds = 0;
-    bool sizesMatch = true;
-    for (auto _ : state) {
-        std::vector<std::unique_ptr<FileWriter>> writers;
-        std::vector<FileWriter *> rowWriters;
-        for (std::size_t f = 0; f < files; ++f) {
-            writers.push_back(std::make_unique<FileWriter>());
-            writers.back()->open(floorFile(f));
-            const TResultFile &file = output.Files[f];
-            // The headers and the files without a row a measurement.
-            writers[f]->append(std::string(static_cast<std::size_t>(file.Bytes - file.RowBytes), '#'));
-            if (file.Rows)
-                rowWriters.push_back(writers[f].get());
+    const auto run = [&] {
+        return bench::RunConversionFloor(kind, d.dad, reference.Files, reference.Settings, HundredthsPerCount,
+                                         IntervalSeconds, dir.path());
+    };
+    const bench::TFloorRun check = run();
+    bool same = check.Ok && check.Measurements == reference.Measurements;
+    for (const bench::TFloorFile &file : reference.Files) {
+        const auto difference =
+            FirstDifference(dir.filePath(file.Name), reference.Dir.filePath(file.Name));
+        if (difference) {
+            std::fprintf(stderr, "the floor's %s %s\n", qPrintable(file.Name), qPrintable(*difference));
+            same = false;
         }
-        ForEachMeasurement(d.dad, [&](std::int32_t measNr, const std::array<std::int32_t, 3> &counts) {
-            for (std::size_t f = 0; f < rows.size(); ++f) {
-                TFloorRows &r = rows[f];
-                FileWriter &writer = *rowWriters[f];
-                char *p = writer.rowSpace(r.Bound);
-                if (r.Listing) {
-                    // Number, place of its first byte, then its six bytes.
-                    *p++ = '\t';
-                    p = PutListingColumn(p, r.Columns[0], measNr);
-                    p = PutListingColumn(p, r.Columns[1], std::int64_t{measNr} * 6);
-                    for (std::size_t k = 2; k < r.Columns.size(); ++k) {
-                        const std::int32_t count = counts[(k - 2) / 2 % 3];
-                        p = PutListingColumn(p, r.Columns[k], k % 2 == 0 ? count & 255 : count >> 8);
-                    }
-                } else {
-                    SetTimeOfDay(r.DateTime, measNr);
-                    p = std::to_chars(p, p + 16, measNr).ptr;
-                    *p++ = '\t';
-                    p = std::copy(r.DateTime.begin(), r.DateTime.end(), p);
-                    for (std::size_t k = 0; k < r.Fields.size(); ++k) {
-                        *p++ = '\t';
-                        p = PutFloorField(p, r.Fields[k], counts[k % 3]);
-                    }
-                }
-                *p++ = '\r';
-                *p++ = '\n';
-                writer.rowEnd(p);
-            }
-        });
-        const auto commitStart = std::chrono::steady_clock::now();
-        bool ok = true;
-        for (const auto &writer : writers)
-            ok = writer->commit() && ok;
-        commitSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - commitStart).count();
-        if (!ok)
-            state.SkipWithError("a file could not be written");
-        state.PauseTiming();
-        for (std::size_t f = 0; f < files; ++f) {
-            const qint64 bytes = QFileInfo(floorFile(f)).size();
-            if (bytes != output.Files[f].Bytes) {
-                std::fprintf(stderr, "floor file %s: %lld bytes, the conversion's %s: %lld\n",
-                             qPrintable(floorFile(f)), static_cast<long long>(bytes),
-                             qPrintable(output.Files[f].Name), static_cast<long long>(output.Files[f].Bytes));
-                sizesMatch = false;
-            }
-        }
-        state.ResumeTiming();
     }
-    if (!sizesMatch)
-        state.SkipWithError("the floor's files are not as long as the conversion's");
+    if (!same) {
+        state.SkipWithError(check.Ok ? "the floor's files are not the conversion's" : qPrintable(check.Error));
+        return;
+    }
+    double commitSeconds = 0;
+    const TCpuTimes start = CpuTimes();
+    for (auto _ : state) {
+        const bench::TFloorRun floor = run();
+        if (!floor.Ok)
+            state.SkipWithError(qPrintable(floor.Error));
+        benchmark::DoNotOptimize(floor.Kept);
+        commitSeconds += floor.CommitSeconds;
+    }
+    SetCpuCounters(state, start);
     std::int64_t converted = 0;
-    for (const TResultFile &file : output.Files)
-        converted += file.Bytes;
-    state.counters["files"] = static_cast<double>(files);
-    state.counters["row_files"] = static_cast<double>(rows.size());
+    for (const bench::TFloorFile &file : reference.Files)
+        converted += QFileInfo(reference.Dir.filePath(file.Name)).size();
+    state.counters["files"] = static_cast<double>(reference.Files.size());
     state.counters["conversion_MB"] = static_cast<double>(converted) / 1e6;
     state.counters["commit_ms"] = commitSeconds * 1e3 / static_cast<double>(state.iterations());
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(MemoryBytes));
 }
+
+// The conversion's bytes and nothing else: each value written from its
+// counts (the calibration is linear), the compensated counts as the raw ones
+// (the compensation sets are zero), the date as the clock steps it.
+void BM_ConversionFloorMaxDownload(benchmark::State &state)
+{
+    RunFloor(state, bench::TFloorKind::Bytes);
+}
 BENCHMARK(BM_ConversionFloorMaxDownload)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The same bytes from a TD measurement's arithmetic done plainly: ten
+// degree-5 polynomials in long double, the DV and UV tests with their
+// counters, units and corrections, the clock with its month lengths and one
+// date text a measurement, the statistics of three channels.
+void BM_ConversionArithmeticFloorMaxDownload(benchmark::State &state)
+{
+    RunFloor(state, bench::TFloorKind::Arithmetic);
+}
+BENCHMARK(BM_ConversionArithmeticFloorMaxDownload)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // range(0): 1 one pass, 2 with the dive response shift's second pass;
 // range(1): the part of the full memory in sixteenths, for the cost curve.
@@ -596,14 +457,14 @@ void BM_ConvertMaxDownload(benchmark::State &state)
     const TBenchDownload &d = Download(static_cast<int>(state.range(1)));
     const bool secondPass = state.range(0) == 2;
     bool ok = true;
+    const TCpuTimes start = CpuTimes();
     for (auto _ : state) {
         SetUpRecorder(secondPass);
-        TConvertDataRequest request;
-        request.FileName = d.dataFile;
-        request.SourceFileName = d.dad;
+        const TConvertDataRequest request = BenchRequest(d.dataFile, d.dad);
         TConversionOORs oors;
         ok = ConvertData(request, oors) && ok;
     }
+    SetCpuCounters(state, start);
     if (!ok)
         state.SkipWithError("the conversion failed");
     state.counters["measurements"] = static_cast<double>(Conversion().Totals.Measurements);

@@ -44,7 +44,9 @@ TimeStamp ToTimeStamp(double value)
     // millisecond, ties to even, so a value stored in a data file shows the
     // same clock fields as when it was written.
     const long double product = static_cast<long double>(value) * MSecsPerDay;
-    const long long total = static_cast<long long>(std::rint(product));
+    // One rounding instruction; a cast of the rounded value would switch
+    // the FPU's rounding mode there and back for every value.
+    const long long total = std::llrint(product);
     const long long magnitude = total < 0 ? -total : total;
     long long day = magnitude / MSecsPerDay;
     if (total < 0)
@@ -550,11 +552,16 @@ bool TryEncodeDateTime(int year, int month, int day, int hour, int min, int sec,
     TDateTime time;
     if (!TryEncodeDate(year, month, day, date) || !TryEncodeTime(hour, min, sec, msec, time))
         return false;
+    result = JoinDateAndTime(date, time);
+    return true;
+}
+
+TDateTime JoinDateAndTime(TDateTime date, TDateTime time)
+{
     // Before 1899-12-30 the time of day counts away from zero as well.
     const long double days = static_cast<long double>(date.value);
     const long double fraction = static_cast<long double>(time.value);
-    result = TDateTime(static_cast<double>(date.value >= 0 ? days + fraction : days - fraction));
-    return true;
+    return TDateTime(static_cast<double>(date.value >= 0 ? days + fraction : days - fraction));
 }
 
 TDateTime EncodeDateTime(int year, int month, int day, int hour, int min, int sec, int msec)
@@ -642,6 +649,20 @@ TDateTimePattern::TDateTimePattern(QStringView format, const TFormatSettings &se
     prepared_ = Prepare(format.isEmpty() ? QStringView(u"c") : format, 0);
     if (!prepared_)
         parts_.clear();
+    else
+        MakeTemplate();
+}
+
+void TDateTimePattern::MakeTemplate()
+{
+    for (const TPart &part : parts_) {
+        if (part.Field == TField::Text) {
+            template_ += part.Text;
+            continue;
+        }
+        slots_.push_back(TSlot{template_.size(), part.Field});
+        template_.append(part.Field == TField::Year4 ? 4 : 2, '0');
+    }
 }
 
 // Reads the pattern as the writer does, giving up on every token that is not
@@ -717,8 +738,50 @@ void TDateTimePattern::Append(std::string &out, TDateTime dateTime) const
         return;
     }
     const DateTimeFields f = FieldsOf(dateTime);
-    // Put together on the stack and appended at once; a field beyond two
-    // digits (a year past 99 in a four-digit field) takes the general path.
+    // The usual case: the text as prepared, its digits put in place. Every
+    // field but the year has two digits whatever the time; a year of four
+    // digits fills its fields as prepared.
+    if (f.date.year >= 1000 && f.date.year <= 9999) {
+        const std::size_t start = out.size();
+        out += template_;
+        char *const text = out.data() + start;
+        const auto put = [](char *at, int value) {
+            at[0] = static_cast<char>('0' + value / 10);
+            at[1] = static_cast<char>('0' + value % 10);
+        };
+        for (const TSlot &slot : slots_) {
+            char *const at = text + slot.At;
+            switch (slot.Field) {
+            case TField::Year2:
+                put(at, f.date.year % 100);
+                break;
+            case TField::Year4:
+                put(at, f.date.year / 100);
+                put(at + 2, f.date.year % 100);
+                break;
+            case TField::Month:
+                put(at, f.date.month);
+                break;
+            case TField::Day:
+                put(at, f.date.day);
+                break;
+            case TField::Hour:
+                put(at, f.hour);
+                break;
+            case TField::Minute:
+                put(at, f.min);
+                break;
+            case TField::Second:
+                put(at, f.sec);
+                break;
+            case TField::Text:
+                break;
+            }
+        }
+        return;
+    }
+    // Put together on the stack and appended at once; a year outside
+    // 1000..9999 takes the general path.
     char text[128];
     std::size_t n = 0;
     const auto flush = [&] {

@@ -44,6 +44,9 @@ bool TryEncodeTime(int hour, int min, int sec, int msec, TDateTime &result);
 TDateTime EncodeTime(int hour, int min, int sec, int msec);
 bool TryEncodeDateTime(int year, int month, int day, int hour, int min, int sec, int msec,
                        TDateTime &result);
+// A date of TryEncodeDate and a time of TryEncodeTime as one value, as
+// TryEncodeDateTime joins them.
+TDateTime JoinDateAndTime(TDateTime date, TDateTime time);
 TDateTime EncodeDateTime(int year, int month, int day, int hour, int min, int sec, int msec);
 
 // The value is first rounded to the nearest millisecond, so a time a hair
@@ -101,12 +104,24 @@ private:
         std::string Text; // UTF-8, for Text
     };
 
+    // Where a field goes in the prepared text.
+    struct TSlot {
+        std::size_t At = 0;
+        TField Field = TField::Text;
+    };
+
     bool Prepare(QStringView format, int level);
+    // The parts one after the other, each field as zeros of its width.
+    void MakeTemplate();
 
     QString format_;
     TFormatSettings settings_;
     std::vector<TPart> parts_;
     bool prepared_ = false;
+    // The whole text with its fields as zeros: a value is this text with
+    // its digits put in, for a year of four digits.
+    std::string template_;
+    std::vector<TSlot> slots_;
 };
 
 } // namespace pelagon

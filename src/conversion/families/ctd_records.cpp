@@ -17,14 +17,6 @@ namespace pelagon {
 
 namespace {
 
-// A calendar field of the clock (a whole number) as an int, through double:
-// the direct conversion from long double switches the FPU's rounding mode
-// each time and showed up as the most expensive step per measurement.
-int ClockField(long double value)
-{
-    return static_cast<int>(static_cast<double>(value));
-}
-
 // The firmware from which a type's option byte carries the blink bit.
 int BlinkOptionVersion(TLoggerType type)
 {
@@ -51,37 +43,9 @@ std::uint16_t Word(std::span<const std::uint8_t> bytes, std::size_t i)
     return static_cast<std::uint16_t>(bytes[2 * i + 1] * 256 + bytes[2 * i]);
 }
 
-// The clock's calendar fields as the conversion window compares them.
-TMeasurementStamp ClockStamp()
-{
-    const TMeasurementClock &c = Conversion().Clock;
-    const auto yy = ClockField(c.Year);
-    return {yy < 92 ? 2000 + yy : 1900 + yy, ClockField(c.Month), ClockField(c.Day),
-            ClockField(c.Hour), ClockField(c.Minute), ClockField(c.Second)};
-}
-
 TDateTime RowTime(const QString &dateText, const QString &timeText)
 {
     return ParseDateTimeText(dateText, timeText, Core().DataFilePrefs.DateOrderPref == 1);
-}
-
-void AppendInteger(std::string &out, char separator, std::int64_t value)
-{
-    char digits[24];
-    out.push_back(separator);
-    out.append(digits, static_cast<std::size_t>(std::to_chars(digits, digits + sizeof digits, value).ptr - digits));
-}
-
-// A .BCD row: number, date-time and the conductivity's two counts.
-void WriteBcdRow(FileWriter &file, char separator, std::int32_t measNr, std::string_view dateTime, std::int64_t first,
-                 std::int64_t second)
-{
-    std::string row = std::to_string(measNr);
-    row.push_back(separator);
-    row.append(dateTime);
-    AppendInteger(row, separator, first);
-    AppendInteger(row, separator, second);
-    file.appendLine(row);
 }
 
 TData *Table(const TRecordOutputs &out, std::size_t kind)
@@ -178,7 +142,8 @@ void WriteCTDSample(const TRecordPass &pass, const TRecordOutputs &out, const TC
         WriteDatRow(*out.Dat, out.Format, s.MeasNr, dateTime, values);
     }
     if (out.Bcd)
-        WriteBcdRow(*out.Bcd, out.Format.Separator, s.MeasNr, dateTime, c.CompensatedCount, c.CompensationCounts);
+        WriteIntegerRow(*out.Bcd, out.Format, s.MeasNr, dateTime,
+                        std::array<std::int64_t, 2>{c.CompensatedCount, c.CompensationCounts});
 }
 
 // Pressure, conductivity, OOR lines, rows and statistics of one sample whose
@@ -395,8 +360,7 @@ void ConvertTemperatureConductivityRecord(TRecordPass &pass, const TRecordOutput
             WriteOORLinesS(*out.Oor, place, c.DvResult, c.SalinityUvResult, pass.ConductivityOOR, rawC, c.Salinity);
     }
     ZeroConductivityAtTopOfRange(c, rawC);
-    const QByteArray rowTime = JoinDateTime(clock.DateText, clock.TimeText).toLatin1();
-    const std::string_view dateTime(rowTime.constData(), static_cast<std::size_t>(rowTime.size()));
+    const std::string_view dateTime = CurrentRowDateTime();
     if (out.Dab) {
         const std::array<std::uint16_t, 2> counts{t.RawUsed, rawC};
         WriteDabRow(*out.Dab, out.Format, pass.MeasNr, dateTime, counts);
@@ -408,7 +372,8 @@ void ConvertTemperatureConductivityRecord(TRecordPass &pass, const TRecordOutput
         WriteDatRow(*out.Dat, out.Format, pass.MeasNr, dateTime, values);
     }
     if (out.Bcd)
-        WriteBcdRow(*out.Bcd, out.Format.Separator, pass.MeasNr, dateTime, c.CompensatedCount, c.CompensationCounts);
+        WriteIntegerRow(*out.Bcd, out.Format, pass.MeasNr, dateTime,
+                        std::array<std::int64_t, 2>{c.CompensatedCount, c.CompensationCounts});
 }
 
 void ConvertVostrelCTDRecord(TRecordPass &pass, const TRecordOutputs &out, const std::array<std::uint16_t, 5> &w,
@@ -450,8 +415,7 @@ void ConvertVostrelCTDRecord(TRecordPass &pass, const TRecordOutputs &out, const
             WriteOORLinesS(*out.Oor, place, c.DvResult, c.SalinityUvResult, pass.ConductivityOOR, w[2], c.Salinity);
     }
     ZeroConductivityAtTopOfRange(c, w[2]);
-    const QByteArray rowTime = JoinDateTime(clock.DateText, clock.TimeText).toLatin1();
-    const std::string_view dateTime(rowTime.constData(), static_cast<std::size_t>(rowTime.size()));
+    const std::string_view dateTime = CurrentRowDateTime();
     const long double cValue = conductivityUnit ? c.Conductivity : c.Salinity;
     if (out.Dab) {
         std::vector<std::uint16_t> counts{w[1]};
@@ -471,7 +435,7 @@ void ConvertVostrelCTDRecord(TRecordPass &pass, const TRecordOutputs &out, const
     }
     if (out.Bcd) {
         const auto [a, b] = SplitConductivityWords(w[2], w[3]);
-        WriteBcdRow(*out.Bcd, out.Format.Separator, pass.MeasNr, dateTime, a, b);
+        WriteIntegerRow(*out.Bcd, out.Format, pass.MeasNr, dateTime, std::array<std::int64_t, 2>{a, b});
     }
 }
 

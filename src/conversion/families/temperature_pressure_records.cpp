@@ -18,14 +18,6 @@ namespace pelagon {
 
 namespace {
 
-// A calendar field of the clock (a whole number) as an int, through double:
-// the direct conversion from long double switches the FPU's rounding mode
-// each time and showed up as the most expensive step per measurement.
-int ClockField(long double value)
-{
-    return static_cast<int>(static_cast<double>(value));
-}
-
 constexpr std::size_t BpdTable = 0;
 constexpr std::size_t VohTable = 1;
 constexpr std::size_t BpiTable = 2;
@@ -37,35 +29,10 @@ TData *Table(const TRecordOutputs &out, std::size_t kind)
     return out.Tables ? (*out.Tables)[kind].get() : nullptr;
 }
 
-// The full date and time of the clock, with the sub-second part of a burst.
-TDateTime ClockDateTime(int milliseconds)
-{
-    const TMeasurementClock &clock = Conversion().Clock;
-    TDateTime stamp;
-    TryEncodeDateTime(2000 + ClockField(clock.Year), ClockField(clock.Month),
-                      ClockField(clock.Day), ClockField(clock.Hour), ClockField(clock.Minute),
-                      ClockField(clock.Second), milliseconds, stamp);
-    return stamp;
-}
-
-TMeasurementStamp ClockStamp()
-{
-    const TMeasurementClock &clock = Conversion().Clock;
-    return {2000 + ClockField(clock.Year), ClockField(clock.Month), ClockField(clock.Day),
-            ClockField(clock.Hour),        ClockField(clock.Minute), ClockField(clock.Second)};
-}
-
 TOorLinePlace Place(const TRecordPass &pass)
 {
     const TMeasurementClock &clock = Conversion().Clock;
     return {pass.MeasNr, clock.DateText.toStdString(), clock.TimeText.toStdString()};
-}
-
-std::string RowDateTime()
-{
-    std::string text;
-    AppendCurrentDateTime(text);
-    return text;
 }
 
 bool InWindow(const TRecordPass &pass, const TRecordOutputs &out)
@@ -141,7 +108,7 @@ void WriteTemperatureRows(const TRecordPass &pass, const TRecordOutputs &out, in
 {
     const CoreState &core = Core();
     const std::size_t i = static_cast<std::size_t>(index);
-    const std::string dateTime = RowDateTime();
+    const std::string &dateTime = CurrentRowDateTime();
     WriteTemperatureOor(pass, out, index);
     std::string row;
     if (out.Dab) {
@@ -224,32 +191,6 @@ TSampleFlags SampleFlags(const TRecordPass &pass)
     return flags;
 }
 
-// The date-time text of the measurement in hand, made once for all the
-// files that get a row of it. Kept between measurements: no allocation.
-const std::string &MeasurementDateTime()
-{
-    thread_local std::string dateTime;
-    dateTime.clear();
-    AppendCurrentDateTime(dateTime);
-    return dateTime;
-}
-
-// A row of signed integers (the .BTD): number, date-time, the values.
-void WriteIntegerRow(FileWriter &file, const TRowFormat &format, std::int32_t measNr, std::string_view dateTime,
-                     std::int64_t a, std::int64_t b)
-{
-    // Kept between rows: one of these is written for every measurement.
-    thread_local std::string row;
-    row.clear();
-    AppendDabRow(row, format, measNr, dateTime, {});
-    for (const std::int64_t v : {a, b}) {
-        row.push_back(format.Separator);
-        char digits[24];
-        row.append(digits, std::to_chars(digits, digits + sizeof digits, v).ptr);
-    }
-    file.appendLine(row);
-}
-
 // The .DAB and .DAT rows of a temperature, pressure and inner-temperature
 // sample.
 void WriteThreeChannelRows(const TRecordPass &pass, const TRecordOutputs &out, std::string_view dateTime,
@@ -264,6 +205,17 @@ void WriteThreeChannelRows(const TRecordPass &pass, const TRecordOutputs &out, s
                                               TRowValue{ti, core.InnerTemperatureUnits.Decimals, true}};
         WriteDatRow(*out.Dat, out.Format, pass.MeasNr, dateTime, values);
     }
+}
+
+// The statistics of a temperature, pressure and inner-temperature sample:
+// channels 1 to 3.
+void AddThreeChannelStatistics(const std::array<std::uint16_t, 3> &raws, long double t, long double p,
+                               long double ti)
+{
+    auto &channels = Core().ChannelStatistics.Channels;
+    channels[0].Add(raws[0], t);
+    channels[1].Add(raws[1], p);
+    channels[2].Add(raws[2], ti);
 }
 
 } // namespace
@@ -323,7 +275,7 @@ void WritePressurePair(TRecordPass &pass, const TRecordOutputs &out, std::uint16
         if (TData *bpd = Table(out, BpdTable))
             bpd->AddRow(static_cast<std::uint32_t>(pass.MeasNr), stamp,
                         {double(p.CompensatedCount), double(p.CompensationCounts)});
-        const std::string dateTime = RowDateTime();
+        const std::string &dateTime = CurrentRowDateTime();
         std::string row;
         if (out.Dab) {
             AppendDabRow(row, out.Format, pass.MeasNr, dateTime, std::span(&raws[i], 1));
@@ -370,9 +322,7 @@ void WriteTemperaturePressureRecord(TRecordPass &pass, const TRecordOutputs &out
         // Ten samples a second share one clock second; the time text says which.
         conversion.SubSecondTiming = true;
         milliseconds = pass.SubSecondCounter * 100;
-        char suffix[8];
-        std::snprintf(suffix, sizeof suffix, "%c%03d", out.Format.DecimalPoint, milliseconds);
-        conversion.Clock.TimeText += QString::fromLatin1(suffix);
+        SetTimeSuffix(out.Format.DecimalPoint, milliseconds);
         if (++pass.SubSecondCounter > 9) {
             pass.SubSecondCounter = 0;
             conversion.SubSecondTiming = false;
@@ -394,7 +344,7 @@ void WriteTemperaturePressureRecord(TRecordPass &pass, const TRecordOutputs &out
         const auto nr = static_cast<std::uint32_t>(pass.MeasNr);
         if (TData *bpd = Table(out, BpdTable))
             bpd->AddRow(nr, stamp, {double(s.Pressure[0].CompensatedCount), double(s.Pressure[0].CompensationCounts)});
-        const std::string dateTime = RowDateTime();
+        const std::string &dateTime = CurrentRowDateTime();
         std::string line;
         if (TData *dab = Table(out, DabTable)) {
             dab->AddRow(nr, stamp, {double(s.RawTemperature[0]), double(rawP)});
@@ -425,12 +375,16 @@ void WriteTemperaturePressureRecord(TRecordPass &pass, const TRecordOutputs &out
 void ConvertTDRecordSample(TRecordPass &pass, std::uint16_t rawT, std::uint16_t rawP, std::uint16_t rawTi)
 {
     TRecordSamples &s = pass.Samples;
-    s.TD = ConvertTDSample(rawTi, rawT, rawP, SampleFlags(pass),
-                           {pass.InnerTemperatureOOR, pass.TemperatureOOR, pass.PressureOOR}, pass.MeasNr,
-                           pass.RawList);
+    // The sample stays where it is converted: its rows are written from there.
+    ConvertTDSample(rawTi, rawT, rawP, SampleFlags(pass),
+                    {pass.InnerTemperatureOOR, pass.TemperatureOOR, pass.PressureOOR}, pass.MeasNr, pass.RawList,
+                    s.TD);
     s.RawTemperature[0] = s.TD.TemperatureWord;
     s.RawPressure[0] = rawP;
     s.RawInnerTemperature[0] = rawTi;
+    // Kept where the other records keep them: a measurement that follows
+    // the download (the recorder's RAM) takes its correction temperature
+    // from there.
     s.Temperature[0] = s.TD.Temperature;
     s.Pressure[0] = s.TD.Pressure;
     s.TemperatureDvOut = s.TD.Temperature.DvOutOfRange;
@@ -446,9 +400,7 @@ void WriteTDRecord(TRecordPass &pass, const TRecordOutputs &out, bool output, bo
         // The samples of one second share its clock time; the suffix tells them apart.
         conversion.SubSecondTiming = true;
         milliseconds = pass.SubSecondCounter * rate.StepMs;
-        char suffix[8];
-        std::snprintf(suffix, sizeof suffix, "%c%03d", out.Format.DecimalPoint, milliseconds);
-        conversion.Clock.TimeText += QString::fromLatin1(suffix);
+        SetTimeSuffix(out.Format.DecimalPoint, milliseconds);
         if (++pass.SubSecondCounter >= rate.Samples) {
             pass.SubSecondCounter = 0;
             conversion.SubSecondTiming = false;
@@ -484,15 +436,14 @@ void WriteTDRecord(TRecordPass &pass, const TRecordOutputs &out, bool output, bo
         bpd->AddRow(nr, stamp, {double(td.CompensatedPressureRounded), double(td.PressureCompensationCounts)});
     if (TData *bpi = Table(out, BpiTable))
         bpi->AddRow(nr, stamp, {double(td.Pressure.CompensatedCount), double(td.Pressure.CompensationCounts)});
-    const std::string &dateTime = MeasurementDateTime();
+    const std::string &dateTime = CurrentRowDateTime();
     WriteThreeChannelRows(pass, out, dateTime, {rawT, rawP, rawTi}, td.Temperature.Value, td.Pressure.Value,
                           td.InnerTemperature);
     if (out.Btd)
-        WriteIntegerRow(*out.Btd, out.Format, pass.MeasNr, dateTime, td.CompensatedTemperatureRounded,
-                        td.TemperatureCompensationCounts);
-    AddChannelStatistics(0, rawT, td.Temperature.Value);
-    AddChannelStatistics(1, rawP, td.Pressure.Value);
-    AddChannelStatistics(2, rawTi, td.InnerTemperature);
+        WriteIntegerRow(
+            *out.Btd, out.Format, pass.MeasNr, dateTime,
+            std::array<std::int64_t, 2>{td.CompensatedTemperatureRounded, td.TemperatureCompensationCounts});
+    AddThreeChannelStatistics({rawT, rawP, rawTi}, td.Temperature.Value, td.Pressure.Value, td.InnerTemperature);
 }
 
 void ConvertPaineRecord(TRecordPass &pass, const TRecordOutputs &out, const TPaineRecordWords &first,
@@ -529,17 +480,16 @@ void WritePaineSampleRows(TRecordPass &pass, const TRecordOutputs &out, int inde
     for (const std::size_t kind : {BpdTable, BpiTable})
         if (TData *table = Table(out, kind))
             table->AddRow(nr, stamp, {double(p.CompensatedPressureRounded), double(p.PressureCompensationCounts)});
-    const std::string &dateTime = MeasurementDateTime();
+    const std::string &dateTime = CurrentRowDateTime();
     WriteThreeChannelRows(pass, out, dateTime, {s.RawTemperature[i], s.RawPressure[i], s.RawInnerTemperature[i]},
                           p.Temperature, p.Pressure, p.InnerTemperature);
     if (TData *voh = Table(out, VohTable))
         voh->AddRow(nr, stamp, {double(p.Ohms), double(p.Volts)});
     if (out.Btd)
-        WriteIntegerRow(*out.Btd, out.Format, pass.MeasNr, dateTime, p.CompensatedTemperatureRounded,
-                        p.TemperatureCompensationCounts);
-    AddChannelStatistics(0, s.RawTemperature[i], p.Temperature);
-    AddChannelStatistics(1, s.RawPressure[i], p.Pressure);
-    AddChannelStatistics(2, s.RawInnerTemperature[i], p.InnerTemperature);
+        WriteIntegerRow(*out.Btd, out.Format, pass.MeasNr, dateTime,
+                        std::array<std::int64_t, 2>{p.CompensatedTemperatureRounded, p.TemperatureCompensationCounts});
+    AddThreeChannelStatistics({s.RawTemperature[i], s.RawPressure[i], s.RawInnerTemperature[i]}, p.Temperature,
+                              p.Pressure, p.InnerTemperature);
 }
 
 TLightSample ConvertLightSample(TRecordPass &pass, std::uint16_t raw, long double temperatureCelsius)

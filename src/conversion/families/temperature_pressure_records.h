@@ -38,7 +38,8 @@ struct TRecordSamples {
     std::array<TTemperatureSample, 2> Temperature{};
     std::array<TPressureSample, 2> Pressure{};
     std::array<std::uint16_t, 2> RawInnerTemperature{};
-    // The Vostrel TD's sample, and the two samples of a resistance/voltage
+    // The Vostrel TD's sample (its temperature and pressure copied into the
+    // first slots above), and the two samples of a resistance/voltage
     // pressure recorder.
     TTDSample TD;
     std::array<TPaineSample, 2> Paine{};

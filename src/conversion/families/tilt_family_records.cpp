@@ -18,8 +18,6 @@ using namespace tilt_parts;
 
 bool TiltBurstLoop(TRecordPass &pass, const TRecordOutputs &out, TTiltState &tilt, TDownloadReader &reader)
 {
-    TMeasurementClock &clock = Conversion().Clock;
-    const QString base = clock.TimeText.left(8);
     int counter = 0;
     while (tilt.Burst) {
         if (!reader.ReadDadSextet())
@@ -29,15 +27,13 @@ bool TiltBurstLoop(TRecordPass &pass, const TRecordOutputs &out, TTiltState &til
         ++pass.RecordCount;
         ++counter;
         const int milliseconds = counter * 200;
-        char suffix[8];
-        std::snprintf(suffix, sizeof suffix, "%c%03d", out.Format.DecimalPoint, milliseconds);
-        clock.TimeText = base + QString::fromLatin1(suffix);
+        SetTimeSuffix(out.Format.DecimalPoint, milliseconds);
         ConvertAcceleration3D(pass, tilt, {Word(b[0], b[1]), Word(b[2], b[3]), Word(b[4], b[5])});
 
         if (InWindow(pass, out)) {
             for (std::size_t i = 0; i < 3; ++i)
                 WriteAngleOor(pass, out, tilt, i, AngleLabels[i]);
-            const std::string dateTime = JoinCurrentDateTime().toStdString();
+            const std::string &dateTime = CurrentRowDateTime();
             WriteAccelerationRows(pass, out, tilt, dateTime);
             const auto &angles = tilt.Angles;
             WriteMainRows(pass, out, dateTime, {std::nullopt, std::nullopt, angles[0].Raw, angles[1].Raw, angles[2].Raw},
@@ -107,7 +103,7 @@ bool ConvertTiltFamilyRecord(TRecordPass &pass, const TRecordOutputs &out, TTilt
         if (angles)
             for (std::size_t i = 0; i < 3; ++i)
                 WriteAngleOor(pass, out, tilt, i, AngleLabels[i]);
-        const std::string dateTime = JoinCurrentDateTime().toStdString();
+        const std::string &dateTime = CurrentRowDateTime();
         std::vector<TRawCell> raws;
         std::vector<TCell> texts;
         std::vector<TDataValue> values;

@@ -19,24 +19,6 @@ constexpr std::size_t DatTable = 3;
 constexpr std::size_t DabTable = 4;
 constexpr const char *Missing = "____";
 
-TMeasurementStamp ClockStamp()
-{
-    const TMeasurementClock &clock = Conversion().Clock;
-    const int yy = static_cast<int>(clock.Year);
-    return {yy < 92 ? 2000 + yy : 1900 + yy, static_cast<int>(clock.Month), static_cast<int>(clock.Day),
-            static_cast<int>(clock.Hour),        static_cast<int>(clock.Minute), static_cast<int>(clock.Second)};
-}
-
-TDateTime ClockDateTime(int milliseconds)
-{
-    const TMeasurementClock &clock = Conversion().Clock;
-    TDateTime stamp;
-    TryEncodeDateTime(2000 + static_cast<int>(clock.Year), static_cast<int>(clock.Month),
-                      static_cast<int>(clock.Day), static_cast<int>(clock.Hour), static_cast<int>(clock.Minute),
-                      static_cast<int>(clock.Second), milliseconds, stamp);
-    return stamp;
-}
-
 TData *Table(const TRecordOutputs &out, std::size_t kind)
 {
     return out.Tables ? (*out.Tables)[kind].get() : nullptr;

@@ -47,7 +47,7 @@ bool ConvertTwoAxisRecord(int kind, TRecordPass &pass, const TRecordOutputs &out
             for (std::size_t i = 0; i < 2; ++i)
                 WriteAngleOor(pass, out, tilt, i, labels[i]);
             auto [texts, values] = angleCells();
-            WriteMainRows(pass, out, JoinCurrentDateTime().toStdString(),
+            WriteMainRows(pass, out, CurrentRowDateTime(),
                           {std::nullopt, std::nullopt, tilt.Angles[0].Raw, tilt.Angles[1].Raw},
                           {TCell(), TCell(), texts[0], texts[1]}, {TDataValue(), TDataValue(), values[0], values[1]});
             for (std::size_t i = 0; i < 2; ++i)
@@ -74,7 +74,7 @@ bool ConvertTwoAxisRecord(int kind, TRecordPass &pass, const TRecordOutputs &out
 
     if (InWindow(pass, out)) {
         WriteTemperaturePressureOor(pass, out);
-        const std::string dateTime = JoinCurrentDateTime().toStdString();
+        const std::string &dateTime = CurrentRowDateTime();
         const double t = double(s.Temperature[0].Value);
         const double p = double(s.Pressure[0].Value);
         if (form == TTiltRecordForm::Full) {

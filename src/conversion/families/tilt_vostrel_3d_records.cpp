@@ -54,7 +54,7 @@ bool ConvertVostrel3DRecord(TRecordPass &pass, const TRecordOutputs &out, TTiltS
         WriteAngleOor(pass, out, tilt, i, AngleLabels[i]);
     const auto &a = tilt.Angles;
     const long double t = pass.Samples.Temperature[0].Value;
-    WriteMainRows(pass, out, JoinCurrentDateTime().toStdString(),
+    WriteMainRows(pass, out, CurrentRowDateTime(),
                   {pass.Samples.RawTemperature[0], a[0].Raw, a[1].Raw, a[2].Raw},
                   {TemperatureText(pass, out), a[0].Text, a[1].Text, a[2].Text},
                   {double(t), double(a[0].Value), double(a[1].Value), double(a[2].Value)});

@@ -1,5 +1,6 @@
 #include "conversion/formulas/util_conv.h"
 
+#include "conversion/out_of_range/oor_test_steps.h"
 #include "conversion/state/conversion_state.h"
 #include "core/model/type_tables.h"
 #include "core/state/core_state.h"
@@ -42,20 +43,22 @@ std::uint16_t ClampedCount(long double v)
 
 // Bar to the pressure unit with its UV test; a psi that comes from
 // elsewhere replaces the result.
-std::uint8_t ToPressureUnit(long double &p, bool gravityFlag, TOOR &oor)
+[[gnu::always_inline]] inline std::uint8_t ToPressureUnit(long double &p, bool gravityFlag, TOOR &oor)
 {
-    const TFormulaSettings &f = Conversion().Formulas;
+    const ConversionState &conversion = Conversion();
+    const TFormulaSettings &f = conversion.Formulas;
     const TDepthRule rule{DepthFactor(gravityFlag && f.UserGravityOn, f.UserGravity),
                           DensityFactor(f.ConversionSeawater.value_or(f.UseSWD))};
     const std::uint8_t unit = Core().PressureUnits.Unit;
+    const TUvLimits &depth = conversion.OutOfRange.DepthUV;
     std::uint8_t result = 0;
     p = BarToPressureUnit(p, unit, rule, [&](long double &value) {
-        result = unit == 1 || unit == 2 ? TestUnitValueDepth(value, oor) : TestUnitValueBar(value, oor);
+        result = unit == 1 || unit == 2 ? UnitValueStep(value, oor, depth) : BarValueStep(value, oor, depth);
     });
     return result;
 }
 
-void ZeroNegative(long double &p)
+[[gnu::always_inline]] inline void ZeroNegative(long double &p)
 {
     if (Core().NoNegativePressure && p < 0)
         p = 0;
@@ -66,15 +69,21 @@ std::int32_t Round32(long double v)
     return static_cast<std::int32_t>(std::lrintl(v));
 }
 
-} // namespace
+// The bodies of the converters below, inline in them and in the TD's sample,
+// which runs four of them for every measurement: a call between two steps
+// of the arithmetic puts the values in hand through memory, each an 80-bit
+// store and load. What they ask of the state and of other units is asked
+// before the arithmetic starts.
 
-TTemperatureSample ConvertTemperatureSample(bool collect, std::vector<std::uint16_t> *rawList,
-                                            std::int32_t measurement, bool linearEstimation, bool trefFlag,
-                                            TOOR &oor, bool fixedReference, std::uint16_t raw)
+// ConvertTemperatureSample; freeze: the recorder is the freeze variant.
+[[gnu::always_inline]] inline void TemperatureSample(bool collect, std::vector<std::uint16_t> *rawList,
+                                                     std::int32_t measurement, bool linearEstimation, bool trefFlag,
+                                                     TOOR &oor, bool fixedReference, std::uint16_t raw, bool freeze,
+                                                     TTemperatureSample &r)
 {
     const CoreState &core = Core();
-    TFormulaSettings &f = Conversion().Formulas;
-    TTemperatureSample r;
+    ConversionState &conversion = Conversion();
+    TFormulaSettings &f = conversion.Formulas;
 
     if (rawList != nullptr && measurement >= 0) {
         const auto index = static_cast<std::size_t>(measurement);
@@ -87,10 +96,9 @@ TTemperatureSample ConvertTemperatureSample(bool collect, std::vector<std::uint1
     }
     r.RawUsed = raw;
 
-    r.DvResult = TestDecimalValueT(raw, DvLimitSet(), oor);
+    r.DvResult = DecimalValueStep(raw, DvLimitSet(), oor, conversion.OutOfRange.TemperatureDV);
     r.DvOutOfRange = r.DvResult != OorInside;
     long double x = CountAfterDvTest(r.DvResult, raw, oor, linearEstimation, f.TemperatureEstimate);
-    const bool freeze = core.CurrentLogger.IsFreezeVariant();
     if (freeze)
         x = CalcPolynomial(core.Calibration.Pressure, 2, x);
     r.DecimalValue = x;
@@ -98,8 +106,7 @@ TTemperatureSample ConvertTemperatureSample(bool collect, std::vector<std::uint1
     long double t = CalcPolynomial(core.Calibration.Temperature, 5, x);
     if (trefFlag)
         t = t - f.TemperatureReference;
-    if (!freeze)
-        r.UvResult = TestUnitValueT(t, oor);
+    r.UvResult = freeze ? OorInside : UnitValueStep(t, oor, conversion.OutOfRange.TemperatureUV);
     r.CorrectionTemperature = fixedReference ? f.FixedTemperatureReferenceValue : t;
     r.Celsius = t;
     r.Celsius2 = t;
@@ -107,42 +114,47 @@ TTemperatureSample ConvertTemperatureSample(bool collect, std::vector<std::uint1
         t = CelsiusToFahrenheit(t);
     r.Value = t;
     r.Value2 = t;
-    return r;
 }
 
-TInnerTemperature ConvertInnerTemperature(std::uint16_t raw, const TCoefficientSet &set, bool linearEstimation,
-                                          bool referenceFlag, TOOR &oor, bool fixedReference)
+[[gnu::always_inline]] inline TInnerTemperature InnerTemperature(std::uint16_t raw, const TCoefficientSet &set,
+                                                                 bool linearEstimation, bool referenceFlag, TOOR &oor,
+                                                                 bool fixedReference)
 {
     const CoreState &core = Core();
-    TFormulaSettings &f = Conversion().Formulas;
+    ConversionState &conversion = Conversion();
+    TFormulaSettings &f = conversion.Formulas;
     TInnerTemperature r;
-    r.DvResult = TestDecimalValueTi(raw, DvLimitSet(), oor);
+    r.DvResult = DecimalValueStep(raw, DvLimitSet(), oor, conversion.OutOfRange.InnerTemperatureDV);
     const long double x = CountAfterDvTest(r.DvResult, raw, oor, linearEstimation, f.InnerTemperatureEstimate);
     long double ti = CalcPolynomial(set, 5, x);
     if (referenceFlag)
         ti = ti - f.InnerTemperatureReference;
     r.CorrectionTemperature = fixedReference ? f.FixedTemperatureReferenceValue : ti;
-    r.UvResult = TestUnitValueTi(ti, oor);
+    r.UvResult = UnitValueStep(ti, oor, conversion.OutOfRange.InnerTemperatureUV);
     if (core.InnerTemperatureUnits.Unit == 1)
         ti = CelsiusToFahrenheit(ti);
     r.Value = ti;
     return r;
 }
 
-TPressureSample TUtilConv::ConvertPressureSample(bool outOfRangeCase, const TCoefficientSet &compensation,
-                                                 const TCoefficientSet &pressure, bool prefFlag, bool gravityFlag,
-                                                 long double t, long double tr, std::uint16_t raw, TOOR &oor)
+// TUtilConv::ConvertPressureSample; correct: UseTemperatureCorrection of
+// its out-of-range case.
+[[gnu::always_inline]] inline void PressureSample(bool correct, const TCoefficientSet &compensation,
+                                                  const TCoefficientSet &pressure, bool prefFlag, bool gravityFlag,
+                                                  long double t, long double tr, std::uint16_t raw, TOOR &oor,
+                                                  TPressureSample &r)
 {
     const CoreState &core = Core();
-    TFormulaSettings &f = Conversion().Formulas;
-    TPressureSample r;
+    ConversionState &conversion = Conversion();
+    TFormulaSettings &f = conversion.Formulas;
 
-    long double v = UseTemperatureCorrection(outOfRangeCase) ? PolyDifference(compensation, 5, 0, t, raw, tr) : raw;
-    LimitValue(v, 0, 65535);
+    long double v = correct ? TUtilConv::PolyDifference(compensation, 5, 0, t, raw, tr) : raw;
+    TUtilConv::LimitValue(v, 0, 65535);
     r.CompensatedCount = Round32(v);
     r.CompensationCounts = std::llrintl(v - raw);
 
-    r.DvResult = TestDecimalValueP(static_cast<std::uint16_t>(r.CompensatedCount), DvLimitSet(), oor);
+    r.DvResult = DecimalValueStep(static_cast<std::uint16_t>(r.CompensatedCount), DvLimitSet(), oor,
+                                  conversion.OutOfRange.PressureDV);
     long double p = 0;
     if (r.DvResult != OorInside && f.PressureEstimationOn) {
         p = v * f.PressureEstimate.Slope + f.PressureEstimate.Intercept;
@@ -150,7 +162,7 @@ TPressureSample TUtilConv::ConvertPressureSample(bool outOfRangeCase, const TCoe
     } else {
         if (r.DvResult != OorInside)
             v = oor.DV.Value;
-        p = PolyValue(pressure, 5, pressure[0], v);
+        p = TUtilConv::PolyValue(pressure, 5, pressure[0], v);
     }
     if (prefFlag)
         p = p - f.PressureReference;
@@ -163,43 +175,73 @@ TPressureSample TUtilConv::ConvertPressureSample(bool outOfRangeCase, const TCoe
     ZeroNegative(p);
     r.Value = p;
     r.Value2 = p;
-    return r;
 }
 
-TTDSample ConvertTDSample(std::uint16_t rawTi, std::uint16_t rawT, std::uint16_t rawP, const TSampleFlags &flags,
-                          const TSampleOOR &oor, std::int32_t measurement, std::vector<std::uint16_t> *rawList)
+} // namespace
+
+void ConvertTemperatureSample(bool collect, std::vector<std::uint16_t> *rawList, std::int32_t measurement,
+                              bool linearEstimation, bool trefFlag, TOOR &oor, bool fixedReference, std::uint16_t raw,
+                              TTemperatureSample &r)
+{
+    TemperatureSample(collect, rawList, measurement, linearEstimation, trefFlag, oor, fixedReference, raw,
+                      Core().CurrentLogger.IsFreezeVariant(), r);
+}
+
+TInnerTemperature ConvertInnerTemperature(std::uint16_t raw, const TCoefficientSet &set, bool linearEstimation,
+                                          bool referenceFlag, TOOR &oor, bool fixedReference)
+{
+    return InnerTemperature(raw, set, linearEstimation, referenceFlag, oor, fixedReference);
+}
+
+void TUtilConv::ConvertPressureSample(bool outOfRangeCase, const TCoefficientSet &compensation,
+                                      const TCoefficientSet &pressure, bool prefFlag, bool gravityFlag, long double t,
+                                      long double tr, std::uint16_t raw, TOOR &oor, TPressureSample &r)
+{
+    PressureSample(UseTemperatureCorrection(outOfRangeCase), compensation, pressure, prefFlag, gravityFlag, t, tr, raw,
+                   oor, r);
+}
+
+void ConvertTDSample(std::uint16_t rawTi, std::uint16_t rawT, std::uint16_t rawP, const TSampleFlags &flags,
+                     const TSampleOOR &oor, std::int32_t measurement, std::vector<std::uint16_t> *rawList,
+                     TTDSample &r)
 {
     const CoreState &core = Core();
     const TCalibrationSets &sets = core.Calibration;
     const TFormulaSettings &f = Conversion().Formulas;
-    TTDSample r;
+    // Asked before the arithmetic, which then runs without a call.
+    const bool freeze = core.CurrentLogger.IsFreezeVariant();
+    const bool correctInside = TUtilConv::UseTemperatureCorrection(false);
+    const bool correctOutside = TUtilConv::UseTemperatureCorrection(true);
     r.RawTemperature = rawT;
 
-    const TInnerTemperature ti = ConvertInnerTemperature(rawTi, sets.InnerTemperature, flags.LinearEstimation,
-                                                         flags.InnerTemperatureReference, oor.InnerTemperature,
-                                                         flags.FixedReference);
+    const TInnerTemperature ti = InnerTemperature(rawTi, sets.InnerTemperature, flags.LinearEstimation,
+                                                  flags.InnerTemperatureReference, oor.InnerTemperature,
+                                                  flags.FixedReference);
     r.InnerTemperature = ti.Value;
     r.CorrectionTemperature = ti.CorrectionTemperature;
     r.InnerDvResult = ti.DvResult;
     r.InnerUvResult = ti.UvResult;
     const long double tc = ti.CorrectionTemperature;
+    // The pressure's correction temperature, while few values are in hand.
+    const long double pressureTc = TUtilConv::CorrectionTemperature(f.FreezeDef.UseFreeze, measurement, tc);
 
-    const TTemperatureSample first = ConvertTemperatureSample(flags.Collect, rawList, measurement,
-                                                              flags.LinearEstimation, flags.TemperatureReference,
-                                                              oor.Temperature, flags.FixedReference, rawT);
+    // The first temperature goes where the second will replace it.
+    TemperatureSample(flags.Collect, rawList, measurement, flags.LinearEstimation, flags.TemperatureReference,
+                      oor.Temperature, flags.FixedReference, rawT, freeze, r.Temperature);
+    const long double t1 = r.Temperature.Celsius;
     // The dive shift's raw list took its part in the first conversion; given
     // again it would put the uncompensated count back.
     long double vT = f.SkipTemperatureCountCompensation
         ? rawT
-        : TUtilConv::PolyDifference(sets.TemperatureCountCompensation, 5, 0, tc, rawT, first.Celsius);
+        : TUtilConv::PolyDifference(sets.TemperatureCountCompensation, 5, 0, tc, rawT, t1);
     TUtilConv::LimitValue(vT, 0, 65535);
     r.CompensatedTemperatureCount = vT;
     r.CompensatedTemperatureRounded = Round32(vT);
     r.TemperatureCompensationCounts = r.CompensatedTemperatureRounded - rawT;
 
-    r.Temperature = ConvertTemperatureSample(flags.Collect, nullptr, measurement, flags.LinearEstimation,
-                                             flags.TemperatureReference, oor.Temperature, flags.FixedReference,
-                                             static_cast<std::uint16_t>(std::abs(r.CompensatedTemperatureRounded)));
+    TemperatureSample(flags.Collect, nullptr, measurement, flags.LinearEstimation, flags.TemperatureReference,
+                      oor.Temperature, flags.FixedReference,
+                      static_cast<std::uint16_t>(std::abs(r.CompensatedTemperatureRounded)), freeze, r.Temperature);
     r.TemperatureWord = ClampedCount(std::fabs(r.Temperature.DecimalValue));
     const long double t2 = r.Temperature.Celsius;
 
@@ -212,11 +254,9 @@ TTDSample ConvertTDSample(std::uint16_t rawTi, std::uint16_t rawT, std::uint16_t
     r.CompensatedPressureRounded = Round32(vP);
     r.PressureCompensationCounts = r.CompensatedPressureRounded - rawP;
 
-    r.Pressure = TUtilConv::ConvertPressureSample(
-        r.Temperature.DvOutOfRange, sets.PressureCountCompensation, sets.Pressure, flags.PressureReference,
-        flags.Gravity, TUtilConv::CorrectionTemperature(f.FreezeDef.UseFreeze, measurement, tc), t2,
-        static_cast<std::uint16_t>(r.CompensatedPressureRounded), oor.Pressure);
-    return r;
+    PressureSample(r.Temperature.DvOutOfRange ? correctOutside : correctInside, sets.PressureCountCompensation,
+                   sets.Pressure, flags.PressureReference, flags.Gravity, pressureTc, t2,
+                   static_cast<std::uint16_t>(r.CompensatedPressureRounded), oor.Pressure, r.Pressure);
 }
 
 TPaineSample ConvertPaineSample(std::uint16_t rawTi, std::uint16_t rawT, std::uint16_t rawP,

@@ -127,7 +127,17 @@ public:
     static TPressureSample ConvertPressureSample(bool outOfRangeCase, const TCoefficientSet &compensation,
                                                  const TCoefficientSet &pressure, bool prefFlag,
                                                  bool gravityFlag, long double t, long double tr,
-                                                 std::uint16_t raw, TOOR &oor);
+                                                 std::uint16_t raw, TOOR &oor)
+    {
+        TPressureSample r;
+        ConvertPressureSample(outOfRangeCase, compensation, pressure, prefFlag, gravityFlag, t, tr, raw, oor, r);
+        return r;
+    }
+    // The same into a record of the caller's: the conversion keeps its
+    // samples where it writes them from, with no copy.
+    static void ConvertPressureSample(bool outOfRangeCase, const TCoefficientSet &compensation,
+                                      const TCoefficientSet &pressure, bool prefFlag, bool gravityFlag, long double t,
+                                      long double tr, std::uint16_t raw, TOOR &oor, TPressureSample &into);
     // t: the correction temperature the raw count is compensated at (the
     // record's temperature, or what the corrections outside the calibration
     // range and the freeze make of it); salinityT: the record's own
@@ -157,9 +167,18 @@ void ResetPassCounters();
 std::array<std::uint16_t, 3> AssembleSampleWords(const std::array<std::uint8_t, 6> &bytes);
 
 // rawList, when given, is the dive response shift's list of raw counts.
-TTemperatureSample ConvertTemperatureSample(bool collect, std::vector<std::uint16_t> *rawList,
-                                            std::int32_t measurement, bool linearEstimation, bool trefFlag,
-                                            TOOR &oor, bool fixedReference, std::uint16_t raw);
+// The record goes into into, as the conversion keeps it.
+void ConvertTemperatureSample(bool collect, std::vector<std::uint16_t> *rawList, std::int32_t measurement,
+                              bool linearEstimation, bool trefFlag, TOOR &oor, bool fixedReference, std::uint16_t raw,
+                              TTemperatureSample &into);
+inline TTemperatureSample ConvertTemperatureSample(bool collect, std::vector<std::uint16_t> *rawList,
+                                                   std::int32_t measurement, bool linearEstimation, bool trefFlag,
+                                                   TOOR &oor, bool fixedReference, std::uint16_t raw)
+{
+    TTemperatureSample r;
+    ConvertTemperatureSample(collect, rawList, measurement, linearEstimation, trefFlag, oor, fixedReference, raw, r);
+    return r;
+}
 
 struct TInnerTemperature {
     long double Value = 0; // in the inner-temperature unit
@@ -188,8 +207,18 @@ struct TSampleFlags {
     bool Collect = false;
 };
 
-TTDSample ConvertTDSample(std::uint16_t rawTi, std::uint16_t rawT, std::uint16_t rawP, const TSampleFlags &flags,
-                          const TSampleOOR &oor, std::int32_t measurement, std::vector<std::uint16_t> *rawList);
+// The record goes into into, as the conversion keeps it.
+void ConvertTDSample(std::uint16_t rawTi, std::uint16_t rawT, std::uint16_t rawP, const TSampleFlags &flags,
+                     const TSampleOOR &oor, std::int32_t measurement, std::vector<std::uint16_t> *rawList,
+                     TTDSample &into);
+inline TTDSample ConvertTDSample(std::uint16_t rawTi, std::uint16_t rawT, std::uint16_t rawP,
+                                 const TSampleFlags &flags, const TSampleOOR &oor, std::int32_t measurement,
+                                 std::vector<std::uint16_t> *rawList)
+{
+    TTDSample r;
+    ConvertTDSample(rawTi, rawT, rawP, flags, oor, measurement, rawList, r);
+    return r;
+}
 TPaineSample ConvertPaineSample(std::uint16_t rawTi, std::uint16_t rawT, std::uint16_t rawP,
                                 const TSampleFlags &flags, const TSampleOOR &oor);
 

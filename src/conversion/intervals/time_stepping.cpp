@@ -7,7 +7,10 @@
 #include "core/model/type_tables.h"
 #include "core/state/core_state.h"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstdio>
 
 namespace pelagon {
 
@@ -37,20 +40,21 @@ void PreviousMonth(TMeasurementClock &clock)
 
 int MonthLength(const TMeasurementClock &clock)
 {
-    return DaysInMonth(static_cast<int>(clock.Month), static_cast<int>(clock.Year));
+    return DaysInMonth(clock.Month, clock.Year);
 }
 
 // Brings field into 0..limit-1 and returns the carry into the next field.
-long double Carry(long double &field, long double limit)
+template <typename Field>
+int Carry(Field &field, int limit)
 {
-    long double carry = 0;
+    int carry = 0;
     while (field >= limit) {
         field -= limit;
-        carry += 1;
+        ++carry;
     }
     while (field < 0) {
         field += limit;
-        carry -= 1;
+        --carry;
     }
     return carry;
 }
@@ -141,6 +145,23 @@ int Whole(long double field)
     return static_cast<int>(std::lrint(static_cast<double>(field)));
 }
 
+int Whole(int field)
+{
+    return field;
+}
+
+// The stamp's seconds: the whole seconds, the fraction dropped (the texts
+// round it instead).
+int StampSeconds(long double second)
+{
+    return static_cast<int>(static_cast<double>(second));
+}
+
+bool TwoDigitField(int n)
+{
+    return n >= 0 && n <= 99;
+}
+
 // As TwoDigitTimeText, appended in place: the texts are rebuilt for every
 // measurement of a download, and building them from temporaries dominated.
 void AppendTwoDigits(QString &text, int n)
@@ -158,8 +179,7 @@ void AppendTwoDigits(QString &text, int n)
 // place: no allocation for each measurement of a download.
 void SetThreeFields(QString &text, int a, int b, int c, QChar separator)
 {
-    const auto twoDigits = [](int n) { return n >= 0 && n <= 99; };
-    if (text.size() == 8 && twoDigits(a) && twoDigits(b) && twoDigits(c)) {
+    if (text.size() == 8 && TwoDigitField(a) && TwoDigitField(b) && TwoDigitField(c)) {
         QChar *d = text.data();
         const int fields[3]{a, b, c};
         for (int k = 0; k < 3; ++k) {
@@ -178,15 +198,65 @@ void SetThreeFields(QString &text, int a, int b, int c, QChar separator)
     AppendTwoDigits(text, c);
 }
 
+QChar RowJoin()
+{
+    const TDataFileFormatSettings &format = Core().DataFormat;
+    return format.JoinedDateTime ? QChar(u' ') : format.DataColumnSeparator;
+}
+
+TMeasurementStamp StampOf(const TMeasurementClock &clock)
+{
+    const int yy = clock.Year;
+    return {yy < 92 ? 2000 + yy : 1900 + yy, clock.Month, clock.Day, clock.Hour, clock.Minute,
+            StampSeconds(clock.Second)};
+}
+
+// The row text from the clock's texts, one byte a character as the files
+// are written, and the stamp from its fields.
+void MakeRowText(TMeasurementClock &clock)
+{
+    clock.Stamp = StampOf(clock);
+    const QByteArray row = JoinDateTime(clock.DateText, clock.TimeText).toLatin1();
+    clock.RowText.assign(row.constData(), static_cast<std::size_t>(row.size()));
+    clock.RowBase = clock.RowText.size();
+    clock.TimeBase = clock.TimeText.size();
+}
+
 void UpdateTexts(TMeasurementClock &clock)
 {
     const CoreState &core = Core();
     const QChar ds = core.DataFormat.DataDateSeparator;
     const QChar ts = core.DataFormat.DataTimeSeparator;
+    const QChar join = RowJoin();
     const bool monthFirst = core.DataFilePrefs.DateOrderPref == 1;
-    SetThreeFields(clock.DateText, Whole(monthFirst ? clock.Month : clock.Day),
-                   Whole(monthFirst ? clock.Day : clock.Month), Whole(clock.Year), ds);
-    SetThreeFields(clock.TimeText, Whole(clock.Hour), Whole(clock.Minute), Whole(clock.Second), ts);
+    const int day = Whole(clock.Day);
+    const int month = Whole(clock.Month);
+    const std::array<int, 6> fields{monthFirst ? month : day, monthFirst ? day : month, Whole(clock.Year),
+                                    Whole(clock.Hour),        Whole(clock.Minute),     Whole(clock.Second)};
+    SetThreeFields(clock.DateText, fields[0], fields[1], fields[2], ds);
+    SetThreeFields(clock.TimeText, fields[3], fields[4], fields[5], ts);
+    // The usual row, "dd.mm.yy hh:mm:ss" in ASCII, is written in place.
+    const bool usual = std::all_of(fields.begin(), fields.end(), TwoDigitField) && ds.unicode() < 0x80
+                       && ts.unicode() < 0x80 && join.unicode() < 0x80;
+    if (!usual) {
+        MakeRowText(clock);
+        return;
+    }
+    clock.Stamp = StampOf(clock);
+    clock.RowText.resize(17);
+    char *p = clock.RowText.data();
+    for (std::size_t k = 0; k < fields.size(); ++k) {
+        char *at = p + 3 * k;
+        at[0] = static_cast<char>('0' + fields[k] / 10);
+        at[1] = static_cast<char>('0' + fields[k] % 10);
+    }
+    p[2] = static_cast<char>(ds.unicode());
+    p[5] = static_cast<char>(ds.unicode());
+    p[8] = static_cast<char>(join.unicode());
+    p[11] = static_cast<char>(ts.unicode());
+    p[14] = static_cast<char>(ts.unicode());
+    clock.RowBase = 17;
+    clock.TimeBase = 8;
 }
 
 } // namespace
@@ -202,21 +272,25 @@ int DaysInMonth(int month, int twoDigitYear)
 
 void AdvanceCalendar(TMeasurementClock &clock, long double seconds)
 {
-    long double days = 0;
-    long double hours = 0;
-    long double minutes = 0;
+    int days = 0;
+    int hours = 0;
+    int minutes = 0;
     long double rest = seconds;
     // For a short step (the usual one) the divisions below give zero whole
     // days, hours and minutes and leave the seconds as they are; well under
     // a minute so that no quotient can round up to one.
     const bool shortStep = seconds >= 0 && seconds < 30 && !std::signbit(seconds);
     if (!shortStep) {
-        days = std::trunc(seconds / 86400);
-        rest = seconds - days * 86400;
-        hours = std::trunc(rest / 3600);
-        rest -= hours * 3600;
-        minutes = std::trunc(rest / 60);
-        rest -= minutes * 60;
+        const long double d = std::trunc(seconds / 86400);
+        rest = seconds - d * 86400;
+        const long double h = std::trunc(rest / 3600);
+        rest -= h * 3600;
+        const long double m = std::trunc(rest / 60);
+        rest -= m * 60;
+        // Whole numbers already: taken as they are.
+        days = static_cast<int>(std::llrint(d));
+        hours = static_cast<int>(std::llrint(h));
+        minutes = static_cast<int>(std::llrint(m));
     }
 
     clock.Second += rest;
@@ -280,37 +354,60 @@ void StepMeasurementTime(std::int64_t n)
     UpdateTexts(clock);
 }
 
+void SetClockTexts(const QString &dateText, const QString &timeText)
+{
+    TMeasurementClock &clock = Conversion().Clock;
+    clock.DateText = dateText;
+    clock.TimeText = timeText;
+    MakeRowText(clock);
+}
+
+void SetTimeSuffix(char decimalPoint, int milliseconds)
+{
+    TMeasurementClock &clock = Conversion().Clock;
+    char suffix[8];
+    std::snprintf(suffix, sizeof suffix, "%c%03d", decimalPoint, milliseconds);
+    clock.TimeText.truncate(clock.TimeBase);
+    clock.TimeText += QString::fromLatin1(suffix);
+    clock.RowText.resize(clock.RowBase);
+    clock.RowText += suffix;
+}
+
 QString JoinCurrentDateTime()
 {
     const TMeasurementClock &clock = Conversion().Clock;
     return JoinDateTime(clock.DateText, clock.TimeText);
 }
 
-void AppendCurrentDateTime(std::string &out)
+const std::string &CurrentRowDateTime()
+{
+    return Conversion().Clock.RowText;
+}
+
+const TMeasurementStamp &ClockStamp()
+{
+    return Conversion().Clock.Stamp;
+}
+
+TDateTime ClockDateTime(int milliseconds)
 {
     const TMeasurementClock &clock = Conversion().Clock;
-    const TDataFileFormatSettings &format = Core().DataFormat;
-    const QChar separator = format.JoinedDateTime ? QChar(u' ') : format.DataColumnSeparator;
-    const std::size_t start = out.size();
-    const auto dateSize = static_cast<std::size_t>(clock.DateText.size());
-    const auto timeSize = static_cast<std::size_t>(clock.TimeText.size());
-    // Written in place: this runs for every measurement of a download.
-    out.resize(start + dateSize + 1 + timeSize);
-    char *p = out.data() + start;
-    char16_t all = separator.unicode();
-    const auto copy = [&](const QString &text) {
-        for (const QChar c : text) {
-            all |= c.unicode();
-            *p++ = static_cast<char>(c.unicode());
-        }
-    };
-    copy(clock.DateText);
-    *p++ = static_cast<char>(separator.unicode());
-    copy(clock.TimeText);
-    if (all >= 0x80) {
-        out.resize(start);
-        out.append(JoinCurrentDateTime().toStdString());
+    const TMeasurementStamp &s = clock.Stamp;
+    // The tables take every two-digit year in this century. The date's day
+    // number is worked out again only when the date moves: once a day of
+    // measurements.
+    const int year = 2000 + clock.Year;
+    thread_local TMeasurementStamp lastDate{0, 0, 0};
+    thread_local TDateTime date;
+    thread_local bool dateValid = false;
+    if (year != lastDate.Year || s.Month != lastDate.Month || s.Day != lastDate.Day) {
+        dateValid = TryEncodeDate(year, s.Month, s.Day, date);
+        lastDate = {year, s.Month, s.Day};
     }
+    TDateTime time;
+    if (!dateValid || !TryEncodeTime(s.Hour, s.Minute, s.Second, milliseconds, time))
+        return TDateTime();
+    return JoinDateAndTime(date, time);
 }
 
 } // namespace pelagon

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/date_time.h"
+
 #include <QString>
 
 #include <cstdint>
@@ -7,17 +9,26 @@
 
 namespace pelagon {
 
+// The decoded date and time of a measurement (full year).
+struct TMeasurementStamp {
+    int Year = 2000, Month = 1, Day = 1, Hour = 0, Minute = 0, Second = 0;
+};
+
 // The conversion's own clock: the time of the measurement just stepped to,
 // as calendar fields with a two-digit year, and the elapsed time since the
 // start of the sequence.
 struct TMeasurementClock {
     long double Interval = 0; // seconds from the previous measurement
     long double Elapsed = 0;  // seconds since the sequence began
-    long double Year = 0;     // 0..99
-    long double Month = 1;
-    long double Day = 1;
-    long double Hour = 0;
-    long double Minute = 0;
+    // The calendar. Every step adds whole days, hours and minutes and
+    // carries whole units, so only the seconds can take a fraction (from an
+    // interval that has one); the other fields are whole numbers and kept
+    // as such, which spares the 80-bit loads and stores of every step.
+    int Year = 0; // 0..99
+    int Month = 1;
+    int Day = 1;
+    int Hour = 0;
+    int Minute = 0;
     long double Second = 0;
 
     // The two-interval plan of the older line recorders.
@@ -32,8 +43,21 @@ struct TMeasurementClock {
     // Total seconds at the first measurement of the converted range.
     std::int32_t RangeFirstSeconds = 0;
 
+    // The date and time texts of the data files. They change only through
+    // the time steps, SetClockTexts and SetTimeSuffix, which keep Stamp and
+    // RowText with them.
     QString DateText;
     QString TimeText;
+    // The calendar fields as whole numbers (a fraction of a second dropped),
+    // the two-digit year read as the data files' dates are read back
+    // (below 92: 20yy, else 19yy).
+    TMeasurementStamp Stamp;
+    // The two joined for a result row, in the files' bytes: made once a
+    // measurement for every file that gets a row of it.
+    std::string RowText;
+    // The lengths of RowText and TimeText without a sub-second suffix.
+    std::size_t RowBase = 0;
+    qsizetype TimeBase = 0;
 };
 
 // Days in the month of a two-digit year (00 counts as a leap year).
@@ -59,9 +83,21 @@ void StepMeasurementTime(std::int64_t n);
 // has a span to add its minutes over.
 bool TimeCorrectionApplies();
 
+// Sets the clock's date and time texts (and its row text with them).
+void SetClockTexts(const QString &dateText, const QString &timeText);
+// Puts the decimal point and the milliseconds, three digits, after the time
+// text of the last step: a sample within a second.
+void SetTimeSuffix(char decimalPoint, int milliseconds);
+
 // The date and time texts of the clock joined for a result row.
 QString JoinCurrentDateTime();
-// The same text, UTF-8, appended to out without building a QString.
-void AppendCurrentDateTime(std::string &out);
+// The same text in the result files' bytes.
+const std::string &CurrentRowDateTime();
+
+// The clock's Stamp.
+const TMeasurementStamp &ClockStamp();
+// The clock as a TDateTime, with milliseconds, its year in this century;
+// 0 for fields that name no time of the calendar.
+TDateTime ClockDateTime(int milliseconds);
 
 } // namespace pelagon

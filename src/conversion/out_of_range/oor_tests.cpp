@@ -1,5 +1,6 @@
 #include "conversion/out_of_range/oor_tests.h"
 
+#include "conversion/out_of_range/oor_test_steps.h"
 #include "conversion/state/conversion_state.h"
 #include "core/calibration/pressure_units.h"
 #include "core/images/rid_ranges.h"
@@ -32,17 +33,41 @@ std::size_t Axis(int axis)
     return axis == 2 || axis == 3 ? static_cast<std::size_t>(axis - 1) : 0;
 }
 
-std::uint8_t TestDv(std::uint16_t count, std::uint8_t index, TOOR &record, const TDvLimits &limits)
-{
-    return TestDecimalValue(count, index, record, limits.Lower, limits.Upper);
-}
-
-std::uint8_t TestUv(long double &value, TOOR &record, const TUvLimits &limits)
-{
-    return TestUnitValue(value, record.UV, limits.Low, limits.High);
-}
-
 } // namespace
+
+std::uint8_t DecimalValueOutside(std::uint16_t count, std::size_t set, TTestOOR &dv, const TDvLimitColumn &lower,
+                                 const TDvLimitColumn &upper)
+{
+    // With crossed user limits a count can lie below and above at once: it
+    // counts once, as above.
+    const std::uint8_t result = count > upper[set] ? OorAbove : OorBelow;
+    ++dv.Detected;
+    const std::uint8_t method = Settings().DvCorrectionMethod;
+    if (method == 0)
+        return result;
+    if (method == 1)
+        dv.Value = dv.LastGood;
+    else if (method == 2)
+        dv.Value = result == OorBelow ? lower[set] : upper[set];
+    dv.Text = QString::number(dv.Value);
+    ++dv.Corrected;
+    return result;
+}
+
+std::uint8_t UnitValueOutside(long double &value, TUnitOOR &record, long double low, long double high)
+{
+    const std::uint8_t result = value < low ? OorBelow : OorAbove;
+    ++record.Detected;
+    const std::uint8_t method = Settings().UvCorrectionMethod;
+    if (method == 0)
+        return result;
+    if (method == 1)
+        value = record.LastGood;
+    else if (method == 2)
+        value = result == OorBelow ? low : high;
+    ++record.Corrected;
+    return result;
+}
 
 void SetDvLimitsFromCalibrationRanges()
 {
@@ -88,131 +113,82 @@ QString UvCorrectionMethodName(std::uint8_t method)
 std::uint8_t TestDecimalValue(std::uint16_t count, std::uint8_t index, TOOR &record, const TDvLimitColumn &lower,
                               const TDvLimitColumn &upper)
 {
-    TTestOOR &dv = record.DV;
-    dv.Value = count;
-    dv.Text.clear();
-    // A limit-set index from a damaged settings file must not read past the tables.
-    const std::size_t set = index < lower.size() ? index : 0;
-
-    // With crossed user limits a count can lie below and above at once: it
-    // counts once, as above.
-    std::uint8_t result = OorInside;
-    if (count < lower[set])
-        result = OorBelow;
-    if (count > upper[set])
-        result = OorAbove;
-    if (result == OorInside) {
-        dv.LastGood = count;
-        return result;
-    }
-    ++dv.Detected;
-
-    const std::uint8_t method = Settings().DvCorrectionMethod;
-    if (method == 0)
-        return result;
-    if (method == 1)
-        dv.Value = dv.LastGood;
-    else if (method == 2)
-        dv.Value = result == OorBelow ? lower[set] : upper[set];
-    dv.Text = QString::number(dv.Value);
-    ++dv.Corrected;
-    return result;
+    return DecimalValueStep(count, index, record, lower, upper);
 }
 
 std::uint8_t TestDecimalValueT(std::uint16_t count, std::uint8_t index, TOOR &record)
 {
-    return TestDv(count, index, record, Settings().TemperatureDV);
+    return DecimalValueStep(count, index, record, Settings().TemperatureDV);
 }
 
 std::uint8_t TestDecimalValueTi(std::uint16_t count, std::uint8_t index, TOOR &record)
 {
-    return TestDv(count, index, record, Settings().InnerTemperatureDV);
+    return DecimalValueStep(count, index, record, Settings().InnerTemperatureDV);
 }
 
 std::uint8_t TestDecimalValueP(std::uint16_t count, std::uint8_t index, TOOR &record)
 {
-    return TestDv(count, index, record, Settings().PressureDV);
+    return DecimalValueStep(count, index, record, Settings().PressureDV);
 }
 
 std::uint8_t TestDecimalValueC(std::uint16_t count, std::uint8_t index, TOOR &record)
 {
-    return TestDv(count, index, record, Settings().ConductivityDV);
+    return DecimalValueStep(count, index, record, Settings().ConductivityDV);
 }
 
 std::uint8_t TestDecimalValueAux(std::uint16_t count, std::uint8_t index, TOOR &record)
 {
-    return TestDv(count, index, record, Settings().LightDV);
+    return DecimalValueStep(count, index, record, Settings().LightDV);
 }
 
 std::uint8_t TestDecimalValueAngle(std::uint16_t count, std::uint8_t index, TOOR &record, int axis)
 {
-    return TestDv(count, index, record, Settings().AngleDV[Axis(axis)]);
+    return DecimalValueStep(count, index, record, Settings().AngleDV[Axis(axis)]);
 }
 
 std::uint8_t TestUnitValue(long double &value, TUnitOOR &record, long double low, long double high)
 {
-    record.Tested = value;
-    std::uint8_t result = OorInside;
-    if (value < low)
-        result = OorBelow;
-    else if (value > high)
-        result = OorAbove;
-    if (result == OorInside) {
-        record.LastGood = value;
-        return result;
-    }
-    ++record.Detected;
-
-    const std::uint8_t method = Settings().UvCorrectionMethod;
-    if (method == 0)
-        return result;
-    if (method == 1)
-        value = record.LastGood;
-    else if (method == 2)
-        value = result == OorBelow ? low : high;
-    ++record.Corrected;
-    return result;
+    return UnitValueStep(value, record, low, high);
 }
 
 std::uint8_t TestUnitValueT(long double &value, TOOR &record)
 {
-    return TestUv(value, record, Settings().TemperatureUV);
+    return UnitValueStep(value, record, Settings().TemperatureUV);
 }
 
 std::uint8_t TestUnitValueTi(long double &value, TOOR &record)
 {
-    return TestUv(value, record, Settings().InnerTemperatureUV);
+    return UnitValueStep(value, record, Settings().InnerTemperatureUV);
 }
 
 std::uint8_t TestUnitValueDepth(long double &value, TOOR &record)
 {
-    return TestUv(value, record, Settings().DepthUV);
+    return UnitValueStep(value, record, Settings().DepthUV);
 }
 
 std::uint8_t TestUnitValueBar(long double &value, TOOR &record)
 {
-    const TUvLimits &depth = Settings().DepthUV;
-    return TestUnitValue(value, record.UV, depth.Low / MetresPerBar, depth.High / MetresPerBar);
+    return BarValueStep(value, record, Settings().DepthUV);
 }
 
 std::uint8_t TestUnitValueC(long double &value, TOOR &record)
 {
-    return TestUv(value, record, Settings().ConductivityUV);
+    return UnitValueStep(value, record, Settings().ConductivityUV);
 }
 
 std::uint8_t TestUnitValueS(long double &value, TOOR &record)
 {
-    return TestUv(value, record, Settings().SalinityUV);
+    return UnitValueStep(value, record, Settings().SalinityUV);
 }
 
 std::uint8_t TestUnitValueAux(long double &value, TOOR &record)
 {
-    return TestUv(value, record, Settings().LightUV);
+    return UnitValueStep(value, record, Settings().LightUV);
 }
 
 std::uint8_t TestUnitValueAngle(long double &value, TOOR &record, int axis)
 {
-    return TestUv(value, record, Settings().AngleUV[Axis(axis)]);
+    return UnitValueStep(value, record, Settings().AngleUV[Axis(axis)]);
 }
 
 std::uint8_t ChooseDvLimitSet(bool reconversion)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "conversion/intervals/time_stepping.h"
 #include "core/images/interval_flags.h"
 #include "platform/date_time.h"
 
@@ -26,11 +27,6 @@ struct TConversionWindow {
 };
 // The window of the current settings for a pass.
 TConversionWindow CurrentConversionWindow(bool reconversion);
-
-// The decoded date and time of a measurement (full year).
-struct TMeasurementStamp {
-    int Year = 2000, Month = 1, Day = 1, Hour = 0, Minute = 0, Second = 0;
-};
 
 // Whether measurement measNr, stamped at time, is written; counters advance
 // in any case.

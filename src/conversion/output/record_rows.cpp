@@ -98,6 +98,22 @@ char *PutDatRow(char *p, const TRowFormat &format, std::int32_t measNr, std::str
     return p;
 }
 
+std::size_t IntegerRowBound(std::string_view rowDateTime, std::size_t values)
+{
+    return HeadBound + rowDateTime.size() + values * (1 + 24);
+}
+
+char *PutIntegerRow(char *p, const TRowFormat &format, std::int32_t measNr, std::string_view rowDateTime,
+                    std::span<const std::int64_t> values)
+{
+    p = PutHead(p, format, measNr, rowDateTime);
+    for (const std::int64_t value : values) {
+        *p++ = format.Separator;
+        p = PutInteger(p, value);
+    }
+    return p;
+}
+
 // A whole row with the file's line end, formatted in the writer's own
 // buffer: bound is the most the row can take without its line end.
 template <class Write>
@@ -135,6 +151,13 @@ void WriteDatRow(FileWriter &file, const TRowFormat &format, std::int32_t measNr
 {
     WriteRow(file, DatRowBound(rowDateTime, values.size()),
              [&](char *p) { return PutDatRow(p, format, measNr, rowDateTime, values); });
+}
+
+void WriteIntegerRow(FileWriter &file, const TRowFormat &format, std::int32_t measNr, std::string_view rowDateTime,
+                     std::span<const std::int64_t> values)
+{
+    WriteRow(file, IntegerRowBound(rowDateTime, values.size()),
+             [&](char *p) { return PutIntegerRow(p, format, measNr, rowDateTime, values); });
 }
 
 } // namespace pelagon

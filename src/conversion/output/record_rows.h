@@ -38,5 +38,9 @@ void WriteDabRow(FileWriter &file, const TRowFormat &format, std::int32_t measNr
                  std::span<const std::uint16_t> counts);
 void WriteDatRow(FileWriter &file, const TRowFormat &format, std::int32_t measNr, std::string_view rowDateTime,
                  std::span<const TRowValue> values);
+// A row of whole numbers (the compensated counts of the .BTD and .BCD):
+// number, date-time, each value in decimal.
+void WriteIntegerRow(FileWriter &file, const TRowFormat &format, std::int32_t measNr, std::string_view rowDateTime,
+                     std::span<const std::int64_t> values);
 
 } // namespace pelagon

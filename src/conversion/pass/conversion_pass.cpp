@@ -43,14 +43,6 @@ namespace pelagon {
 
 namespace {
 
-// A calendar field of the clock (a whole number) as an int, through double:
-// the direct conversion from long double switches the FPU's rounding mode
-// each time and showed up as the most expensive step per measurement.
-int ClockField(long double value)
-{
-    return static_cast<int>(static_cast<double>(value));
-}
-
 constexpr std::int32_t ProgressStep = 5000;
 
 // Everything one pass works with while it walks the records.
@@ -103,14 +95,6 @@ const TIntervalFlagRow &CurrentIntervalRow()
     return Core().IntervalFlags[static_cast<std::size_t>(row >= 1 && row <= 7 ? row - 1 : 0)];
 }
 
-TMeasurementStamp ClockStamp()
-{
-    const TMeasurementClock &c = Conversion().Clock;
-    const auto yy = ClockField(c.Year);
-    return {yy < 92 ? 2000 + yy : 1900 + yy, ClockField(c.Month), ClockField(c.Day),
-            ClockField(c.Hour),          ClockField(c.Minute), ClockField(c.Second)};
-}
-
 bool InWindow(const TPassContext &ctx)
 {
     return IsInConversionWindow(ctx.out.Window, ctx.pass.MeasNr, ClockStamp());
@@ -129,7 +113,7 @@ void NextMeasurement(TRecordPass &pass)
     StepPassTime(pass, pass.MeasNr);
 }
 
-std::string RowDateTime() { return JoinCurrentDateTime().toStdString(); }
+const std::string &RowDateTime() { return CurrentRowDateTime(); }
 
 void AppendMissing(std::string &row, const TRowFormat &format)
 {
@@ -1043,7 +1027,9 @@ void PreparePass(TPassContext &ctx, const TConvertDataRequest &request, TConvers
     TRecordPass &pass = ctx.pass;
     pass.FirstPass = firstPass;
     pass.Reconversion = request.Reconversion;
-    pass.RawList = &rawList;
+    // The raw words serve only a second pass, which only the dive response
+    // shift runs: without it a download's millions of words are not kept.
+    pass.RawList = Core().DiveResponseShiftEnabled ? &rawList : nullptr;
     pass.LinearEstimation = applied.TemperatureEstimation;
     pass.TemperatureReference = applied.TemperatureOffset;
     pass.InnerTemperatureReference = applied.InnerTemperatureOffset;

@@ -52,9 +52,10 @@ public:
 
 // One pass over a download into the result files of files and the tables.
 // rawList collects the raw temperature words in the first pass and feeds the
-// dive response shift in the second. True when the records were converted
-// to the end of the download (or of the reconversion range); false after
-// the message of a missing, locked or empty file. Input/output errors raise.
+// dive response shift in the second (only with the shift on). True when the
+// records were converted to the end of the download (or of the reconversion
+// range); false after the message of a missing, locked or empty file.
+// Input/output errors raise.
 bool ConvertDADRecords(const TConvertDataRequest &request, std::vector<std::uint16_t> &rawList, bool firstPass,
                        TConversionFiles &files, TDataTables &tables, TConversionOORs &oors,
                        IConversionProgress *progress);

@@ -26,17 +26,34 @@ void AppendPadded(std::string &out, std::int64_t value, int width)
     out.append(digits, static_cast<std::size_t>(length));
 }
 
-// The same at p; gives the end.
+// The same at p; gives the end. Two lines of the listing take it for every
+// measurement: the digits go straight to their places, written backwards
+// from the last two at a time (put together elsewhere and copied, they
+// would be read back before the stores that made them are done).
 char *PutPadded(char *p, std::int64_t value, int width)
 {
-    // Room for CopyShort's widest fixed-size move, though a number takes 20.
-    char digits[32];
-    const auto length = static_cast<int>(std::to_chars(digits, digits + sizeof digits, value).ptr - digits);
+    static constexpr char Pairs[] = "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+                                    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+                                    "8081828384858687888990919293949596979899";
+    std::uint64_t u = value < 0 ? 0 - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
+    int length = value < 0 ? 2 : 1;
+    for (std::uint64_t power = 10; length < 20 && u >= power; power *= 10)
+        ++length;
     if (length < width)
         p = std::fill_n(p, width - length, ' ');
-    // A 64-bit number takes at most 20 characters; bounded so, the compiler
-    // sees the copy stay inside digits.
-    return CopyShort(p, digits, std::min<std::size_t>(static_cast<std::size_t>(length), 20));
+    char *const end = p + length;
+    char *d = end;
+    for (; u >= 100; u /= 100) {
+        d -= 2;
+        std::memcpy(d, Pairs + 2 * (u % 100), 2);
+    }
+    if (u >= 10)
+        std::memcpy(d - 2, Pairs + 2 * u, 2);
+    else
+        d[-1] = static_cast<char>('0' + u);
+    if (value < 0)
+        *p = '-';
+    return end;
 }
 
 // The most a line's position takes: a tab, two numbers and a blank.
@@ -235,28 +252,27 @@ void TDownloadReader::EchoValues(const T *values, int count, bool startsRecord, 
         return;
     if (startsRecord && !continues)
         RawEchoLine.clear();
-    char text[10 * 9 + 8];
-    char *p = text;
+    // Written straight into the line: put together beside it and appended,
+    // the text would be read back before the stores that made it are done.
+    const std::size_t from = RawEchoLine.size();
+    RawEchoLine.resize(from + 3 + static_cast<std::size_t>(count) * 11);
+    char *const start = RawEchoLine.data() + from;
+    char *p = start;
     if (startsRecord) {
         std::memcpy(p, "   ", 3);
         p += 3;
     }
     for (int i = 0; i < count; ++i) {
-        const unsigned value = values[i];
+        const auto value = static_cast<std::uint32_t>(values[i]);
         if (value < 1000) {
             std::memcpy(p, EchoTable.Text[value], 4);
             p += 4;
         } else {
             *p++ = ' ';
-            p = std::to_chars(p, p + 5, value).ptr;
-        }
-        // Long runs (a byte array) go out in pieces.
-        if (p - text > static_cast<std::ptrdiff_t>(sizeof text) - 9) {
-            RawEchoLine.append(text, static_cast<std::size_t>(p - text));
-            p = text;
+            p = std::to_chars(p, p + 10, value).ptr;
         }
     }
-    RawEchoLine.append(text, static_cast<std::size_t>(p - text));
+    RawEchoLine.resize(from + static_cast<std::size_t>(p - start));
 }
 
 bool TDownloadReader::ReadValues(int first, int count, bool continues, TBad bad)

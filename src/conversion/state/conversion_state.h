@@ -107,8 +107,8 @@ struct ConversionState {
 };
 
 // The one conversion state of the program.
-// Inline: the conversion asks for it dozens of times per measurement.
-inline ConversionState &Conversion()
+// Inline, always: the conversion asks for it dozens of times per measurement.
+[[gnu::always_inline]] inline ConversionState &Conversion()
 {
     static ConversionState state;
     return state;

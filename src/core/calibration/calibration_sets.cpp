@@ -22,6 +22,11 @@ long double IntPower(long double x, int n)
     return n < 0 ? 1.0L / result : result;
 }
 
+long double CalcPolynomialOfDegree(const TCoefficientSet &c, int degree, long double x)
+{
+    return SumOfPowers(c, std::clamp(degree, 0, static_cast<int>(CoefficientCount) - 1), c[0], x);
+}
+
 long double CalcPolynomialDouble(const TDoubleCoefficientSet &c, int degree, long double x)
 {
     return SumOfPowers(c, std::clamp(degree, 0, static_cast<int>(c.size()) - 1), static_cast<long double>(c[0]), x);

@@ -73,13 +73,20 @@ struct TCalibrationSets {
 // calibration software evaluates its polynomials; a negative n gives 1/x^-n.
 long double IntPower(long double x, int n);
 
+// CalcPolynomial of any degree, out of line.
+long double CalcPolynomialOfDegree(const TCoefficientSet &c, int degree, long double x);
+
 // c0 + sum of c[i]·x^i for i = 1..degree, summed in that order so that
 // values near a rounding boundary come out the same everywhere. A degree
 // outside 0..11 is held to that range.
-// Inline: it runs several times for every value of a download.
-inline long double CalcPolynomial(const TCoefficientSet &c, int degree, long double x)
+// The calibration sets' own degree, 5, is evaluated where it is asked for,
+// with no call and no choice of degree: it runs several times for every
+// value of a download.
+[[gnu::always_inline]] inline long double CalcPolynomial(const TCoefficientSet &c, int degree, long double x)
 {
-    return SumOfPowers(c, std::clamp(degree, 0, static_cast<int>(CoefficientCount) - 1), c[0], x);
+    if (degree == 5)
+        return SumOfPowersTo<5>(c, c[0], x);
+    return CalcPolynomialOfDegree(c, degree, x);
 }
 long double CalcPolynomialDouble(const TDoubleCoefficientSet &c, int degree, long double x);
 

@@ -19,18 +19,7 @@ void AddChannelStatistics(std::size_t channel, std::uint16_t raw, long double va
     auto &channels = Core().ChannelStatistics.Channels;
     if (channel >= channels.size())
         return;
-    TChannelStatistic &c = channels[channel];
-    ++c.Count;
-    c.RawSum += raw;
-    c.ValueSum += value;
-    c.RawMin = std::min(c.RawMin, raw);
-    c.RawMax = std::max(c.RawMax, raw);
-    // Stored only when passed: an 80-bit store costs more than the test
-    // on every sample of a download.
-    if (value < c.ValueMin)
-        c.ValueMin = value;
-    if (c.ValueMax < value)
-        c.ValueMax = value;
+    channels[channel].Add(raw, value);
 }
 
 void FinishChannelStatistics()

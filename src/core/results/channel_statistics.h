@@ -24,6 +24,22 @@ struct TChannelStatistic {
     std::int64_t MiddleRaw = 0;
     std::uint32_t CountAndHalf = 0; // Count x 1.5, in whole samples
 
+    // One sample. Inline: a download's rows add millions.
+    void Add(std::uint16_t raw, long double value)
+    {
+        ++Count;
+        RawSum += raw;
+        ValueSum += value;
+        RawMin = raw < RawMin ? raw : RawMin;
+        RawMax = raw > RawMax ? raw : RawMax;
+        // Stored only when passed: an 80-bit store costs more than the test
+        // on every sample of a download.
+        if (value < ValueMin)
+            ValueMin = value;
+        if (ValueMax < value)
+            ValueMax = value;
+    }
+
     bool operator==(const TChannelStatistic &) const = default;
 };
 

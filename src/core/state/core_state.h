@@ -228,8 +228,8 @@ struct CoreState {
 };
 
 // The one core state of the program.
-// Inline: the conversion asks for it dozens of times per measurement.
-inline CoreState &Core()
+// Inline, always: the conversion asks for it dozens of times per measurement.
+[[gnu::always_inline]] inline CoreState &Core()
 {
     static CoreState state;
     return state;

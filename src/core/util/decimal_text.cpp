@@ -15,9 +15,6 @@ namespace {
 
 constexpr std::array<double, 6> PowersOfTen{1.0, 10.0, 100.0, 1000.0, 10000.0, 100000.0};
 
-// The room WriteScaledDecimal's buffer has, and what it may fill.
-constexpr std::size_t TextBound = 24;
-
 void AppendByPattern(std::string &out, int decimals, double value, const TFormatSettings &settings)
 {
     static const std::array<QString, 6> patterns{DecimalFormat(0), DecimalFormat(1), DecimalFormat(2),
@@ -63,11 +60,16 @@ char *WriteScaledDecimal(char *buffer, std::uint64_t units, bool negative, int d
                                     "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
                                     "8081828384858687888990919293949596979899";
     const auto putPair = [](char *p, std::uint64_t pair) { std::memcpy(p - 2, Pairs + 2 * pair, 2); };
-    // Written backwards from the last decimal, two digits a step, so that the
-    // point and the zeros a small value needs fall into place; then moved in
-    // one fixed-size copy, which needs no call.
-    char text[2 * TextBound];
-    char *const end = text + TextBound;
+    // The length first, so that the digits go straight to their places,
+    // written backwards from the last decimal two at a time: put together
+    // elsewhere and copied, the text would be read back in wide pieces from
+    // the narrow stores that made it, which the processor cannot hand on
+    // from its store queue and waits for.
+    int digits = 1;
+    for (std::uint64_t power = 10; digits < 20 && units >= power; power *= 10)
+        ++digits;
+    const int whole = std::max(digits - decimals, 1);
+    char *const end = buffer + (negative ? 1 : 0) + whole + (decimals > 0 ? 1 + decimals : 0);
     char *p = end;
     int remaining = decimals;
     for (; remaining >= 2; remaining -= 2, p -= 2) {
@@ -84,16 +86,13 @@ char *WriteScaledDecimal(char *buffer, std::uint64_t units, bool negative, int d
         putPair(p, units % 100);
         units /= 100;
     }
-    if (units >= 10) {
+    if (units >= 10)
         putPair(p, units);
-        p -= 2;
-    } else {
-        *--p = static_cast<char>('0' + units);
-    }
+    else
+        p[-1] = static_cast<char>('0' + units);
     if (negative)
-        *--p = '-';
-    std::memcpy(buffer, p, TextBound);
-    return buffer + (end - p);
+        *buffer = '-';
+    return end;
 }
 
 } // namespace pelagon

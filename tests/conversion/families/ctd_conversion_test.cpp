@@ -42,8 +42,7 @@ protected:
             clock.Day = 1;
             clock.Hour = 10;
             clock.Second = nr;
-            clock.DateText = QStringLiteral("01.02.24");
-            clock.TimeText = QStringLiteral("10:00:%1").arg(nr, 2, 10, QLatin1Char('0'));
+            SetClockTexts(QStringLiteral("01.02.24"), QStringLiteral("10:00:%1").arg(nr, 2, 10, QLatin1Char('0')));
         };
 
         // T = 0.01 x raw, bar = 0.01 x raw without compensation, and a
