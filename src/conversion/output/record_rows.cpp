@@ -68,15 +68,23 @@ std::size_t DabRowBound(std::string_view rowDateTime, std::size_t counts)
     return HeadBound + rowDateTime.size() + counts * 8;
 }
 
+// A row of whole numbers: the .DAB's counts, the .BTD's and .BCD's.
+template <typename Integer>
+char *PutIntegers(char *p, const TRowFormat &format, std::int32_t measNr, std::string_view rowDateTime,
+                  std::span<const Integer> values)
+{
+    p = PutHead(p, format, measNr, rowDateTime);
+    for (const Integer value : values) {
+        *p++ = format.Separator;
+        p = PutInteger(p, value);
+    }
+    return p;
+}
+
 char *PutDabRow(char *p, const TRowFormat &format, std::int32_t measNr, std::string_view rowDateTime,
                 std::span<const std::uint16_t> counts)
 {
-    p = PutHead(p, format, measNr, rowDateTime);
-    for (const std::uint16_t count : counts) {
-        *p++ = format.Separator;
-        p = PutInteger(p, count);
-    }
-    return p;
+    return PutIntegers(p, format, measNr, rowDateTime, counts);
 }
 
 std::size_t DatRowBound(std::string_view rowDateTime, std::size_t values)
@@ -106,12 +114,7 @@ std::size_t IntegerRowBound(std::string_view rowDateTime, std::size_t values)
 char *PutIntegerRow(char *p, const TRowFormat &format, std::int32_t measNr, std::string_view rowDateTime,
                     std::span<const std::int64_t> values)
 {
-    p = PutHead(p, format, measNr, rowDateTime);
-    for (const std::int64_t value : values) {
-        *p++ = format.Separator;
-        p = PutInteger(p, value);
-    }
-    return p;
+    return PutIntegers(p, format, measNr, rowDateTime, values);
 }
 
 // A whole row with the file's line end, formatted in the writer's own
