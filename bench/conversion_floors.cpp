@@ -610,18 +610,7 @@ TFloorRun RunConversionFloor(TFloorKind kind, const QString &dad, const std::vec
     std::array<TPlainStatistic, 3> statistics;
     const bool arithmetic = kind == TFloorKind::Arithmetic;
 
-    TDadSource source;
-    source.Open(dad);
-    std::array<std::int32_t, 6> b{};
-    std::size_t n = 0;
-    std::int32_t measNr = 0;
-    std::int32_t value = 0;
-    while (source.Next(value) != TDadLine::End) {
-        b[n++] = value;
-        if (n < b.size())
-            continue;
-        n = 0;
-        ++measNr;
+    run.Measurements = ForEachSextet(dad, [&](std::int32_t measNr, const std::array<std::int32_t, 6> &b) {
         if (measNr > 1)
             clock.Step(intervalSeconds);
         clock.Format(s);
@@ -705,8 +694,7 @@ TFloorRun RunConversionFloor(TFloorKind kind, const QString &dad, const std::vec
             *p++ = '\n';
             out.Dac->rowEnd(p);
         }
-    }
-    run.Measurements = measNr;
+    });
     for (const TPlainStatistic &c : statistics)
         run.Kept += c.ValueSum + c.ValueMin + c.ValueMax + static_cast<long double>(c.RawSum + c.RawMin + c.RawMax);
     for (const TPlainOor *o : {&state.Temperature, &state.InnerTemperature, &state.Pressure})

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "conversion/pass/conversion_pass.h"
+#include "conversion/readers/dad_source.h"
 #include "core/calibration/calibration_sets.h"
 #include "core/calibration/pressure_units.h"
 
@@ -137,5 +138,26 @@ struct TFloorRun {
 TFloorRun RunConversionFloor(TFloorKind kind, const QString &dad, const std::vector<TFloorFile> &files,
                              const TPlainSettings &settings, const THundredthsPerCount &scale, int intervalSeconds,
                              const QString &folder);
+
+// Reads a .DAD once and hands on each measurement's number and its six
+// bytes, three two-byte counts low byte first; returns how many it handed on.
+template <typename Each>
+std::int32_t ForEachSextet(const QString &dad, Each each)
+{
+    TDadSource source;
+    source.Open(dad);
+    std::array<std::int32_t, 6> bytes{};
+    std::size_t n = 0;
+    std::int32_t measNr = 0;
+    std::int32_t value = 0;
+    while (source.Next(value) != TDadLine::End) {
+        bytes[n++] = value;
+        if (n < bytes.size())
+            continue;
+        n = 0;
+        each(++measNr, bytes);
+    }
+    return measNr;
+}
 
 } // namespace pelagon::bench

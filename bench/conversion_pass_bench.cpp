@@ -147,27 +147,6 @@ void SetUpRecorder(bool secondPass)
     Conversion().Formulas.DiveShift = 2;
 }
 
-// Reads the .DAD once and hands on each measurement's number and its three
-// two-byte counts.
-template <typename Each>
-void ForEachMeasurement(const QString &dad, Each each)
-{
-    TDadSource source;
-    source.Open(dad);
-    std::array<std::int32_t, 6> bytes{};
-    std::size_t n = 0;
-    std::int32_t measNr = 0;
-    std::int32_t value = 0;
-    while (source.Next(value) != TDadLine::End) {
-        bytes[n++] = value;
-        if (n < bytes.size())
-            continue;
-        n = 0;
-        each(++measNr, std::array<std::int32_t, 3>{bytes[0] + 256 * bytes[1], bytes[2] + 256 * bytes[3],
-                                                   bytes[4] + 256 * bytes[5]});
-    }
-}
-
 void BM_BareParseMaxDownload(benchmark::State &state)
 {
     const TBenchDownload &d = Download();
@@ -196,7 +175,8 @@ void BM_ParseAndWriteDatMaxDownload(benchmark::State &state)
         dat.open(d.dataFile);
         std::string row;
         std::string dateTime = "01.01.00\t00:00:00";
-        ForEachMeasurement(d.dad, [&](std::int32_t measNr, const std::array<std::int32_t, 3> &counts) {
+        bench::ForEachSextet(d.dad, [&](std::int32_t measNr, const std::array<std::int32_t, 6> &b) {
+            const std::array<std::int32_t, 3> counts{b[0] + 256 * b[1], b[2] + 256 * b[3], b[4] + 256 * b[5]};
             dateTime[16] = static_cast<char>('0' + measNr % 10);
             dateTime[15] = static_cast<char>('0' + measNr / 10 % 6);
             const std::array<TRowValue, 3> values{TRowValue{counts[0] * 0.01L, 3, true},
