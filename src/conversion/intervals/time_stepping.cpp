@@ -373,12 +373,6 @@ void SetTimeSuffix(char decimalPoint, int milliseconds)
     clock.RowText += suffix;
 }
 
-QString JoinCurrentDateTime()
-{
-    const TMeasurementClock &clock = Conversion().Clock;
-    return JoinDateTime(clock.DateText, clock.TimeText);
-}
-
 const std::string &CurrentRowDateTime()
 {
     return Conversion().Clock.RowText;

@@ -89,9 +89,8 @@ void SetClockTexts(const QString &dateText, const QString &timeText);
 // text of the last step: a sample within a second.
 void SetTimeSuffix(char decimalPoint, int milliseconds);
 
-// The date and time texts of the clock joined for a result row.
-QString JoinCurrentDateTime();
-// The same text in the result files' bytes.
+// The date and time texts of the clock joined for a result row, in the
+// result files' bytes.
 const std::string &CurrentRowDateTime();
 
 // The clock's Stamp.

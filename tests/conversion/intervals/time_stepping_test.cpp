@@ -31,7 +31,7 @@ protected:
         plan.Order.fill(1);
     }
 
-    static QString Stamp() { return JoinCurrentDateTime(); }
+    static QString Stamp() { return QString::fromLatin1(CurrentRowDateTime()); }
 };
 
 TEST_F(TimeStepping, FirstMeasurementIsTheStartPlusItsDelay)
