@@ -1,7 +1,9 @@
 #include "charts/axis/time_axis.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
 
 namespace pelagon {
 
@@ -99,31 +101,41 @@ double NextCalendarTick(double day, double stepDays)
     return weekday == 0 ? start.value : start.value + (7 - weekday);
 }
 
-double AfterCalendarTick(double tick, double stepDays)
+// The calendar boundary multiple steps after tick, infinity past the
+// years a date-time can name.
+double AfterCalendarTick(double tick, double stepDays, double multiple)
 {
     if (stepDays < 28)
-        return tick + 7 * std::round(stepDays / 7);
+        return tick + 7 * std::max(1.0, std::round(stepDays / 7)) * multiple;
     int year = 0, month = 0, day = 0;
     DecodeDate(TDateTime(tick), year, month, day);
-    if (stepDays >= 365)
-        return EncodeDate(year + 1, 1, 1).value;
-    return month == 12 ? EncodeDate(year + 1, 1, 1).value : EncodeDate(year, month + 1, 1).value;
+    const double months = multiple * (stepDays >= 365 ? 12 * std::max(1.0, std::round(stepDays / 365))
+                                                      : std::max(1.0, std::round(stepDays / 30)));
+    const double index = year * 12.0 + (month - 1) + months;
+    if (index >= 10000 * 12.0)
+        return std::numeric_limits<double>::infinity();
+    const int next = static_cast<int>(index);
+    return EncodeDate(next / 12, next % 12 + 1, 1).value;
 }
 
-} // namespace
+// The shortest distance in days between two ticks of the step: a calendar
+// month may have 28 days.
+double ShortestStepDays(const TTimeAxisStep &step)
+{
+    if (!step.ExactStepping)
+        return step.StepDays;
+    if (step.StepDays >= 365)
+        return 365;
+    if (step.StepDays >= 28)
+        return 28;
+    return 7 * std::max(1.0, std::round(step.StepDays / 7));
+}
 
-std::vector<TTimeTick> TimeAxisTicks(double minimum, double maximum, const TTimeAxisStep &step,
-                                     const TFormatSettings &settings, int maxTicks)
+// The ticks every multiple-th step inside minimum..maximum, at most maxTicks.
+std::vector<TTimeTick> TicksEvery(double minimum, double maximum, const TTimeAxisStep &step, double multiple,
+                                  const TFormatSettings &settings, int maxTicks)
 {
     std::vector<TTimeTick> ticks;
-    if (!(maximum >= minimum) || !std::isfinite(minimum) || !std::isfinite(maximum) || step.StepDays <= 0 ||
-        maxTicks < 1)
-        return ticks;
-    double stepDays = step.StepDays;
-    // Too many ticks for the span: whole multiples of the step.
-    const double count = (maximum - minimum) / stepDays;
-    if (count > maxTicks)
-        stepDays *= std::ceil(count / maxTicks - 1e-9);
     // Ticks outside the years a date-time can name have no label.
     const double lowest = EncodeDate(1, 1, 1).value;
     const double highest = EncodeDate(9999, 12, 31).value;
@@ -134,11 +146,13 @@ std::vector<TTimeTick> TimeAxisTicks(double minimum, double maximum, const TTime
         ticks.push_back({position, FormatDateTime(step.LabelFormat, TDateTime(position), settings)});
     };
     if (step.ExactStepping) {
-        for (double tick = NextCalendarTick(minimum, stepDays);
-             tick <= maximum && static_cast<int>(ticks.size()) < maxTicks; tick = AfterCalendarTick(tick, stepDays))
+        for (double tick = NextCalendarTick(minimum, step.StepDays);
+             tick <= maximum && static_cast<int>(ticks.size()) < maxTicks;
+             tick = AfterCalendarTick(tick, step.StepDays, multiple))
             add(tick);
         return ticks;
     }
+    const double stepDays = step.StepDays * multiple;
     // Steps below a day count from midnight, longer ones from the day
     // origin; rounded to the millisecond so that a tick lands on its second.
     const double origin = stepDays < 1 ? std::floor(minimum) : 0;
@@ -150,6 +164,42 @@ std::vector<TTimeTick> TimeAxisTicks(double minimum, double maximum, const TTime
         if (position >= minimum - 1e-9 * stepDays)
             add(position);
     }
+    return ticks;
+}
+
+bool ValidSpan(double minimum, double maximum, const TTimeAxisStep &step)
+{
+    return maximum >= minimum && std::isfinite(minimum) && std::isfinite(maximum) && step.StepDays > 0;
+}
+
+} // namespace
+
+std::vector<TTimeTick> TimeAxisTicks(double minimum, double maximum, const TTimeAxisStep &step,
+                                     const TFormatSettings &settings, int maxTicks)
+{
+    if (!ValidSpan(minimum, maximum, step) || maxTicks < 1)
+        return {};
+    // Too many ticks for the span: whole multiples of the step.
+    const double count = (maximum - minimum) / step.StepDays;
+    const double multiple = count > maxTicks ? std::ceil(count / maxTicks - 1e-9) : 1;
+    return TicksEvery(minimum, maximum, step, multiple, settings, maxTicks);
+}
+
+std::vector<TTimeTick> FittedTimeAxisTicks(double minimum, double maximum, const TTimeAxisStep &step,
+                                           const TFormatSettings &settings, int pixels, int labelPixels)
+{
+    if (!ValidSpan(minimum, maximum, step))
+        return {};
+    double multiple = 1;
+    if (maximum > minimum && pixels > 0) {
+        const double stepPixels = ShortestStepDays(step) * pixels / (maximum - minimum);
+        multiple = std::max(1.0, std::ceil(labelPixels / stepPixels - 1e-9));
+    }
+    std::vector<TTimeTick> ticks =
+        TicksEvery(minimum, maximum, step, multiple, settings, std::numeric_limits<int>::max());
+    // An axis too narrow for two labels still names one time.
+    if (ticks.empty())
+        ticks = TicksEvery(minimum, maximum, step, 1, settings, 1);
     return ticks;
 }
 

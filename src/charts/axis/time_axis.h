@@ -43,4 +43,11 @@ struct TTimeTick {
 std::vector<TTimeTick> TimeAxisTicks(double minimum, double maximum, const TTimeAxisStep &step,
                                      const TFormatSettings &settings, int maxTicks = 200);
 
+// The ticks inside minimum..maximum on an axis pixels wide whose labels
+// take labelPixels each: the step widened by the fewest whole steps (whole
+// weeks, months or years on the calendar) that keep every label clear of
+// the next. An axis too narrow for that keeps the first tick of the step.
+std::vector<TTimeTick> FittedTimeAxisTicks(double minimum, double maximum, const TTimeAxisStep &step,
+                                           const TFormatSettings &settings, int pixels, int labelPixels);
+
 } // namespace pelagon

@@ -392,17 +392,33 @@ void TDataChart::UpdateTimeAxis()
         if (autoTimeAxis_)
             timeStep_ = ZoomCalculations(range.size());
     }
+}
+
+void TDataChart::FitTimeTicks()
+{
     auto ticker = qSharedPointerDynamicCast<QCPAxisTickerText>(plot_->xAxis->ticker());
     if (!ticker)
         return;
-    ticker->clear();
+    const QCPRange range = plot_->xAxis->range();
+    const TFormatSettings &settings = DefaultFormatSettings();
     // Labels that would overlap are thinned out by whole steps.
     const QFontMetrics metrics(plot_->xAxis->tickLabelFont());
     const int labelWidth =
         metrics.horizontalAdvance(FormatDateTime(timeStep_.LabelFormat, TDateTime(range.lower), settings)) + 6;
-    const int maxTicks = std::max(2, plot_->axisRect()->width() / std::max(labelWidth, 1));
-    for (const TTimeTick &tick : TimeAxisTicks(range.lower, range.upper, timeStep_, settings, maxTicks))
-        ticker->addTick(tick.Position, tick.Label);
+    QMap<double, QString> ticks;
+    for (const TTimeTick &tick :
+         FittedTimeAxisTicks(range.lower, range.upper, timeStep_, settings, plot_->axisRect()->width(), labelWidth))
+        ticks.insert(tick.Position, tick.Label);
+    if (ticks == ticker->ticks())
+        return;
+    ticker->setTicks(ticks);
+    // The plot was laid out with the ticks of its last size or range: it is
+    // laid out again with these, which changes only the bottom margin, not
+    // the width they were fitted to.
+    QCPLayoutGrid *layout = plot_->plotLayout();
+    layout->update(QCPLayoutElement::upPreparation);
+    layout->update(QCPLayoutElement::upMargins);
+    layout->update(QCPLayoutElement::upLayout);
 }
 
 void TDataChart::SetVerticalGrid(TVerticalGridChoice choice)

@@ -157,7 +157,11 @@ private:
     // The range of every column over all rows, extended by the rows added
     // since the last call.
     void UpdateColumnRanges();
+    // The time axis' title and, when automatic, its step for the range.
     void UpdateTimeAxis();
+    // As many tick labels as fit the axis at the size the plot was just
+    // laid out for: on the screen, on a printed page or in an image alike.
+    void FitTimeTicks();
     void UpdateStatistics();
     void UpdateZoomButtons();
     void UpdatePageButtons();

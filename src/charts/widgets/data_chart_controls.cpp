@@ -150,8 +150,11 @@ void TDataChart::BuildControls()
     plot_->xAxis->setTicker(QSharedPointer<QCPAxisTickerText>::create());
     plot_->xAxis->grid()->setVisible(true);
     plot_->xAxis->grid()->setPen(QPen(QColor(160, 160, 160), 0, Qt::DotLine));
-    // Tick labels follow the range and the room the axis has.
+    // The title and the step follow the range; the tick labels the room the
+    // axis has once laid out, which before a replot is still the old size's
+    // and which a drawing at another size (print, image) changes.
     connect(plot_, &QCustomPlot::beforeReplot, this, [this] { UpdateTimeAxis(); });
+    connect(plot_, &QCustomPlot::afterLayout, this, [this] { FitTimeTicks(); });
     plot_->setSelectionRectMode(QCP::srmCustom);
     connect(plot_, &QCustomPlot::mousePress, this, [this](QMouseEvent *event) {
         pressPos_ = event->pos();

@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <ostream>
+#include <string>
+#include <vector>
+
 namespace pelagon {
 namespace {
 
@@ -132,6 +137,81 @@ TEST(TimeAxis, TicksLieOnWholeStepsWithTheirLabels)
 
     EXPECT_TRUE(TimeAxisTicks(2, 1, {QStringLiteral("hh"), OneHour}, DefaultFormatSettings()).empty());
 }
+
+// Labels fitted to an axis: the fewest whole steps between ticks that keep
+// each label clear of the next, whole weeks, months and years on the
+// calendar, over the whole span.
+struct FitCase {
+    const char *Name;
+    TDateTime Minimum;
+    TDateTime Maximum;
+    TTimeAxisStep Step;
+    int Pixels;
+    int LabelPixels;
+    std::vector<TDateTime> Ticks;
+};
+
+void PrintTo(const FitCase &c, std::ostream *os)
+{
+    *os << c.Name;
+}
+
+class FittedTimeAxisTicksTest : public ::testing::TestWithParam<FitCase> {};
+
+TEST_P(FittedTimeAxisTicksTest, AsManyLabelsAsTheAxisHoldsOverItsWholeSpan)
+{
+    const FitCase &c = GetParam();
+    const auto ticks = FittedTimeAxisTicks(c.Minimum.value, c.Maximum.value, c.Step, DefaultFormatSettings(), c.Pixels,
+                                           c.LabelPixels);
+    std::vector<TDateTime> positions;
+    for (const TTimeTick &tick : ticks) {
+        positions.push_back(TDateTime(tick.Position));
+        EXPECT_EQ(tick.Label, FormatDateTime(c.Step.LabelFormat, TDateTime(tick.Position), DefaultFormatSettings()))
+            << c.Name;
+    }
+    ASSERT_EQ(positions.size(), c.Ticks.size()) << c.Name;
+    for (std::size_t i = 0; i < positions.size(); ++i)
+        EXPECT_NEAR(positions[i].value, c.Ticks[i].value, 1e-9) << c.Name << " tick " << i;
+    const double pixelsPerDay = c.Pixels / (c.Maximum.value - c.Minimum.value);
+    for (std::size_t i = 1; i < positions.size(); ++i)
+        EXPECT_GE((positions[i].value - positions[i - 1].value) * pixelsPerDay, c.LabelPixels) << c.Name << " tick " << i;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Spans, FittedTimeAxisTicksTest,
+    ::testing::Values(
+        // Three days by days: each day where a day is as wide as a label.
+        FitCase{"three days, wide", EncodeDateTime(2026, 12, 8, 7, 0, 0, 0), EncodeDateTime(2026, 12, 11, 10, 0, 0, 0),
+                {QStringLiteral(" dd.mm hh:nn "), 1, false}, 800, 86,
+                {EncodeDate(2026, 12, 9), EncodeDate(2026, 12, 10), EncodeDate(2026, 12, 11)}},
+        FitCase{"three days, a day a label wide", EncodeDateTime(2026, 12, 8, 7, 0, 0, 0),
+                EncodeDateTime(2026, 12, 11, 10, 0, 0, 0), {QStringLiteral(" dd.mm hh:nn "), 1, false}, 269, 86,
+                {EncodeDate(2026, 12, 9), EncodeDate(2026, 12, 10), EncodeDate(2026, 12, 11)}},
+        // Two days apart, on even days from the day origin, so that the
+        // ticks stay where they are when the chart scrolls.
+        FitCase{"three days, narrow", EncodeDateTime(2026, 12, 8, 7, 0, 0, 0), EncodeDateTime(2026, 12, 11, 10, 0, 0, 0),
+                {QStringLiteral(" dd.mm hh:nn "), 1, false}, 200, 86, {EncodeDate(2026, 12, 10)}},
+        // Narrower than two labels: one still names a time.
+        FitCase{"three days, narrower than a label", EncodeDateTime(2026, 12, 8, 7, 0, 0, 0),
+                EncodeDateTime(2026, 12, 11, 10, 0, 0, 0), {QStringLiteral(" dd.mm hh:nn "), 1, false}, 40, 86,
+                {EncodeDate(2026, 12, 9)}},
+        // A year of months, three months apart from the first first of a
+        // month: over the whole year, not the first months alone.
+        FitCase{"a year of months", EncodeDate(2026, 1, 15), EncodeDate(2027, 1, 15),
+                {QStringLiteral("mmm"), 30, true}, 240, 50,
+                {EncodeDate(2026, 2, 1), EncodeDate(2026, 5, 1), EncodeDate(2026, 8, 1), EncodeDate(2026, 11, 1)}},
+        // Weeks four apart stay on Mondays.
+        FitCase{"half a year of weeks", EncodeDate(2026, 12, 10), EncodeDate(2027, 3, 10),
+                {QStringLiteral(" d.m "), 7, true}, 360, 100,
+                {EncodeDate(2026, 12, 14), EncodeDate(2027, 1, 11), EncodeDate(2027, 2, 8), EncodeDate(2027, 3, 8)}},
+        FitCase{"ten years", EncodeDate(2026, 3, 1), EncodeDate(2036, 3, 1), {QStringLiteral("yyyy"), 365, true}, 200,
+                60, {EncodeDate(2027, 1, 1), EncodeDate(2031, 1, 1), EncodeDate(2035, 1, 1)}}),
+    [](const ::testing::TestParamInfo<FitCase> &info) {
+        std::string name;
+        for (const char *c = info.param.Name; *c; ++c)
+            name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
+        return name;
+    });
 
 } // namespace
 } // namespace pelagon

@@ -2,22 +2,30 @@
 
 #include "charts/table/data_table_model.h"
 #include "charts/widgets/chart_editor.h"
+#include "charts/widgets/plot_painting.h"
 #include "core/results/data_table.h"
 #include "core/test_application.h"
 #include "support/day_fractions.h"
+#include "support/run_until.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QFocusEvent>
 #include <QImage>
 #include <QLabel>
+#include <QPaintEngine>
 #include <QPainter>
+#include <QRegularExpression>
 #include <QTableView>
 #include <QTimer>
 #include <QToolBar>
 #include <qcustomplot.h>
 
 #include <gtest/gtest.h>
+
+#include <array>
+#include <climits>
+#include <map>
 
 namespace pelagon {
 namespace {
@@ -345,6 +353,281 @@ TEST_F(DataChartTest, ThePrintedChartKeepsItsProportionsAtAnyResolution)
             }
         EXPECT_EQ(below, 0) << dpi << " dpi";
         EXPECT_GT(red, 20) << dpi << " dpi: the red series is missing";
+    }
+}
+
+// Rows a quarter of an hour apart from 08.12. 07:00 to 11.12. 10:00: the
+// time axis steps by days, with a tick at midnight of the 9th, the 10th and
+// the 11th.
+std::unique_ptr<TData> ThreeDayTable()
+{
+    auto table = std::make_unique<TData>();
+    table->AddAxisLine(0, QStringLiteral("Temperature"), qRgb(255, 0, 0), false);
+    table->SetColumnCount(1);
+    table->AddSeriesLine(0, QStringLiteral("Temp"), qRgb(255, 0, 0), 0, QStringLiteral("T"), 2);
+    table->AddChartLine(QStringLiteral("Title"));
+    table->SetOutputFileName(QStringLiteral("/data/12T1234.DAT"));
+    const double start = EncodeDateTime(2026, 12, 8, 7, 0, 0, 0).value;
+    for (int i = 0; i <= 300; ++i)
+        table->AddRow(static_cast<std::uint32_t>(i + 1), TDateTime(start + i * 15 * Minute), {10.0 + i % 7});
+    return table;
+}
+
+const QStringList AllThreeDays = {QStringLiteral("09.12 00:00"), QStringLiteral("10.12 00:00"),
+                                  QStringLiteral("11.12 00:00")};
+
+bool IsDayLabel(const QString &text)
+{
+    static const QRegularExpression day(QStringLiteral("^\\d\\d\\.12 00:00$"));
+    return day.match(text.trimmed()).hasMatch();
+}
+
+// The time axis' tick labels as the plot was last laid out, trimmed.
+QStringList TimeLabels(const QCustomPlot &plot)
+{
+    QStringList labels;
+    for (const QString &label : plot.xAxis->tickVectorLabels())
+        labels << label.trimmed();
+    return labels;
+}
+
+// Lets a window take its size and its parts their places; the plot's
+// replots follow those.
+void Settle(TDataChart &chart, QSize size)
+{
+    chart.resize(size);
+    const QCustomPlot *plot = chart.Plot();
+    EXPECT_TRUE(
+        testing::RunUntil([&] { return chart.size() == size && plot->viewport() == plot->rect(); }, 10000))
+        << "the chart stayed " << chart.width() << "x" << chart.height() << " for " << size.width() << "x"
+        << size.height() << ", the plot's viewport " << plot->viewport().width() << " for its width "
+        << plot->width();
+    for (int i = 0; i < 3; ++i) {
+        QApplication::sendPostedEvents();
+        QApplication::processEvents();
+    }
+}
+
+// What the user sees of the time axis as the plot was last laid out:
+// labels inside the plot area, none over another, and thinned out no
+// further than needed: one step of the axis less between two labels would
+// leave no room for them.
+void ExpectLabelsFit(const TDataChart &chart, const std::string &where)
+{
+    const QCustomPlot &plot = *chart.Plot();
+    const QStringList labels = TimeLabels(plot);
+    const QVector<double> ticks = plot.xAxis->tickVector();
+    ASSERT_EQ(labels.size(), ticks.size()) << where;
+    ASSERT_FALSE(labels.isEmpty()) << where << ": no label on the time axis";
+    const QFontMetrics metrics(plot.xAxis->tickLabelFont());
+    int widest = 0;
+    for (const QString &label : labels)
+        widest = std::max(widest, metrics.horizontalAdvance(label));
+    const auto pixel = [&](double time) { return plot.xAxis->coordToPixel(time); };
+    const QRect area = plot.axisRect()->rect();
+    for (qsizetype i = 0; i < ticks.size(); ++i) {
+        EXPECT_TRUE(pixel(ticks[i]) >= area.left() && pixel(ticks[i]) <= area.right())
+            << where << ": " << labels[i].toStdString() << " at " << pixel(ticks[i]) << " outside "
+            << area.left() << ".." << area.right();
+        if (i > 0)
+            EXPECT_GE(pixel(ticks[i]) - pixel(ticks[i - 1]), widest)
+                << where << ": " << labels[i - 1].toStdString() << " and " << labels[i].toStdString() << " overlap";
+    }
+    const QCPRange range = plot.xAxis->range();
+    const double step = pixel(range.lower + chart.TimeStep().StepDays) - pixel(range.lower);
+    const auto every = TimeAxisTicks(range.lower, range.upper, chart.TimeStep(), DefaultFormatSettings(), INT_MAX);
+    if (static_cast<std::size_t>(labels.size()) < every.size()) {
+        const double apart = labels.size() > 1 ? pixel(ticks[1]) - pixel(ticks[0]) : 2 * step;
+        EXPECT_LT(apart - step, 1.5 * widest)
+            << where << ": " << labels.size() << " labels (" << labels.join(u',').toStdString() << ") on "
+            << area.width() << " pixels, where " << every.size() << " ticks of the step lie " << step
+            << " pixels apart";
+    }
+}
+
+// Opened, maximised, made small and large again: after each the time axis
+// carries as many labels as its width holds, the same as a chart opened at
+// that size, never those of the size before.
+TEST(DataChartTimeAxis, TheLabelsFollowTheChartsSizeAfterOpeningAndEveryResize)
+{
+    test::ScopedWidgetApplication application;
+    struct TSize {
+        const char *name;
+        QSize size;
+    };
+    // The chart's default size in the default main window, that window's
+    // whole screen, a narrow tile and a wide window.
+    const TSize sizes[] = {
+        {"default", {858, 540}}, {"maximised", {1280, 980}}, {"small", {460, 400}},
+        {"large", {1600, 1000}}, {"small again", {460, 400}}, {"default again", {858, 540}},
+    };
+    TDataChart chart(ThreeDayTable(), false);
+    chart.resize(sizes[0].size);
+    chart.show();
+    Settle(chart, sizes[0].size);
+    // Every drawing on the way, not only the last of each size: a replot
+    // with the labels of the size before shows until the next one.
+    int replots = 0;
+    const QObject watching; // goes first: the chart replots as it closes
+    QObject::connect(chart.Plot(), &QCustomPlot::afterReplot, &watching, [&] {
+        ++replots;
+        ExpectLabelsFit(chart, "replot " + std::to_string(replots) + " at " +
+                                   std::to_string(chart.Plot()->width()) + " pixels");
+    });
+    std::map<int, QStringList> counts;
+    for (const TSize &step : sizes) {
+        SCOPED_TRACE(step.name);
+        Settle(chart, step.size);
+        ExpectLabelsFit(chart, step.name);
+        const QStringList labels = TimeLabels(*chart.Plot());
+        for (const QString &label : labels)
+            EXPECT_TRUE(IsDayLabel(label)) << label.toStdString();
+
+        TDataChart opened(ThreeDayTable(), false);
+        opened.resize(step.size);
+        opened.show();
+        Settle(opened, step.size);
+        EXPECT_EQ(labels, TimeLabels(*opened.Plot())) << "resized to the size another chart was opened at";
+        counts[chart.Plot()->axisRect()->width()] = labels;
+    }
+    // Each day has room at the default size and above; the small size has
+    // fewer labels, and more width never fewer.
+    EXPECT_GT(replots, static_cast<int>(std::size(sizes)));
+    EXPECT_EQ(TimeLabels(*chart.Plot()), AllThreeDays);
+    EXPECT_LT(counts.begin()->second.size(), AllThreeDays.size());
+    qsizetype before = 0;
+    for (const auto &[width, labels] : counts) {
+        EXPECT_GE(labels.size(), before) << "at " << width << " pixels: " << labels.join(u',').toStdString();
+        before = labels.size();
+    }
+
+    // A frame docked at the left (an online measurement) narrows the plot:
+    // its labels follow.
+    auto *frame = new QWidget;
+    frame->setMinimumWidth(600);
+    chart.DockLeft(frame);
+    Settle(chart, chart.size());
+    ExpectLabelsFit(chart, "beside a docked frame");
+    EXPECT_LT(TimeLabels(*chart.Plot()).size(), AllThreeDays.size());
+}
+
+// A page that keeps the texts drawn on it. It has the resolution a plot is
+// recorded at, so a chart goes onto it as vectors, its texts as texts.
+class TTextPage : public QPaintDevice {
+public:
+    TTextPage(int width, int height) : width_(width), height_(height) {}
+    ~TTextPage() override = default;
+
+    QPaintEngine *paintEngine() const override { return &engine_; }
+    const QStringList &Texts() const { return engine_.Texts; }
+    QStringList DayLabels() const
+    {
+        QStringList days;
+        for (const QString &text : engine_.Texts)
+            if (IsDayLabel(text))
+                days << text.trimmed();
+        return days;
+    }
+
+protected:
+    int metric(PaintDeviceMetric metric) const override
+    {
+        const int dpi = PlotRecordingResolution();
+        switch (metric) {
+        case PdmWidth:
+            return width_;
+        case PdmHeight:
+            return height_;
+        case PdmWidthMM:
+            return width_ * 254 / (10 * dpi);
+        case PdmHeightMM:
+            return height_ * 254 / (10 * dpi);
+        case PdmNumColors:
+            return INT_MAX;
+        case PdmDepth:
+            return 32;
+        case PdmDpiX:
+        case PdmDpiY:
+        case PdmPhysicalDpiX:
+        case PdmPhysicalDpiY:
+            return dpi;
+        case PdmDevicePixelRatio:
+            return 1;
+        case PdmDevicePixelRatioScaled:
+            return static_cast<int>(devicePixelRatioFScale());
+        }
+        return 0;
+    }
+
+private:
+    class TEngine : public QPaintEngine {
+    public:
+        TEngine() : QPaintEngine(QPaintEngine::AllFeatures) {}
+        bool begin(QPaintDevice *) override { return true; }
+        bool end() override { return true; }
+        void updateState(const QPaintEngineState &) override {}
+        void drawPixmap(const QRectF &, const QPixmap &, const QRectF &) override {}
+        void drawPath(const QPainterPath &) override {}
+        void drawPolygon(const QPointF *, int, PolygonDrawMode) override {}
+        void drawTextItem(const QPointF &, const QTextItem &item) override { Texts << item.text(); }
+        Type type() const override { return QPaintEngine::User; }
+
+        QStringList Texts;
+    };
+
+    int width_;
+    int height_;
+    mutable TEngine engine_;
+};
+
+// Print Preview draws the chart as it stands on the screen across the page:
+// the labels printed are those that fit the chart's width. A plot drawn at
+// another size gets the labels of that size, and the screen keeps its own.
+TEST(DataChartTimeAxis, ThePrintedAxisCarriesTheLabelsThatFitTheDrawnSize)
+{
+    test::ScopedWidgetApplication application;
+    TDataChart chart(ThreeDayTable(), false);
+    chart.resize(460, 400);
+    chart.show();
+    Settle(chart, QSize(460, 400));
+    const QStringList screen = TimeLabels(*chart.Plot());
+    ASSERT_LT(screen.size(), AllThreeDays.size()) << "the small chart has room for every day";
+
+    for (const QSize size : {QSize(460, 400), QSize(1600, 1000)}) {
+        SCOPED_TRACE(size.width());
+        Settle(chart, size);
+        const QStringList shown = TimeLabels(*chart.Plot());
+        // A landscape letter sheet.
+        const int dpi = PlotRecordingResolution();
+        TTextPage page(11 * dpi, 17 * dpi / 2);
+        {
+            QPainter painter(&page);
+            chart.PaintPage(painter, QRectF(0, 0, 11 * dpi, 17 * dpi / 2));
+        }
+        EXPECT_TRUE(page.Texts().contains(chart.Plot()->xAxis->label()))
+            << "the page shows no axis title: " << page.Texts().join(u'|').toStdString();
+        EXPECT_EQ(page.DayLabels(), shown);
+    }
+    EXPECT_EQ(TimeLabels(*chart.Plot()), AllThreeDays);
+
+    Settle(chart, QSize(460, 400));
+    const auto corners = [](const QRect &r) { return std::array{r.left(), r.top(), r.right(), r.bottom()}; };
+    const auto area = corners(chart.Plot()->axisRect()->rect());
+    {
+        TTextPage page(1600, 1000);
+        QPainter painter(&page);
+        DrawPlot(painter, *chart.Plot(), 1600, 1000, QRectF(0, 0, 1600, 1000));
+        painter.end();
+        EXPECT_EQ(page.DayLabels(), AllThreeDays) << "drawn 1600 pixels wide";
+    }
+    EXPECT_EQ(TimeLabels(*chart.Plot()), screen) << "the screen after a drawing at another size";
+    EXPECT_EQ(corners(chart.Plot()->axisRect()->rect()), area) << "the plot area after a drawing at another size";
+    {
+        TTextPage page(1600, 1000);
+        QPainter painter(&page);
+        DrawPlot(painter, *chart.Plot(), 300, 250, QRectF(0, 0, 1600, 1000));
+        painter.end();
+        EXPECT_LE(page.DayLabels().size(), 1) << "drawn 300 pixels wide: " << page.DayLabels().join(u',').toStdString();
     }
 }
 
