@@ -31,6 +31,7 @@ class QGroupBox;
 class QLabel;
 class QMenu;
 class QPainter;
+class QPrinter;
 class QSplitter;
 class QTableView;
 class QToolButton;
@@ -99,6 +100,9 @@ public:
     void AutoScaleVisible();
     void SetPointMarkers(bool on);
     void Print();
+    // The page Print Chart sends to printer and its preview shows: the chart
+    // across the printable area.
+    void PrintOn(QPrinter &printer);
     // The printed chart on a page (device pixels).
     void PaintPage(QPainter &painter, const QRectF &page);
     void SaveWindowData();

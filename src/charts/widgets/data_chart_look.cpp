@@ -40,11 +40,17 @@ void TDataChart::Print()
     // At the resolution the plot is recorded at, it goes out as vectors.
     printer.setResolution(PlotRecordingResolution());
     QPrintPreviewDialog preview(&printer, this);
-    connect(&preview, &QPrintPreviewDialog::paintRequested, this, [this](QPrinter *target) {
-        QPainter painter(target);
-        PaintPage(painter, target->pageLayout().paintRectPixels(target->resolution()));
-    });
+    connect(&preview, &QPrintPreviewDialog::paintRequested, this, [this](QPrinter *target) { PrintOn(*target); });
     preview.exec();
+}
+
+void TDataChart::PrintOn(QPrinter &printer)
+{
+    QPainter painter(&printer);
+    // A painter on a printer starts at the corner of the printable area,
+    // which the device's size spans; the area's place on the paper would
+    // shift the chart by the margins and cut off its bottom and right.
+    PaintPage(painter, QRectF(0, 0, printer.width(), printer.height()));
 }
 
 void TDataChart::PaintPage(QPainter &painter, const QRectF &page)

@@ -15,8 +15,10 @@
 #include <QLabel>
 #include <QPaintEngine>
 #include <QPainter>
+#include <QPrinter>
 #include <QRegularExpression>
 #include <QTableView>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QToolBar>
 #include <qcustomplot.h>
@@ -511,6 +513,48 @@ TEST(DataChartTimeAxis, TheLabelsFollowTheChartsSizeAfterOpeningAndEveryResize)
     EXPECT_LT(TimeLabels(*chart.Plot()).size(), AllThreeDays.size());
 }
 
+// A paint engine that keeps the texts drawn with it and where they stand in
+// the device's pixels.
+class TTextRecorder : public QPaintEngine {
+public:
+    struct TPlacedText {
+        QString Text;
+        QRectF Box;
+    };
+
+    TTextRecorder() : QPaintEngine(QPaintEngine::AllFeatures) {}
+    bool begin(QPaintDevice *) override { return true; }
+    bool end() override { return true; }
+    void updateState(const QPaintEngineState &) override {}
+    void drawPixmap(const QRectF &, const QPixmap &, const QRectF &) override {}
+    void drawPath(const QPainterPath &) override {}
+    void drawPolygon(const QPointF *, int, PolygonDrawMode) override {}
+    void drawTextItem(const QPointF &at, const QTextItem &item) override
+    {
+        const QRectF box(at.x(), at.y() - item.ascent(), item.width(), item.ascent() + item.descent());
+        Placed.push_back({item.text(), state->transform().mapRect(box)});
+    }
+    Type type() const override { return QPaintEngine::User; }
+
+    QStringList Texts() const
+    {
+        QStringList texts;
+        for (const TPlacedText &placed : Placed)
+            texts << placed.Text;
+        return texts;
+    }
+    QStringList DayLabels() const
+    {
+        QStringList days;
+        for (const TPlacedText &placed : Placed)
+            if (IsDayLabel(placed.Text))
+                days << placed.Text.trimmed();
+        return days;
+    }
+
+    std::vector<TPlacedText> Placed;
+};
+
 // A page that keeps the texts drawn on it. It has the resolution a plot is
 // recorded at, so a chart goes onto it as vectors, its texts as texts.
 class TTextPage : public QPaintDevice {
@@ -519,15 +563,8 @@ public:
     ~TTextPage() override = default;
 
     QPaintEngine *paintEngine() const override { return &engine_; }
-    const QStringList &Texts() const { return engine_.Texts; }
-    QStringList DayLabels() const
-    {
-        QStringList days;
-        for (const QString &text : engine_.Texts)
-            if (IsDayLabel(text))
-                days << text.trimmed();
-        return days;
-    }
+    QStringList Texts() const { return engine_.Texts(); }
+    QStringList DayLabels() const { return engine_.DayLabels(); }
 
 protected:
     int metric(PaintDeviceMetric metric) const override
@@ -560,25 +597,70 @@ protected:
     }
 
 private:
-    class TEngine : public QPaintEngine {
-    public:
-        TEngine() : QPaintEngine(QPaintEngine::AllFeatures) {}
-        bool begin(QPaintDevice *) override { return true; }
-        bool end() override { return true; }
-        void updateState(const QPaintEngineState &) override {}
-        void drawPixmap(const QRectF &, const QPixmap &, const QRectF &) override {}
-        void drawPath(const QPainterPath &) override {}
-        void drawPolygon(const QPointF *, int, PolygonDrawMode) override {}
-        void drawTextItem(const QPointF &, const QTextItem &item) override { Texts << item.text(); }
-        Type type() const override { return QPaintEngine::User; }
-
-        QStringList Texts;
-    };
-
     int width_;
     int height_;
-    mutable TEngine engine_;
+    mutable TTextRecorder engine_;
 };
+
+// A PDF printer whose pages keep their texts: its size, resolution and
+// margins are a real printer's, only the drawing is recorded.
+class TTextPrinter : public QPrinter {
+public:
+    explicit TTextPrinter(const QString &fileName)
+    {
+        setOutputFormat(QPrinter::PdfFormat);
+        setOutputFileName(fileName);
+    }
+
+    QPaintEngine *paintEngine() const override { return &engine_; }
+    const TTextRecorder &Page() const { return engine_; }
+
+private:
+    mutable TTextRecorder engine_;
+};
+
+// Print Chart's page holds the whole chart inside the printable area: a
+// painter on a printer starts at that area's corner, so the chart placed at
+// the area's place on the paper ran over the bottom and right margins, the
+// time axis' title first.
+TEST(DataChartTimeAxis, ThePrintedPageHoldsTheWholeChartInsideItsMargins)
+{
+    test::ScopedWidgetApplication application;
+    TDataChart chart(ThreeDayTable(), false);
+    chart.resize(1280, 980);
+    chart.show();
+    Settle(chart, QSize(1280, 980));
+    const QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    struct TPaper {
+        const char *name;
+        QPageSize::PageSizeId size;
+        QPageLayout::Orientation orientation;
+        QMarginsF margins;
+    };
+    for (const TPaper &paper : {TPaper{"letter, landscape", QPageSize::Letter, QPageLayout::Landscape, {15, 15, 15, 15}},
+                                TPaper{"A4, landscape", QPageSize::A4, QPageLayout::Landscape, {25, 20, 10, 30}},
+                                TPaper{"A4, portrait", QPageSize::A4, QPageLayout::Portrait, {20, 20, 20, 20}}}) {
+        SCOPED_TRACE(paper.name);
+        // As Print Chart sets it up.
+        TTextPrinter printer(folder.filePath(QStringLiteral("page.pdf")));
+        printer.setPageSize(QPageSize(paper.size));
+        printer.setPageOrientation(paper.orientation);
+        printer.setPageMargins(paper.margins, QPageLayout::Millimeter);
+        printer.setResolution(PlotRecordingResolution());
+        chart.PrintOn(printer);
+
+        const QRectF area = QRectF(0, 0, printer.width(), printer.height()).adjusted(-1, -1, 1, 1);
+        ASSERT_FALSE(printer.Page().Placed.empty());
+        for (const auto &[text, box] : printer.Page().Placed)
+            EXPECT_TRUE(area.contains(box)) << text.toStdString() << " at " << box.left() << "," << box.top() << " to "
+                                            << box.right() << "," << box.bottom() << ", outside the printable "
+                                            << printer.width() << "x" << printer.height();
+        EXPECT_TRUE(printer.Page().Texts().contains(chart.Plot()->xAxis->label()))
+            << printer.Page().Texts().join(u'|').toStdString();
+        EXPECT_EQ(printer.Page().DayLabels(), AllThreeDays);
+    }
+}
 
 // Print Preview draws the chart as it stands on the screen across the page:
 // the labels printed are those that fit the chart's width. A plot drawn at
