@@ -191,9 +191,11 @@ std::vector<TTimeTick> FittedTimeAxisTicks(double minimum, double maximum, const
     if (!ValidSpan(minimum, maximum, step))
         return {};
     double multiple = 1;
-    if (maximum > minimum && pixels > 0) {
-        const double stepPixels = ShortestStepDays(step) * pixels / (maximum - minimum);
-        multiple = std::max(1.0, std::ceil(labelPixels / stepPixels - 1e-9));
+    if (maximum > minimum) {
+        // An axis not yet laid out (no pixels) gets a tick or two, never the
+        // thousands a fine grid has over a long span.
+        const double stepPixels = ShortestStepDays(step) * std::max(pixels, 1) / (maximum - minimum);
+        multiple = std::max(1.0, std::ceil(std::max(labelPixels, 1) / stepPixels - 1e-9));
     }
     std::vector<TTimeTick> ticks =
         TicksEvery(minimum, maximum, step, multiple, settings, std::numeric_limits<int>::max());

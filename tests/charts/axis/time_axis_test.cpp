@@ -204,6 +204,11 @@ INSTANTIATE_TEST_SUITE_P(
         FitCase{"half a year of weeks", EncodeDate(2026, 12, 10), EncodeDate(2027, 3, 10),
                 {QStringLiteral(" d.m "), 7, true}, 360, 100,
                 {EncodeDate(2026, 12, 14), EncodeDate(2027, 1, 11), EncodeDate(2027, 2, 8), EncodeDate(2027, 3, 8)}},
+        // An axis not laid out yet: a minute grid over a year does not
+        // write half a million labels, only one, at a whole multiple of the
+        // step (365 days) from the day origin.
+        FitCase{"no pixels yet", EncodeDate(2026, 3, 1), EncodeDate(2027, 3, 1), {QStringLiteral(" hh:mm "), OneMinute, false},
+                0, 0, {EncodeDate(2026, 11, 29)}},
         FitCase{"ten years", EncodeDate(2026, 3, 1), EncodeDate(2036, 3, 1), {QStringLiteral("yyyy"), 365, true}, 200,
                 60, {EncodeDate(2027, 1, 1), EncodeDate(2031, 1, 1), EncodeDate(2035, 1, 1)}}),
     [](const ::testing::TestParamInfo<FitCase> &info) {
