@@ -7,6 +7,8 @@
 
 #include <QDialog>
 #include <QMenuBar>
+#include <QScreen>
+#include <QScrollArea>
 #include <QStatusBar>
 #include <QTabBar>
 
@@ -28,12 +30,15 @@ struct TShownDialog {
     QRect Frame;
     QSize Size, Hint, Minimum;
     QStringList CutTabs;
+    // Its controls in a scroll area: the screen had no room for them below
+    // the menu bar.
+    bool Scrolls = false;
 };
 
 TShownDialog Measure(QWidget &dialog)
 {
     TShownDialog shown{dialog.windowTitle(), dialog.frameGeometry(), dialog.size(), dialog.sizeHint(),
-                       dialog.minimumSizeHint(), {}};
+                       dialog.minimumSizeHint(), {}, dialog.findChild<QScrollArea *>() != nullptr};
     for (QTabBar *bar : dialog.findChildren<QTabBar *>())
         for (int i = 0; i < bar->count(); ++i)
             if (bar->isVisible() && !bar->rect().contains(bar->tabRect(i)))
@@ -58,10 +63,10 @@ TEST_F(DialogPlacementRoadTest, DialogsOpenBelowTheMenuBarWithTheirControlsWhole
     testing::ServedRecorder served(recorder);
     ASSERT_FALSE(served.Path().isEmpty());
     TMainForm &mainForm = Start(TesselZervaNr, served.Path());
-    // Away from the screen's centre (the offscreen screen is 800 x 600), so
+    // Away from the screen's centre (the offscreen screen is 800 x 800), so
     // that a dialog centred on the screen is told from one centred on the
-    // main window, yet with room on the screen for the dialogs larger than
-    // the main window to lie centred on it.
+    // main window, yet with room on the screen below the menu bar for the
+    // dialogs taller than the part between the main window's bars.
     mainForm.setGeometry(62, 56, 640, 480);
     QCoreApplication::processEvents();
     const QRect main = mainForm.frameGeometry();
@@ -92,6 +97,11 @@ TEST_F(DialogPlacementRoadTest, DialogsOpenBelowTheMenuBarWithTheirControlsWhole
                      "x" + std::to_string(main.height()));
         EXPECT_LE(std::abs(frame.center().x() - main.center().x()), 2);
         EXPECT_GE(frame.top(), top);
+        // One that scrolls takes all the room there is below the menu bar.
+        if (shown.Scrolls) {
+            EXPECT_EQ(frame.top(), top);
+            EXPECT_EQ(frame.bottom(), mainForm.screen()->availableGeometry().bottom());
+        }
         if (frame.height() <= bottom + 1 - top) {
             EXPECT_LE(std::abs((frame.top() - top) - (bottom - frame.bottom())), 2) << "not centred between the bars";
         }

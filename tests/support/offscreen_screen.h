@@ -9,7 +9,7 @@
 namespace pelagon::test {
 
 // The offscreen screen of the applications made while it lives is
-// width x height (the plugin's own is 800 x 600, smaller than the main
+// width x height (the plugin's own is 800 x 800, narrower than the main
 // window), as on a desktop: made before the application, it lasts as long.
 // Under any other platform it does nothing.
 class ScopedOffscreenScreen {

@@ -43,8 +43,10 @@ void ScrollContent(QWidget &dialog)
 {
     auto *content = new QWidget;
     content->setObjectName(QStringLiteral("DialogContent"));
-    // Controls placed by position keep the area they had.
-    content->setMinimumSize(dialog.minimumSize().expandedTo(dialog.layout() ? QSize() : dialog.size()));
+    // Controls placed by position keep the area they had; a layout asks for
+    // its own.
+    if (!dialog.layout())
+        content->setMinimumSize(dialog.size().expandedTo(dialog.minimumSize()));
     std::vector<std::pair<QWidget *, bool>> controls;
     for (QWidget *child : dialog.findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
         if (!child->isWindow())
@@ -103,9 +105,9 @@ public:
         const TDialogRoom room = DialogRoom(*anchor, *dialog);
         // The frame the window system adds goes round the dialog's own size.
         const QSize frame = dialog->frameGeometry().size() - dialog->size();
+        const QSize minimum = OrNone(dialog->minimumSizeHint()).expandedTo(dialog->minimumSize());
         TDialogPlace place = DialogGeometry(room, dialog->size() + frame,
-                                            OrNone(dialog->sizeHint()).expandedTo(dialog->minimumSize()) + frame,
-                                            OrNone(dialog->minimumSizeHint()).expandedTo(dialog->minimumSize()) + frame);
+                                            OrNone(dialog->sizeHint()).expandedTo(minimum) + frame, minimum + frame);
         if (place.Scrolls) {
             ScrollContent(*dialog);
             dialog->setMaximumSize(dialog->maximumSize().expandedTo(place.Frame.size() - frame));

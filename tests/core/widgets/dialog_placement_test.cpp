@@ -18,6 +18,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <ostream>
+
+// A rectangle in a failure message as x,y wxh.
+inline void PrintTo(const QRect &rect, std::ostream *out)
+{
+    *out << rect.x() << ',' << rect.y() << ' ' << rect.width() << 'x' << rect.height();
+}
 
 namespace pelagon {
 namespace {
@@ -105,7 +112,7 @@ public:
 };
 
 // A main window with its menu bar and status bar, away from the offscreen
-// screen's (800 x 600) edges.
+// screen's (800 x 800) edges.
 class TBarredWindow : public QMainWindow {
 public:
     TBarredWindow()
@@ -141,9 +148,9 @@ TEST(DialogPlacement, EveryDialogOpensBetweenTheMainWindowsBarsWithItsTabsWhole)
         EXPECT_LE(std::abs(placed.center().x() - mainWindow.frameGeometry().center().x()), 1);
         EXPECT_GE(placed.top(), mainWindow.MenuBarBottom());
         EXPECT_LE(placed.bottom(), mainWindow.StatusBarTop() - 1);
-        EXPECT_LE(std::abs(placed.top() - mainWindow.MenuBarBottom() - (mainWindow.StatusBarTop() - 1 - placed.bottom())),
-                  1)
-            << "not centred between the bars";
+        const int above = placed.top() - mainWindow.MenuBarBottom();
+        const int below = mainWindow.StatusBarTop() - 1 - placed.bottom();
+        EXPECT_LE(std::abs(above - below), 1) << "not centred between the bars";
         EXPECT_EQ(dialog.findChild<QScrollArea *>(), nullptr) << "scrolls though it fits";
         QTabBar *bar = dialog.tabs->tabBar();
         EXPECT_TRUE(bar->rect().contains(bar->tabRect(bar->count() - 1))) << "tabs cut";
