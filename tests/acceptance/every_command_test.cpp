@@ -22,10 +22,12 @@
 #include "core/util/kelvara_utils.h"
 #include "platform/utf8_text.h"
 #include "shell/wizards/step_wizards.h"
+#include "support/offscreen_screen.h"
 
 #include <QDialog>
 #include <QFileDialog>
 #include <QHash>
+#include <QMainWindow>
 #include <QMenuBar>
 #include <QRegularExpression>
 #include <QStatusBar>
@@ -240,6 +242,14 @@ QString MissingFileFault(const QAction &action, const QString &text)
            + (own.isEmpty() ? QStringLiteral("none") : own.join(QStringLiteral(", "))) + u')';
 }
 
+// A window as it came up: its title (else its class) and, for a top-level
+// window, its frame once the program had placed it.
+struct TShownWindow {
+    QString Name;
+    bool Dialog = false;
+    std::optional<QRect> Frame;
+};
+
 // Records every window shown while it lives, and cancels each dialog that a
 // user would have to answer as soon as it shows.
 class TWindowWatch : public QObject {
@@ -258,19 +268,25 @@ public:
             return false;
         const QString name = widget->windowTitle().isEmpty() ? QString::fromLatin1(widget->metaObject()->className())
                                                              : widget->windowTitle();
-        shown.append(name);
+        const bool dialog = widget->windowType() == Qt::Dialog || qobject_cast<QDialog *>(widget);
+        shown.append({name, dialog && !child, std::nullopt});
         if (child)
             return false;
         windows.append(widget);
-        if (!ClosesItself(*widget))
-            QTimer::singleShot(0, widget, [window = QPointer<QWidget>(widget)] {
-                if (!window || !window->isVisible())
-                    return;
-                if (auto *dialog = qobject_cast<QDialog *>(window.data()))
-                    dialog->reject();
-                else
-                    window->close();
-            });
+        // Measured once shown and placed, then cancelled.
+        QTimer::singleShot(0, widget, [watch = QPointer<TWindowWatch>(this), index = shown.size() - 1,
+                                       window = QPointer<QWidget>(widget)] {
+            if (!window || !window->isVisible())
+                return;
+            if (watch)
+                watch->shown[index].Frame = window->frameGeometry();
+            if (ClosesItself(*window))
+                return;
+            if (auto *dialog = qobject_cast<QDialog *>(window.data()))
+                dialog->reject();
+            else
+                window->close();
+        });
         return false;
     }
 
@@ -287,14 +303,43 @@ public:
         windows.clear();
     }
 
-    QStringList shown;
+    QList<TShownWindow> shown;
     QList<QPointer<QWidget>> windows;
 
 private:
     QWidget &mainWindow_;
 };
 
-class EveryCommandTest : public AcceptanceTest, public ::testing::WithParamInterface<TStateCase> {
+// The main window's bars on the screen.
+QRect ScreenRect(const QWidget &widget)
+{
+    return {widget.mapToGlobal(QPoint(0, 0)), widget.size()};
+}
+
+// A dialog that hides the main window's menu bar, or one that fits between
+// the menu bar and the status bar yet covers the status bar: what it covers,
+// empty when neither.
+QString CoveredBars(const QRect &dialog, const QMainWindow &mainWindow)
+{
+    const QRect menu = ScreenRect(*mainWindow.menuBar());
+    if (dialog.intersects(menu))
+        return QStringLiteral("covers the menu bar");
+    const QStatusBar *status = mainWindow.statusBar();
+    if (status->isVisible() && dialog.intersects(ScreenRect(*status)) &&
+        dialog.height() <= status->mapToGlobal(QPoint(0, 0)).y() - menu.bottom() - 1)
+        return QStringLiteral("covers the status bar, though it fits above it");
+    return {};
+}
+
+// The screen of a desktop, larger than the main window at its default size,
+// with room below the main window's menu bar for the dialogs.
+struct DesktopScreen {
+    ScopedOffscreenScreen screen{1280, 1024};
+};
+
+class EveryCommandTest : private DesktopScreen,
+                         public AcceptanceTest,
+                         public ::testing::WithParamInterface<TStateCase> {
 protected:
     void TearDown() override
     {
@@ -462,8 +507,20 @@ protected:
         }
         for (qsizetype i = questionsBefore; i < questions.size(); ++i)
             outcome.append(QStringLiteral("question \"") + questions[i] + u'"');
-        for (const QString &window : watch.shown)
-            outcome.append(QStringLiteral("window \"") + window + u'"');
+        for (const TShownWindow &window : watch.shown) {
+            QString seen = QStringLiteral("window \"") + window.Name + u'"';
+            if (window.Dialog && window.Frame) {
+                const QRect &frame = *window.Frame;
+                seen += QStringLiteral(" %1x%2 at (%3,%4)")
+                            .arg(frame.width())
+                            .arg(frame.height())
+                            .arg(frame.x())
+                            .arg(frame.y());
+                if (const QString covered = CoveredBars(frame, *form); !covered.isEmpty())
+                    problems.append(name + QStringLiteral(": the dialog ") + seen + u' ' + covered);
+            }
+            outcome.append(seen);
+        }
         const QList<QMdiSubWindow *> children = form->MdiArea()->subWindowList();
         const auto kept = std::count_if(childrenBefore.begin(), childrenBefore.end(),
                                         [&children](QMdiSubWindow *child) { return children.contains(child); });

@@ -59,6 +59,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QMenuBar>
 #include <QMetaObject>
 #include <QPushButton>
 #include <QSpinBox>
@@ -67,6 +68,7 @@
 #include <QTimer>
 
 #include <atomic>
+#include <cstdlib>
 #include <chrono>
 #include <future>
 #include <thread>
@@ -244,7 +246,8 @@ TEST_F(MainFormTest, ExitEndsTheOnlineRunsOnlyWhenTheUserQuits)
 }
 
 // The running program places every dialog, whoever makes it: one made
-// without a parent opens centred on the main window.
+// without a parent opens over the main window, centred between its menu bar
+// and its status bar.
 TEST_F(MainFormTest, TheMainWindowOpensEveryDialogOverItself)
 {
     Start();
@@ -253,8 +256,12 @@ TEST_F(MainFormTest, TheMainWindowOpensEveryDialogOverItself)
     dialog.setFixedSize(160, 90);
     dialog.move(0, 0);
     dialog.show();
-    EXPECT_LE((dialog.frameGeometry().center() - form->frameGeometry().center()).manhattanLength(), 1)
-        << dialog.frameGeometry().x() << "," << dialog.frameGeometry().y();
+    const QRect placed = dialog.frameGeometry();
+    const int menuBarBottom = form->menuBar()->mapToGlobal(QPoint(0, form->menuBar()->height())).y();
+    const int statusBarTop = form->statusBar()->mapToGlobal(QPoint(0, 0)).y();
+    EXPECT_LE(std::abs(placed.center().x() - form->frameGeometry().center().x()), 1) << placed.x();
+    EXPECT_LE(std::abs((placed.top() - menuBarBottom) - (statusBarTop - 1 - placed.bottom())), 1)
+        << placed.y() << " between " << menuBarBottom << " and " << statusBarTop;
     dialog.close();
 }
 

@@ -40,8 +40,8 @@ TDatDefForm::TDatDefForm(const TDatDefState &state, QWidget *parent) : QDialog(p
 {
     setObjectName(QStringLiteral("DatDefForm"));
     setWindowTitle(QStringLiteral("Data File Format"));
-    // Two columns of choices: stacked in one, the six boxes made the dialog
-    // as tall as the main window and hid its menu bar.
+    // Two columns of choices: stacked in one, the six boxes made a dialog
+    // taller than the main window's room between its menu bar and status bar.
     auto *layout = new QVBoxLayout(this);
     auto *columns = new QHBoxLayout;
     auto *left = new QVBoxLayout;

@@ -72,9 +72,9 @@ TEST_F(DataPathDialogTest, ChoosingJoinedSelectsTabAndSpaceSelectsSeparate)
     EXPECT_TRUE(form.FtabRbtn->isChecked());
 }
 
-// Centred on the main window at its default size, the dialog leaves the
-// menu bar above it free.
-TEST_F(DataPathDialogTest, DatDefFitsBelowTheMenuBarOfTheDefaultMainWindow)
+// The dialog fits between the menu bar and the status bar of the main window
+// at its default size, so it covers neither.
+TEST_F(DataPathDialogTest, DatDefFitsBetweenTheBarsOfTheDefaultMainWindow)
 {
     TDatDefState state;
     state.Load();
