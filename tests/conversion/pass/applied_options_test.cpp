@@ -1,6 +1,7 @@
 // The options a conversion applies, and the header and report lines that
 // name them: each line says what the run applied and nothing it left aside.
 #include "conversion/derived/roc_file.h"
+#include "conversion/reconversion/channel_definition_states.h"
 #include "conversion/report/conversion_report.h"
 #include "conversion/state/conversion_state.h"
 #include "conversion_pass_fixture.h"
@@ -275,6 +276,57 @@ TEST_F(AppliedOptionsTest, TheConductivityVariantsSalinityTakesTheNamedReference
     ASSERT_EQ(rows[0].size(), 1u);
     ASSERT_EQ(rows[1000].size(), 1u);
     EXPECT_NE(rows[0][0], rows[1000][0]);
+}
+
+// The conductivity dialog's offset of 0.5 mS/cm from the first measurement
+// on, with its two switches as the user leaves them: "apply" is the
+// reconversion's, "use at next data retrieval" the retrieval's. Each road
+// takes its own switch alone: the offset comes off the conductivity, and the
+// .DAT's "#17" and the report name it, only where that switch is on.
+TEST_F(AppliedOptionsTest, TheConductivityOffsetFollowsTheSwitchOfItsOwnRoad)
+{
+    UseRecorder(TesselCTDNr, 1);
+    Core().CurrentLogger.VariantFlag = true;
+    Core().ModelNameSuffixIndex = 3; // temperature and conductivity
+    Core().SalinityUnits = {1, 3};   // conductivity, mS/cm
+    // Conductivity 0.01 mS/cm a count: 40 mS/cm for the count 4000.
+    Put(Core().MidImage, 320, {0, 0.01L, 0, 0, 0, 0});
+    Core().RidImage = Core().MidImage;
+    WriteDad(Triple(2000, 4000)); // temperature and conductivity words
+    // The dialog offers "use at next data retrieval" only with the offset on.
+    struct Case {
+        bool Reconversion;
+        bool Apply;
+        bool AtRetrieval;
+        bool Applied;
+    };
+    const Case cases[] = {
+        {true, true, false, true},    {true, true, true, true},   {true, false, false, false},
+        {false, true, false, false},  {false, true, true, true},  {false, false, false, false},
+    };
+    const char *header = "#17\tConductivity offset correction:\t1\t-0.500";
+    const char *reportLine = "\tConductivity offset corr. (mS/cm)    : -0.500";
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.Reconversion ? "reconversion" : "retrieval") + ", apply " +
+                     (c.Apply ? "on" : "off") + ", at next retrieval " + (c.AtRetrieval ? "on" : "off"));
+        TDRSFormState dialog;
+        dialog.Load();
+        // The count uncompensated: 40 mS/cm before the offset.
+        dialog.NoCircuitTemperatureCorrection = true;
+        dialog.Offset.SetOffsetOn(c.Apply);
+        dialog.Offset.AtRetrieve = c.AtRetrieval;
+        dialog.Offset.AddValue = false;
+        dialog.Offset.Value = 500;
+        dialog.Offset.StartPoint = 1;
+        dialog.Store();
+        ASSERT_TRUE(Convert(c.Reconversion));
+        EXPECT_EQ(Rows("DAT"), (Lines{std::string("1\t01.02.24\t10:00:00\t20.000\t") +
+                                      (c.Applied ? "39.500" : "40.000")}));
+        EXPECT_EQ(DatHas(header), c.Applied) << Text("DAT");
+        EXPECT_EQ(DatHasTag("#17"), c.Applied);
+        EXPECT_EQ(HasLine(Report(), reportLine), c.Applied);
+        EXPECT_EQ(HasLineStarting(Report(), "\tConductivity offset corr."), c.Applied);
+    }
 }
 
 // The resistance/voltage recorders' pressure formula has no temperature
