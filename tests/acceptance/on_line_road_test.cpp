@@ -185,6 +185,47 @@ TEST_F(OnLineRoadTest, AClockThatCouldNotBeReadGivesNoDrift)
     EXPECT_FALSE(box->Text.contains(QString::fromLatin1(ClockNotReadText)));
 }
 
+// Each of the clock's three reads failing alone, the time, the control
+// registers or the trim register, leaves a clock that could not be read: the
+// connect's closing box says so with the warning icon, the event log has its
+// line, and the clock record is kept not valid. The recorder is connected
+// anew for each ("Want to retrieve RID again?" OK), measuring again.
+TEST_F(OnLineRoadTest, EachClockReadThatFailsAloneIsToldInTheBoxAndTheLog)
+{
+    sim::TRecorderSim recorder(TesselZervaNr, Serial);
+    recorder.UseRealisticMemory(sim::RealisticProfile(20));
+    testing::ServedRecorder served(recorder);
+    ASSERT_TRUE(served.Opened());
+    StartOn(served.Path());
+    struct Case {
+        const char *Read;
+        std::uint8_t Command;
+    };
+    const Case cases[] = {{"time", 0x17}, {"control registers", ClockControlCommand}, {"trim register", 0x1B}};
+    const QString logLine =
+        QStringLiteral("Connect: ") + QString::fromLatin1(ClockNotReadText).replace(u'\r', u' ');
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Read);
+        recorder.ClearFaults();
+        recorder.SetRidRegister(45, 0);
+        recorder.InjectFault(sim::TSimFault::WrongEcho, c.Command, 0, 10);
+        boxes.clear();
+        const qsizetype logBefore = EventLogText().size();
+        ASSERT_TRUE(Choose("RecorderConnectAndGetID"));
+        ASSERT_TRUE(Core().RecorderOnLine);
+        EXPECT_FALSE(ConnectState().ClockValid);
+        const QByteArray clk = Read(ConnectState().RecorderBaseName + ".CLK");
+        ASSERT_EQ(clk.size(), 24);
+        EXPECT_EQ(std::uint8_t(clk[9]), 0) << "the record is taken for valid";
+        const AskedBox *box = ConnectionBox();
+        ASSERT_TRUE(box);
+        EXPECT_TRUE(box->Text.endsWith(QStringLiteral("\r\r") + QString::fromLatin1(ClockNotReadText)))
+            << box->Text.toStdString();
+        EXPECT_EQ(box->Flags & MB_ICONMASK, MB_ICONWARNING);
+        EXPECT_TRUE(EventLogText().mid(logBefore).contains(logLine)) << EventLogText().mid(logBefore).toStdString();
+    }
+}
+
 // File > Select Recorder while a recorder is on line, also during an online
 // run: refused with the box that says why; the connected recorder's files,
 // measurement and status bar stay as they were.
