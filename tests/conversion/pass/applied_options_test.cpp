@@ -329,6 +329,55 @@ TEST_F(AppliedOptionsTest, TheConductivityOffsetFollowsTheSwitchOfItsOwnRoad)
     }
 }
 
+// The Vostrel TD compensates its pressure count by the difference between
+// its temperature and its inner temperature, here a count a degree: at 20 °C
+// and 10 °C inside, the count 1000 (10 bar) is 1010. A temperature count
+// above the user's limits (3000, 30 °C) is written as the limit, and with
+// "no correction outside the calibration range" its pressure is not
+// compensated at all; without that choice it is compensated at the limit.
+TEST_F(AppliedOptionsTest, TheTDsPressureIsNotCompensatedOutsideTheRangeWhenSoChosen)
+{
+    UseRecorder(VostrelTDNr, 1);
+    Core().PressureUnits = {0, 2}; // bar
+    RegisterImage &mid = Core().MidImage;
+    Put(mid, 770, {0, 0.01L, 0, 0, 0, 0}); // inner temperature 0.01 x count
+    Put(mid, 910, {0, 1, 0, 0, 0, 0});     // the pressure count's compensation
+    Core().RidImage = mid;
+    TOutOfRangeSettings &oor = Conversion().OutOfRange;
+    oor.DvOorMethod = UserDvLimitSet;
+    oor.TemperatureDV.Lower[UserDvLimitSet] = 100;
+    oor.TemperatureDV.Upper[UserDvLimitSet] = 3000;
+    oor.DvCorrectionMethod = 2; // the limit
+    // Temperature, pressure and inner temperature words, low byte first.
+    const auto record = [](int t, int p, int ti) {
+        return Values{t & 0xFF, t >> 8, p & 0xFF, p >> 8, ti & 0xFF, ti >> 8};
+    };
+    WriteDad(Join({record(2000, 1000, 1000), record(3500, 1000, 1000)}));
+    struct Case {
+        const char *Name;
+        bool NoCorrectionOutside;
+        const char *Inside;
+        const char *Outside;
+        const char *HeaderLine; // none: no "#33"
+    };
+    const Case cases[] = {
+        {"normal correction", false, "10.10", "10.20", nullptr},
+        {"no correction outside the calibration range", true, "10.10", "10.00", "#33\tNo Temp. Corr. OTCR:\t1"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Name);
+        Core().LimitTempCorrOTCR = false;
+        Core().NoTempCorrOTCR = c.NoCorrectionOutside;
+        ASSERT_TRUE(Convert(true));
+        EXPECT_EQ(Rows("DAT"), (Lines{std::string("1\t01.02.24\t10:00:00\t20.000\t") + c.Inside + "\t10",
+                                      std::string("2\t01.02.24\t10:01:00\t30.000\t") + c.Outside + "\t10"}));
+        if (c.HeaderLine)
+            EXPECT_TRUE(DatHas(c.HeaderLine)) << Text("DAT");
+        else
+            EXPECT_FALSE(DatHasTag("#33")) << Text("DAT");
+    }
+}
+
 // The resistance/voltage recorders' pressure formula has no temperature
 // correction to switch off: with the switch on they convert as without it,
 // and neither the .DAT header nor the report says it was disabled.
