@@ -10,6 +10,7 @@
 #include <QFile>
 
 #include <algorithm>
+#include <functional>
 #include <map>
 
 namespace pelagon {
@@ -329,52 +330,63 @@ TEST_F(AppliedOptionsTest, TheConductivityOffsetFollowsTheSwitchOfItsOwnRoad)
     }
 }
 
-// The Vostrel TD compensates its pressure count by the difference between
-// its temperature and its inner temperature, here a count a degree: at 20 °C
-// and 10 °C inside, the count 1000 (10 bar) is 1010. A temperature count
-// above the user's limits (3000, 30 °C) is written as the limit, and with
-// "no correction outside the calibration range" its pressure is not
-// compensated at all; without that choice it is compensated at the limit.
-TEST_F(AppliedOptionsTest, TheTDsPressureIsNotCompensatedOutsideTheRangeWhenSoChosen)
+// A temperature count above the user's limits (3000, 30 °C) is written as
+// the limit. With "no correction outside the calibration range" the pressure
+// measured with it is not compensated at all; without that choice it is
+// compensated at the limit. Inside the limits the choice changes nothing.
+// The zerva compensates its pressure count a count a degree from 15 °C:
+// 5 bar (500) at 20 °C are 505, at the limit 515. The Vostrel TD by the
+// difference between its temperature and its inner temperature (10 °C),
+// a count a degree: the count 1000 (10 bar) is 1010 at 20 °C, 1020 at 30.
+TEST_F(AppliedOptionsTest, APressureIsNotCompensatedOutsideTheTemperaturesRangeWhenSoChosen)
 {
-    UseRecorder(VostrelTDNr, 1);
-    Core().PressureUnits = {0, 2}; // bar
-    RegisterImage &mid = Core().MidImage;
-    Put(mid, 770, {0, 0.01L, 0, 0, 0, 0}); // inner temperature 0.01 x count
-    Put(mid, 910, {0, 1, 0, 0, 0, 0});     // the pressure count's compensation
-    Core().RidImage = mid;
-    TOutOfRangeSettings &oor = Conversion().OutOfRange;
-    oor.DvOorMethod = UserDvLimitSet;
-    oor.TemperatureDV.Lower[UserDvLimitSet] = 100;
-    oor.TemperatureDV.Upper[UserDvLimitSet] = 3000;
-    oor.DvCorrectionMethod = 2; // the limit
-    // Temperature, pressure and inner temperature words, low byte first.
-    const auto record = [](int t, int p, int ti) {
+    // The TD's temperature, pressure and inner temperature words, low byte first.
+    const auto tdRecord = [](int t, int p, int ti) {
         return Values{t & 0xFF, t >> 8, p & 0xFF, p >> 8, ti & 0xFF, ti >> 8};
     };
-    WriteDad(Join({record(2000, 1000, 1000), record(3500, 1000, 1000)}));
-    struct Case {
+    struct Recorder {
         const char *Name;
-        bool NoCorrectionOutside;
-        const char *Inside;
-        const char *Outside;
-        const char *HeaderLine; // none: no "#33"
+        TLoggerType Type;
+        std::function<void(RegisterImage &)> Calibrate;
+        Values Download;
+        Lines Normal;
+        Lines NoCorrectionOutside;
     };
-    const Case cases[] = {
-        {"normal correction", false, "10.10", "10.20", nullptr},
-        {"no correction outside the calibration range", true, "10.10", "10.00", "#33\tNo Temp. Corr. OTCR:\t1"},
+    const Recorder recorders[] = {
+        {"zerva", TesselZervaNr,
+         [](RegisterImage &mid) { Put(mid, RecorderTypes[TesselZervaNr].CalibOffset3, {1500, -1, 0, 0, 0, 0}); },
+         Join({Triple(2000, 500), Triple(3500, 500)}),
+         {"1\t01.02.24\t10:00:00\t20.000\t5.05", "2\t01.02.24\t10:01:00\t30.000\t5.15"},
+         {"1\t01.02.24\t10:00:00\t20.000\t5.05", "2\t01.02.24\t10:01:00\t30.000\t5.00"}},
+        {"Vostrel TD", VostrelTDNr,
+         [](RegisterImage &mid) {
+             Put(mid, 770, {0, 0.01L, 0, 0, 0, 0}); // inner temperature 0.01 x count
+             Put(mid, 910, {0, 1, 0, 0, 0, 0});     // the pressure count's compensation
+         },
+         Join({tdRecord(2000, 1000, 1000), tdRecord(3500, 1000, 1000)}),
+         {"1\t01.02.24\t10:00:00\t20.000\t10.10\t10", "2\t01.02.24\t10:01:00\t30.000\t10.20\t10"},
+         {"1\t01.02.24\t10:00:00\t20.000\t10.10\t10", "2\t01.02.24\t10:01:00\t30.000\t10.00\t10"}},
     };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.Name);
-        Core().LimitTempCorrOTCR = false;
-        Core().NoTempCorrOTCR = c.NoCorrectionOutside;
-        ASSERT_TRUE(Convert(true));
-        EXPECT_EQ(Rows("DAT"), (Lines{std::string("1\t01.02.24\t10:00:00\t20.000\t") + c.Inside + "\t10",
-                                      std::string("2\t01.02.24\t10:01:00\t30.000\t") + c.Outside + "\t10"}));
-        if (c.HeaderLine)
-            EXPECT_TRUE(DatHas(c.HeaderLine)) << Text("DAT");
-        else
-            EXPECT_FALSE(DatHasTag("#33")) << Text("DAT");
+    for (const Recorder &r : recorders) {
+        SCOPED_TRACE(r.Name);
+        UseRecorder(r.Type, 1);
+        Core().PressureUnits = {0, 2}; // bar
+        r.Calibrate(Core().MidImage);
+        Core().RidImage = Core().MidImage;
+        TOutOfRangeSettings &oor = Conversion().OutOfRange;
+        oor.DvOorMethod = UserDvLimitSet;
+        oor.TemperatureDV.Lower[UserDvLimitSet] = 100;
+        oor.TemperatureDV.Upper[UserDvLimitSet] = 3000;
+        oor.DvCorrectionMethod = 2; // the limit
+        WriteDad(r.Download);
+        for (const bool noCorrectionOutside : {false, true}) {
+            SCOPED_TRACE(noCorrectionOutside ? "no correction outside the calibration range" : "normal correction");
+            Core().LimitTempCorrOTCR = false;
+            Core().NoTempCorrOTCR = noCorrectionOutside;
+            ASSERT_TRUE(Convert(true));
+            EXPECT_EQ(Rows("DAT"), noCorrectionOutside ? r.NoCorrectionOutside : r.Normal);
+            EXPECT_EQ(DatHas("#33\tNo Temp. Corr. OTCR:\t1"), noCorrectionOutside) << Text("DAT");
+        }
     }
 }
 
