@@ -248,12 +248,20 @@ TEST_F(OnLineRoadTest, AStoredRecorderIsRefusedWhileOneIsOnLine)
         files.push_back(Take(base + QLatin1String(ext)));
     const QStringList children = ChildTitles();
 
+    // Stops the test at the first command not refused, naming what it did.
     const auto refused = [&](const char *command) {
         SCOPED_TRACE(command);
         boxes.clear();
         questions.clear();
+        const qsizetype closedBefore = application.watch().Closed().size();
         ASSERT_TRUE(Choose(command));
-        ASSERT_EQ(boxes.size(), 1u);
+        ASSERT_EQ(application.watch().Closed().size(), closedBefore)
+            << "the command opened " << application.watch().Closed().mid(closedBefore).join(u'|').toStdString()
+            << " instead of being refused";
+        QStringList shown;
+        for (const AskedBox &box : boxes)
+            shown.append(box.Caption + u':' + QString(box.Text).replace(u'\r', u' '));
+        ASSERT_EQ(boxes.size(), 1u) << "boxes: " << shown.join(u'|').toStdString();
         EXPECT_EQ(boxes[0].Text, QString::fromLatin1(RecorderOnLineRefusal));
         EXPECT_EQ(boxes[0].Caption, QString());
         EXPECT_EQ(boxes[0].Flags & MB_ICONMASK, MB_ICONWARNING);
@@ -269,14 +277,14 @@ TEST_F(OnLineRoadTest, AStoredRecorderIsRefusedWhileOneIsOnLine)
     ASSERT_TRUE(mainForm.MenuAction(QStringLiteral("LF1"))->isVisible());
     // The other File command that changes the recorder is not offered.
     EXPECT_FALSE(Choose("FileNewRecorderType"));
-    refused("LF1");
-    refused("BrowseforrecorderinformationfileRID1");
-    EXPECT_EQ(ChildTitles(), children);
+    ASSERT_NO_FATAL_FAILURE(refused("LF1"));
+    ASSERT_NO_FATAL_FAILURE(refused("BrowseforrecorderinformationfileRID1"));
+    EXPECT_EQ(ChildTitles().join(u'|').toStdString(), children.join(u'|').toStdString());
 
     // During an online run.
     ASSERT_TRUE(Choose("MeasOnline"));
     ASSERT_TRUE(Shell().OnlineRunning);
-    refused("LF1");
+    ASSERT_NO_FATAL_FAILURE(refused("LF1"));
     EXPECT_FALSE(Choose("FileNewRecorderType"));
     QPointer<TOnlTarnel2Frame> frame;
     for (QMdiSubWindow *child : form->MdiArea()->subWindowList())
@@ -284,7 +292,7 @@ TEST_F(OnLineRoadTest, AStoredRecorderIsRefusedWhileOneIsOnLine)
             frame = found;
     ASSERT_TRUE(frame);
     frame->ExitButton()->click();
-    ASSERT_TRUE(RunUntil([] { return !Shell().OnlineRunning; }));
+    ASSERT_TRUE(RunUntil([] { return !Shell().OnlineRunning; })) << "the online run did not end on Exit";
     Settle();
 
     // Off line the stored recorder opens again; it offers its measurements
