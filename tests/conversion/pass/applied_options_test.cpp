@@ -492,6 +492,25 @@ TEST_F(AppliedOptionsTest, AVariantWithoutPressureNamesNoPressureOption)
     }
 }
 
+// The load cell measures load and tension alone: a temperature offset on
+// for both roads is applied to nothing, so neither its .DAT nor its report
+// names one.
+TEST_F(AppliedOptionsTest, TheLoadCellNamesNoTemperatureOffset)
+{
+    UseRecorder(VostrelLCnr, 1);
+    Conversion().Recon.TemperatureOffset = {true, 0.5, true, 1};
+    WriteDad(Triple(2000, 2100));
+    for (const bool reconversion : {true, false}) {
+        SCOPED_TRACE(reconversion ? "reconversion" : "retrieval");
+        ASSERT_TRUE(Convert(reconversion));
+        EXPECT_EQ(Rows("DAT").size(), 2u) << Text("DAT");
+        EXPECT_FALSE(DatHasTag("#21")) << Text("DAT");
+        const QStringList report = Report();
+        EXPECT_FALSE(HasLineStarting(report, "\tTemperature offset adjusted")) << report.join(u'\n').toStdString();
+        EXPECT_TRUE(HasLine(report, "\tNo Temperature offset adjustment"));
+    }
+}
+
 // On a recorder with an inner temperature the temperature's estimation
 // outside the calibration range estimates the inner temperature's counts
 // too, and the report names both with their counts: here two inner
