@@ -161,30 +161,17 @@ protected:
         auto counting = std::make_unique<CountingChartServices>(SetChartServices(nullptr));
         charts = counting.get();
         SetChartServices(std::move(counting));
-        // A modal window the test cannot answer would hang the suite: one
-        // that stays up for long is closed and named in the failure.
-        modalGuard.setInterval(200);
-        QObject::connect(&modalGuard, &QTimer::timeout, [this] {
-            QWidget *modal = QApplication::activeModalWidget();
-            if (modal != lastModal) {
-                lastModal = modal;
-                modalTicks = 0;
-                return;
-            }
-            if (modal && ++modalTicks == modalPatienceTicks) {
-                stuckModals.append(modal->windowTitle());
-                modal->close();
-            }
-        });
-        modalGuard.start();
+        // A modal window the user steps are for may wait for them as long
+        // as the program's working windows; any other is soon closed and
+        // named in the failure (the application's watch).
+        application.watch().SetAnswered(
+            [this](const QWidget &window) { return answeredTitles.contains(window.windowTitle()); });
     }
 
     void TearDown() override
     {
-        modalGuard.stop();
+        application.watch().SetAnswered({});
         userTimer.stop();
-        EXPECT_TRUE(stuckModals.isEmpty()) << "windows left waiting for the user: "
-                                           << stuckModals.join(u'|').toStdString();
         form.reset();
         CloseRecorderPort();
         InstallComForm(nullptr);
@@ -288,12 +275,21 @@ protected:
     // object name.
     void WhenWindow(const QString &name, std::function<bool(QWidget &)> act)
     {
+        Answers(name);
         userSteps.push_back({name, std::move(act), {}});
         if (userTimer.isActive())
             return;
         userTimer.setInterval(20);
         QObject::connect(&userTimer, &QTimer::timeout, [this] { RunUserSteps(); });
         userTimer.start();
+    }
+
+    // The user answers the modal window of that title, however long it
+    // waits for the user's step.
+    void Answers(const QString &title)
+    {
+        if (!answeredTitles.contains(title))
+            answeredTitles.append(title);
     }
 
     // The shared wait, under the name the acceptance tests know it by.
@@ -314,13 +310,8 @@ protected:
     ScopedWidgetApplication application;
     std::unique_ptr<TMainForm> form;
     CountingChartServices *charts = nullptr;
-    QTimer modalGuard;
-    QPointer<QWidget> lastModal;
-    int modalTicks = 0;
-    // Ticks of the guard (200 ms each) a modal window may stay up.
-    // Two minutes: a busy machine keeps a window up for many seconds.
-    static constexpr int modalPatienceTicks = 600;
-    QStringList stuckModals;
+    // The titles of the modal windows the test's user answers.
+    QStringList answeredTitles;
 
     // The user steps' own workings.
     // Calls hidden once, when the watched window is hidden.

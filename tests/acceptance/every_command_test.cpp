@@ -22,6 +22,7 @@
 #include "core/util/kelvara_utils.h"
 #include "platform/utf8_text.h"
 #include "shell/wizards/step_wizards.h"
+#include "support/modal_watch.h"
 #include "support/offscreen_screen.h"
 
 #include <QDialog>
@@ -72,19 +73,6 @@ std::vector<TStateCase> StateCases()
         cases.push_back({"ProductionAfterRetrievalType" + std::to_string(TypeNumber(type)), TMenuState::AfterRetrieval,
                          type, true});
     return cases;
-}
-
-// The windows a recorder operation shows while it works and closes itself.
-bool ClosesItself(const QWidget &window)
-{
-    static const QStringList titles{QStringLiteral("Connecting and Retrieving ID"),
-                                    QStringLiteral("Retrieve Data from Recorder"),
-                                    QStringLiteral("Start New Measurement Sequence"),
-                                    QStringLiteral("Please Wait !"),
-                                    QStringLiteral("Sleep Mode"),
-                                    QStringLiteral("Erase Total Flash in Sarvo-F "),
-                                    QStringLiteral("Restore Recorder Backup Data ")};
-    return titles.contains(window.windowTitle());
 }
 
 // A box that names a file by its extension alone: the name it was to carry was
@@ -280,7 +268,7 @@ public:
                 return;
             if (watch)
                 watch->shown[index].Frame = window->frameGeometry();
-            if (ClosesItself(*window))
+            if (testing::ProgramWorkingWindow(*window))
                 return;
             if (auto *dialog = qobject_cast<QDialog *>(window.data()))
                 dialog->reject();

@@ -185,6 +185,47 @@ TEST_F(OnLineRoadTest, AClockThatCouldNotBeReadGivesNoDrift)
     EXPECT_FALSE(box->Text.contains(QString::fromLatin1(ClockNotReadText)));
 }
 
+// Each of the clock's three reads failing alone, the time, the control
+// registers or the trim register, leaves a clock that could not be read: the
+// connect's closing box says so with the warning icon, the event log has its
+// line, and the clock record is kept not valid. The recorder is connected
+// anew for each ("Want to retrieve RID again?" OK), measuring again.
+TEST_F(OnLineRoadTest, EachClockReadThatFailsAloneIsToldInTheBoxAndTheLog)
+{
+    sim::TRecorderSim recorder(TesselZervaNr, Serial);
+    recorder.UseRealisticMemory(sim::RealisticProfile(20));
+    testing::ServedRecorder served(recorder);
+    ASSERT_TRUE(served.Opened());
+    StartOn(served.Path());
+    struct Case {
+        const char *Read;
+        std::uint8_t Command;
+    };
+    const Case cases[] = {{"time", 0x17}, {"control registers", ClockControlCommand}, {"trim register", 0x1B}};
+    const QString logLine =
+        QStringLiteral("Connect: ") + QString::fromLatin1(ClockNotReadText).replace(u'\r', u' ');
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Read);
+        recorder.ClearFaults();
+        recorder.SetRidRegister(45, 0);
+        recorder.InjectFault(sim::TSimFault::WrongEcho, c.Command, 0, 10);
+        boxes.clear();
+        const qsizetype logBefore = EventLogText().size();
+        ASSERT_TRUE(Choose("RecorderConnectAndGetID"));
+        ASSERT_TRUE(Core().RecorderOnLine);
+        EXPECT_FALSE(ConnectState().ClockValid);
+        const QByteArray clk = Read(ConnectState().RecorderBaseName + ".CLK");
+        ASSERT_EQ(clk.size(), 24);
+        EXPECT_EQ(std::uint8_t(clk[9]), 0) << "the record is taken for valid";
+        const AskedBox *box = ConnectionBox();
+        ASSERT_TRUE(box);
+        EXPECT_TRUE(box->Text.endsWith(QStringLiteral("\r\r") + QString::fromLatin1(ClockNotReadText)))
+            << box->Text.toStdString();
+        EXPECT_EQ(box->Flags & MB_ICONMASK, MB_ICONWARNING);
+        EXPECT_TRUE(EventLogText().mid(logBefore).contains(logLine)) << EventLogText().mid(logBefore).toStdString();
+    }
+}
+
 // File > Select Recorder while a recorder is on line, also during an online
 // run: refused with the box that says why; the connected recorder's files,
 // measurement and status bar stay as they were.
@@ -207,12 +248,20 @@ TEST_F(OnLineRoadTest, AStoredRecorderIsRefusedWhileOneIsOnLine)
         files.push_back(Take(base + QLatin1String(ext)));
     const QStringList children = ChildTitles();
 
+    // Stops the test at the first command not refused, naming what it did.
     const auto refused = [&](const char *command) {
         SCOPED_TRACE(command);
         boxes.clear();
         questions.clear();
+        const qsizetype closedBefore = application.watch().Closed().size();
         ASSERT_TRUE(Choose(command));
-        ASSERT_EQ(boxes.size(), 1u);
+        ASSERT_EQ(application.watch().Closed().size(), closedBefore)
+            << "the command opened " << application.watch().Closed().mid(closedBefore).join(u'|').toStdString()
+            << " instead of being refused";
+        QStringList shown;
+        for (const AskedBox &box : boxes)
+            shown.append(box.Caption + u':' + QString(box.Text).replace(u'\r', u' '));
+        ASSERT_EQ(boxes.size(), 1u) << "boxes: " << shown.join(u'|').toStdString();
         EXPECT_EQ(boxes[0].Text, QString::fromLatin1(RecorderOnLineRefusal));
         EXPECT_EQ(boxes[0].Caption, QString());
         EXPECT_EQ(boxes[0].Flags & MB_ICONMASK, MB_ICONWARNING);
@@ -228,14 +277,14 @@ TEST_F(OnLineRoadTest, AStoredRecorderIsRefusedWhileOneIsOnLine)
     ASSERT_TRUE(mainForm.MenuAction(QStringLiteral("LF1"))->isVisible());
     // The other File command that changes the recorder is not offered.
     EXPECT_FALSE(Choose("FileNewRecorderType"));
-    refused("LF1");
-    refused("BrowseforrecorderinformationfileRID1");
-    EXPECT_EQ(ChildTitles(), children);
+    ASSERT_NO_FATAL_FAILURE(refused("LF1"));
+    ASSERT_NO_FATAL_FAILURE(refused("BrowseforrecorderinformationfileRID1"));
+    EXPECT_EQ(ChildTitles().join(u'|').toStdString(), children.join(u'|').toStdString());
 
     // During an online run.
     ASSERT_TRUE(Choose("MeasOnline"));
     ASSERT_TRUE(Shell().OnlineRunning);
-    refused("LF1");
+    ASSERT_NO_FATAL_FAILURE(refused("LF1"));
     EXPECT_FALSE(Choose("FileNewRecorderType"));
     QPointer<TOnlTarnel2Frame> frame;
     for (QMdiSubWindow *child : form->MdiArea()->subWindowList())
@@ -243,7 +292,7 @@ TEST_F(OnLineRoadTest, AStoredRecorderIsRefusedWhileOneIsOnLine)
             frame = found;
     ASSERT_TRUE(frame);
     frame->ExitButton()->click();
-    ASSERT_TRUE(RunUntil([] { return !Shell().OnlineRunning; }));
+    ASSERT_TRUE(RunUntil([] { return !Shell().OnlineRunning; })) << "the online run did not end on Exit";
     Settle();
 
     // Off line the stored recorder opens again; it offers its measurements

@@ -74,6 +74,63 @@ TEST_P(ProductionTestRoadTest, F9TestsTheRecorderAndLogsOk)
     EXPECT_TRUE(mainForm.MenuAction("RecorderConnectAndGetID")->isEnabled());
 }
 
+// The production test connects quietly: a recorder found asleep is not told
+// as such, so the test runs on without the user. A clock that could not be
+// read is told all the same, in the closing box with the warning icon, and
+// in the event log.
+struct TQuietConnectCase {
+    const char *Name;
+    bool ClockRead;
+};
+
+void PrintTo(const TQuietConnectCase &c, std::ostream *out)
+{
+    *out << "clock " << c.Name;
+}
+
+class QuietConnectRoadTest : public AcceptanceTest, public ::testing::WithParamInterface<TQuietConnectCase> {};
+
+TEST_P(QuietConnectRoadTest, ASleepingRecorderIsToldOnlyWhenItsClockCouldNotBeRead)
+{
+    constexpr std::uint8_t ReadClockCommand = 0x17;
+    sim::TRecorderSim recorder(TesselZervaNr, Serial);
+    recorder.UseRealisticMemory(sim::RealisticProfile(20));
+    recorder.SetRidRegister(45, 1); // asleep
+    if (!GetParam().ClockRead)
+        recorder.InjectFault(sim::TSimFault::WrongEcho, ReadClockCommand, 0, 10);
+    testing::ServedRecorder served(recorder);
+    ASSERT_TRUE(served.Opened());
+    Start(TesselZervaNr, served.Path(), QByteArray("[Mode]\r\nM=38\r\n"));
+    ASSERT_TRUE(Core().DebugMode);
+    Core().AutoDataRetrieve = 1;
+    const qsizetype logBefore = EventLogText().size();
+
+    // Recorder > Production Test.
+    ASSERT_TRUE(Choose("RecorderF12Test"));
+    ASSERT_FALSE(Core().CurrentLogger.RecorderID.isEmpty()) << "never connected";
+    EXPECT_EQ(ConnectState().ClockValid, GetParam().ClockRead);
+    std::vector<AskedBox> connection;
+    for (const AskedBox &box : boxes)
+        if (box.Caption == QStringLiteral("Connection OK"))
+            connection.push_back(box);
+    const QString logLine =
+        QStringLiteral("Connect: ") + QString::fromLatin1(ClockNotReadText).replace(u'\r', u' ');
+    if (GetParam().ClockRead) {
+        EXPECT_TRUE(connection.empty()) << connection.front().Text.toStdString();
+        EXPECT_FALSE(EventLogText().mid(logBefore).contains(logLine));
+        return;
+    }
+    ASSERT_EQ(connection.size(), 1u);
+    EXPECT_EQ(connection[0].Text, QStringLiteral("The recorder is on-line!\rThe recorder was in sleep mode\r\r") +
+                                      QString::fromLatin1(ClockNotReadText));
+    EXPECT_EQ(connection[0].Flags & MB_ICONMASK, MB_ICONWARNING);
+    EXPECT_TRUE(EventLogText().mid(logBefore).contains(logLine)) << EventLogText().mid(logBefore).toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Clock, QuietConnectRoadTest,
+                         ::testing::Values(TQuietConnectCase{"Read", true}, TQuietConnectCase{"NotRead", false}),
+                         [](const ::testing::TestParamInfo<TQuietConnectCase> &info) { return info.param.Name; });
+
 // Production > Test conversion over a calibration run of one recorder in the
 // data folder, measured on 14 May 2026.
 class TestConversionRoadTest : public AcceptanceTest {};

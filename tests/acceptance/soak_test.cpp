@@ -357,6 +357,7 @@ protected:
     // the active one.
     void AtWindow(const QString &title, std::function<void(QWidget &)> act)
     {
+        Answers(title);
         windowSteps.push_back({title, std::move(act)});
         if (windowTimer.isActive())
             return;

@@ -30,4 +30,19 @@ inline bool RunUntil(const std::function<bool()> &done, int maxMs = 60000)
     return true;
 }
 
+// The same for a thread without an event loop of its own (a worker of the
+// test, or a test that runs none): checks done every millisecond until it
+// answers true or the given real time has passed; false then.
+inline bool WaitUntil(const std::function<bool()> &done, int maxMs = 60000)
+{
+    QElapsedTimer elapsed;
+    elapsed.start();
+    while (!done()) {
+        if (elapsed.elapsed() > maxMs)
+            return false;
+        QThread::msleep(1);
+    }
+    return true;
+}
+
 } // namespace pelagon::testing

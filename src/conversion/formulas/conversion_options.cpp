@@ -28,7 +28,7 @@ TMeasuredChannels MeasuredChannels()
     const TCurrentLogger &logger = core.CurrentLogger;
     const TLoggerType type = logger.Model;
     TMeasuredChannels m;
-    m.Temperature = !logger.IsPressureOnlyVariant();
+    m.Temperature = TemperatureTypes[type] && !logger.IsPressureOnlyVariant();
     m.Pressure = PressureTypes[type] && !logger.IsVariantWithoutPressure();
     m.InnerTemperature = InnerTemperatureTypes[type];
     m.Light = LightSensorTypes[type];

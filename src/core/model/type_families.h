@@ -67,6 +67,9 @@ inline constexpr TypeTable<bool> MagneticTypes = TypeSet("19, 20");
 inline constexpr TypeTable<bool> SoundTypes = TypeSet("13, 21");
 inline constexpr TypeTable<bool> RFTypes = TypeSet("24, 26, 27");
 inline constexpr TypeTable<bool> TransmitterTypes = TypeSet("24, 26, 27, 33");
+// Recorders that measure the water's temperature: all but the load cell,
+// which measures load and tension alone, and the type no recorder is.
+inline constexpr TypeTable<bool> TemperatureTypes = TypeSet("0-27, 29-34");
 inline constexpr TypeTable<bool> InnerTemperatureTypes = TypeSet("1, 25, 30, 31, 32");
 inline constexpr TypeTable<bool> LightSensorTypes = TypeSet("22, 32");
 // Recorders whose conversion reports conductivity or salinity.

@@ -518,7 +518,8 @@ void ConnectSequence::ReadClock()
     const bool newFirmware = Core().CurrentLogger.FirmwareVersion >= NewFirmwareVersion[type];
     LinkState &link = Link();
     link.CurrentClockRecord = ClockRecordFromReplies(replies, newFirmware, Now());
-    const bool valid = replies.Time && replies.Control && replies.Trim;
+    // Read only when all three registers came: the record says so.
+    const bool valid = link.CurrentClockRecord.Valid != 0;
     ConnectState().ClockValid = valid;
     Step(text, valid);
 

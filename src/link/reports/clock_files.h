@@ -30,7 +30,9 @@ struct TClockReplies {
     std::optional<std::uint8_t> Trim;
 };
 // Older firmware counts hours in the 12-hour coding unless bit 0x20 of
-// control 2 says otherwise; the record always holds 0..23.
+// control 2 says otherwise; the record always holds 0..23. The record is
+// valid only when all three exchanges answered: the connect takes the clock
+// for read by it.
 TClockRecord ClockRecordFromReplies(const TClockReplies &replies, bool newFirmware, TDateTime pcTime);
 
 // <data path><recorder ID>, the base of the recorder's own clock files; the

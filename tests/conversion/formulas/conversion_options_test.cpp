@@ -3,9 +3,11 @@
 #include "conversion/formulas/util_conv.h"
 #include "conversion_fixture.h"
 #include "core/calibration/pressure_units.h"
+#include "support/measured_channels.h"
 #include "support/recorder_setup.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace pelagon {
 namespace {
@@ -123,6 +125,62 @@ TEST_F(ConversionOptionsTest, OptionsApplyOnlyToTheChannelsTheRecorderMeasures)
             EXPECT_EQ(a.PressureEstimation, c.Pressure);
             EXPECT_EQ(a.PressureLinearCorrection, c.Pressure);
             EXPECT_EQ(a.FixedTemperatureReference, reconversion && c.Pressure && c.Temperature);
+        }
+    }
+}
+
+// Every recorder type, and each variant of the types that have them, with
+// every option on for both roads: each applies to the channels the recorder
+// measures, by the figures of what it measures, and to no other.
+TEST_F(ConversionOptionsTest, EveryRecorderTakesTheOptionsOfTheChannelsItMeasures)
+{
+    TReconversionSettings &recon = Conversion().Recon;
+    recon.TemperatureOffset = {true, 0.5, true, 1};
+    recon.InnerTemperatureOffset = {true, 0.25, true, 1};
+    recon.PressureOffset = {true, 0.75, true, 1};
+    recon.LightOffset = {true, 1.5, true, 1};
+    recon.SalinityOffsetOn = true;
+    recon.SalinityOffsetAtRetrieve = true;
+    recon.TemperatureEstimation = {true, true};
+    recon.PressureEstimationOn = true;
+    recon.PressureEstimationAtRetrieve = true;
+    recon.LightEstimationAtRetrieve = true;
+    recon.TempCorPonly = true;
+    Conversion().Formulas.LightEstimationOn = true;
+    Conversion().Formulas.LoadCorrectionOn = true;
+    for (std::size_t n = 0; n < LoggerTypeCount; ++n) {
+        const auto type = static_cast<TLoggerType>(n);
+        std::vector<int> variants{-1}; // -1: no variant; else its model-name suffix
+        if (HasTVariant[type])
+            variants.insert(variants.end(), {0, 1, 2, 3, 4});
+        for (const int variant : variants) {
+            test::UseRecorder(type, 1);
+            Core().CurrentLogger.VariantFlag = variant >= 0;
+            Core().ModelNameSuffixIndex = static_cast<std::uint8_t>(std::max(variant, 0));
+            // After the choice of the type, which switches these off.
+            Core().FixedTemperatureReference = true;
+            Core().PressureLinearCorrection = {true, -200, 4};
+            Core().ConductivityLinearCorrection = {true, 30, 10};
+            const test::TMeasuredChannelFigures m = test::MeasuredChannelFigures(type, variant);
+            for (const bool reconversion : {true, false}) {
+                SCOPED_TRACE(::testing::Message() << "type " << n << " variant " << variant << ", "
+                                                  << (reconversion ? "reconversion" : "retrieval"));
+                const TAppliedOptions a = AppliedOptionsFor(reconversion);
+                EXPECT_EQ(a.TemperatureOffset, m.Temperature);
+                EXPECT_EQ(a.TemperatureEstimation, m.Temperature);
+                EXPECT_EQ(a.InnerTemperatureOffset, m.InnerTemperature);
+                EXPECT_EQ(a.InnerTemperatureEstimation, m.InnerTemperature && m.Temperature);
+                EXPECT_EQ(a.PressureOffset, m.Pressure);
+                EXPECT_EQ(a.PressureEstimation, m.Pressure);
+                EXPECT_EQ(a.PressureLinearCorrection, m.Pressure);
+                EXPECT_EQ(a.FixedTemperatureReference, reconversion && m.Pressure && m.Temperature);
+                EXPECT_EQ(a.PressureOnlyReference, m.Pressure && !m.Temperature);
+                EXPECT_EQ(a.LightOffset, m.Light);
+                EXPECT_EQ(a.LightEstimation, m.Light);
+                EXPECT_EQ(a.ConductivityOffset, m.Conductivity);
+                EXPECT_EQ(a.ConductivityLinearCorrection, m.Conductivity);
+                EXPECT_EQ(a.ConductivityLoadCorrection, m.Conductivity);
+            }
         }
     }
 }

@@ -1,6 +1,7 @@
 // The options a conversion applies, and the header and report lines that
 // name them: each line says what the run applied and nothing it left aside.
 #include "conversion/derived/roc_file.h"
+#include "conversion/reconversion/channel_definition_states.h"
 #include "conversion/report/conversion_report.h"
 #include "conversion/state/conversion_state.h"
 #include "conversion_pass_fixture.h"
@@ -9,6 +10,7 @@
 #include <QFile>
 
 #include <algorithm>
+#include <functional>
 #include <map>
 
 namespace pelagon {
@@ -277,6 +279,117 @@ TEST_F(AppliedOptionsTest, TheConductivityVariantsSalinityTakesTheNamedReference
     EXPECT_NE(rows[0][0], rows[1000][0]);
 }
 
+// The conductivity dialog's offset of 0.5 mS/cm from the first measurement
+// on, with its two switches as the user leaves them: "apply" is the
+// reconversion's, "use at next data retrieval" the retrieval's. Each road
+// takes its own switch alone: the offset comes off the conductivity, and the
+// .DAT's "#17" and the report name it, only where that switch is on.
+TEST_F(AppliedOptionsTest, TheConductivityOffsetFollowsTheSwitchOfItsOwnRoad)
+{
+    UseRecorder(TesselCTDNr, 1);
+    Core().CurrentLogger.VariantFlag = true;
+    Core().ModelNameSuffixIndex = 3; // temperature and conductivity
+    Core().SalinityUnits = {1, 3};   // conductivity, mS/cm
+    // Conductivity 0.01 mS/cm a count: 40 mS/cm for the count 4000.
+    Put(Core().MidImage, 320, {0, 0.01L, 0, 0, 0, 0});
+    Core().RidImage = Core().MidImage;
+    WriteDad(Triple(2000, 4000)); // temperature and conductivity words
+    // The dialog offers "use at next data retrieval" only with the offset on.
+    struct Case {
+        bool Reconversion;
+        bool Apply;
+        bool AtRetrieval;
+        bool Applied;
+    };
+    const Case cases[] = {
+        {true, true, false, true},    {true, true, true, true},   {true, false, false, false},
+        {false, true, false, false},  {false, true, true, true},  {false, false, false, false},
+    };
+    const char *header = "#17\tConductivity offset correction:\t1\t-0.500";
+    const char *reportLine = "\tConductivity offset corr. (mS/cm)    : -0.500";
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.Reconversion ? "reconversion" : "retrieval") + ", apply " +
+                     (c.Apply ? "on" : "off") + ", at next retrieval " + (c.AtRetrieval ? "on" : "off"));
+        TDRSFormState dialog;
+        dialog.Load();
+        // The count uncompensated: 40 mS/cm before the offset.
+        dialog.NoCircuitTemperatureCorrection = true;
+        dialog.Offset.SetOffsetOn(c.Apply);
+        dialog.Offset.AtRetrieve = c.AtRetrieval;
+        dialog.Offset.AddValue = false;
+        dialog.Offset.Value = 500;
+        dialog.Offset.StartPoint = 1;
+        dialog.Store();
+        ASSERT_TRUE(Convert(c.Reconversion));
+        EXPECT_EQ(Rows("DAT"), (Lines{std::string("1\t01.02.24\t10:00:00\t20.000\t") +
+                                      (c.Applied ? "39.500" : "40.000")}));
+        EXPECT_EQ(DatHas(header), c.Applied) << Text("DAT");
+        EXPECT_EQ(DatHasTag("#17"), c.Applied);
+        EXPECT_EQ(HasLine(Report(), reportLine), c.Applied);
+        EXPECT_EQ(HasLineStarting(Report(), "\tConductivity offset corr."), c.Applied);
+    }
+}
+
+// A temperature count above the user's limits (3000, 30 °C) is written as
+// the limit. With "no correction outside the calibration range" the pressure
+// measured with it is not compensated at all; without that choice it is
+// compensated at the limit. Inside the limits the choice changes nothing.
+// The zerva compensates its pressure count a count a degree from 15 °C:
+// 5 bar (500) at 20 °C are 505, at the limit 515. The Vostrel TD by the
+// difference between its temperature and its inner temperature (10 °C),
+// a count a degree: the count 1000 (10 bar) is 1010 at 20 °C, 1020 at 30.
+TEST_F(AppliedOptionsTest, APressureIsNotCompensatedOutsideTheTemperaturesRangeWhenSoChosen)
+{
+    // The TD's temperature, pressure and inner temperature words, low byte first.
+    const auto tdRecord = [](int t, int p, int ti) {
+        return Values{t & 0xFF, t >> 8, p & 0xFF, p >> 8, ti & 0xFF, ti >> 8};
+    };
+    struct Recorder {
+        const char *Name;
+        TLoggerType Type;
+        std::function<void(RegisterImage &)> Calibrate;
+        Values Download;
+        Lines Normal;
+        Lines NoCorrectionOutside;
+    };
+    const Recorder recorders[] = {
+        {"zerva", TesselZervaNr,
+         [](RegisterImage &mid) { Put(mid, RecorderTypes[TesselZervaNr].CalibOffset3, {1500, -1, 0, 0, 0, 0}); },
+         Join({Triple(2000, 500), Triple(3500, 500)}),
+         {"1\t01.02.24\t10:00:00\t20.000\t5.05", "2\t01.02.24\t10:01:00\t30.000\t5.15"},
+         {"1\t01.02.24\t10:00:00\t20.000\t5.05", "2\t01.02.24\t10:01:00\t30.000\t5.00"}},
+        {"Vostrel TD", VostrelTDNr,
+         [](RegisterImage &mid) {
+             Put(mid, 770, {0, 0.01L, 0, 0, 0, 0}); // inner temperature 0.01 x count
+             Put(mid, 910, {0, 1, 0, 0, 0, 0});     // the pressure count's compensation
+         },
+         Join({tdRecord(2000, 1000, 1000), tdRecord(3500, 1000, 1000)}),
+         {"1\t01.02.24\t10:00:00\t20.000\t10.10\t10", "2\t01.02.24\t10:01:00\t30.000\t10.20\t10"},
+         {"1\t01.02.24\t10:00:00\t20.000\t10.10\t10", "2\t01.02.24\t10:01:00\t30.000\t10.00\t10"}},
+    };
+    for (const Recorder &r : recorders) {
+        SCOPED_TRACE(r.Name);
+        UseRecorder(r.Type, 1);
+        Core().PressureUnits = {0, 2}; // bar
+        r.Calibrate(Core().MidImage);
+        Core().RidImage = Core().MidImage;
+        TOutOfRangeSettings &oor = Conversion().OutOfRange;
+        oor.DvOorMethod = UserDvLimitSet;
+        oor.TemperatureDV.Lower[UserDvLimitSet] = 100;
+        oor.TemperatureDV.Upper[UserDvLimitSet] = 3000;
+        oor.DvCorrectionMethod = 2; // the limit
+        WriteDad(r.Download);
+        for (const bool noCorrectionOutside : {false, true}) {
+            SCOPED_TRACE(noCorrectionOutside ? "no correction outside the calibration range" : "normal correction");
+            Core().LimitTempCorrOTCR = false;
+            Core().NoTempCorrOTCR = noCorrectionOutside;
+            ASSERT_TRUE(Convert(true));
+            EXPECT_EQ(Rows("DAT"), noCorrectionOutside ? r.NoCorrectionOutside : r.Normal);
+            EXPECT_EQ(DatHas("#33\tNo Temp. Corr. OTCR:\t1"), noCorrectionOutside) << Text("DAT");
+        }
+    }
+}
+
 // The resistance/voltage recorders' pressure formula has no temperature
 // correction to switch off: with the switch on they convert as without it,
 // and neither the .DAT header nor the report says it was disabled.
@@ -376,6 +489,25 @@ TEST_F(AppliedOptionsTest, AVariantWithoutPressureNamesNoPressureOption)
             EXPECT_FALSE(line.contains(QStringLiteral("Pressure")) || line.contains(QStringLiteral("Press "))
                          || line.startsWith(QStringLiteral("\tFixed Temperature Ref")))
                 << line.toStdString();
+    }
+}
+
+// The load cell measures load and tension alone: a temperature offset on
+// for both roads is applied to nothing, so neither its .DAT nor its report
+// names one.
+TEST_F(AppliedOptionsTest, TheLoadCellNamesNoTemperatureOffset)
+{
+    UseRecorder(VostrelLCnr, 1);
+    Conversion().Recon.TemperatureOffset = {true, 0.5, true, 1};
+    WriteDad(Triple(2000, 2100));
+    for (const bool reconversion : {true, false}) {
+        SCOPED_TRACE(reconversion ? "reconversion" : "retrieval");
+        ASSERT_TRUE(Convert(reconversion));
+        EXPECT_EQ(Rows("DAT").size(), 2u) << Text("DAT");
+        EXPECT_FALSE(DatHasTag("#21")) << Text("DAT");
+        const QStringList report = Report();
+        EXPECT_FALSE(HasLineStarting(report, "\tTemperature offset adjusted")) << report.join(u'\n').toStdString();
+        EXPECT_TRUE(HasLine(report, "\tNo Temperature offset adjustment"));
     }
 }
 

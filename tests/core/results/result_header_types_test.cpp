@@ -1,9 +1,9 @@
-#include "core/model/type_families.h"
 #include "core/model/type_tables.h"
 #include "core/results/result_header.h"
 #include "core/state/core_state.h"
 #include "fresh_state.h"
 #include "support/fixture_listing.h"
+#include "support/measured_channels.h"
 
 #include <QStringList>
 
@@ -80,23 +80,22 @@ protected:
     // The writer names each option as it is given; which options a
     // conversion applies to a recorder is the conversion's to decide, and it
     // applies none to a channel the recorder does not measure. The listing
-    // gives each recorder the options a conversion could apply to it.
-    static void KeepMeasuredChannels(TDatHeaderOptions &o)
+    // gives each recorder the options a conversion could apply to it, by the
+    // figures of what it measures.
+    static void KeepMeasuredChannels(TDatHeaderOptions &o, TLoggerType type, int variant)
     {
-        const TCurrentLogger &recorder = Core().CurrentLogger;
-        const bool pressure = PressureTypes[recorder.Model] && !recorder.IsVariantWithoutPressure();
-        const bool temperature = !recorder.IsPressureOnlyVariant();
-        if (!pressure) {
+        const test::TMeasuredChannelFigures m = test::MeasuredChannelFigures(type, variant);
+        if (!m.Pressure) {
             o.PressureOffsetApplied = false;
             o.NoTemperatureCorrection = false;
             o.PressureLinearCorrection = false;
             o.PressureLinearEstimation = false;
         }
-        if (!pressure || !temperature)
+        if (!m.Pressure || !m.Temperature)
             o.FixedTemperatureReferenceOn = false;
-        if (!temperature)
+        if (!m.Temperature)
             o.TemperatureOffsetApplied = false;
-        if (!ConductivityReportTypes[recorder.Model]) {
+        if (!m.Conductivity) {
             o.ConductivityOffsetApplied = false;
             o.ConductivityLinearCorrection = false;
             o.ConductivityLoadCorrection = false;
@@ -135,7 +134,7 @@ protected:
                         }
                         TDatHeaderOptions options;
                         setting.Apply(options);
-                        KeepMeasuredChannels(options);
+                        KeepMeasuredChannels(options, type, variant);
                         const QString title = QStringLiteral("type %1 firmware %2 variant %3, %4")
                                                   .arg(n)
                                                   .arg(firmware)

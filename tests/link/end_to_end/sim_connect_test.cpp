@@ -20,6 +20,7 @@
 #include "support/recorded_log.h"
 #include "support/recorder_setup.h"
 #include "support/recording_services.h"
+#include "support/run_until.h"
 #include "support/served_recorder.h"
 
 #include <QDir>
@@ -409,10 +410,14 @@ TEST_F(SimConnectTest, CancelEndsTheAttemptsAtOnce)
     Link().Retrys = 50;
     test::ShortTimeouts();
     LogView view;
+    // Without the second attempt the connect ends by itself, and the
+    // expectations below say so.
     std::thread canceller([&] {
-        while (view.Lines().isEmpty() || !view.Lines().back().startsWith(QStringLiteral("Connecting to recorder 2")))
-            std::this_thread::yield();
-        ComForm().Delay().Stop();
+        if (pelagon::testing::WaitUntil([&] {
+                return !view.Lines().isEmpty() &&
+                       view.Lines().back().startsWith(QStringLiteral("Connecting to recorder 2"));
+            }))
+            ComForm().Delay().Stop();
     });
     EXPECT_FALSE(Connect(view));
     canceller.join();

@@ -159,6 +159,31 @@ TEST(ClockRecordFromReplies, AFailedExchangeStillKeepsWhatTheOthersRead)
     EXPECT_EQ(record.Year, 0);
 }
 
+// The record is valid only when every one of the three exchanges answered:
+// any one missing, whichever, leaves it not valid.
+TEST(ClockRecordFromReplies, OnlyAllThreeExchangesMakeTheRecordValid)
+{
+    TClockReplies all;
+    all.Time = std::array<std::uint8_t, 6>{0x01, 0x02, 0x24, 0x00, 0x00, 0x10};
+    all.Control = std::array<std::uint8_t, 2>{0x00, 0x20};
+    all.Trim = 0x1D;
+    EXPECT_EQ(ClockRecordFromReplies(all, true, TDateTime(1.0)).Valid, 1);
+    struct Case {
+        const char *Missing;
+        void (*Drop)(TClockReplies &);
+    };
+    const Case cases[] = {
+        {"time", [](TClockReplies &r) { r.Time.reset(); }},
+        {"control registers", [](TClockReplies &r) { r.Control.reset(); }},
+        {"trim register", [](TClockReplies &r) { r.Trim.reset(); }},
+    };
+    for (const Case &c : cases) {
+        TClockReplies replies = all;
+        c.Drop(replies);
+        EXPECT_EQ(ClockRecordFromReplies(replies, true, TDateTime(1.0)).Valid, 0) << c.Missing;
+    }
+}
+
 TEST_F(ClockFiles, ListingShowsTheRegistersInCalendarOrder)
 {
     const TReportText report =
