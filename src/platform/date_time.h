@@ -36,6 +36,16 @@ inline constexpr int MSecsPerDay = SecsPerDay * MSecsPerSec;
 
 bool IsLeapYear(int year);
 
+// The full year of a two-digit year, as every date the program writes with
+// two digits is read back: 92 to 99 are 1992 to 1999, 0 to 91 are 2000 to
+// 2091. The one rule for the measurement clock's dates and for the data
+// files, tables and charts that show them.
+inline constexpr int FirstTwoDigitYearOf1900s = 92;
+constexpr int FullYearOfTwoDigits(int twoDigitYear)
+{
+    return twoDigitYear < FirstTwoDigitYearOf1900s ? 2000 + twoDigitYear : 1900 + twoDigitYear;
+}
+
 // Years 1..9999. The throwing forms raise std::invalid_argument.
 bool TryEncodeDate(int year, int month, int day, TDateTime &result);
 TDateTime EncodeDate(int year, int month, int day);

@@ -75,7 +75,7 @@ bool TryParseDateTime(QStringView text, QStringView format, TDateTime &result, c
             const qsizetype before = at;
             ok = number(4, year);
             if (ok && at - before <= 2)
-                year += 2000;
+                year = FullYearOfTwoDigits(year);
             break;
         }
         case u'm':

@@ -40,9 +40,6 @@ struct TFormatSettings {
         QStringLiteral("Sunday"),   QStringLiteral("Monday"), QStringLiteral("Tuesday"),
         QStringLiteral("Wednesday"), QStringLiteral("Thursday"), QStringLiteral("Friday"),
         QStringLiteral("Saturday")};
-    // A two-digit year read from text is put in the century that makes it at
-    // most this many years older than the current year; 0 keeps the current century.
-    int TwoDigitYearCenturyWindow = 50;
 };
 
 // The program's starting point for every format-settings record.

@@ -87,6 +87,13 @@ TEST(EncodeDate, KnowsTheGregorianLeapYears)
     EXPECT_FALSE(IsLeapYear(1900));
 }
 
+TEST(FullYearOfTwoDigits, PutsNinetyTwoToNinetyNineInThe1900s)
+{
+    const int cases[][2] = {{0, 2000}, {1, 2001}, {26, 2026}, {91, 2091}, {92, 1992}, {98, 1998}, {99, 1999}};
+    for (const auto &c : cases)
+        EXPECT_EQ(FullYearOfTwoDigits(c[0]), c[1]) << c[0];
+}
+
 TEST(EncodeDate, RejectsFieldsOutsideTheCalendar)
 {
     const int bad[][3] = {{0, 1, 1},  {10000, 1, 1}, {2015, 0, 1},  {2015, 13, 1},

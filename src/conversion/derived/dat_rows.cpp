@@ -34,8 +34,6 @@ TDatFields DatFieldsOf(const TDatRowFormat &format)
     fields.DateSeparator = Latin1(format.Format.DateSeparator);
     fields.TimeSeparator = Latin1(format.Format.TimeSeparator);
     fields.Order = format.MonthFirst ? TDateOrder::MonthDayYear : TDateOrder::DayMonthYear;
-    fields.TwoDigitYearWindow = format.Format.TwoDigitYearCenturyWindow;
-    fields.CurrentYear = CurrentYearForDates();
     return fields;
 }
 

@@ -85,10 +85,11 @@ void BeginTiltPass(TTiltState &tilt, const TConversionFiles &files, const QStrin
     tilt.TemperatureCapability = core.BmdOutputEnabled;
     if (core.MagneticRegulation.ReferenceWord != 0)
         tilt.RecorderField = core.MagneticRegulation.ReferenceWord;
+    // The start's date as the measurement clock dates it, which runs on the
+    // year's last two digits.
     const TDateRecord &start = core.Timing.InitiationDate;
     TDateTime startDate;
-    if (TryEncodeDate(start.Year < 100 ? 2000 + start.Year : start.Year, start.Month, start.Day,
-                          startDate))
+    if (TryEncodeDate(FullYearOfTwoDigits(start.Year % 100), start.Month, start.Day, startDate))
         tilt.SequenceStartDays = std::floor(startDate.value);
     tilt.Files = {files.File(QStringLiteral("TNR")), files.File(QStringLiteral("ACC")),
                   files.File(QStringLiteral("MNR")), files.File(QStringLiteral("MHN")),

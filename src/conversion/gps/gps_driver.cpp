@@ -104,7 +104,7 @@ TGpsCalendar CalendarOf(TDateTime time)
 TDateTime DateTimeOf(const TGpsCalendar &c)
 {
     TDateTime result;
-    if (!TryEncodeDateTime(2000 + c.Year, c.Month, c.Day, c.Hour, c.Minute, c.Second, 0, result))
+    if (!TryEncodeDateTime(FullYearOfTwoDigits(c.Year), c.Month, c.Day, c.Hour, c.Minute, c.Second, 0, result))
         return TDateTime();
     return result;
 }

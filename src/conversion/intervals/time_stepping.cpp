@@ -206,8 +206,7 @@ QChar RowJoin()
 
 TMeasurementStamp StampOf(const TMeasurementClock &clock)
 {
-    const int yy = clock.Year;
-    return {yy < 92 ? 2000 + yy : 1900 + yy, clock.Month, clock.Day, clock.Hour, clock.Minute,
+    return {FullYearOfTwoDigits(clock.Year), clock.Month, clock.Day, clock.Hour, clock.Minute,
             StampSeconds(clock.Second)};
 }
 
@@ -385,18 +384,16 @@ const TMeasurementStamp &ClockStamp()
 
 TDateTime ClockDateTime(int milliseconds)
 {
-    const TMeasurementClock &clock = Conversion().Clock;
-    const TMeasurementStamp &s = clock.Stamp;
-    // The tables take every two-digit year in this century. The date's day
-    // number is worked out again only when the date moves: once a day of
-    // measurements.
-    const int year = 2000 + clock.Year;
+    // The stamp's date, in the year the stamp reads the clock's year as.
+    // The date's day number is worked out again only when the date moves:
+    // once a day of measurements.
+    const TMeasurementStamp &s = Conversion().Clock.Stamp;
     thread_local TMeasurementStamp lastDate{0, 0, 0};
     thread_local TDateTime date;
     thread_local bool dateValid = false;
-    if (year != lastDate.Year || s.Month != lastDate.Month || s.Day != lastDate.Day) {
-        dateValid = TryEncodeDate(year, s.Month, s.Day, date);
-        lastDate = {year, s.Month, s.Day};
+    if (s.Year != lastDate.Year || s.Month != lastDate.Month || s.Day != lastDate.Day) {
+        dateValid = TryEncodeDate(s.Year, s.Month, s.Day, date);
+        lastDate = {s.Year, s.Month, s.Day};
     }
     TDateTime time;
     if (!dateValid || !TryEncodeTime(s.Hour, s.Minute, s.Second, milliseconds, time))

@@ -49,8 +49,8 @@ struct TMeasurementClock {
     QString DateText;
     QString TimeText;
     // The calendar fields as whole numbers (a fraction of a second dropped),
-    // the two-digit year read as the data files' dates are read back
-    // (below 92: 20yy, else 19yy).
+    // the two-digit year made full as every reader of the program's dates
+    // makes it (FullYearOfTwoDigits).
     TMeasurementStamp Stamp;
     // The two joined for a result row, in the files' bytes: made once a
     // measurement for every file that gets a row of it.
@@ -95,8 +95,8 @@ const std::string &CurrentRowDateTime();
 
 // The clock's Stamp.
 const TMeasurementStamp &ClockStamp();
-// The clock as a TDateTime, with milliseconds, its year in this century;
-// 0 for fields that name no time of the calendar.
+// The clock's Stamp as a TDateTime, with milliseconds; 0 for fields that
+// name no time of the calendar.
 TDateTime ClockDateTime(int milliseconds);
 
 } // namespace pelagon

@@ -52,8 +52,7 @@ TDateTime ParseDateTimeText(QStringView dateText, QStringView timeText, bool mon
     if (date.size() == 10) {
         year = Field(date, 7, 10);
     } else {
-        year = Field(date, 7, 8);
-        year += year < 92 ? 2000 : 1900;
+        year = FullYearOfTwoDigits(Field(date, 7, 8));
     }
 
     TDateTime datePart;

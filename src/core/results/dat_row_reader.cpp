@@ -80,18 +80,6 @@ bool ReadNumber(std::string_view text, const TDatFields &fields, T &value)
 
 } // namespace
 
-int CurrentYearForDates()
-{
-    static const int current = [] {
-        int year = 0;
-        int month = 0;
-        int day = 0;
-        DecodeDate(Now(), year, month, day);
-        return year;
-    }();
-    return current;
-}
-
 std::string_view TrimDatField(std::string_view text)
 {
     while (!text.empty() && static_cast<unsigned char>(text.front()) <= ' ')
@@ -119,18 +107,7 @@ bool ReadDatDate(std::string_view text, std::size_t &pos, const TDatFields &fiel
     }
     if (!fields.Tolerant && digits[yearAt] == 3)
         return false;
-    int year = parts[yearAt];
-    if (digits[yearAt] <= 2) {
-        // The century that puts the year at most the window before this one.
-        if (fields.TwoDigitYearWindow > 0) {
-            const int threshold = fields.CurrentYear - fields.TwoDigitYearWindow;
-            year += threshold / 100 * 100;
-            if (year < threshold)
-                year += 100;
-        } else {
-            year += fields.CurrentYear / 100 * 100;
-        }
-    }
+    const int year = digits[yearAt] <= 2 ? FullYearOfTwoDigits(parts[yearAt]) : parts[yearAt];
     return TryEncodeDate(year, parts[monthAt], parts[dayAt], date);
 }
 

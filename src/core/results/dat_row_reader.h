@@ -25,22 +25,15 @@ struct TDatFields {
     char DateSeparator = '.';
     char TimeSeparator = ':';
     TDateOrder Order = TDateOrder::DayMonthYear;
-    // A two-digit year goes to the century that puts it at most this many
-    // years before CurrentYear; with 0, to CurrentYear's century.
-    int TwoDigitYearWindow = 0;
-    int CurrentYear = 2000;
     // As written: a day and a month of one or two digits, a year of one, two
-    // or four, milliseconds of three digits after the decimal separator, and
-    // any number that reads. Tolerant: a day and a month of up to four
+    // or four (one or two made full by FullYearOfTwoDigits, as the
+    // conversion's clock dates them), milliseconds of three digits after the
+    // decimal separator, and any number that reads. Tolerant: a day and a month of up to four
     // digits, a three-digit year as it stands, milliseconds of one to three
     // digits after the decimal separator or a point, and a value without the
     // decimal separator only as a whole number.
     bool Tolerant = false;
 };
-
-// The current year, read once: the clock is slow to ask for every row, and
-// the century window is 50 years wide.
-int CurrentYearForDates();
 
 // A date at pos of text, with pos left behind it.
 bool ReadDatDate(std::string_view text, std::size_t &pos, const TDatFields &fields, TDateTime &date);

@@ -27,10 +27,6 @@ TDatFields FieldsOf(const TDataFileReading &format)
     fields.Decimal = ByteOf(format.DecimalSeparator);
     fields.DateSeparator = ByteOf(format.DateSeparator);
     fields.TimeSeparator = ByteOf(format.TimeSeparator);
-    fields.TwoDigitYearWindow = format.FormatSettings.TwoDigitYearCenturyWindow;
-    int month = 0;
-    int day = 0;
-    DecodeDate(Now(), fields.CurrentYear, month, day);
     fields.Tolerant = true;
     for (const QChar c : format.DateFormat) {
         const QChar lower = c.toLower();

@@ -1189,5 +1189,94 @@ TEST_F(SimConversionTest, UnreadableLinesOfTheDownloadAreCountedInTheConversionR
         << report;
 }
 
+// A download reconverted into the last century with the reconversion's date
+// window: the sequence started where the user put it and, with "Disable
+// timestamps beyond connection time" on, only the measurements stamped
+// before the connection written. Every file that dates its rows, the .DAT
+// from the measurement's texts and the .BPD from the table's date-times,
+// dates them in the year the two-digit year is read back as, on the new day
+// after midnight, and the window cuts at the connection in that year.
+TEST_F(SimConversionTest, ADownloadReconvertedIntoTheLastCenturyKeepsItsYearsAndTheDateWindow)
+{
+    sim::TSimRecording recording;
+    Download(TesselZervaNr, 12, recording);
+    if (HasFatalFailure())
+        return;
+    ASSERT_GE(recording.Measurements.size(), 8u);
+    struct TRow {
+        const char *Date;
+        const char *Time;
+    };
+    struct TCase {
+        const char *Name;
+        TDateTime Start;
+        TDateTime Connection;
+        std::vector<TRow> Rows; // every ten minutes, up to the connection
+    };
+    const TCase cases[] = {
+        {"1998, across a midnight", EncodeDateTime(1998, 6, 15, 23, 25, 0, 0), EncodeDateTime(1998, 6, 16, 0, 20, 0, 0),
+         {{"15.06.98", "23:25:00"},
+          {"15.06.98", "23:35:00"},
+          {"15.06.98", "23:45:00"},
+          {"15.06.98", "23:55:00"},
+          {"16.06.98", "00:05:00"},
+          {"16.06.98", "00:15:00"}}},
+        {"31.12.1999 into 2000", EncodeDateTime(1999, 12, 31, 23, 35, 0, 0), EncodeDateTime(2000, 1, 1, 0, 30, 0, 0),
+         {{"31.12.99", "23:35:00"},
+          {"31.12.99", "23:45:00"},
+          {"31.12.99", "23:55:00"},
+          {"01.01.00", "00:05:00"},
+          {"01.01.00", "00:15:00"},
+          {"01.01.00", "00:25:00"}}},
+    };
+    const CoreState core = Core();
+    const ConversionState conversion = Conversion();
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Name);
+        Core() = core;
+        Conversion() = conversion;
+        Core().RemoveFutureTimestamps = true;
+        Link().CurrentClockRecord.PCTime = c.Connection;
+        Conversion().ReconIntervalsFromMid = true;
+        Conversion().Recon.ReconStartDate = TDateTime(std::floor(c.Start.value));
+        Conversion().Recon.ReconStartTime = TDateTime(c.Start.value - std::floor(c.Start.value));
+        TConvertDataRequest request;
+        request.FileName = Path("DAT");
+        request.Reconversion = true;
+        request.SourceFileName = Path("DAD");
+        TConversionOORs oors;
+        ASSERT_TRUE(ConvertData(request, oors)) << Boxes();
+
+        std::vector<std::string> dat;
+        for (const Fields &row : DataRows(Path("DAT")))
+            dat.push_back(row.size() < 4 ? "<short row>" : row[0] + " " + row[1] + " " + row[2]);
+        std::vector<std::string> bpd;
+        for (const Fields &row : DataRows(Path("BPD")))
+            bpd.push_back(row.size() < 3 ? "<short row>" : row[0] + " " + row[1]);
+        std::vector<std::string> expectedDat;
+        std::vector<std::string> expectedBpd;
+        for (std::size_t k = 0; k < c.Rows.size(); ++k) {
+            const std::string number = std::to_string(k + 1);
+            expectedDat.push_back(number + " " + c.Rows[k].Date + " " + c.Rows[k].Time);
+            expectedBpd.push_back(number + " " + c.Rows[k].Date + " " + c.Rows[k].Time);
+        }
+        EXPECT_EQ(dat, expectedDat);
+        EXPECT_EQ(bpd, expectedBpd);
+        // The values are the recorder's, measurement by measurement.
+        const std::vector<Fields> rows = DataRows(Path("DAT"));
+        std::vector<std::string> faults;
+        for (std::size_t k = 0; k < std::min(rows.size(), c.Rows.size()); ++k)
+            if (rows[k].size() >= 5)
+                CheckTemperatureAndPressure(rows[k], recording.Measurements[k], std::to_string(k + 1) + " ", faults);
+        EXPECT_TRUE(faults.empty()) << FirstFaults(faults);
+        // The table's own count and span, in its header.
+        const TRow &first = c.Rows.front();
+        const TRow &last = c.Rows.back();
+        const std::string span = "#D\tData:\t" + std::to_string(c.Rows.size()) + "\t" + first.Date + " " + first.Time +
+                                 "\t" + last.Date + " " + last.Time + "\r\n";
+        EXPECT_NE(ReadText(Path("BPD")).find(span), std::string::npos) << span << ReadText(Path("BPD"));
+    }
+}
+
 } // namespace
 } // namespace pelagon

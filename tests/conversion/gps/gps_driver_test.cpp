@@ -150,8 +150,9 @@ TEST_F(GpsDriver, SmallRunWritesEveryFile)
     EXPECT_EQ(t.Measurements, 2);
     EXPECT_EQ(t.Converted, 2);
     EXPECT_EQ(t.Gps.TdMeasurements, 2);
-    EXPECT_EQ(t.LastMeasurement, EncodeDateTime(2099, 12, 31, 13, 0, 0, 0));
-    EXPECT_EQ(t.NextMeasurement, EncodeDateTime(2099, 12, 31, 14, 0, 0, 0));
+    // In the year the rows' "99" is read back as.
+    EXPECT_EQ(t.LastMeasurement, EncodeDateTime(1999, 12, 31, 13, 0, 0, 0));
+    EXPECT_EQ(t.NextMeasurement, EncodeDateTime(1999, 12, 31, 14, 0, 0, 0));
     EXPECT_EQ(t.DvOorsDetected, 0);
     EXPECT_EQ(t.UvOorsDetected, 0);
 }

@@ -4,6 +4,8 @@
 #include "conversion_fixture.h"
 #include "core/model/type_tables.h"
 
+#include <array>
+#include <span>
 #include <vector>
 
 namespace pelagon {
@@ -82,6 +84,49 @@ INSTANTIATE_TEST_SUITE_P(
                                    "02.02.15 01:01:01"},
                       CalendarCase{"zero_interval_stands_still", 2015, 1, 30, 6, 7, 8, 0, "30.01.15 06:07:08"}),
     [](const ::testing::TestParamInfo<CalendarCase> &info) { return std::string(info.param.name); });
+
+// Each step's row text, its stamp (the conversion window's) and its
+// date-time (the tables') tell the same moment, in the year the data files'
+// two-digit year is read back as: across a midnight and the turn of the
+// century too.
+TEST_F(TimeStepping, TheRowTheStampAndTheTablesTellOneMomentAcrossTheCentury)
+{
+    struct Case {
+        const char *row;
+        int year, month, day, hour, minute;
+    };
+    const Case from1998[] = {
+        {"15.06.98 23:59:00", 1998, 6, 15, 23, 59},
+        {"16.06.98 00:00:00", 1998, 6, 16, 0, 0},
+    };
+    const Case from1999[] = {
+        {"31.12.99 23:58:00", 1999, 12, 31, 23, 58},
+        {"31.12.99 23:59:00", 1999, 12, 31, 23, 59},
+        {"01.01.00 00:00:00", 2000, 1, 1, 0, 0},
+        {"01.01.00 00:01:00", 2000, 1, 1, 0, 1},
+    };
+    const auto check = [](std::span<const Case> cases) {
+        for (std::size_t k = 0; k < cases.size(); ++k) {
+            const Case &c = cases[k];
+            StepMeasurementTime(static_cast<std::int64_t>(k + 1));
+            EXPECT_EQ(Stamp(), c.row);
+            const TMeasurementStamp &stamp = ClockStamp();
+            EXPECT_EQ((std::array{stamp.Year, stamp.Month, stamp.Day, stamp.Hour, stamp.Minute}),
+                      (std::array{c.year, c.month, c.day, c.hour, c.minute}))
+                << c.row;
+            EXPECT_EQ(FormatDateTime(u"yyyy-mm-dd hh:nn:ss.zzz", ClockDateTime(250)).toStdString(),
+                      FormatDateTime(u"yyyy-mm-dd hh:nn:ss.zzz",
+                                     EncodeDateTime(c.year, c.month, c.day, c.hour, c.minute, 0, 250))
+                          .toStdString())
+                << c.row;
+        }
+    };
+    Start(1998, 6, 15, 23, 59, 0, 60);
+    check(from1998);
+    ResetConversionState();
+    Start(1999, 12, 31, 23, 58, 0, 60);
+    check(from1999);
+}
 
 TEST_F(TimeStepping, TextsFollowTheDateOrderAndSeparators)
 {

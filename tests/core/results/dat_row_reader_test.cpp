@@ -16,7 +16,6 @@ TDatFields DatReaderFields(TDateOrder order, bool tolerant)
 {
     TDatFields fields;
     fields.Order = order;
-    fields.CurrentYear = 2026;
     fields.Tolerant = tolerant;
     return fields;
 }
@@ -46,7 +45,6 @@ void CheckBothDatReadings(const TCase &c, TRead read)
 struct TDatDateCase {
     const char *Text;
     TDateOrder Order;
-    int Window;
     std::optional<double> AsWritten;
     std::optional<double> Tolerant;
 };
@@ -54,31 +52,31 @@ struct TDatDateCase {
 TEST(DatRowReader, ReadsDatesInEitherOrderAndCentury)
 {
     const TDatDateCase cases[] = {
-        {"27.01.15", TDateOrder::DayMonthYear, 0, DatDay(2015, 1, 27), DatDay(2015, 1, 27)},
-        {"01.27.15", TDateOrder::MonthDayYear, 0, DatDay(2015, 1, 27), DatDay(2015, 1, 27)},
-        {"2015.01.27", TDateOrder::YearMonthDay, 0, DatDay(2015, 1, 27), DatDay(2015, 1, 27)},
-        {"7.1.2015", TDateOrder::DayMonthYear, 0, DatDay(2015, 1, 7), DatDay(2015, 1, 7)},
-        {"01.27.15", TDateOrder::DayMonthYear, 0, std::nullopt, std::nullopt},
-        // Two-digit years: the century of the current year, or the one that
-        // puts the year at most the window (50) before it.
-        {"27.01.99", TDateOrder::DayMonthYear, 0, DatDay(2099, 1, 27), DatDay(2099, 1, 27)},
-        {"27.01.80", TDateOrder::DayMonthYear, 50, DatDay(1980, 1, 27), DatDay(1980, 1, 27)},
-        {"27.01.75", TDateOrder::DayMonthYear, 50, DatDay(2075, 1, 27), DatDay(2075, 1, 27)},
-        {"27.01.76", TDateOrder::DayMonthYear, 50, DatDay(1976, 1, 27), DatDay(1976, 1, 27)},
+        {"27.01.15", TDateOrder::DayMonthYear, DatDay(2015, 1, 27), DatDay(2015, 1, 27)},
+        {"01.27.15", TDateOrder::MonthDayYear, DatDay(2015, 1, 27), DatDay(2015, 1, 27)},
+        {"2015.01.27", TDateOrder::YearMonthDay, DatDay(2015, 1, 27), DatDay(2015, 1, 27)},
+        {"7.1.2015", TDateOrder::DayMonthYear, DatDay(2015, 1, 7), DatDay(2015, 1, 7)},
+        {"01.27.15", TDateOrder::DayMonthYear, std::nullopt, std::nullopt},
+        // Two-digit years as the conversion's clock writes them: 92 to 99
+        // in the 1900s, the rest in the 2000s, whatever the year now.
+        {"31.12.99", TDateOrder::DayMonthYear, DatDay(1999, 12, 31), DatDay(1999, 12, 31)},
+        {"27.01.92", TDateOrder::DayMonthYear, DatDay(1992, 1, 27), DatDay(1992, 1, 27)},
+        {"27.01.91", TDateOrder::DayMonthYear, DatDay(2091, 1, 27), DatDay(2091, 1, 27)},
+        {"01.01.00", TDateOrder::DayMonthYear, DatDay(2000, 1, 1), DatDay(2000, 1, 1)},
+        {"29.02.96", TDateOrder::DayMonthYear, DatDay(1996, 2, 29), DatDay(1996, 2, 29)},
+        {"7.1.5", TDateOrder::DayMonthYear, DatDay(2005, 1, 7), DatDay(2005, 1, 7)},
         // A three-digit year and a four-digit day are the tolerant reading's only.
-        {"27.01.015", TDateOrder::DayMonthYear, 0, std::nullopt, DatDay(15, 1, 27)},
-        {"0027.01.15", TDateOrder::DayMonthYear, 0, std::nullopt, DatDay(2015, 1, 27)},
-        {"29.02.15", TDateOrder::DayMonthYear, 0, std::nullopt, std::nullopt},
-        {"27.01.", TDateOrder::DayMonthYear, 0, std::nullopt, std::nullopt},
-        {"27/01/15", TDateOrder::DayMonthYear, 0, std::nullopt, std::nullopt},
-        {"27.01.15x", TDateOrder::DayMonthYear, 0, std::nullopt, std::nullopt},
-        {"", TDateOrder::DayMonthYear, 0, std::nullopt, std::nullopt},
+        {"27.01.015", TDateOrder::DayMonthYear, std::nullopt, DatDay(15, 1, 27)},
+        {"0027.01.15", TDateOrder::DayMonthYear, std::nullopt, DatDay(2015, 1, 27)},
+        {"29.02.15", TDateOrder::DayMonthYear, std::nullopt, std::nullopt},
+        {"27.01.", TDateOrder::DayMonthYear, std::nullopt, std::nullopt},
+        {"27/01/15", TDateOrder::DayMonthYear, std::nullopt, std::nullopt},
+        {"27.01.15x", TDateOrder::DayMonthYear, std::nullopt, std::nullopt},
+        {"", TDateOrder::DayMonthYear, std::nullopt, std::nullopt},
     };
     for (const TDatDateCase &c : cases) {
         CheckBothDatReadings(c, [](const TDatDateCase &entry, bool tolerant) -> std::optional<double> {
-            TDatFields fields = DatReaderFields(entry.Order, tolerant);
-            fields.TwoDigitYearWindow = entry.Window;
-            const std::optional<TDateTime> read = ReadDatDate(entry.Text, fields);
+            const std::optional<TDateTime> read = ReadDatDate(entry.Text, DatReaderFields(entry.Order, tolerant));
             return read ? std::optional<double>(read->value) : std::nullopt;
         });
     }
