@@ -345,7 +345,16 @@ TEST_F(MainFormTest, AStartUpUnderTooLowALimitOnOpenFilesEndsWithTheLimitAndWhat
 {
     ScopedOpenFileLimit limit(MinimumOpenFiles - 1);
     ASSERT_TRUE(limit.Set());
-    EXPECT_EQ(RunMainBlock(application.app()), 1);
+    // A program that starts all the same is ended here, not waited for.
+    constexpr int StartedExit = 99;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, qApp, [] {
+        if (RunningMainForm())
+            QCoreApplication::exit(StartedExit);
+    });
+    watch.start(50);
+    EXPECT_EQ(RunMainBlock(application.app()), 1) << "99: the program started";
+    watch.stop();
     limit.Restore();
     const QString text = "The system lets this program have only 255 files open at a time; it needs at least 256, as "
                          "a conversion holds each new result file open until the whole set is in place.\rRaise the "
