@@ -31,7 +31,7 @@ inline constexpr int KeptFreeHandles = 64;
 bool IsKeptFreeHandle(int handle);
 
 // The least limit the program starts with: its windows and Qt's threads
-// (about 30 handles on an 8-processor machine, one more per processor), the
+// (some 25 handles on an 8-processor machine, one more per processor), the
 // handles kept free, and a conversion of the largest fixed set of result
 // files, with room to spare. Below it the program could show no box once a
 // conversion held its files, so it refuses to start.
