@@ -1,5 +1,6 @@
 #include "platform/file_writer.h"
 
+#include "platform/open_file_limit.h"
 #include "platform/write_fault.h"
 
 #include <QDir>
@@ -41,9 +42,17 @@ bool FileWriter::open(const QString &path)
     path_ = path;
     front_ = 0;
     errorText_.clear();
+    errorReason_.clear();
     file_ = std::make_unique<QSaveFile>(path);
     // Unbuffered: this class buffers already.
     if (!file_->open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
+        Fail(QStringLiteral("Cannot create file"));
+        return false;
+    }
+    // The last handles stay free for what tells of a set that cannot be
+    // held open whole (open_file_limit.h).
+    if (IsKeptFreeHandle(file_->handle())) {
+        reason_ = SystemErrorText(EMFILE);
         Fail(QStringLiteral("Cannot create file"));
         return false;
     }
@@ -214,13 +223,13 @@ bool FileWriter::syncForCommit()
     // QSaveFile syncs too but ignores a failure; a file system that finds
     // itself full only now (delayed allocation, a network share) says so here.
     if (const int error = SyncToDisk(file_->handle(), path_)) {
-        errorText_ = FileErrorText(QStringLiteral("Cannot write file"), path_, SystemErrorText(error));
+        SetError(QStringLiteral("Cannot write file"), SystemErrorText(error));
         discard();
         return false;
     }
     // The commit closes the file: a close that fails is a commit that fails.
     if (const int error = StepFault(TFaultStep::Close, path_)) {
-        errorText_ = FileErrorText(QStringLiteral("Cannot save file"), path_, SystemErrorText(error));
+        SetError(QStringLiteral("Cannot save file"), SystemErrorText(error));
         discard();
         return false;
     }
@@ -273,7 +282,7 @@ bool FileWriter::commit()
         return false;
     // The rename that gives the file its name, as a test may refuse it.
     if (const int error = StepFault(TFaultStep::Rename, path_)) {
-        errorText_ = FileErrorText(QStringLiteral("Cannot save file"), path_, SystemErrorText(error));
+        SetError(QStringLiteral("Cannot save file"), SystemErrorText(error));
         discard();
         return false;
     }
@@ -362,9 +371,15 @@ QString FileErrorText(const QString &what, const QString &path, const QString &r
 void FileWriter::Fail(const QString &what)
 {
     // A reason of the writer's own (a chosen fault) before the file's.
-    errorText_ = FileErrorText(what, path_, reason_.isEmpty() ? file_->errorString() : reason_);
+    SetError(what, reason_.isEmpty() ? file_->errorString() : reason_);
     reason_.clear();
     discard();
+}
+
+void FileWriter::SetError(const QString &what, const QString &reason)
+{
+    errorText_ = FileErrorText(what, path_, reason);
+    errorReason_ = reason;
 }
 
 } // namespace pelagon

@@ -89,6 +89,9 @@ public:
     void discard();
 
     const QString &errorText() const { return errorText_; }
+    // The system's words in errorText(), e.g. "Too many open files", for a
+    // caller that names the file its own way.
+    const QString &errorReason() const { return errorReason_; }
 
     // For a set of files that CommitAllOrNone moves into place itself, so
     // that an interrupted move can be completed: syncForCommit writes out and
@@ -109,10 +112,12 @@ private:
     bool Write(const char *data, qint64 size);
     bool WriteTo(int handle, const char *data, qint64 size);
     void Fail(const QString &what);
+    void SetError(const QString &what, const QString &reason);
 
     std::unique_ptr<QSaveFile> file_;
     QString path_;
     QString errorText_;
+    QString errorReason_;
     // Why the last write failed when the file cannot say (a chosen fault).
     QString reason_;
     // Bytes not yet written: used_ of them, in a block of BufferCapacity

@@ -10,6 +10,7 @@
 #include "core/results/recorder_files_setup.h"
 #include "link/device/link_object.h"
 #include "platform/app_paths.h"
+#include "platform/open_file_limit.h"
 #include "sequences/sequence_services.h"
 #include "shell/about_form.h"
 #include "shell/companion/open_quillane_form.h"
@@ -49,6 +50,13 @@ std::unique_ptr<TMainForm> StartApplication(const RArrayOfLoggerType &allowedTyp
     // Before anything is read or written in a folder the variable misnames.
     if (const QString refusal = UnusableFolderVariableText(); !refusal.isEmpty())
         throw EKelvaraError(refusal);
+    // Below this limit a retrieval could take the last file handles and
+    // leave no box to tell why (it would wait for ever): said before any
+    // window or file of the program is open.
+    if (const QString refusal = OpenFileLimitRefusal(); !refusal.isEmpty()) {
+        LogFailure(refusal, QStringLiteral("Start-up stopped"));
+        throw EKelvaraError(refusal);
+    }
     // The program-wide tables and windows the units create at start-up.
     if (!InitRecorderFilesSetup())
         EventLog::Add(QStringLiteral("The recorder-files setup table could not be read"));

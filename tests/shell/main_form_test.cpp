@@ -15,6 +15,7 @@
 #include "core/widgets/progress_window.h"
 #include "link/device/link_object.h"
 #include "platform/app_paths.h"
+#include "platform/open_file_limit.h"
 #include "shell/about_form.h"
 #include "shell/groups/rit_group_lookup.h"
 #include "shell/main_menu.h"
@@ -28,6 +29,7 @@
 #include "settings_dialogs/dialog_answer.h"
 #include "shell_test_support.h"
 #include "support/crashed_commit.h"
+#include "support/file_handles.h"
 #include "support/full_disk.h"
 #include "support/run_until.h"
 #include "update/test_zip.h"
@@ -341,6 +343,37 @@ TEST_F(MainFormTest, AStartUpThatCannotMakeTheDataFolderEndsWithItsReason)
     EXPECT_EQ(boxes[1].Caption, ApplicationTitle());
     EXPECT_EQ(RunningMainForm(), nullptr);
     EXPECT_EQ(MainWindow().GetDataPath(), "");
+}
+
+// Under a limit on open files too low for a conversion to hold its files and
+// still show a box, the program says so and ends before any window opens,
+// where before a retrieval waited for ever at "Converting the data".
+TEST_F(MainFormTest, AStartUpUnderTooLowALimitOnOpenFilesEndsWithTheLimitAndWhatToDo)
+{
+    ScopedOpenFileLimit limit(MinimumOpenFiles - 1);
+    ASSERT_TRUE(limit.Set());
+    // A program that starts all the same is ended here, not waited for.
+    constexpr int StartedExit = 99;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, qApp, [] {
+        if (RunningMainForm())
+            QCoreApplication::exit(StartedExit);
+    });
+    watch.start(50);
+    EXPECT_EQ(RunMainBlock(application.app()), 1) << "99: the program started";
+    watch.stop();
+    limit.Restore();
+    const QString text = "The system lets this program have only 255 files open at a time; it needs at least 256, as "
+                         "a conversion holds each new result file open until the whole set is in place.\rRaise the "
+                         "limit on open files (ulimit -n 256 or more in the shell that starts the program) and start "
+                         "it again.";
+    ASSERT_EQ(boxes.size(), 1U);
+    EXPECT_EQ(boxes[0].Text.toStdString(), text.toStdString());
+    EXPECT_EQ(boxes[0].Caption, ApplicationTitle());
+    EXPECT_EQ(boxes[0].Flags, MB_OK | MB_ICONERROR);
+    EXPECT_TRUE(EventLogText().contains("Start-up stopped: " + QString(text).replace(u'\r', u' ') + "\r\n"))
+        << EventLogText().toStdString();
+    EXPECT_EQ(RunningMainForm(), nullptr);
 }
 
 TEST_F(MainFormTest, ASettingThatCannotBeSavedIsToldWhenItHappensOncePerFile)

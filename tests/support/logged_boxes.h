@@ -2,6 +2,7 @@
 
 #include "core/services/event_log.h"
 #include "core/services/message_box.h"
+#include "support/file_handles.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -23,13 +24,17 @@ public:
         QString Text;
         QString Caption;
         int Flags = 0;
+        // Files that could still be opened as it came up, up to 8: a box on
+        // the screen needs one (the window system hands each new window a
+        // handle), and so does its log line.
+        int FreeHandles = 0;
     };
 
     LoggedBoxes() : path_(EventLog::LogPath()), start_(QFileInfo(path_).size())
     {
         previous_ = SetMessageSink([this](const QString &text, const QString &caption, int flags) {
             const std::lock_guard guard(lock_);
-            boxes_.push_back({text, caption, flags});
+            boxes_.push_back({text, caption, flags, pelagon::test::FreeHandles(8)});
             const int buttons = flags & MB_TYPEMASK;
             return buttons == MB_YESNO || buttons == MB_YESNOCANCEL ? IDYES : IDOK;
         });

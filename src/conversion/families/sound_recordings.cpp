@@ -222,7 +222,7 @@ private:
     {
         auto writer = std::make_unique<FileWriter>();
         if (!writer->open(path))
-            throw EKelvaraError(QStringLiteral("Cannot create ") + path);
+            throw EKelvaraError(QStringLiteral("Cannot create ") + path + QStringLiteral(": ") + writer->errorReason());
         return writer;
     }
 

@@ -19,6 +19,7 @@
 #include <array>
 #include <exception>
 #include <memory>
+#include <optional>
 
 namespace pelagon {
 
@@ -145,6 +146,7 @@ bool ConvertData(const TConvertDataRequest &request, TConversionOORs &oors, ICon
     TDataTables tables;
     TTableFiles tableFiles;
     bool completed = false;
+    std::optional<QString> failed;
     try {
         completed = RunPasses(request, oors, progress, files, tables, tableFiles);
         // Tables are written beside the result files and share their fate.
@@ -163,18 +165,21 @@ bool ConvertData(const TConvertDataRequest &request, TConversionOORs &oors, ICon
                 request.Companions(files);
         }
     } catch (const EKelvaraError &error) {
-        completed = false;
-        files.Finish(false);
-        ReportFailure(error.Message());
+        failed = error.Message();
     } catch (const std::exception &error) {
         // Nothing may leave the conversion: a slot that throws ends the program.
-        completed = false;
-        files.Finish(false);
-        ReportFailure(QString::fromLocal8Bit(error.what()));
+        failed = QString::fromLocal8Bit(error.what());
     } catch (...) {
+        failed = QStringLiteral("Unknown error");
+    }
+    if (failed) {
+        // Every file of the set is let go before the failure is told: a set
+        // that ran out of file handles leaves the box and the log theirs.
         completed = false;
         files.Finish(false);
-        ReportFailure(QStringLiteral("Unknown error"));
+        for (auto &writer : tableFiles.Writers)
+            writer.reset();
+        ReportFailure(*failed);
     }
     if (progress)
         progress->Close();

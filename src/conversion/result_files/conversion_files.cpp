@@ -121,8 +121,11 @@ bool TConversionFiles::CreateResultFile(const QString &fileName, const QString &
     if (refusal.isEmpty() && !writer->open(path))
         refusal = writer->errorText();
     if (!refusal.isEmpty()) {
-        ShowError(refusal, QStringLiteral("File handle error"));
+        // The set's files go first: one that found no file handle left
+        // leaves them to the box and the log.
+        writer.reset();
         CloseAll();
+        ShowError(refusal, QStringLiteral("File handle error"));
         return false;
     }
     files_[ext] = std::move(writer);
@@ -136,8 +139,8 @@ bool TConversionFiles::SetupDataFiles(const QString &fileName, const QString &so
         return false;
     int error = 0;
     if (!source_.Open(sourceName, &error)) {
-        ShowError(OpenRefusal(sourceName, error), SourceKind + QStringLiteral("File handle error"));
         CloseAll();
+        ShowError(OpenRefusal(sourceName, error), SourceKind + QStringLiteral("File handle error"));
         return false;
     }
     if (source_.AtEnd()) {

@@ -4,7 +4,9 @@
 #include "core/images/interval_flags.h"
 #include "platform/open_file_limit.h"
 #include "platform/write_fault.h"
+#include "support/file_handles.h"
 #include "support/folder_digest.h"
+#include "support/logged_boxes.h"
 
 #include <QDir>
 
@@ -77,7 +79,8 @@ TEST_F(SoundPassTest, AConversionThatFailsLeavesTheOlderSoundFiles)
     };
     const Case cases[] = {
         {"the last measurement's index cannot be created", std::nullopt, true,
-         "Cannot create " + SoundFile("4_R.SSC") + "\rTerminating conversion!", "Conversion Error"},
+         "Cannot create " + SoundFile("4_R.SSC") + ": Filename refers to a directory\rTerminating conversion!",
+         "Conversion Error"},
         {"the results' name is held",
          TWriteFault{.NameEnd = QStringLiteral("R.DAT"), .Error = EBUSY, .Step = TFaultStep::Rename}, false,
          "Cannot save file \"" + Path("DAT") + "\": Device or resource busy\rNo result file was replaced.",
@@ -108,6 +111,39 @@ TEST_F(SoundPassTest, AConversionThatFailsLeavesTheOlderSoundFiles)
             ASSERT_TRUE(QDir(SoundFile("4_R.SSC")).removeRecursively());
         }
     }
+}
+
+// A set of more files than the limit on open files lets the program hold
+// (a full echo-sounder memory under a low hard limit) stops at the file that
+// finds no handle, named with the system's reason; the box and the log line
+// come with handles to spare, and the older sound files and results stay.
+TEST_F(SoundPassTest, ASetLargerThanTheLimitOnOpenFilesIsRefusedNamingTheFile)
+{
+    WriteSoundDad(3, 7);
+    ASSERT_TRUE(Convert());
+    WriteSoundDad(9, 9);
+    const QStringList before = FolderDigest(dir.path());
+    // Room for the download, the results and two measurements' sound files:
+    // the fourth measurement's segment file finds none.
+    constexpr int Room = 12;
+    test::LoggedBoxes told;
+    bool converted = true;
+    {
+        const test::ScopedFreeHandleRun run(KeptFreeHandles + Room + 1);
+        test::ScopedOpenFileLimit limit(static_cast<rlim_t>(run.Start() + KeptFreeHandles + Room));
+        ASSERT_TRUE(limit.Set());
+        converted = Convert();
+    }
+    EXPECT_FALSE(converted);
+    const QString text = "Cannot create " + SoundFile("4_1_R.SFS") + ": Too many open files\rTerminating conversion!";
+    const std::vector<test::LoggedBoxes::Box> boxes = told.Boxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].Text.toStdString(), text.toStdString());
+    EXPECT_EQ(boxes[0].Caption, "Conversion Error");
+    EXPECT_EQ(boxes[0].FreeHandles, 8) << "handles left when the box came up";
+    EXPECT_EQ(told.NewLogLines().join(u'|').toStdString(),
+              ("Conversion failed: " + QString(text).replace(u'\r', u' ')).toStdString());
+    EXPECT_EQ(FolderDigest(dir.path()), before);
 }
 
 // A set of more files than the system's usual soft limit on open files lets
