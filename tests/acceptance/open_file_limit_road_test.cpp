@@ -17,7 +17,7 @@
 namespace pelagon::test {
 namespace {
 
-constexpr int Measurements = 60;
+constexpr int LimitedRoadMeasurements = 60;
 
 class OpenFileLimitRoadTest : public AcceptanceTest {
 protected:
@@ -80,7 +80,7 @@ protected:
 TEST_F(OpenFileLimitRoadTest, ARetrievalAndAReconversionThatFindNoHandleStopAtTheFileAndLoseNothing)
 {
     sim::TRecorderSim recorder(TesselZervaNr, Serial);
-    const sim::TSimRecording recording = recorder.UseRealisticMemory(sim::RealisticProfile(Measurements));
+    const sim::TSimRecording recording = recorder.UseRealisticMemory(sim::RealisticProfile(LimitedRoadMeasurements));
     testing::ServedRecorder served(recorder);
     ASSERT_FALSE(served.Path().isEmpty());
     Start(TesselZervaNr, served.Path());
