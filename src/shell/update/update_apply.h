@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/set_commit.h"
+#include "platform/step_engine.h"
 
 #include <QString>
 
@@ -15,7 +15,7 @@ QString ProgramUpdatesFolder();
 
 // Gives a file or folder another name on the same file system, as
 // RenameFile (platform/file_writer.h) does. False with the system's reason.
-using TMoveEntry = std::function<bool(const QString &from, const QString &to, QString *reason)>;
+using TMoveEntry = TRenameStep;
 
 // Applies a downloaded application archive lying in updatesFolder, all of it
 // or nothing. Everything is first made ready beside its target: the archive
