@@ -2,9 +2,11 @@
 
 #include "platform/file_writer.h"
 #include "platform/set_commit.h"
+#include "platform/step_record.h"
 #include "platform/write_fault.h"
 #include "shell/update/update_record.h"
 #include "support/crashed_commit.h"
+#include "support/folder_digest.h"
 #include "update/file_tree.h"
 #include "update/test_zip.h"
 
@@ -17,6 +19,7 @@
 #include <QMap>
 #include <QTemporaryDir>
 
+#include <functional>
 #include <set>
 #include <vector>
 
@@ -485,6 +488,92 @@ TEST_F(UpdateApplyTest, AnInterruptedApplyThatCannotBeRestoredIsToldAndStopsTheN
             expected.insert("updates/" + QString::fromLatin1(UpdateRecordName), c.bytes);
         expected.insert("updates/P.4.1.zip", TreeOf(dir_.path()).value("updates/P.4.1.zip"));
         EXPECT_EQ(TreeOf(dir_.path()), expected) << "no file of the installation was touched";
+    }
+}
+
+// A record planted in the updates folder never leads a restore outside it:
+// a work folder that is a link to someone else's folder, a kept or new
+// entry named with ../, the record itself a link. Every file outside stays
+// byte for byte as it was; the user is told once.
+TEST_F(UpdateApplyTest, APlantedRecordTouchesNoFileOutsideTheUpdatesFolder)
+{
+    const QString outside = dir_.filePath(QStringLiteral("outside"));
+    const QString record = updates_ + QStringLiteral("/") + QString::fromLatin1(UpdateRecordName);
+    const auto inode = [](const QString &path) { return QByteArray::number(InodeOf(path).value_or(0)); };
+    struct Case {
+        const char *what;
+        std::function<QByteArray(char stage)> plant;
+        QString told;
+    };
+    const QString settled = QStringLiteral("%1 lies outside the folder of the set");
+    const Case cases[] = {
+        {"the folder of the kept entries a link",
+         [&](char stage) {
+             QFile::link(outside, updates_ + "/replaced");
+             QFile::remove(updates_ + "/b");
+             return "PELAGON UPDATE 2\nSTAGE " + QByteArray(1, stage) + "\nENTRY 1 " + inode(outside + "/b") +
+                    " b staging/b replaced/b\nEND\n";
+         },
+         settled.arg(Native("updates/replaced/b"))},
+        {"the folder of the new entries a link",
+         [&](char stage) {
+             QFile::link(outside, updates_ + "/staging");
+             return "PELAGON UPDATE 2\nSTAGE " + QByteArray(1, stage) + "\nENTRY " + inode(outside + "/x") +
+                    " - x staging/x replaced/x\nEND\n";
+         },
+         settled.arg(Native("updates/staging/x"))},
+        {"a work folder a link",
+         [&](char stage) {
+             QFile::link(outside, updates_ + "/staging");
+             return "PELAGON UPDATE 2\nSTAGE " + QByteArray(1, stage) + "\nENTRY 1 - a.txt s/a.txt r/a.txt\nWORK " +
+                    inode(outside) + " staging\nEND\n";
+         },
+         QString()},
+        {"an entry named with ../",
+         [&](char stage) {
+             return "PELAGON UPDATE 2\nSTAGE " + QByteArray(1, stage) + "\nENTRY " + inode(outside + "/x") +
+                    " - ../outside/x staging/x replaced/x\nEND\n";
+         },
+         "Cannot read file \"" + Native("updates/" + QString::fromLatin1(UpdateRecordName)) +
+             "\": line 3 names no entry of an update\rThe record was removed. Older files of the program that the "
+             "update kept aside may lie in " +
+             Native("updates/replaced") + " or as " + Native("bin/pelagon.old") + "."},
+        {"the record a link",
+         [&](char stage) {
+             WriteFile(outside + "/victim", "PELAGON UPDATE 2\nSTAGE " + QByteArray(1, stage) + "\nENTRY " +
+                                                inode(outside + "/x") + " - x ../outside/x replaced/x\nEND\n");
+             QFile::link(outside + "/victim", record);
+             return QByteArray();
+         },
+         "Cannot read file \"" + Native("updates/" + QString::fromLatin1(UpdateRecordName)) +
+             "\": the record is a symbolic link\rThe record was removed; no file was touched."},
+    };
+    for (const Case &c : cases) {
+        for (const char stage : {'K', 'R', 'B', 'F'}) {
+            SCOPED_TRACE(std::string(c.what) + " at stage " + stage);
+            Reinstall();
+            QFile::remove(updates_ + QStringLiteral("/P.4.1.zip"));
+            WriteFile(outside + "/b", "their b");
+            WriteFile(outside + "/x", "their x");
+            const QByteArray bytes = c.plant(stage);
+            if (!bytes.isEmpty())
+                WriteFile(record, bytes);
+            const QStringList outsideBefore = test::FolderDigest(outside);
+            QMap<QString, QByteArray> installed = TreeOf(updates_);
+            installed.remove(QString::fromLatin1(UpdateRecordName));
+            told_.clear();
+
+            RecoverInterruptedUpdate(updates_, exe_);
+
+            EXPECT_EQ(test::FolderDigest(outside), outsideBefore) << "the files outside stay as they were";
+            EXPECT_FALSE(QFileInfo(record).exists() || QFileInfo(record).isSymLink());
+            ASSERT_EQ(told_.size(), 1U);
+            if (!c.told.isEmpty()) {
+                EXPECT_FALSE(told_[0].Restored);
+                EXPECT_EQ(told_[0].ErrorText, c.told);
+                EXPECT_EQ(TreeOf(updates_), installed) << "no entry was touched";
+            }
+        }
     }
 }
 
