@@ -3,6 +3,7 @@
 #include "platform/write_fault.h"
 #include "support/crashed_commit.h"
 #include "support/folder_digest.h"
+#include "support/held_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -564,6 +565,31 @@ TEST_F(SetCommitTest, ACommitWhoseRecordWouldBeLargerThanARestoreReadsIsRefused)
     EXPECT_TRUE(commit.Restored);
     EXPECT_EQ(commit.ErrorText, "Cannot write file \"" + QDir::toNativeSeparators(PathOf(CommitRecordName)) +
                                     "\": the record of the files would be larger than 16 MiB");
+    EXPECT_EQ(Snapshot(), OlderSet());
+}
+
+// A record in a folder another copy of the program holds belongs to a
+// commit that is going on: a start, or a commit of this copy into another
+// folder, leaves it alone and tells nothing; once the other copy lets the
+// folder go, the record is one its end left, and is restored.
+TEST_F(SetCommitTest, ARecordWhoseOwnerIsAliveIsLeftAlone)
+{
+    MakeOlderSet();
+    ASSERT_TRUE(CrashInsideCommit(3));
+    const TSnapshot found = Snapshot();
+    ASSERT_TRUE(found.contains(CommitRecordName));
+    told.clear();
+    {
+        const test::THeldFolder other(folder.path());
+        ASSERT_TRUE(other.Held());
+        EXPECT_FALSE(RecoverInterruptedCommit(folder.path()).has_value());
+        EXPECT_TRUE(RecoverInterruptedCommits({folder.path()}, 0).empty());
+        EXPECT_EQ(Snapshot(), found);
+        EXPECT_TRUE(told.empty());
+    }
+    const std::optional<TRecoveredSet> restored = RecoverInterruptedCommit(folder.path());
+    ASSERT_TRUE(restored.has_value());
+    EXPECT_TRUE(restored->Restored);
     EXPECT_EQ(Snapshot(), OlderSet());
 }
 

@@ -7,6 +7,7 @@
 #include "shell/update/update_record.h"
 #include "support/crashed_commit.h"
 #include "support/folder_digest.h"
+#include "support/held_folder.h"
 #include "update/file_tree.h"
 #include "update/test_zip.h"
 
@@ -489,6 +490,25 @@ TEST_F(UpdateApplyTest, AnInterruptedApplyThatCannotBeRestoredIsToldAndStopsTheN
         expected.insert("updates/P.4.1.zip", TreeOf(dir_.path()).value("updates/P.4.1.zip"));
         EXPECT_EQ(TreeOf(dir_.path()), expected) << "no file of the installation was touched";
     }
+}
+
+// While another copy of the program applies an update (it holds the updates
+// folder), a start leaves its record and its work alone and tells nothing.
+TEST_F(UpdateApplyTest, AStartLeavesAnotherCopysApplyAlone)
+{
+    EndApplyOnceDocsIsPlaced();
+    WriteFile(updates_ + QStringLiteral("/staging/more"), "being unpacked");
+    const QMap<QString, QByteArray> found = TreeOf(dir_.path());
+    told_.clear();
+    {
+        const test::THeldFolder other(updates_);
+        ASSERT_TRUE(other.Held());
+        EXPECT_FALSE(RecoverInterruptedUpdate(updates_, exe_).has_value());
+        EXPECT_EQ(TreeOf(dir_.path()), found);
+        EXPECT_TRUE(told_.empty());
+    }
+    ASSERT_TRUE(RecoverInterruptedUpdate(updates_, exe_).has_value());
+    EXPECT_EQ(told_.size(), 1U);
 }
 
 // A record planted in the updates folder never leads a restore outside it:
