@@ -5,6 +5,26 @@
 
 namespace pelagon {
 
+namespace {
+
+// The steps that follow a set and were not done, for the box; empty for a
+// writer that names none (or one this program does not know).
+QString FollowingText(const QString &follows)
+{
+    if (follows == QLatin1String(RetrievalFollows))
+        return QStringLiteral("\rThe retrieval ended before it copied these files into the sequence folder (0-) and "
+                              "added their statistics to the .MIT: Reconvert Data > Current converts the download "
+                              "again and brings the result files, their report and a numbered copy in the sequence "
+                              "folder in line with it.");
+    if (follows == QLatin1String(ReconversionFollows))
+        return QStringLiteral("\rThe reconversion ended before it made the files that follow these (the numbered "
+                              "copies in the sequence folder, and the .TSD and .ROC files where chosen): reconverting "
+                              "the data again makes them.");
+    return QString();
+}
+
+} // namespace
+
 QString RestoredSetText(const TRecoveredSet &set)
 {
     const QString names = set.Names.join(QStringLiteral(", "));
@@ -22,7 +42,7 @@ QString RestoredSetText(const TRecoveredSet &set)
                                    QStringLiteral(".\r");
     }
     // What the writer of the set had still to do after it.
-    const QString note = set.Note.isEmpty() ? QString() : QStringLiteral("\r") + set.Note;
+    const QString note = FollowingText(set.Note);
     if (set.Restored) {
         if (set.ProgramUpdate)
             return text + (set.NewerSet ? QStringLiteral("The update was completed: ") + names + u'.'
