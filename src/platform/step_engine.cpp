@@ -310,9 +310,13 @@ TRestorePlan PlanRestore(const TStepSet &set, std::span<const TFileFacts> facts,
                       || (fact.New == TFound::Newer && (fact.Target == TFound::None || fact.Target == TFound::Older)));
     if (forward) {
         plan.Outcome = TOutcome::Newer;
-        for (std::size_t i = 0; i < facts.size(); ++i)
+        for (std::size_t i = 0; i < facts.size(); ++i) {
             if (facts[i].Target != TFound::Newer)
                 plan.Steps.push_back(Renaming(static_cast<int>(i), file(i).New, file(i).Target));
+            else if (Ours(facts[i].New))
+                // A second name of the new file that stands already.
+                plan.Steps.push_back(Removal(static_cast<int>(i), file(i).New, facts[i].NewFolder));
+        }
         for (std::size_t i = 0; i < facts.size(); ++i)
             if (facts[i].Kept == TFound::Older)
                 plan.Steps.push_back(Removal(static_cast<int>(i), file(i).Kept, facts[i].KeptFolder));
@@ -343,7 +347,7 @@ TRestorePlan PlanRestore(const TStepSet &set, std::span<const TFileFacts> facts,
         if (f.OlderInode) {
             if (fact.Target == TFound::Older) {
                 if (fact.Kept == TFound::Older)
-                    plan.Steps.push_back(Removal(index, f.Kept, false));
+                    plan.Steps.push_back(Removal(index, f.Kept, fact.KeptFolder));
             } else {
                 if (Ours(fact.Target) && !fact.TargetAndKeptFiles)
                     plan.Steps.push_back(Removal(index, f.Target, fact.TargetFolder));
