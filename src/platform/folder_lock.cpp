@@ -63,13 +63,15 @@ TFolderLocks::~TFolderLocks()
         ::close(held.Handle);
 }
 
-bool TFolderLocks::Hold(const QStringList &folders, QString *reason)
+bool TFolderLocks::Hold(const QStringList &folders, QString *reason, QString *failed)
 {
     std::vector<std::pair<TIdentity, QString>> wanted;
     for (const QString &folder : folders) {
         TIdentity identity;
         if (!OpenFolder(folder, &identity)) {
-            *reason = FileErrorText(QStringLiteral("Cannot open folder"), folder, SystemErrorText(errno));
+            *reason = SystemErrorText(errno);
+            if (failed)
+                *failed = folder;
             for (const auto &[opened, name] : wanted)
                 ::close(opened.Handle);
             return false;
@@ -96,7 +98,9 @@ bool TFolderLocks::Hold(const QStringList &folders, QString *reason)
             result = ::flock(identity.Handle, LOCK_EX);
         while (result != 0 && errno == EINTR);
         if (result != 0 && !LocksUnsupported(errno)) {
-            *reason = FileErrorText(QStringLiteral("Cannot lock folder"), folder, SystemErrorText(errno));
+            *reason = SystemErrorText(errno);
+            if (failed)
+                *failed = folder;
             ::close(identity.Handle);
             return false;
         }

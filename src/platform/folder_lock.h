@@ -28,8 +28,9 @@ public:
     TFolderLocks &operator=(const TFolderLocks &) = delete;
 
     // Waits until every one of folders is held; call once, before any other.
-    // False with the reason when a folder cannot be opened.
-    bool Hold(const QStringList &folders, QString *reason);
+    // False with the system's reason when a folder cannot be opened or
+    // locked, and that folder.
+    bool Hold(const QStringList &folders, QString *reason, QString *failed = nullptr);
 
     enum class TTry {
         Held, // held now (or already)

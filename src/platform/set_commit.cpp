@@ -141,8 +141,16 @@ TSetCommit CommitLocked(std::span<FileWriter *const> files, const QString &note,
     // Every folder the set touches is this commit's until it ends: no other
     // copy of the program commits there meanwhile, nor takes this record
     // for an interrupted one.
-    if (QString reason; !locks.Hold(held, &reason))
-        return failUntouched(reason);
+    if (QString reason, failed; !locks.Hold(held, &reason, &failed)) {
+        // Named by a file of the set that lies there.
+        QString file = failed;
+        for (std::size_t i = 0; i < files.size(); ++i)
+            if (QFileInfo(files[i]->path()).absolutePath() == failed || QFileInfo(targets[i]).path() == failed) {
+                file = files[i]->path();
+                break;
+            }
+        return failUntouched(FileErrorText(QStringLiteral("Cannot save file"), file, reason));
+    }
     // A commit that was interrupted in these folders is restored first: the
     // new one must not build on a mixed set, nor its record take the place
     // of the older one's.

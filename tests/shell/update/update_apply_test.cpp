@@ -492,6 +492,28 @@ TEST_F(UpdateApplyTest, AnInterruptedApplyThatCannotBeRestoredIsToldAndStopsTheN
     }
 }
 
+// The record of the previous version, found at a start: its stage "R"
+// ("replacing") gives the older installation back, as it always did.
+TEST_F(UpdateApplyTest, ARecordOfThePreviousVersionIsRestored)
+{
+    EndApplyOnceDocsIsPlaced();
+    const QString record = updates_ + QStringLiteral("/") + QString::fromLatin1(UpdateRecordName);
+    QFile file(record);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    QByteArray bytes = file.readAll();
+    file.close();
+    ASSERT_TRUE(bytes.startsWith("PELAGON UPDATE 2\nSTAGE B\n"));
+    bytes.replace(0, 25, "PELAGON UPDATE 1\nSTAGE R\n");
+    WriteFile(record, bytes);
+    told_.clear();
+    const std::optional<TRecoveredSet> restored = RecoverInterruptedUpdate(updates_, exe_);
+    ASSERT_TRUE(restored.has_value());
+    EXPECT_TRUE(restored->Restored);
+    EXPECT_FALSE(restored->NewerSet);
+    EXPECT_EQ(TreeOf(dir_.path()), before_);
+    EXPECT_EQ(told_.size(), 1U);
+}
+
 // While another copy of the program applies an update (it holds the updates
 // folder), a start leaves its record and its work alone and tells nothing.
 TEST_F(UpdateApplyTest, AStartLeavesAnotherCopysApplyAlone)
