@@ -1,5 +1,6 @@
 #include "platform/file_writer.h"
 #include "platform/set_commit.h"
+#include "platform/step_record.h"
 #include "platform/write_fault.h"
 #include "support/crashed_commit.h"
 #include "support/folder_digest.h"
@@ -13,6 +14,8 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
+
+#include <unistd.h>
 
 #include <functional>
 #include <map>
@@ -566,6 +569,31 @@ TEST_F(SetCommitTest, ACommitWhoseRecordWouldBeLargerThanARestoreReadsIsRefused)
     EXPECT_EQ(commit.ErrorText, "Cannot write file \"" + QDir::toNativeSeparators(PathOf(CommitRecordName)) +
                                     "\": the record of the files would be larger than 16 MiB");
     EXPECT_EQ(Snapshot(), OlderSet());
+}
+
+// At stage Keep no name holds a new file yet: a record that takes the file
+// under a name for its new one (planted, or stale) costs that name nothing.
+// Only the set's own second names go.
+TEST_F(SetCommitTest, AtStageKeepARestoreRemovesNothingButTheSetsOwnNames)
+{
+    MakeOlderSet();
+    const auto inode = [this](const char *name) { return QByteArray::number(InodeOf(PathOf(name)).value_or(0)); };
+    // a.txt's file taken for the new one, a.txt.~1.new something else; b.txt
+    // kept as a second link, its new file not yet named.
+    Put(PathOf("a.txt.~1.new"), "waiting a");
+    ASSERT_EQ(::link(QFile::encodeName(PathOf("b.txt")).constData(), QFile::encodeName(PathOf("b.txt.~1")).constData()),
+              0);
+    Put(PathOf(QString::fromLatin1(CommitRecordName)),
+        "PELAGON SET COMMIT 1\nSTAGE K\nFILE 1 " + inode("a.txt") + " 7 - a.txt a.txt\nFILE 1 1 7 " + inode("b.txt") +
+            " b.txt b.txt\nEND\n");
+    told.clear();
+    const std::optional<TRecoveredSet> restored = RecoverInterruptedCommit(folder.path());
+    ASSERT_TRUE(restored.has_value());
+    EXPECT_TRUE(restored->Restored);
+    EXPECT_FALSE(restored->NewerSet);
+    TSnapshot expected = OlderSet();
+    expected["a.txt.~1.new"] = "waiting a";
+    EXPECT_EQ(Snapshot(), expected) << "every name keeps its file";
 }
 
 // A record in a folder another copy of the program holds belongs to a
