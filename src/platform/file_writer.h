@@ -148,8 +148,9 @@ struct TSetCommit {
 // file keeps a record in its folder while it moves (set_commit.h), so that
 // one the program's end interrupts is restored whole at the next start or
 // before the next commit into that folder; such a commit is restored here
-// first, and when that fails the set is not moved at all.
-TSetCommit CommitAllOrNone(std::span<FileWriter *const> files);
+// first, and when that fails the set is not moved at all. note: what the
+// caller does after the set, told with such a restore (TStepSet::Note).
+TSetCommit CommitAllOrNone(std::span<FileWriter *const> files, const QString &note = {});
 
 // One file of a set of copies.
 struct TFileCopy {

@@ -1,11 +1,12 @@
 #pragma once
 
+#include "platform/step_engine.h"
+
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
 #include <QStringList>
 
-#include <functional>
 #include <optional>
 #include <vector>
 
@@ -14,10 +15,13 @@ namespace pelagon {
 // While CommitAllOrNone (file_writer.h) moves a set of files into place, it
 // keeps a record of the set in the set's folder, under this name: each
 // file's name, the file that name replaces, where that older file is kept
-// meanwhile and where the new one waits, and how far the move has gone. A
-// record found later belongs to a commit that the program's end interrupted:
-// RecoverInterruptedCommit restores one whole set from it, and the program
-// looks for records at start-up and before each commit into a folder.
+// meanwhile and where the new one waits, and how far the move has gone. The
+// move and the restoring of a record found later are the step engine's
+// (step_engine.h); the commit holds the set's folders while it runs
+// (folder_lock.h), so a record found in a folder no one holds belongs to a
+// commit that the program's end interrupted: RecoverInterruptedCommit
+// restores one whole set from it, and the program looks for records at
+// start-up and before each commit into a folder.
 //
 // The older file of Target is kept as Target.~N (a second link to it, or the
 // file moved there where the file system has no links), the new file waits
@@ -26,17 +30,7 @@ namespace pelagon {
 inline constexpr char CommitRecordName[] = ".pelagon-commit";
 
 // How far a commit has gone; one byte of the record, rewritten in place.
-enum class TCommitStage : char {
-    // The older files are being kept and the new ones named: no name holds a
-    // new file yet. The older set is what a restore gives.
-    Keep = 'K',
-    // Every new file is whole, synced and named: the names are being given
-    // to them. The new set is what a restore gives, when every new file is
-    // still whole.
-    Replace = 'R',
-    // A replacement failed: the older files are being put back.
-    Restore = 'B',
-};
+using TCommitStage = TStepStage;
 
 // One file of a recorded set.
 struct TCommitRecordEntry {
@@ -61,13 +55,16 @@ struct TCommitRecordEntry {
 struct TCommitRecord {
     TCommitStage Stage = TCommitStage::Keep;
     std::vector<TCommitRecordEntry> Entries;
+    // What the writer does after the set (TStepSet::Note); empty: nothing.
+    QString Note;
 
     bool operator==(const TCommitRecord &) const = default;
 };
 
 // The record as it is written (platform/step_record.h): a first line, the
 // stage (at a fixed offset, so it can be rewritten in place), one line for
-// each file with its names percent-encoded, and an end line.
+// each file with its names percent-encoded, the note where there is one,
+// and an end line.
 QByteArray CommitRecordBytes(const TCommitRecord &record);
 // The offset of the stage byte in those bytes.
 inline constexpr qint64 CommitStageOffset = 27;
@@ -75,44 +72,23 @@ inline constexpr qint64 CommitStageOffset = 27;
 // when the bytes are not a whole record.
 std::optional<TCommitRecord> ParseCommitRecord(QByteArrayView bytes, QString *reason);
 
-// What the restoring of an interrupted commit did, or of an interrupted
-// program update (shell/update/update_apply.h).
-struct TRecoveredSet {
-    // The folder whose record it was.
-    QString Folder;
-    // The set's names, relative to the folder, in the record's order (a name
-    // outside the folder, the program's own, in full).
-    QStringList Names;
-    // The set is the program's own files, which an update was replacing.
-    bool ProgramUpdate = false;
-    // True: the new set was completed; false: the older set was put back.
-    bool NewerSet = false;
-    // False: the set could not be restored (ErrorText says why).
-    bool Restored = false;
-    // The record is still there (the set is as it was found, or partly
-    // restored): the next start and the next commit into the folder try
-    // again. False after a restore, and for a record that cannot be read at
-    // all: that one is removed, as nothing could ever be done with it.
-    bool RecordKept = false;
-    QString ErrorText;
-};
+// The commit's record as the step engine reads and writes it.
+const TStepRecordKind &CommitRecordKind();
+// A recorded set with its names in full (folder: the record's), and back.
+TStepSet CommitStepSet(const TCommitRecord &record, const QString &folder);
+TCommitRecord CommitRecordOf(const TStepSet &set, const QString &folder);
 
-// Restores the set whose record lies in folder, if there is one: puts the
+// Restores the set whose record lies in folder, if there is one and no
+// other process holds the folder (a commit that is going on): puts the
 // older files back, or completes the new set when its record says every new
 // file was whole and synced and each still is; then removes the kept
-// copies and the record. Tells the listener (below) of what it did.
+// copies and the record. A record that can never be restored is settled:
+// its files are left where they are, and the record goes. Tells the
+// listener (step_engine.h) of what it did.
 std::optional<TRecoveredSet> RecoverInterruptedCommit(const QString &folder);
 // The same for every folder under each root, down to depth levels of
 // sub-folders (0: the root alone); folders reached through a symbolic link
 // are not entered.
 std::vector<TRecoveredSet> RecoverInterruptedCommits(const QStringList &roots, int depth);
-
-// Told of every set restored: at start-up, and before a commit into a folder
-// where an interrupted one is found. Called on the restoring thread, with no
-// lock held. Returns the previous listener; an empty one tells nobody.
-using TRecoveryListener = std::function<void(const TRecoveredSet &)>;
-TRecoveryListener SetCommitRecoveryListener(TRecoveryListener listener);
-// Tells that listener of a set restored (by any restore: the update's too).
-void TellRecoveredSet(const TRecoveredSet &set);
 
 } // namespace pelagon

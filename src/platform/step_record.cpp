@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 namespace pelagon {
@@ -119,27 +120,104 @@ bool IsNameInsideFolder(const QString &name)
     return true;
 }
 
-bool ReadStepRecordFile(const QString &path, QByteArray *bytes, QString *errorText)
+QByteArray EncodeRecordText(const QString &text)
 {
-    QFile file(path);
-    if (file.open(QIODevice::ReadOnly)) {
-        *bytes = file.read(MaxStepRecordSize + 1);
-        if (file.error() == QFileDevice::NoError)
-            return true;
+    return text.toUtf8().toPercentEncoding();
+}
+
+bool DecodeRecordText(QByteArrayView field, QString *text)
+{
+    const QByteArray bytes = QByteArray::fromPercentEncoding(field.toByteArray());
+    if (bytes.isEmpty())
+        return false;
+    *text = QString::fromUtf8(bytes);
+    return text->toUtf8() == bytes;
+}
+
+TRecordFound ReadStepRecordFile(const QString &path, QByteArray *bytes, QString *errorText)
+{
+    const auto failed = [&](int error) {
+        *errorText = FileErrorText(QStringLiteral("Cannot read file"), path, SystemErrorText(error));
+        return TRecordFound::Failed;
+    };
+    // Not blocking either: a pipe planted there would wait for a writer.
+    const int handle = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (handle < 0) {
+        const int error = errno;
+        if (error == ENOENT)
+            return TRecordFound::Missing;
+        struct stat info {};
+        if (error == ELOOP && ::lstat(QFile::encodeName(path).constData(), &info) == 0 && S_ISLNK(info.st_mode))
+            return TRecordFound::Link;
+        return failed(error);
     }
-    *errorText = FileErrorText(QStringLiteral("Cannot read file"), path, file.errorString());
-    return false;
+    struct stat info {};
+    if (::fstat(handle, &info) != 0) {
+        const int error = errno;
+        ::close(handle);
+        return failed(error);
+    }
+    if (!S_ISREG(info.st_mode)) {
+        ::close(handle);
+        return TRecordFound::NotAFile;
+    }
+    bytes->clear();
+    constexpr qint64 Limit = MaxStepRecordSize + 1;
+    char block[64 * 1024];
+    while (bytes->size() < Limit) {
+        const ssize_t got = ::read(handle, block, static_cast<size_t>(std::min<qint64>(sizeof block, Limit - bytes->size())));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0) {
+            const int error = errno;
+            ::close(handle);
+            return failed(error);
+        }
+        if (got == 0)
+            break;
+        bytes->append(block, got);
+    }
+    ::close(handle);
+    return TRecordFound::Read;
+}
+
+bool WriteStepRecordFile(const QString &path, const QByteArray &bytes, QString *errorText)
+{
+    if (bytes.size() > MaxStepRecordSize) {
+        *errorText = FileErrorText(QStringLiteral("Cannot write file"), path,
+                                   QStringLiteral("the record of the files would be larger than %1 MiB")
+                                       .arg(MaxStepRecordSize / (1024 * 1024)));
+        return false;
+    }
+    if (PathExists(path)) {
+        *errorText = FileErrorText(QStringLiteral("Cannot write file"), path, SystemErrorText(EEXIST));
+        return false;
+    }
+    if (!WriteWholeFile(path, bytes, errorText))
+        return false;
+    if (const int error = SyncFolder(QFileInfo(path).path())) {
+        *errorText = FileErrorText(QStringLiteral("Cannot sync folder"), QFileInfo(path).path(), SystemErrorText(error));
+        QString reason;
+        RemoveFile(path, &reason);
+        return false;
+    }
+    return true;
 }
 
 bool SetStepRecordStage(const QString &path, qint64 offset, char stage, QString *reason)
 {
-    const int handle = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CLOEXEC);
+    const int handle = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (handle < 0) {
         *reason = SystemErrorText(errno);
         return false;
     }
     int error = 0;
-    if (::lseek(handle, offset, SEEK_SET) != offset)
+    struct stat info {};
+    if (::fstat(handle, &info) != 0)
+        error = errno;
+    else if (!S_ISREG(info.st_mode) || info.st_size <= offset)
+        error = EINVAL;
+    else if (::lseek(handle, offset, SEEK_SET) != offset)
         error = errno;
     else if (WriteAll(handle, path, &stage, 1, &error))
         error = SyncToDisk(handle, path);
@@ -151,12 +229,15 @@ bool SetStepRecordStage(const QString &path, qint64 offset, char stage, QString 
     return true;
 }
 
-void RemoveStepRecord(const QString &path)
+bool RemoveStepRecord(const QString &path, QString *reason)
 {
-    QString reason;
-    RemoveFile(path, &reason);
+    QString why;
+    const bool removed = RemoveFile(path, &why);
     CommitStepDone();
     SyncFolder(QFileInfo(path).path());
+    if (!removed && reason)
+        *reason = why;
+    return removed;
 }
 
 int SyncFolder(const QString &folder)

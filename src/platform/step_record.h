@@ -54,15 +54,33 @@ bool DecodeRecordPath(QByteArrayView field, QString *path);
 // A relative name that stays in its folder: no "/" at its start, no empty,
 // "." or ".." part.
 bool IsNameInsideFolder(const QString &name);
+// A text (UTF-8) as a field, and back: false when the field is no text the
+// program wrote (empty, or bytes that are no UTF-8 spelt back the same).
+QByteArray EncodeRecordText(const QString &text);
+bool DecodeRecordText(QByteArrayView field, QString *text);
 
+// How the record at a path was found.
+enum class TRecordFound {
+    Read, // read whole: bytes hold it
+    Missing, // nothing stands there
+    Link, // a symbolic link stands there: never followed, as it may lead anywhere
+    NotAFile, // a folder or a device stands there
+    Failed, // it cannot be read now (errorText): a later try may
+};
 // The record at path, read whole (at most MaxStepRecordSize + 1 bytes, so a
-// larger file reads as no record): false with errorText when the file
-// cannot be read (the record stays; a later try may read it).
-bool ReadStepRecordFile(const QString &path, QByteArray *bytes, QString *errorText);
-// Rewrites the stage byte at offset in place, synced. False with the reason.
+// larger file reads as no record), opened without following a link.
+TRecordFound ReadStepRecordFile(const QString &path, QByteArray *bytes, QString *errorText);
+// Writes a new record whole and synced (WriteWholeFile), its folder synced
+// too; false with errorText naming the file and the reason. Refused when the
+// bytes are more than a reader takes (MaxStepRecordSize), and when anything
+// stands at path already (a link there would lead the write elsewhere).
+bool WriteStepRecordFile(const QString &path, const QByteArray &bytes, QString *errorText);
+// Rewrites the stage byte at offset in place, synced; the record is opened
+// without following a link. False with the reason.
 bool SetStepRecordStage(const QString &path, qint64 offset, char stage, QString *reason);
-// Removes the record, and syncs its folder so that its going reaches the disk.
-void RemoveStepRecord(const QString &path);
+// Removes the record, and syncs its folder so that its going reaches the
+// disk; false with the reason when it stays.
+bool RemoveStepRecord(const QString &path, QString *reason = nullptr);
 
 // The names of a folder reach the disk: 0 or the system's error number. A
 // file system that cannot sync a folder has nothing to sync.

@@ -504,11 +504,13 @@ TEST_F(FileWriterTest, ASetWhoseRenameIsRefusedPutsBackWhatItReplacedOrSaysWhere
         EXPECT_EQ(Contents(PathOf("b.txt.~1")), "older b");
         EXPECT_FALSE(QFile::exists(PathOf("c.txt")));
         // The record of the set stays: once the names can be given again, a
-        // restore puts the older files back and leaves nothing else.
+        // restore puts the older files back and leaves nothing else, and
+        // says what happened: a put-back that failed, not the program's end.
         const std::optional<pelagon::TRecoveredSet> restored = pelagon::RecoverInterruptedCommit(folder.path());
         ASSERT_TRUE(restored.has_value());
         EXPECT_TRUE(restored->Restored);
         EXPECT_FALSE(restored->NewerSet);
+        EXPECT_EQ(restored->Cause, pelagon::TRecoveredSet::TCause::PutBackFailed);
         EXPECT_EQ(Contents(PathOf("a.txt")), "older a");
         EXPECT_EQ(Contents(PathOf("b.txt")), "older b");
         EXPECT_EQ(Entries(), (QStringList{"a.txt", "b.txt"}));

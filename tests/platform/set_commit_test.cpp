@@ -1,7 +1,10 @@
 #include "platform/file_writer.h"
 #include "platform/set_commit.h"
+#include "platform/step_record.h"
 #include "platform/write_fault.h"
 #include "support/crashed_commit.h"
+#include "support/folder_digest.h"
+#include "support/held_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +12,10 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QTemporaryDir>
+
+#include <unistd.h>
 
 #include <functional>
 #include <map>
@@ -106,8 +112,9 @@ protected:
 
     static QStringList SetNames() { return {"a.txt", "b.txt", "c.txt", "link.txt"}; }
 
-    // Writes the new set and commits it; true when it went into place.
-    bool CommitNewerSet() const
+    // Writes the new set and commits it (with the writer's note); true when
+    // it went into place.
+    bool CommitNewerSet(const QString &note = {}) const
     {
         FileWriter a, b, c, link;
         a.open(PathOf("a.txt"));
@@ -119,19 +126,27 @@ protected:
         c.append("new c");
         link.append("new r");
         const std::vector<FileWriter *> set{&a, &b, &c, &link};
-        return CommitAllOrNone(set).Ok;
+        return CommitAllOrNone(set, note).Ok;
     }
 
     // A child commits the new set and ends after step k of the commit;
     // true when it did end there (false: the commit had fewer steps).
-    bool CrashInsideCommit(int step) const
+    bool CrashInsideCommit(int step, const QString &note = {}) const
     {
         const int status = RunInChild([&] {
             SetCrashAfterCommitStep(step);
-            ::_exit(CommitNewerSet() ? 0 : 1);
+            ::_exit(CommitNewerSet(note) ? 0 : 1);
         });
         EXPECT_TRUE(status == 0 || status == CrashExitCode) << "step " << step << ": exit status " << status;
         return status == CrashExitCode;
+    }
+
+    // The stage byte of the record in the folder; 0 when there is none.
+    char RecordStage() const
+    {
+        QFile record(PathOf(QString::fromLatin1(CommitRecordName)));
+        const QByteArray bytes = record.open(QIODevice::ReadOnly) ? record.readAll() : QByteArray();
+        return bytes.size() > CommitStageOffset ? bytes.at(CommitStageOffset) : '\0';
     }
 
     QTemporaryDir folder;
@@ -266,11 +281,13 @@ TEST_F(SetCommitTest, TheNextCommitIntoTheFolderRestoresAnInterruptedOneFirst)
     EXPECT_EQ(Snapshot(), expected);
 }
 
-// An interrupted commit that cannot be restored (its kept copy is gone)
-// keeps its record and stops the next commit into the folder before it
-// touches a file; a record that is not whole is removed, as nothing can be
-// done with it, and both are told.
-TEST_F(SetCommitTest, ARecordThatCannotBeRestoredIsToldAndStopsTheNextCommit)
+// An interrupted commit that can never be restored (its kept older copy is
+// gone and a new file is damaged) is settled once: every file is left as it
+// was found, the user is told which file is where, and the record goes, so
+// that the next commit into the folder goes through and no later start
+// finds it again. A record that is not whole is removed, as nothing can be
+// done with it; both are told.
+TEST_F(SetCommitTest, ARecordThatCanNeverBeRestoredIsSettledOnceAndTheNextCommitGoes)
 {
     int step = 1;
     // Ended once a.txt has its new file: its kept older copy is then the only one.
@@ -289,21 +306,34 @@ TEST_F(SetCommitTest, ARecordThatCannotBeRestoredIsToldAndStopsTheNextCommit)
             QFile::resize(PathOf(name), 1);
     }
     told.clear();
-    const TSnapshot before = Snapshot();
+    TSnapshot settled = Snapshot();
+    settled.erase(CommitRecordName);
     Put(PathOf("source"), "copied");
     QString error;
-    EXPECT_FALSE(CopyFilesForceDir({{PathOf("source"), PathOf("b.txt")}, {PathOf("source"), PathOf("c.txt")}},
-                                   &error));
-    EXPECT_EQ(error, "An earlier replacement of files in " + QDir::toNativeSeparators(folder.path()) +
-                         " was interrupted and could not be undone or completed:\rNeither the new nor the older "
-                         "file of " +
-                         QDir::toNativeSeparators(PathOf("a.txt")) + " is whole\rNo file was replaced.");
+    EXPECT_TRUE(CopyFilesForceDir({{PathOf("source"), PathOf("b.txt")}, {PathOf("source"), PathOf("c.txt")}},
+                                  &error))
+        << error.toStdString();
     ASSERT_EQ(told.size(), 1U);
     EXPECT_FALSE(told[0].Restored);
-    EXPECT_TRUE(told[0].RecordKept);
-    TSnapshot expected = before;
+    EXPECT_FALSE(told[0].RecordKept);
+    EXPECT_TRUE(told[0].Settled);
+    EXPECT_EQ(told[0].ErrorText, "Neither the older nor the new file of a.txt is the one the record names");
+    EXPECT_EQ(told[0].Record, QDir::toNativeSeparators(PathOf(CommitRecordName)));
+    const QString native = QDir::toNativeSeparators(folder.path()) + "/";
+    EXPECT_EQ(told[0].Where, (QStringList{native + "a.txt: as found", native + "b.txt: as found",
+                                          native + "b.txt.~1: the older b.txt, kept",
+                                          native + "b.txt.~1.new: the new b.txt", native + "c.txt.~1.new: the new c.txt",
+                                          native + "real/r.txt: as found",
+                                          native + "real/r.txt.~1: the older r.txt, kept",
+                                          native + "real/r.txt.~1.new: the new r.txt"}));
+    TSnapshot expected = settled;
     expected["source"] = "copied";
-    EXPECT_EQ(Snapshot(), expected) << "nothing was touched";
+    expected["b.txt"] = "copied";
+    expected["c.txt"] = "copied";
+    EXPECT_EQ(Snapshot(), expected) << "every file of the settled set stays as it was found";
+    told.clear();
+    EXPECT_FALSE(RecoverInterruptedCommit(folder.path()).has_value());
+    EXPECT_TRUE(told.empty());
 
     // A record cut short.
     MakeOlderSet();
@@ -318,6 +348,277 @@ TEST_F(SetCommitTest, ARecordThatCannotBeRestoredIsToldAndStopsTheNextCommit)
                                        "names end in .~ and a number may hold the older or the new files.");
     EXPECT_EQ(Snapshot(), OlderSet());
     EXPECT_EQ(told.size(), 1U);
+}
+
+// A restore that fails on its way (a name it must give is refused) keeps the
+// record, marked as a put-back that failed, and stops the next commit into
+// the folder before it touches a file; once the name can be given, the
+// restore puts the older set back and says what happened: not that the
+// program ended.
+TEST_F(SetCommitTest, ARestoreThatFailsKeepsItsRecordAndStopsTheNextCommitUntilItGoesThrough)
+{
+    int step = 1;
+    // Ended once a.txt has its new file.
+    for (;; ++step) {
+        MakeOlderSet();
+        ASSERT_TRUE(CrashInsideCommit(step));
+        QFile record(PathOf(QString::fromLatin1(CommitRecordName)));
+        ASSERT_TRUE(record.open(QIODevice::ReadOnly));
+        if (Snapshot().at("a.txt") == "new a")
+            break;
+    }
+    // Damaged, so that the older set is the one to give back.
+    for (const QString &name : QDir(folder.path()).entryList({"b.txt.~*.new"}, QDir::Files | QDir::Hidden))
+        QFile::resize(PathOf(name), 1);
+    Put(PathOf("source"), "copied");
+    told.clear();
+    QString error;
+    {
+        const ScopedWriteFault refused({QStringLiteral("a.txt"), 1, 0, EBUSY, TFaultStep::Rename});
+        EXPECT_FALSE(CopyFilesForceDir({{PathOf("source"), PathOf("b.txt")}, {PathOf("source"), PathOf("c.txt")}},
+                                       &error));
+        // Every other file went back; a.txt keeps its older file aside.
+        TSnapshot after = Snapshot();
+        ASSERT_TRUE(after.contains(CommitRecordName));
+        EXPECT_EQ(after.at(CommitRecordName).at(CommitStageOffset), 'F');
+        after.erase(CommitRecordName);
+        TSnapshot expected = OlderSet();
+        expected["a.txt"] = "new a";
+        expected["a.txt.~1"] = "older a";
+        expected["source"] = "copied";
+        EXPECT_EQ(after, expected) << "no file was replaced";
+    }
+    EXPECT_EQ(error, "An earlier replacement of files in " + QDir::toNativeSeparators(folder.path()) +
+                         " was interrupted and could not be undone or completed:\ra.txt: Device or resource busy\r"
+                         "No file was replaced.");
+    ASSERT_EQ(told.size(), 1U);
+    EXPECT_FALSE(told[0].Restored);
+    EXPECT_TRUE(told[0].RecordKept);
+
+    told.clear();
+    const std::optional<TRecoveredSet> restored = RecoverInterruptedCommit(folder.path());
+    ASSERT_TRUE(restored.has_value());
+    EXPECT_TRUE(restored->Restored);
+    EXPECT_FALSE(restored->NewerSet);
+    EXPECT_EQ(restored->Cause, TRecoveredSet::TCause::PutBackFailed);
+    TSnapshot expected = OlderSet();
+    expected["source"] = "copied";
+    EXPECT_EQ(Snapshot(), expected);
+}
+
+// A data folder copied whole after a crash (cp -a) holds a record whose
+// files are copies: no file under its names is the one it recorded. Its
+// restore is settled once: the copies stay under their names, the user is
+// told which is where, and the record goes, so that the next commit into
+// the copied folder goes through. The folder it was copied from is restored
+// as ever.
+TEST_F(SetCommitTest, ARecordCopiedWithItsFolderIsSettledOnceAndTheCopyTakesNewFilesAgain)
+{
+    // Ended with the set ready and a.txt given its new file.
+    for (int step = 1;; ++step) {
+        MakeOlderSet();
+        ASSERT_TRUE(CrashInsideCommit(step));
+        if (RecordStage() == 'R' && Snapshot().at("a.txt") == "new a")
+            break;
+    }
+    QTemporaryDir copyRoot(MemoryFolder());
+    const QString copy = copyRoot.filePath("copy");
+    ASSERT_EQ(QProcess::execute("cp", {"-a", folder.path(), copy}), 0);
+    QStringList copied = test::FolderDigest(copy);
+    copied.removeIf([](const QString &entry) { return entry.startsWith(CommitRecordName); });
+
+    told.clear();
+    const std::optional<TRecoveredSet> settled = RecoverInterruptedCommit(copy);
+    ASSERT_TRUE(settled.has_value());
+    EXPECT_TRUE(settled->Settled);
+    EXPECT_FALSE(settled->Restored);
+    EXPECT_FALSE(settled->RecordKept);
+    EXPECT_EQ(settled->ErrorText, "Neither the older nor the new file of a.txt is the one the record names");
+    const QString native = QDir::toNativeSeparators(copy) + "/";
+    EXPECT_EQ(settled->Where,
+              (QStringList{native + "a.txt: as found", native + "a.txt.~1: the older a.txt, kept", native + "b.txt: as found",
+                           native + "b.txt.~1: the older b.txt, kept", native + "b.txt.~1.new: the new b.txt",
+                           native + "c.txt.~1.new: the new c.txt", native + "real/r.txt: as found",
+                           native + "real/r.txt.~1: the older r.txt, kept",
+                           native + "real/r.txt.~1.new: the new r.txt"}));
+    EXPECT_EQ(told.size(), 1U);
+    EXPECT_EQ(test::FolderDigest(copy), copied) << "every copy stays under its name; only the record went";
+
+    // The next retrieval into the copy goes through, and no later start
+    // finds anything.
+    FileWriter a, b;
+    a.open(copy + "/a.txt");
+    b.open(copy + "/b.txt");
+    a.append("retrieved a");
+    b.append("retrieved b");
+    const std::vector<FileWriter *> set{&a, &b};
+    const TSetCommit commit = CommitAllOrNone(set);
+    EXPECT_TRUE(commit.Ok) << commit.ErrorText.toStdString();
+    told.clear();
+    EXPECT_FALSE(RecoverInterruptedCommit(copy).has_value());
+    EXPECT_TRUE(told.empty());
+
+    const std::optional<TRecoveredSet> restored = RecoverInterruptedCommit(folder.path());
+    ASSERT_TRUE(restored.has_value());
+    EXPECT_TRUE(restored->Restored);
+    EXPECT_TRUE(restored->NewerSet);
+    EXPECT_EQ(Snapshot(), NewerSet());
+}
+
+// A rename of the set is refused, so the commit puts the older files back;
+// the program ends after each step of that put-back in turn. The record says
+// the put-back was under way, and the restore gives the older set back,
+// never the new one, though every new file waits whole.
+TEST_F(SetCommitTest, ACommitEndedWhilePuttingBackAfterARefusedRenameGivesTheOlderSetBack)
+{
+    int putBackEnded = 0;
+    int newStanding = 0;
+    for (int step = 1;; ++step) {
+        SCOPED_TRACE(step);
+        MakeOlderSet();
+        // a.txt and b.txt take their new files, c.txt's is refused.
+        const int status = RunInChild([&] {
+            SetWriteFault(TWriteFault{QStringLiteral("c.txt"), 1, 0, EBUSY, TFaultStep::Rename});
+            SetCrashAfterCommitStep(step);
+            ::_exit(CommitNewerSet() ? 0 : 1);
+        });
+        if (status != CrashExitCode) {
+            EXPECT_EQ(status, 1) << "the commit fails on the refused rename";
+            break;
+        }
+        if (RecordStage() != 'B')
+            continue;
+        ++putBackEnded;
+        if (Snapshot().at("a.txt") == "new a")
+            ++newStanding;
+        told.clear();
+        const std::optional<TRecoveredSet> restored = RecoverInterruptedCommit(folder.path());
+        ASSERT_TRUE(restored.has_value());
+        EXPECT_TRUE(restored->Restored);
+        EXPECT_FALSE(restored->NewerSet);
+        EXPECT_EQ(Snapshot(), OlderSet());
+    }
+    EXPECT_GT(putBackEnded, 2) << "the program ended during the put-back";
+    EXPECT_GT(newStanding, 0) << "at least once while a new file still stood under its name";
+}
+
+// A name of the set is a link (the commit went through it to the file it
+// leads to); after the crash and before the restore the user points the
+// link elsewhere. The restore touches nothing, removes the record and says
+// the name no longer leads to the file it recorded.
+TEST_F(SetCommitTest, ANameWhoseLinkWasRepointedIsLeftAloneAndTheRecordGoesTold)
+{
+    // Ended with the set ready, link.txt's file not yet given its new one.
+    for (int step = 1;; ++step) {
+        MakeOlderSet();
+        ASSERT_TRUE(CrashInsideCommit(step));
+        if (RecordStage() == 'R' && Snapshot().at("a.txt") == "new a")
+            break;
+    }
+    ASSERT_EQ(Snapshot().at("real/r.txt"), "older r");
+    Put(PathOf("real/other.txt"), "other");
+    ASSERT_TRUE(QFile::remove(PathOf("link.txt")));
+    ASSERT_TRUE(QFile::link(QStringLiteral("real/other.txt"), PathOf("link.txt")));
+    TSnapshot before = Snapshot();
+    before.erase(CommitRecordName);
+
+    told.clear();
+    const std::optional<TRecoveredSet> restored = RecoverInterruptedCommit(folder.path());
+    ASSERT_TRUE(restored.has_value());
+    EXPECT_FALSE(restored->Restored);
+    EXPECT_FALSE(restored->RecordKept);
+    EXPECT_TRUE(restored->Settled);
+    EXPECT_EQ(restored->ErrorText, QDir::toNativeSeparators(PathOf("link.txt")) + " no longer leads to " +
+                                       QDir::toNativeSeparators(PathOf("real/r.txt")));
+    ASSERT_EQ(told.size(), 1U);
+    EXPECT_EQ(told[0].ErrorText, restored->ErrorText);
+    EXPECT_EQ(Snapshot(), before) << "no file was touched, and the record went";
+}
+
+// What the writer does after the set travels with the record, and is told
+// with the set's restore.
+TEST_F(SetCommitTest, TheWritersNoteIsToldWithTheRestore)
+{
+    MakeOlderSet();
+    const QString note = QStringLiteral("Then the copies are made: é, 100 % and a line\rend.");
+    ASSERT_TRUE(CrashInsideCommit(1, note));
+    told.clear();
+    const std::optional<TRecoveredSet> restored = RecoverInterruptedCommit(folder.path());
+    ASSERT_TRUE(restored.has_value());
+    EXPECT_TRUE(restored->Restored);
+    EXPECT_EQ(restored->Note, note);
+    ASSERT_EQ(told.size(), 1U);
+    EXPECT_EQ(told[0].Note, note);
+    EXPECT_EQ(Snapshot(), OlderSet());
+}
+
+// A record the restore would refuse as too large is never written: the
+// commit is refused before any file is replaced.
+TEST_F(SetCommitTest, ACommitWhoseRecordWouldBeLargerThanARestoreReadsIsRefused)
+{
+    MakeOlderSet();
+    FileWriter a, b;
+    a.open(PathOf("a.txt"));
+    b.open(PathOf("b.txt"));
+    a.append("new a");
+    b.append("new b");
+    const std::vector<FileWriter *> set{&a, &b};
+    const TSetCommit commit = CommitAllOrNone(set, QString(17 * 1024 * 1024, u'n'));
+    EXPECT_FALSE(commit.Ok);
+    EXPECT_TRUE(commit.Restored);
+    EXPECT_EQ(commit.ErrorText, "Cannot write file \"" + QDir::toNativeSeparators(PathOf(CommitRecordName)) +
+                                    "\": the record of the files would be larger than 16 MiB");
+    EXPECT_EQ(Snapshot(), OlderSet());
+}
+
+// At stage Keep no name holds a new file yet: a record that takes the file
+// under a name for its new one (planted, or stale) costs that name nothing.
+// Only the set's own second names go.
+TEST_F(SetCommitTest, AtStageKeepARestoreRemovesNothingButTheSetsOwnNames)
+{
+    MakeOlderSet();
+    const auto inode = [this](const char *name) { return QByteArray::number(InodeOf(PathOf(name)).value_or(0)); };
+    // a.txt's file taken for the new one, a.txt.~1.new something else; b.txt
+    // kept as a second link, its new file not yet named.
+    Put(PathOf("a.txt.~1.new"), "waiting a");
+    ASSERT_EQ(::link(QFile::encodeName(PathOf("b.txt")).constData(), QFile::encodeName(PathOf("b.txt.~1")).constData()),
+              0);
+    Put(PathOf(QString::fromLatin1(CommitRecordName)),
+        "PELAGON SET COMMIT 1\nSTAGE K\nFILE 1 " + inode("a.txt") + " 7 - a.txt a.txt\nFILE 1 1 7 " + inode("b.txt") +
+            " b.txt b.txt\nEND\n");
+    told.clear();
+    const std::optional<TRecoveredSet> restored = RecoverInterruptedCommit(folder.path());
+    ASSERT_TRUE(restored.has_value());
+    EXPECT_TRUE(restored->Restored);
+    EXPECT_FALSE(restored->NewerSet);
+    TSnapshot expected = OlderSet();
+    expected["a.txt.~1.new"] = "waiting a";
+    EXPECT_EQ(Snapshot(), expected) << "every name keeps its file";
+}
+
+// A record in a folder another copy of the program holds belongs to a
+// commit that is going on: a start, or a commit of this copy into another
+// folder, leaves it alone and tells nothing; once the other copy lets the
+// folder go, the record is one its end left, and is restored.
+TEST_F(SetCommitTest, ARecordWhoseOwnerIsAliveIsLeftAlone)
+{
+    MakeOlderSet();
+    ASSERT_TRUE(CrashInsideCommit(3));
+    const TSnapshot found = Snapshot();
+    ASSERT_TRUE(found.contains(CommitRecordName));
+    told.clear();
+    {
+        const test::THeldFolder other(folder.path());
+        ASSERT_TRUE(other.Held());
+        EXPECT_FALSE(RecoverInterruptedCommit(folder.path()).has_value());
+        EXPECT_TRUE(RecoverInterruptedCommits({folder.path()}, 0).empty());
+        EXPECT_EQ(Snapshot(), found);
+        EXPECT_TRUE(told.empty());
+    }
+    const std::optional<TRecoveredSet> restored = RecoverInterruptedCommit(folder.path());
+    ASSERT_TRUE(restored.has_value());
+    EXPECT_TRUE(restored->Restored);
+    EXPECT_EQ(Snapshot(), OlderSet());
 }
 
 // At start-up the program looks through its folders, down to a depth.

@@ -11,6 +11,7 @@
 #include "core/results/channel_statistics.h"
 #include "core/services/main_window_services.h"
 #include "core/services/message_box.h"
+#include "core/services/restored_sets.h"
 #include "core/services/sequence_services.h"
 #include "core/state/core_state.h"
 #include "core/util/kelvara_utils.h"
@@ -272,6 +273,7 @@ bool ConvertGPSData(bool reconversion, const QString &fileName, const THeaderSta
         return false;
 
     TConversionFiles files;
+    files.Follows = QString::fromLatin1(reconversion ? ReconversionFollows : RetrievalFollows);
     if (!files.SetupDataFiles(dadName, dadName))
         return false;
     for (const char *ext : {"GPS", "POS", "AGF"})

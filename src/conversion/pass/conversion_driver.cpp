@@ -9,6 +9,7 @@
 #include "core/services/event_log.h"
 #include "core/services/main_window_services.h"
 #include "core/services/message_box.h"
+#include "core/services/restored_sets.h"
 #include "core/state/core_state.h"
 #include "core/util/kelvara_utils.h"
 #include "platform/file_writer.h"
@@ -143,6 +144,7 @@ bool ConvertData(const TConvertDataRequest &request, TConversionOORs &oors, ICon
 {
     const TAppliedConversion applied(request.Reconversion);
     TConversionFiles files;
+    files.Follows = QString::fromLatin1(request.Reconversion ? ReconversionFollows : RetrievalFollows);
     TDataTables tables;
     TTableFiles tableFiles;
     bool completed = false;

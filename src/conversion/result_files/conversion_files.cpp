@@ -255,7 +255,7 @@ bool TConversionFiles::Commit()
 
     // The results of a conversion belong together: either every file is
     // replaced or none.
-    const TSetCommit commit = CommitAllOrNone(all);
+    const TSetCommit commit = CommitAllOrNone(all, Follows);
     errorText_ = commit.ErrorText;
     if (!commit.Ok && commit.Restored)
         errorText_ += QStringLiteral("\rNo result file was replaced.");

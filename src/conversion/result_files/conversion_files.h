@@ -60,6 +60,11 @@ public:
 
     // The label of the download at the start of message captions ("DAD", "DAR", ...).
     QString SourceKind = QStringLiteral("DAD");
+    // What the conversion's caller does after the files are in place
+    // (RetrievalFollows, ReconversionFollows of core/services/restored_sets.h):
+    // told with a restore of the set should the program end while the files
+    // are moved into place. Empty: nothing.
+    QString Follows;
     // What the headers of the heart-rate burst files state.
     THeartBurst HeartBurst;
 

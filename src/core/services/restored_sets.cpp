@@ -1,41 +1,76 @@
 #include "core/services/restored_sets.h"
 
 #include "core/services/message_box.h"
-#include "platform/set_commit.h"
+#include "platform/step_engine.h"
 
 namespace pelagon {
+
+namespace {
+
+// The steps that follow a set and were not done, for the box; empty for a
+// writer that names none (or one this program does not know).
+QString FollowingText(const QString &follows)
+{
+    if (follows == QLatin1String(RetrievalFollows))
+        return QStringLiteral("\rThe retrieval ended before it copied these files into the sequence folder (0-) and "
+                              "added their statistics to the .MIT: Reconvert Data > Current converts the download "
+                              "again and brings the result files, their report and a numbered copy in the sequence "
+                              "folder in line with it.");
+    if (follows == QLatin1String(ReconversionFollows))
+        return QStringLiteral("\rThe reconversion ended before it made the files that follow these (the numbered "
+                              "copies in the sequence folder, and the .TSD and .ROC files where chosen): reconverting "
+                              "the data again makes them.");
+    return QString();
+}
+
+} // namespace
 
 QString RestoredSetText(const TRecoveredSet &set)
 {
     const QString names = set.Names.join(QStringLiteral(", "));
+    const bool putBackFailed = set.Cause == TRecoveredSet::TCause::PutBackFailed;
     QString text;
     if (set.ProgramUpdate) {
-        text = QStringLiteral("The program ended while an update replaced its files in ") + set.Folder +
-               QStringLiteral(".\r");
-        if (set.Restored)
+        text = putBackFailed ? QStringLiteral("An update of the program's files in ") + set.Folder +
+                                   QStringLiteral(" failed, and not every older file could be put back then.\r")
+                             : QStringLiteral("The program ended while an update replaced its files in ") +
+                                   set.Folder + QStringLiteral(".\r");
+    } else {
+        text = putBackFailed ? QStringLiteral("A replacement of a set of files in ") + set.Folder +
+                                   QStringLiteral(" failed, and not every older file could be put back then.\r")
+                             : QStringLiteral("The program ended while it replaced a set of files in ") + set.Folder +
+                                   QStringLiteral(".\r");
+    }
+    // What the writer of the set had still to do after it.
+    const QString note = FollowingText(set.Note);
+    if (set.Restored) {
+        if (set.ProgramUpdate)
             return text + (set.NewerSet ? QStringLiteral("The update was completed: ") + names + u'.'
                                         : QStringLiteral("The older files were put back: ") + names +
                                               QStringLiteral(".\rThe update was not applied; Help > Check for "
-                                                             "Updates offers it again."));
-    } else {
-        text = QStringLiteral("The program ended while it replaced a set of files in ") + set.Folder +
-               QStringLiteral(".\r");
-        if (set.Restored)
-            return text +
-                   (set.NewerSet ? QStringLiteral("The new set was completed: ")
-                                 : QStringLiteral("The older set was put back: ")) +
-                   names + u'.';
+                                                             "Updates offers it again.")) +
+                   note;
+        return text +
+               (set.NewerSet ? QStringLiteral("The new set was completed: ")
+                             : QStringLiteral("The older set was put back: ")) +
+               names + u'.' + note;
     }
     if (!set.Names.isEmpty())
         text += (set.ProgramUpdate ? QStringLiteral("The files (") : QStringLiteral("The set (")) + names +
                 QStringLiteral(") could not be restored:\r");
     text += set.ErrorText;
+    if (set.Settled) {
+        text += QStringLiteral(".\rEvery file was left as it was found:\r") + set.Where.join(u'\r') +
+                QStringLiteral("\rThe record ") + set.Record +
+                QStringLiteral(" was removed, so that files can be replaced there again. Keep the files you need "
+                               "under the names they belong to, and remove the others.");
+    }
     if (set.RecordKept)
         text += set.ProgramUpdate ? QStringLiteral("\rThe program tries again at its next start and before it "
                                                    "next applies an update.")
                                   : QStringLiteral("\rThe program tries again at its next start and before it "
                                                    "next replaces files there.");
-    return text;
+    return text + note;
 }
 
 void TellRestoredSet(const TRecoveredSet &set)

@@ -11,6 +11,11 @@ struct TRecoveredSet;
 // own files that an update was replacing).
 inline constexpr char RestoredSetCaption[] = "Interrupted replacement of files";
 
+// What a writer of a set does after it, as its record names it
+// (TStepSet::Note): the box says what was not done, and how to do it.
+inline constexpr char RetrievalFollows[] = "retrieval";
+inline constexpr char ReconversionFollows[] = "reconversion";
+
 // The text of that box: the folder, and which set now stands there (with
 // its files), or why the set could not be restored.
 QString RestoredSetText(const TRecoveredSet &set);

@@ -2,6 +2,8 @@
 
 #include "platform/app_paths.h"
 #include "platform/file_writer.h"
+#include "platform/folder_lock.h"
+#include "platform/step_engine.h"
 #include "platform/step_record.h"
 #include "platform/write_fault.h"
 #include "shell/update/update_archive.h"
@@ -26,21 +28,6 @@ namespace {
 // The folders the apply works in, beside the entries it places.
 const QString StagingName = QStringLiteral("staging");
 const QString ReplacedName = QStringLiteral("replaced");
-
-bool IsPlainFile(const QString &path)
-{
-    struct stat info {};
-    return ::lstat(QFile::encodeName(path).constData(), &info) == 0 && S_ISREG(info.st_mode);
-}
-
-// A file, or a folder with all it holds; never what a link leads to.
-bool RemoveEntry(const QString &path)
-{
-    const QFileInfo info(path);
-    if (info.isDir() && !info.isSymLink())
-        return QDir(path).removeRecursively();
-    return QFile::remove(path) || !PathExists(path);
-}
 
 // Copied whole beside the running executable, runnable and synced: a rename
 // from the data folder fails when the two lie on different file systems.
@@ -70,96 +57,6 @@ bool WriteExecutable(const QString &stagedExe, const QString &newExe, QString *e
     }
     *errorText = writer.errorText();
     return false;
-}
-
-// One entry of an apply, its paths in full.
-struct TReplacement {
-    QString Name; // as a message names it
-    QString Target;
-    QString Source;
-    QString Kept;
-    quint64 NewInode = 0;
-    std::optional<quint64> OlderInode;
-};
-
-// The older entry is kept aside, then the new one takes the target's name.
-// A plain file over a plain file keeps the old one as a second link, so the
-// rename replaces it in one step and the name never stands empty.
-bool Place(const TReplacement &step, const TMoveEntry &move, QString *reason)
-{
-    if (step.OlderInode) {
-        const bool linked = IsPlainFile(step.Target) && IsPlainFile(step.Source)
-                            && ::link(QFile::encodeName(step.Target).constData(),
-                                      QFile::encodeName(step.Kept).constData())
-                                   == 0;
-        if (!linked && !move(step.Target, step.Kept, reason))
-            return false;
-        CommitStepDone();
-    }
-    if (!move(step.Source, step.Target, reason))
-        return false;
-    CommitStepDone();
-    return true;
-}
-
-// Gives the target back its older entry, or takes the new one away where
-// the name held none: after a failed step, and when an interrupted apply is
-// restored. An entry is touched only when it is the one recorded. False
-// with the reason.
-bool PutOlderBack(const TReplacement &step, const TMoveEntry &move, QString *reason)
-{
-    const std::optional<quint64> standing = InodeOf(step.Target);
-    const auto removeNew = [&] {
-        if (standing == step.NewInode && !RemoveEntry(step.Target)) {
-            *reason = QStringLiteral("the new one cannot be removed");
-            return false;
-        }
-        return true;
-    };
-    if (!step.OlderInode)
-        return removeNew();
-    const bool kept = InodeOf(step.Kept) == step.OlderInode;
-    if (standing == step.OlderInode) {
-        // Never replaced: its second link goes.
-        QString why;
-        if (kept)
-            RemoveFile(step.Kept, &why);
-        return true;
-    }
-    if (!kept) {
-        *reason = QStringLiteral("the old one is neither in its place nor kept as %1")
-                      .arg(QDir::toNativeSeparators(step.Kept));
-        return false;
-    }
-    // A file goes back over a file in one rename; anything else once the
-    // new one is gone.
-    if (!(IsPlainFile(step.Target) && IsPlainFile(step.Kept)) && !removeNew())
-        return false;
-    return move(step.Kept, step.Target, reason);
-}
-
-// Once the new entry stands, the older one kept aside goes.
-void DropOlder(const TReplacement &step)
-{
-    if (step.OlderInode && InodeOf(step.Kept) == step.OlderInode) {
-        RemoveEntry(step.Kept);
-        CommitStepDone();
-    }
-}
-
-// What the apply made for its work goes: new entries that never took their
-// names, and the work folders (each only while it is the one recorded).
-void RemoveWork(const std::vector<TReplacement> &steps, const QDir &folder, const TUpdateRecord &record)
-{
-    for (const TReplacement &step : steps)
-        if (InodeOf(step.Source) == step.NewInode)
-            RemoveEntry(step.Source);
-    for (const TUpdateWorkFolder &work : record.WorkFolders) {
-        const QString path = folder.filePath(work.Path);
-        if (InodeOf(path) == work.Inode)
-            RemoveEntry(path);
-    }
-    CommitStepDone();
 }
 
 // What an earlier update told the user it kept because it could not be put
@@ -206,17 +103,6 @@ QString ExeOld(const QString &exeFile)
     return exeFile + QStringLiteral(".old");
 }
 
-// A path of the record in full, and as the user is told it.
-QString FullPath(const QDir &folder, const QString &path)
-{
-    return QDir::cleanPath(folder.absoluteFilePath(path));
-}
-
-QString ShownName(const QString &path)
-{
-    return QDir::toNativeSeparators(path);
-}
-
 } // namespace
 
 QString ProgramUpdatesFolder()
@@ -224,116 +110,36 @@ QString ProgramUpdatesFolder()
     return DataFolder() + QStringLiteral("/updates");
 }
 
-std::optional<TRecoveredSet> RecoverInterruptedUpdate(const QString &updatesFolder, const QString &exeFile)
+namespace {
+
+// Restores an interrupted apply in folder (in full), which locks hold.
+std::optional<TRecoveredSet> RecoverHeld(const QString &folder, const QString &exe, TFolderLocks &locks)
 {
-    const QString folder = QDir::cleanPath(QFileInfo(updatesFolder).absoluteFilePath());
     const QDir dir(folder);
-    const QString exe = QDir::cleanPath(QFileInfo(exeFile).absoluteFilePath());
-    const QString recordPath = dir.filePath(QString::fromLatin1(UpdateRecordName));
-    if (!PathExists(recordPath)) {
+    if (!PathExists(dir.filePath(QString::fromLatin1(UpdateRecordName)))) {
         // Work left before any entry was replaced.
         QDir(dir.filePath(StagingName)).removeRecursively();
         QFile::remove(ExeNew(exe));
         dir.rmdir(ReplacedName);
         return std::nullopt;
     }
-    TRecoveredSet set;
-    set.Folder = QDir::toNativeSeparators(folder);
-    set.ProgramUpdate = true;
-    const auto told = [&set] {
-        TellRecoveredSet(set);
-        return set;
-    };
-    QByteArray bytes;
-    if (!ReadStepRecordFile(recordPath, &bytes, &set.ErrorText)) {
-        set.RecordKept = true;
-        return told();
-    }
-    QString reason;
-    const std::optional<TUpdateRecord> record = ParseUpdateRecord(bytes, &reason);
-    if (!record) {
-        // Nothing can ever be done with it: it goes, and the user is told
-        // where the older files may be.
-        RemoveStepRecord(recordPath);
-        set.ErrorText = FileErrorText(QStringLiteral("Cannot read file"), recordPath, reason)
-                        + QStringLiteral("\rThe record was removed. Older files of the program that the update kept "
-                                         "aside may lie in %1 or as %2.")
-                              .arg(QDir::toNativeSeparators(dir.filePath(ReplacedName)),
-                                   QDir::toNativeSeparators(ExeOld(exe)));
-        return told();
-    }
-
-    std::vector<TReplacement> steps;
-    const std::set<QString> ownFiles{exe, ExeNew(exe), ExeOld(exe)};
-    for (const TUpdateRecordEntry &entry : record->Entries) {
-        TReplacement step{entry.Target.startsWith(u'/') ? ShownName(entry.Target) : entry.Target,
-                          FullPath(dir, entry.Target),
-                          FullPath(dir, entry.Source),
-                          FullPath(dir, entry.Kept),
-                          entry.NewInode,
-                          entry.OlderInode};
-        set.Names.append(step.Name);
-        // Outside the updates folder only this program's executable is an
-        // update's to replace.
-        for (const QString *path : {&entry.Target, &entry.Source, &entry.Kept}) {
-            if (!set.RecordKept && path->startsWith(u'/') && !ownFiles.contains(*path)) {
-                set.RecordKept = true;
-                set.ErrorText = QStringLiteral("The update replaced %1, which is not this program's file; that "
-                                               "installation of the program restores it when it starts.")
-                                    .arg(QDir::toNativeSeparators(*path));
-            }
-        }
-        steps.push_back(step);
-    }
-    if (set.RecordKept)
-        return told();
-
-    bool forward = record->Stage == TUpdateStage::Placed;
-    for (const TReplacement &step : steps)
-        forward = forward && InodeOf(step.Target) == step.NewInode;
-    if (forward) {
-        for (const TReplacement &step : steps)
-            DropOlder(step);
-    } else {
-        for (const TReplacement &step : steps) {
-            if (step.OlderInode && InodeOf(step.Target) != step.OlderInode && InodeOf(step.Kept) != step.OlderInode) {
-                set.RecordKept = true;
-                set.ErrorText = QStringLiteral("The older %1 is neither in its place nor kept as %2")
-                                    .arg(QDir::toNativeSeparators(step.Target), QDir::toNativeSeparators(step.Kept));
-                return told();
-            }
-        }
-        // The executable first, as it was placed last.
-        QStringList failures;
-        for (auto step = steps.rbegin(); step != steps.rend(); ++step) {
-            QString why;
-            if (PutOlderBack(*step, RenameFile, &why))
-                CommitStepDone();
-            else
-                failures.append(QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(step->Target), why));
-        }
-        if (!failures.isEmpty()) {
-            set.RecordKept = true;
-            set.ErrorText = failures.join(u'\r');
-            return told();
-        }
-    }
-    RemoveWork(steps, dir, *record);
-    RemoveStepRecord(recordPath);
-    set.Restored = true;
-    set.NewerSet = forward;
-    return told();
+    return RecoverStepSet(folder, UpdateRecordKind(exe), locks);
 }
 
-bool ApplyApplicationArchive(const QString &updatesFolder, const QString &archiveName, const QString &exeName,
-                             const QString &exeFile, bool &restartNeeded, QString *errorText, const TMoveEntry &move)
+QString FullPath(const QString &path)
+{
+    return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+}
+
+bool ApplyHeld(const QString &updatesFolder, const QString &archiveName, const QString &exeName,
+               const QString &exeFile, bool &restartNeeded, QString *errorText, const TMoveEntry &move,
+               TFolderLocks &locks, std::optional<TRecoveredSet> &recovered)
 {
     const TMoveEntry moveEntry = move ? move : TMoveEntry(RenameFile);
     const QDir updates(updatesFolder);
     const QString archive = updates.filePath(archiveName);
     const QString staging = updates.filePath(StagingName);
     const QString replaced = updates.filePath(ReplacedName);
-    const QString recordPath = updates.filePath(QString::fromLatin1(UpdateRecordName));
     const QString newExe = ExeNew(exeFile);
     const QString oldExe = ExeOld(exeFile);
     const auto refuse = [&](const QString &reason) {
@@ -342,10 +148,14 @@ bool ApplyApplicationArchive(const QString &updatesFolder, const QString &archiv
             *errorText = QStringLiteral("%1: %2").arg(archiveName, reason);
         return false;
     };
+    // The updates folder is this apply's until it ends: no other copy of the
+    // program applies, nor takes this record for an interrupted one.
+    if (QString reason; !locks.Hold({updatesFolder}, &reason))
+        return refuse(FileErrorText(QStringLiteral("Cannot open folder"), updatesFolder, reason));
     // An apply the program's end interrupted is restored first: this one
     // must not build on a mixed installation.
-    if (const std::optional<TRecoveredSet> recovered = RecoverInterruptedUpdate(updatesFolder, exeFile);
-        recovered && recovered->RecordKept)
+    recovered = RecoverHeld(FullPath(updatesFolder), FullPath(exeFile), locks);
+    if (recovered && recovered->RecordKept)
         return refuse(QStringLiteral("an earlier update was interrupted and its files could not be restored: ")
                       + recovered->ErrorText);
     if (const QStringList kept = KeptCopies(replaced, oldExe); !kept.isEmpty())
@@ -372,7 +182,16 @@ bool ApplyApplicationArchive(const QString &updatesFolder, const QString &archiv
     if (hasExe && !stagedInfo.isFile())
         return fail(QStringLiteral("the executable is not a file"));
 
-    std::vector<TReplacement> steps;
+    // Each entry: its name as a message gives it, and its file of the set.
+    QStringList shown;
+    TStepRun run;
+    run.Folder = FullPath(updatesFolder);
+    const TStepRecordKind kind = UpdateRecordKind(FullPath(exeFile));
+    run.Kind = &kind;
+    run.Move = moveEntry;
+    // The older installation is the one to give back until every entry is
+    // in place.
+    run.ReadyOncePlaced = true;
     const QStringList names = QDir(staging).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     for (const QString &name : names) {
         if (hasExe && name == exeName)
@@ -381,12 +200,13 @@ bool ApplyApplicationArchive(const QString &updatesFolder, const QString &archiv
             return fail(QStringLiteral("%1 is the name of a folder the update works in").arg(name));
         if (name == QLatin1String(UpdateRecordName))
             return fail(QStringLiteral("%1 is the name of the record the update keeps while it works").arg(name));
-        TReplacement step;
-        step.Name = name;
-        step.Source = QDir(staging).filePath(name);
-        step.Target = updates.filePath(name);
-        step.Kept = QDir(replaced).filePath(name);
-        steps.push_back(step);
+        TStepFile file;
+        file.Shown = name;
+        file.New = FullPath(QDir(staging).filePath(name));
+        file.Target = FullPath(updates.filePath(name));
+        file.Kept = FullPath(QDir(replaced).filePath(name));
+        shown.append(name);
+        run.Set.Files.push_back(file);
     }
     if (hasExe) {
         QString error;
@@ -394,18 +214,19 @@ bool ApplyApplicationArchive(const QString &updatesFolder, const QString &archiv
             return fail(QStringLiteral("the executable cannot be replaced: ") + error);
         CommitStepDone();
     }
-    if (!steps.empty() && !QDir().mkpath(replaced))
+    if (!run.Set.Files.empty() && !QDir().mkpath(replaced))
         return fail(QStringLiteral("the folder %1 cannot be created").arg(QDir::toNativeSeparators(replaced)));
     if (hasExe) {
-        TReplacement step;
-        step.Name = QStringLiteral("the executable");
-        step.Source = newExe;
-        step.Target = exeFile;
-        step.Kept = oldExe;
+        TStepFile file;
+        file.New = FullPath(newExe);
+        file.Target = FullPath(exeFile);
+        file.Kept = FullPath(oldExe);
+        file.Shown = QDir::toNativeSeparators(file.Target);
+        shown.append(QStringLiteral("the executable"));
         // Last: a failure before it leaves the program as it was.
-        steps.push_back(step);
+        run.Set.Files.push_back(file);
     }
-    if (steps.empty()) {
+    if (run.Set.Files.empty()) {
         QDir(staging).removeRecursively();
         return true;
     }
@@ -417,80 +238,91 @@ bool ApplyApplicationArchive(const QString &updatesFolder, const QString &archiv
         placedFolders.append(QFileInfo(exeFile).absolutePath());
     if (const QString error = SyncFolders(FoldersOf(staging) + placedFolders); !error.isEmpty())
         return fail(error);
-    TUpdateRecord record;
-    for (TReplacement &step : steps) {
-        const std::optional<quint64> source = InodeOf(step.Source);
+    for (TStepFile &file : run.Set.Files) {
+        file.Name = file.Target;
+        const std::optional<quint64> source = InodeOf(file.New);
         if (!source)
-            return fail(FileErrorText(QStringLiteral("Cannot read file"), step.Source, SystemErrorText(errno)));
-        step.NewInode = *source;
-        step.OlderInode = InodeOf(step.Target);
-        // The executable by its full path, every other entry by its path in
-        // the updates folder.
-        const bool own = step.Target == exeFile;
-        const auto path = [&](const QString &full) {
-            return own ? QDir::cleanPath(QFileInfo(full).absoluteFilePath()) : updates.relativeFilePath(full);
-        };
-        record.Entries.push_back({path(step.Target), path(step.Source), path(step.Kept), step.NewInode,
-                                  step.OlderInode});
+            return fail(FileErrorText(QStringLiteral("Cannot read file"), file.New, SystemErrorText(errno)));
+        file.NewInode = *source;
+        file.OlderInode = InodeOf(file.Target);
     }
     for (const QString &work : {StagingName, ReplacedName})
         if (const std::optional<quint64> inode = InodeOf(updates.filePath(work)))
-            record.WorkFolders.push_back({work, *inode});
-    if (QString error; !WriteWholeFile(recordPath, UpdateRecordBytes(record), &error))
-        return fail(error);
-    if (const int error = SyncFolder(updates.absolutePath())) {
-        RemoveStepRecord(recordPath);
-        return fail(FileErrorText(QStringLiteral("Cannot sync folder"), updates.absolutePath(), SystemErrorText(error)));
-    }
-    CommitStepDone();
-
-    // After a failure, the first count entries give their names back to the
-    // older ones, the newest first. What cannot be put back stays where the
-    // message says, for the user: the record goes, so that no restore takes
-    // it for an interrupted apply, and no later update touches it.
-    const auto putBack = [&](std::size_t count, QString text) {
-        bool allBack = true;
-        for (std::size_t j = count; j-- > 0;) {
-            QString why;
-            if (PutOlderBack(steps[j], moveEntry, &why)) {
-                CommitStepDone();
-                continue;
-            }
-            allBack = false;
-            text += QStringLiteral("; %1 could not be put back (%2), the old one is kept as %3")
-                        .arg(steps[j].Name, why, QDir::toNativeSeparators(steps[j].Kept));
-        }
-        if (allBack)
-            QDir(replaced).removeRecursively();
-        fail(text);
-        RemoveStepRecord(recordPath);
-        return false;
-    };
-    for (std::size_t i = 0; i < steps.size(); ++i) {
-        QString reason;
-        if (!Place(steps[i], moveEntry, &reason))
-            return putBack(i + 1, steps[i].Target == exeFile
-                                      ? QStringLiteral("the executable cannot be replaced: ") + reason
-                                      : QStringLiteral("%1 cannot be moved into place: %2").arg(steps[i].Name, reason));
-    }
-    // Every entry in place, on the disk: from here on the new installation
-    // is the one a restore gives.
+            run.Set.Work.push_back({FullPath(updates.filePath(work)), *inode});
+    run.SyncFolders = placedFolders;
     if (PathExists(replaced))
-        placedFolders.append(replaced);
-    if (const QString error = SyncFolders(placedFolders); !error.isEmpty())
-        return putBack(steps.size(), error);
-    if (QString reason; !SetStepRecordStage(recordPath, UpdateStageOffset, static_cast<char>(TUpdateStage::Placed),
-                                            &reason))
-        return putBack(steps.size(), FileErrorText(QStringLiteral("Cannot write file"), recordPath, reason));
-    CommitStepDone();
-    // The running program keeps its own copy until it ends.
-    for (const TReplacement &step : steps)
-        DropOlder(step);
-    RemoveWork(steps, updates, record);
-    RemoveStepRecord(recordPath);
-    if (hasExe)
-        restartNeeded = true;
-    return true;
+        run.SyncFolders.append(replaced);
+
+    const TStepRunResult ran = RunStepSet(run, locks);
+    if (ran.Ok) {
+        if (hasExe)
+            restartNeeded = true;
+        return true;
+    }
+    using TStep = TStepRunResult::TStep;
+    QString text = ran.Reason;
+    if (ran.Failed == TStep::Keep || ran.Failed == TStep::Place || ran.Failed == TStep::Name)
+        text = ran.File == static_cast<int>(run.Set.Files.size()) - 1 && hasExe
+                   ? QStringLiteral("the executable cannot be replaced: ") + ran.Reason
+                   : QStringLiteral("%1 cannot be moved into place: %2").arg(shown[ran.File], ran.Reason);
+    if (ran.Restored)
+        return fail(text);
+    // What cannot be put back stays where the message says, and the record
+    // stays for the next start, which puts it back.
+    for (const TStepRunResult::TNotBack &notBack : ran.NotBack)
+        text += QStringLiteral("; %1 could not be put back (%2), the old one is kept as %3")
+                    .arg(shown[notBack.File], notBack.Reason,
+                         QDir::toNativeSeparators(run.Set.Files[notBack.File].Kept));
+    if (errorText)
+        *errorText = QStringLiteral("%1: %2").arg(archiveName, text);
+    return false;
+}
+
+} // namespace
+
+std::optional<TRecoveredSet> RecoverInterruptedUpdate(const QString &updatesFolder, const QString &exeFile)
+{
+    const QString folder = FullPath(updatesFolder);
+    std::optional<TRecoveredSet> set;
+    {
+        TFolderLocks locks;
+        QString reason;
+        switch (locks.TryHold(folder, &reason)) {
+        case TFolderLocks::TTry::Busy:
+            // Another copy of the program applies an update there now.
+            return std::nullopt;
+        case TFolderLocks::TTry::Failed:
+            if (!PathExists(QDir(folder).filePath(QString::fromLatin1(UpdateRecordName))))
+                return std::nullopt;
+            set = TRecoveredSet{};
+            set->Folder = QDir::toNativeSeparators(folder);
+            set->ProgramUpdate = true;
+            set->RecordKept = true;
+            set->ErrorText = FileErrorText(QStringLiteral("Cannot open folder"), folder, reason);
+            break;
+        case TFolderLocks::TTry::Held:
+            set = RecoverHeld(folder, FullPath(exeFile), locks);
+            break;
+        }
+    }
+    if (set)
+        TellRecoveredSet(*set);
+    return set;
+}
+
+bool ApplyApplicationArchive(const QString &updatesFolder, const QString &archiveName, const QString &exeName,
+                             const QString &exeFile, bool &restartNeeded, QString *errorText, const TMoveEntry &move)
+{
+    std::optional<TRecoveredSet> recovered;
+    bool applied = false;
+    {
+        TFolderLocks locks;
+        applied = ApplyHeld(updatesFolder, archiveName, exeName, exeFile, restartNeeded, errorText, move, locks,
+                            recovered);
+    }
+    if (recovered)
+        TellRecoveredSet(*recovered);
+    return applied;
 }
 
 } // namespace pelagon

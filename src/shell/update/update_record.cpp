@@ -9,7 +9,9 @@ namespace pelagon {
 
 namespace {
 
-const QByteArray RecordHead = QByteArrayLiteral("PELAGON UPDATE 1\nSTAGE ");
+const QByteArray RecordHead = QByteArrayLiteral("PELAGON UPDATE 2\nSTAGE ");
+// The previous version's: its stages meant Restore ("R") and Replace ("D").
+const QByteArray FirstRecordHead = QByteArrayLiteral("PELAGON UPDATE 1\nSTAGE ");
 
 // A path of the record: one that stays in the record's folder, or an
 // absolute one in its plainest form.
@@ -20,11 +22,17 @@ bool ReadPath(QByteArrayView field, QString *path)
     return IsNameInsideFolder(*path) || (path->startsWith(u'/') && QDir::cleanPath(*path) == *path);
 }
 
+// A path in full as the record keeps it: relative where it lies in folder.
+QString RecordedPath(const QString &path, const QString &folder)
+{
+    return path.startsWith(folder + u'/') ? path.mid(folder.size() + 1) : path;
+}
+
 } // namespace
 
 QByteArray UpdateRecordBytes(const TUpdateRecord &record)
 {
-    static_assert(UpdateStageOffset == sizeof("PELAGON UPDATE 1\nSTAGE ") - 1);
+    static_assert(UpdateStageOffset == sizeof("PELAGON UPDATE 2\nSTAGE ") - 1);
     QList<QByteArray> lines;
     for (const TUpdateRecordEntry &entry : record.Entries)
         lines.append("ENTRY " + QByteArray::number(entry.NewInode) + ' ' + OptionalRecordNumber(entry.OlderInode) + ' ' +
@@ -37,12 +45,16 @@ QByteArray UpdateRecordBytes(const TUpdateRecord &record)
 
 std::optional<TUpdateRecord> ParseUpdateRecord(QByteArrayView bytes, QString *reason)
 {
+    const bool first = bytes.startsWith(FirstRecordHead);
     const std::optional<TStepRecordText> text =
-        ParseStepRecord(bytes, RecordHead, "RD", QStringLiteral("an update"), reason);
+        first ? ParseStepRecord(bytes, FirstRecordHead, "RD", QStringLiteral("an update"), reason)
+              : ParseStepRecord(bytes, RecordHead, "KRBF", QStringLiteral("an update"), reason);
     if (!text)
         return std::nullopt;
     TUpdateRecord record;
-    record.Stage = static_cast<TUpdateStage>(text->Stage);
+    record.Stage = !first ? static_cast<TStepStage>(text->Stage)
+                   : text->Stage == 'D' ? TStepStage::Replace
+                                        : TStepStage::Restore;
     int line = text->FirstLine;
     for (const QList<QByteArray> &fields : text->Lines) {
         bool whole = false;
@@ -65,6 +77,76 @@ std::optional<TUpdateRecord> ParseUpdateRecord(QByteArrayView bytes, QString *re
         ++line;
     }
     return record;
+}
+
+TStepSet UpdateStepSet(const TUpdateRecord &record, const QString &folder)
+{
+    const QDir dir(folder);
+    const auto full = [&dir](const QString &path) { return QDir::cleanPath(dir.absoluteFilePath(path)); };
+    TStepSet set;
+    set.Stage = record.Stage;
+    for (const TUpdateRecordEntry &entry : record.Entries) {
+        TStepFile file;
+        file.Shown = entry.Target.startsWith(u'/') ? QDir::toNativeSeparators(entry.Target) : entry.Target;
+        file.Target = full(entry.Target);
+        file.Name = file.Target;
+        file.New = full(entry.Source);
+        file.Kept = full(entry.Kept);
+        file.NewInode = entry.NewInode;
+        file.OlderInode = entry.OlderInode;
+        set.Files.push_back(file);
+    }
+    for (const TUpdateWorkFolder &work : record.WorkFolders)
+        set.Work.push_back({full(work.Path), work.Inode});
+    return set;
+}
+
+TUpdateRecord UpdateRecordOf(const TStepSet &set, const QString &folder)
+{
+    TUpdateRecord record;
+    record.Stage = set.Stage;
+    for (const TStepFile &file : set.Files)
+        record.Entries.push_back({RecordedPath(file.Target, folder), RecordedPath(file.New, folder),
+                                  RecordedPath(file.Kept, folder), file.NewInode, file.OlderInode});
+    for (const TStepWork &work : set.Work)
+        record.WorkFolders.push_back({RecordedPath(work.Path, folder), work.Inode});
+    return record;
+}
+
+TStepRecordKind UpdateRecordKind(const QString &exeFile)
+{
+    TStepRecordKind kind;
+    kind.FileName = QString::fromLatin1(UpdateRecordName);
+    kind.StageOffset = UpdateStageOffset;
+    kind.ProgramUpdate = true;
+    kind.Write = [](const TStepSet &set, const QString &folder) {
+        return UpdateRecordBytes(UpdateRecordOf(set, folder));
+    };
+    kind.Read = [](QByteArrayView bytes, const QString &folder, QString *reason) -> std::optional<TStepSet> {
+        const std::optional<TUpdateRecord> record = ParseUpdateRecord(bytes, reason);
+        if (!record)
+            return std::nullopt;
+        return UpdateStepSet(*record, folder);
+    };
+    const QString oldExe = exeFile + QStringLiteral(".old");
+    kind.LostRecordHint = [oldExe](const QString &folder) {
+        return QStringLiteral("Older files of the program that the update kept aside may lie in %1 or as %2.")
+            .arg(QDir::toNativeSeparators(QDir(folder).filePath(QStringLiteral("replaced"))),
+                 QDir::toNativeSeparators(oldExe));
+    };
+    kind.OwnOutside = {exeFile, exeFile + QStringLiteral(".new"), oldExe};
+    // Outside the updates folder only this program's executable is an
+    // update's to replace: another installation's is that one's to restore.
+    kind.Foreign = [own = kind.OwnOutside](const TStepSet &set, const QString &folder) -> std::optional<QString> {
+        for (const TStepFile &file : set.Files)
+            for (const QString *path : {&file.Target, &file.New, &file.Kept})
+                if (!path->startsWith(folder + u'/') && !own.contains(*path))
+                    return QStringLiteral("The update replaced %1, which is not this program's file; that "
+                                          "installation of the program restores it when it starts.")
+                        .arg(QDir::toNativeSeparators(*path));
+        return std::nullopt;
+    };
+    return kind;
 }
 
 } // namespace pelagon

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/step_engine.h"
+
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
@@ -13,22 +15,20 @@ namespace pelagon {
 // place, it keeps a record of the apply in the updates folder, under this
 // name (platform/step_record.h): each entry's name, where its new entry
 // waits, where its older entry is kept meanwhile, and how far the apply has
-// gone. A record found later belongs to an apply that the program's end
-// interrupted: RecoverInterruptedUpdate restores one whole installation
-// from it, at start-up and before the next update is applied.
+// gone. The apply and the restoring of a record found later are the step
+// engine's (platform/step_engine.h), as the set commit's are: a record found
+// in an updates folder no one holds belongs to an apply that the program's
+// end interrupted, and RecoverInterruptedUpdate restores one whole
+// installation from it, at start-up and before the next update is applied.
 inline constexpr char UpdateRecordName[] = ".pelagon-update";
 
-// How far an apply has gone; one byte of the record, rewritten in place.
-enum class TUpdateStage : char {
-    // Every new entry is whole and synced; the entries are taking their
-    // names, each older one kept aside. The older installation is what a
-    // restore gives.
-    Replace = 'R',
-    // Every entry has its new one in place, synced: the older ones kept
-    // aside and the work folders are being removed. The new installation is
-    // what a restore gives.
-    Placed = 'D',
-};
+// How far an apply has gone (TStepStage): Keep while the older entries are
+// kept aside, Restore while the entries take their names (the older
+// installation is the one a restore gives), Replace once every entry has its
+// new one in place, synced (the new installation is the one a restore
+// gives), PutBackFailed after a failed apply whose older entries could not
+// all be put back. The record of the previous version (its first line ends
+// in 1) said "R" for Restore and "D" for Replace; it is read so.
 
 // One entry of a recorded apply. Each path is relative to the record's
 // folder (and stays in it), or absolute (the executable and its two
@@ -60,7 +60,7 @@ struct TUpdateWorkFolder {
 };
 
 struct TUpdateRecord {
-    TUpdateStage Stage = TUpdateStage::Replace;
+    TStepStage Stage = TStepStage::Keep;
     std::vector<TUpdateRecordEntry> Entries;
     std::vector<TUpdateWorkFolder> WorkFolders;
 
@@ -71,8 +71,17 @@ struct TUpdateRecord {
 // line for each entry and each work folder, and an end line.
 QByteArray UpdateRecordBytes(const TUpdateRecord &record);
 inline constexpr qint64 UpdateStageOffset = 23;
-// Reads a record (outside input: a file on disk); std::nullopt with *reason
-// when the bytes are not a whole record.
+// Reads a record, of this version or the previous one (outside input: a file
+// on disk); std::nullopt with *reason when the bytes are not a whole record.
 std::optional<TUpdateRecord> ParseUpdateRecord(QByteArrayView bytes, QString *reason);
+
+// The update's record as the step engine reads and writes it, for the
+// program whose executable is exeFile (in full): its executable and the two
+// names beside it are the only files outside the record's folder an update
+// replaces; a record naming another installation's is left for that one.
+TStepRecordKind UpdateRecordKind(const QString &exeFile);
+// A recorded apply with its paths in full (folder: the record's), and back.
+TStepSet UpdateStepSet(const TUpdateRecord &record, const QString &folder);
+TUpdateRecord UpdateRecordOf(const TStepSet &set, const QString &folder);
 
 } // namespace pelagon

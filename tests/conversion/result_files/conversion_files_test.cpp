@@ -247,9 +247,8 @@ TEST_F(ConversionFilesTest, FinishReplacesTablesAndBurstFilesOnlyWhenCompleted)
 }
 
 // The results of a conversion go together: when the third file cannot be
-// moved into place (its folder went away meanwhile), the two moved already
-// give their names back, the older files are as they were and the failure
-// names the file.
+// moved into place (its folder went away meanwhile), none is: the older
+// files are as they were and the failure names the file.
 TEST_F(ConversionFilesTest, ACommitThatFailsOnTheThirdFileReplacesNone)
 {
     Write("M.DAD", "1\r\n");

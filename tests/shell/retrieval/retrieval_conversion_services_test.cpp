@@ -8,7 +8,10 @@
 #include "core/state/core_state.h"
 #include "core/services/main_window_services.h"
 #include "platform/extended_codec.h"
+#include "core/services/restored_sets.h"
+#include "platform/set_commit.h"
 #include "platform/write_fault.h"
+#include "support/crashed_commit.h"
 #include "shell/reconversion/reconvert_data.h"
 #include "shell_test_support.h"
 
@@ -159,6 +162,55 @@ TEST_F(RetrievalConversionTest, AGpsReportThatCannotTakeItsNameReplacesNoResultF
     ASSERT_TRUE(steps.Convert(dataFile, dad, {}, tables));
     EXPECT_TRUE(QFile::exists(dir.filePath(QStringLiteral("3G1234.PRD"))));
     EXPECT_TRUE(QFile::exists(dir.filePath(QStringLiteral("3G1234.PTR"))));
+}
+
+// The program ends while a retrieval's (or a reconversion's) results are
+// moved into place: the box of the restore at the next start says which
+// steps after them were not done, and how to bring them in line.
+TEST_F(RetrievalConversionTest, ARestoreOfAConversionsResultsSaysWhatTheEndLeftUndone)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString dad = UseGpsRecorder(dir);
+    MainWindow().SetDataFileName(dir.filePath(QStringLiteral("3G1234.MID")));
+    ASSERT_TRUE(ConversionServices().ConvertRetrievedData(dad));
+    const QString dataFile = dir.filePath(QStringLiteral("3G1234.DAT"));
+    TReconversionSteps steps;
+    struct Road {
+        const char *name;
+        std::function<bool()> convert;
+        QString told;
+    };
+    const Road roads[] = {
+        {"retrieval", [&] { return ConversionServices().ConvertRetrievedData(dad); },
+         QStringLiteral("\rThe retrieval ended before it copied these files into the sequence folder (0-) and added "
+                        "their statistics to the .MIT: Reconvert Data > Current converts the download again and "
+                        "brings the result files, their report and a numbered copy in the sequence folder in line "
+                        "with it.")},
+        {"reconversion", [&] { return steps.Convert(dataFile, dad, {}, {}); },
+         QStringLiteral("\rThe reconversion ended before it made the files that follow these (the numbered copies "
+                        "in the sequence folder, and the .TSD and .ROC files where chosen): reconverting the data "
+                        "again makes them.")},
+    };
+    for (const Road &road : roads) {
+        SCOPED_TRACE(road.name);
+        const int status = RunInChild([&] {
+            SetCrashAfterCommitStep(3);
+            ::_exit(road.convert() ? 0 : 1);
+        });
+        ASSERT_EQ(status, CrashExitCode);
+        boxes.clear();
+        const TRecoveryListener previous = SetCommitRecoveryListener(TellRestoredSet);
+        const std::optional<TRecoveredSet> restored = RecoverInterruptedCommit(dir.path());
+        SetCommitRecoveryListener(previous);
+        ASSERT_TRUE(restored.has_value());
+        EXPECT_TRUE(restored->Restored);
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_TRUE(boxes[0].Text.startsWith("The program ended while it replaced a set of files in " + dir.path() +
+                                             ".\rThe older set was put back: 3G1234."))
+            << boxes[0].Text.toStdString();
+        EXPECT_TRUE(boxes[0].Text.endsWith(road.told)) << boxes[0].Text.toStdString();
+    }
 }
 
 } // namespace

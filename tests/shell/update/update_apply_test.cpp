@@ -2,9 +2,12 @@
 
 #include "platform/file_writer.h"
 #include "platform/set_commit.h"
+#include "platform/step_record.h"
 #include "platform/write_fault.h"
 #include "shell/update/update_record.h"
 #include "support/crashed_commit.h"
+#include "support/folder_digest.h"
+#include "support/held_folder.h"
 #include "update/file_tree.h"
 #include "update/test_zip.h"
 
@@ -17,6 +20,7 @@
 #include <QMap>
 #include <QTemporaryDir>
 
+#include <functional>
 #include <set>
 #include <vector>
 
@@ -153,17 +157,17 @@ TEST_F(UpdateApplyTest, EveryEntryAndTheExecutableTakeTheirPlaces)
 
 TEST_F(UpdateApplyTest, AStepThatFailsPutsBackWhateverWasReplaced)
 {
-    // The moves in order: a.txt into place; b into place (the old b is kept
-    // as a second link); the old docs aside, the new docs into place; the
-    // executable into place.
+    // The moves in order: the old docs aside (a folder has no second link);
+    // then into place a.txt, b (the old b is kept as a second link), the
+    // new docs and the executable.
     struct Case {
         int failing;
         const char *reason;
     };
     const Case cases[] = {
-        {1, "a.txt cannot be moved into place: Input/output error"},
-        {2, "b cannot be moved into place: Input/output error"},
-        {3, "docs cannot be moved into place: Input/output error"},
+        {1, "docs cannot be moved into place: Input/output error"},
+        {2, "a.txt cannot be moved into place: Input/output error"},
+        {3, "b cannot be moved into place: Input/output error"},
         {4, "docs cannot be moved into place: Input/output error"},
         {5, "the executable cannot be replaced: Input/output error"},
     };
@@ -181,7 +185,10 @@ TEST_F(UpdateApplyTest, AStepThatFailsPutsBackWhateverWasReplaced)
     }
 }
 
-TEST_F(UpdateApplyTest, WhatCannotBePutBackIsNamedAndKept)
+// What cannot be put back is named and kept, with the record of the apply
+// at the stage that says so: the next start puts it back and tells what
+// happened (not that the program ended), and the next update then applies.
+TEST_F(UpdateApplyTest, WhatCannotBePutBackIsNamedAndKeptUntilTheNextStartPutsItBack)
 {
     // The new docs fails, and so does putting the old one back.
     int calls = 0;
@@ -196,7 +203,33 @@ TEST_F(UpdateApplyTest, WhatCannotBePutBackIsNamedAndKept)
     expected.remove("updates/docs");
     expected.insert("updates/replaced", "<folder>");
     expected.insert("updates/replaced/docs", "old docs");
-    EXPECT_EQ(TreeOf(dir_.path()), expected);
+    // The new docs waits where it was unpacked, for the restore to remove
+    // with the rest of the work.
+    expected.insert("updates/staging", "<folder>");
+    expected.insert("updates/staging/pelagon", "new program");
+    expected.insert("updates/staging/docs", "<folder>");
+    expected.insert("updates/staging/docs/a.txt", "new docs a");
+    QMap<QString, QByteArray> found = TreeOf(dir_.path());
+    const QByteArray record = found.take("updates/" + QString::fromLatin1(UpdateRecordName));
+    EXPECT_EQ(found, expected);
+    ASSERT_GT(record.size(), UpdateStageOffset);
+    EXPECT_EQ(record.at(UpdateStageOffset), 'F');
+
+    told_.clear();
+    const std::optional<TRecoveredSet> restored = RecoverInterruptedUpdate(updates_, exe_);
+    ASSERT_TRUE(restored.has_value());
+    EXPECT_TRUE(restored->Restored);
+    EXPECT_FALSE(restored->NewerSet);
+    EXPECT_EQ(restored->Cause, TRecoveredSet::TCause::PutBackFailed);
+    EXPECT_EQ(told_.size(), 1U);
+    EXPECT_EQ(TreeOf(dir_.path()), before_);
+
+    test::WriteZip(updates_ + QStringLiteral("/P.4.1.zip"), {{QStringLiteral("pelagon"), "new program"},
+                                                             {QStringLiteral("a.txt"), "new a"},
+                                                             {QStringLiteral("b"), "new b"},
+                                                             {QStringLiteral("docs/a.txt"), "new docs a"}});
+    EXPECT_TRUE(Apply(restartNeeded, error)) << error.toStdString();
+    EXPECT_EQ(TreeOf(dir_.path()), Updated());
 }
 
 TEST_F(UpdateApplyTest, AnotherUpdateLeavesTheKeptCopiesAloneAndNamesThem)
@@ -205,7 +238,8 @@ TEST_F(UpdateApplyTest, AnotherUpdateLeavesTheKeptCopiesAloneAndNamesThem)
         const char *kept;
         const char *named;
     };
-    // Kept by a put-back that failed, or an old executable no update removed.
+    // Left by a restore that could not tell which entry was which, or an old
+    // executable no update removed.
     const Case cases[] = {{"updates/replaced/docs", "updates/replaced/docs"}, {"bin/pelagon.old", "bin/pelagon.old"}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.kept);
@@ -215,17 +249,9 @@ TEST_F(UpdateApplyTest, AnotherUpdateLeavesTheKeptCopiesAloneAndNamesThem)
         SetUp();
         bool restartNeeded = false;
         QString error;
-        if (QString::fromLatin1(c.kept).startsWith(QStringLiteral("updates/"))) {
-            int calls = 0;
-            ASSERT_FALSE(Apply(restartNeeded, error, FailingMove({4, 5}, calls)));
-            test::WriteZip(updates_ + QStringLiteral("/P.4.1.zip"), {{QStringLiteral("pelagon"), "newer program"},
-                                                                     {QStringLiteral("docs/a.txt"), "newer docs a"}});
-        } else {
-            WriteFile(dir_.filePath(QString::fromLatin1(c.kept)), "old program");
-        }
+        WriteFile(dir_.filePath(QString::fromLatin1(c.kept)), "old copy");
         QMap<QString, QByteArray> kept = TreeOf(dir_.path());
         kept.remove("updates/P.4.1.zip");
-        ASSERT_TRUE(kept.contains(QString::fromLatin1(c.kept)));
 
         EXPECT_FALSE(Apply(restartNeeded, error));
         EXPECT_EQ(error, QStringLiteral("P.4.1.zip: an earlier update could not put back what it replaced and keeps "
@@ -306,7 +332,7 @@ TEST_F(UpdateApplyTest, AnApplyEndedAfterAnyStepIsRestoredToOneWholeInstallation
         const bool hasRecord = recorded.open(QIODevice::ReadOnly);
         if (hasRecord && recordStep == 0)
             recordStep = step;
-        if (hasRecord && placedStep == 0 && recorded.readAll().at(UpdateStageOffset) == 'D')
+        if (hasRecord && placedStep == 0 && recorded.readAll().at(UpdateStageOffset) == 'R')
             placedStep = step;
         const std::optional<TRecoveredSet> restored = RecoverInterruptedUpdate(updates_, exe_);
         const QMap<QString, QByteArray> after = TreeOf(dir_.path());
@@ -395,11 +421,12 @@ TEST_F(UpdateApplyTest, TheNextUpdateRestoresAnInterruptedOneAndThenApplies)
     }
 }
 
-// An interrupted apply that cannot be restored (here its kept older docs is
-// gone) keeps its record, is told, and stops the next update before it
-// touches a file; a record that is no whole record is removed, as nothing
-// can be done with it; one that names another installation's executable is
-// left for that one. Each is told.
+// An interrupted apply that can never be restored (here its kept older docs
+// is gone) is settled once: every entry is left as it was found, the user is
+// told which is where, and the record goes; the kept copies then stop the
+// next update before it touches a file. A record that is no whole record is
+// removed, as nothing can be done with it; one that names another
+// installation's executable is left for that one. Each is told.
 TEST_F(UpdateApplyTest, AnInterruptedApplyThatCannotBeRestoredIsToldAndStopsTheNextUpdate)
 {
     EndApplyOnceDocsIsPlaced();
@@ -407,18 +434,24 @@ TEST_F(UpdateApplyTest, AnInterruptedApplyThatCannotBeRestoredIsToldAndStopsTheN
     test::WriteZip(updates_ + QStringLiteral("/P.4.1.zip"), {{QStringLiteral("pelagon"), "newer program"}});
     QMap<QString, QByteArray> untouched = TreeOf(dir_.path());
     untouched.remove("updates/P.4.1.zip");
+    untouched.remove("updates/" + QString::fromLatin1(UpdateRecordName));
     told_.clear();
     bool restartNeeded = false;
     QString error;
     EXPECT_FALSE(Apply(restartNeeded, error));
-    EXPECT_EQ(error, "P.4.1.zip: an earlier update was interrupted and its files could not be restored: The older " +
-                         Native("updates/docs") + " is neither in its place nor kept as " +
-                         Native("updates/replaced/docs"));
+    EXPECT_EQ(error, "P.4.1.zip: an earlier update could not put back what it replaced and keeps the old copies as " +
+                         Native("updates/replaced/b") + ", " + Native("bin/pelagon.old") +
+                         "; put them back or remove them, then update again");
     EXPECT_FALSE(restartNeeded);
-    EXPECT_EQ(TreeOf(dir_.path()), untouched) << "nothing was touched";
+    EXPECT_EQ(TreeOf(dir_.path()), untouched) << "nothing but the record was touched";
     ASSERT_EQ(told_.size(), 1U);
     EXPECT_FALSE(told_[0].Restored);
-    EXPECT_TRUE(told_[0].RecordKept);
+    EXPECT_FALSE(told_[0].RecordKept);
+    EXPECT_TRUE(told_[0].Settled);
+    EXPECT_EQ(told_[0].ErrorText, "Neither the older nor the new file of docs is the one the record names");
+    EXPECT_TRUE(told_[0].Where.contains(Native("updates/docs") + ": as found"));
+    EXPECT_TRUE(told_[0].Where.contains(Native("updates/replaced/b") + ": the older b, kept"));
+    EXPECT_TRUE(told_[0].Where.contains(Native("bin/pelagon.new") + ": the new pelagon"));
 
     const QString record = updates_ + QStringLiteral("/") + QString::fromLatin1(UpdateRecordName);
     struct Case {
@@ -459,26 +492,168 @@ TEST_F(UpdateApplyTest, AnInterruptedApplyThatCannotBeRestoredIsToldAndStopsTheN
     }
 }
 
+// The record of the previous version, found at a start: its stage "R"
+// ("replacing") gives the older installation back, as it always did.
+TEST_F(UpdateApplyTest, ARecordOfThePreviousVersionIsRestored)
+{
+    EndApplyOnceDocsIsPlaced();
+    const QString record = updates_ + QStringLiteral("/") + QString::fromLatin1(UpdateRecordName);
+    QFile file(record);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    QByteArray bytes = file.readAll();
+    file.close();
+    ASSERT_TRUE(bytes.startsWith("PELAGON UPDATE 2\nSTAGE B\n"));
+    bytes.replace(0, 25, "PELAGON UPDATE 1\nSTAGE R\n");
+    WriteFile(record, bytes);
+    told_.clear();
+    const std::optional<TRecoveredSet> restored = RecoverInterruptedUpdate(updates_, exe_);
+    ASSERT_TRUE(restored.has_value());
+    EXPECT_TRUE(restored->Restored);
+    EXPECT_FALSE(restored->NewerSet);
+    EXPECT_EQ(TreeOf(dir_.path()), before_);
+    EXPECT_EQ(told_.size(), 1U);
+}
+
+// While another copy of the program applies an update (it holds the updates
+// folder), a start leaves its record and its work alone and tells nothing.
+TEST_F(UpdateApplyTest, AStartLeavesAnotherCopysApplyAlone)
+{
+    EndApplyOnceDocsIsPlaced();
+    WriteFile(updates_ + QStringLiteral("/staging/more"), "being unpacked");
+    const QMap<QString, QByteArray> found = TreeOf(dir_.path());
+    told_.clear();
+    {
+        const test::THeldFolder other(updates_);
+        ASSERT_TRUE(other.Held());
+        EXPECT_FALSE(RecoverInterruptedUpdate(updates_, exe_).has_value());
+        EXPECT_EQ(TreeOf(dir_.path()), found);
+        EXPECT_TRUE(told_.empty());
+    }
+    ASSERT_TRUE(RecoverInterruptedUpdate(updates_, exe_).has_value());
+    EXPECT_EQ(told_.size(), 1U);
+}
+
+// A record planted in the updates folder never leads a restore outside it:
+// a work folder that is a link to someone else's folder, a kept or new
+// entry named with ../, the record itself a link. Every file outside stays
+// byte for byte as it was; the user is told once.
+TEST_F(UpdateApplyTest, APlantedRecordTouchesNoFileOutsideTheUpdatesFolder)
+{
+    const QString outside = dir_.filePath(QStringLiteral("outside"));
+    const QString record = updates_ + QStringLiteral("/") + QString::fromLatin1(UpdateRecordName);
+    const auto inode = [](const QString &path) { return QByteArray::number(InodeOf(path).value_or(0)); };
+    struct Case {
+        const char *what;
+        std::function<QByteArray(char stage)> plant;
+        QString told;
+    };
+    const QString settled = QStringLiteral("%1 lies outside the folder of the set");
+    const Case cases[] = {
+        {"the folder of the kept entries a link",
+         [&](char stage) {
+             QFile::link(outside, updates_ + "/replaced");
+             QFile::remove(updates_ + "/b");
+             return "PELAGON UPDATE 2\nSTAGE " + QByteArray(1, stage) + "\nENTRY 1 " + inode(outside + "/b") +
+                    " b staging/b replaced/b\nEND\n";
+         },
+         settled.arg(Native("updates/replaced/b"))},
+        {"the folder of the new entries a link",
+         [&](char stage) {
+             QFile::link(outside, updates_ + "/staging");
+             return "PELAGON UPDATE 2\nSTAGE " + QByteArray(1, stage) + "\nENTRY " + inode(outside + "/x") +
+                    " - x staging/x replaced/x\nEND\n";
+         },
+         settled.arg(Native("updates/staging/x"))},
+        {"a work folder a link",
+         [&](char stage) {
+             QFile::link(outside, updates_ + "/staging");
+             return "PELAGON UPDATE 2\nSTAGE " + QByteArray(1, stage) + "\nENTRY 1 - a.txt s/a.txt r/a.txt\nWORK " +
+                    inode(outside) + " staging\nEND\n";
+         },
+         QString()},
+        {"an entry named with ../",
+         [&](char stage) {
+             return "PELAGON UPDATE 2\nSTAGE " + QByteArray(1, stage) + "\nENTRY " + inode(outside + "/x") +
+                    " - ../outside/x staging/x replaced/x\nEND\n";
+         },
+         "Cannot read file \"" + Native("updates/" + QString::fromLatin1(UpdateRecordName)) +
+             "\": line 3 names no entry of an update\rThe record was removed. Older files of the program that the "
+             "update kept aside may lie in " +
+             Native("updates/replaced") + " or as " + Native("bin/pelagon.old") + "."},
+        {"the record a link",
+         [&](char stage) {
+             WriteFile(outside + "/victim", "PELAGON UPDATE 2\nSTAGE " + QByteArray(1, stage) + "\nENTRY " +
+                                                inode(outside + "/x") + " - x ../outside/x replaced/x\nEND\n");
+             QFile::link(outside + "/victim", record);
+             return QByteArray();
+         },
+         "Cannot read file \"" + Native("updates/" + QString::fromLatin1(UpdateRecordName)) +
+             "\": the record is a symbolic link\rThe record was removed; no file was touched."},
+    };
+    for (const Case &c : cases) {
+        for (const char stage : {'K', 'R', 'B', 'F'}) {
+            SCOPED_TRACE(std::string(c.what) + " at stage " + stage);
+            Reinstall();
+            QFile::remove(updates_ + QStringLiteral("/P.4.1.zip"));
+            WriteFile(outside + "/b", "their b");
+            WriteFile(outside + "/x", "their x");
+            const QByteArray bytes = c.plant(stage);
+            if (!bytes.isEmpty())
+                WriteFile(record, bytes);
+            const QStringList outsideBefore = test::FolderDigest(outside);
+            QMap<QString, QByteArray> installed = TreeOf(updates_);
+            installed.remove(QString::fromLatin1(UpdateRecordName));
+            told_.clear();
+
+            RecoverInterruptedUpdate(updates_, exe_);
+
+            EXPECT_EQ(test::FolderDigest(outside), outsideBefore) << "the files outside stay as they were";
+            EXPECT_FALSE(QFileInfo(record).exists() || QFileInfo(record).isSymLink());
+            ASSERT_EQ(told_.size(), 1U);
+            if (!c.told.isEmpty()) {
+                EXPECT_FALSE(told_[0].Restored);
+                EXPECT_EQ(told_[0].ErrorText, c.told);
+                EXPECT_EQ(TreeOf(updates_), installed) << "no entry was touched";
+            }
+        }
+    }
+}
+
 // The record reads back as it was written; bytes that are no whole record
 // are refused with the reason, and no relative path may leave the folder.
 TEST(UpdateRecordTest, ReadsBackWhatIsWrittenAndRefusesWhatIsNoRecord)
 {
     TUpdateRecord record;
-    record.Stage = TUpdateStage::Placed;
+    record.Stage = TStepStage::Replace;
     record.Entries.push_back({"docs", "staging/docs", "replaced/docs", 12, 34});
     record.Entries.push_back({"new file%.txt", "staging/new file%.txt", "replaced/new file%.txt", 56, std::nullopt});
     record.Entries.push_back({"/opt/p/pelagon", "/opt/p/pelagon.new", "/opt/p/pelagon.old", 78, 90});
     record.WorkFolders.push_back({"staging", 5});
     const QByteArray bytes = UpdateRecordBytes(record);
-    EXPECT_EQ(bytes, "PELAGON UPDATE 1\nSTAGE D\n"
+    EXPECT_EQ(bytes, "PELAGON UPDATE 2\nSTAGE R\n"
                      "ENTRY 12 34 docs staging/docs replaced/docs\n"
                      "ENTRY 56 - new%20file%25.txt staging/new%20file%25.txt replaced/new%20file%25.txt\n"
                      "ENTRY 78 90 /opt/p/pelagon /opt/p/pelagon.new /opt/p/pelagon.old\n"
                      "WORK 5 staging\n"
                      "END\n");
-    EXPECT_EQ(bytes.at(UpdateStageOffset), 'D');
+    EXPECT_EQ(bytes.at(UpdateStageOffset), 'R');
     QString reason;
     EXPECT_EQ(ParseUpdateRecord(bytes, &reason), record);
+    // The previous version's record is read with its stages' meanings: "R"
+    // gave the older installation back, "D" the new one.
+    struct Earlier {
+        QByteArray stage;
+        TStepStage read;
+    };
+    for (const Earlier &earlier : {Earlier{"R", TStepStage::Restore}, Earlier{"D", TStepStage::Replace}}) {
+        SCOPED_TRACE(earlier.stage.toStdString());
+        const std::optional<TUpdateRecord> read =
+            ParseUpdateRecord("PELAGON UPDATE 1\nSTAGE " + earlier.stage + "\nENTRY 12 34 docs staging/docs "
+                              "replaced/docs\nEND\n", &reason);
+        ASSERT_TRUE(read.has_value()) << reason.toStdString();
+        EXPECT_EQ(read->Stage, earlier.read);
+        EXPECT_EQ(read->Entries, (std::vector<TUpdateRecordEntry>{{"docs", "staging/docs", "replaced/docs", 12, 34}}));
+    }
 
     struct Case {
         QByteArray bytes;
@@ -489,6 +664,8 @@ TEST(UpdateRecordTest, ReadsBackWhatIsWrittenAndRefusesWhatIsNoRecord)
         {"", "not the record of an update"},
         {"PELAGON SET COMMIT 1\nSTAGE K\nEND\n", "not the record of an update"},
         {"PELAGON UPDATE 1\nSTAGE K\nEND\n", "unknown stage"},
+        {"PELAGON UPDATE 2\nSTAGE D\nEND\n", "unknown stage"},
+        {"PELAGON UPDATE 3\nSTAGE R\nEND\n", "not the record of an update"},
         {head + "ENTRY 1 - a s k\n", "the record is cut short"},
         {head + "ENTRY 1 - a s kEND\n", "line 3 has no end"},
         {head + "ENTRY 1 - a s\nEND\n", "line 3 names no entry of an update"},
