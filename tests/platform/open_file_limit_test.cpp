@@ -69,8 +69,9 @@ TEST(OpenFileLimitTest, AWriterThatFindsOnlyTheKeptHandlesIsRefusedInTheSystemsW
         ASSERT_EQ(refused, folder.filePath(QStringLiteral("R%1.DAT").arg(c.Opened)));
         EXPECT_EQ(text, "Cannot create file \"" + refused + "\": Too many open files");
         EXPECT_EQ(reason, "Too many open files");
-        if (c.Room >= KeptFreeHandles)
+        if (c.Room >= KeptFreeHandles) {
             EXPECT_EQ(freeAfter, KeptFreeHandles) << "handles left to tell of the refusal";
+        }
         writers.clear();
         EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
     }
