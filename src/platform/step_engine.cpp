@@ -432,6 +432,7 @@ std::optional<TRecoveredSet> RecoverStepSet(const QString &folder, const TStepRe
     case TRecordFound::Link:
     case TRecordFound::NotAFile: {
         // Never read through: it may lead anywhere. The name itself goes.
+        told.Cause = TRecoveredSet::TCause::UnusableRecord;
         const bool link = PathExists(recordPath) && QFileInfo(recordPath).isSymLink();
         told.ErrorText = FileErrorText(QStringLiteral("Cannot read file"), recordPath,
                                        link ? QStringLiteral("the record is a symbolic link")
@@ -451,6 +452,7 @@ std::optional<TRecoveredSet> RecoverStepSet(const QString &folder, const TStepRe
     if (!set) {
         // Nothing can ever be done with it: it goes, and the user is told
         // where to look.
+        told.Cause = TRecoveredSet::TCause::UnusableRecord;
         told.ErrorText = FileErrorText(QStringLiteral("Cannot read file"), recordPath, reason);
         if (RemoveStepRecord(recordPath, &reason)) {
             told.ErrorText += QStringLiteral("\rThe record was removed. ") + kind.LostRecordHint(folder);

@@ -131,6 +131,9 @@ struct TRecoveredSet {
         ProgramEnded,
         // A replacement failed and not every older file could be put back.
         PutBackFailed,
+        // The record is none the program could have written whole (a link,
+        // not a file, bytes that are no record): nothing says what ended.
+        UnusableRecord,
     };
     // The folder whose record it was, and the record, in full.
     QString Folder;

@@ -30,7 +30,11 @@ QString RestoredSetText(const TRecoveredSet &set)
     const QString names = set.Names.join(QStringLiteral(", "));
     const bool putBackFailed = set.Cause == TRecoveredSet::TCause::PutBackFailed;
     QString text;
-    if (set.ProgramUpdate) {
+    if (set.Cause == TRecoveredSet::TCause::UnusableRecord) {
+        text = (set.ProgramUpdate ? QStringLiteral("A record of an update of the program's files in ")
+                                  : QStringLiteral("A record of a replacement of files in ")) +
+               set.Folder + QStringLiteral(" could not be used.\r");
+    } else if (set.ProgramUpdate) {
         text = putBackFailed ? QStringLiteral("An update of the program's files in ") + set.Folder +
                                    QStringLiteral(" failed, and not every older file could be put back then.\r")
                              : QStringLiteral("The program ended while an update replaced its files in ") +

@@ -87,6 +87,24 @@ TEST(RestoredSetTextTest, NamesWhatHappenedWhatStandsNowAndWhatIsLeftToDo)
                  "and remove the others.\rThe reconversion ended before it made the files that follow these (the "
                  "numbered copies in the sequence folder, and the .TSD and .ROC files where chosen): reconverting "
                  "the data again makes them."},
+        {"a record that is a link",
+         with(Set(false, TCause::UnusableRecord),
+              [](TRecoveredSet &s) {
+                  s.Names.clear();
+                  s.ErrorText = QStringLiteral("Cannot read file \"/data/Tessel/.pelagon-commit\": the record is a "
+                                               "symbolic link\rThe record was removed; no file was touched.");
+              }),
+         "A record of a replacement of files in /data/Tessel could not be used.\rCannot read file "
+         "\"/data/Tessel/.pelagon-commit\": the record is a symbolic link\rThe record was removed; no file was "
+         "touched."},
+        {"an update's record that is no record",
+         with(Set(true, TCause::UnusableRecord),
+              [](TRecoveredSet &s) {
+                  s.Names.clear();
+                  s.ErrorText = QStringLiteral("Cannot read file \"/data/Tessel/.pelagon-update\": unknown stage");
+              }),
+         "A record of an update of the program's files in /data/Tessel could not be used.\rCannot read file "
+         "\"/data/Tessel/.pelagon-update\": unknown stage"},
         {"an update put back", with(Set(true, TCause::ProgramEnded), [](TRecoveredSet &s) { s.Restored = true; }),
          "The program ended while an update replaced its files in /data/Tessel.\rThe older files were put back: "
          "R.DAT, R.DAB.\rThe update was not applied; Help > Check for Updates offers it again."},
