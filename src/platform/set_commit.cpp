@@ -32,11 +32,6 @@ QString RecordPath(const QString &folder)
     return QDir(folder).filePath(QString::fromLatin1(CommitRecordName));
 }
 
-QString FullPath(const QString &folder)
-{
-    return QDir::cleanPath(QFileInfo(folder).absoluteFilePath());
-}
-
 QString OlderName(const QString &target, int number)
 {
     return target + QStringLiteral(".~%1").arg(number);
@@ -74,28 +69,14 @@ QString CommonFolder(const QStringList &folders)
     return joined.isEmpty() ? QStringLiteral("/") : joined;
 }
 
-// Restores the set of the record in folder, if there is one; the folder is
-// held here, or tried: one another process holds is left alone, its commit
-// is going on.
+// Restores the set of the record in folder, if there is one, unless another
+// process holds the folder: its commit is going on. A folder without a
+// record is not locked: start-up looks at every data folder.
 std::optional<TRecoveredSet> RecoverHeld(const QString &folder, TFolderLocks &locks)
 {
     if (!PathExists(RecordPath(folder)))
         return std::nullopt;
-    QString reason;
-    switch (locks.TryHold(folder, &reason)) {
-    case TFolderLocks::TTry::Busy:
-        return std::nullopt;
-    case TFolderLocks::TTry::Failed: {
-        TRecoveredSet set;
-        set.Folder = QDir::toNativeSeparators(folder);
-        set.RecordKept = true;
-        set.ErrorText = FileErrorText(QStringLiteral("Cannot open folder"), folder, reason);
-        return set;
-    }
-    case TFolderLocks::TTry::Held:
-        break;
-    }
-    return RecoverStepSet(folder, CommitRecordKind(), locks);
+    return RecoverStepSetUnlessHeld(folder, CommitRecordKind(), locks);
 }
 
 TSetCommit CommitLocked(std::span<FileWriter *const> files, const QString &note, TFolderLocks &locks,
@@ -189,7 +170,7 @@ TSetCommit CommitLocked(std::span<FileWriter *const> files, const QString &note,
     const QDir base(recordFolder);
     for (std::size_t i = 0; i < files.size(); ++i) {
         TStepFile file;
-        file.Name = QDir::cleanPath(QFileInfo(files[i]->path()).absoluteFilePath());
+        file.Name = FullPath(files[i]->path());
         file.Shown = base.relativeFilePath(file.Name);
         file.Target = targets[i];
         const int number = FreeNumber(targets[i], taken);

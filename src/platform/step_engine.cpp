@@ -415,8 +415,11 @@ std::vector<TFileFacts> ObserveFiles(const TStepSet &set, const QString &folder,
 std::optional<TRecoveredSet> RecoverStepSet(const QString &folder, const TStepRecordKind &kind, TFolderLocks &locks)
 {
     const QString recordPath = RecordPathIn(folder, kind);
-    if (!PathExists(recordPath))
+    if (!PathExists(recordPath)) {
+        if (kind.ClearUnrecordedWork)
+            kind.ClearUnrecordedWork(folder);
         return std::nullopt;
+    }
     TRecoveredSet told;
     told.Folder = Native(folder);
     told.Record = Native(recordPath);
@@ -536,6 +539,31 @@ std::optional<TRecoveredSet> RecoverStepSet(const QString &folder, const TStepRe
     told.Restored = true;
     told.NewerSet = plan.Outcome == TOutcome::Newer;
     return told;
+}
+
+std::optional<TRecoveredSet> RecoverStepSetUnlessHeld(const QString &folder, const TStepRecordKind &kind,
+                                                      TFolderLocks &locks)
+{
+    QString reason;
+    switch (locks.TryHold(folder, &reason)) {
+    case TFolderLocks::TTry::Busy:
+        return std::nullopt;
+    case TFolderLocks::TTry::Failed: {
+        const QString recordPath = RecordPathIn(folder, kind);
+        if (!PathExists(recordPath))
+            return std::nullopt;
+        TRecoveredSet told;
+        told.Folder = Native(folder);
+        told.Record = Native(recordPath);
+        told.ProgramUpdate = kind.ProgramUpdate;
+        told.RecordKept = true;
+        told.ErrorText = FileErrorText(QStringLiteral("Cannot open folder"), folder, reason);
+        return told;
+    }
+    case TFolderLocks::TTry::Held:
+        break;
+    }
+    return RecoverStepSet(folder, kind, locks);
 }
 
 TStepRunResult RunStepSet(const TStepRun &run, TFolderLocks &locks)

@@ -118,6 +118,9 @@ struct TStepRecordKind {
     // Names in full outside the record's folder that are this program's to
     // replace (an update's executable).
     QStringList OwnOutside;
+    // Clears what a replacement leaves in folder before its record is
+    // written, where the held folder holds no record; empty: nothing.
+    std::function<void(const QString &folder)> ClearUnrecordedWork;
     // A set that is another installation's to restore: why, and the record
     // stays untouched; std::nullopt for a set of this one.
     std::function<std::optional<QString>(const TStepSet &, const QString &folder)> Foreign;
@@ -272,6 +275,11 @@ std::vector<TFileFacts> ObserveFiles(const TStepSet &set, const QString &folder,
 // is one; locks must hold folder (it holds the set's other folders too, or
 // tries them). Tells nobody.
 std::optional<TRecoveredSet> RecoverStepSet(const QString &folder, const TStepRecordKind &kind, TFolderLocks &locks);
+// The same, first trying to hold folder: one that another process holds is
+// left alone, untold (its replacement is going on); one that cannot be held
+// is told with the reason, its record kept for a later try.
+std::optional<TRecoveredSet> RecoverStepSetUnlessHeld(const QString &folder, const TStepRecordKind &kind,
+                                                      TFolderLocks &locks);
 
 // A replacement that is going on.
 struct TStepRun {

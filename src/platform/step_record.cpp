@@ -3,6 +3,7 @@
 #include "platform/file_writer.h"
 #include "platform/write_fault.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -254,6 +255,11 @@ bool PathExists(const QString &path)
 {
     struct stat info {};
     return ::lstat(QFile::encodeName(path).constData(), &info) == 0;
+}
+
+QString FullPath(const QString &path)
+{
+    return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
 }
 
 std::optional<quint64> InodeOf(const QString &path)

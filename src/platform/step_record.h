@@ -87,6 +87,9 @@ bool RemoveStepRecord(const QString &path, QString *reason = nullptr);
 int SyncFolder(const QString &folder);
 // The name itself, never what a link at it leads to.
 bool PathExists(const QString &path);
+// A path absolute and in its plainest form (no ".", "..", or doubled "/";
+// links are not followed).
+QString FullPath(const QString &path);
 std::optional<quint64> InodeOf(const QString &path);
 // Removes a file or link (a missing one is no failure); false with the reason.
 bool RemoveFile(const QString &path, QString *reason);

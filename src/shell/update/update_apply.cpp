@@ -26,8 +26,8 @@ namespace pelagon {
 namespace {
 
 // The folders the apply works in, beside the entries it places.
-const QString StagingName = QStringLiteral("staging");
-const QString ReplacedName = QStringLiteral("replaced");
+const QString StagingName = QString::fromLatin1(UpdateStagingFolder);
+const QString ReplacedName = QString::fromLatin1(UpdateReplacedFolder);
 
 // Copied whole beside the running executable, runnable and synced: a rename
 // from the data folder fails when the two lie on different file systems.
@@ -93,16 +93,6 @@ QString SyncFolders(const QStringList &folders)
     return QString();
 }
 
-QString ExeNew(const QString &exeFile)
-{
-    return exeFile + QStringLiteral(".new");
-}
-
-QString ExeOld(const QString &exeFile)
-{
-    return exeFile + QStringLiteral(".old");
-}
-
 } // namespace
 
 QString ProgramUpdatesFolder()
@@ -111,25 +101,6 @@ QString ProgramUpdatesFolder()
 }
 
 namespace {
-
-// Restores an interrupted apply in folder (in full), which locks hold.
-std::optional<TRecoveredSet> RecoverHeld(const QString &folder, const QString &exe, TFolderLocks &locks)
-{
-    const QDir dir(folder);
-    if (!PathExists(dir.filePath(QString::fromLatin1(UpdateRecordName)))) {
-        // Work left before any entry was replaced.
-        QDir(dir.filePath(StagingName)).removeRecursively();
-        QFile::remove(ExeNew(exe));
-        dir.rmdir(ReplacedName);
-        return std::nullopt;
-    }
-    return RecoverStepSet(folder, UpdateRecordKind(exe), locks);
-}
-
-QString FullPath(const QString &path)
-{
-    return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
-}
 
 bool ApplyHeld(const QString &updatesFolder, const QString &archiveName, const QString &exeName,
                const QString &exeFile, bool &restartNeeded, QString *errorText, const TMoveEntry &move,
@@ -140,8 +111,9 @@ bool ApplyHeld(const QString &updatesFolder, const QString &archiveName, const Q
     const QString archive = updates.filePath(archiveName);
     const QString staging = updates.filePath(StagingName);
     const QString replaced = updates.filePath(ReplacedName);
-    const QString newExe = ExeNew(exeFile);
-    const QString oldExe = ExeOld(exeFile);
+    const QString newExe = UpdatedExeNew(exeFile);
+    const QString oldExe = UpdatedExeOld(exeFile);
+    const TStepRecordKind kind = UpdateRecordKind(FullPath(exeFile));
     const auto refuse = [&](const QString &reason) {
         QFile::remove(archive);
         if (errorText)
@@ -154,7 +126,7 @@ bool ApplyHeld(const QString &updatesFolder, const QString &archiveName, const Q
         return refuse(FileErrorText(QStringLiteral("Cannot open folder"), updatesFolder, reason));
     // An apply the program's end interrupted is restored first: this one
     // must not build on a mixed installation.
-    recovered = RecoverHeld(FullPath(updatesFolder), FullPath(exeFile), locks);
+    recovered = RecoverStepSet(FullPath(updatesFolder), kind, locks);
     if (recovered && recovered->RecordKept)
         return refuse(QStringLiteral("an earlier update was interrupted and its files could not be restored: ")
                       + recovered->ErrorText);
@@ -186,7 +158,6 @@ bool ApplyHeld(const QString &updatesFolder, const QString &archiveName, const Q
     QStringList shown;
     TStepRun run;
     run.Folder = FullPath(updatesFolder);
-    const TStepRecordKind kind = UpdateRecordKind(FullPath(exeFile));
     run.Kind = &kind;
     run.Move = moveEntry;
     // The older installation is the one to give back until every entry is
@@ -282,28 +253,10 @@ bool ApplyHeld(const QString &updatesFolder, const QString &archiveName, const Q
 
 std::optional<TRecoveredSet> RecoverInterruptedUpdate(const QString &updatesFolder, const QString &exeFile)
 {
-    const QString folder = FullPath(updatesFolder);
     std::optional<TRecoveredSet> set;
     {
         TFolderLocks locks;
-        QString reason;
-        switch (locks.TryHold(folder, &reason)) {
-        case TFolderLocks::TTry::Busy:
-            // Another copy of the program applies an update there now.
-            return std::nullopt;
-        case TFolderLocks::TTry::Failed:
-            if (!PathExists(QDir(folder).filePath(QString::fromLatin1(UpdateRecordName))))
-                return std::nullopt;
-            set = TRecoveredSet{};
-            set->Folder = QDir::toNativeSeparators(folder);
-            set->ProgramUpdate = true;
-            set->RecordKept = true;
-            set->ErrorText = FileErrorText(QStringLiteral("Cannot open folder"), folder, reason);
-            break;
-        case TFolderLocks::TTry::Held:
-            set = RecoverHeld(folder, FullPath(exeFile), locks);
-            break;
-        }
+        set = RecoverStepSetUnlessHeld(FullPath(updatesFolder), UpdateRecordKind(FullPath(exeFile)), locks);
     }
     if (set)
         TellRecoveredSet(*set);

@@ -3,6 +3,7 @@
 #include "platform/step_record.h"
 
 #include <QDir>
+#include <QFile>
 #include <QList>
 
 namespace pelagon {
@@ -128,13 +129,20 @@ TStepRecordKind UpdateRecordKind(const QString &exeFile)
             return std::nullopt;
         return UpdateStepSet(*record, folder);
     };
-    const QString oldExe = exeFile + QStringLiteral(".old");
+    const QString oldExe = UpdatedExeOld(exeFile);
     kind.LostRecordHint = [oldExe](const QString &folder) {
         return QStringLiteral("Older files of the program that the update kept aside may lie in %1 or as %2.")
-            .arg(QDir::toNativeSeparators(QDir(folder).filePath(QStringLiteral("replaced"))),
+            .arg(QDir::toNativeSeparators(QDir(folder).filePath(QString::fromLatin1(UpdateReplacedFolder))),
                  QDir::toNativeSeparators(oldExe));
     };
-    kind.OwnOutside = {exeFile, exeFile + QStringLiteral(".new"), oldExe};
+    kind.OwnOutside = {exeFile, UpdatedExeNew(exeFile), oldExe};
+    // Work left before the record was written: nothing had been replaced.
+    kind.ClearUnrecordedWork = [newExe = UpdatedExeNew(exeFile)](const QString &folder) {
+        const QDir dir(folder);
+        QDir(dir.filePath(QString::fromLatin1(UpdateStagingFolder))).removeRecursively();
+        QFile::remove(newExe);
+        dir.rmdir(QString::fromLatin1(UpdateReplacedFolder));
+    };
     // Outside the updates folder only this program's executable is an
     // update's to replace: another installation's is that one's to restore.
     kind.Foreign = [own = kind.OwnOutside](const TStepSet &set, const QString &folder) -> std::optional<QString> {

@@ -22,6 +22,21 @@ namespace pelagon {
 // installation from it, at start-up and before the next update is applied.
 inline constexpr char UpdateRecordName[] = ".pelagon-update";
 
+// The folders of the updates folder an apply works in: the archive is
+// unpacked into the first, the older entries are kept in the second.
+inline constexpr char UpdateStagingFolder[] = "staging";
+inline constexpr char UpdateReplacedFolder[] = "replaced";
+// Beside the executable: where its new file waits, and where its older one
+// is kept, while an apply runs.
+inline QString UpdatedExeNew(const QString &exeFile)
+{
+    return exeFile + QStringLiteral(".new");
+}
+inline QString UpdatedExeOld(const QString &exeFile)
+{
+    return exeFile + QStringLiteral(".old");
+}
+
 // How far an apply has gone (TStepStage): Keep while the older entries are
 // kept aside, Restore while the entries take their names (the older
 // installation is the one a restore gives), Replace once every entry has its
