@@ -86,10 +86,7 @@ bool TFolderLocks::Hold(const QStringList &folders, QString *reason, QString *fa
         const QString &folder = entry.second;
         // The same folder under two names is held once: a second lock of it
         // here would wait for the first.
-        const bool same = std::any_of(held_.begin(), held_.end(), [&identity](const THeld &held) {
-            return held.Device == identity.Device && held.Inode == identity.Inode;
-        });
-        if (same) {
+        if (HoldsIdentity(identity.Device, identity.Inode)) {
             ::close(identity.Handle);
             continue;
         }
@@ -116,11 +113,9 @@ TFolderLocks::TTry TFolderLocks::TryHold(const QString &folder, QString *reason)
         *reason = SystemErrorText(errno);
         return TTry::Failed;
     }
-    for (const THeld &held : held_) {
-        if (held.Device == identity.Device && held.Inode == identity.Inode) {
-            ::close(identity.Handle);
-            return TTry::Held;
-        }
+    if (HoldsIdentity(identity.Device, identity.Inode)) {
+        ::close(identity.Handle);
+        return TTry::Held;
     }
     if (::flock(identity.Handle, LOCK_EX | LOCK_NB) != 0) {
         const int error = errno;
@@ -141,9 +136,13 @@ bool TFolderLocks::Holds(const QString &folder) const
     struct stat info {};
     if (::stat(QFile::encodeName(folder).constData(), &info) != 0)
         return false;
-    return std::any_of(held_.begin(), held_.end(), [&info](const THeld &held) {
-        return held.Device == static_cast<quint64>(info.st_dev) && held.Inode == static_cast<quint64>(info.st_ino);
-    });
+    return HoldsIdentity(static_cast<quint64>(info.st_dev), static_cast<quint64>(info.st_ino));
+}
+
+bool TFolderLocks::HoldsIdentity(quint64 device, quint64 inode) const
+{
+    return std::any_of(held_.begin(), held_.end(),
+                       [&](const THeld &held) { return held.Device == device && held.Inode == inode; });
 }
 
 } // namespace pelagon

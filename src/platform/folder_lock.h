@@ -48,6 +48,8 @@ private:
         quint64 Inode = 0;
         int Handle = -1;
     };
+    bool HoldsIdentity(quint64 device, quint64 inode) const;
+
     std::unique_lock<std::mutex> program_;
     std::vector<THeld> held_;
 };
