@@ -491,9 +491,11 @@ std::optional<TRecoveredSet> RecoverStepSet(const QString &folder, const TStepRe
     std::vector<TFileFacts> facts = ObserveFiles(*set, folder, kind, false);
     const QString folderReal = RealFolder(folder);
     std::vector<TWorkFacts> work;
-    for (const TStepWork &w : set->Work)
-        work.push_back({InodeOf(w.Path) == w.Inode && !folderReal.isEmpty()
-                        && WithinFolder(RealFolder(w.Path), folderReal) && RealFolder(w.Path) != folderReal});
+    for (const TStepWork &w : set->Work) {
+        const QString real = RealFolder(w.Path);
+        work.push_back({InodeOf(w.Path) == w.Inode && !folderReal.isEmpty() && WithinFolder(real, folderReal)
+                        && real != folderReal});
+    }
     const TRestorePlan plan = PlanRestore(*set, facts, work);
     using TOutcome = TRestorePlan::TOutcome;
     switch (plan.Outcome) {
