@@ -233,7 +233,18 @@ bool SetStepRecordStage(const QString &path, qint64 offset, char stage, QString 
 bool RemoveStepRecord(const QString &path, QString *reason)
 {
     QString why;
-    const bool removed = RemoveFile(path, &why);
+    const QByteArray name = QFile::encodeName(path);
+    struct stat info {};
+    bool removed = false;
+    if (::lstat(name.constData(), &info) == 0 && S_ISDIR(info.st_mode)) {
+        // A folder at the record's name is no record; it goes while it is
+        // empty, as what it holds is not the program's to remove.
+        removed = ::rmdir(name.constData()) == 0 || errno == ENOENT;
+        if (!removed)
+            why = SystemErrorText(errno);
+    } else {
+        removed = RemoveFile(path, &why);
+    }
     CommitStepDone();
     SyncFolder(QFileInfo(path).path());
     if (!removed && reason)

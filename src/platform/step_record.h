@@ -78,8 +78,9 @@ bool WriteStepRecordFile(const QString &path, const QByteArray &bytes, QString *
 // Rewrites the stage byte at offset in place, synced; the record is opened
 // without following a link. False with the reason.
 bool SetStepRecordStage(const QString &path, qint64 offset, char stage, QString *reason);
-// Removes the record, and syncs its folder so that its going reaches the
-// disk; false with the reason when it stays.
+// Removes the record (or an empty folder standing at its name), and syncs
+// its folder so that its going reaches the disk; false with the reason when
+// it stays.
 bool RemoveStepRecord(const QString &path, QString *reason = nullptr);
 
 // The names of a folder reach the disk: 0 or the system's error number. A
