@@ -409,12 +409,36 @@ TEST_F(RestoreEdgesTest, ASetThatNamesOneFileTwiceIsRefusedAndNothingReplaced)
     EXPECT_EQ(Text(test::FolderDigest(data)), Text(before)) << "nothing replaced, nothing left beside";
 }
 
+// A plan as one line: its outcome, each step, and the reason.
+std::string RestorePlanText(const TRestorePlan &plan)
+{
+    static const char *const outcomes[] = {"older", "newer", "settle", "retry"};
+    QStringList parts{QString::fromLatin1(outcomes[static_cast<int>(plan.Outcome)])};
+    for (const TRestoreStep &step : plan.Steps) {
+        switch (step.Kind) {
+        case TRestoreStep::TKind::Stage:
+            parts.append(QStringLiteral("stage ") + QChar::fromLatin1(static_cast<char>(step.Stage)));
+            break;
+        case TRestoreStep::TKind::Rename:
+            parts.append(QStringLiteral("%1: rename %2 to %3").arg(step.File).arg(step.From, step.To));
+            break;
+        case TRestoreStep::TKind::Remove:
+            parts.append(QStringLiteral("%1: remove %2").arg(step.File).arg(step.From));
+            break;
+        case TRestoreStep::TKind::RemoveTree:
+            parts.append(QStringLiteral("%1: remove folder %2").arg(step.File).arg(step.From));
+            break;
+        }
+    }
+    if (!plan.Reason.isEmpty())
+        parts.append(plan.Reason);
+    return parts.join(QStringLiteral("; ")).toStdString();
+}
+
 // The same decisions apart from the files: what a restore does with a set
 // from what stands under each name.
 TEST(RestorePlanTest, DecidesFromWhatStandsUnderEachName)
 {
-    using TOutcome = TRestorePlan::TOutcome;
-    using TKind = TRestoreStep::TKind;
     const auto fileOf = [](const QString &name, bool older) {
         TStepFile file;
         file.Shown = name;
@@ -429,70 +453,54 @@ TEST(RestorePlanTest, DecidesFromWhatStandsUnderEachName)
     };
     const TStepFile a = fileOf("a", true);
     const TStepFile c = fileOf("c", false);
-    TStepFile cutsA = fileOf("x", true);
-    cutsA.Target = a.Kept;
-    TFileFacts foreignAtTarget;
-    foreignAtTarget.Target = TFound::Other;
-    foreignAtTarget.Kept = TFound::Older;
-    foreignAtTarget.New = TFound::Newer;
-    TFileFacts waiting;
-    waiting.Target = TFound::Older;
-    waiting.Kept = TFound::Older;
-    waiting.New = TFound::Newer;
-    TFileFacts cut;
-    cut.Target = TFound::Cut;
-    cut.Kept = TFound::Older;
-    cut.TargetAndKeptFiles = true;
-    TFileFacts placed = cut;
-    placed.Target = TFound::Newer;
+    // A second file whose target is a's kept name.
+    TStepFile onKept = fileOf("x", true);
+    onKept.Target = a.Kept;
+    const auto facts = [](TFound target, TFound kept, TFound fresh) {
+        TFileFacts fact;
+        fact.Target = target;
+        fact.Kept = kept;
+        fact.New = fresh;
+        fact.TargetAndKeptFiles = target != TFound::None && kept != TFound::None;
+        return fact;
+    };
+    const TFileFacts foreign = facts(TFound::Other, TFound::Older, TFound::Newer);
+    const TFileFacts waiting = facts(TFound::Older, TFound::Older, TFound::Newer);
     TFileFacts unreadable = waiting;
     unreadable.Unreadable = QStringLiteral("Cannot read file \"/d/a\": Too many levels of symbolic links");
-    TFileFacts foreignNoOlder;
-    foreignNoOlder.Target = TFound::Other;
-    foreignNoOlder.New = TFound::Newer;
 
-    const QString neither = QStringLiteral("neither the older nor the new file of a is the one the record names");
+    const std::string neither = "settle; neither the older nor the new file of a is the one the record names";
     struct Case {
         const char *what;
         TStepStage stage;
         std::vector<TStepFile> files;
         std::vector<TFileFacts> facts;
-        TOutcome outcome;
-        std::vector<TRestoreStep> steps;
-        QString reason;
+        std::string plan;
     };
     const Case cases[] = {
-        {"a file of neither set at the target, stage R", TStepStage::Replace, {a}, {foreignAtTarget},
-         TOutcome::Settle, {}, neither},
-        {"a file of neither set at the target, stage K", TStepStage::Keep, {a}, {foreignAtTarget}, TOutcome::Settle,
-         {}, neither},
-        {"a file of neither set at the target, stage B", TStepStage::Restore, {a}, {foreignAtTarget},
-         TOutcome::Settle, {}, neither},
-        {"a file of neither set at the target, stage F", TStepStage::PutBackFailed, {a}, {foreignAtTarget},
-         TOutcome::Settle, {}, neither},
-        {"a file of neither set where there was no older one, stage R", TStepStage::Replace, {c}, {foreignNoOlder},
-         TOutcome::Older,
-         {{TKind::Stage, -1, {}, {}, TStepStage::Restore}, {TKind::Remove, 0, c.New, {}, {}}}, {}},
-        {"the new file cut short at the target, stage R", TStepStage::Replace, {a}, {cut}, TOutcome::Older,
-         {{TKind::Stage, -1, {}, {}, TStepStage::Restore}, {TKind::Rename, 0, a.Kept, a.Target, {}}}, {}},
-        {"the new file whole at the target, stage R", TStepStage::Replace, {a}, {placed}, TOutcome::Newer,
-         {{TKind::Remove, 0, a.Kept, {}, {}}}, {}},
-        {"a name that cannot be looked at", TStepStage::Replace, {a}, {unreadable}, TOutcome::Retry, {},
-         unreadable.Unreadable},
-        {"two entries with one target", TStepStage::Keep, {a, a}, {waiting, waiting}, TOutcome::Settle, {},
-         QStringLiteral("the record names /d/a twice")},
-        {"one entry's kept name another's target", TStepStage::Replace, {a, cutsA}, {waiting, waiting},
-         TOutcome::Settle, {}, QStringLiteral("the record names /d/a.~1 twice")},
+        {"a file of neither set at the target, stage R", TStepStage::Replace, {a}, {foreign}, neither},
+        {"a file of neither set at the target, stage K", TStepStage::Keep, {a}, {foreign}, neither},
+        {"a file of neither set at the target, stage B", TStepStage::Restore, {a}, {foreign}, neither},
+        {"a file of neither set at the target, stage F", TStepStage::PutBackFailed, {a}, {foreign}, neither},
+        {"a file of neither set where there was no older one, stage R", TStepStage::Replace, {c},
+         {facts(TFound::Other, TFound::None, TFound::Newer)}, "older; stage B; 0: remove /d/c.~1.new"},
+        {"the new file cut short at the target, stage R", TStepStage::Replace, {a},
+         {facts(TFound::Cut, TFound::Older, TFound::None)}, "older; stage B; 0: rename /d/a.~1 to /d/a"},
+        {"the new file whole at the target, stage R", TStepStage::Replace, {a},
+         {facts(TFound::Newer, TFound::Older, TFound::None)}, "newer; 0: remove /d/a.~1"},
+        {"a name that cannot be looked at", TStepStage::Replace, {a}, {unreadable},
+         "retry; Cannot read file \"/d/a\": Too many levels of symbolic links"},
+        {"two entries with one target", TStepStage::Keep, {a, a}, {waiting, waiting},
+         "settle; the record names /d/a twice"},
+        {"one entry's kept name another's target", TStepStage::Replace, {a, onKept}, {waiting, waiting},
+         "settle; the record names /d/a.~1 twice"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         TStepSet set;
         set.Stage = c.stage;
         set.Files = c.files;
-        const TRestorePlan plan = PlanRestore(set, c.facts, {});
-        EXPECT_EQ(plan.Outcome, c.outcome);
-        EXPECT_EQ(plan.Steps, c.steps);
-        EXPECT_EQ(plan.Reason, c.reason);
+        EXPECT_EQ(RestorePlanText(PlanRestore(set, c.facts, {})), c.plan);
     }
 }
 
