@@ -173,7 +173,7 @@ TEST_F(RestoreEdgesTest, ANewFileCutShortUnderItsResultNameGivesTheOlderSetBack)
     for (const char *name : {"a.txt", "b.txt"}) {
         QFile file(In(name));
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-        EXPECT_EQ(file.readAll(), "older " + QByteArray(name));
+        EXPECT_EQ(file.readAll().toStdString(), "older " + std::string(name));
     }
 }
 
@@ -372,7 +372,7 @@ TEST_F(RestoreEdgesTest, AFolderOrAPipeAtTheRecordsNameIsRemovedAndTheNextCommit
             EXPECT_FALSE(PathExists(RecordPath()));
             QFile placed(In("a.txt"));
             ASSERT_TRUE(placed.open(QIODevice::ReadOnly));
-            EXPECT_EQ(placed.readAll(), "new a");
+            EXPECT_EQ(placed.readAll().toStdString(), "new a");
         } else {
             EXPECT_FALSE(commit.Ok);
             EXPECT_EQ(Text(commit.ErrorText), Text("An earlier replacement of files in " + Native(data) +
