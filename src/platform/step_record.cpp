@@ -148,8 +148,14 @@ TRecordFound ReadStepRecordFile(const QString &path, QByteArray *bytes, QString 
         if (error == ENOENT)
             return TRecordFound::Missing;
         struct stat info {};
-        if (error == ELOOP && ::lstat(QFile::encodeName(path).constData(), &info) == 0 && S_ISLNK(info.st_mode))
-            return TRecordFound::Link;
+        if (::lstat(QFile::encodeName(path).constData(), &info) == 0) {
+            if (error == ELOOP && S_ISLNK(info.st_mode))
+                return TRecordFound::Link;
+            // A socket (or a device) that cannot be opened is no record
+            // either, whatever a later try may find.
+            if (!S_ISREG(info.st_mode) && !S_ISLNK(info.st_mode))
+                return TRecordFound::NotAFile;
+        }
         return failed(error);
     }
     struct stat info {};

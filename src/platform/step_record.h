@@ -64,7 +64,7 @@ enum class TRecordFound {
     Read, // read whole: bytes hold it
     Missing, // nothing stands there
     Link, // a symbolic link stands there: never followed, as it may lead anywhere
-    NotAFile, // a folder or a device stands there
+    NotAFile, // a folder, a pipe, a socket or a device stands there
     Failed, // it cannot be read now (errorText): a later try may
 };
 // The record at path, read whole (at most MaxStepRecordSize + 1 bytes, so a

@@ -12,8 +12,12 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
+
+#include <algorithm>
 
 #include <functional>
 #include <optional>
@@ -320,11 +324,11 @@ TEST_F(RestoreEdgesTest, ASetWhoseSecondFolderAnotherCopyHoldsIsLeftAlone)
     EXPECT_FALSE(QFileInfo::exists(RecordPath()));
 }
 
-// Something that is no file stands at the record's name: it is no record,
-// and goes, so that the next commit into the folder goes through. A folder
-// that holds files is not the program's to empty: it stays, and so does
-// every commit into the folder, told why.
-TEST_F(RestoreEdgesTest, AFolderOrAPipeAtTheRecordsNameIsRemovedAndTheNextCommitGoes)
+// Something that is no file stands at the record's name (a folder, a pipe, a
+// socket): it is no record, and goes, so that the next commit into the
+// folder goes through. A folder that holds files is not the program's to
+// empty: it stays, and so does every commit into the folder, told why.
+TEST_F(RestoreEdgesTest, NoFileAtTheRecordsNameIsRemovedAndTheNextCommitGoes)
 {
     struct Case {
         const char *what;
@@ -338,6 +342,19 @@ TEST_F(RestoreEdgesTest, AFolderOrAPipeAtTheRecordsNameIsRemovedAndTheNextCommit
          "\rThe record was removed; no file was touched."},
         {"a pipe", [&] { ASSERT_EQ(::mkfifo(QFile::encodeName(RecordPath()).constData(), 0600), 0); }, true,
          "\rThe record was removed; no file was touched."},
+        {"a socket",
+         [&] {
+             const int listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
+             ASSERT_GE(listener, 0);
+             sockaddr_un address {};
+             address.sun_family = AF_UNIX;
+             const QByteArray path = QFile::encodeName(RecordPath());
+             ASSERT_LT(path.size(), static_cast<qsizetype>(sizeof address.sun_path));
+             std::copy(path.begin(), path.end(), address.sun_path);
+             EXPECT_EQ(::bind(listener, reinterpret_cast<const sockaddr *>(&address), sizeof address), 0);
+             ::close(listener);
+         },
+         true, "\rThe record was removed; no file was touched."},
         {"a folder that holds a file",
          [&] {
              ASSERT_TRUE(QDir().mkpath(RecordPath()));
