@@ -179,12 +179,13 @@ TEST_P(FittedTimeAxisTicksTest, AsManyLabelsAsTheAxisHoldsOverItsWholeSpan)
         EXPECT_EQ(tick.Label, FormatDateTime(c.Step.LabelFormat, TDateTime(tick.Position), DefaultFormatSettings()))
             << c.Name;
     }
+    const double pixelsPerDay = c.Pixels / (c.Maximum.value - c.Minimum.value);
+    for (std::size_t i = 1; i < positions.size(); ++i)
+        EXPECT_GE((positions[i].value - positions[i - 1].value) * pixelsPerDay, c.LabelPixels)
+            << c.Name << ": the labels of ticks " << i - 1 << " and " << i << " overlap";
     ASSERT_EQ(positions.size(), c.Ticks.size()) << c.Name;
     for (std::size_t i = 0; i < positions.size(); ++i)
         EXPECT_NEAR(positions[i].value, c.Ticks[i].value, 1e-9) << c.Name << " tick " << i;
-    const double pixelsPerDay = c.Pixels / (c.Maximum.value - c.Minimum.value);
-    for (std::size_t i = 1; i < positions.size(); ++i)
-        EXPECT_GE((positions[i].value - positions[i - 1].value) * pixelsPerDay, c.LabelPixels) << c.Name << " tick " << i;
 }
 
 INSTANTIATE_TEST_SUITE_P(
