@@ -99,9 +99,6 @@ double NextCalendarTick(double day, double stepDays)
     TDateTime start(std::ceil(day - Second / 2));
     int year = 0, month = 0, dayOfMonth = 0;
     DecodeDate(start, year, month, dayOfMonth);
-    // Past the last day, which decodes to no date.
-    if (year == 0)
-        return Never;
     if (stepDays >= 365)
         return month == 1 && dayOfMonth == 1 ? start.value : FirstOfMonth((year + 1) * 12.0);
     if (stepDays >= 28)
