@@ -39,7 +39,7 @@ TEST(ModalWatch, AWindowNobodyAnswersIsClosedAfterItsPatienceAndTheTestFailsNami
     const qint64 elapsed = shown.elapsed();
     EXPECT_FALSE(closedByTest) << "the watch left the dialog open for " << elapsed << " ms";
     EXPECT_EQ(result, QDialog::Rejected);
-    EXPECT_EQ(application.watch().Closed(), QStringList{QStringLiteral("\"Nobody Answers\" (QDialog)")});
+    EXPECT_EQ(application.watch().Closed().join(u'|').toStdString(), "\"Nobody Answers\" (QDialog)");
     // Its timer turns at most every TurnMs; a coarse timer may come a little
     // early, never by a tenth.
     EXPECT_GE(elapsed, WaitingPatienceMs * 9 / 10) << "closed after " << elapsed << " ms";
