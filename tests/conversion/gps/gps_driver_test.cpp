@@ -170,8 +170,9 @@ TEST_F(GpsDriver, TheTotalsTakeTheTwoDigitYearAsTheRowsAreReadBack)
         ASSERT_TRUE(Convert()) << yy;
         EXPECT_EQ(Read(QStringLiteral("DAT")).count(QStringLiteral("\t31.12.%1\t").arg(yy)), 2) << yy;
         const TConversionTotals &t = Conversion().GpsTotals;
-        EXPECT_EQ(t.LastMeasurement, EncodeDateTime(full, 12, 31, 13, 0, 0, 0)) << yy;
-        EXPECT_EQ(t.NextMeasurement, EncodeDateTime(full, 12, 31, 14, 0, 0, 0)) << yy;
+        const auto text = [](TDateTime time) { return FormatDateTime(u"yyyy-mm-dd hh:nn:ss", time).toStdString(); };
+        EXPECT_EQ(text(t.LastMeasurement), text(EncodeDateTime(full, 12, 31, 13, 0, 0, 0))) << yy;
+        EXPECT_EQ(text(t.NextMeasurement), text(EncodeDateTime(full, 12, 31, 14, 0, 0, 0))) << yy;
     }
 }
 
