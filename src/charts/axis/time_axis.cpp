@@ -81,14 +81,16 @@ namespace {
 
 constexpr double Never = std::numeric_limits<double>::infinity();
 
-// The first day of the month index counts from January of the year 0;
-// infinity past the years a date-time can name.
+// The first of the month that index counts from January of the year 0;
+// infinity past the years a date-time can name (told apart before the index
+// becomes an int).
 double FirstOfMonth(double index)
 {
-    TDateTime first;
-    if (index >= 10000 * 12.0 || !TryEncodeDate(static_cast<int>(index) / 12, static_cast<int>(index) % 12 + 1, 1, first))
+    if (index >= 10000 * 12.0)
         return Never;
-    return first.value;
+    const int month = static_cast<int>(index);
+    TDateTime first;
+    return TryEncodeDate(month / 12, month % 12 + 1, 1, first) ? first.value : Never;
 }
 
 // The first calendar boundary at or after day: a Monday, the first of a

@@ -54,9 +54,8 @@ const TTwoDigitYearReader TwoDigitYearReaders[] = {
          settings.DateSeparator = u'.';
          settings.ShortDateFormat = QStringLiteral("dd/mm/yy");
          TDateTime read;
-         return TryParseDateTime(QString::fromStdString(TwoDigitYearDate(yy) + " 12:00:00"), u"ddddd tt", read, settings)
-             ? read
-             : TDateTime();
+         const QString text = QString::fromStdString(TwoDigitYearDate(yy) + " 12:00:00");
+         return TryParseDateTime(text, u"ddddd tt", read, settings) ? read : TDateTime();
      }},
     {"the conversion's date texts read back",
      [](int yy) { return ParseDateTimeText(QString::fromStdString(TwoDigitYearDate(yy)), u"12:00:00", false); }},
