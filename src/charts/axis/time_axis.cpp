@@ -79,23 +79,32 @@ QString TimeAxisTitle(const QString &prefix, TDateTime minimum, TDateTime maximu
 
 namespace {
 
+constexpr double Never = std::numeric_limits<double>::infinity();
+
+// The first of the month that index counts from January of the year 0;
+// infinity past the years a date-time can name (told apart before the index
+// becomes an int).
+double FirstOfMonth(double index)
+{
+    if (index >= 10000 * 12.0)
+        return Never;
+    const int month = static_cast<int>(index);
+    TDateTime first;
+    return TryEncodeDate(month / 12, month % 12 + 1, 1, first) ? first.value : Never;
+}
+
 // The first calendar boundary at or after day: a Monday, the first of a
-// month or the first of a year.
+// month or the first of a year; infinity when the years a date-time can
+// name have none left.
 double NextCalendarTick(double day, double stepDays)
 {
     TDateTime start(std::ceil(day - Second / 2));
     int year = 0, month = 0, dayOfMonth = 0;
     DecodeDate(start, year, month, dayOfMonth);
-    if (stepDays >= 365) {
-        if (month == 1 && dayOfMonth == 1)
-            return start.value;
-        return EncodeDate(year + 1, 1, 1).value;
-    }
-    if (stepDays >= 28) {
-        if (dayOfMonth == 1)
-            return start.value;
-        return month == 12 ? EncodeDate(year + 1, 1, 1).value : EncodeDate(year, month + 1, 1).value;
-    }
+    if (stepDays >= 365)
+        return month == 1 && dayOfMonth == 1 ? start.value : FirstOfMonth((year + 1) * 12.0);
+    if (stepDays >= 28)
+        return dayOfMonth == 1 ? start.value : FirstOfMonth(year * 12.0 + month);
     // Day 2 (1900-01-01) was a Monday.
     const double weekday = std::fmod(std::fmod(start.value - 2, 7) + 7, 7);
     return weekday == 0 ? start.value : start.value + (7 - weekday);
@@ -111,11 +120,7 @@ double AfterCalendarTick(double tick, double stepDays, double multiple)
     DecodeDate(TDateTime(tick), year, month, day);
     const double months = multiple * (stepDays >= 365 ? 12 * std::max(1.0, std::round(stepDays / 365))
                                                       : std::max(1.0, std::round(stepDays / 30)));
-    const double index = year * 12.0 + (month - 1) + months;
-    if (index >= 10000 * 12.0)
-        return std::numeric_limits<double>::infinity();
-    const int next = static_cast<int>(index);
-    return EncodeDate(next / 12, next % 12 + 1, 1).value;
+    return FirstOfMonth(year * 12.0 + (month - 1) + months);
 }
 
 // The shortest distance in days between two ticks of the step: a calendar
@@ -136,10 +141,11 @@ std::vector<TTimeTick> TicksEvery(double minimum, double maximum, const TTimeAxi
                                   const TFormatSettings &settings, int maxTicks)
 {
     std::vector<TTimeTick> ticks;
-    // Ticks outside the years a date-time can name have no label.
-    const double lowest = EncodeDate(1, 1, 1).value;
-    const double highest = EncodeDate(9999, 12, 31).value;
-    if (minimum < lowest || maximum > highest)
+    // Ticks only inside the years a date-time can name: a range that
+    // reaches past them is labelled up to their first or last day.
+    minimum = std::max(minimum, EncodeDate(1, 1, 1).value);
+    maximum = std::min(maximum, EncodeDateTime(9999, 12, 31, 23, 59, 59, 999).value);
+    if (maximum < minimum)
         return ticks;
 
     const auto add = [&](double position) {

@@ -138,6 +138,16 @@ TEST(TimeAxis, TicksLieOnWholeStepsWithTheirLabels)
     EXPECT_TRUE(TimeAxisTicks(2, 1, {QStringLiteral("hh"), OneHour}, DefaultFormatSettings()).empty());
 }
 
+// A case's name as a test name.
+template <class Case>
+std::string TimeAxisCaseName(const ::testing::TestParamInfo<Case> &info)
+{
+    std::string name;
+    for (const char *c = info.param.Name; *c; ++c)
+        name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
+    return name;
+}
+
 // Labels fitted to an axis: the fewest whole steps between ticks that keep
 // each label clear of the next, whole weeks, months and years on the
 // calendar, over the whole span.
@@ -169,12 +179,13 @@ TEST_P(FittedTimeAxisTicksTest, AsManyLabelsAsTheAxisHoldsOverItsWholeSpan)
         EXPECT_EQ(tick.Label, FormatDateTime(c.Step.LabelFormat, TDateTime(tick.Position), DefaultFormatSettings()))
             << c.Name;
     }
+    const double pixelsPerDay = c.Pixels / (c.Maximum.value - c.Minimum.value);
+    for (std::size_t i = 1; i < positions.size(); ++i)
+        EXPECT_GE((positions[i].value - positions[i - 1].value) * pixelsPerDay, c.LabelPixels)
+            << c.Name << ": the labels of ticks " << i - 1 << " and " << i << " overlap";
     ASSERT_EQ(positions.size(), c.Ticks.size()) << c.Name;
     for (std::size_t i = 0; i < positions.size(); ++i)
         EXPECT_NEAR(positions[i].value, c.Ticks[i].value, 1e-9) << c.Name << " tick " << i;
-    const double pixelsPerDay = c.Pixels / (c.Maximum.value - c.Minimum.value);
-    for (std::size_t i = 1; i < positions.size(); ++i)
-        EXPECT_GE((positions[i].value - positions[i - 1].value) * pixelsPerDay, c.LabelPixels) << c.Name << " tick " << i;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -200,6 +211,12 @@ INSTANTIATE_TEST_SUITE_P(
         FitCase{"a year of months", EncodeDate(2026, 1, 15), EncodeDate(2027, 1, 15),
                 {QStringLiteral("mmm"), 30, true}, 240, 50,
                 {EncodeDate(2026, 2, 1), EncodeDate(2026, 5, 1), EncodeDate(2026, 8, 1), EncodeDate(2026, 11, 1)}},
+        // February is the shortest step of a month grid: a label wider
+        // than its 28 days and narrower than 30 or 31 takes two months, or
+        // 1 February and 1 March would overlap.
+        FitCase{"months with February, a label between 28 and 30 days wide", EncodeDate(2026, 1, 15),
+                EncodeDate(2026, 4, 15), {QStringLiteral("mmm"), 30, true}, 900, 295,
+                {EncodeDate(2026, 2, 1), EncodeDate(2026, 4, 1)}},
         // Weeks four apart stay on Mondays.
         FitCase{"half a year of weeks", EncodeDate(2026, 12, 10), EncodeDate(2027, 3, 10),
                 {QStringLiteral(" d.m "), 7, true}, 360, 100,
@@ -211,12 +228,69 @@ INSTANTIATE_TEST_SUITE_P(
                 0, 0, {EncodeDate(2026, 11, 29)}},
         FitCase{"ten years", EncodeDate(2026, 3, 1), EncodeDate(2036, 3, 1), {QStringLiteral("yyyy"), 365, true}, 200,
                 60, {EncodeDate(2027, 1, 1), EncodeDate(2031, 1, 1), EncodeDate(2035, 1, 1)}}),
-    [](const ::testing::TestParamInfo<FitCase> &info) {
-        std::string name;
-        for (const char *c = info.param.Name; *c; ++c)
-            name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
-        return name;
-    });
+    TimeAxisCaseName<FitCase>);
+
+// The last year a date-time can hold: an axis that reaches it, as a user's
+// fixed end (the last second of 31.12.9999) or a zoom out past it takes it,
+// is labelled up to it, and no step of the calendar past it is taken.
+struct LastYearCase {
+    const char *Name;
+    TDateTime Minimum;
+    double Maximum;
+    TTimeAxisStep Step;
+    std::vector<const char *> Labels;
+};
+
+void PrintTo(const LastYearCase &c, std::ostream *os)
+{
+    *os << c.Name;
+}
+
+class LastYearAxisTest : public ::testing::TestWithParam<LastYearCase> {};
+
+TEST_P(LastYearAxisTest, IsLabelledUpToIt)
+{
+    const LastYearCase &c = GetParam();
+    std::vector<TTimeTick> ticks;
+    ASSERT_NO_THROW(ticks = FittedTimeAxisTicks(c.Minimum.value, c.Maximum, c.Step, DefaultFormatSettings(), 600, 40));
+    std::vector<std::string> labels;
+    for (const TTimeTick &tick : ticks) {
+        labels.push_back(tick.Label.toStdString());
+        EXPECT_LE(tick.Position, c.Maximum) << tick.Label.toStdString();
+    }
+    EXPECT_EQ(labels, std::vector<std::string>(c.Labels.begin(), c.Labels.end()));
+}
+
+const double LastSecondOf9999 = EncodeDateTime(9999, 12, 31, 23, 59, 59, 0).value;
+
+INSTANTIATE_TEST_SUITE_P(
+    Ends, LastYearAxisTest,
+    ::testing::Values(
+        LastYearCase{"years to the last second", EncodeDate(9990, 1, 1), LastSecondOf9999,
+                     {QStringLiteral("yyyy"), 365, true},
+                     {"9990", "9991", "9992", "9993", "9994", "9995", "9996", "9997", "9998", "9999"}},
+        LastYearCase{"years to the last midnight", EncodeDate(9994, 1, 1), EncodeDate(9999, 12, 31).value,
+                     {QStringLiteral("yyyy"), 365, true}, {"9994", "9995", "9996", "9997", "9998", "9999"}},
+        LastYearCase{"years past the last day", EncodeDate(9994, 1, 1), EncodeDate(9999, 12, 31).value + 400,
+                     {QStringLiteral("yyyy"), 365, true}, {"9994", "9995", "9996", "9997", "9998", "9999"}},
+        LastYearCase{"years inside the last year", EncodeDate(9999, 3, 1), LastSecondOf9999,
+                     {QStringLiteral("yyyy"), 365, true}, {}},
+        LastYearCase{"years inside the last year to its last midnight", EncodeDate(9999, 3, 1),
+                     EncodeDate(9999, 12, 31).value, {QStringLiteral("yyyy"), 365, true}, {}},
+        LastYearCase{"years inside the last day", EncodeDateTime(9999, 12, 31, 12, 0, 0, 0), LastSecondOf9999,
+                     {QStringLiteral("yyyy"), 365, true}, {}},
+        LastYearCase{"the last months", EncodeDate(9999, 9, 15), LastSecondOf9999, {QStringLiteral("mmm"), 30, true},
+                     {"Oct", "Nov", "Dec"}},
+        LastYearCase{"months inside the last month", EncodeDate(9999, 12, 5), LastSecondOf9999,
+                     {QStringLiteral("mmm"), 30, true}, {}},
+        LastYearCase{"months inside the last month to its last midnight", EncodeDate(9999, 12, 5),
+                     EncodeDate(9999, 12, 31).value, {QStringLiteral("mmm"), 30, true}, {}},
+        LastYearCase{"the last weeks", EncodeDate(9999, 12, 10), LastSecondOf9999, {QStringLiteral(" d.m "), 7, true},
+                     {" 13.12 ", " 20.12 ", " 27.12 "}},
+        LastYearCase{"the last hours", EncodeDateTime(9999, 12, 31, 18, 0, 0, 0), LastSecondOf9999,
+                     {QStringLiteral(" hh:nn "), OneHour, false},
+                     {" 18:00 ", " 19:00 ", " 20:00 ", " 21:00 ", " 22:00 ", " 23:00 "}}),
+    TimeAxisCaseName<LastYearCase>);
 
 } // namespace
 } // namespace pelagon

@@ -713,6 +713,54 @@ TEST(DataChartTimeAxis, ThePrintedAxisCarriesTheLabelsThatFitTheDrawnSize)
     }
 }
 
+// A user's fixed ends typed into the axis settings up to the last day a
+// date can hold, with a year or a month grid: the labels go up to 9999, and
+// the layout goes through where the grid has no step left inside the range.
+TEST(DataChartTimeAxis, AUsersAxisUpToTheLastYearADateHoldsIsLabelledUpToIt)
+{
+    test::ScopedWidgetApplication application;
+    const TDateTime lastSecond = EncodeDateTime(9999, 12, 31, 23, 59, 59, 0);
+    const TDateTime lastMidnight = EncodeDate(9999, 12, 31);
+    const struct {
+        const char *What;
+        TVerticalGridChoice Grid;
+        TDateTime Minimum;
+        TDateTime Maximum;
+        QStringList Labels;
+    } cases[] = {
+        {"the last years", TVerticalGridChoice::Year, EncodeDate(9994, 1, 1), lastSecond,
+         {QStringLiteral("9994"), QStringLiteral("9995"), QStringLiteral("9996"), QStringLiteral("9997"),
+          QStringLiteral("9998"), QStringLiteral("9999")}},
+        {"the last months", TVerticalGridChoice::Month, EncodeDate(9999, 9, 15), lastSecond,
+         {QStringLiteral("Oct"), QStringLiteral("Nov"), QStringLiteral("Dec")}},
+        {"years inside the last year", TVerticalGridChoice::Year, EncodeDate(9999, 3, 1), lastMidnight, {}},
+        {"months inside the last month", TVerticalGridChoice::Month, EncodeDate(9999, 12, 5), lastSecond, {}},
+        {"months inside the last month to its last midnight", TVerticalGridChoice::Month, EncodeDate(9999, 12, 5),
+         lastMidnight, {}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.What);
+        TDataChart chart(ThreeDayTable(), false);
+        chart.resize(858, 540);
+        chart.show();
+        Settle(chart, QSize(858, 540));
+        chart.SetVerticalGrid(c.Grid);
+
+        TAxisSettings axis = chart.AxisSettingsOf(0);
+        TAxisSettingsState state;
+        state.Load(axis);
+        state.SetAutomatic(false);
+        EXPECT_EQ(state.ChangeMaximum(FormatDateTime(u"ddddd tt", c.Maximum)), QString());
+        EXPECT_EQ(state.ChangeMinimum(FormatDateTime(u"ddddd tt", c.Minimum)), QString());
+        QString message;
+        ASSERT_TRUE(state.Store(axis, message)) << message.toStdString();
+        ASSERT_NO_THROW(chart.ApplyAxisSettings(0, axis));
+        ASSERT_NO_THROW(Settle(chart, QSize(858, 540)));
+        EXPECT_EQ(chart.AxisSettingsOf(0).Maximum, c.Maximum.value);
+        EXPECT_EQ(TimeLabels(*chart.Plot()), c.Labels);
+    }
+}
+
 TEST(DataChartEmpty, ATableWithoutColumnsOrRowsShowsTheEmptyTexts)
 {
     test::ScopedWidgetApplication application;

@@ -157,6 +157,25 @@ TEST_F(GpsDriver, SmallRunWritesEveryFile)
     EXPECT_EQ(t.UvOorsDetected, 0);
 }
 
+// The totals date the measurements in the year their rows' two-digit year
+// is read back as: a run begun on 31.12.91 in 2091, one begun on 31.12.92 in
+// 1992.
+TEST_F(GpsDriver, TheTotalsTakeTheTwoDigitYearAsTheRowsAreReadBack)
+{
+    InstallRecordingMainWindow();
+    WriteFile(dad_, "10\n20\n17\n11\n21\n17\n");
+    const int years[][2] = {{91, 2091}, {92, 1992}};
+    for (const auto &[yy, full] : years) {
+        Core().MidImage[20] = static_cast<std::uint8_t>(yy);
+        ASSERT_TRUE(Convert()) << yy;
+        EXPECT_EQ(Read(QStringLiteral("DAT")).count(QStringLiteral("\t31.12.%1\t").arg(yy)), 2) << yy;
+        const TConversionTotals &t = Conversion().GpsTotals;
+        const auto text = [](TDateTime time) { return FormatDateTime(u"yyyy-mm-dd hh:nn:ss", time).toStdString(); };
+        EXPECT_EQ(text(t.LastMeasurement), text(EncodeDateTime(full, 12, 31, 13, 0, 0, 0))) << yy;
+        EXPECT_EQ(text(t.NextMeasurement), text(EncodeDateTime(full, 12, 31, 14, 0, 0, 0))) << yy;
+    }
+}
+
 // The pressures 2.76 and 2.77 bar of the small run in each unit: depth at
 // 100/9.80665 m a bar, in seawater 0.9746588693957114 of it, 1.8287999879299202 m
 // a fathom, 14.5037744 psi a bar.

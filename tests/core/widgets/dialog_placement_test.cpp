@@ -60,6 +60,8 @@ TEST(DialogGeometry, BelowTheMenuBarAtTheSizeThatShowsItsControls)
          QSize(345, 800), QSize(300, 400), {QRect(307, 50, 345, 580)}},
         {"controls need more than the part between the bars: from the menu bar down, over the window's bottom",
          MainWindow, QSize(300, 700), QSize(300, 700), QSize(300, 700), {QRect(330, 50, 300, 700)}},
+        {"exactly as tall as the screen below the menu bar: below it, not beside the window", MainWindow,
+         QSize(300, 974), QSize(300, 974), QSize(300, 974), {QRect(330, 50, 300, 974)}},
         {"controls need more than the screen has below the menu bar: beside the window", MainWindow,
          QSize(300, 1000), QSize(300, 1000), QSize(300, 1000), {QRect(960, 0, 300, 1000)}},
         {"the window at the screen's right: beside it on the left", Window(QRect(320, 0, 960, 660), 50, 30),
@@ -228,6 +230,36 @@ TEST(DialogPlacement, ADialogTallerThanTheScreenBelowTheMenuBarScrolls)
             << "OK cannot be scrolled into view";
         EXPECT_EQ(area->horizontalScrollBar()->maximum(), 0) << "scrolls across as well";
     }
+}
+
+// A dialog that needs exactly the rows from the menu bar to the screen's
+// bottom, with room for it beside the main window: it opens below the menu
+// bar, whole, neither beside the window nor scrolling.
+TEST(DialogPlacement, ADialogExactlyAsTallAsTheScreenBelowTheMenuBarOpensBelowIt)
+{
+    test::ScopedWidgetApplication application;
+    TBarredWindow mainWindow;
+    InstallDialogPlacement();
+    const QRect screen = mainWindow.screen()->availableGeometry();
+    const QRect window = mainWindow.frameGeometry();
+    // The frame the window system puts round a dialog.
+    QSize frame;
+    {
+        QDialog probe(&mainWindow);
+        probe.setFixedSize(50, 50);
+        probe.show();
+        frame = probe.frameGeometry().size() - probe.size();
+    }
+    ASSERT_GE(screen.right() - window.right(), 90 + frame.width()) << "no room beside the main window";
+
+    QDialog dialog(&mainWindow);
+    dialog.setFixedSize(90, screen.bottom() + 1 - mainWindow.MenuBarBottom() - frame.height());
+    dialog.show();
+    const QRect placed = dialog.frameGeometry();
+    EXPECT_EQ(placed.top(), mainWindow.MenuBarBottom());
+    EXPECT_EQ(placed.bottom(), screen.bottom());
+    EXPECT_LE(std::abs(placed.center().x() - window.center().x()), 1) << "not over the main window";
+    EXPECT_EQ(dialog.findChild<QScrollArea *>(), nullptr) << "scrolls though it fits";
 }
 
 // What the user did with a window after its first show stays: shown again
