@@ -139,9 +139,14 @@ TSetCommit CommitLocked(std::span<FileWriter *const> files, const QString &note,
         if (std::optional<TRecoveredSet> recovered = RecoverHeld(folder, locks)) {
             told.push_back(*recovered);
             if (recovered->RecordKept)
-                return failUntouched(QStringLiteral("An earlier replacement of files in %1 was interrupted and could "
-                                                    "not be undone or completed:\r%2")
-                                         .arg(recovered->Folder, recovered->ErrorText));
+                // Something at the record's name that is no record says nothing
+                // of an interruption.
+                return failUntouched(
+                    (recovered->Cause == TRecoveredSet::TCause::UnusableRecord
+                         ? QStringLiteral("A record of a replacement of files in %1 could not be used:\r%2")
+                         : QStringLiteral("An earlier replacement of files in %1 was interrupted and could "
+                                          "not be undone or completed:\r%2"))
+                        .arg(recovered->Folder, recovered->ErrorText));
         }
     }
 

@@ -392,8 +392,8 @@ TEST_F(RestoreEdgesTest, NoFileAtTheRecordsNameIsRemovedAndTheNextCommitGoes)
             EXPECT_EQ(placed.readAll().toStdString(), "new a");
         } else {
             EXPECT_FALSE(commit.Ok);
-            EXPECT_EQ(Text(commit.ErrorText), Text("An earlier replacement of files in " + Native(data) +
-                                            " was interrupted and could not be undone or completed:\r" + found));
+            EXPECT_EQ(Text(commit.ErrorText),
+                      Text("A record of a replacement of files in " + Native(data) + " could not be used:\r" + found));
             EXPECT_EQ(Text(test::FolderDigest(data)), Text(before)) << "nothing replaced, nothing of theirs touched";
         }
     }
