@@ -30,6 +30,7 @@
 
 #include <functional>
 #include <set>
+#include <string>
 #include <vector>
 
 namespace pelagon {
@@ -44,6 +45,30 @@ void WriteFile(const QString &path, const QByteArray &bytes)
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(bytes);
+}
+
+// What differs between two listings of a folder (test::FolderDigest): each
+// entry gone ("-") or new ("+"), one a line; empty when none.
+std::string DigestChange(const QStringList &before, const QStringList &after)
+{
+    QStringList change;
+    for (const QString &entry : before)
+        if (!after.contains(entry))
+            change.append(QStringLiteral("- ") + entry);
+    for (const QString &entry : after)
+        if (!before.contains(entry))
+            change.append(QStringLiteral("+ ") + entry);
+    return change.join(u'\n').toStdString();
+}
+
+// What stands at a path: a link and where it leads, or the file's bytes.
+std::string Standing(const QString &path)
+{
+    const QFileInfo info(path);
+    if (info.isSymLink())
+        return "a link to " + info.symLinkTarget().toStdString();
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll().toStdString() : std::string("<nothing>");
 }
 
 class UpdateApplyTest : public ::testing::Test {
@@ -731,19 +756,16 @@ TEST_F(UpdateApplyTest, APlantedRecordNeverReplacesTheExecutable)
 
             const std::optional<TRecoveredSet> restored = RecoverInterruptedUpdate(updates_, exe_);
 
-            QFile exe(exe_);
-            ASSERT_TRUE(exe.open(QIODevice::ReadOnly));
-            EXPECT_EQ(exe.readAll(), "old program");
-            EXPECT_FALSE(QFileInfo(exe_).isSymLink());
-            EXPECT_EQ(test::FolderDigest(bin), binBefore) << "the executable's folder stays as it was";
-            EXPECT_EQ(test::FolderDigest(other), otherBefore) << "the other folder stays as it was";
+            EXPECT_EQ(Standing(exe_), "old program");
+            EXPECT_EQ(DigestChange(binBefore, test::FolderDigest(bin)), "") << "the executable's folder changed";
+            EXPECT_EQ(DigestChange(otherBefore, test::FolderDigest(other)), "") << "the other folder changed";
             ASSERT_TRUE(restored.has_value());
             ASSERT_EQ(told_.size(), 1U);
             if (c.settled) {
                 EXPECT_TRUE(restored->Settled);
                 EXPECT_FALSE(restored->RecordKept);
                 EXPECT_FALSE(PathExists(record));
-                EXPECT_EQ(test::FolderDigest(updates_), updatesBefore) << "no entry was touched";
+                EXPECT_EQ(DigestChange(updatesBefore, test::FolderDigest(updates_)), "") << "an entry was touched";
                 const QString box = RestoredSetText(told_[0]);
                 EXPECT_TRUE(box.contains(QDir::toNativeSeparators(record))) << box.toStdString();
                 EXPECT_TRUE(box.contains(u"could not be restored")) << box.toStdString();
@@ -801,7 +823,7 @@ TEST_F(UpdateApplyTest, ARecordOfAnotherInstallationIsSettledOnceAndTheNextUpdat
             QString error;
             ASSERT_TRUE(Apply(restartNeeded, error)) << error.toStdString();
 
-            EXPECT_EQ(test::FolderDigest(other), otherBefore) << "the other installation stays as it was";
+            EXPECT_EQ(DigestChange(otherBefore, test::FolderDigest(other)), "") << "the other installation changed";
             ASSERT_EQ(told_.size(), 1U);
             EXPECT_TRUE(told_[0].Settled);
             EXPECT_FALSE(told_[0].RecordKept);
