@@ -86,13 +86,31 @@ bool WithinFolder(const QString &real, const QString &folderReal)
 
 // The path lies in the record's folder once the links on its way are
 // resolved (the name itself is never followed: the restore acts on it).
-// A path whose folder is not there holds nothing to act on.
-bool LiesInside(const QString &path, const QString &folderReal, const QStringList &own)
+// A path whose folder is not there holds nothing to act on; it lies where
+// it is spelt.
+bool LiesInside(const QString &path, const QString &folder, const QString &folderReal)
 {
-    if (own.contains(path))
-        return true;
     const QString parent = RealFolder(QFileInfo(path).path());
-    return parent.isEmpty() || WithinFolder(parent, folderReal);
+    return parent.isEmpty() ? WithinFolder(path, folder) : WithinFolder(parent, folderReal);
+}
+
+// The name a path gives once the links on its way are resolved: two
+// spellings of one name compare equal.
+QString ResolvedName(const QString &path)
+{
+    const QFileInfo info(path);
+    const QString parent = RealFolder(info.path());
+    return parent.isEmpty() ? path : QDir(parent).filePath(info.fileName());
+}
+
+// The program's own file that file is, named exactly as the program names
+// it; nullptr: none.
+const TOwnFile *OwnFileOf(const TStepFile &file, const TStepRecordKind &kind)
+{
+    for (const TOwnFile &own : kind.OwnOutside)
+        if (file.Target == own.Target && file.Name == own.Target && file.New == own.New && file.Kept == own.Kept)
+            return &own;
+    return nullptr;
 }
 
 struct TLook {
@@ -293,6 +311,8 @@ TRestorePlan PlanRestore(const TStepSet &set, std::span<const TFileFacts> facts,
                 return Refuse(TOutcome::Settle, QStringLiteral("the record names %1 twice").arg(Native(*path)));
     for (std::size_t i = 0; i < facts.size(); ++i) {
         const TStepFile &file = set.Files[i];
+        if (!facts[i].Disowned.isEmpty())
+            return Refuse(TOutcome::Settle, facts[i].Disowned);
         if (!facts[i].Leads)
             return Refuse(TOutcome::Settle,
                           QStringLiteral("%1 no longer leads to %2").arg(Native(file.Name), Native(file.Target)));
@@ -383,6 +403,13 @@ std::vector<TFileFacts> ObserveFiles(const TStepSet &set, const QString &folder,
                                      bool trusted)
 {
     const QString folderReal = RealFolder(folder);
+    // The names of the program's own files however spelt: a record names
+    // them only as the program does.
+    std::set<QString> ownNames;
+    if (!trusted)
+        for (const TOwnFile &own : kind.OwnOutside)
+            for (const QString *path : {&own.Target, &own.New, &own.Kept})
+                ownNames.insert(ResolvedName(*path));
     std::vector<TFileFacts> facts;
     for (const TStepFile &file : set.Files) {
         TFileFacts fact;
@@ -403,9 +430,23 @@ std::vector<TFileFacts> ObserveFiles(const TStepSet &set, const QString &folder,
                 QString why;
                 fact.Leads = ResolveLinkChain(file.Name, &resolved, &why) && resolved == file.Target;
             }
-            for (const QString *path : {&file.Target, &file.Kept, &file.New})
-                if (fact.Outside.isEmpty() && (folderReal.isEmpty() || !LiesInside(*path, folderReal, kind.OwnOutside)))
-                    fact.Outside = *path;
+            if (const TOwnFile *own = OwnFileOf(file, kind)) {
+                // What takes its name in a restore is only ever the file the
+                // program made there.
+                if (!file.OlderInode)
+                    fact.Disowned = QStringLiteral("the record names no older file of %1").arg(Native(own->Target));
+                else if ((kept.Inode && !kept.File) || (fresh.Inode && !fresh.File))
+                    fact.Disowned = QStringLiteral("%1 is no plain file the program made")
+                                        .arg(Native(kept.Inode && !kept.File ? own->Kept : own->New));
+            } else {
+                for (const QString *path : {&file.Name, &file.Target, &file.Kept, &file.New})
+                    if (fact.Disowned.isEmpty() && ownNames.contains(ResolvedName(*path)))
+                        fact.Disowned = QStringLiteral("the record names %1 otherwise than the program does")
+                                            .arg(Native(*path));
+                for (const QString *path : {&file.Target, &file.Kept, &file.New})
+                    if (fact.Outside.isEmpty() && (folderReal.isEmpty() || !LiesInside(*path, folder, folderReal)))
+                        fact.Outside = *path;
+            }
         }
         facts.push_back(fact);
     }
@@ -470,13 +511,6 @@ std::optional<TRecoveredSet> RecoverStepSet(const QString &folder, const TStepRe
     told.Note = set->Note;
     if (set->Stage == TStepStage::PutBackFailed)
         told.Cause = TRecoveredSet::TCause::PutBackFailed;
-    if (kind.Foreign) {
-        if (const std::optional<QString> foreign = kind.Foreign(*set, folder)) {
-            told.RecordKept = true;
-            told.ErrorText = *foreign;
-            return told;
-        }
-    }
     // The set's other folders are this restore's too, unless another
     // process works in one now: then the set is left for later.
     for (const QString &other : FoldersOf(*set)) {
@@ -517,6 +551,15 @@ std::optional<TRecoveredSet> RecoverStepSet(const QString &folder, const TStepRe
     case TOutcome::Older:
     case TOutcome::Newer:
         break;
+    }
+    // A record in a form the kind no longer writes (an earlier version's)
+    // may not read back with another stage byte: it is first rewritten whole
+    // in the kind's own form.
+    if (const QByteArray own = kind.Write(*set, folder); own != bytes) {
+        if (!ReplaceStepRecordFile(recordPath, own, &told.ErrorText)) {
+            told.RecordKept = true;
+            return told;
+        }
     }
     const TExecuted done = Execute(plan, recordPath, kind.StageOffset, RenameFile);
     if (!done.AllDone) {

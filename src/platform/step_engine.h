@@ -100,6 +100,15 @@ struct TStepSet {
     bool operator==(const TStepSet &) const = default;
 };
 
+// A file outside the record's folder that is this program's to replace (an
+// update's executable): its name, and the only names its new file and its
+// older one have while it is replaced.
+struct TOwnFile {
+    QString Target;
+    QString New;
+    QString Kept;
+};
+
 // A kind of record: its name in the folder, its bytes, and what belongs to it.
 struct TStepRecordKind {
     QString FileName;
@@ -115,15 +124,16 @@ struct TStepRecordKind {
     // Where the files of a set may lie whose record could not be read
     // (a sentence for the user).
     std::function<QString(const QString &folder)> LostRecordHint;
-    // Names in full outside the record's folder that are this program's to
-    // replace (an update's executable).
-    QStringList OwnOutside;
+    // The files outside the record's folder that are this program's to
+    // replace (an update's executable). One is taken only as a file of the
+    // set with exactly its three names and its older file recorded, its new
+    // and kept names holding nothing or a plain file (never a link, which
+    // would put what it leads to in its place); a record that names any of
+    // the three otherwise, in any role, is settled.
+    std::vector<TOwnFile> OwnOutside;
     // Clears what a replacement leaves in folder before its record is
     // written, where the held folder holds no record; empty: nothing.
     std::function<void(const QString &folder)> ClearUnrecordedWork;
-    // A set that is another installation's to restore: why, and the record
-    // stays untouched; std::nullopt for a set of this one.
-    std::function<std::optional<QString>(const TStepSet &, const QString &folder)> Foreign;
 };
 
 // What the restoring of an interrupted replacement did.
@@ -205,6 +215,9 @@ struct TFileFacts {
     // A name of the file that lies outside the record's folder once links are
     // resolved (and is none the kind owns); empty: none.
     QString Outside;
+    // Why the file names one of the program's own files (TOwnFile) in a way
+    // the program never does; empty: it does not.
+    QString Disowned;
     // Why a name could not be looked at; empty: each was.
     QString Unreadable;
 };

@@ -211,6 +211,28 @@ bool WriteStepRecordFile(const QString &path, const QByteArray &bytes, QString *
     return true;
 }
 
+bool ReplaceStepRecordFile(const QString &path, const QByteArray &bytes, QString *errorText)
+{
+    const QString fresh = path + QStringLiteral(".new");
+    QString reason;
+    if (!RemoveFile(fresh, &reason)) {
+        *errorText = FileErrorText(QStringLiteral("Cannot remove file"), fresh, reason);
+        return false;
+    }
+    if (!WriteStepRecordFile(fresh, bytes, errorText))
+        return false;
+    if (!RenameFile(fresh, path, &reason)) {
+        *errorText = FileErrorText(QStringLiteral("Cannot write file"), path, reason);
+        RemoveFile(fresh, &reason);
+        return false;
+    }
+    if (const int error = SyncFolder(QFileInfo(path).path())) {
+        *errorText = FileErrorText(QStringLiteral("Cannot sync folder"), QFileInfo(path).path(), SystemErrorText(error));
+        return false;
+    }
+    return true;
+}
+
 bool SetStepRecordStage(const QString &path, qint64 offset, char stage, QString *reason)
 {
     const int handle = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);

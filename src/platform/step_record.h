@@ -75,6 +75,11 @@ TRecordFound ReadStepRecordFile(const QString &path, QByteArray *bytes, QString 
 // bytes are more than a reader takes (MaxStepRecordSize), and when anything
 // stands at path already (a link there would lead the write elsewhere).
 bool WriteStepRecordFile(const QString &path, const QByteArray &bytes, QString *errorText);
+// Replaces the record at path whole, atomically: the bytes are written under
+// a name of their own beside it (path + ".new"; whatever a run ended there
+// left is removed first) and renamed over it, the folder synced. False with
+// errorText naming the file and the reason; the record then is as it was.
+bool ReplaceStepRecordFile(const QString &path, const QByteArray &bytes, QString *errorText);
 // Rewrites the stage byte at offset in place, synced; the record is opened
 // without following a link. False with the reason.
 bool SetStepRecordStage(const QString &path, qint64 offset, char stage, QString *reason);

@@ -46,8 +46,9 @@ bool ApplyApplicationArchive(const QString &updatesFolder, const QString &archiv
 // older entries are put back (or, once the record says every new one stood
 // in place, the older ones kept aside are dropped), and the record, the kept
 // copies and the work folders go. Tells the recovery listener
-// (platform/step_engine.h) what it did; a record that names another
-// installation's executable than exeFile is left for that one. Without a
+// (platform/step_engine.h) what it did; a record that names files outside
+// updatesFolder other than exeFile and the two names beside it as an apply
+// names them is settled, every file left as it was. Without a
 // record, what an apply leaves before it writes one (the staging folder,
 // exeFile + ".new") is removed, untold: nothing had been replaced. An
 // updates folder another copy of the program holds (its apply is going on)

@@ -135,24 +135,13 @@ TStepRecordKind UpdateRecordKind(const QString &exeFile)
             .arg(QDir::toNativeSeparators(QDir(folder).filePath(QString::fromLatin1(UpdateReplacedFolder))),
                  QDir::toNativeSeparators(oldExe));
     };
-    kind.OwnOutside = {exeFile, UpdatedExeNew(exeFile), oldExe};
+    kind.OwnOutside = {{exeFile, UpdatedExeNew(exeFile), oldExe}};
     // Work left before the record was written: nothing had been replaced.
     kind.ClearUnrecordedWork = [newExe = UpdatedExeNew(exeFile)](const QString &folder) {
         const QDir dir(folder);
         QDir(dir.filePath(QString::fromLatin1(UpdateStagingFolder))).removeRecursively();
         QFile::remove(newExe);
         dir.rmdir(QString::fromLatin1(UpdateReplacedFolder));
-    };
-    // Outside the updates folder only this program's executable is an
-    // update's to replace: another installation's is that one's to restore.
-    kind.Foreign = [own = kind.OwnOutside](const TStepSet &set, const QString &folder) -> std::optional<QString> {
-        for (const TStepFile &file : set.Files)
-            for (const QString *path : {&file.Target, &file.New, &file.Kept})
-                if (!path->startsWith(folder + u'/') && !own.contains(*path))
-                    return QStringLiteral("The update replaced %1, which is not this program's file; that "
-                                          "installation of the program restores it when it starts.")
-                        .arg(QDir::toNativeSeparators(*path));
-        return std::nullopt;
     };
     return kind;
 }

@@ -91,9 +91,12 @@ inline constexpr qint64 UpdateStageOffset = 23;
 std::optional<TUpdateRecord> ParseUpdateRecord(QByteArrayView bytes, QString *reason);
 
 // The update's record as the step engine reads and writes it, for the
-// program whose executable is exeFile (in full): its executable and the two
-// names beside it are the only files outside the record's folder an update
-// replaces; a record naming another installation's is left for that one.
+// program whose executable is exeFile (in full): its executable is the only
+// file outside the record's folder an update replaces, and only from the two
+// names beside it (UpdatedExeNew, UpdatedExeOld). A record that names any
+// other file outside, or one of those three otherwise (another
+// installation's, or one planted in the data folder), is settled: nothing
+// is touched, and the user is told where each file is.
 TStepRecordKind UpdateRecordKind(const QString &exeFile);
 // A recorded apply with its paths in full (folder: the record's), and back.
 TStepSet UpdateStepSet(const TUpdateRecord &record, const QString &folder);

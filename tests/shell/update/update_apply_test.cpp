@@ -1,5 +1,6 @@
 #include "shell/update/update_apply.h"
 
+#include "core/services/restored_sets.h"
 #include "platform/file_writer.h"
 #include "platform/set_commit.h"
 #include "platform/step_record.h"
@@ -20,8 +21,16 @@
 #include <QMap>
 #include <QTemporaryDir>
 
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+
 #include <functional>
 #include <set>
+#include <string>
 #include <vector>
 
 namespace pelagon {
@@ -36,6 +45,30 @@ void WriteFile(const QString &path, const QByteArray &bytes)
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(bytes);
+}
+
+// What differs between two listings of a folder (test::FolderDigest): each
+// entry gone ("-") or new ("+"), one a line; empty when none.
+std::string DigestChange(const QStringList &before, const QStringList &after)
+{
+    QStringList change;
+    for (const QString &entry : before)
+        if (!after.contains(entry))
+            change.append(QStringLiteral("- ") + entry);
+    for (const QString &entry : after)
+        if (!before.contains(entry))
+            change.append(QStringLiteral("+ ") + entry);
+    return change.join(u'\n').toStdString();
+}
+
+// What stands at a path: a link and where it leads, or the file's bytes.
+std::string Standing(const QString &path)
+{
+    const QFileInfo info(path);
+    if (info.isSymLink())
+        return "a link to " + info.symLinkTarget().toStdString();
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll().toStdString() : std::string("<nothing>");
 }
 
 class UpdateApplyTest : public ::testing::Test {
@@ -426,7 +459,7 @@ TEST_F(UpdateApplyTest, TheNextUpdateRestoresAnInterruptedOneAndThenApplies)
 // told which is where, and the record goes; the kept copies then stop the
 // next update before it touches a file. A record that is no whole record is
 // removed, as nothing can be done with it; one that names another
-// installation's executable is left for that one. Each is told.
+// installation's executable is settled. Each is told.
 TEST_F(UpdateApplyTest, AnInterruptedApplyThatCannotBeRestoredIsToldAndStopsTheNextUpdate)
 {
     EndApplyOnceDocsIsPlaced();
@@ -468,9 +501,7 @@ TEST_F(UpdateApplyTest, AnInterruptedApplyThatCannotBeRestoredIsToldAndStopsTheN
              Native("updates/replaced") + " or as " + Native("bin/pelagon.old") + "."},
         {"another installation",
          "PELAGON UPDATE 1\nSTAGE R\nENTRY 1 - /opt/other/pelagon /opt/other/pelagon.new /opt/other/pelagon.old\nEND\n",
-         true,
-         "The update replaced /opt/other/pelagon, which is not this program's file; that installation of the program "
-         "restores it when it starts."},
+         false, "/opt/other/pelagon lies outside the folder of the set"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -617,6 +648,374 @@ TEST_F(UpdateApplyTest, APlantedRecordTouchesNoFileOutsideTheUpdatesFolder)
             }
         }
     }
+}
+
+// A record planted in the data folder never puts a file of its choosing in
+// the executable's place, nor moves the executable away: the executable's
+// entry is taken only with its own two names beside it, each holding nothing
+// or a plain file, and its older file recorded; a record that names any of
+// the three otherwise is settled. At every stage the executable stays byte
+// for byte, no file outside the updates folder changes, and the user is told
+// once. A new or kept file in the updates folder that is a link to the
+// executable is moved as a link, never what it leads to.
+TEST_F(UpdateApplyTest, APlantedRecordNeverReplacesTheExecutable)
+{
+    const QString bin = dir_.filePath(QStringLiteral("bin"));
+    const QString other = dir_.filePath(QStringLiteral("other"));
+    const QString record = updates_ + QStringLiteral("/") + QString::fromLatin1(UpdateRecordName);
+    const QString inUpdates = updates_ + QStringLiteral("/replaced/pelagon");
+    const QString elsewhere = other + QStringLiteral("/pelagon");
+    const QString newExe = UpdatedExeNew(exe_);
+    const QString oldExe = UpdatedExeOld(exe_);
+    const auto inode = [](const QString &path) { return QByteArray::number(InodeOf(path).value_or(0)); };
+    const auto older = [&inode](const QString &path) { return path.isEmpty() ? QByteArray("-") : inode(path); };
+    // An entry line: the new file's inode is that of newOf, the older one's
+    // that of olderOf (none: empty).
+    const auto entry = [&](const QString &newOf, const QString &olderOf, const QString &target, const QString &source,
+                           const QString &kept) {
+        return "ENTRY " + inode(newOf) + ' ' + older(olderOf) + ' ' + EncodeRecordPath(target) + ' ' +
+               EncodeRecordPath(source) + ' ' + EncodeRecordPath(kept) + '\n';
+    };
+    struct Case {
+        const char *what;
+        // Plants what the record names; returns its entry lines.
+        std::function<QByteArray()> plant;
+        // The record names the executable's names otherwise than an apply.
+        bool settled;
+    };
+    const Case cases[] = {
+        {"the older executable kept in the updates folder",
+         [&] { return entry(exe_, inUpdates, exe_, newExe, QStringLiteral("replaced/pelagon")); }, true},
+        {"the new executable waiting in the updates folder",
+         [&] { return entry(inUpdates, exe_, exe_, QStringLiteral("replaced/pelagon"), oldExe); }, true},
+        {"the older executable kept in another folder",
+         [&] { return entry(exe_, elsewhere, exe_, newExe, elsewhere); }, true},
+        {"the new executable waiting in another folder",
+         [&] { return entry(elsewhere, exe_, exe_, elsewhere, oldExe); }, true},
+        {"the older executable kept as a link",
+         [&] {
+             QFile::link(inUpdates, oldExe);
+             return entry(exe_, oldExe, exe_, newExe, oldExe);
+         },
+         true},
+        {"the new executable waiting as a link",
+         [&] {
+             QFile::link(inUpdates, newExe);
+             return entry(newExe, exe_, exe_, newExe, oldExe);
+         },
+         true},
+        {"the executable's entry without its older file",
+         [&] { return entry(exe_, QString(), exe_, newExe, oldExe); }, true},
+        {"the executable another entry's new file",
+         [&] { return entry(exe_, QString(), QStringLiteral("a.txt"), exe_, QStringLiteral("replaced/a.txt")); },
+         true},
+        {"the executable another entry's kept file",
+         [&] { return entry(updates_ + "/b", exe_, QStringLiteral("b"), QStringLiteral("staging/b"), exe_); }, true},
+        {"the executable's new name another entry's target",
+         [&] {
+             return entry(inUpdates, QString(), newExe, QStringLiteral("replaced/pelagon"),
+                          QStringLiteral("replaced/x"));
+         },
+         true},
+        {"the executable reached through a link to its folder",
+         [&] {
+             QFile::link(bin, updates_ + "/bin");
+             return entry(inUpdates, exe_, QStringLiteral("bin/pelagon"), QStringLiteral("replaced/pelagon"),
+                          QStringLiteral("replaced/old"));
+         },
+         true},
+        {"a new file in the updates folder a link to the executable",
+         [&] {
+             QFile::link(exe_, updates_ + "/staging/a.txt");
+             return entry(updates_ + "/staging/a.txt", QString(), QStringLiteral("a.txt"),
+                          QStringLiteral("staging/a.txt"), QStringLiteral("replaced/a.txt"));
+         },
+         false},
+        {"a kept file in the updates folder a link to the executable",
+         [&] {
+             QFile::link(exe_, updates_ + "/replaced/b");
+             return entry(updates_ + "/b", updates_ + "/replaced/b", QStringLiteral("b"), QStringLiteral("staging/b"),
+                          QStringLiteral("replaced/b"));
+         },
+         false},
+    };
+    for (const Case &c : cases) {
+        for (const char stage : {'K', 'R', 'B', 'F'}) {
+            SCOPED_TRACE(std::string(c.what) + " at stage " + stage);
+            Reinstall();
+            QFile::remove(updates_ + QStringLiteral("/P.4.1.zip"));
+            WriteFile(inUpdates, "planted program");
+            WriteFile(elsewhere, "planted elsewhere");
+            QDir().mkpath(updates_ + QStringLiteral("/staging"));
+            const QByteArray bytes = "PELAGON UPDATE 2\nSTAGE " + QByteArray(1, stage) + '\n' + c.plant() + "END\n";
+            const QStringList binBefore = test::FolderDigest(bin);
+            const QStringList otherBefore = test::FolderDigest(other);
+            const QStringList updatesBefore = test::FolderDigest(updates_);
+            WriteFile(record, bytes);
+            told_.clear();
+
+            const std::optional<TRecoveredSet> restored = RecoverInterruptedUpdate(updates_, exe_);
+
+            EXPECT_EQ(Standing(exe_), "old program");
+            EXPECT_EQ(DigestChange(binBefore, test::FolderDigest(bin)), "") << "the executable's folder changed";
+            EXPECT_EQ(DigestChange(otherBefore, test::FolderDigest(other)), "") << "the other folder changed";
+            ASSERT_TRUE(restored.has_value());
+            ASSERT_EQ(told_.size(), 1U);
+            if (c.settled) {
+                EXPECT_TRUE(restored->Settled);
+                EXPECT_FALSE(restored->RecordKept);
+                EXPECT_FALSE(PathExists(record));
+                EXPECT_EQ(DigestChange(updatesBefore, test::FolderDigest(updates_)), "") << "an entry was touched";
+                const QString box = RestoredSetText(told_[0]);
+                EXPECT_TRUE(box.contains(QDir::toNativeSeparators(record))) << box.toStdString();
+                EXPECT_TRUE(box.contains(u"could not be restored")) << box.toStdString();
+            }
+        }
+    }
+}
+
+// A record of another installation that shares the data folder (its files
+// lie outside the updates folder and are not this program's) is settled
+// once: nothing is touched, the box names the record and the files, the
+// record goes, and the next update is applied.
+TEST_F(UpdateApplyTest, ARecordOfAnotherInstallationIsSettledOnceAndTheNextUpdateApplies)
+{
+    const QString other = dir_.filePath(QStringLiteral("other"));
+    const QString theirs = other + QStringLiteral("/bin/pelagon");
+    const QString record = updates_ + QStringLiteral("/") + QString::fromLatin1(UpdateRecordName);
+    const auto inode = [](const QString &path) { return QByteArray::number(InodeOf(path).value_or(0)); };
+    struct Case {
+        const char *what;
+        // The record's entry lines, once the other installation's files are there.
+        std::function<QByteArray()> entries;
+        // The file the box names.
+        QString named;
+    };
+    const Case cases[] = {
+        {"its executable",
+         [&] {
+             return "ENTRY " + inode(theirs + ".new") + ' ' + inode(theirs + ".old") + ' ' + EncodeRecordPath(theirs) +
+                    ' ' + EncodeRecordPath(theirs + ".new") + ' ' + EncodeRecordPath(theirs + ".old") + '\n';
+         },
+         theirs},
+        {"a file of its own beside an entry here",
+         [&] {
+             return "ENTRY " + inode(updates_ + "/b") + ' ' + inode(other + "/notes.txt") + " b staging/b " +
+                    EncodeRecordPath(other + "/notes.txt") + '\n';
+         },
+         other + "/notes.txt"},
+    };
+    for (const Case &c : cases) {
+        for (const char stage : {'K', 'R', 'B', 'F'}) {
+            SCOPED_TRACE(std::string(c.what) + " at stage " + stage);
+            Reinstall();
+            WriteFile(theirs, "their program");
+            WriteFile(theirs + ".new", "their new program");
+            WriteFile(theirs + ".old", "their old program");
+            WriteFile(other + "/notes.txt", "their notes");
+            const QStringList otherBefore = test::FolderDigest(other);
+            QMap<QString, QByteArray> found = TreeOf(dir_.path());
+            found.remove("updates/P.4.1.zip");
+            WriteFile(record, "PELAGON UPDATE 2\nSTAGE " + QByteArray(1, stage) + '\n' + c.entries() + "END\n");
+            told_.clear();
+
+            bool restartNeeded = false;
+            QString error;
+            ASSERT_TRUE(Apply(restartNeeded, error)) << error.toStdString();
+
+            EXPECT_EQ(DigestChange(otherBefore, test::FolderDigest(other)), "") << "the other installation changed";
+            ASSERT_EQ(told_.size(), 1U);
+            EXPECT_TRUE(told_[0].Settled);
+            EXPECT_FALSE(told_[0].RecordKept);
+            const QString box = RestoredSetText(told_[0]);
+            EXPECT_TRUE(box.contains(QDir::toNativeSeparators(record))) << box.toStdString();
+            EXPECT_TRUE(box.contains(QDir::toNativeSeparators(c.named))) << box.toStdString();
+            QMap<QString, QByteArray> updated = Updated();
+            for (auto it = found.cbegin(); it != found.cend(); ++it)
+                if (it.key().startsWith("other"))
+                    updated.insert(it.key(), it.value());
+            EXPECT_EQ(TreeOf(dir_.path()), updated);
+            EXPECT_FALSE(RecoverInterruptedUpdate(updates_, exe_).has_value());
+            EXPECT_EQ(told_.size(), 1U) << "told once";
+        }
+    }
+}
+
+// A record of the previous version whose restore fails is kept in a form
+// the next start reads: that start restores it.
+TEST_F(UpdateApplyTest, ARecordOfThePreviousVersionWhoseRestoreFailsIsRestoredAtTheNextTry)
+{
+    EndApplyOnceDocsIsPlaced();
+    const QString record = updates_ + QStringLiteral("/") + QString::fromLatin1(UpdateRecordName);
+    QFile file(record);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    QByteArray bytes = file.readAll();
+    file.close();
+    ASSERT_TRUE(bytes.startsWith("PELAGON UPDATE 2\nSTAGE B\n"));
+    bytes.replace(0, 25, "PELAGON UPDATE 1\nSTAGE R\n");
+    QFile::remove(record);
+    WriteFile(record, bytes);
+    told_.clear();
+    {
+        TWriteFault busy;
+        busy.NameEnd = QStringLiteral("/docs");
+        busy.Error = EBUSY;
+        busy.Step = TFaultStep::Rename;
+        const ScopedWriteFault fault(busy);
+        const std::optional<TRecoveredSet> failed = RecoverInterruptedUpdate(updates_, exe_);
+        ASSERT_TRUE(failed.has_value());
+        EXPECT_FALSE(failed->Restored);
+        EXPECT_TRUE(failed->RecordKept);
+        EXPECT_EQ(failed->ErrorText, "docs: Device or resource busy");
+    }
+    QFile kept(record);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    QString reason;
+    EXPECT_TRUE(ParseUpdateRecord(kept.readAll(), &reason).has_value()) << reason.toStdString();
+
+    const std::optional<TRecoveredSet> restored = RecoverInterruptedUpdate(updates_, exe_);
+    ASSERT_TRUE(restored.has_value());
+    EXPECT_TRUE(restored->Restored) << restored->ErrorText.toStdString();
+    EXPECT_FALSE(restored->NewerSet);
+    EXPECT_EQ(restored->Cause, TRecoveredSet::TCause::PutBackFailed);
+    EXPECT_EQ(TreeOf(dir_.path()), before_);
+    EXPECT_EQ(told_.size(), 2U);
+}
+
+// A work folder of an interrupted apply that was replaced since by a new
+// folder (here with a user's file in it) is not the apply's: the restore
+// keeps it and what it holds.
+TEST_F(UpdateApplyTest, AWorkFolderReplacedSinceIsKeptWithItsFile)
+{
+    struct Case {
+        const char *folder;
+        // The record's stage when the apply ended: the older installation
+        // comes back (its new files waited in staging), or the new one is
+        // completed (its older files were kept in replaced).
+        char stage;
+    };
+    for (const Case c : {Case{"staging", 'B'}, Case{"replaced", 'R'}}) {
+        SCOPED_TRACE(c.folder);
+        const QString record = updates_ + QStringLiteral("/") + QString::fromLatin1(UpdateRecordName);
+        for (int step = 1;; ++step) {
+            Reinstall();
+            ASSERT_TRUE(ApplyEndedAfterStep(step)) << "the apply ends before its record says " << c.stage;
+            QFile recorded(record);
+            if (recorded.open(QIODevice::ReadOnly) && recorded.readAll().at(UpdateStageOffset) == c.stage)
+                break;
+        }
+        const QString work = updates_ + QStringLiteral("/") + QString::fromLatin1(c.folder);
+        ASSERT_TRUE(QFileInfo(work).isDir());
+        // The new folder is made while the old one still stands, so that it
+        // cannot have the old one's inode.
+        ASSERT_TRUE(QDir().rename(work, work + QStringLiteral(".gone")));
+        WriteFile(work + QStringLiteral("/mine.txt"), "a user's file");
+        ASSERT_TRUE(QDir(work + QStringLiteral(".gone")).removeRecursively());
+        told_.clear();
+
+        const std::optional<TRecoveredSet> restored = RecoverInterruptedUpdate(updates_, exe_);
+
+        ASSERT_TRUE(restored.has_value());
+        EXPECT_TRUE(restored->Restored) << restored->ErrorText.toStdString();
+        QMap<QString, QByteArray> expected = c.stage == 'R' ? Updated() : before_;
+        expected.insert("updates/" + QString::fromLatin1(c.folder), "<folder>");
+        expected.insert("updates/" + QString::fromLatin1(c.folder) + "/mine.txt", "a user's file");
+        EXPECT_EQ(TreeOf(dir_.path()), expected);
+    }
+}
+
+// A second copy of the program that starts while this one applies an
+// update (here paused half-way, its record written and entries in place)
+// leaves the apply's record and files alone and tells nothing; the apply
+// then ends as it would have.
+TEST_F(UpdateApplyTest, ASecondCopysStartLeavesAnApplyGoingOnAlone)
+{
+    int paused[2];
+    int release[2];
+    ASSERT_EQ(::pipe(paused), 0);
+    ASSERT_EQ(::pipe(release), 0);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(paused[0]);
+        ::close(release[1]);
+        // Ends on its own should the test never release it.
+        ::alarm(60);
+        int calls = 0;
+        // The third move: the older docs kept aside and a.txt placed.
+        const TMoveEntry move = [&](const QString &from, const QString &to, QString *reason) {
+            if (++calls == 3) {
+                const char mark = 1;
+                char go = 0;
+                if (::write(paused[1], &mark, 1) != 1 || ::read(release[0], &go, 1) != 1)
+                    ::_exit(3);
+            }
+            return RenameFile(from, to, reason);
+        };
+        bool restartNeeded = false;
+        QString error;
+        ::_exit(Apply(restartNeeded, error, move) ? 0 : 1);
+    }
+    ::close(paused[1]);
+    ::close(release[0]);
+    ASSERT_GT(child, 0);
+    pollfd ready{paused[0], POLLIN, 0};
+    const bool arrived = ::poll(&ready, 1, 20000) == 1;
+    char mark = 0;
+    const bool midway = arrived && ::read(paused[0], &mark, 1) == 1;
+    if (!midway)
+        ::kill(child, SIGKILL);
+    const QMap<QString, QByteArray> found = TreeOf(dir_.path());
+    told_.clear();
+    const std::optional<TRecoveredSet> start = midway ? RecoverInterruptedUpdate(updates_, exe_) : std::nullopt;
+    const QMap<QString, QByteArray> afterStart = TreeOf(dir_.path());
+    const char go = 1;
+    EXPECT_EQ(::write(release[1], &go, 1), 1);
+    ::close(release[1]);
+    ::close(paused[0]);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+
+    ASSERT_TRUE(midway) << "the apply did not reach its third move within 20 s";
+    EXPECT_TRUE(found.contains("updates/" + QString::fromLatin1(UpdateRecordName)));
+    EXPECT_FALSE(start.has_value());
+    EXPECT_EQ(afterStart, found) << "the start touched the apply's files";
+    EXPECT_TRUE(told_.empty());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the apply failed";
+    EXPECT_EQ(TreeOf(dir_.path()), Updated());
+}
+
+// An update over an earlier one whose put-back failed, and whose restore
+// fails again now, is refused with that reason, and the box tells it.
+TEST_F(UpdateApplyTest, AnUpdateOverAnEarlierOneWhoseRestoreFailsAgainTellsWhy)
+{
+    int calls = 0;
+    bool restartNeeded = false;
+    QString error;
+    // The new docs fails, and so does putting the old one back.
+    ASSERT_FALSE(Apply(restartNeeded, error, FailingMove({4, 5}, calls)));
+    test::WriteZip(updates_ + QStringLiteral("/P.4.1.zip"), {{QStringLiteral("pelagon"), "newer program"}});
+    QMap<QString, QByteArray> found = TreeOf(dir_.path());
+    found.remove("updates/P.4.1.zip");
+    told_.clear();
+    {
+        TWriteFault busy;
+        busy.NameEnd = QStringLiteral("/docs");
+        busy.Error = EBUSY;
+        busy.Step = TFaultStep::Rename;
+        const ScopedWriteFault fault(busy);
+        EXPECT_FALSE(Apply(restartNeeded, error));
+    }
+    EXPECT_EQ(error, "P.4.1.zip: an earlier update was interrupted and its files could not be restored: docs: Device "
+                     "or resource busy");
+    EXPECT_EQ(TreeOf(dir_.path()), found);
+    ASSERT_EQ(told_.size(), 1U);
+    EXPECT_EQ(RestoredSetText(told_[0]),
+              "An update of the program's files in " + QDir::toNativeSeparators(updates_) +
+                  " failed, and not every older file could be put back then.\rThe files (a.txt, b, docs, " +
+                  QDir::toNativeSeparators(exe_) +
+                  ") could not be restored:\rdocs: Device or resource busy\rThe program tries again at its next start "
+                  "and before it next applies an update.");
 }
 
 // The record reads back as it was written; bytes that are no whole record
