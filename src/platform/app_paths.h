@@ -13,7 +13,9 @@ namespace pelagon {
 //
 // When PELAGON_HOME is set, everything writable moves below it instead:
 // $PELAGON_HOME/config, $PELAGON_HOME/data and $PELAGON_HOME/data/log. Tests
-// and portable installations use that to keep to one folder.
+// and portable installations use that to keep to one folder. A relative
+// PELAGON_HOME is taken from the folder the program was started in
+// (AnchorHomeVariable); a relative XDG folder is ignored.
 //
 // These only name the folders; EnsureFolder creates one when it is needed.
 inline constexpr char HomeVariable[] = "PELAGON_HOME";
@@ -45,6 +47,17 @@ QString UnusableFolderVariable();
 // The refusal naming that variable and its bytes (those outside printable
 // ASCII as \xHH); empty when there is none.
 QString UnusableFolderVariableText();
+
+// A relative PELAGON_HOME names a folder below the one the program was
+// started in, as a shell user means it. Called once at start-up, before the
+// program changes its working folder, this writes it back into the
+// environment as a full path, so that every later reading, and every
+// program this one starts (its restart after an update, a sibling), names
+// that same folder. Empty when done or when there was nothing to do; else
+// the refusal, when the folder the program was started in cannot be told
+// or its name is not UTF-8 text. (A relative XDG_CONFIG_HOME or
+// XDG_DATA_HOME is ignored instead, as the XDG rules ask.)
+QString AnchorHomeVariable();
 
 // The folder of the running executable.
 QString ProgramFolder();

@@ -207,20 +207,31 @@ QString RecordPathIn(const QString &folder, const TStepRecordKind &kind)
     return QDir(folder).filePath(kind.FileName);
 }
 
-// Where each file of a set stands, for a user who is to sort them out.
-QStringList WhereLines(const TStepSet &set)
+// Where each file of a set stands, for a user who is to sort them out. A
+// file is called the older or the new one only where its identity says so:
+// what stands under a second name may be a copy, or anything put there
+// since. A file outside the record's folder once links are resolved (none
+// the kind owns) is told apart: it may be someone else's, and the box never
+// asks the user to remove it.
+void TellWhere(const TStepSet &set, const QString &folder, const TStepRecordKind &kind, TRecoveredSet &told)
 {
-    QStringList lines;
+    const QString folderReal = RealFolder(folder);
     for (const TStepFile &file : set.Files) {
         const QString name = QFileInfo(file.Target).fileName();
-        if (PathExists(file.Target))
-            lines.append(QStringLiteral("%1: as found").arg(Native(file.Target)));
-        if (PathExists(file.Kept))
-            lines.append(QStringLiteral("%1: the older %2, kept").arg(Native(file.Kept), name));
-        if (PathExists(file.New))
-            lines.append(QStringLiteral("%1: the new %2").arg(Native(file.New), name));
+        for (const QString *path : {&file.Target, &file.Kept, &file.New}) {
+            TLook look;
+            QString unreadable;
+            if (!Look(*path, &look, &unreadable) || !look.Inode)
+                continue;
+            QString what = QStringLiteral("as found");
+            if (path == &file.Kept && FoundAtKept(file, look.Inode) == TFound::Older)
+                what = QStringLiteral("the older %1, kept").arg(name);
+            else if (path == &file.New && FoundAtNew(file, look.Inode, look.Size) == TFound::Newer)
+                what = QStringLiteral("the new %1").arg(name);
+            const bool inside = !folderReal.isEmpty() && LiesInside(*path, folderReal, kind.OwnOutside);
+            (inside ? told.Where : told.WhereOutside).append(QStringLiteral("%1: %2").arg(Native(*path), what));
+        }
     }
-    return lines;
 }
 
 // The folders a set's files lie in.
@@ -539,7 +550,7 @@ std::optional<TRecoveredSet> RecoverStepSet(const QString &folder, const TStepRe
         return told;
     case TOutcome::Settle:
         told.ErrorText = plan.Reason.left(1).toUpper() + plan.Reason.mid(1);
-        told.Where = WhereLines(*set);
+        TellWhere(*set, folder, kind, told);
         if (RemoveStepRecord(recordPath, &reason)) {
             told.Settled = true;
         } else {

@@ -166,7 +166,12 @@ struct TRecoveredSet {
     // file was left as it was found, Where says which is where, and the
     // record was removed, so that files can be replaced there again.
     bool Settled = false;
+    // One line a file, "<name in full>: <what it is>"; it is called the
+    // older or the new file only where its identity says so. Where: the
+    // files in the record's folder; WhereOutside: those outside it once
+    // links are resolved, which may be someone else's.
     QStringList Where;
+    QStringList WhereOutside;
     // The record is still there (the set is as it was found, or partly
     // restored): the next start and the next replacement in the folder try
     // again. False after a restore, after a settling, and for a record that

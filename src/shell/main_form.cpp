@@ -366,6 +366,11 @@ TMainForm::TMainForm(std::uint8_t edition, const QStringList &arguments)
     BatteryRemainingTimer->setInterval(BatteryTimerInterval);
     connect(BatteryRemainingTimer, &QTimer::timeout, this, &TMainForm::BatteryRemainingTimerTimer);
     BatteryRemainingTimer->start();
+
+    // Posted only now that every box of the start-up (a restore's) has been
+    // answered: posted earlier, it would run in such a box's own loop, and
+    // the question would open on top of the box.
+    QMetaObject::invokeMethod(this, &TMainForm::MainWizardPromptAfterSplash, Qt::QueuedConnection);
 }
 
 TMainForm::~TMainForm()
@@ -677,15 +682,6 @@ bool TMainForm::event(QEvent *event)
         return true;
     }
     return QMainWindow::event(event);
-}
-
-void TMainForm::showEvent(QShowEvent *event)
-{
-    QMainWindow::showEvent(event);
-    if (promptPosted_)
-        return;
-    promptPosted_ = true;
-    QMetaObject::invokeMethod(this, &TMainForm::MainWizardPromptAfterSplash, Qt::QueuedConnection);
 }
 
 void TMainForm::closeEvent(QCloseEvent *event)

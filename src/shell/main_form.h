@@ -130,7 +130,6 @@ signals:
 
 protected:
     bool event(QEvent *event) override;
-    void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
 
 private:
@@ -158,7 +157,6 @@ private:
     QHash<QString, QAction *> actions_;
     QHash<QString, QMenu *> menus_;
     QList<QAction *> windowListActions_;
-    bool promptPosted_ = false;
     // Closing waits for the power-on at start-up to end.
     bool closeAfterPowerOn_ = false;
 };

@@ -50,6 +50,10 @@ std::unique_ptr<TMainForm> StartApplication(const RArrayOfLoggerType &allowedTyp
     // Before anything is read or written in a folder the variable misnames.
     if (const QString refusal = UnusableFolderVariableText(); !refusal.isEmpty())
         throw EKelvaraError(refusal);
+    // While the working folder is still the one the program was started in
+    // (it becomes the program's folder below).
+    if (const QString refusal = AnchorHomeVariable(); !refusal.isEmpty())
+        throw EKelvaraError(refusal);
     // Below this limit a retrieval could take the last file handles and
     // leave no box to tell why (it would wait for ever): said before any
     // window or file of the program is open.

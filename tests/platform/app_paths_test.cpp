@@ -8,6 +8,10 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -31,6 +35,7 @@ protected:
 
     ~AppPathsTest() override
     {
+        QDir::setCurrent(workingFolder_);
         for (const auto &[name, value] : saved_) {
             if (value)
                 qputenv(name, *value);
@@ -45,6 +50,7 @@ protected:
 
 private:
     std::map<const char *, std::optional<QByteArray>> saved_;
+    const QString workingFolder_ = QDir::currentPath();
 };
 
 } // namespace
@@ -72,9 +78,14 @@ TEST_F(AppPathsTest, WithoutVariablesTheFoldersAreBelowHome)
     EXPECT_EQ(ConfigFolder(), temp.path() + "/.config/Kelvara");
     EXPECT_EQ(DataFolder(), temp.path() + "/.local/share/Kelvara/Pelagon");
 
-    // A relative XDG folder is invalid and is ignored.
+    // A relative XDG folder is invalid and is ignored; ":name" too, which Qt
+    // would take for a resource.
     Set("XDG_CONFIG_HOME", "relative/cfg");
     EXPECT_EQ(ConfigFolder(), temp.path() + "/.config/Kelvara");
+    Set("XDG_CONFIG_HOME", ":cfg");
+    Set("XDG_DATA_HOME", ":share");
+    EXPECT_EQ(ConfigFolder(), temp.path() + "/.config/Kelvara");
+    EXPECT_EQ(DataFolder(), temp.path() + "/.local/share/Kelvara/Pelagon");
 }
 
 TEST_F(AppPathsTest, NamingAFolderDoesNotCreateItButEnsureFolderDoes)
@@ -132,6 +143,7 @@ TEST_F(AppPathsTest, TheVariableThatMovesTheDataFolderAndTheDefaultThatCanStandI
         {nullptr, nullptr, ""},
         {nullptr, "/srv/xdg", "XDG_DATA_HOME"},
         {nullptr, "relative/xdg", ""}, // ignored, as the folder rule does
+        {nullptr, ":xdg", ""},
         {"/srv/pelagon", "/srv/xdg", "PELAGON_HOME"},
     };
     for (const Case &c : cases) {
@@ -206,4 +218,87 @@ TEST_F(AppPathsTest, AFolderVariableWhoseBytesAreNotUtf8IsNamed)
               "The environment variable HOME is not a folder name the program can use: /tmp/h\\xFF\r"
               "Its bytes are not UTF-8 text, so the program would use another folder. Set it to a folder whose name "
               "is UTF-8 text, or unset it.");
+}
+
+// A relative PELAGON_HOME is taken from the folder the program was started
+// in, as a shell user means it: made a full path in the environment at
+// start-up, it names that folder after the program has moved to its own
+// folder too (and for every program it starts). A full path, or none, is
+// left as it is.
+TEST_F(AppPathsTest, ARelativeHomeVariableIsTakenFromTheFolderTheProgramWasStartedIn)
+{
+    const QString root = QDir(temp.path()).canonicalPath();
+    const QString startedIn = root + "/started";
+    ASSERT_TRUE(QDir().mkpath(startedIn));
+    struct Case {
+        const char *value;
+        QString home;
+    };
+    const Case cases[] = {
+        {"runs/x/home", startedIn + "/runs/x/home"},
+        {".", startedIn},
+        {"../beside", root + "/beside"},
+        {"./a//b/", startedIn + "/a/b"},
+        {":res", startedIn + "/:res"}, // a folder, not a Qt resource
+        {"/srv/pelagon", "/srv/pelagon"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.value);
+        ASSERT_TRUE(QDir::setCurrent(startedIn));
+        qputenv(HomeVariable, c.value);
+        EXPECT_EQ(AnchorHomeVariable().toStdString(), "");
+        EXPECT_EQ(qgetenv(HomeVariable).toStdString(), QFile::encodeName(c.home).toStdString());
+        // As start-up moves to the program's folder.
+        ASSERT_TRUE(QDir::setCurrent(root));
+        EXPECT_EQ(ConfigFolder().toStdString(), (c.home + "/config").toStdString());
+        EXPECT_EQ(DataFolder().toStdString(), (c.home + "/data").toStdString());
+        EXPECT_EQ(LogFolder().toStdString(), (c.home + "/data/log").toStdString());
+        EXPECT_EQ(DataFolderVariable().toStdString(), "PELAGON_HOME");
+    }
+    qunsetenv(HomeVariable);
+    EXPECT_EQ(AnchorHomeVariable().toStdString(), "");
+    EXPECT_FALSE(qEnvironmentVariableIsSet(HomeVariable));
+}
+
+// Where the folder the program was started in cannot be told (it was
+// removed) or its name is not UTF-8 text, a relative PELAGON_HOME names no
+// folder the program can use: refused with the reason, the variable as it
+// was.
+TEST_F(AppPathsTest, ARelativeHomeVariableIsRefusedWhereTheFolderStartedInCannotBeTold)
+{
+    const QString root = QDir(temp.path()).canonicalPath();
+    const QByteArray removed = QFile::encodeName(root) + "/removed";
+    const QByteArray notUtf8 = QFile::encodeName(root) + "/x\xff";
+    const QString relative = QStringLiteral("The environment variable PELAGON_HOME is the relative path runs/x, which "
+                                            "is taken from the folder the program was started in, and ");
+    struct Case {
+        const char *what;
+        std::function<void()> enter;
+        QString refusal;
+    };
+    const Case cases[] = {
+        {"removed",
+         [&] {
+             ASSERT_EQ(::mkdir(removed.constData(), 0700), 0);
+             ASSERT_EQ(::chdir(removed.constData()), 0);
+             ASSERT_EQ(::rmdir(removed.constData()), 0);
+         },
+         relative + "the name of that folder cannot be read: No such file or directory\rSet it to a full path, or "
+                    "start the program from another folder."},
+        {"a name that is not UTF-8",
+         [&] {
+             ASSERT_EQ(::mkdir(notUtf8.constData(), 0700), 0);
+             ASSERT_EQ(::chdir(notUtf8.constData()), 0);
+         },
+         relative + "the name of that folder is not UTF-8 text: " + root +
+             "/x\\xFF\rSet it to a full path, or start the program from a folder whose name is UTF-8 text."},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        c.enter();
+        qputenv(HomeVariable, "runs/x");
+        EXPECT_EQ(AnchorHomeVariable().toStdString(), c.refusal.toStdString());
+        EXPECT_EQ(qgetenv(HomeVariable).toStdString(), "runs/x");
+        ASSERT_TRUE(QDir::setCurrent(root));
+    }
 }

@@ -237,11 +237,119 @@ TEST_F(CommitOutsideTest, ACommitThroughALinkToAnOutsideFileUpdatesItsTargetButA
     EXPECT_TRUE(restored->Settled);
     EXPECT_EQ(restored->ErrorText,
               QDir::toNativeSeparators(outside + "/R.DAT") + " lies outside the folder of the set");
-    EXPECT_TRUE(restored->Where.contains(QDir::toNativeSeparators(outside + "/R.DAT") + ": as found"));
-    EXPECT_TRUE(restored->Where.contains(QDir::toNativeSeparators(outside + "/R.DAT.~1") +
-                                         ": the older R.DAT, kept"));
+    EXPECT_TRUE(restored->WhereOutside.contains(QDir::toNativeSeparators(outside + "/R.DAT") + ": as found"));
+    EXPECT_TRUE(restored->WhereOutside.contains(QDir::toNativeSeparators(outside + "/R.DAT.~1") +
+                                                ": the older R.DAT, kept"));
     EXPECT_EQ(test::FolderDigest(outside), outsideBefore);
     EXPECT_FALSE(QFileInfo::exists(RecordPath()));
+}
+
+// The box of a set that had to be settled lists the files outside the data
+// folder apart, as none it may ask the user to remove, however the record
+// reached them; and it calls a file under a second name the older or the
+// new one only where its identity (inode, and size for the new one) is the
+// one the record names: what stands there may be a copy, or anything put
+// there since.
+TEST_F(CommitOutsideTest, ASettledSetListsTheFilesOutsideApartAndCallsAFileOlderOrNewOnlyByItsIdentity)
+{
+    const QByteArray out = QFile::encodeName(outside);
+    const QString native = QDir::toNativeSeparators(data) + '/';
+    struct Reach {
+        const char *what;
+        // Plants the way and gives R.DAT's name and target in the record.
+        std::function<QByteArray()> plant;
+        // Where R.DAT's files are then told to be.
+        QString shown;
+    };
+    const Reach reaches[] = {
+        {"a result name that is a link to a target named in full",
+         [&] {
+             QFile::link(outside + "/R.DAT", data + "/R.DAT");
+             return "R.DAT " + out + "/R.DAT";
+         },
+         QDir::toNativeSeparators(outside) + '/'},
+        {"a folder on the way that is a link",
+         [&] {
+             QFile::link(outside, data + "/sub");
+             return QByteArray("sub/R.DAT sub/R.DAT");
+         },
+         native + "sub/"},
+    };
+    const auto dabLine = [&](const QString &fresh, qint64 size, const QByteArray &older) {
+        return "FILE 1 " + QByteArray::number(Inode(fresh)) + ' ' + QByteArray::number(size) + ' ' + older +
+               " R.DAB R.DAB\n";
+    };
+    const QString dab = data + "/R.DAB";
+    const QString kept = data + "/R.DAB.~1";
+    const QString waiting = data + "/R.DAB.~1.new";
+    struct Case {
+        const char *what;
+        // Plants R.DAB's second names and gives its line of the record.
+        std::function<QByteArray()> plant;
+        QStringList where;
+    };
+    const Case cases[] = {
+        {"the older file kept, the new one whole",
+         [&] {
+             EXPECT_EQ(::link(QFile::encodeName(dab).constData(), QFile::encodeName(kept).constData()), 0);
+             Put(waiting, "new dab");
+             return dabLine(waiting, 7, QByteArray::number(Inode(dab)));
+         },
+         {native + "R.DAB: as found", native + "R.DAB.~1: the older R.DAB, kept", native + "R.DAB.~1.new: the new R.DAB"}},
+        {"a file under the kept name where the record names no older file",
+         [&] {
+             Put(kept, "someone's");
+             Put(waiting, "new dab");
+             return dabLine(waiting, 7, "-");
+         },
+         {native + "R.DAB: as found", native + "R.DAB.~1: as found", native + "R.DAB.~1.new: the new R.DAB"}},
+        {"a copy of the older file under the kept name",
+         [&] {
+             QFile::copy(dab, kept);
+             Put(waiting, "new dab");
+             return dabLine(waiting, 7, QByteArray::number(Inode(dab)));
+         },
+         {native + "R.DAB: as found", native + "R.DAB.~1: as found", native + "R.DAB.~1.new: the new R.DAB"}},
+        {"the new file cut short",
+         [&] {
+             EXPECT_EQ(::link(QFile::encodeName(dab).constData(), QFile::encodeName(kept).constData()), 0);
+             Put(waiting, "new");
+             return dabLine(waiting, 7, QByteArray::number(Inode(dab)));
+         },
+         {native + "R.DAB: as found", native + "R.DAB.~1: the older R.DAB, kept", native + "R.DAB.~1.new: as found"}},
+        {"another file under the new name",
+         [&] {
+             Put(waiting, "new dab");
+             return dabLine(dab, 7, "-");
+         },
+         {native + "R.DAB: as found", native + "R.DAB.~1.new: as found"}},
+    };
+    for (const Reach &reach : reaches) {
+        for (const Case &c : cases) {
+            SCOPED_TRACE(std::string(reach.what) + "; " + c.what);
+            QDir(data).removeRecursively();
+            QDir(outside).removeRecursively();
+            SetUp();
+            const QByteArray dat = reach.plant();
+            const QString datNew = outside + "/R.DAT.~1.new";
+            Put(RecordPath(), "PELAGON SET COMMIT 1\nSTAGE R\nFILE 1 " + QByteArray::number(Inode(datNew)) + ' ' +
+                                  QByteArray::number(Size(datNew)) + ' ' +
+                                  QByteArray::number(Inode(outside + "/R.DAT")) + ' ' + dat + '\n' + c.plant() +
+                                  "END\n");
+            told.clear();
+
+            const std::optional<TRecoveredSet> settled = RecoverInterruptedCommit(data);
+
+            ASSERT_TRUE(settled.has_value());
+            EXPECT_TRUE(settled->Settled);
+            EXPECT_EQ(settled->Where.join('\n').toStdString(), c.where.join('\n').toStdString());
+            EXPECT_EQ(settled->WhereOutside.join('\n').toStdString(),
+                      (QStringList{reach.shown + "R.DAT: as found", reach.shown + "R.DAT.~1: the older R.DAT, kept",
+                                   reach.shown + "R.DAT.~1.new: the new R.DAT"})
+                          .join('\n')
+                          .toStdString());
+        }
+    }
 }
 
 } // namespace

@@ -320,9 +320,10 @@ TEST_F(SetCommitTest, ARecordThatCanNeverBeRestoredIsSettledOnceAndTheNextCommit
     EXPECT_EQ(told[0].ErrorText, "Neither the older nor the new file of a.txt is the one the record names");
     EXPECT_EQ(told[0].Record, QDir::toNativeSeparators(PathOf(CommitRecordName)));
     const QString native = QDir::toNativeSeparators(folder.path()) + "/";
+    // The damaged new b.txt is the new file's inode, not its size: not called the new one.
     EXPECT_EQ(told[0].Where, (QStringList{native + "a.txt: as found", native + "b.txt: as found",
                                           native + "b.txt.~1: the older b.txt, kept",
-                                          native + "b.txt.~1.new: the new b.txt", native + "c.txt.~1.new: the new c.txt",
+                                          native + "b.txt.~1.new: as found", native + "c.txt.~1.new: the new c.txt",
                                           native + "real/r.txt: as found",
                                           native + "real/r.txt.~1: the older r.txt, kept",
                                           native + "real/r.txt.~1.new: the new r.txt"}));
@@ -435,12 +436,13 @@ TEST_F(SetCommitTest, ARecordCopiedWithItsFolderIsSettledOnceAndTheCopyTakesNewF
     EXPECT_FALSE(settled->RecordKept);
     EXPECT_EQ(settled->ErrorText, "Neither the older nor the new file of a.txt is the one the record names");
     const QString native = QDir::toNativeSeparators(copy) + "/";
+    // Copies all: none is the older or the new file the record names.
     EXPECT_EQ(settled->Where,
-              (QStringList{native + "a.txt: as found", native + "a.txt.~1: the older a.txt, kept", native + "b.txt: as found",
-                           native + "b.txt.~1: the older b.txt, kept", native + "b.txt.~1.new: the new b.txt",
-                           native + "c.txt.~1.new: the new c.txt", native + "real/r.txt: as found",
-                           native + "real/r.txt.~1: the older r.txt, kept",
-                           native + "real/r.txt.~1.new: the new r.txt"}));
+              (QStringList{native + "a.txt: as found", native + "a.txt.~1: as found", native + "b.txt: as found",
+                           native + "b.txt.~1: as found", native + "b.txt.~1.new: as found",
+                           native + "c.txt.~1.new: as found", native + "real/r.txt: as found",
+                           native + "real/r.txt.~1: as found", native + "real/r.txt.~1.new: as found"}));
+    EXPECT_EQ(settled->WhereOutside, QStringList());
     EXPECT_EQ(told.size(), 1U);
     EXPECT_EQ(test::FolderDigest(copy), copied) << "every copy stays under its name; only the record went";
 

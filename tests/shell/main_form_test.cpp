@@ -41,6 +41,7 @@
 #include <QDialog>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include "core/model/type_tables.h"
 #include "shell/recorder_settings/register_files.h"
 #include "shell/recorder_commands/recorder_operations.h"
@@ -429,6 +430,28 @@ TEST_F(MainFormTest, AHomeVariableThatIsNotUtf8IsRefusedBeforeAnythingIsWritten)
     EXPECT_EQ(QDir(home_.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
 }
 
+// A relative PELAGON_HOME names a folder below the one the program was
+// started in, not below the program's own folder, which start-up moves to.
+TEST_F(MainFormTest, ARelativeHomeVariableIsTakenFromTheFolderTheProgramWasStartedIn)
+{
+    const QString startedIn = QDir(home_.path()).canonicalPath();
+    const QString home = startedIn + "/runs/x/home";
+    const QString workingBefore = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(startedIn));
+    qputenv(HomeVariable, "runs/x/home");
+
+    Start();
+
+    EXPECT_EQ(QDir::currentPath().toStdString(), ProgramFolder().toStdString());
+    EXPECT_EQ(qgetenv(HomeVariable).toStdString(), QFile::encodeName(home).toStdString());
+    EXPECT_EQ(RegistryFileName().toStdString(), (home + "/config/Pelagon.ini").toStdString());
+    EXPECT_TRUE(QFileInfo(RegistryFileName()).isFile());
+    EXPECT_TRUE(QFileInfo(home + "/data/log/Pelagon.log").isFile());
+    EXPECT_TRUE(QFileInfo(home + "/data/Tessel hulma").isDir());
+    EXPECT_FALSE(QFileInfo::exists(ProgramFolder() + "/runs")) << "nothing was written beside the program";
+    ASSERT_TRUE(QDir::setCurrent(workingBefore));
+}
+
 // A replacement of result files that the program's end interrupted is
 // restored at the next start: here the new set, every file of it whole and
 // synced when the program ended, is completed. The user is told which set of
@@ -469,6 +492,38 @@ TEST_F(MainFormTest, AReplacementThatTheProgramsEndInterruptedIsRestoredAtTheNex
     for (const QString &name : names)
         EXPECT_EQ(contents(name), "new " + name.toLatin1());
     EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), (QStringList{"3M0057.CIT", "3M0057.DAB", "3M0057.DAT"}));
+}
+
+// A restore's box at start-up is answered before the start-up question
+// comes: the question never opens on top of it.
+TEST_F(MainFormTest, TheStartUpQuestionComesAfterTheRestoresBox)
+{
+    const QString folder = DataFolder() + "/Tessel hulma/3M0057";
+    ASSERT_TRUE(QDir().mkpath(folder));
+    ASSERT_EQ(test::CommitEndedAfterStep(1, {{folder + "/3M0057.DAT", "new dat"}, {folder + "/3M0057.DAB", "new dab"}}),
+              1);
+    QStringList seen;
+    answerBox = [&seen](const QString &text) {
+        seen.append("box: " + text.section(u'\r', 0, 0));
+        // The box's own loop turns until its OK.
+        QEventLoop loop;
+        QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+        loop.exec();
+        seen.append("box closed");
+        return IDOK;
+    };
+    SetAskRememberSink([&seen](const QString &text, bool &remember) {
+        seen.append("question: " + text);
+        remember = false;
+        return false;
+    });
+
+    Start();
+
+    EXPECT_EQ(seen.join(" | ").toStdString(),
+              ("box: The program ended while it replaced a set of files in " + folder +
+               ". | box closed | question: Run recorder connection wizard?")
+                  .toStdString());
 }
 
 // An update's apply that the program's end interrupted is undone at the

@@ -64,10 +64,23 @@ QString RestoredSetText(const TRecoveredSet &set)
                 QStringLiteral(") could not be restored:\r");
     text += set.ErrorText;
     if (set.Settled) {
-        text += QStringLiteral(".\rEvery file was left as it was found:\r") + set.Where.join(u'\r') +
-                QStringLiteral("\rThe record ") + set.Record +
-                QStringLiteral(" was removed, so that files can be replaced there again. Keep the files you need "
-                               "under the names they belong to, and remove the others.");
+        text += QStringLiteral(".\rEvery file was left as it was found:");
+        for (const QString &line : set.Where)
+            text += u'\r' + line;
+        // A file outside the set's folder may be someone else's: listed
+        // apart, and never among the files the user is asked to remove.
+        const bool outside = !set.WhereOutside.isEmpty();
+        if (outside)
+            text += QStringLiteral("\rOutside ") + set.Folder + u':';
+        for (const QString &line : set.WhereOutside)
+            text += u'\r' + line;
+        text += QStringLiteral("\rThe record ") + set.Record +
+                QStringLiteral(" was removed, so that files can be replaced there again.");
+        if (!set.Where.isEmpty())
+            text += QStringLiteral(" Keep the files you need under the names they belong to, and remove the others") +
+                    (outside ? QStringLiteral(" in ") + set.Folder : QString()) + u'.';
+        if (outside)
+            text += QStringLiteral(" The files outside that folder may not be the program's: leave them as they are.");
     }
     if (set.RecordKept)
         text += set.ProgramUpdate ? QStringLiteral("\rThe program tries again at its next start and before it "

@@ -120,5 +120,50 @@ TEST(RestoredSetTextTest, NamesWhatHappenedWhatStandsNowAndWhatIsLeftToDo)
     }
 }
 
+// A settled set's box lists the files in the set's folder and, apart from
+// them, those outside it, which may be someone else's: it asks the user to
+// remove only files in the folder.
+TEST(RestoredSetTextTest, ASettledSetAsksToRemoveOnlyFilesInItsFolder)
+{
+    const QString head = QStringLiteral("The program ended while it replaced a set of files in /data/Tessel.\rThe set "
+                                        "(R.DAT, R.DAB) could not be restored:\r/other/R.DAT lies outside the folder of "
+                                        "the set.\rEvery file was left as it was found:");
+    const QString removed = QStringLiteral("\rThe record /data/Tessel/.pelagon-commit was removed, so that files can "
+                                           "be replaced there again.");
+    const QStringList inside{QStringLiteral("/data/Tessel/R.DAB: as found"),
+                             QStringLiteral("/data/Tessel/R.DAB.~1.new: the new R.DAB")};
+    const QStringList outside{QStringLiteral("/other/R.DAT: as found"),
+                              QStringLiteral("/other/R.DAT.~1: the older R.DAT, kept")};
+    struct Case {
+        const char *what;
+        QStringList where;
+        QStringList whereOutside;
+        QString text;
+    };
+    const Case cases[] = {
+        {"in the folder only", inside, {},
+         head + "\r/data/Tessel/R.DAB: as found\r/data/Tessel/R.DAB.~1.new: the new R.DAB" + removed +
+             " Keep the files you need under the names they belong to, and remove the others."},
+        {"in the folder and outside it", inside, outside,
+         head + "\r/data/Tessel/R.DAB: as found\r/data/Tessel/R.DAB.~1.new: the new R.DAB\rOutside /data/Tessel:\r"
+                "/other/R.DAT: as found\r/other/R.DAT.~1: the older R.DAT, kept" +
+             removed +
+             " Keep the files you need under the names they belong to, and remove the others in /data/Tessel. The "
+             "files outside that folder may not be the program's: leave them as they are."},
+        {"outside only", {}, outside,
+         head + "\rOutside /data/Tessel:\r/other/R.DAT: as found\r/other/R.DAT.~1: the older R.DAT, kept" + removed +
+             " The files outside that folder may not be the program's: leave them as they are."},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        TRecoveredSet set = Set(false, TRecoveredSet::TCause::ProgramEnded);
+        set.Settled = true;
+        set.ErrorText = QStringLiteral("/other/R.DAT lies outside the folder of the set");
+        set.Where = c.where;
+        set.WhereOutside = c.whereOutside;
+        EXPECT_EQ(RestoredSetText(set).toStdString(), c.text.toStdString());
+    }
+}
+
 } // namespace
 } // namespace pelagon
