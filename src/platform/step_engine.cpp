@@ -210,14 +210,15 @@ QString RecordPathIn(const QString &folder, const TStepRecordKind &kind)
 // Where each file of a set stands, for a user who is to sort them out. A
 // file is called the older or the new one only where its identity says so:
 // what stands under a second name may be a copy, or anything put there
-// since. A file outside the record's folder once links are resolved (none
-// the kind owns) is told apart: it may be someone else's, and the box never
-// asks the user to remove it.
+// since. A file outside the record's folder once links are resolved (but
+// for an entry the kind owns, named as the program names it) is told apart:
+// it may be someone else's, and the box never asks the user to remove it.
 void TellWhere(const TStepSet &set, const QString &folder, const TStepRecordKind &kind, TRecoveredSet &told)
 {
     const QString folderReal = RealFolder(folder);
     for (const TStepFile &file : set.Files) {
         const QString name = QFileInfo(file.Target).fileName();
+        const bool own = OwnFileOf(file, kind) != nullptr;
         for (const QString *path : {&file.Target, &file.Kept, &file.New}) {
             TLook look;
             QString unreadable;
@@ -228,7 +229,7 @@ void TellWhere(const TStepSet &set, const QString &folder, const TStepRecordKind
                 what = QStringLiteral("the older %1, kept").arg(name);
             else if (path == &file.New && FoundAtNew(file, look.Inode, look.Size) == TFound::Newer)
                 what = QStringLiteral("the new %1").arg(name);
-            const bool inside = !folderReal.isEmpty() && LiesInside(*path, folderReal, kind.OwnOutside);
+            const bool inside = own || (!folderReal.isEmpty() && LiesInside(*path, folder, folderReal));
             (inside ? told.Where : told.WhereOutside).append(QStringLiteral("%1: %2").arg(Native(*path), what));
         }
     }
