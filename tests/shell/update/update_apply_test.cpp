@@ -143,6 +143,23 @@ protected:
         ASSERT_TRUE(QFileInfo::exists(updates_ + QStringLiteral("/replaced/docs")));
     }
 
+    // The apply ended as EndApplyOnceDocsIsPlaced leaves it, its record in
+    // the previous version's words: stage "R" there gives the older
+    // installation back.
+    void EndApplyWithARecordOfThePreviousVersion()
+    {
+        EndApplyOnceDocsIsPlaced();
+        const QString record = updates_ + QStringLiteral("/") + QString::fromLatin1(UpdateRecordName);
+        QFile file(record);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        QByteArray bytes = file.readAll();
+        file.close();
+        ASSERT_TRUE(bytes.startsWith("PELAGON UPDATE 2\nSTAGE B\n"));
+        bytes.replace(0, 25, "PELAGON UPDATE 1\nSTAGE R\n");
+        QFile::remove(record);
+        WriteFile(record, bytes);
+    }
+
     // The installation after the update of SetUp's archive.
     static QMap<QString, QByteArray> Updated()
     {
@@ -527,15 +544,8 @@ TEST_F(UpdateApplyTest, AnInterruptedApplyThatCannotBeRestoredIsToldAndStopsTheN
 // ("replacing") gives the older installation back, as it always did.
 TEST_F(UpdateApplyTest, ARecordOfThePreviousVersionIsRestored)
 {
-    EndApplyOnceDocsIsPlaced();
+    EndApplyWithARecordOfThePreviousVersion();
     const QString record = updates_ + QStringLiteral("/") + QString::fromLatin1(UpdateRecordName);
-    QFile file(record);
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    QByteArray bytes = file.readAll();
-    file.close();
-    ASSERT_TRUE(bytes.startsWith("PELAGON UPDATE 2\nSTAGE B\n"));
-    bytes.replace(0, 25, "PELAGON UPDATE 1\nSTAGE R\n");
-    WriteFile(record, bytes);
     told_.clear();
     const std::optional<TRecoveredSet> restored = RecoverInterruptedUpdate(updates_, exe_);
     ASSERT_TRUE(restored.has_value());
@@ -845,16 +855,8 @@ TEST_F(UpdateApplyTest, ARecordOfAnotherInstallationIsSettledOnceAndTheNextUpdat
 // the next start reads: that start restores it.
 TEST_F(UpdateApplyTest, ARecordOfThePreviousVersionWhoseRestoreFailsIsRestoredAtTheNextTry)
 {
-    EndApplyOnceDocsIsPlaced();
+    EndApplyWithARecordOfThePreviousVersion();
     const QString record = updates_ + QStringLiteral("/") + QString::fromLatin1(UpdateRecordName);
-    QFile file(record);
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    QByteArray bytes = file.readAll();
-    file.close();
-    ASSERT_TRUE(bytes.startsWith("PELAGON UPDATE 2\nSTAGE B\n"));
-    bytes.replace(0, 25, "PELAGON UPDATE 1\nSTAGE R\n");
-    QFile::remove(record);
-    WriteFile(record, bytes);
     told_.clear();
     {
         TWriteFault busy;
