@@ -13,6 +13,9 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <condition_variable>
+#include <functional>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <tuple>
@@ -66,6 +69,57 @@ QString Named(const QString &folder)
     return u'"' + QDir::toNativeSeparators(folder) + u'"';
 }
 
+// A lock waited for on a thread of its own: the system hands a folder's
+// lock to its waiters in turn, where tries at intervals could miss every
+// moment another copy's commits leave it free. The waiting thread can give
+// up; the lock taken after that is let go at once.
+class TBlockedLock {
+public:
+    // Locks the open folder handle's file (through a copy of the handle).
+    static std::shared_ptr<TBlockedLock> Start(int handle)
+    {
+        auto state = std::make_shared<TBlockedLock>();
+        const int copy = ::fcntl(handle, F_DUPFD_CLOEXEC, 0);
+        if (copy < 0) {
+            state->error_ = errno;
+            state->finished_ = true;
+            return state;
+        }
+        std::thread([state, copy] {
+            int result = 0;
+            do
+                result = ::flock(copy, LOCK_EX);
+            while (result != 0 && errno == EINTR);
+            const int error = result == 0 ? 0 : errno;
+            const std::lock_guard guard(state->lock_);
+            // The copy goes; the original handle holds the lock from here.
+            // Given up: the original is closed already and the lock goes
+            // with the copy.
+            ::close(copy);
+            state->error_ = error;
+            state->finished_ = true;
+            state->done_.notify_all();
+        }).detach();
+        return state;
+    }
+
+    // Whether the wait ended, waiting for it up to span; *error: 0 when
+    // the lock is held, else the system's reason.
+    bool Finished(std::chrono::milliseconds span, int *error)
+    {
+        std::unique_lock guard(lock_);
+        done_.wait_for(guard, span, [this] { return finished_; });
+        *error = error_;
+        return finished_;
+    }
+
+private:
+    std::mutex lock_;
+    std::condition_variable done_;
+    bool finished_ = false;
+    int error_ = 0;
+};
+
 // One wait of a Hold, over every folder it finds held: the deadline runs
 // from the first try that found one held.
 class TWait {
@@ -80,7 +134,9 @@ public:
     TWait &operator=(const TWait &) = delete;
 
     // A try found folder held; false with *refusal when the wait is over.
-    bool GoOn(const QString &folder, bool thisProgram, QString *refusal)
+    // Untold, the wait goes on in quiet(span), which may return early.
+    bool GoOn(const QString &folder, bool thisProgram, QString *refusal,
+              const std::function<void(std::chrono::milliseconds)> &quiet = {})
     {
         const auto now = std::chrono::steady_clock::now();
         if (!started_) {
@@ -94,8 +150,12 @@ public:
         // Another working copy's commit takes moments: tried again soon, and
         // only a longer wait is told.
         if (!begun_ && waited < FolderWaitQuiet) {
-            std::this_thread::sleep_for(quietPause_);
-            quietPause_ = std::min(quietPause_ * 2, std::chrono::milliseconds(FolderWaitQuiet) / 4);
+            if (quiet) {
+                quiet(FolderWaitQuiet - waited);
+            } else {
+                std::this_thread::sleep_for(quietPause_);
+                quietPause_ = std::min(quietPause_ * 2, std::chrono::milliseconds(FolderWaitQuiet) / 4);
+            }
             return true;
         }
         if (!begun_ || wait_.Folder != folder || wait_.ThisProgram != thisProgram) {
@@ -194,22 +254,20 @@ QString FolderWaitEndedText(const TFolderWait &wait)
 QString FolderWaitDeadlineText(const TFolderWait &wait)
 {
     if (wait.ThisProgram)
-        return QStringLiteral("the program's other replacement of files did not end within %1; nothing was "
-                              "replaced in %2")
-            .arg(SecondsText(wait.Deadline), Named(wait.Folder));
-    return QStringLiteral("another copy of the program held the folder %1 for %2 and did not let it go; nothing "
-                          "was replaced")
+        return QStringLiteral("the folder %1 was not taken: another replacement of files in this program did not "
+                              "end within %2")
+            .arg(Named(wait.Folder), SecondsText(wait.Deadline));
+    return QStringLiteral("another copy of the program held the folder %1 for %2 and did not let it go")
         .arg(Named(wait.Folder), SecondsText(wait.Deadline));
 }
 
 QString FolderWaitCancelledText(const TFolderWait &wait)
 {
     if (wait.ThisProgram)
-        return QStringLiteral("the wait for the program's other replacement of files was cancelled; nothing was "
-                              "replaced in %1")
+        return QStringLiteral("the folder %1 was not taken: the wait for another replacement of files in this "
+                              "program was cancelled")
             .arg(Named(wait.Folder));
-    return QStringLiteral("the wait for the folder %1, which another copy of the program holds, was cancelled; "
-                          "nothing was replaced")
+    return QStringLiteral("the wait for the folder %1, which another copy of the program holds, was cancelled")
         .arg(Named(wait.Folder));
 }
 
@@ -261,8 +319,8 @@ bool TFolderLocks::Hold(const QStringList &folders, QString *reason, QString *fa
     if (!program_ && !folders.isEmpty()) {
         if (ProgramHeldHere)
             return fail(folders.first(),
-                        QStringLiteral("the program was already replacing files when this replacement began; "
-                                       "nothing was replaced in %1")
+                        QStringLiteral("the folder %1 was not taken: this program was already replacing files "
+                                       "when this replacement began")
                             .arg(Named(folders.first())));
         QString refusal;
         while (!ProgramLock().try_lock())
@@ -298,18 +356,19 @@ bool TFolderLocks::Hold(const QStringList &folders, QString *reason, QString *fa
         // Cancel.
         int error = 0;
         QString refusal;
-        for (;;) {
-            if (::flock(identity.Handle, LOCK_EX | LOCK_NB) == 0) {
-                error = 0;
-                break;
-            }
-            error = errno;
-            if (error == EINTR)
-                continue;
-            if (error != EWOULDBLOCK || !wait.GoOn(folder, false, &refusal))
-                break;
+        int result = 0;
+        do
+            result = ::flock(identity.Handle, LOCK_EX | LOCK_NB);
+        while (result != 0 && errno == EINTR);
+        error = result == 0 ? 0 : errno;
+        if (error == EWOULDBLOCK) {
+            const std::shared_ptr<TBlockedLock> blocked = TBlockedLock::Start(identity.Handle);
+            const auto quiet = [&](std::chrono::milliseconds span) { blocked->Finished(span, &error); };
+            while (!blocked->Finished(std::chrono::milliseconds::zero(), &error))
+                if (!wait.GoOn(folder, false, &refusal, quiet))
+                    break;
         }
-        if (error != 0 && !LocksUnsupported(error)) {
+        if (!refusal.isEmpty() || (error != 0 && !LocksUnsupported(error))) {
             for (std::size_t j = i; j < wanted.size(); ++j)
                 ::close(wanted[j].first.Handle);
             return fail(folder, refusal.isEmpty() ? SystemErrorText(error) : refusal);

@@ -69,7 +69,7 @@ TEST_F(FolderWaitTest, AFolderAnotherCopyNeverLetsGoIsRefusedAtTheDeadlineWithTh
     QString reason, failed;
     EXPECT_FALSE(locks.Hold({Folder("free"), folder}, &reason, &failed));
     const QString refusal =
-        "another copy of the program held the folder \"" + folder + "\" for 1 s and did not let it go; nothing was replaced";
+        "another copy of the program held the folder \"" + folder + "\" for 1 s and did not let it go";
     EXPECT_EQ(reason.toStdString(), refusal.toStdString());
     EXPECT_EQ(failed, folder);
     EXPECT_EQ(waiter.Told(), QStringList({"begin " + folder, "end: " + refusal}));
@@ -97,8 +97,8 @@ TEST_F(FolderWaitTest, ACancelledWaitIsRefusedWithTheFolderNamed)
     TFolderLocks locks;
     QString reason;
     EXPECT_FALSE(locks.Hold({folder}, &reason));
-    const QString refusal = "the wait for the folder \"" + folder +
-                            "\", which another copy of the program holds, was cancelled; nothing was replaced";
+    const QString refusal =
+        "the wait for the folder \"" + folder + "\", which another copy of the program holds, was cancelled";
     EXPECT_EQ(reason.toStdString(), refusal.toStdString());
     EXPECT_EQ(waiter.Told(), QStringList({"begin " + folder, "end: " + refusal}));
     EXPECT_EQ(waiter.Pauses(), 3);
@@ -143,8 +143,8 @@ TEST_F(FolderWaitTest, TheProgramsOwnReplacementOnAnotherThreadIsWaitedForWithAD
     TFolderLocks locks;
     QString reason;
     EXPECT_FALSE(locks.Hold({wanted}, &reason));
-    const QString refusal = "the program's other replacement of files did not end within 1 s; nothing was replaced in \"" +
-                            wanted + "\"";
+    const QString refusal = "the folder \"" + wanted +
+                            "\" was not taken: another replacement of files in this program did not end within 1 s";
     EXPECT_EQ(reason.toStdString(), refusal.toStdString());
     EXPECT_EQ(waiter.Told(), QStringList({"begin program " + wanted, "end: " + refusal}));
     QString why;
@@ -162,8 +162,10 @@ TEST_F(FolderWaitTest, ASecondReplacementOnTheThreadOfTheFirstIsRefusedAtOnce)
     ASSERT_TRUE(outer.Hold({first}, &reason)) << reason.toStdString();
     TFolderLocks inner;
     EXPECT_FALSE(inner.Hold({second}, &reason));
-    EXPECT_EQ(reason.toStdString(), ("the program was already replacing files when this replacement began; nothing "
-                                     "was replaced in \"" + second + "\"").toStdString());
+    EXPECT_EQ(reason.toStdString(), ("the folder \"" + second +
+                                     "\" was not taken: this program was already replacing files when this "
+                                     "replacement began")
+                                        .toStdString());
     EXPECT_EQ(inner.TryHold(second, &reason), TFolderLocks::TTry::Busy);
     EXPECT_TRUE(waiter.Told().isEmpty());
 }
@@ -204,7 +206,7 @@ TEST_F(FolderWaitTest, ASetCommitIntoAHeldFolderIsRefusedAndReplacesNothing)
         const TSetCommit commit = CommitAllOrNone(set);
         EXPECT_FALSE(commit.Ok);
         const QString refusal = "another copy of the program held the folder \"" + held +
-                                "\" for 1 s and did not let it go; nothing was replaced";
+                                "\" for 1 s and did not let it go";
         EXPECT_EQ(commit.ErrorText.toStdString(), ("Cannot save file \"" + results + "/R.DAT\": " + refusal).toStdString());
         EXPECT_EQ(FolderWaitContents(results + "/R.DAT"), "older R.DAT");
         EXPECT_EQ(FolderWaitContents(results + "/R.DAB"), "older R.DAB");
