@@ -141,7 +141,7 @@ protected:
         const QString tail = "\": " + reason + "\rNo result file was replaced.";
         EXPECT_TRUE(refusal->Text.startsWith(head) && refusal->Text.endsWith(tail)) << refusal->Text.toStdString();
         EXPECT_EQ(refusal->Caption, "File handle error");
-        EXPECT_TRUE(outcome.LogLines.contains("File handle error: " + QString(refusal->Text).replace(u'\r', u' ')))
+        EXPECT_TRUE(outcome.LogLines.contains("Conversion failed: " + QString(refusal->Text).replace(u'\r', u' ')))
             << outcome.LogLines.join(u'|').toStdString();
     }
 
