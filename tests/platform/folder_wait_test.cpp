@@ -41,6 +41,12 @@ void FolderWaitPut(const QString &path, const QByteArray &bytes)
     file.write(bytes);
 }
 
+// What a waiter was told, one line after another.
+std::string FolderWaitLines(const QStringList &lines)
+{
+    return lines.join(" | ").toStdString();
+}
+
 class FolderWaitTest : public ::testing::Test {
 protected:
     FolderWaitTest() : scope_(waiter) {}
@@ -72,7 +78,7 @@ TEST_F(FolderWaitTest, AFolderAnotherCopyNeverLetsGoIsRefusedAtTheDeadlineWithTh
         "another copy of the program held the folder \"" + folder + "\" for 1 s and did not let it go";
     EXPECT_EQ(reason.toStdString(), refusal.toStdString());
     EXPECT_EQ(failed, folder);
-    EXPECT_EQ(waiter.Told(), QStringList({"begin " + folder, "end: " + refusal}));
+    EXPECT_EQ(FolderWaitLines(waiter.Told()), FolderWaitLines({"begin " + folder, "end: " + refusal}));
     EXPECT_EQ(waiter.Deadline(), 1000ms);
     EXPECT_GE(waiter.Pauses(), 1);
     // Nothing is held after it: neither the free folder nor the program's
@@ -100,7 +106,7 @@ TEST_F(FolderWaitTest, ACancelledWaitIsRefusedWithTheFolderNamed)
     const QString refusal =
         "the wait for the folder \"" + folder + "\", which another copy of the program holds, was cancelled";
     EXPECT_EQ(reason.toStdString(), refusal.toStdString());
-    EXPECT_EQ(waiter.Told(), QStringList({"begin " + folder, "end: " + refusal}));
+    EXPECT_EQ(FolderWaitLines(waiter.Told()), FolderWaitLines({"begin " + folder, "end: " + refusal}));
     EXPECT_EQ(waiter.Pauses(), 3);
 }
 
@@ -120,7 +126,7 @@ TEST_F(FolderWaitTest, AFolderLetGoDuringTheWaitIsHeldAndTheWaitEnds)
     QString reason;
     EXPECT_TRUE(locks.Hold({folder}, &reason)) << reason.toStdString();
     EXPECT_TRUE(locks.Holds(folder));
-    EXPECT_EQ(waiter.Told(), QStringList({"begin " + folder, "end"}));
+    EXPECT_EQ(FolderWaitLines(waiter.Told()), FolderWaitLines({"begin " + folder, "end"}));
 }
 
 // The program's one replacement at a time is waited for in the same way:
@@ -146,7 +152,7 @@ TEST_F(FolderWaitTest, TheProgramsOwnReplacementOnAnotherThreadIsWaitedForWithAD
     const QString refusal = "the folder \"" + wanted +
                             "\" was not taken: another replacement of files in this program did not end within 1 s";
     EXPECT_EQ(reason.toStdString(), refusal.toStdString());
-    EXPECT_EQ(waiter.Told(), QStringList({"begin program " + wanted, "end: " + refusal}));
+    EXPECT_EQ(FolderWaitLines(waiter.Told()), FolderWaitLines({"begin program " + wanted, "end: " + refusal}));
     QString why;
     EXPECT_EQ(locks.TryHold(wanted, &why), TFolderLocks::TTry::Busy);
     release = true;
@@ -167,7 +173,7 @@ TEST_F(FolderWaitTest, ASecondReplacementOnTheThreadOfTheFirstIsRefusedAtOnce)
                                      "replacement began")
                                         .toStdString());
     EXPECT_EQ(inner.TryHold(second, &reason), TFolderLocks::TTry::Busy);
-    EXPECT_TRUE(waiter.Told().isEmpty());
+    EXPECT_EQ(FolderWaitLines(waiter.Told()), "");
 }
 
 // A set whose folder another process holds, reached by the set's own names
@@ -212,7 +218,7 @@ TEST_F(FolderWaitTest, ASetCommitIntoAHeldFolderIsRefusedAndReplacesNothing)
         EXPECT_EQ(FolderWaitContents(results + "/R.DAB"), "older R.DAB");
         EXPECT_EQ(QDir(results).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), before);
         EXPECT_EQ(QDir(linked).entryList(QDir::Files | QDir::Hidden), c.ThroughLink ? QStringList{"R.DAT"} : QStringList{});
-        EXPECT_EQ(told.Told(), QStringList({"begin " + held, "end: " + refusal}));
+        EXPECT_EQ(FolderWaitLines(told.Told()), FolderWaitLines({"begin " + held, "end: " + refusal}));
     }
 }
 
