@@ -24,7 +24,7 @@ constexpr int HeldRoadMeasurements = 60;
 // The commit's deadline on these roads; the Cancel cases wait far longer,
 // so that only the Cancel can end them.
 constexpr std::chrono::milliseconds RoadDeadline = 2s;
-constexpr std::chrono::milliseconds PatientDeadline = 120s;
+constexpr std::chrono::milliseconds PatientDeadline = 20s;
 
 class HeldFolderRoadTest : public AcceptanceTest {
 protected:

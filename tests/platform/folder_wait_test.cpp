@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
 #include <atomic>
@@ -137,15 +138,24 @@ TEST_F(FolderWaitTest, TheProgramsOwnReplacementOnAnotherThreadIsWaitedForWithAD
 {
     const QString busy = Folder("busy");
     const QString wanted = Folder("wanted");
-    std::atomic<bool> holding{false}, release{false};
+    // 1: the other thread holds its folder, 2: it could not.
+    std::atomic<int> tried{0};
+    std::atomic<bool> release{false};
     std::thread other([&] {
         TFolderLocks locks;
         QString why;
-        holding = locks.Hold({busy}, &why);
+        tried = locks.Hold({busy}, &why) ? 1 : 2;
         while (!release)
             std::this_thread::sleep_for(1ms);
     });
-    ASSERT_TRUE(testing::WaitUntil([&] { return holding.load(); }));
+    const auto joined = qScopeGuard([&] {
+        release = true;
+        other.join();
+    });
+    // Its own wait, should it find the program's replacement taken, ends
+    // at the deadline of 1 s.
+    ASSERT_TRUE(testing::WaitUntil([&] { return tried.load() != 0; }, 10000)) << "the other thread's Hold never ended";
+    ASSERT_EQ(tried.load(), 1) << "the other thread could not take its folder";
     TFolderLocks locks;
     QString reason;
     EXPECT_FALSE(locks.Hold({wanted}, &reason));
@@ -155,8 +165,6 @@ TEST_F(FolderWaitTest, TheProgramsOwnReplacementOnAnotherThreadIsWaitedForWithAD
     EXPECT_EQ(FolderWaitLines(waiter.Told()), FolderWaitLines({"begin program " + wanted, "end: " + refusal}));
     QString why;
     EXPECT_EQ(locks.TryHold(wanted, &why), TFolderLocks::TTry::Busy);
-    release = true;
-    other.join();
 }
 
 TEST_F(FolderWaitTest, ASecondReplacementOnTheThreadOfTheFirstIsRefusedAtOnce)
