@@ -17,6 +17,7 @@
 #include "shell/companion/program_server.h"
 #include "shell/conversion_services.h"
 #include "shell/edition.h"
+#include "shell/folder_wait_window.h"
 #include "shell/settings_dialogs/units_dialogs.h"
 #include "shell/main_form.h"
 #include "shell/main_frame_state.h"
@@ -47,6 +48,8 @@ std::unique_ptr<TMainForm> StartApplication(const RArrayOfLoggerType &allowedTyp
     // From here on a set of files restored after an interrupted replacement
     // is told.
     InstallRestoredSetTeller();
+    // And a replacement that finds its folder held waits with a word.
+    InstallFolderWaitWindow();
     // Before anything is read or written in a folder the variable misnames.
     if (const QString refusal = UnusableFolderVariableText(); !refusal.isEmpty())
         throw EKelvaraError(refusal);

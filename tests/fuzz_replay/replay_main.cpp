@@ -1,6 +1,8 @@
 // Runs every file of a saved fuzz corpus through its target once. All
 // targets live in this one program, each entry point renamed for it (see
 // tests/CMakeLists.txt), so the sanitizer build links it once.
+#include "support/named_folder_waits.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -32,6 +34,7 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "no fuzz target %s\n", argv[1]);
         return 2;
     }
+    pelagon::test::NameFolderWaits();
     namespace fs = std::filesystem;
     const fs::path folder(argv[2]);
     if (!fs::is_directory(folder)) {

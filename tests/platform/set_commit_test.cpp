@@ -612,6 +612,8 @@ TEST_F(SetCommitTest, ARecordWhoseOwnerIsAliveIsLeftAlone)
     {
         const test::THeldFolder other(folder.path());
         ASSERT_TRUE(other.Held());
+        // Only tried: a wait for the folder fails at once, naming it.
+        const test::TNoFolderWait noWait;
         EXPECT_FALSE(RecoverInterruptedCommit(folder.path()).has_value());
         EXPECT_TRUE(RecoverInterruptedCommits({folder.path()}, 0).empty());
         EXPECT_EQ(Snapshot(), found);

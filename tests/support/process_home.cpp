@@ -3,6 +3,7 @@
 // shared an event log: a test that reads the lines written meanwhile read
 // another process's too. A test that needs a home of its own still sets it.
 #include "platform/app_paths.h"
+#include "support/named_folder_waits.h"
 
 #include <QTemporaryDir>
 
@@ -19,6 +20,7 @@ public:
         folder_ = std::make_unique<QTemporaryDir>();
         ASSERT_TRUE(folder_->isValid());
         qputenv(pelagon::HomeVariable, folder_->path().toLocal8Bit());
+        pelagon::test::NameFolderWaits();
     }
     void TearDown() override
     {

@@ -29,6 +29,7 @@ void TDelay::Stop()
     if (stopShut_)
         return;
     stopped_.store(true);
+    stops_.fetch_add(1);
     event_.Signal();
 }
 

@@ -37,6 +37,9 @@ public:
     void ResetEvent();
     bool Stopped() const { return stopped_.load(); }
     void ClearStopped() { stopped_.store(false); }
+    // How many Stops have counted: a wait that must see a Stop that came
+    // after it began (the flag may be set from before) compares two counts.
+    unsigned StopCount() const { return stops_.load(); }
 
     // Set by the link object while a USB device is held.
     void SetUsbActive(bool active) { usbActive_.store(active); }
@@ -52,6 +55,7 @@ private:
     std::shared_ptr<TLinkClock> clock_;
     WakeEvent event_;
     std::atomic<bool> stopped_{false};
+    std::atomic<unsigned> stops_{0};
     // Stop and ShutStop take it, so no Stop lands after ShutStop returned.
     std::mutex stopLock_;
     bool stopShut_ = false;

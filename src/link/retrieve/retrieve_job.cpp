@@ -23,6 +23,7 @@
 #include "link/exchange/command_exchange.h"
 #include "link/reports/measurement_report.h"
 #include "platform/file_writer.h"
+#include "platform/folder_lock.h"
 
 #include <QDir>
 #include <QFile>
@@ -33,6 +34,7 @@
 #include <cmath>
 #include <exception>
 #include <optional>
+#include <thread>
 
 namespace pelagon {
 
@@ -750,9 +752,51 @@ TRetrieveOutcome RunRetrieveJob(TRetrieveParams &params, IRetrieveView &view)
     return job.Run();
 }
 
+namespace {
+
+// A commit of the retrieval's files that finds a folder held waits in the
+// retrieval's window: the word on its log and in the event log, and its
+// Cancel (the link's Stop) ends the wait.
+class TRetrievalFolderWaiter final : public IFolderWaiter {
+public:
+    TRetrievalFolderWaiter(IRetrieveView &view, TDelay &delay) : view_(view), delay_(delay) {}
+
+    void Begin(const TFolderWait &wait) override
+    {
+        // A Stop of the download before the wait does not end it.
+        stops_ = delay_.StopCount();
+        const QString text = FolderWaitText(wait);
+        EventLog::Add(text);
+        view_.AddLine(text);
+    }
+    bool Pause(std::chrono::milliseconds interval) override
+    {
+        std::this_thread::sleep_for(interval);
+        return delay_.StopCount() == stops_;
+    }
+    void End(const TFolderWait &wait, const QString &refusal) override
+    {
+        // A refusal is told with the commit's failure.
+        if (!refusal.isEmpty())
+            return;
+        const QString text = FolderWaitEndedText(wait);
+        EventLog::Add(text);
+        view_.AddLine(text);
+    }
+
+private:
+    IRetrieveView &view_;
+    TDelay &delay_;
+    unsigned stops_ = 0;
+};
+
+} // namespace
+
 int RetrieveThreadBody(TRetrieveParams &params, IRetrieveView &view)
 {
     TDelay &delay = ComForm().Delay();
+    TRetrievalFolderWaiter waiter(view, delay);
+    const TThreadFolderWaiter waits(waiter);
     delay.ClearStopped();
     ResetDownloadStats();
     bool placed = false;

@@ -1,0 +1,210 @@
+// A retrieval and a reconversion whose results folder another copy of the
+// program holds and never lets go (it was stopped, or hangs on a dead
+// share): each says so while it waits, the program keeps answering, and at
+// the deadline or the user's Cancel nothing is replaced, the download is
+// kept, and the refusal is told in a box and the log with the folder and
+// the reason.
+#include "acceptance_fixture.h"
+
+#include "link/widgets/retrieve_form.h"
+#include "platform/folder_lock.h"
+#include "shell/folder_wait_window.h"
+#include "support/folder_digest.h"
+#include "support/held_folder.h"
+
+#include <QFileInfo>
+#include <QPushButton>
+
+namespace pelagon::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr int HeldRoadMeasurements = 60;
+// The commit's deadline on these roads; the Cancel cases wait far longer,
+// so that only the Cancel can end them.
+constexpr std::chrono::milliseconds RoadDeadline = 2s;
+constexpr std::chrono::milliseconds PatientDeadline = 20s;
+
+class HeldFolderRoadTest : public AcceptanceTest {
+protected:
+    // What one command chosen while the folder is held showed: the word
+    // (the retrieval window's log, or the waiting window's text), the
+    // boxes, the new log lines; and when each came, in ms from the click,
+    // with the beats of a 50 ms timer by then.
+    struct TOutcome {
+        QString Word;
+        std::vector<AskedBox> Boxes;
+        QStringList LogLines;
+        qint64 WordMs = -1;
+        qint64 RefusalMs = -1;
+        int BeatsAtWord = 0;
+        int BeatsAtRefusal = 0;
+    };
+
+    void SetUp() override
+    {
+        AcceptanceTest::SetUp();
+        recorder = std::make_unique<sim::TRecorderSim>(TesselZervaNr, Serial);
+        recording = recorder->UseRealisticMemory(sim::RealisticProfile(HeldRoadMeasurements));
+        served = std::make_unique<testing::ServedRecorder>(*recorder);
+        ASSERT_FALSE(served->Path().isEmpty());
+        Start(TesselZervaNr, served->Path());
+        Core().AutoDataRetrieve = 1;
+        Core().ViewDatAfterConversion = false;
+        Core().ViewDatAfterReconversion = false;
+        ASSERT_TRUE(Choose("RecorderConnectAndGetID"));
+        ASSERT_TRUE(Core().RecorderOnLine);
+        ASSERT_TRUE(Choose("RecorderRetrieveAndConvertData"));
+        base = Link().MeasurementBaseName;
+        folder = QFileInfo(base).path();
+        ASSERT_TRUE(QFileInfo::exists(base + ".DAT"));
+    }
+
+    void TearDown() override
+    {
+        served.reset();
+        AcceptanceTest::TearDown();
+    }
+
+    // Chooses item while another process holds the results folder; cancel:
+    // the user cancels the wait as soon as its word is shown.
+    TOutcome ChooseWhileHeld(const char *item, bool cancel)
+    {
+        TOutcome outcome;
+        boxes.clear();
+        const THeldFolder other(folder);
+        EXPECT_TRUE(other.Held());
+        const TFolderWaitDeadline deadline(cancel ? PatientDeadline : RoadDeadline);
+        QElapsedTimer clock;
+        int beats = 0;
+        QTimer beat;
+        beat.setInterval(50);
+        QObject::connect(&beat, &QTimer::timeout, [&beats] { ++beats; });
+        const auto sawWord = [&](const QString &word) {
+            if (outcome.WordMs >= 0)
+                return;
+            outcome.Word = word;
+            outcome.WordMs = clock.elapsed();
+            outcome.BeatsAtWord = beats;
+        };
+        // The retrieval shows the word on its window's log.
+        WhenWindow(QStringLiteral("Retrieve Data from Recorder"), [&, cancel](QWidget &window) {
+            const QString log = qobject_cast<TRDform *>(&window)->LogText();
+            const qsizetype at = log.indexOf(QStringLiteral("Another copy of the program"));
+            if (at < 0)
+                return false;
+            sawWord(log.mid(at).section(u'\n', 0, 0));
+            if (cancel)
+                qobject_cast<TRDform *>(&window)->CancelButton()->click();
+            return true;
+        });
+        // The reconversion, on the GUI thread, in a window of its own.
+        WhenWindow(QString::fromLatin1(FolderWaitCaption), [&, cancel](QWidget &window) {
+            sawWord(window.findChild<QLabel *>()->text());
+            if (cancel)
+                window.findChild<QPushButton *>()->click();
+            return true;
+        });
+        answerBox = [&](const QString &text) {
+            if (outcome.RefusalMs < 0 && text.contains(QStringLiteral("another copy of the program"))) {
+                outcome.RefusalMs = clock.elapsed();
+                outcome.BeatsAtRefusal = beats;
+            }
+            return IDOK;
+        };
+        const qsizetype logStart = EventLogText().size();
+        beat.start();
+        clock.start();
+        EXPECT_TRUE(Choose(item)) << item;
+        beat.stop();
+        answerBox = [](const QString &) { return IDOK; };
+        outcome.Boxes = boxes;
+        for (const QString &line : EventLogText().mid(logStart).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts))
+            outcome.LogLines.append(line.mid(line.indexOf(u']') + 1));
+        std::printf("%s%s: word at %lld ms, refusal at %lld ms, %d beats of 50 ms between\n", item,
+                    cancel ? " (cancelled)" : "", static_cast<long long>(outcome.WordMs),
+                    static_cast<long long>(outcome.RefusalMs), outcome.BeatsAtRefusal - outcome.BeatsAtWord);
+        return outcome;
+    }
+
+    // The refusal's box: the conversion stops at its set of result files,
+    // named by one of them, with the folder and the reason.
+    void ExpectRefusal(const TOutcome &outcome, const QString &reason)
+    {
+        const AskedBox *refusal = nullptr;
+        for (const AskedBox &box : outcome.Boxes)
+            if (box.Text.contains(reason))
+                refusal = &box;
+        ASSERT_NE(refusal, nullptr) << "no box said: " << reason.toStdString() << "; boxes: " << BoxTexts(outcome);
+        const QString head = "Cannot save file \"" + base + '.';
+        const QString tail = "\": " + reason + "\rNo result file was replaced.";
+        EXPECT_TRUE(refusal->Text.startsWith(head) && refusal->Text.endsWith(tail)) << refusal->Text.toStdString();
+        EXPECT_EQ(refusal->Caption, "File handle error");
+        EXPECT_TRUE(outcome.LogLines.contains("Conversion failed: " + QString(refusal->Text).replace(u'\r', u' ')))
+            << outcome.LogLines.join(u'|').toStdString();
+    }
+
+    static std::string BoxTexts(const TOutcome &outcome)
+    {
+        QStringList texts;
+        for (const AskedBox &box : outcome.Boxes)
+            texts.append(box.Caption + ": " + box.Text);
+        return texts.join(u'|').toStdString();
+    }
+
+    QString Word(std::chrono::milliseconds deadline) const { return FolderWaitText({folder, false, deadline}); }
+    QString DeadlineReason() const { return FolderWaitDeadlineText({folder, false, RoadDeadline}); }
+    QString CancelReason() const { return FolderWaitCancelledText({folder, false, PatientDeadline}); }
+
+    std::unique_ptr<sim::TRecorderSim> recorder;
+    sim::TSimRecording recording;
+    std::unique_ptr<testing::ServedRecorder> served;
+    QString base;
+    QString folder;
+};
+
+TEST_F(HeldFolderRoadTest, ARetrievalWaitsInItsWindowAndAtTheDeadlineOrCancelKeepsTheDownloadAndReplacesNothing)
+{
+    const QString name = QFileInfo(base).fileName();
+    for (const bool cancel : {false, true}) {
+        SCOPED_TRACE(cancel ? "cancelled" : "deadline");
+        const QStringList before = FolderDigest(folder);
+        const TOutcome outcome = ChooseWhileHeld("RecorderRetrieveAndConvertData", cancel);
+        const std::chrono::milliseconds deadline = cancel ? PatientDeadline : RoadDeadline;
+        EXPECT_EQ(outcome.Word.toStdString(), Word(deadline).toStdString());
+        EXPECT_TRUE(outcome.LogLines.contains(Word(deadline))) << outcome.LogLines.join(u'|').toStdString();
+        ExpectRefusal(outcome, cancel ? CancelReason() : DeadlineReason());
+        // The new download took the .DAD's name, the earlier one kept under
+        // a number; the results as they were.
+        EXPECT_EQ(Read(base + ".DAD"), ExpectedDad(*recorder, static_cast<std::int32_t>(recording.Memory.size())));
+        const QStringList after = FolderDigest(folder);
+        for (const QString &entry : before) {
+            const QString file = entry.section(u' ', 0, -2);
+            if (!file.endsWith(".DAD") && !file.endsWith(".MIT") && !file.contains(u'#'))
+                EXPECT_TRUE(after.contains(entry)) << entry.toStdString() << " changed";
+        }
+        EXPECT_TRUE(QFileInfo::exists(folder + (cancel ? "/2#" : "/1#") + name + ".DAD"));
+    }
+}
+
+TEST_F(HeldFolderRoadTest, AReconversionWaitsInAWindowWhileTheProgramAnswersAndAtTheDeadlineOrCancelReplacesNothing)
+{
+    for (const bool cancel : {false, true}) {
+        SCOPED_TRACE(cancel ? "cancelled" : "deadline");
+        const QStringList before = FolderDigest(folder);
+        const TOutcome outcome = ChooseWhileHeld("Current16", cancel);
+        const std::chrono::milliseconds deadline = cancel ? PatientDeadline : RoadDeadline;
+        EXPECT_EQ(outcome.Word.toStdString(), Word(deadline).toStdString());
+        EXPECT_TRUE(outcome.LogLines.contains(Word(deadline))) << outcome.LogLines.join(u'|').toStdString();
+        ExpectRefusal(outcome, cancel ? CancelReason() : DeadlineReason());
+        EXPECT_EQ(FolderDigest(folder).join(u'\n').toStdString(), before.join(u'\n').toStdString());
+        // The program's timers went on beating while it waited.
+        if (!cancel)
+            EXPECT_GE(outcome.BeatsAtRefusal - outcome.BeatsAtWord, 3);
+        EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << "the waiting window stayed up";
+    }
+}
+
+} // namespace
+} // namespace pelagon::test

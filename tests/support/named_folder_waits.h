@@ -1,0 +1,45 @@
+#pragma once
+
+// A test process's waits for a held folder (a lock a fault left held) end
+// in seconds, not at ctest's time-out, and its output names what each
+// waited for.
+#include "platform/folder_lock.h"
+
+#include <QString>
+
+#include <chrono>
+#include <cstdio>
+#include <thread>
+
+namespace pelagon::test {
+
+inline constexpr std::chrono::seconds TestFolderWaitDeadline{5};
+
+class TNamedFolderWaits final : public IFolderWaiter {
+public:
+    void Begin(const TFolderWait &wait) override
+    {
+        std::fprintf(stderr, "waiting: %s\n", qPrintable(FolderWaitText(wait)));
+    }
+    bool Pause(std::chrono::milliseconds interval) override
+    {
+        std::this_thread::sleep_for(interval);
+        return true;
+    }
+    void End(const TFolderWait &wait, const QString &refusal) override
+    {
+        std::fprintf(stderr, "%s\n", qPrintable(refusal.isEmpty() ? FolderWaitEndedText(wait)
+                                                                  : QStringLiteral("stopped waiting: ") + refusal));
+    }
+};
+
+// Every wait of this process from here on (a test that starts the program
+// installs the program's own waiter).
+inline void NameFolderWaits()
+{
+    static TNamedFolderWaits waits;
+    SetFolderWaitDeadline(TestFolderWaitDeadline);
+    SetFolderWaiter(&waits);
+}
+
+} // namespace pelagon::test
