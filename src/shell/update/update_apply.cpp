@@ -123,7 +123,7 @@ bool ApplyHeld(const QString &updatesFolder, const QString &archiveName, const Q
     // The updates folder is this apply's until it ends: no other copy of the
     // program applies, nor takes this record for an interrupted one.
     if (QString reason; !locks.Hold({updatesFolder}, &reason))
-        return refuse(FileErrorText(QStringLiteral("Cannot open folder"), updatesFolder, reason));
+        return refuse(FileErrorText(QStringLiteral("Cannot replace files in folder"), updatesFolder, reason));
     // An apply the program's end interrupted is restored first: this one
     // must not build on a mixed installation.
     recovered = RecoverStepSet(FullPath(updatesFolder), kind, locks);

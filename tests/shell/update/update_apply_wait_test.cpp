@@ -47,7 +47,8 @@ TEST(UpdateApplyWaitTest, AnApplyWhoseFolderAnotherCopyHoldsIsRefusedAtTheDeadli
     EXPECT_FALSE(ApplyApplicationArchive(updates, QStringLiteral("P.4.1.zip"), QStringLiteral("pelagon"), exe,
                                          restartNeeded, &error));
     const QString reason = "another copy of the program held the folder \"" + updates + "\" for 1 s and did not let it go";
-    EXPECT_EQ(error.toStdString(), ("P.4.1.zip: Cannot open folder \"" + updates + "\": " + reason).toStdString());
+    EXPECT_EQ(error.toStdString(),
+              ("P.4.1.zip: Cannot replace files in folder \"" + updates + "\": " + reason).toStdString());
     EXPECT_EQ(waiter.Told().join(" | ").toStdString(), ("begin " + updates + " | end: " + reason).toStdString());
     EXPECT_FALSE(restartNeeded);
     // The installation as it was; the refused archive goes, as at every
