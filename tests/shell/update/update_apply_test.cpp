@@ -47,6 +47,21 @@ void WriteFile(const QString &path, const QByteArray &bytes)
     file.write(bytes);
 }
 
+// The inode number of what stands at path, as a record's field (0: nothing).
+QByteArray InodeField(const QString &path)
+{
+    return QByteArray::number(InodeOf(path).value_or(0));
+}
+
+// A planted record's entry line: the new file's inode is that of newOf, the
+// older one's that of olderOf (none: empty).
+QByteArray EntryLine(const QString &newOf, const QString &olderOf, const QString &target, const QString &source,
+                     const QString &kept)
+{
+    return "ENTRY " + InodeField(newOf) + ' ' + (olderOf.isEmpty() ? QByteArray("-") : InodeField(olderOf)) + ' ' +
+           EncodeRecordPath(target) + ' ' + EncodeRecordPath(source) + ' ' + EncodeRecordPath(kept) + '\n';
+}
+
 // What differs between two listings of a folder (test::FolderDigest): each
 // entry gone ("-") or new ("+"), one a line; empty when none.
 std::string DigestChange(const QStringList &before, const QStringList &after)
@@ -582,7 +597,6 @@ TEST_F(UpdateApplyTest, APlantedRecordTouchesNoFileOutsideTheUpdatesFolder)
 {
     const QString outside = dir_.filePath(QStringLiteral("outside"));
     const QString record = updates_ + QStringLiteral("/") + QString::fromLatin1(UpdateRecordName);
-    const auto inode = [](const QString &path) { return QByteArray::number(InodeOf(path).value_or(0)); };
     struct Case {
         const char *what;
         std::function<QByteArray(char stage)> plant;
@@ -594,14 +608,14 @@ TEST_F(UpdateApplyTest, APlantedRecordTouchesNoFileOutsideTheUpdatesFolder)
          [&](char stage) {
              QFile::link(outside, updates_ + "/replaced");
              QFile::remove(updates_ + "/b");
-             return "PELAGON UPDATE 2\nSTAGE " + QByteArray(1, stage) + "\nENTRY 1 " + inode(outside + "/b") +
+             return "PELAGON UPDATE 2\nSTAGE " + QByteArray(1, stage) + "\nENTRY 1 " + InodeField(outside + "/b") +
                     " b staging/b replaced/b\nEND\n";
          },
          settled.arg(Native("updates/replaced/b"))},
         {"the folder of the new entries a link",
          [&](char stage) {
              QFile::link(outside, updates_ + "/staging");
-             return "PELAGON UPDATE 2\nSTAGE " + QByteArray(1, stage) + "\nENTRY " + inode(outside + "/x") +
+             return "PELAGON UPDATE 2\nSTAGE " + QByteArray(1, stage) + "\nENTRY " + InodeField(outside + "/x") +
                     " - x staging/x replaced/x\nEND\n";
          },
          settled.arg(Native("updates/staging/x"))},
@@ -609,12 +623,12 @@ TEST_F(UpdateApplyTest, APlantedRecordTouchesNoFileOutsideTheUpdatesFolder)
          [&](char stage) {
              QFile::link(outside, updates_ + "/staging");
              return "PELAGON UPDATE 2\nSTAGE " + QByteArray(1, stage) + "\nENTRY 1 - a.txt s/a.txt r/a.txt\nWORK " +
-                    inode(outside) + " staging\nEND\n";
+                    InodeField(outside) + " staging\nEND\n";
          },
          QString()},
         {"an entry named with ../",
          [&](char stage) {
-             return "PELAGON UPDATE 2\nSTAGE " + QByteArray(1, stage) + "\nENTRY " + inode(outside + "/x") +
+             return "PELAGON UPDATE 2\nSTAGE " + QByteArray(1, stage) + "\nENTRY " + InodeField(outside + "/x") +
                     " - ../outside/x staging/x replaced/x\nEND\n";
          },
          "Cannot read file \"" + Native("updates/" + QString::fromLatin1(UpdateRecordName)) +
@@ -624,7 +638,7 @@ TEST_F(UpdateApplyTest, APlantedRecordTouchesNoFileOutsideTheUpdatesFolder)
         {"the record a link",
          [&](char stage) {
              WriteFile(outside + "/victim", "PELAGON UPDATE 2\nSTAGE " + QByteArray(1, stage) + "\nENTRY " +
-                                                inode(outside + "/x") + " - x ../outside/x replaced/x\nEND\n");
+                                                InodeField(outside + "/x") + " - x ../outside/x replaced/x\nEND\n");
              QFile::link(outside + "/victim", record);
              return QByteArray();
          },
@@ -677,15 +691,6 @@ TEST_F(UpdateApplyTest, APlantedRecordNeverReplacesTheExecutable)
     const QString elsewhere = other + QStringLiteral("/pelagon");
     const QString newExe = UpdatedExeNew(exe_);
     const QString oldExe = UpdatedExeOld(exe_);
-    const auto inode = [](const QString &path) { return QByteArray::number(InodeOf(path).value_or(0)); };
-    const auto older = [&inode](const QString &path) { return path.isEmpty() ? QByteArray("-") : inode(path); };
-    // An entry line: the new file's inode is that of newOf, the older one's
-    // that of olderOf (none: empty).
-    const auto entry = [&](const QString &newOf, const QString &olderOf, const QString &target, const QString &source,
-                           const QString &kept) {
-        return "ENTRY " + inode(newOf) + ' ' + older(olderOf) + ' ' + EncodeRecordPath(target) + ' ' +
-               EncodeRecordPath(source) + ' ' + EncodeRecordPath(kept) + '\n';
-    };
     struct Case {
         const char *what;
         // Plants what the record names; returns its entry lines.
@@ -695,57 +700,58 @@ TEST_F(UpdateApplyTest, APlantedRecordNeverReplacesTheExecutable)
     };
     const Case cases[] = {
         {"the older executable kept in the updates folder",
-         [&] { return entry(exe_, inUpdates, exe_, newExe, QStringLiteral("replaced/pelagon")); }, true},
+         [&] { return EntryLine(exe_, inUpdates, exe_, newExe, QStringLiteral("replaced/pelagon")); }, true},
         {"the new executable waiting in the updates folder",
-         [&] { return entry(inUpdates, exe_, exe_, QStringLiteral("replaced/pelagon"), oldExe); }, true},
+         [&] { return EntryLine(inUpdates, exe_, exe_, QStringLiteral("replaced/pelagon"), oldExe); }, true},
         {"the older executable kept in another folder",
-         [&] { return entry(exe_, elsewhere, exe_, newExe, elsewhere); }, true},
+         [&] { return EntryLine(exe_, elsewhere, exe_, newExe, elsewhere); }, true},
         {"the new executable waiting in another folder",
-         [&] { return entry(elsewhere, exe_, exe_, elsewhere, oldExe); }, true},
+         [&] { return EntryLine(elsewhere, exe_, exe_, elsewhere, oldExe); }, true},
         {"the older executable kept as a link",
          [&] {
              QFile::link(inUpdates, oldExe);
-             return entry(exe_, oldExe, exe_, newExe, oldExe);
+             return EntryLine(exe_, oldExe, exe_, newExe, oldExe);
          },
          true},
         {"the new executable waiting as a link",
          [&] {
              QFile::link(inUpdates, newExe);
-             return entry(newExe, exe_, exe_, newExe, oldExe);
+             return EntryLine(newExe, exe_, exe_, newExe, oldExe);
          },
          true},
         {"the executable's entry without its older file",
-         [&] { return entry(exe_, QString(), exe_, newExe, oldExe); }, true},
+         [&] { return EntryLine(exe_, QString(), exe_, newExe, oldExe); }, true},
         {"the executable another entry's new file",
-         [&] { return entry(exe_, QString(), QStringLiteral("a.txt"), exe_, QStringLiteral("replaced/a.txt")); },
+         [&] { return EntryLine(exe_, QString(), QStringLiteral("a.txt"), exe_, QStringLiteral("replaced/a.txt")); },
          true},
         {"the executable another entry's kept file",
-         [&] { return entry(updates_ + "/b", exe_, QStringLiteral("b"), QStringLiteral("staging/b"), exe_); }, true},
+         [&] { return EntryLine(updates_ + "/b", exe_, QStringLiteral("b"), QStringLiteral("staging/b"), exe_); },
+         true},
         {"the executable's new name another entry's target",
          [&] {
-             return entry(inUpdates, QString(), newExe, QStringLiteral("replaced/pelagon"),
-                          QStringLiteral("replaced/x"));
+             return EntryLine(inUpdates, QString(), newExe, QStringLiteral("replaced/pelagon"),
+                              QStringLiteral("replaced/x"));
          },
          true},
         {"the executable reached through a link to its folder",
          [&] {
              QFile::link(bin, updates_ + "/bin");
-             return entry(inUpdates, exe_, QStringLiteral("bin/pelagon"), QStringLiteral("replaced/pelagon"),
-                          QStringLiteral("replaced/old"));
+             return EntryLine(inUpdates, exe_, QStringLiteral("bin/pelagon"), QStringLiteral("replaced/pelagon"),
+                              QStringLiteral("replaced/old"));
          },
          true},
         {"a new file in the updates folder a link to the executable",
          [&] {
              QFile::link(exe_, updates_ + "/staging/a.txt");
-             return entry(updates_ + "/staging/a.txt", QString(), QStringLiteral("a.txt"),
-                          QStringLiteral("staging/a.txt"), QStringLiteral("replaced/a.txt"));
+             return EntryLine(updates_ + "/staging/a.txt", QString(), QStringLiteral("a.txt"),
+                              QStringLiteral("staging/a.txt"), QStringLiteral("replaced/a.txt"));
          },
          false},
         {"a kept file in the updates folder a link to the executable",
          [&] {
              QFile::link(exe_, updates_ + "/replaced/b");
-             return entry(updates_ + "/b", updates_ + "/replaced/b", QStringLiteral("b"), QStringLiteral("staging/b"),
-                          QStringLiteral("replaced/b"));
+             return EntryLine(updates_ + "/b", updates_ + "/replaced/b", QStringLiteral("b"),
+                              QStringLiteral("staging/b"), QStringLiteral("replaced/b"));
          },
          false},
     };
@@ -793,7 +799,6 @@ TEST_F(UpdateApplyTest, ARecordOfAnotherInstallationIsSettledOnceAndTheNextUpdat
     const QString other = dir_.filePath(QStringLiteral("other"));
     const QString theirs = other + QStringLiteral("/bin/pelagon");
     const QString record = updates_ + QStringLiteral("/") + QString::fromLatin1(UpdateRecordName);
-    const auto inode = [](const QString &path) { return QByteArray::number(InodeOf(path).value_or(0)); };
     struct Case {
         const char *what;
         // The record's entry lines, once the other installation's files are there.
@@ -804,13 +809,12 @@ TEST_F(UpdateApplyTest, ARecordOfAnotherInstallationIsSettledOnceAndTheNextUpdat
     const Case cases[] = {
         {"its executable",
          [&] {
-             return "ENTRY " + inode(theirs + ".new") + ' ' + inode(theirs + ".old") + ' ' + EncodeRecordPath(theirs) +
-                    ' ' + EncodeRecordPath(theirs + ".new") + ' ' + EncodeRecordPath(theirs + ".old") + '\n';
+             return EntryLine(theirs + ".new", theirs + ".old", theirs, theirs + ".new", theirs + ".old");
          },
          theirs},
         {"a file of its own beside an entry here",
          [&] {
-             return "ENTRY " + inode(updates_ + "/b") + ' ' + inode(other + "/notes.txt") + " b staging/b " +
+             return "ENTRY " + InodeField(updates_ + "/b") + ' ' + InodeField(other + "/notes.txt") + " b staging/b " +
                     EncodeRecordPath(other + "/notes.txt") + '\n';
          },
          other + "/notes.txt"},
