@@ -3,6 +3,7 @@
 #include "core/util/base_name.h"
 #include "platform/date_time.h"
 #include "platform/file_writer.h"
+#include "platform/step_record.h"
 
 #include <QCryptographicHash>
 #include <QDateTime>
@@ -221,6 +222,12 @@ bool StoreDownloadedFile(const QString &folder, const QByteArray &data, const QS
         return fail(QStringLiteral("the folder cannot be created"));
     const QString target = QDir(folder).filePath(name);
     QString error;
+    // The folder is the program's own: a link at the name is none it made,
+    // and a save through it would replace whatever file it leads to. The
+    // link itself goes; the file it leads to stays as it is.
+    if (struct stat info {}; ::lstat(QFile::encodeName(target).constData(), &info) == 0 && S_ISLNK(info.st_mode)
+                             && !RemoveFile(target, &error))
+        return fail(error);
     if (!WriteWholeFile(target, data, &error))
         return fail(error);
     if (fileDate > 0.0) {

@@ -165,6 +165,33 @@ TEST(StoreDownloadedFile, ReplacesTheFileWholeWithTheListedDate)
     EXPECT_FALSE(StoreDownloadedFile(folder, "x", QStringLiteral(".."), 0.0, &error));
 }
 
+// A link planted at a download's name in the program's own folder (a data
+// folder others can write to) never leads the download's bytes elsewhere.
+TEST(StoreDownloadedFile, ALinkAtTheNameIsReplacedAndWhatItLeadsToStaysAsItIs)
+{
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(QStringLiteral("updates"));
+    const QString outside = dir.filePath(QStringLiteral("outside.txt"));
+    {
+        QFile file(outside);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("not the program's");
+    }
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString path = folder + QStringLiteral("/P.4.1.zip");
+    ASSERT_TRUE(QFile::link(outside, path));
+    QString error;
+    ASSERT_TRUE(StoreDownloadedFile(folder, "archive", QStringLiteral("P.4.1.zip"), 0.0, &error))
+        << error.toStdString();
+    QFile file(outside);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll().toStdString(), "not the program's") << "the download was written through the link";
+    EXPECT_FALSE(QFileInfo(path).isSymLink());
+    QFile stored(path);
+    ASSERT_TRUE(stored.open(QIODevice::ReadOnly));
+    EXPECT_EQ(stored.readAll().toStdString(), "archive");
+}
+
 TEST(StoreDownloadedFile, AFileThatCannotBeWrittenWholeKeepsTheOldOneAndSaysWhich)
 {
     QTemporaryDir dir;
