@@ -140,10 +140,8 @@ bool ApplyHeld(const QString &updatesFolder, const QString &archiveName, const Q
         return false;
     CommitStepDone();
     const auto fail = [&](const QString &reason) {
-        QDir(staging).removeRecursively();
-        QFile::remove(newExe);
-        // Only when empty: what it holds then is what the message names as kept.
-        updates.rmdir(ReplacedName);
+        // Nothing is replaced yet: the work made so far goes.
+        kind.ClearUnrecordedWork(updatesFolder);
         if (errorText)
             *errorText = QStringLiteral("%1: %2").arg(archiveName, reason);
         return false;

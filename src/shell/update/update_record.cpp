@@ -141,6 +141,7 @@ TStepRecordKind UpdateRecordKind(const QString &exeFile)
         const QDir dir(folder);
         QDir(dir.filePath(QString::fromLatin1(UpdateStagingFolder))).removeRecursively();
         QFile::remove(newExe);
+        // Only when empty: what it holds then is what a refusal names as kept.
         dir.rmdir(QString::fromLatin1(UpdateReplacedFolder));
     };
     return kind;
