@@ -144,6 +144,14 @@ bool IsPlainFile(const QString &path)
     return ::lstat(QFile::encodeName(path).constData(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
+// A real folder (not a link to one) with anything in it.
+bool HoldsEntries(const QString &path)
+{
+    struct stat info {};
+    return ::lstat(QFile::encodeName(path).constData(), &info) == 0 && S_ISDIR(info.st_mode)
+           && !QDir(path).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+}
+
 bool RemoveTree(const QString &path, QString *reason)
 {
     if (QDir(path).removeRecursively())
@@ -276,7 +284,7 @@ void TellRecoveredSet(const TRecoveredSet &set)
         const std::lock_guard guard(Listener().Lock);
         listener = Listener().Listener;
     }
-    if (listener)
+    if (listener && !set.NameTaken)
         listener(set);
 }
 
@@ -495,6 +503,13 @@ std::optional<TRecoveredSet> RecoverStepSet(const QString &folder, const TStepRe
                                             : QStringLiteral("the record is not a file"));
         if (RemoveStepRecord(recordPath, &reason)) {
             told.ErrorText += QStringLiteral("\rThe record was removed; no file was touched.");
+        } else if (HoldsEntries(recordPath)) {
+            // Someone's folder: it stays as it is, and the user moves it.
+            told.RecordKept = true;
+            told.NameTaken = true;
+            told.ErrorText = FileErrorText(QStringLiteral("Cannot read file"), recordPath,
+                                           QStringLiteral("the record is a folder that holds files"))
+                             + QStringLiteral("\rMove that folder out of %1, then try again.").arg(Native(folder));
         } else {
             told.RecordKept = true;
             told.ErrorText += QStringLiteral("\rIt cannot be removed: ") + reason;

@@ -178,15 +178,22 @@ struct TRecoveredSet {
     // cannot be read at all: that one is removed, as nothing could ever be
     // done with it.
     bool RecordKept = false;
+    // What stands at the record's name is no record and not the program's to
+    // remove (a folder that holds files): nothing was touched, and every
+    // replacement in the folder is refused until it is moved away. Told by
+    // that refusal alone (ErrorText says what to do), never at start-up,
+    // which could change nothing about it.
+    bool NameTaken = false;
     QString ErrorText;
     // The writer's note (TStepSet::Note).
     QString Note;
 };
 
 // Told of every set restored: at start-up, and before a replacement in a
-// folder where an interrupted one is found. Called on the restoring thread,
-// with no lock held. Returns the previous listener; an empty one tells
-// nobody.
+// folder where an interrupted one is found (but for a record's name taken,
+// NameTaken, which the refused replacement tells). Called on the restoring
+// thread, with no lock held. Returns the previous listener; an empty one
+// tells nobody.
 using TRecoveryListener = std::function<void(const TRecoveredSet &)>;
 TRecoveryListener SetCommitRecoveryListener(TRecoveryListener listener);
 // Tells that listener of a set restored.

@@ -326,22 +326,23 @@ TEST_F(RestoreEdgesTest, ASetWhoseSecondFolderAnotherCopyHoldsIsLeftAlone)
 
 // Something that is no file stands at the record's name (a folder, a pipe, a
 // socket): it is no record, and goes, so that the next commit into the
-// folder goes through. A folder that holds files is not the program's to
-// empty: it stays, and so does every commit into the folder, told why.
+// folder goes through; told once. A folder that holds files is not the
+// program's to empty: it stays, every commit into the folder is refused
+// saying what to do, and only that refusal tells it (no second box, none at
+// a start).
 TEST_F(RestoreEdgesTest, NoFileAtTheRecordsNameIsRemovedAndTheNextCommitGoes)
 {
+    const QString removed = "Cannot read file \"" + Native(RecordPath()) + "\": the record is not a file\rThe record "
+                            "was removed; no file was touched.";
     struct Case {
         const char *what;
         std::function<void()> plant;
         // The record's name is freed.
         bool removed;
-        QString reason;
     };
     const Case cases[] = {
-        {"an empty folder", [&] { ASSERT_TRUE(QDir().mkpath(RecordPath())); }, true,
-         "\rThe record was removed; no file was touched."},
-        {"a pipe", [&] { ASSERT_EQ(::mkfifo(QFile::encodeName(RecordPath()).constData(), 0600), 0); }, true,
-         "\rThe record was removed; no file was touched."},
+        {"an empty folder", [&] { ASSERT_TRUE(QDir().mkpath(RecordPath())); }, true},
+        {"a pipe", [&] { ASSERT_EQ(::mkfifo(QFile::encodeName(RecordPath()).constData(), 0600), 0); }, true},
         {"a socket",
          [&] {
              const int listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
@@ -354,13 +355,13 @@ TEST_F(RestoreEdgesTest, NoFileAtTheRecordsNameIsRemovedAndTheNextCommitGoes)
              EXPECT_EQ(::bind(listener, reinterpret_cast<const sockaddr *>(&address), sizeof address), 0);
              ::close(listener);
          },
-         true, "\rThe record was removed; no file was touched."},
+         true},
         {"a folder that holds a file",
          [&] {
              ASSERT_TRUE(QDir().mkpath(RecordPath()));
              Put(RecordPath() + "/theirs.txt", "their text");
          },
-         false, "\rIt cannot be removed: Directory not empty"},
+         false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -379,23 +380,33 @@ TEST_F(RestoreEdgesTest, NoFileAtTheRecordsNameIsRemovedAndTheNextCommitGoes)
         const std::vector<FileWriter *> files{&a, &b};
         const TSetCommit commit = CommitAllOrNone(files);
 
-        const QString found = "Cannot read file \"" + Native(RecordPath()) + "\": the record is not a file" + c.reason;
-        ASSERT_EQ(told.size(), 1U);
-        EXPECT_EQ(told[0].Cause, TRecoveredSet::TCause::UnusableRecord);
-        EXPECT_EQ(told[0].RecordKept, !c.removed);
-        EXPECT_EQ(Text(told[0].ErrorText), Text(found));
         if (c.removed) {
+            ASSERT_EQ(told.size(), 1U);
+            EXPECT_EQ(told[0].Cause, TRecoveredSet::TCause::UnusableRecord);
+            EXPECT_FALSE(told[0].RecordKept);
+            EXPECT_EQ(Text(told[0].ErrorText), Text(removed));
             EXPECT_TRUE(commit.Ok) << commit.ErrorText.toStdString();
             EXPECT_FALSE(PathExists(RecordPath()));
             QFile placed(In("a.txt"));
             ASSERT_TRUE(placed.open(QIODevice::ReadOnly));
             EXPECT_EQ(placed.readAll().toStdString(), "new a");
-        } else {
-            EXPECT_FALSE(commit.Ok);
-            EXPECT_EQ(Text(commit.ErrorText),
-                      Text("A record of a replacement of files in " + Native(data) + " could not be used:\r" + found));
-            EXPECT_EQ(Text(test::FolderDigest(data)), Text(before)) << "nothing replaced, nothing of theirs touched";
+            continue;
         }
+        EXPECT_EQ(told.size(), 0U) << "told by the refusal alone";
+        EXPECT_FALSE(commit.Ok);
+        const QString taken = "Cannot read file \"" + Native(RecordPath()) + "\": the record is a folder that holds "
+                              "files\rMove that folder out of " + Native(data) + ", then try again.";
+        EXPECT_EQ(Text(commit.ErrorText),
+                  Text("A record of a replacement of files in " + Native(data) + " could not be used:\r" + taken));
+        EXPECT_EQ(Text(test::FolderDigest(data)), Text(before)) << "nothing replaced, nothing of theirs touched";
+        // A start finds it as the commit did, and tells nobody.
+        const std::optional<TRecoveredSet> found = RecoverInterruptedCommit(data);
+        ASSERT_TRUE(found.has_value());
+        EXPECT_TRUE(found->NameTaken);
+        EXPECT_TRUE(found->RecordKept);
+        EXPECT_EQ(Text(found->ErrorText), Text(taken));
+        EXPECT_EQ(told.size(), 0U);
+        EXPECT_EQ(Text(test::FolderDigest(data)), Text(before));
     }
 }
 

@@ -575,6 +575,31 @@ TEST_F(MainFormTest, AnUpdateThatTheProgramsEndInterruptedIsUndoneAtTheNextStart
     EXPECT_EQ(contents("c.pdf"), "older c.pdf");
 }
 
+// A folder that holds files at the name of a record, a commit's in a
+// recorder's folder or an update's in the updates folder, is no record of an
+// interrupted replacement and not the program's to remove: a start leaves it
+// as it is and shows no box (the commit or update it refuses tells it).
+TEST_F(MainFormTest, AFolderAtARecordsNameIsLeftAloneAndNotToldAtAStart)
+{
+    const QStringList records{DataFolder() + "/Tessel hulma/3M0057/.pelagon-commit",
+                              ProgramUpdatesFolder() + "/.pelagon-update"};
+    for (const QString &record : records) {
+        ASSERT_TRUE(QDir().mkpath(record));
+        QFile theirs(record + "/theirs.txt");
+        ASSERT_TRUE(theirs.open(QIODevice::WriteOnly));
+        theirs.write("their text");
+    }
+
+    Start();
+
+    EXPECT_EQ(boxes.size(), 0U) << (boxes.empty() ? std::string() : boxes[0].Text.toStdString());
+    for (const QString &record : records) {
+        QFile theirs(record + "/theirs.txt");
+        ASSERT_TRUE(theirs.open(QIODevice::ReadOnly)) << record.toStdString();
+        EXPECT_EQ(theirs.readAll(), "their text");
+    }
+}
+
 TEST_F(MainFormTest, TitleStatusBarAndServicesOfTheStartedWindow)
 {
     TMainForm &mainForm = Start();

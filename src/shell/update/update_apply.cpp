@@ -128,7 +128,12 @@ bool ApplyHeld(const QString &updatesFolder, const QString &archiveName, const Q
     // must not build on a mixed installation.
     recovered = RecoverStepSet(FullPath(updatesFolder), kind, locks);
     if (recovered && recovered->RecordKept)
-        return refuse(QStringLiteral("an earlier update was interrupted and its files could not be restored: ")
+        // Something at the record's name that is no record says nothing of
+        // an interruption.
+        return refuse((recovered->Cause == TRecoveredSet::TCause::UnusableRecord
+                           ? QStringLiteral("a record of an update of the program's files in %1 could not be used: ")
+                                 .arg(recovered->Folder)
+                           : QStringLiteral("an earlier update was interrupted and its files could not be restored: "))
                       + recovered->ErrorText);
     if (const QStringList kept = KeptCopies(replaced, oldExe); !kept.isEmpty())
         return refuse(QStringLiteral("an earlier update could not put back what it replaced and keeps the old "

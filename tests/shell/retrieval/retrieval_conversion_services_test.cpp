@@ -12,6 +12,7 @@
 #include "platform/set_commit.h"
 #include "platform/write_fault.h"
 #include "support/crashed_commit.h"
+#include "support/folder_digest.h"
 #include "shell/reconversion/reconvert_data.h"
 #include "shell_test_support.h"
 
@@ -162,6 +163,52 @@ TEST_F(RetrievalConversionTest, AGpsReportThatCannotTakeItsNameReplacesNoResultF
     ASSERT_TRUE(steps.Convert(dataFile, dad, {}, tables));
     EXPECT_TRUE(QFile::exists(dir.filePath(QStringLiteral("3G1234.PRD"))));
     EXPECT_TRUE(QFile::exists(dir.filePath(QStringLiteral("3G1234.PTR"))));
+}
+
+// A folder that holds files stands at the name of the record a set of
+// results keeps in its folder: no one's record, and not the program's to
+// remove. A retrieval's (or a reconversion's) results are refused in one box
+// that names it and says what to do; the restore has no box of its own, and
+// nothing in the folder is touched.
+TEST_F(RetrievalConversionTest, AFolderAtTheRecordsNameRefusesTheResultsInOneBoxThatSaysToMoveIt)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString dad = UseGpsRecorder(dir);
+    MainWindow().SetDataFileName(dir.filePath(QStringLiteral("3G1234.MID")));
+    ASSERT_TRUE(ConversionServices().ConvertRetrievedData(dad));
+    const QString record = dir.filePath(QString::fromLatin1(CommitRecordName));
+    ASSERT_TRUE(QDir().mkpath(record));
+    {
+        QFile theirs(record + QStringLiteral("/theirs.txt"));
+        ASSERT_TRUE(theirs.open(QIODevice::WriteOnly));
+        theirs.write("their text");
+    }
+    const QStringList before = FolderDigest(dir.path());
+    const QString dataFile = dir.filePath(QStringLiteral("3G1234.DAT"));
+    TReconversionSteps steps;
+    const std::pair<const char *, std::function<bool()>> roads[] = {
+        {"retrieval", [&] { return ConversionServices().ConvertRetrievedData(dad); }},
+        {"reconversion", [&] { return steps.Convert(dataFile, dad, {}, {}); }},
+    };
+    const QString text = QStringLiteral("A record of a replacement of files in ") + dir.path() +
+                         QStringLiteral(" could not be used:\rCannot read file \"") + record +
+                         QStringLiteral("\": the record is a folder that holds files\rMove that folder out of ") +
+                         dir.path() + QStringLiteral(", then try again.\rNo result file was replaced.");
+    for (const auto &[road, convert] : roads) {
+        SCOPED_TRACE(road);
+        boxes.clear();
+        const TRecoveryListener previous = SetCommitRecoveryListener(TellRestoredSet);
+        const bool converted = convert();
+        SetCommitRecoveryListener(previous);
+
+        EXPECT_FALSE(converted);
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].Caption, QStringLiteral("File handle error"));
+        EXPECT_EQ(boxes[0].Text, text);
+        EXPECT_TRUE(EventLogText().contains(QStringLiteral("Conversion failed: ") + QString(text).replace(u'\r', u' ')));
+        EXPECT_EQ(FolderDigest(dir.path()), before) << "nothing in the folder was touched";
+    }
 }
 
 // The program ends while a retrieval's (or a reconversion's) results are

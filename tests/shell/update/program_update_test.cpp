@@ -1,7 +1,9 @@
 #include "shell/update/program_update.h"
 #include "shell/update/update_schedule.h"
 
+#include "core/services/restored_sets.h"
 #include "core/test_application.h"
+#include "platform/step_engine.h"
 #include "shell_fixture.h"
 #include "support/full_disk.h"
 #include "support/http_responder.h"
@@ -343,6 +345,41 @@ TEST_F(ProgramUpdateTest, AFullDiskBesideTheExecutableKeepsTheOldOneAndSaysSo)
     EXPECT_FALSE(update_->RestartNeeded());
     EXPECT_EQ(QDir(QFileInfo(update_->ExeFile).path()).entryList(QDir::Files | QDir::Hidden),
               (QStringList{QStringLiteral("filler"), QStringLiteral("pelagon")}));
+}
+
+// A folder that holds files stands at the name of the record an update
+// keeps in the updates folder: no record of an interrupted update, and not
+// the program's to remove. The update is refused in the update window's one
+// box, which says the record could not be used and what to do; the restore
+// shows no box of its own, and nothing is touched.
+TEST_F(ProgramUpdateTest, AFolderAtTheRecordsNameRefusesTheUpdateInOneBoxThatSaysToMoveIt)
+{
+    const QString record = update_->UpdatesFolder + QStringLiteral("/.pelagon-update");
+    ASSERT_TRUE(QDir().mkpath(record));
+    {
+        QFile theirs(record + QStringLiteral("/theirs.txt"));
+        ASSERT_TRUE(theirs.open(QIODevice::WriteOnly));
+        theirs.write("their text");
+    }
+    const QByteArray archive = ZipWith(QStringLiteral("pelagon"), "new program");
+    ServeRelease(archive, Sha256Of(archive));
+    const QMap<QString, QByteArray> before = test::TreeOf(update_->UpdatesFolder);
+    const TRecoveryListener previous = SetCommitRecoveryListener(TellRestoredSet);
+    const test::LoggedBoxes logged;
+    RunCheck(false);
+    SetCommitRecoveryListener(previous);
+
+    const QString text = QStringLiteral("An error occured\rPelagon.4.1.zip: a record of an update of the program's "
+                                        "files in %1 could not be used: Cannot read file \"%2\": the record is a "
+                                        "folder that holds files\rMove that folder out of %1, then try again.")
+                             .arg(update_->UpdatesFolder, record);
+    EXPECT_EQ(view_.Results, QStringList{QStringLiteral("Update error|") + text});
+    EXPECT_TRUE(logged.Boxes().empty()) << "no box of the restore";
+    EXPECT_EQ(logged.NewLogLines().filter(QStringLiteral("Update error")),
+              QStringList{QStringLiteral("Update error: ") + QString(text).replace(u'\r', u' ')});
+    EXPECT_EQ(test::TreeOf(update_->UpdatesFolder), before) << "nothing in the updates folder was touched";
+    EXPECT_EQ(Exe(), "old program");
+    EXPECT_FALSE(update_->RestartNeeded());
 }
 
 TEST_F(ProgramUpdateTest, AnEntryThatCannotTakeItsPlaceLeavesTheOldProgramAndAsksNoRestart)
