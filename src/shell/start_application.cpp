@@ -111,13 +111,19 @@ int RunMainBlock(QApplication &app)
     InstallSequenceServices();
     InstallConversionServices();
     std::unique_ptr<TMainForm> mainForm;
+    // A refusal before the edition set the title has the program's name as
+    // its box's title: an empty one is filled in by the window system.
+    const auto caption = [] {
+        const QString title = ApplicationTitle();
+        return title.isEmpty() ? ProgramName(BuildEdition) : title;
+    };
     try {
         mainForm = StartApplication(EditionAllowedTypes(), BuildEdition);
     } catch (const EKelvaraError &error) {
-        ShowKelvaraMessage(error.Message(), ApplicationTitle(), MB_OK | MB_ICONERROR);
+        ShowKelvaraMessage(error.Message(), caption(), MB_OK | MB_ICONERROR);
         return 1;
     } catch (const std::exception &error) {
-        ShowKelvaraMessage(QString::fromLocal8Bit(error.what()), ApplicationTitle(), MB_OK | MB_ICONERROR);
+        ShowKelvaraMessage(QString::fromLocal8Bit(error.what()), caption(), MB_OK | MB_ICONERROR);
         return 1;
     }
     // A window of its own (an online window, a viewer) must not keep the

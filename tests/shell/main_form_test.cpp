@@ -70,6 +70,9 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <cstdlib>
 #include <chrono>
@@ -370,7 +373,7 @@ TEST_F(MainFormTest, AStartUpUnderTooLowALimitOnOpenFilesEndsWithTheLimitAndWhat
                          "it again.";
     ASSERT_EQ(boxes.size(), 1U);
     EXPECT_EQ(boxes[0].Text.toStdString(), text.toStdString());
-    EXPECT_EQ(boxes[0].Caption, ApplicationTitle());
+    EXPECT_EQ(boxes[0].Caption, "Pelagon");
     EXPECT_EQ(boxes[0].Flags, MB_OK | MB_ICONERROR);
     EXPECT_TRUE(EventLogText().contains("Start-up stopped: " + QString(text).replace(u'\r', u' ') + "\r\n"))
         << EventLogText().toStdString();
@@ -424,6 +427,7 @@ TEST_F(MainFormTest, AHomeVariableThatIsNotUtf8IsRefusedBeforeAnythingIsWritten)
     EXPECT_EQ(boxes[0].Text, "The environment variable PELAGON_HOME is not a folder name the program can use: " +
                                  home_.path() + "/x\\xFF\\xFE\rIts bytes are not UTF-8 text, so the program would use "
                                                 "another folder. Set it to a folder whose name is UTF-8 text, or unset it.");
+    EXPECT_EQ(boxes[0].Caption, "Pelagon");
     EXPECT_EQ(boxes[0].Flags, MB_OK | MB_ICONERROR);
     EXPECT_EQ(RunningMainForm(), nullptr);
     // Neither the folder named nor the one its misreading names was made.
@@ -450,6 +454,60 @@ TEST_F(MainFormTest, ARelativeHomeVariableIsTakenFromTheFolderTheProgramWasStart
     EXPECT_TRUE(QFileInfo(home + "/data/Tessel hulma").isDir());
     EXPECT_FALSE(QFileInfo::exists(ProgramFolder() + "/runs")) << "nothing was written beside the program";
     ASSERT_TRUE(QDir::setCurrent(workingBefore));
+}
+
+// A relative PELAGON_HOME with no folder the program was started in to take
+// it from (the folder was removed, or its name is not UTF-8 text) is refused
+// before anything is written: one box, the program's name its title, the
+// refusal its text.
+TEST_F(MainFormTest, ARelativeHomeVariableWithoutAStartFolderIsRefusedInABoxTitledWithTheProgramsName)
+{
+    const QString root = QDir(home_.path()).canonicalPath();
+    const QByteArray removed = QFile::encodeName(root) + "/removed";
+    const QByteArray notUtf8 = QFile::encodeName(root) + "/x\xff";
+    const QString relative = "The environment variable PELAGON_HOME is the relative path runs/x, which is taken from "
+                             "the folder the program was started in, and ";
+    struct Case {
+        const char *what;
+        QByteArray folder;
+        bool remove;
+        QString text;
+    };
+    const Case cases[] = {
+        {"removed", removed, true,
+         relative + "the name of that folder cannot be read: No such file or directory\rSet it to a full path, or "
+                    "start the program from another folder."},
+        {"a name that is not UTF-8", notUtf8, false,
+         relative + "the name of that folder is not UTF-8 text: " + root +
+             "/x\\xFF\rSet it to a full path, or start the program from a folder whose name is UTF-8 text."},
+    };
+    const QString workingBefore = QDir::currentPath();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        boxes.clear();
+        ASSERT_EQ(::mkdir(c.folder.constData(), 0700), 0);
+        ASSERT_EQ(::chdir(c.folder.constData()), 0);
+        if (c.remove)
+            ASSERT_EQ(::rmdir(c.folder.constData()), 0);
+        qputenv(HomeVariable, "runs/x");
+        // A start that wrongly goes on is ended, not left running.
+        QTimer deadline;
+        deadline.setSingleShot(true);
+        QObject::connect(&deadline, &QTimer::timeout, qApp, &QCoreApplication::quit);
+        deadline.start(10000);
+        const int exitCode = RunMainBlock(application.app());
+        qputenv(HomeVariable, QFile::encodeName(home_.path()));
+        ASSERT_TRUE(QDir::setCurrent(workingBefore));
+
+        EXPECT_EQ(exitCode, 1);
+        ASSERT_EQ(boxes.size(), 1U);
+        EXPECT_EQ(boxes[0].Caption.toStdString(), "Pelagon");
+        EXPECT_EQ(boxes[0].Text.toStdString(), c.text.toStdString());
+        EXPECT_EQ(boxes[0].Flags, MB_OK | MB_ICONERROR);
+        EXPECT_EQ(RunningMainForm(), nullptr);
+        if (!c.remove)
+            EXPECT_EQ(::rmdir(c.folder.constData()), 0) << "nothing was written in the folder started in";
+    }
 }
 
 // A replacement of result files that the program's end interrupted is
