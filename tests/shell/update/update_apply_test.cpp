@@ -556,18 +556,80 @@ TEST_F(UpdateApplyTest, AnInterruptedApplyThatCannotBeRestoredIsToldAndStopsTheN
 }
 
 // The record of the previous version, found at a start: its stage "R"
-// ("replacing") gives the older installation back, as it always did.
+// ("replacing") gives the older installation back, as it always did. It is
+// first rewritten in this version's form, through a file beside it that a
+// run ended between writing and renaming it may have left: that one goes.
 TEST_F(UpdateApplyTest, ARecordOfThePreviousVersionIsRestored)
 {
-    EndApplyWithARecordOfThePreviousVersion();
     const QString record = updates_ + QStringLiteral("/") + QString::fromLatin1(UpdateRecordName);
-    told_.clear();
-    const std::optional<TRecoveredSet> restored = RecoverInterruptedUpdate(updates_, exe_);
-    ASSERT_TRUE(restored.has_value());
-    EXPECT_TRUE(restored->Restored);
-    EXPECT_FALSE(restored->NewerSet);
-    EXPECT_EQ(TreeOf(dir_.path()), before_);
-    EXPECT_EQ(told_.size(), 1U);
+    struct Case {
+        const char *what;
+        // Bytes left at the record's name + ".new"; null: nothing.
+        QByteArray stray;
+    };
+    const Case cases[] = {
+        {"alone", QByteArray()},
+        {"beside a rewrite written whole", "PELAGON UPDATE 2\nSTAGE B\nEND\n"},
+        {"beside a rewrite cut short", "PELAGON UPDATE 2\nST"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        EndApplyWithARecordOfThePreviousVersion();
+        if (!c.stray.isNull())
+            WriteFile(record + QStringLiteral(".new"), c.stray);
+        told_.clear();
+        const std::optional<TRecoveredSet> restored = RecoverInterruptedUpdate(updates_, exe_);
+        ASSERT_TRUE(restored.has_value());
+        EXPECT_TRUE(restored->Restored) << restored->ErrorText.toStdString();
+        EXPECT_FALSE(restored->NewerSet);
+        EXPECT_EQ(TreeOf(dir_.path()), before_);
+        EXPECT_EQ(told_.size(), 1U);
+    }
+}
+
+// A record of the previous version that cannot be rewritten in this
+// version's form is not acted on: its stage byte would be rewritten in a form
+// that version cannot read. It is left as it was, with every file, and the
+// reason is told; the next try, once the rewrite can be done, restores it.
+TEST_F(UpdateApplyTest, ARecordOfThePreviousVersionThatCannotBeRewrittenIsLeftAsItWas)
+{
+    const QString record = updates_ + QStringLiteral("/") + QString::fromLatin1(UpdateRecordName);
+    struct Case {
+        const char *what;
+        TWriteFault fault;
+        QString reason;
+    };
+    const Case cases[] = {
+        {"a full disk", {QString::fromLatin1(UpdateRecordName) + QStringLiteral(".new"), 1, 0, ENOSPC, TFaultStep::Write},
+         "Cannot write file \"" + Native("updates/" + QString::fromLatin1(UpdateRecordName) + ".new") +
+             "\": No space left on device"},
+        {"its name held busy", {QStringLiteral("/") + QString::fromLatin1(UpdateRecordName), 1, 0, EBUSY, TFaultStep::Rename},
+         "Cannot write file \"" + Native("updates/" + QString::fromLatin1(UpdateRecordName)) +
+             "\": Device or resource busy"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        EndApplyWithARecordOfThePreviousVersion();
+        const QMap<QString, QByteArray> found = TreeOf(dir_.path());
+        ASSERT_TRUE(found.value("updates/" + QString::fromLatin1(UpdateRecordName)).startsWith("PELAGON UPDATE 1\n"));
+        told_.clear();
+        {
+            const ScopedWriteFault fault(c.fault);
+            const std::optional<TRecoveredSet> failed = RecoverInterruptedUpdate(updates_, exe_);
+            ASSERT_TRUE(failed.has_value());
+            EXPECT_FALSE(failed->Restored);
+            EXPECT_TRUE(failed->RecordKept);
+            EXPECT_EQ(failed->ErrorText.toStdString(), c.reason.toStdString());
+        }
+        EXPECT_EQ(TreeOf(dir_.path()), found) << "the record and every file as they were";
+        ASSERT_EQ(told_.size(), 1U);
+        EXPECT_EQ(told_[0].ErrorText, c.reason);
+
+        const std::optional<TRecoveredSet> restored = RecoverInterruptedUpdate(updates_, exe_);
+        ASSERT_TRUE(restored.has_value());
+        EXPECT_TRUE(restored->Restored) << restored->ErrorText.toStdString();
+        EXPECT_EQ(TreeOf(dir_.path()), before_);
+    }
 }
 
 // While another copy of the program applies an update (it holds the updates
