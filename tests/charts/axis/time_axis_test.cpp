@@ -230,35 +230,42 @@ INSTANTIATE_TEST_SUITE_P(
                 60, {EncodeDate(2027, 1, 1), EncodeDate(2031, 1, 1), EncodeDate(2035, 1, 1)}}),
     TimeAxisCaseName<FitCase>);
 
-// The last year a date-time can hold: an axis that reaches it, as a user's
-// fixed end (the last second of 31.12.9999) or a zoom out past it takes it,
-// is labelled up to it, and no step of the calendar past it is taken.
-struct LastYearCase {
+// The edges of the years a date-time can hold: an axis that reaches one, as
+// a user's fixed end (the last second of 31.12.9999, or a start before
+// 1.1.0001) or a zoom out past it takes it, is labelled up to it, and no
+// step of the calendar past it is taken.
+struct YearEdgeCase {
     const char *Name;
-    TDateTime Minimum;
+    double Minimum;
     double Maximum;
     TTimeAxisStep Step;
     std::vector<const char *> Labels;
 };
 
-void PrintTo(const LastYearCase &c, std::ostream *os)
+void PrintTo(const YearEdgeCase &c, std::ostream *os)
 {
     *os << c.Name;
 }
 
-class LastYearAxisTest : public ::testing::TestWithParam<LastYearCase> {};
-
-TEST_P(LastYearAxisTest, IsLabelledUpToIt)
+// Every tick inside the range the axis shows, the labels as listed.
+void ExpectLabels(const YearEdgeCase &c)
 {
-    const LastYearCase &c = GetParam();
     std::vector<TTimeTick> ticks;
-    ASSERT_NO_THROW(ticks = FittedTimeAxisTicks(c.Minimum.value, c.Maximum, c.Step, DefaultFormatSettings(), 600, 40));
+    ASSERT_NO_THROW(ticks = FittedTimeAxisTicks(c.Minimum, c.Maximum, c.Step, DefaultFormatSettings(), 600, 40));
     std::vector<std::string> labels;
     for (const TTimeTick &tick : ticks) {
         labels.push_back(tick.Label.toStdString());
+        EXPECT_GE(tick.Position, c.Minimum) << tick.Label.toStdString();
         EXPECT_LE(tick.Position, c.Maximum) << tick.Label.toStdString();
     }
     EXPECT_EQ(labels, std::vector<std::string>(c.Labels.begin(), c.Labels.end()));
+}
+
+class LastYearAxisTest : public ::testing::TestWithParam<YearEdgeCase> {};
+
+TEST_P(LastYearAxisTest, IsLabelledUpToIt)
+{
+    ExpectLabels(GetParam());
 }
 
 const double LastSecondOf9999 = EncodeDateTime(9999, 12, 31, 23, 59, 59, 0).value;
@@ -266,31 +273,62 @@ const double LastSecondOf9999 = EncodeDateTime(9999, 12, 31, 23, 59, 59, 0).valu
 INSTANTIATE_TEST_SUITE_P(
     Ends, LastYearAxisTest,
     ::testing::Values(
-        LastYearCase{"years to the last second", EncodeDate(9990, 1, 1), LastSecondOf9999,
+        YearEdgeCase{"years to the last second", EncodeDate(9990, 1, 1).value, LastSecondOf9999,
                      {QStringLiteral("yyyy"), 365, true},
                      {"9990", "9991", "9992", "9993", "9994", "9995", "9996", "9997", "9998", "9999"}},
-        LastYearCase{"years to the last midnight", EncodeDate(9994, 1, 1), EncodeDate(9999, 12, 31).value,
+        YearEdgeCase{"years to the last midnight", EncodeDate(9994, 1, 1).value, EncodeDate(9999, 12, 31).value,
                      {QStringLiteral("yyyy"), 365, true}, {"9994", "9995", "9996", "9997", "9998", "9999"}},
-        LastYearCase{"years past the last day", EncodeDate(9994, 1, 1), EncodeDate(9999, 12, 31).value + 400,
+        YearEdgeCase{"years past the last day", EncodeDate(9994, 1, 1).value, EncodeDate(9999, 12, 31).value + 400,
                      {QStringLiteral("yyyy"), 365, true}, {"9994", "9995", "9996", "9997", "9998", "9999"}},
-        LastYearCase{"years inside the last year", EncodeDate(9999, 3, 1), LastSecondOf9999,
+        YearEdgeCase{"years inside the last year", EncodeDate(9999, 3, 1).value, LastSecondOf9999,
                      {QStringLiteral("yyyy"), 365, true}, {}},
-        LastYearCase{"years inside the last year to its last midnight", EncodeDate(9999, 3, 1),
+        YearEdgeCase{"years inside the last year to its last midnight", EncodeDate(9999, 3, 1).value,
                      EncodeDate(9999, 12, 31).value, {QStringLiteral("yyyy"), 365, true}, {}},
-        LastYearCase{"years inside the last day", EncodeDateTime(9999, 12, 31, 12, 0, 0, 0), LastSecondOf9999,
+        YearEdgeCase{"years inside the last day", EncodeDateTime(9999, 12, 31, 12, 0, 0, 0).value, LastSecondOf9999,
                      {QStringLiteral("yyyy"), 365, true}, {}},
-        LastYearCase{"the last months", EncodeDate(9999, 9, 15), LastSecondOf9999, {QStringLiteral("mmm"), 30, true},
-                     {"Oct", "Nov", "Dec"}},
-        LastYearCase{"months inside the last month", EncodeDate(9999, 12, 5), LastSecondOf9999,
+        YearEdgeCase{"the last months", EncodeDate(9999, 9, 15).value, LastSecondOf9999,
+                     {QStringLiteral("mmm"), 30, true}, {"Oct", "Nov", "Dec"}},
+        YearEdgeCase{"months inside the last month", EncodeDate(9999, 12, 5).value, LastSecondOf9999,
                      {QStringLiteral("mmm"), 30, true}, {}},
-        LastYearCase{"months inside the last month to its last midnight", EncodeDate(9999, 12, 5),
+        YearEdgeCase{"months inside the last month to its last midnight", EncodeDate(9999, 12, 5).value,
                      EncodeDate(9999, 12, 31).value, {QStringLiteral("mmm"), 30, true}, {}},
-        LastYearCase{"the last weeks", EncodeDate(9999, 12, 10), LastSecondOf9999, {QStringLiteral(" d.m "), 7, true},
-                     {" 13.12 ", " 20.12 ", " 27.12 "}},
-        LastYearCase{"the last hours", EncodeDateTime(9999, 12, 31, 18, 0, 0, 0), LastSecondOf9999,
+        YearEdgeCase{"the last weeks", EncodeDate(9999, 12, 10).value, LastSecondOf9999,
+                     {QStringLiteral(" d.m "), 7, true}, {" 13.12 ", " 20.12 ", " 27.12 "}},
+        YearEdgeCase{"the last hours", EncodeDateTime(9999, 12, 31, 18, 0, 0, 0).value, LastSecondOf9999,
                      {QStringLiteral(" hh:nn "), OneHour, false},
                      {" 18:00 ", " 19:00 ", " 20:00 ", " 21:00 ", " 22:00 ", " 23:00 "}}),
-    TimeAxisCaseName<LastYearCase>);
+    TimeAxisCaseName<YearEdgeCase>);
+
+class FirstYearAxisTest : public ::testing::TestWithParam<YearEdgeCase> {};
+
+TEST_P(FirstYearAxisTest, IsLabelledFromIt)
+{
+    ExpectLabels(GetParam());
+}
+
+// 1.1.0001, a Monday; the days before it name no date.
+const double FirstDayOf0001 = EncodeDate(1, 1, 1).value;
+
+INSTANTIATE_TEST_SUITE_P(
+    Starts, FirstYearAxisTest,
+    ::testing::Values(
+        YearEdgeCase{"years from the first day", FirstDayOf0001, EncodeDate(6, 6, 1).value,
+                     {QStringLiteral("yyyy"), 365, true}, {"0001", "0002", "0003", "0004", "0005", "0006"}},
+        YearEdgeCase{"years from before the first day", FirstDayOf0001 - 400, EncodeDate(6, 6, 1).value,
+                     {QStringLiteral("yyyy"), 365, true}, {"0001", "0002", "0003", "0004", "0005", "0006"}},
+        YearEdgeCase{"years inside the first year", FirstDayOf0001 + 1, EncodeDate(1, 10, 1).value,
+                     {QStringLiteral("yyyy"), 365, true}, {}},
+        YearEdgeCase{"months from before the first day", FirstDayOf0001 - 300, EncodeDate(1, 5, 31).value,
+                     {QStringLiteral("mmm yyyy"), 30, true}, {"Jan 0001", "Mar 0001", "May 0001"}},
+        YearEdgeCase{"the first months", FirstDayOf0001 - 10, EncodeDate(1, 3, 15).value,
+                     {QStringLiteral("mmm"), 30, true}, {"Jan", "Feb", "Mar"}},
+        YearEdgeCase{"months inside the first month", FirstDayOf0001 + 3, EncodeDate(1, 1, 25).value,
+                     {QStringLiteral("mmm"), 30, true}, {}},
+        YearEdgeCase{"the first weeks", FirstDayOf0001 - 10, EncodeDate(1, 1, 20).value,
+                     {QStringLiteral(" d.m "), 7, true}, {" 1.1 ", " 8.1 ", " 15.1 "}},
+        YearEdgeCase{"only before the first day", FirstDayOf0001 - 400, FirstDayOf0001 - 1,
+                     {QStringLiteral("mmm"), 30, true}, {}}),
+    TimeAxisCaseName<YearEdgeCase>);
 
 } // namespace
 } // namespace pelagon
