@@ -47,6 +47,18 @@ void FolderWaitPut(const QString &path, const QByteArray &bytes)
     file.write(bytes);
 }
 
+// Commits the set of the new R.DAT and R.DAB under these names.
+TSetCommit FolderWaitCommit(const QString &dat, const QString &dab)
+{
+    FileWriter datWriter, dabWriter;
+    datWriter.open(dat);
+    dabWriter.open(dab);
+    datWriter.append("new R.DAT");
+    dabWriter.append("new R.DAB");
+    const std::vector<FileWriter *> set{&datWriter, &dabWriter};
+    return CommitAllOrNone(set);
+}
+
 // What a waiter was told, one line after another.
 std::string FolderWaitLines(const QStringList &lines)
 {
@@ -222,15 +234,7 @@ TEST_F(FolderWaitTest, AFolderHeldForLessThanTheQuietPeriodIsCommittedWithNothin
     });
     RunWaitWithin(
         WaitGrace, waiter,
-        [&] {
-            FileWriter dat, dab;
-            dat.open(folder + "/R.DAT");
-            dab.open(folder + "/R.DAB");
-            dat.append("new R.DAT");
-            dab.append("new R.DAB");
-            const std::vector<FileWriter *> set{&dat, &dab};
-            commit = CommitAllOrNone(set);
-        },
+        [&] { commit = FolderWaitCommit(folder + "/R.DAT", folder + "/R.DAB"); },
         [&] { other.End(); });
     letGo.join();
     EXPECT_TRUE(waiting.load()) << "the commit never waited for the folder";
@@ -249,7 +253,7 @@ TEST_F(FolderWaitTest, AFolderHeldForLessThanTheQuietPeriodIsCommittedWithNothin
 // wait for the last is cancelled.
 TEST_F(FolderWaitTest, AWaitThatMovesOnToAnotherHolderNamesEachAsItWaitsForIt)
 {
-    const TFolderWaitDeadline deadline(8s);
+    const TFolderWaitDeadline deadline(4s);
     struct TCase {
         const char *Name;
         bool ProgramFirst; // else a folder another copy holds
@@ -308,18 +312,19 @@ TEST_F(FolderWaitTest, AWaitThatMovesOnToAnotherHolderNamesEachAsItWaitsForIt)
         };
         bool held = true;
         QString reason, failed;
-        RunWaitWithin(
-            8s + WaitGrace, told,
-            [&] {
-                TFolderLocks locks;
-                held = locks.Hold(folders, &reason, &failed);
-            },
-            [&] {
-                letFirstGo();
-                secondHolder.End();
-            });
+        if (!RunWaitWithin(
+                4s + WaitGrace, told,
+                [&] {
+                    TFolderLocks locks;
+                    held = locks.Hold(folders, &reason, &failed);
+                },
+                [&] {
+                    letFirstGo();
+                    secondHolder.End();
+                }))
+            return;
         EXPECT_FALSE(held);
-        const QString refusal = FolderWaitCancelledText({second, false, 8s});
+        const QString refusal = FolderWaitCancelledText({second, false, 4s});
         EXPECT_EQ(reason.toStdString(), refusal.toStdString());
         EXPECT_EQ(failed, second);
         EXPECT_EQ(FolderWaitLines(told.Told()),
@@ -415,15 +420,11 @@ TEST_F(FolderWaitTest, ASetCommitIntoAHeldFolderIsRefusedAndReplacesNothing)
         THeldFolder other(held);
         ASSERT_TRUE(other.Held());
         TRecordingFolderWaiter told;
-        FileWriter dat, dab;
-        dat.open(results + "/R.DAT");
-        dab.open(results + "/R.DAB");
-        dat.append("new R.DAT");
-        dab.append("new R.DAB");
-        const std::vector<FileWriter *> set{&dat, &dab};
         TSetCommit commit;
-        RunWaitWithin(
-            1s + WaitGrace, told, [&] { commit = CommitAllOrNone(set); }, [&] { other.End(); });
+        if (!RunWaitWithin(
+                1s + WaitGrace, told, [&] { commit = FolderWaitCommit(results + "/R.DAT", results + "/R.DAB"); },
+                [&] { other.End(); }))
+            return;
         EXPECT_FALSE(commit.Ok);
         const QString refusal = FolderWaitDeadlineText({held, false, 1000ms});
         EXPECT_EQ(commit.ErrorText.toStdString(), ("Cannot save file \"" + results + "/R.DAT\": " + refusal).toStdString());
@@ -444,13 +445,7 @@ TEST_F(FolderWaitTest, OneFolderReachedUnderTwoNamesInOneSetIsCommittedWithoutAW
     FolderWaitPut(folder + "/R.DAT", "older R.DAT");
     FolderWaitPut(folder + "/R.DAB", "older R.DAB");
     const test::TNoFolderWait noWait;
-    FileWriter dat, dab;
-    dat.open(folder + "/R.DAT");
-    dab.open(folder + "/again/R.DAB");
-    dat.append("new R.DAT");
-    dab.append("new R.DAB");
-    const std::vector<FileWriter *> set{&dat, &dab};
-    const TSetCommit commit = CommitAllOrNone(set);
+    const TSetCommit commit = FolderWaitCommit(folder + "/R.DAT", folder + "/again/R.DAB");
     EXPECT_TRUE(commit.Ok) << commit.ErrorText.toStdString();
     EXPECT_EQ(FolderWaitContents(folder + "/R.DAT"), "new R.DAT");
     EXPECT_EQ(FolderWaitContents(folder + "/R.DAB"), "new R.DAB");

@@ -137,29 +137,22 @@ private:
     bool held_ = false;
 };
 
-// A deadline for the waits of one test.
-class TFolderWaitDeadline {
+// A setting of the folder waits for one test (its deadline, its quiet
+// period), put back after it.
+template <std::chrono::milliseconds (*Set)(std::chrono::milliseconds)>
+class TFolderWaitSetting {
 public:
-    explicit TFolderWaitDeadline(std::chrono::milliseconds deadline) : previous_(SetFolderWaitDeadline(deadline)) {}
-    ~TFolderWaitDeadline() { SetFolderWaitDeadline(previous_); }
-    TFolderWaitDeadline(const TFolderWaitDeadline &) = delete;
-    TFolderWaitDeadline &operator=(const TFolderWaitDeadline &) = delete;
+    explicit TFolderWaitSetting(std::chrono::milliseconds value) : previous_(Set(value)) {}
+    ~TFolderWaitSetting() { Set(previous_); }
+    TFolderWaitSetting(const TFolderWaitSetting &) = delete;
+    TFolderWaitSetting &operator=(const TFolderWaitSetting &) = delete;
 
 private:
     std::chrono::milliseconds previous_;
 };
 
-// A quiet period for the waits of one test.
-class TFolderWaitQuiet {
-public:
-    explicit TFolderWaitQuiet(std::chrono::milliseconds quiet) : previous_(SetFolderWaitQuiet(quiet)) {}
-    ~TFolderWaitQuiet() { SetFolderWaitQuiet(previous_); }
-    TFolderWaitQuiet(const TFolderWaitQuiet &) = delete;
-    TFolderWaitQuiet &operator=(const TFolderWaitQuiet &) = delete;
-
-private:
-    std::chrono::milliseconds previous_;
-};
+using TFolderWaitDeadline = TFolderWaitSetting<SetFolderWaitDeadline>;
+using TFolderWaitQuiet = TFolderWaitSetting<SetFolderWaitQuiet>;
 
 // What a thread's waits for held folders told, as lines: "begin <folder>"
 // ("begin program <folder>" for the program's own replacement), "end" (held
@@ -280,8 +273,9 @@ inline constexpr std::chrono::seconds WaitGrace{8};
 // thread of its own, whose waits go to waiter, and waits for it up to bound.
 // One that has not returned by then fails the test, and letGo (the holder
 // lets its folder go) lets it return; one that does not even then ends the
-// test process, naming it.
-inline void RunWaitWithin(std::chrono::milliseconds bound, IFolderWaiter &waiter, const std::function<void()> &work,
+// test process, naming it. False when it did not return in time (a table
+// of cases stops there: the rest would wait as long).
+inline bool RunWaitWithin(std::chrono::milliseconds bound, IFolderWaiter &waiter, const std::function<void()> &work,
                           const std::function<void()> &letGo)
 {
     std::promise<void> done;
@@ -293,7 +287,8 @@ inline void RunWaitWithin(std::chrono::milliseconds bound, IFolderWaiter &waiter
         }
         done.set_value();
     });
-    if (ended.wait_for(bound) != std::future_status::ready) {
+    const bool inTime = ended.wait_for(bound) == std::future_status::ready;
+    if (!inTime) {
         ADD_FAILURE() << "the wait did not return within " << bound.count() << " ms; the folder was let go";
         letGo();
         if (ended.wait_for(std::chrono::duration_cast<std::chrono::milliseconds>(WaitGrace)) !=
@@ -303,6 +298,7 @@ inline void RunWaitWithin(std::chrono::milliseconds bound, IFolderWaiter &waiter
         }
     }
     worker.join();
+    return inTime;
 }
 
 } // namespace pelagon::test

@@ -55,9 +55,11 @@ QString LeftHeld()
     const QString home = ProcessHomeEnvironment::Folder();
     if (home.isEmpty())
         return QString();
+    // A folder that is not there: the try takes the program's replacement
+    // and no lock of its own that could be left held.
     pelagon::TFolderLocks locks;
     QString reason;
-    if (locks.TryHold(home, &reason) == pelagon::TFolderLocks::TTry::Busy)
+    if (locks.TryHold(home + QStringLiteral("/no folder"), &reason) == pelagon::TFolderLocks::TTry::Busy)
         return QStringLiteral("the program's one replacement of files is still taken");
     return QString();
 }
@@ -73,7 +75,7 @@ public:
         QElapsedTimer moment;
         moment.start();
         QString left = LeftHeld();
-        while (!left.isEmpty() && moment.elapsed() < 5000) {
+        while (!left.isEmpty() && moment.elapsed() < 2000) {
             QThread::msleep(10);
             left = LeftHeld();
         }
