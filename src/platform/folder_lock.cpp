@@ -35,6 +35,7 @@ std::mutex &ProgramLock()
 thread_local bool ProgramHeldHere = false;
 
 std::atomic<long long> DeadlineMs{std::chrono::milliseconds(FolderWaitDeadline).count()};
+std::atomic<long long> QuietMs{FolderWaitQuiet.count()};
 std::atomic<IFolderWaiter *> ProgramWaiter{nullptr};
 thread_local IFolderWaiter *ThreadWaiter = nullptr;
 
@@ -124,7 +125,11 @@ private:
 // from the first try that found one held.
 class TWait {
 public:
-    TWait() : waiter_(CurrentWaiter()), deadline_(CurrentFolderWaitDeadline()) {}
+    TWait()
+        : waiter_(CurrentWaiter()), deadline_(CurrentFolderWaitDeadline()),
+          quietSpan_(std::chrono::milliseconds(QuietMs.load()))
+    {
+    }
     ~TWait()
     {
         if (begun_)
@@ -149,9 +154,9 @@ public:
             return Refuse(FolderWaitDeadlineText(wait), refusal);
         // Another working copy's commit takes moments: tried again soon, and
         // only a longer wait is told.
-        if (!begun_ && waited < FolderWaitQuiet) {
+        if (!begun_ && waited < quietSpan_) {
             if (quiet) {
-                quiet(FolderWaitQuiet - waited);
+                quiet(quietSpan_ - waited);
             } else {
                 std::this_thread::sleep_for(quietPause_);
                 quietPause_ = std::min(quietPause_ * 2, std::chrono::milliseconds(FolderWaitQuiet) / 4);
@@ -182,6 +187,7 @@ private:
 
     IFolderWaiter &waiter_;
     const std::chrono::milliseconds deadline_;
+    const std::chrono::milliseconds quietSpan_;
     TFolderWait wait_;
     bool begun_ = false;
     bool started_ = false;
@@ -228,6 +234,11 @@ std::chrono::milliseconds SetFolderWaitDeadline(std::chrono::milliseconds deadli
 std::chrono::milliseconds CurrentFolderWaitDeadline()
 {
     return std::chrono::milliseconds(DeadlineMs.load());
+}
+
+std::chrono::milliseconds SetFolderWaitQuiet(std::chrono::milliseconds quiet)
+{
+    return std::chrono::milliseconds(QuietMs.exchange(quiet.count()));
 }
 
 QString FolderWaitText(const TFolderWait &wait)

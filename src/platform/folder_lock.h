@@ -25,6 +25,9 @@ inline constexpr std::chrono::milliseconds FolderWaitQuiet{250};
 // Returns the previous one.
 std::chrono::milliseconds SetFolderWaitDeadline(std::chrono::milliseconds deadline);
 std::chrono::milliseconds CurrentFolderWaitDeadline();
+// The quiet period in force (FolderWaitQuiet unless set); a test makes it
+// long, so that a brief hold surely ends within it. Returns the previous one.
+std::chrono::milliseconds SetFolderWaitQuiet(std::chrono::milliseconds quiet);
 
 // One wait for a folder held by another holder.
 struct TFolderWait {

@@ -84,7 +84,7 @@ QByteArray Contents(const QString &path)
 // round after round, while a third starts again and again (each start
 // restores what it takes for interrupted commits there). Every commit goes
 // through; right after each, the folder holds one whole set; no start tells
-// of a restore, since no copy ended.
+// of a restore, since no copy ended. A copy stops at its first failure.
 TEST(CommitTwoProcessesTest, TwoCopiesCommittingIntoOneFolderBothSucceedEachSetWhole)
 {
     QTemporaryDir folder(MemoryFolder());
@@ -110,17 +110,22 @@ TEST(CommitTwoProcessesTest, TwoCopiesCommittingIntoOneFolderBothSucceedEachSetW
                     set.push_back(writers.back().get());
                 }
                 ++seen.Commits;
+                // The first round that fails ends the copy: the rest would
+                // each wait for the same fault.
                 const TSetCommit commit = CommitAllOrNone(set);
                 if (!commit.Ok) {
                     ++seen.Failures;
                     std::fprintf(stderr, "copy %c round %d: %s\n", copy, round, qPrintable(commit.ErrorText));
-                    continue;
+                    return;
                 }
                 // Read while no copy commits: what stands is one set.
                 TFolderLocks locks;
                 QString reason;
-                if (!locks.Hold({path}, &reason))
-                    continue;
+                if (!locks.Hold({path}, &reason)) {
+                    ++seen.Failures;
+                    std::fprintf(stderr, "copy %c round %d, reading: %s\n", copy, round, qPrintable(reason));
+                    return;
+                }
                 const QByteArray first = Contents(folder.filePath(names[0]));
                 for (const QString &name : names)
                     if (Contents(folder.filePath(name)) != first) {

@@ -3,7 +3,10 @@
 #include "platform/file_writer.h"
 #include "platform/folder_lock.h"
 #include "platform/set_commit.h"
+#include "platform/step_record.h"
+#include "support/folder_locks_seen.h"
 #include "support/held_folder.h"
+#include "support/named_folder_waits.h"
 #include "support/run_until.h"
 
 #include <gtest/gtest.h>
@@ -25,9 +28,11 @@ namespace {
 
 using namespace std::chrono_literals;
 
+using test::RunWaitWithin;
 using test::TFolderWaitDeadline;
 using test::THeldFolder;
 using test::TRecordingFolderWaiter;
+using test::WaitGrace;
 
 QByteArray FolderWaitContents(const QString &path)
 {
@@ -40,6 +45,18 @@ void FolderWaitPut(const QString &path, const QByteArray &bytes)
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
     file.write(bytes);
+}
+
+// Commits the set of the new R.DAT and R.DAB under these names.
+TSetCommit FolderWaitCommit(const QString &dat, const QString &dab)
+{
+    FileWriter datWriter, dabWriter;
+    datWriter.open(dat);
+    dabWriter.open(dab);
+    datWriter.append("new R.DAT");
+    dabWriter.append("new R.DAB");
+    const std::vector<FileWriter *> set{&datWriter, &dabWriter};
+    return CommitAllOrNone(set);
 }
 
 // What a waiter was told, one line after another.
@@ -70,42 +87,57 @@ private:
 TEST_F(FolderWaitTest, AFolderAnotherCopyNeverLetsGoIsRefusedAtTheDeadlineWithTheFolderNamed)
 {
     const QString folder = Folder("held");
-    const THeldFolder other(folder);
+    const QString free = Folder("free");
+    THeldFolder other(folder);
     ASSERT_TRUE(other.Held());
-    TFolderLocks locks;
+    bool held = true;
+    bool freeHeld = true;
     QString reason, failed;
-    EXPECT_FALSE(locks.Hold({Folder("free"), folder}, &reason, &failed));
-    const QString refusal =
-        "another copy of the program held the folder \"" + folder + "\" for 1 s and did not let it go";
+    std::optional<TFolderLocks::TTry> tried;
+    RunWaitWithin(
+        1s + WaitGrace, waiter,
+        [&] {
+            TFolderLocks locks;
+            held = locks.Hold({free, folder}, &reason, &failed);
+            // Nothing is held after it: neither the free folder nor the
+            // program's one replacement.
+            freeHeld = locks.Holds(free);
+            std::thread([&] {
+                TFolderLocks another;
+                QString why;
+                tried = another.TryHold(free, &why);
+            }).join();
+        },
+        [&] { other.End(); });
+    EXPECT_FALSE(held);
+    const QString refusal = FolderWaitDeadlineText({folder, false, 1000ms});
     EXPECT_EQ(reason.toStdString(), refusal.toStdString());
     EXPECT_EQ(failed, folder);
     EXPECT_EQ(FolderWaitLines(waiter.Told()), FolderWaitLines({"begin " + folder, "end: " + refusal}));
     EXPECT_EQ(waiter.Deadline(), 1000ms);
     EXPECT_GE(waiter.Pauses(), 1);
-    // Nothing is held after it: neither the free folder nor the program's
-    // one replacement.
-    EXPECT_FALSE(locks.Holds(Folder("free")));
-    std::optional<TFolderLocks::TTry> tried;
-    std::thread([&] {
-        TFolderLocks other;
-        QString why;
-        tried = other.TryHold(Folder("free"), &why);
-    }).join();
+    EXPECT_FALSE(freeHeld);
     EXPECT_EQ(tried, TFolderLocks::TTry::Held);
 }
 
 TEST_F(FolderWaitTest, ACancelledWaitIsRefusedWithTheFolderNamed)
 {
     const QString folder = Folder("held");
-    const THeldFolder other(folder);
+    THeldFolder other(folder);
     ASSERT_TRUE(other.Held());
     const TFolderWaitDeadline patient(60s);
     waiter.onPause = [](int pause) { return pause < 3; };
-    TFolderLocks locks;
+    bool held = true;
     QString reason;
-    EXPECT_FALSE(locks.Hold({folder}, &reason));
-    const QString refusal =
-        "the wait for the folder \"" + folder + "\", which another copy of the program holds, was cancelled";
+    RunWaitWithin(
+        WaitGrace, waiter,
+        [&] {
+            TFolderLocks locks;
+            held = locks.Hold({folder}, &reason);
+        },
+        [&] { other.End(); });
+    EXPECT_FALSE(held);
+    const QString refusal = FolderWaitCancelledText({folder, false, 60s});
     EXPECT_EQ(reason.toStdString(), refusal.toStdString());
     EXPECT_EQ(FolderWaitLines(waiter.Told()), FolderWaitLines({"begin " + folder, "end: " + refusal}));
     EXPECT_EQ(waiter.Pauses(), 3);
@@ -114,20 +146,190 @@ TEST_F(FolderWaitTest, ACancelledWaitIsRefusedWithTheFolderNamed)
 TEST_F(FolderWaitTest, AFolderLetGoDuringTheWaitIsHeldAndTheWaitEnds)
 {
     const QString folder = Folder("held");
-    auto other = std::make_unique<THeldFolder>(folder);
-    ASSERT_TRUE(other->Held());
+    THeldFolder other(folder);
+    ASSERT_TRUE(other.Held());
     const TFolderWaitDeadline patient(60s);
     // The other copy ends its commit at the second try after the word.
     waiter.onPause = [&](int pause) {
         if (pause == 2)
-            other.reset();
+            other.End();
         return true;
     };
-    TFolderLocks locks;
+    bool held = false;
+    bool holds = false;
     QString reason;
-    EXPECT_TRUE(locks.Hold({folder}, &reason)) << reason.toStdString();
-    EXPECT_TRUE(locks.Holds(folder));
+    RunWaitWithin(
+        WaitGrace, waiter,
+        [&] {
+            TFolderLocks locks;
+            held = locks.Hold({folder}, &reason);
+            holds = locks.Holds(folder);
+        },
+        [&] { other.End(); });
+    EXPECT_TRUE(held) << reason.toStdString();
+    EXPECT_TRUE(holds);
     EXPECT_EQ(FolderWaitLines(waiter.Told()), FolderWaitLines({"begin " + folder, "end"}));
+}
+
+// The program as a user starts it (no test's deadline) waits the 30 s the
+// README gives, and says so only once the folder has been held for a
+// quarter of a second; the wait goes on well past a wrong unit's 30 ms
+// until the user cancels it.
+TEST_F(FolderWaitTest, TheProgramAsStartedWaitsThirtySecondsAndTellsOnlyAfterAQuarterSecond)
+{
+    const QString folder = Folder("held");
+    THeldFolder other(folder);
+    ASSERT_TRUE(other.Held());
+    const TFolderWaitDeadline asStarted(test::ProgramFolderWaitDeadline());
+    const auto start = std::chrono::steady_clock::now();
+    const auto since = [&start] {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+    };
+    std::optional<std::chrono::milliseconds> toldAt;
+    std::optional<TFolderWait> told;
+    waiter.onBegin = [&](const TFolderWait &wait) {
+        toldAt = since();
+        told = wait;
+    };
+    // Cancelled once a second has passed.
+    waiter.onPause = [&](int) { return since() < 1s; };
+    bool held = true;
+    QString reason;
+    RunWaitWithin(
+        1s + WaitGrace, waiter,
+        [&] {
+            TFolderLocks locks;
+            held = locks.Hold({folder}, &reason);
+        },
+        [&] { other.End(); });
+    EXPECT_FALSE(held);
+    ASSERT_TRUE(told.has_value()) << "no word of the wait; it ended: " << reason.toStdString();
+    EXPECT_EQ(told->Deadline, 30000ms);
+    EXPECT_EQ(told->Folder, folder);
+    EXPECT_FALSE(told->ThisProgram);
+    EXPECT_GE(*toldAt, 250ms) << "told before the folder was held a quarter of a second";
+    const QString refusal = FolderWaitCancelledText({folder, false, 30s});
+    EXPECT_EQ(reason.toStdString(), refusal.toStdString());
+    EXPECT_EQ(FolderWaitLines(waiter.Told()), FolderWaitLines({"begin " + folder, "end: " + refusal}));
+}
+
+// Another copy's commit of a few moments is not told: a set whose folder is
+// let go within the quiet period (made long here, so that the let-go surely
+// comes within it) is committed with no word.
+TEST_F(FolderWaitTest, AFolderHeldForLessThanTheQuietPeriodIsCommittedWithNothingTold)
+{
+    const QString folder = Folder("results");
+    FolderWaitPut(folder + "/R.DAT", "older R.DAT");
+    FolderWaitPut(folder + "/R.DAB", "older R.DAB");
+    THeldFolder other(folder);
+    ASSERT_TRUE(other.Held());
+    const TFolderWaitDeadline patient(60s);
+    const test::TFolderWaitQuiet quiet(60s);
+    std::optional<TSetCommit> commit;
+    std::atomic<bool> waiting{false};
+    std::thread letGo([&] {
+        // Once the commit waits for the folder's lock.
+        waiting = testing::WaitUntil([&] { return test::WaitsForFolderLock(folder); }, 10000);
+        other.End();
+    });
+    RunWaitWithin(
+        WaitGrace, waiter,
+        [&] { commit = FolderWaitCommit(folder + "/R.DAT", folder + "/R.DAB"); },
+        [&] { other.End(); });
+    letGo.join();
+    EXPECT_TRUE(waiting.load()) << "the commit never waited for the folder";
+    ASSERT_TRUE(commit.has_value());
+    EXPECT_TRUE(commit->Ok) << commit->ErrorText.toStdString();
+    EXPECT_EQ(FolderWaitContents(folder + "/R.DAT"), "new R.DAT");
+    EXPECT_EQ(FolderWaitContents(folder + "/R.DAB"), "new R.DAB");
+    EXPECT_EQ(FolderWaitLines(waiter.Told()), "");
+    EXPECT_EQ(waiter.Pauses(), 0);
+}
+
+// One Hold that finds one holder after another names each as it waits for
+// it, in its word and in its refusal: two folders of two other copies (the
+// first is let go as soon as its wait is told), and the program's own
+// replacement on another thread and then a folder another copy holds. The
+// wait for the last is cancelled.
+TEST_F(FolderWaitTest, AWaitThatMovesOnToAnotherHolderNamesEachAsItWaitsForIt)
+{
+    const TFolderWaitDeadline deadline(4s);
+    struct TCase {
+        const char *Name;
+        bool ProgramFirst; // else a folder another copy holds
+    };
+    for (const TCase &c : {TCase{"two folders", false}, TCase{"the program's replacement, then a folder", true}}) {
+        SCOPED_TRACE(c.Name);
+        QDir(root.path()).removeRecursively();
+        TRecordingFolderWaiter told;
+        QString first = Folder("one");
+        QString second = Folder("two");
+        // Folders are taken in the order of their inodes.
+        if (!c.ProgramFirst && InodeOf(first) > InodeOf(second))
+            std::swap(first, second);
+        const QStringList folders = c.ProgramFirst ? QStringList{second} : QStringList{first, second};
+        std::optional<THeldFolder> firstHolder;
+        if (!c.ProgramFirst) {
+            firstHolder.emplace(first);
+            ASSERT_TRUE(firstHolder->Held());
+        }
+        THeldFolder secondHolder(second);
+        ASSERT_TRUE(secondHolder.Held());
+        // The program's own replacement, on another thread.
+        std::atomic<int> program{0};
+        std::atomic<bool> release{false};
+        std::thread other([&] {
+            if (!c.ProgramFirst)
+                return;
+            TFolderLocks locks;
+            QString why;
+            program = locks.Hold({Folder("busy")}, &why) ? 1 : 2;
+            while (!release)
+                std::this_thread::sleep_for(1ms);
+        });
+        const auto joined = qScopeGuard([&] {
+            release = true;
+            other.join();
+        });
+        if (c.ProgramFirst) {
+            ASSERT_TRUE(testing::WaitUntil([&] { return program.load() != 0; }, 10000)) << "the other thread never held";
+            ASSERT_EQ(program.load(), 1);
+        }
+        const QString firstWord = c.ProgramFirst ? "begin program " + second : "begin " + first;
+        const auto letFirstGo = [&] {
+            if (firstHolder)
+                firstHolder->End();
+            release = true;
+        };
+        // The first holder lets go while its wait is told; the wait for
+        // the second is cancelled.
+        told.onPause = [&](int) {
+            if (told.Told().last() == firstWord) {
+                letFirstGo();
+                return true;
+            }
+            return false;
+        };
+        bool held = true;
+        QString reason, failed;
+        if (!RunWaitWithin(
+                4s + WaitGrace, told,
+                [&] {
+                    TFolderLocks locks;
+                    held = locks.Hold(folders, &reason, &failed);
+                },
+                [&] {
+                    letFirstGo();
+                    secondHolder.End();
+                }))
+            return;
+        EXPECT_FALSE(held);
+        const QString refusal = FolderWaitCancelledText({second, false, 4s});
+        EXPECT_EQ(reason.toStdString(), refusal.toStdString());
+        EXPECT_EQ(failed, second);
+        EXPECT_EQ(FolderWaitLines(told.Told()),
+                  FolderWaitLines({firstWord, "end", "begin " + second, "end: " + refusal}));
+    }
 }
 
 // The program's one replacement at a time is waited for in the same way:
@@ -156,15 +358,23 @@ TEST_F(FolderWaitTest, TheProgramsOwnReplacementOnAnotherThreadIsWaitedForWithAD
     // at the deadline of 1 s.
     ASSERT_TRUE(testing::WaitUntil([&] { return tried.load() != 0; }, 10000)) << "the other thread's Hold never ended";
     ASSERT_EQ(tried.load(), 1) << "the other thread could not take its folder";
-    TFolderLocks locks;
+    bool held = true;
     QString reason;
-    EXPECT_FALSE(locks.Hold({wanted}, &reason));
-    const QString refusal = "the folder \"" + wanted +
-                            "\" was not taken: another replacement of files in this program did not end within 1 s";
+    std::optional<TFolderLocks::TTry> then;
+    RunWaitWithin(
+        1s + WaitGrace, waiter,
+        [&] {
+            TFolderLocks locks;
+            held = locks.Hold({wanted}, &reason);
+            QString why;
+            then = locks.TryHold(wanted, &why);
+        },
+        [&] { release = true; });
+    EXPECT_FALSE(held);
+    const QString refusal = FolderWaitDeadlineText({wanted, true, 1000ms});
     EXPECT_EQ(reason.toStdString(), refusal.toStdString());
     EXPECT_EQ(FolderWaitLines(waiter.Told()), FolderWaitLines({"begin program " + wanted, "end: " + refusal}));
-    QString why;
-    EXPECT_EQ(locks.TryHold(wanted, &why), TFolderLocks::TTry::Busy);
+    EXPECT_EQ(then, TFolderLocks::TTry::Busy);
 }
 
 TEST_F(FolderWaitTest, ASecondReplacementOnTheThreadOfTheFirstIsRefusedAtOnce)
@@ -207,20 +417,16 @@ TEST_F(FolderWaitTest, ASetCommitIntoAHeldFolderIsRefusedAndReplacesNothing)
         }
         FolderWaitPut(results + "/R.DAB", "older R.DAB");
         const QStringList before = QDir(results).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
-        const THeldFolder other(held);
+        THeldFolder other(held);
         ASSERT_TRUE(other.Held());
         TRecordingFolderWaiter told;
-        const TThreadFolderWaiter scope(told);
-        FileWriter dat, dab;
-        dat.open(results + "/R.DAT");
-        dab.open(results + "/R.DAB");
-        dat.append("new R.DAT");
-        dab.append("new R.DAB");
-        const std::vector<FileWriter *> set{&dat, &dab};
-        const TSetCommit commit = CommitAllOrNone(set);
+        TSetCommit commit;
+        if (!RunWaitWithin(
+                1s + WaitGrace, told, [&] { commit = FolderWaitCommit(results + "/R.DAT", results + "/R.DAB"); },
+                [&] { other.End(); }))
+            return;
         EXPECT_FALSE(commit.Ok);
-        const QString refusal = "another copy of the program held the folder \"" + held +
-                                "\" for 1 s and did not let it go";
+        const QString refusal = FolderWaitDeadlineText({held, false, 1000ms});
         EXPECT_EQ(commit.ErrorText.toStdString(), ("Cannot save file \"" + results + "/R.DAT\": " + refusal).toStdString());
         EXPECT_EQ(FolderWaitContents(results + "/R.DAT"), "older R.DAT");
         EXPECT_EQ(FolderWaitContents(results + "/R.DAB"), "older R.DAB");
@@ -239,13 +445,7 @@ TEST_F(FolderWaitTest, OneFolderReachedUnderTwoNamesInOneSetIsCommittedWithoutAW
     FolderWaitPut(folder + "/R.DAT", "older R.DAT");
     FolderWaitPut(folder + "/R.DAB", "older R.DAB");
     const test::TNoFolderWait noWait;
-    FileWriter dat, dab;
-    dat.open(folder + "/R.DAT");
-    dab.open(folder + "/again/R.DAB");
-    dat.append("new R.DAT");
-    dab.append("new R.DAB");
-    const std::vector<FileWriter *> set{&dat, &dab};
-    const TSetCommit commit = CommitAllOrNone(set);
+    const TSetCommit commit = FolderWaitCommit(folder + "/R.DAT", folder + "/again/R.DAB");
     EXPECT_TRUE(commit.Ok) << commit.ErrorText.toStdString();
     EXPECT_EQ(FolderWaitContents(folder + "/R.DAT"), "new R.DAT");
     EXPECT_EQ(FolderWaitContents(folder + "/R.DAB"), "new R.DAB");

@@ -307,6 +307,8 @@ TEST_F(RestoreEdgesTest, ASetWhoseSecondFolderAnotherCopyHoldsIsLeftAlone)
     {
         const test::THeldFolder other(In("sub"));
         ASSERT_TRUE(other.Held());
+        // Only tried: a wait for the folder fails at once, naming it.
+        const test::TNoFolderWait noWait;
 
         const std::optional<TRecoveredSet> set = Restore();
 

@@ -33,11 +33,20 @@ public:
     }
 };
 
+// The deadline the program starts with, as found before a test process
+// sets its own (NameFolderWaits asks first).
+inline std::chrono::milliseconds ProgramFolderWaitDeadline()
+{
+    static const std::chrono::milliseconds deadline{CurrentFolderWaitDeadline()};
+    return deadline;
+}
+
 // Every wait of this process from here on (a test that starts the program
 // installs the program's own waiter).
 inline void NameFolderWaits()
 {
     static TNamedFolderWaits waits;
+    ProgramFolderWaitDeadline();
     SetFolderWaitDeadline(TestFolderWaitDeadline);
     SetFolderWaiter(&waits);
 }

@@ -3,12 +3,18 @@
 // shared an event log: a test that reads the lines written meanwhile read
 // another process's too. A test that needs a home of its own still sets it.
 #include "platform/app_paths.h"
+#include "platform/folder_lock.h"
+#include "support/folder_locks_seen.h"
 #include "support/named_folder_waits.h"
 
+#include <QElapsedTimer>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
 
 namespace {
@@ -28,11 +34,66 @@ public:
         folder_.reset();
     }
 
+    static QString Folder() { return folder_ ? folder_->path() : QString(); }
+
 private:
-    std::unique_ptr<QTemporaryDir> folder_;
+    static inline std::unique_ptr<QTemporaryDir> folder_;
 };
 
 [[maybe_unused]] ::testing::Environment *const ProcessHome =
     ::testing::AddGlobalTestEnvironment(new ProcessHomeEnvironment);
+
+// What this process still holds once a test has ended: a folder lock, or
+// the program's one replacement, that a replacement of files never let go.
+// Empty when nothing is.
+QString LeftHeld()
+{
+    for (const pelagon::test::TSeenFolderLock &lock : pelagon::test::SeenFolderLocks())
+        if (!lock.Waiting && lock.Pid == ::getpid())
+            if (const QString folder = pelagon::test::OpenFolderOf(lock); !folder.isEmpty())
+                return QStringLiteral("the folder %1 is still locked by this process").arg(folder);
+    const QString home = ProcessHomeEnvironment::Folder();
+    if (home.isEmpty())
+        return QString();
+    // A folder that is not there: the try takes the program's replacement
+    // and no lock of its own that could be left held.
+    pelagon::TFolderLocks locks;
+    QString reason;
+    if (locks.TryHold(home + QStringLiteral("/no folder"), &reason) == pelagon::TFolderLocks::TTry::Busy)
+        return QStringLiteral("the program's one replacement of files is still taken");
+    return QString();
+}
+
+// Every later replacement in this process would wait for such a lock until
+// its deadline, one after another: the process ends at once instead, naming
+// the test and what it left held. A replacement a worker of the test is
+// just ending is given a moment.
+class LeftLocksListener final : public ::testing::EmptyTestEventListener {
+public:
+    void OnTestEnd(const ::testing::TestInfo &test) override
+    {
+        QElapsedTimer moment;
+        moment.start();
+        QString left = LeftHeld();
+        while (!left.isEmpty() && moment.elapsed() < 2000) {
+            QThread::msleep(10);
+            left = LeftHeld();
+        }
+        if (left.isEmpty())
+            return;
+        std::fflush(stdout);
+        std::fprintf(stderr,
+                     "[  FAILED  ] %s.%s: after the test, %s: a replacement of files never let it go. The "
+                     "tests after it here would each wait for it and are not run.\n",
+                     test.test_suite_name(), test.name(), qPrintable(left));
+        std::fflush(stderr);
+        std::_Exit(1);
+    }
+};
+
+[[maybe_unused]] const bool LeftLocksWatched = [] {
+    ::testing::UnitTest::GetInstance()->listeners().Append(new LeftLocksListener);
+    return true;
+}();
 
 } // namespace

@@ -643,6 +643,8 @@ TEST_F(UpdateApplyTest, AStartLeavesAnotherCopysApplyAlone)
     {
         const test::THeldFolder other(updates_);
         ASSERT_TRUE(other.Held());
+        // Only tried: a wait for the folder fails at once, naming it.
+        const test::TNoFolderWait noWait;
         EXPECT_FALSE(RecoverInterruptedUpdate(updates_, exe_).has_value());
         EXPECT_EQ(TreeOf(dir_.path()), found);
         EXPECT_TRUE(told_.empty());

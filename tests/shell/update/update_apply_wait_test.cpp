@@ -37,16 +37,22 @@ TEST(UpdateApplyWaitTest, AnApplyWhoseFolderAnotherCopyHoldsIsRefusedAtTheDeadli
     test::WriteZip(updates + QStringLiteral("/P.4.1.zip"), {{QStringLiteral("pelagon"), "new program"},
                                                             {QStringLiteral("b"), "new b"}});
     const QMap<QString, QByteArray> before = test::TreeOf(dir.path());
-    const test::THeldFolder other(updates);
+    test::THeldFolder other(updates);
     ASSERT_TRUE(other.Held());
     const test::TFolderWaitDeadline deadline(1s);
     test::TRecordingFolderWaiter waiter;
-    const TThreadFolderWaiter scope(waiter);
     bool restartNeeded = false;
+    bool applied = true;
     QString error;
-    EXPECT_FALSE(ApplyApplicationArchive(updates, QStringLiteral("P.4.1.zip"), QStringLiteral("pelagon"), exe,
-                                         restartNeeded, &error));
-    const QString reason = "another copy of the program held the folder \"" + updates + "\" for 1 s and did not let it go";
+    test::RunWaitWithin(
+        1s + test::WaitGrace, waiter,
+        [&] {
+            applied = ApplyApplicationArchive(updates, QStringLiteral("P.4.1.zip"), QStringLiteral("pelagon"), exe,
+                                              restartNeeded, &error);
+        },
+        [&] { other.End(); });
+    EXPECT_FALSE(applied);
+    const QString reason = FolderWaitDeadlineText({updates, false, 1000ms});
     EXPECT_EQ(error.toStdString(),
               ("P.4.1.zip: Cannot replace files in folder \"" + updates + "\": " + reason).toStdString());
     EXPECT_EQ(waiter.Told().join(" | ").toStdString(), ("begin " + updates + " | end: " + reason).toStdString());
