@@ -105,7 +105,7 @@ TEST_F(FolderWaitTest, ACancelledWaitIsRefusedWithTheFolderNamed)
     QString reason;
     EXPECT_FALSE(locks.Hold({folder}, &reason));
     const QString refusal =
-        "the wait for the folder \"" + folder + "\", which another copy of the program holds, was cancelled";
+        "the wait for the folder \"" + folder + "\" was cancelled; another copy of the program holds it";
     EXPECT_EQ(reason.toStdString(), refusal.toStdString());
     EXPECT_EQ(FolderWaitLines(waiter.Told()), FolderWaitLines({"begin " + folder, "end: " + refusal}));
     EXPECT_EQ(waiter.Pauses(), 3);

@@ -94,12 +94,12 @@ public:
         Add((wait.ThisProgram ? QStringLiteral("begin program ") : QStringLiteral("begin ")) + wait.Folder);
         deadline_ = wait.Deadline;
     }
-    bool Pause(std::chrono::milliseconds interval) override
+    bool Pause(std::chrono::milliseconds interval, TFolderWake &wake) override
     {
         const int pause = ++pauses_;
         if (onPause && !onPause(pause))
             return false;
-        std::this_thread::sleep_for(interval);
+        wake.Sleep(interval);
         return true;
     }
     void End(const TFolderWait &, const QString &refusal) override
@@ -142,7 +142,7 @@ public:
         ADD_FAILURE() << "waited for the folder " << wait.Folder.toStdString()
                       << (wait.ThisProgram ? " (another replacement in this program)" : " (another process holds it)");
     }
-    bool Pause(std::chrono::milliseconds) override { return false; }
+    bool Pause(std::chrono::milliseconds, TFolderWake &) override { return false; }
     void End(const TFolderWait &, const QString &) override {}
 
 private:
