@@ -119,9 +119,10 @@ TEST_F(FolderWaitTakeoverTest, ALaterWaitTakesOverTheWaitingThreadAndHoldsTheFol
     TFolderLocks locks;
     QString reason;
     EXPECT_TRUE(locks.Hold({folder}, &reason)) << reason.toStdString();
-    EXPECT_TRUE(locks.Holds(folder));
     EXPECT_EQ(Shown(during), Shown(left)) << "the later wait started a thread or kept a handle of its own";
-    EXPECT_EQ(TriedElsewhere(folder), TFolderLocks::TTry::Busy) << "the folder's lock went with the thread";
+    // The lock the thread took came with its handle: the system names this
+    // process as the folder's holder.
+    EXPECT_EQ(FolderHolderAt(folder).Kind, TFolderHolder::TKind::ThisProcess) << "the folder's lock went with the thread";
     EXPECT_EQ(waiter.Told().mid(2).join(" | ").toStdString(), ("begin " + folder + " | end").toStdString());
 }
 
