@@ -281,7 +281,7 @@ TEST(FolderHolderTest, AWaitForAFolderAnotherProgramHoldsNamesItsProcessAndName)
     bool woken = false;
     waiter.onPause = [&](int, TFolderWake &wake) {
         other.Release();
-        woken = wake.Sleep(60s);
+        woken = wake.Sleep(20s);
         return true;
     };
     const TThreadFolderWaiter scope(waiter);
