@@ -1,6 +1,7 @@
 #include "platform/folder_lock.h"
 
 #include "platform/file_writer.h"
+#include "platform/open_file_limit.h"
 
 #include <QDir>
 #include <QFile>
@@ -8,6 +9,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -15,8 +17,10 @@
 #include <cerrno>
 #include <condition_variable>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <mutex>
+#include <system_error>
 #include <thread>
 #include <tuple>
 
@@ -43,9 +47,9 @@ thread_local IFolderWaiter *ThreadWaiter = nullptr;
 class TSilentWaiter final : public IFolderWaiter {
 public:
     void Begin(const TFolderWait &) override {}
-    bool Pause(std::chrono::milliseconds interval) override
+    bool Pause(std::chrono::milliseconds interval, TFolderWake &wake) override
     {
-        std::this_thread::sleep_for(interval);
+        wake.Sleep(interval);
         return true;
     }
     void End(const TFolderWait &, const QString &) override {}
@@ -70,55 +74,10 @@ QString Named(const QString &folder)
     return u'"' + QDir::toNativeSeparators(folder) + u'"';
 }
 
-// A lock waited for on a thread of its own: the system hands a folder's
-// lock to its waiters in turn, where tries at intervals could miss every
-// moment another copy's commits leave it free. The waiting thread can give
-// up; the lock taken after that is let go at once.
-class TBlockedLock {
-public:
-    // Locks the open folder handle's file (through a copy of the handle).
-    static std::shared_ptr<TBlockedLock> Start(int handle)
-    {
-        auto state = std::make_shared<TBlockedLock>();
-        const int copy = ::fcntl(handle, F_DUPFD_CLOEXEC, 0);
-        if (copy < 0) {
-            state->error_ = errno;
-            state->finished_ = true;
-            return state;
-        }
-        std::thread([state, copy] {
-            int result = 0;
-            do
-                result = ::flock(copy, LOCK_EX);
-            while (result != 0 && errno == EINTR);
-            const int error = result == 0 ? 0 : errno;
-            const std::lock_guard guard(state->lock_);
-            // The copy goes; the original handle holds the lock from here.
-            // Given up: the original is closed already and the lock goes
-            // with the copy.
-            ::close(copy);
-            state->error_ = error;
-            state->finished_ = true;
-            state->done_.notify_all();
-        }).detach();
-        return state;
-    }
-
-    // Whether the wait ended, waiting for it up to span; *error: 0 when
-    // the lock is held, else the system's reason.
-    bool Finished(std::chrono::milliseconds span, int *error)
-    {
-        std::unique_lock guard(lock_);
-        done_.wait_for(guard, span, [this] { return finished_; });
-        *error = error_;
-        return finished_;
-    }
-
-private:
-    std::mutex lock_;
-    std::condition_variable done_;
-    bool finished_ = false;
-    int error_ = 0;
+struct TIdentity {
+    quint64 Device = 0;
+    quint64 Inode = 0;
+    int Handle = -1;
 };
 
 // One wait of a Hold, over every folder it finds held: the deadline runs
@@ -138,10 +97,10 @@ public:
     TWait(const TWait &) = delete;
     TWait &operator=(const TWait &) = delete;
 
-    // A try found folder held; false with *refusal when the wait is over.
-    // Untold, the wait goes on in quiet(span), which may return early.
-    bool GoOn(const QString &folder, bool thisProgram, QString *refusal,
-              const std::function<void(std::chrono::milliseconds)> &quiet = {})
+    // A try found folder held (by the file identity, or by the program's
+    // own replacement when it is null); false with *refusal when the wait
+    // is over. A pause ends early when wake is raised.
+    bool GoOn(const QString &folder, const TIdentity *identity, TFolderWake &wake, QString *refusal)
     {
         const auto now = std::chrono::steady_clock::now();
         if (!started_) {
@@ -149,29 +108,48 @@ public:
             start_ = now;
         }
         const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(now - start_);
-        const TFolderWait wait{folder, thisProgram, deadline_};
+        TFolderWait wait{folder, identity == nullptr, deadline_, {}};
+        if (begun_ && wait_.Folder == folder && wait_.ThisProgram == wait.ThisProgram)
+            wait.Holder = wait_.Holder;
         if (waited >= deadline_)
             return Refuse(FolderWaitDeadlineText(wait), refusal);
         // Another working copy's commit takes moments: tried again soon, and
         // only a longer wait is told.
         if (!begun_ && waited < quietSpan_) {
-            if (quiet) {
-                quiet(quietSpan_ - waited);
+            if (identity) {
+                wake.Sleep(quietSpan_ - waited);
             } else {
                 std::this_thread::sleep_for(quietPause_);
                 quietPause_ = std::min(quietPause_ * 2, std::chrono::milliseconds(FolderWaitQuiet) / 4);
             }
             return true;
         }
-        if (!begun_ || wait_.Folder != folder || wait_.ThisProgram != thisProgram) {
+        if (identity) {
+            // Looked up when the wait is told and at each try after it: the
+            // word changes only when another holder is named. None named
+            // later is the holder letting go; this process named later is
+            // its own waiting thread taking the lock.
+            const TFolderHolder now = FolderHolder(identity->Device, identity->Inode);
+            const bool first = !begun_ || wait_.Folder != folder || wait_.ThisProgram;
+            if (first || (now.Kind != TFolderHolder::TKind::Unknown && now.Kind != TFolderHolder::TKind::ThisProcess))
+                wait.Holder = now;
+            if (first && now.Kind == TFolderHolder::TKind::ThisProcess) {
+                wait.ThisProgram = true;
+                wait.Holder = {};
+            }
+        }
+        if (!begun_ || wait_.Folder != folder || wait_.ThisProgram != wait.ThisProgram) {
             if (begun_)
                 waiter_.End(wait_, QString());
             wait_ = wait;
             begun_ = true;
             waiter_.Begin(wait_);
+        } else if (wait_.Holder != wait.Holder) {
+            wait_ = wait;
+            waiter_.Begin(wait_);
         }
-        if (!waiter_.Pause(std::min(deadline_ - waited, std::chrono::milliseconds(FolderWaitPoll))))
-            return Refuse(FolderWaitCancelledText(wait), refusal);
+        if (!waiter_.Pause(std::min(deadline_ - waited, std::chrono::milliseconds(FolderWaitPoll)), wake))
+            return Refuse(FolderWaitCancelledText(wait_), refusal);
         return true;
     }
 
@@ -195,18 +173,21 @@ private:
     std::chrono::milliseconds quietPause_{1};
 };
 
-struct TIdentity {
-    quint64 Device = 0;
-    quint64 Inode = 0;
-    int Handle = -1;
-};
-
-// The folder opened for its lock, and what it is: -1 with errno.
+// The folder opened for its lock, and what it is: false with errno. The
+// handle is never one of those kept free for a box: a lock's handles stay
+// for the whole wait (one of them beyond it), and a box that cannot open
+// its window freezes the program, so such an open is refused as one past
+// the limit is.
 bool OpenFolder(const QString &folder, TIdentity *identity)
 {
     const int handle = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (handle < 0)
         return false;
+    if (IsKeptFreeHandle(handle)) {
+        ::close(handle);
+        errno = EMFILE;
+        return false;
+    }
     struct stat info {};
     if (::fstat(handle, &info) != 0) {
         const int error = errno;
@@ -222,6 +203,145 @@ bool OpenFolder(const QString &folder, TIdentity *identity)
 bool LocksUnsupported(int error)
 {
     return error == EOPNOTSUPP || error == ENOLCK || error == EBADF || error == EINVAL || error == ENOSYS;
+}
+
+int TryLock(int handle)
+{
+    int result = 0;
+    do
+        result = ::flock(handle, LOCK_EX | LOCK_NB);
+    while (result != 0 && errno == EINTR);
+    return result == 0 ? 0 : errno;
+}
+
+// A folder's lock waited for on a thread of its own, blocked in flock on
+// its own handle: the system hands a folder's lock to its waiters in turn,
+// where tries at intervals could miss every moment another copy's commits
+// leave it free. It outlives a wait that gives up (a thread blocked in the
+// system cannot be called back), so there is at most one a folder,
+// process-wide: a later wait for the folder takes it over.
+struct TLockThread {
+    enum class TState { Waiting, Taken, Failed };
+    quint64 Device = 0;
+    quint64 Inode = 0;
+    int Handle = -1;
+    // The Hold waiting for it now, or none; under LockThreadsLock.
+    TFolderWake *Wake = nullptr;
+    TState State = TState::Waiting;
+    int Error = 0;
+};
+
+// Never destroyed: a waiting thread may take its folder while the program
+// ends.
+std::mutex &LockThreadsLock()
+{
+    static auto *lock = new std::mutex;
+    return *lock;
+}
+
+// The threads still waiting, one a folder.
+std::vector<std::shared_ptr<TLockThread>> &LockThreads()
+{
+    static auto *threads = new std::vector<std::shared_ptr<TLockThread>>;
+    return *threads;
+}
+
+void LockThreadBody(const std::shared_ptr<TLockThread> &state)
+{
+    int result = 0;
+    do
+        result = ::flock(state->Handle, LOCK_EX);
+    while (result != 0 && errno == EINTR);
+    const int error = result == 0 ? 0 : errno;
+    const std::lock_guard guard(LockThreadsLock());
+    std::erase(LockThreads(), state);
+    if (state->Wake && error == 0) {
+        // The Hold waiting takes the handle, and the lock with it.
+        state->State = TLockThread::TState::Taken;
+    } else {
+        // Given up: the lock goes at once. Closed under the lock, so that a
+        // Hold coming next finds either this thread or the folder free.
+        ::close(state->Handle);
+        state->Handle = -1;
+        state->State = TLockThread::TState::Failed;
+        state->Error = error;
+    }
+    if (state->Wake)
+        state->Wake->Raise();
+}
+
+// The lock thread waiting for the folder identity is, or null; under
+// LockThreadsLock.
+std::shared_ptr<TLockThread> LockThreadFor(const TIdentity &identity)
+{
+    for (const std::shared_ptr<TLockThread> &thread : LockThreads())
+        if (thread->Device == identity.Device && thread->Inode == identity.Inode)
+            return thread;
+    return nullptr;
+}
+
+// Takes the lock of the folder opened as identity (its handle this call's
+// to keep or close), waiting for it as wait says. 0 with *handle holding
+// it; a reason of the system's that it keeps no locks there with *handle
+// still open; else the failure, or *refusal, with nothing open.
+int WaitForLock(const TIdentity &identity, const QString &folder, TWait &wait, int *handle, QString *refusal)
+{
+    *handle = -1;
+    TFolderWake wake;
+    std::shared_ptr<TLockThread> thread;
+    {
+        const std::lock_guard guard(LockThreadsLock());
+        thread = LockThreadFor(identity);
+        if (thread) {
+            // A wait given up left it waiting: this one takes it over.
+            ::close(identity.Handle);
+        } else {
+            const int error = TryLock(identity.Handle);
+            if (error != EWOULDBLOCK) {
+                if (error == 0 || LocksUnsupported(error))
+                    *handle = identity.Handle;
+                else
+                    ::close(identity.Handle);
+                return error;
+            }
+            thread = std::make_shared<TLockThread>();
+            thread->Device = identity.Device;
+            thread->Inode = identity.Inode;
+            thread->Handle = identity.Handle;
+            try {
+                std::thread(LockThreadBody, thread).detach();
+            } catch (const std::system_error &error) {
+                ::close(identity.Handle);
+                return error.code().value();
+            }
+            LockThreads().push_back(thread);
+        }
+        thread->Wake = &wake;
+    }
+    const auto waiting = [&] {
+        const std::lock_guard guard(LockThreadsLock());
+        return thread->State == TLockThread::TState::Waiting;
+    };
+    while (waiting() && wait.GoOn(folder, &identity, wake, refusal)) {
+    }
+    const std::lock_guard guard(LockThreadsLock());
+    thread->Wake = nullptr;
+    switch (thread->State) {
+    case TLockThread::TState::Taken:
+        // Given up the moment the lock came: nothing is held after a
+        // refusal.
+        if (!refusal->isEmpty())
+            ::close(thread->Handle);
+        else
+            *handle = thread->Handle;
+        return 0;
+    case TLockThread::TState::Failed:
+        return thread->Error;
+    case TLockThread::TState::Waiting:
+        // Given up: it waits on alone, for the next wait to take over.
+        break;
+    }
+    return 0;
 }
 
 } // namespace
@@ -241,15 +361,173 @@ std::chrono::milliseconds SetFolderWaitQuiet(std::chrono::milliseconds quiet)
     return std::chrono::milliseconds(QuietMs.exchange(quiet.count()));
 }
 
-QString FolderWaitText(const TFolderWait &wait)
+namespace {
+
+// Whitespace-separated fields of one line.
+std::vector<QByteArrayView> Fields(QByteArrayView line)
+{
+    std::vector<QByteArrayView> fields;
+    qsizetype at = 0;
+    while (at < line.size()) {
+        while (at < line.size() && (line[at] == ' ' || line[at] == '\t'))
+            ++at;
+        const qsizetype begin = at;
+        while (at < line.size() && line[at] != ' ' && line[at] != '\t')
+            ++at;
+        if (at > begin)
+            fields.push_back(line.sliced(begin, at - begin));
+    }
+    return fields;
+}
+
+// A whole field of digits in base (10 or 16) that fits in 64 bits.
+bool ReadNumber(QByteArrayView field, int base, quint64 *number)
+{
+    if (field.isEmpty())
+        return false;
+    quint64 value = 0;
+    for (const char c : field) {
+        int digit = -1;
+        if (c >= '0' && c <= '9')
+            digit = c - '0';
+        else if (base == 16 && c >= 'a' && c <= 'f')
+            digit = c - 'a' + 10;
+        else if (base == 16 && c >= 'A' && c <= 'F')
+            digit = c - 'A' + 10;
+        if (digit < 0 || value > (std::numeric_limits<quint64>::max() - static_cast<quint64>(digit)) / base)
+            return false;
+        value = value * base + static_cast<quint64>(digit);
+    }
+    *number = value;
+    return true;
+}
+
+// The executable a /proc/PID/exe link names; an executable replaced since
+// the process started (an update) is named with " (deleted)" after it.
+QByteArray ExecutableOf(const QByteArray &link)
+{
+    char path[4096];
+    const ssize_t length = ::readlink(link.constData(), path, sizeof path);
+    if (length <= 0 || static_cast<std::size_t>(length) >= sizeof path)
+        return {};
+    QByteArray executable(path, length);
+    if (executable.endsWith(" (deleted)"))
+        executable.chop(10);
+    return executable;
+}
+
+QByteArray FirstLineOf(const QByteArray &path)
+{
+    QFile file(QString::fromLocal8Bit(path));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QByteArray line = file.readLine(256);
+    while (line.endsWith('\n'))
+        line.chop(1);
+    return line;
+}
+
+QString HolderPhrase(const TFolderHolder &holder)
+{
+    switch (holder.Kind) {
+    case TFolderHolder::TKind::AnotherCopy:
+        return QStringLiteral("another copy of the program");
+    case TFolderHolder::TKind::AnotherProgram:
+        if (holder.Name.isEmpty())
+            return QStringLiteral("another program (process %1)").arg(holder.Process);
+        return QStringLiteral("another program (process %1, %2)").arg(holder.Process).arg(holder.Name);
+    case TFolderHolder::TKind::ThisProcess:
+        return QStringLiteral("another replacement of files in this program");
+    case TFolderHolder::TKind::Unknown:
+        break;
+    }
+    return QStringLiteral("another program, perhaps another copy of this one,");
+}
+
+QString Capitalised(const QString &text)
+{
+    return text.left(1).toUpper() + text.mid(1);
+}
+
+} // namespace
+
+qint64 FlockHolderIn(const QByteArray &procLocks, quint64 device, quint64 inode)
+{
+    const QByteArrayView text(procLocks);
+    for (qsizetype at = 0; at < text.size();) {
+        qsizetype end = text.indexOf('\n', at);
+        if (end < 0)
+            end = text.size();
+        const QByteArrayView line = text.sliced(at, end - at);
+        at = end + 1;
+        // "1: FLOCK  ADVISORY  WRITE 1234 fd:01:5678 0 EOF"; a waiter blocked
+        // on it follows as "1: -> FLOCK ...": never the holder.
+        const std::vector<QByteArrayView> fields = Fields(line);
+        if (fields.size() < 6 || !fields[0].endsWith(':') || fields[1] != "FLOCK")
+            continue;
+        // A process number as the system writes it: no 0, no leading 0s.
+        quint64 process = 0;
+        if (fields[4].startsWith('0') || !ReadNumber(fields[4], 10, &process) ||
+            process > std::numeric_limits<qint32>::max())
+            continue;
+        const QByteArrayView file = fields[5];
+        const qsizetype first = file.indexOf(':');
+        const qsizetype second = first < 0 ? -1 : file.indexOf(':', first + 1);
+        quint64 fileMajor = 0, fileMinor = 0, number = 0;
+        if (second < 0 || !ReadNumber(file.first(first), 16, &fileMajor) ||
+            !ReadNumber(file.sliced(first + 1, second - first - 1), 16, &fileMinor) ||
+            !ReadNumber(file.sliced(second + 1), 10, &number))
+            continue;
+        if (fileMajor == major(device) && fileMinor == minor(device) && number == inode)
+            return static_cast<qint64>(process);
+    }
+    return 0;
+}
+
+TFolderHolder DescribeProcess(qint64 process)
+{
+    if (process <= 0)
+        return {};
+    if (process == static_cast<qint64>(::getpid()))
+        return {TFolderHolder::TKind::ThisProcess, process, {}};
+    const QByteArray folder = "/proc/" + QByteArray::number(process);
+    const QByteArray name = FirstLineOf(folder + "/comm");
+    if (name.isEmpty())
+        return {}; // ended, or hidden from this user
+    const QByteArray executable = ExecutableOf(folder + "/exe");
+    const QByteArray own = ExecutableOf("/proc/self/exe");
+    // Another user's process hides its executable: the name tells then.
+    const bool copy = executable.isEmpty() ? name == FirstLineOf("/proc/self/comm") : executable == own;
+    if (copy)
+        return {TFolderHolder::TKind::AnotherCopy, process, QString::fromLocal8Bit(name)};
+    return {TFolderHolder::TKind::AnotherProgram, process, QString::fromLocal8Bit(name)};
+}
+
+TFolderHolder FolderHolder(quint64 device, quint64 inode)
+{
+    QFile locks(QStringLiteral("/proc/locks"));
+    if (!locks.open(QIODevice::ReadOnly))
+        return {};
+    return DescribeProcess(FlockHolderIn(locks.readAll(), device, inode));
+}
+
+TFolderHolder FolderHolderAt(const QString &folder)
+{
+    struct stat info {};
+    if (::stat(QFile::encodeName(folder).constData(), &info) != 0)
+        return {};
+    return FolderHolder(static_cast<quint64>(info.st_dev), static_cast<quint64>(info.st_ino));
+}
+
+QString FolderWaitText(const TFolderWait &wait, const QString &cancelButton)
 {
     if (wait.ThisProgram)
         return QStringLiteral("The program is still replacing other files; it waits for that to end before it "
                               "replaces files in %1, for %2 at most.")
             .arg(Named(wait.Folder), SecondsText(wait.Deadline));
-    return QStringLiteral("Another copy of the program is replacing files in %1. The program waits for it to "
-                          "finish, for %2 at most; Cancel stops waiting and replaces nothing.")
-        .arg(Named(wait.Folder), SecondsText(wait.Deadline));
+    return QStringLiteral("%1 holds the folder %2. The program waits for it to let the folder go, for %3 at most; "
+                          "%4 stops waiting and replaces nothing.")
+        .arg(Capitalised(HolderPhrase(wait.Holder)), Named(wait.Folder), SecondsText(wait.Deadline), cancelButton);
 }
 
 QString FolderWaitEndedText(const TFolderWait &wait)
@@ -257,9 +535,8 @@ QString FolderWaitEndedText(const TFolderWait &wait)
     if (wait.ThisProgram)
         return QStringLiteral("The program's other replacement of files ended; it replaces files in %1 now.")
             .arg(Named(wait.Folder));
-    return QStringLiteral("The other copy of the program let the folder %1 go; the program replaces files there "
-                          "now.")
-        .arg(Named(wait.Folder));
+    return QStringLiteral("%1 let the folder %2 go; the program replaces files there now.")
+        .arg(Capitalised(HolderPhrase(wait.Holder)), Named(wait.Folder));
 }
 
 QString FolderWaitDeadlineText(const TFolderWait &wait)
@@ -268,8 +545,8 @@ QString FolderWaitDeadlineText(const TFolderWait &wait)
         return QStringLiteral("the folder %1 was not taken: another replacement of files in this program did not "
                               "end within %2")
             .arg(Named(wait.Folder), SecondsText(wait.Deadline));
-    return QStringLiteral("another copy of the program held the folder %1 for %2 and did not let it go")
-        .arg(Named(wait.Folder), SecondsText(wait.Deadline));
+    return QStringLiteral("%1 held the folder %2 for %3 and did not let it go")
+        .arg(HolderPhrase(wait.Holder), Named(wait.Folder), SecondsText(wait.Deadline));
 }
 
 QString FolderWaitCancelledText(const TFolderWait &wait)
@@ -278,8 +555,49 @@ QString FolderWaitCancelledText(const TFolderWait &wait)
         return QStringLiteral("the folder %1 was not taken: the wait for another replacement of files in this "
                               "program was cancelled")
             .arg(Named(wait.Folder));
-    return QStringLiteral("the wait for the folder %1, which another copy of the program holds, was cancelled")
-        .arg(Named(wait.Folder));
+    return QStringLiteral("the wait for the folder %1 was cancelled; %2 holds it")
+        .arg(Named(wait.Folder), HolderPhrase(wait.Holder));
+}
+
+QString FolderBusyText(const QString &folder, const TFolderHolder &holder)
+{
+    return QStringLiteral("%1 holds the folder %2 now").arg(Capitalised(HolderPhrase(holder)), Named(folder));
+}
+
+void TFolderWake::Raise()
+{
+    const std::lock_guard guard(lock_);
+    up_ = true;
+    raised_.notify_all();
+    if (call_)
+        call_();
+}
+
+bool TFolderWake::Raised() const
+{
+    const std::lock_guard guard(lock_);
+    return up_;
+}
+
+bool TFolderWake::Sleep(std::chrono::milliseconds span)
+{
+    std::unique_lock guard(lock_);
+    return raised_.wait_for(guard, span, [this] { return up_; });
+}
+
+TFolderWake::TCall::TCall(TFolderWake &wake, std::function<void()> call) : wake_(wake)
+{
+    const std::lock_guard guard(wake_.lock_);
+    if (wake_.up_)
+        call();
+    else
+        wake_.call_ = std::move(call);
+}
+
+TFolderWake::TCall::~TCall()
+{
+    const std::lock_guard guard(wake_.lock_);
+    wake_.call_ = nullptr;
 }
 
 IFolderWaiter *SetFolderWaiter(IFolderWaiter *waiter)
@@ -334,8 +652,9 @@ bool TFolderLocks::Hold(const QStringList &folders, QString *reason, QString *fa
                                        "when this replacement began")
                             .arg(Named(folders.first())));
         QString refusal;
+        TFolderWake never;
         while (!ProgramLock().try_lock())
-            if (!wait.GoOn(folders.first(), true, &refusal))
+            if (!wait.GoOn(folders.first(), nullptr, never, &refusal))
                 return fail(folders.first(), refusal);
         program_ = true;
         ProgramHeldHere = true;
@@ -363,28 +682,16 @@ bool TFolderLocks::Hold(const QStringList &folders, QString *reason, QString *fa
             ::close(identity.Handle);
             continue;
         }
-        // Tried, never blocked on: the wait has a deadline, a word and a
-        // Cancel.
-        int error = 0;
+        // Tried first; waited for with a deadline, a word and a Cancel.
         QString refusal;
-        int result = 0;
-        do
-            result = ::flock(identity.Handle, LOCK_EX | LOCK_NB);
-        while (result != 0 && errno == EINTR);
-        error = result == 0 ? 0 : errno;
-        if (error == EWOULDBLOCK) {
-            const std::shared_ptr<TBlockedLock> blocked = TBlockedLock::Start(identity.Handle);
-            const auto quiet = [&](std::chrono::milliseconds span) { blocked->Finished(span, &error); };
-            while (!blocked->Finished(std::chrono::milliseconds::zero(), &error))
-                if (!wait.GoOn(folder, false, &refusal, quiet))
-                    break;
-        }
-        if (!refusal.isEmpty() || (error != 0 && !LocksUnsupported(error))) {
-            for (std::size_t j = i; j < wanted.size(); ++j)
+        int handle = -1;
+        const int error = WaitForLock(identity, folder, wait, &handle, &refusal);
+        if (!refusal.isEmpty() || handle < 0) {
+            for (std::size_t j = i + 1; j < wanted.size(); ++j)
                 ::close(wanted[j].first.Handle);
             return fail(folder, refusal.isEmpty() ? SystemErrorText(error) : refusal);
         }
-        held_.push_back({identity.Device, identity.Inode, identity.Handle});
+        held_.push_back({identity.Device, identity.Inode, handle});
     }
     return true;
 }
@@ -406,15 +713,15 @@ TFolderLocks::TTry TFolderLocks::TryHold(const QString &folder, QString *reason)
         ::close(identity.Handle);
         return TTry::Held;
     }
-    if (::flock(identity.Handle, LOCK_EX | LOCK_NB) != 0) {
-        const int error = errno;
-        if (!LocksUnsupported(error)) {
-            ::close(identity.Handle);
-            if (error == EWOULDBLOCK || error == EINTR)
-                return TTry::Busy;
-            *reason = SystemErrorText(error);
-            return TTry::Failed;
-        }
+    const std::lock_guard guard(LockThreadsLock());
+    // A thread still waiting for it: its holder has not let go.
+    const int error = LockThreadFor(identity) ? EWOULDBLOCK : TryLock(identity.Handle);
+    if (error != 0 && !LocksUnsupported(error)) {
+        ::close(identity.Handle);
+        if (error == EWOULDBLOCK)
+            return TTry::Busy;
+        *reason = SystemErrorText(error);
+        return TTry::Failed;
     }
     held_.push_back({identity.Device, identity.Inode, identity.Handle});
     return TTry::Held;

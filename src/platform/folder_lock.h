@@ -4,19 +4,24 @@
 #include <QStringList>
 
 #include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
 #include <vector>
 
 namespace pelagon {
 
 // How long a replacement of files waits for a folder that another holder
-// has (another copy of the program, or another replacement in this one)
+// has (another copy of the program, another program, or another
+// replacement in this one)
 // before it gives up and replaces nothing. Long enough for any commit of a
 // working copy to end; a holder that is stopped, sits under a debugger or
 // hangs on a dead share never lets go, and the user is not kept waiting
 // for it.
 inline constexpr std::chrono::seconds FolderWaitDeadline{30};
-// How often a held folder is tried again once the wait is told; a Cancel
-// ends the wait within it.
+// How often a wait that is told asks whether to go on (a Cancel ends it
+// within this) and looks who holds the folder; the lock itself is waited
+// for on a thread that goes on at once when it has it.
 inline constexpr std::chrono::milliseconds FolderWaitPoll{100};
 // A wait shorter than this (another working copy's commit) is not told.
 inline constexpr std::chrono::milliseconds FolderWaitQuiet{250};
@@ -29,6 +34,36 @@ std::chrono::milliseconds CurrentFolderWaitDeadline();
 // long, so that a brief hold surely ends within it. Returns the previous one.
 std::chrono::milliseconds SetFolderWaitQuiet(std::chrono::milliseconds quiet);
 
+// Who holds a folder's lock, as far as the system says (on Linux it lists
+// every lock with its process and file in /proc/locks).
+struct TFolderHolder {
+    enum class TKind {
+        Unknown, // the system names no holder (or not one that can be read)
+        AnotherCopy, // a process running this program's executable
+        AnotherProgram, // any other process: Process, and Name where readable
+        ThisProcess, // this process itself: another replacement in the program
+    };
+    TKind Kind = TKind::Unknown;
+    qint64 Process = 0;
+    QString Name;
+
+    bool operator==(const TFolderHolder &) const = default;
+};
+
+// The process /proc/locks (its text) names as holding the flock lock of the
+// file device:inode; 0 when it names none. Its waiters ("->") never count.
+qint64 FlockHolderIn(const QByteArray &procLocks, quint64 device, quint64 inode);
+
+// Who process is: this process, another copy of the program (the same
+// executable), or another program with its name; Unknown when it cannot be
+// read (it ended, or belongs to another user).
+TFolderHolder DescribeProcess(qint64 process);
+
+// Who holds the flock lock of device:inode now.
+TFolderHolder FolderHolder(quint64 device, quint64 inode);
+// The same for the folder at path (through links).
+TFolderHolder FolderHolderAt(const QString &folder);
+
 // One wait for a folder held by another holder.
 struct TFolderWait {
     // The folder waited for, as the replacement named it.
@@ -36,26 +71,68 @@ struct TFolderWait {
     // Held by another replacement in this program, not by another process.
     bool ThisProgram = false;
     std::chrono::milliseconds Deadline{};
+    // The process that holds it, where ThisProgram is false.
+    TFolderHolder Holder;
 };
 
-// The word the user is given while a replacement waits, the word when the
-// folder was let go, and the reasons it gives up (the folder named in each).
-QString FolderWaitText(const TFolderWait &wait);
+// The word the user is given while a replacement waits (cancelButton: the
+// button that ends the wait, as the waiting window names it), the word when
+// the folder was let go, and the reasons it gives up (the folder named in
+// each).
+QString FolderWaitText(const TFolderWait &wait, const QString &cancelButton = QStringLiteral("Cancel"));
 QString FolderWaitEndedText(const TFolderWait &wait);
 QString FolderWaitDeadlineText(const TFolderWait &wait);
 QString FolderWaitCancelledText(const TFolderWait &wait);
+// Why a folder only tried is not taken now, its holder named.
+QString FolderBusyText(const QString &folder, const TFolderHolder &holder);
+
+// Raised by the thread that waits for a folder's lock once it has it (or
+// cannot have it): a waiter's pause ends then, so the replacement goes on
+// at once. Thread-safe.
+class TFolderWake {
+public:
+    TFolderWake() = default;
+    TFolderWake(const TFolderWake &) = delete;
+    TFolderWake &operator=(const TFolderWake &) = delete;
+
+    void Raise();
+    bool Raised() const;
+    // Lets up to span pass; true at once when raised.
+    bool Sleep(std::chrono::milliseconds span);
+
+    // While it lives, call is made once the wake is raised (at once if it
+    // was), on the raising thread: a waiter that turns an event loop posts
+    // its quit from there.
+    class TCall {
+    public:
+        TCall(TFolderWake &wake, std::function<void()> call);
+        ~TCall();
+        TCall(const TCall &) = delete;
+        TCall &operator=(const TCall &) = delete;
+
+    private:
+        TFolderWake &wake_;
+    };
+
+private:
+    mutable std::mutex lock_;
+    std::condition_variable raised_;
+    bool up_ = false;
+    std::function<void()> call_;
+};
 
 // Told of each wait: it begins once the folder has been found held for
-// FolderWaitQuiet, is asked on every try after it whether to go on, and
-// ends when the folder is held or the wait gives up. Called on the waiting
-// thread.
+// FolderWaitQuiet (and begins again, with the new holder, should another
+// take the folder meanwhile), is asked on every try after it whether to go
+// on, and ends when the folder is held or the wait gives up. Called on the
+// waiting thread.
 class IFolderWaiter {
 public:
     virtual ~IFolderWaiter() = default;
     virtual void Begin(const TFolderWait &wait) = 0;
-    // Lets about interval pass before the next try; false when the user
-    // cancelled the wait.
-    virtual bool Pause(std::chrono::milliseconds interval) = 0;
+    // Lets about interval pass before the next try, ending as soon as wake
+    // is raised; false when the user cancelled the wait.
+    virtual bool Pause(std::chrono::milliseconds interval, TFolderWake &wake) = 0;
     // refusal: empty when the folder is held now, else why the wait gave up.
     virtual void End(const TFolderWait &wait, const QString &refusal) = 0;
 };
@@ -90,6 +167,14 @@ private:
 // starts; a folder wanted later is only tried, never waited for, so two
 // holders never wait on each other. A file system that cannot lock a folder
 // leaves it held by this program alone, as before.
+//
+// A held folder's lock is waited for on a thread blocked on a handle of the
+// folder of its own, one such thread a folder in the whole process: a wait
+// given up leaves it waiting, and the next wait for that folder takes it
+// over; once it has the lock it hands it (and its handle) to the wait there
+// is, or lets it go at once. No handle of a lock is ever one of the
+// handles kept free for a box (open_file_limit.h): such an open is refused
+// as one past the limit, "Too many open files".
 class TFolderLocks {
 public:
     TFolderLocks();

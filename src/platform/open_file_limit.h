@@ -23,7 +23,8 @@ std::uint64_t OpenFileLimit();
 // why it stopped: the log cannot be opened, and the window system hands each
 // new window (the box itself) a handle, without which Qt waits for the X
 // server for ever. A writer whose handle falls among these is refused as the
-// system refuses one past the limit, "Too many open files".
+// system refuses one past the limit, "Too many open files", and so is a
+// folder lock's handle (folder_lock.h), which may outlive its wait.
 inline constexpr int KeptFreeHandles = 64;
 
 // Whether handle, just opened, is one of the KeptFreeHandles: the system

@@ -544,7 +544,7 @@ std::optional<TRecoveredSet> RecoverStepSet(const QString &folder, const TStepRe
         QString why;
         if (locks.TryHold(other, &why) == TFolderLocks::TTry::Busy) {
             told.RecordKept = true;
-            told.ErrorText = QStringLiteral("Another copy of the program is replacing files in %1 now").arg(Native(other));
+            told.ErrorText = FolderBusyText(other, FolderHolderAt(other));
             return told;
         }
     }

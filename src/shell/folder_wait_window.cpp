@@ -13,7 +13,6 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include <thread>
 
 namespace pelagon {
 
@@ -66,16 +65,19 @@ public:
         window_->show();
     }
 
-    bool Pause(std::chrono::milliseconds interval) override
+    bool Pause(std::chrono::milliseconds interval, TFolderWake &wake) override
     {
         if (!OnGuiThread() || !window_) {
-            std::this_thread::sleep_for(interval);
+            wake.Sleep(interval);
             return true;
         }
         // The program goes on answering meanwhile; only the window takes
-        // the user's input.
+        // the user's input. The lock's thread ends the pause the moment it
+        // has the folder.
         QEventLoop loop;
         QTimer::singleShot(interval, &loop, &QEventLoop::quit);
+        const TFolderWake::TCall taken(
+            wake, [&loop] { QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection); });
         loop.exec();
         return window_ && !window_->Cancelled();
     }

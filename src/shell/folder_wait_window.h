@@ -7,8 +7,9 @@ class QLabel;
 namespace pelagon {
 
 // The caption of the window a replacement of files on the GUI thread waits
-// behind while another holder has its folder.
-inline constexpr char FolderWaitCaption[] = "Waiting for another copy of the program";
+// behind while another holder (another process, or another replacement in
+// this one) has its folder.
+inline constexpr char FolderWaitCaption[] = "Waiting for a folder";
 
 // The window: the word, and Cancel, which ends the wait.
 class TFolderWaitWindow : public QDialog {

@@ -153,9 +153,12 @@ protected:
         return texts.join(u'|').toStdString();
     }
 
-    QString Word(std::chrono::milliseconds deadline) const { return FolderWaitText({folder, false, deadline}); }
-    QString DeadlineReason() const { return FolderWaitDeadlineText({folder, false, RoadDeadline}); }
-    QString CancelReason() const { return FolderWaitCancelledText({folder, false, PatientDeadline}); }
+    // The child that holds the folder runs this test's executable: another
+    // copy of the program.
+    QString Word(std::chrono::milliseconds deadline) const { return FolderWaitText({folder, false, deadline, Copy}); }
+    QString DeadlineReason() const { return FolderWaitDeadlineText({folder, false, RoadDeadline, Copy}); }
+    QString CancelReason() const { return FolderWaitCancelledText({folder, false, PatientDeadline, Copy}); }
+    const TFolderHolder Copy{TFolderHolder::TKind::AnotherCopy, 0, {}};
 
     std::unique_ptr<sim::TRecorderSim> recorder;
     sim::TSimRecording recording;

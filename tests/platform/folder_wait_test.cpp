@@ -137,7 +137,8 @@ TEST_F(FolderWaitTest, ACancelledWaitIsRefusedWithTheFolderNamed)
         },
         [&] { other.End(); });
     EXPECT_FALSE(held);
-    const QString refusal = FolderWaitCancelledText({folder, false, 60s});
+    const QString refusal =
+        "the wait for the folder \"" + folder + "\" was cancelled; another copy of the program holds it";
     EXPECT_EQ(reason.toStdString(), refusal.toStdString());
     EXPECT_EQ(FolderWaitLines(waiter.Told()), FolderWaitLines({"begin " + folder, "end: " + refusal}));
     EXPECT_EQ(waiter.Pauses(), 3);

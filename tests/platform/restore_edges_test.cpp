@@ -317,7 +317,7 @@ TEST_F(RestoreEdgesTest, ASetWhoseSecondFolderAnotherCopyHoldsIsLeftAlone)
         EXPECT_FALSE(set->Restored);
         EXPECT_FALSE(set->Settled);
         EXPECT_EQ(Text(set->ErrorText),
-                  Text("Another copy of the program is replacing files in " + Native(In("sub")) + " now"));
+                  Text("Another copy of the program holds the folder \"" + Native(In("sub")) + "\" now"));
         EXPECT_EQ(Text(test::FolderDigest(data)), Text(before)) << "the record and every file stay";
     }
     const std::optional<TRecoveredSet> set = Restore();

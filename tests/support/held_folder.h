@@ -168,12 +168,12 @@ public:
         if (onBegin)
             onBegin(wait);
     }
-    bool Pause(std::chrono::milliseconds interval) override
+    bool Pause(std::chrono::milliseconds interval, TFolderWake &wake) override
     {
         const int pause = ++pauses_;
         if (onPause && !onPause(pause))
             return false;
-        std::this_thread::sleep_for(interval);
+        wake.Sleep(interval);
         return true;
     }
     void End(const TFolderWait &, const QString &refusal) override
@@ -230,7 +230,7 @@ public:
         ADD_FAILURE() << "waited for the folder " << wait.Folder.toStdString()
                       << (wait.ThisProgram ? " (another replacement in this program)" : " (another process holds it)");
     }
-    bool Pause(std::chrono::milliseconds) override { return false; }
+    bool Pause(std::chrono::milliseconds, TFolderWake &) override { return false; }
     void End(const TFolderWait &, const QString &) override {}
 
 private:

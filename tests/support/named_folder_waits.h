@@ -9,7 +9,6 @@
 
 #include <chrono>
 #include <cstdio>
-#include <thread>
 
 namespace pelagon::test {
 
@@ -21,9 +20,9 @@ public:
     {
         std::fprintf(stderr, "waiting: %s\n", qPrintable(FolderWaitText(wait)));
     }
-    bool Pause(std::chrono::milliseconds interval) override
+    bool Pause(std::chrono::milliseconds interval, TFolderWake &wake) override
     {
-        std::this_thread::sleep_for(interval);
+        wake.Sleep(interval);
         return true;
     }
     void End(const TFolderWait &wait, const QString &refusal) override

@@ -34,7 +34,6 @@
 #include <cmath>
 #include <exception>
 #include <optional>
-#include <thread>
 
 namespace pelagon {
 
@@ -769,9 +768,9 @@ public:
         EventLog::Add(text);
         view_.AddLine(text);
     }
-    bool Pause(std::chrono::milliseconds interval) override
+    bool Pause(std::chrono::milliseconds interval, TFolderWake &wake) override
     {
-        std::this_thread::sleep_for(interval);
+        wake.Sleep(interval);
         return delay_.StopCount() == stops_;
     }
     void End(const TFolderWait &wait, const QString &refusal) override

@@ -1,0 +1,301 @@
+// The words of a wait for a held folder name its holder as the system names
+// it: another copy of the program, another program with its process number
+// and name, this program's other replacement, or, where the system names
+// none, another program that may be another copy of this one.
+#include "platform/folder_lock.h"
+#include "support/held_folder.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/sysmacros.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <functional>
+
+namespace pelagon {
+namespace {
+
+using namespace std::chrono_literals;
+using TKind = TFolderHolder::TKind;
+
+TEST(FolderHolderTest, TheHolderOfAFilesFlockIsReadFromTheSystemsListOfLocks)
+{
+    const quint64 fd01 = makedev(0xfd, 0x01);
+    const QByteArray self = QByteArray::number(::getpid());
+    struct TCase {
+        const char *Name;
+        QByteArray Locks;
+        quint64 Device;
+        quint64 Inode;
+        qint64 Holder;
+    };
+    const TCase cases[] = {
+        {"the holder", "1: FLOCK  ADVISORY  WRITE 12345 fd:01:1234567 0 EOF\n", fd01, 1234567, 12345},
+        {"the holder among other locks, followed by this program's own waiter",
+         "1: POSIX  ADVISORY  WRITE 99 fd:01:1234567 0 EOF\n"
+         "2: FLOCK  ADVISORY  WRITE 501 fd:01:7654321 0 EOF\n"
+         "3: FLOCK  ADVISORY  WRITE 12345 fd:01:1234567 0 EOF\n"
+         "3: -> FLOCK  ADVISORY  WRITE " + self + " fd:01:1234567 0 EOF\n",
+         fd01, 1234567, 12345},
+        {"a waiter alone is no holder", "3: -> FLOCK  ADVISORY  WRITE 777 fd:01:1234567 0 EOF\n", fd01, 1234567, 0},
+        {"a waiter nested deeper is no holder", "3:  -> FLOCK  ADVISORY  WRITE 777 fd:01:1234567 0 EOF\n", fd01,
+         1234567, 0},
+        {"a shared lock's holder", "1: FLOCK  ADVISORY  READ  321 fd:01:1234567 0 EOF", fd01, 1234567, 321},
+        {"a byte-range lock is no flock", "1: POSIX  ADVISORY  WRITE 99 fd:01:1234567 0 EOF\n", fd01, 1234567, 0},
+        {"another file's holder", "1: FLOCK  ADVISORY  WRITE 12345 fd:01:1234568 0 EOF\n", fd01, 1234567, 0},
+        {"another device's holder", "1: FLOCK  ADVISORY  WRITE 12345 fd:02:1234567 0 EOF\n", fd01, 1234567, 0},
+        {"a device numbered past two hex digits", "1: FLOCK  ADVISORY  WRITE 6 103:2a:88 0 EOF\n",
+         makedev(0x103, 0x2a), 88, 6},
+        {"a holder in another process space, shown as 0", "1: FLOCK  ADVISORY  WRITE 0 fd:01:1234567 0 EOF\n", fd01,
+         1234567, 0},
+        {"a process number with a leading 0", "1: FLOCK  ADVISORY  WRITE 012345 fd:01:1234567 0 EOF\n", fd01,
+         1234567, 0},
+        {"a process number that is none", "1: FLOCK  ADVISORY  WRITE 12a45 fd:01:1234567 0 EOF\n", fd01, 1234567, 0},
+        {"a process number past any", "1: FLOCK  ADVISORY  WRITE 99999999999 fd:01:1234567 0 EOF\n", fd01,
+         1234567, 0},
+        {"an inode number past 64 bits", "1: FLOCK  ADVISORY  WRITE 5 fd:01:18446744073709551616 0 EOF\n", fd01, 0,
+         0},
+        {"a line cut short", "1: FLOCK  ADVISORY  WRITE 12345", fd01, 1234567, 0},
+        {"a file with no device", "1: FLOCK  ADVISORY  WRITE 12345 1234567 0 EOF\n", fd01, 1234567, 0},
+        {"nothing", "", fd01, 1234567, 0},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Name);
+        EXPECT_EQ(FlockHolderIn(c.Locks, c.Device, c.Inode), c.Holder);
+    }
+}
+
+// Every word of a wait, for each holder there can be.
+TEST(FolderHolderTest, EveryWordOfAWaitNamesTheHolderTruly)
+{
+    const QString folder = QStringLiteral("/d/out");
+    struct TCase {
+        const char *Name;
+        bool ThisProgram;
+        TFolderHolder Holder;
+        const char *Wait;
+        const char *Ended;
+        const char *Deadline;
+        const char *Cancelled;
+    };
+    const TCase cases[] = {
+        {"another copy", false, {TKind::AnotherCopy, 4242, "pelagon"},
+         "Another copy of the program holds the folder \"/d/out\". The program waits for it to let the folder go, "
+         "for 30 s at most; Cancel stops waiting and replaces nothing.",
+         "Another copy of the program let the folder \"/d/out\" go; the program replaces files there now.",
+         "another copy of the program held the folder \"/d/out\" for 30 s and did not let it go",
+         "the wait for the folder \"/d/out\" was cancelled; another copy of the program holds it"},
+        {"another program", false, {TKind::AnotherProgram, 4242, "flock"},
+         "Another program (process 4242, flock) holds the folder \"/d/out\". The program waits for it to let the "
+         "folder go, for 30 s at most; Cancel stops waiting and replaces nothing.",
+         "Another program (process 4242, flock) let the folder \"/d/out\" go; the program replaces files there now.",
+         "another program (process 4242, flock) held the folder \"/d/out\" for 30 s and did not let it go",
+         "the wait for the folder \"/d/out\" was cancelled; another program (process 4242, flock) holds it"},
+        {"another program whose name cannot be read", false, {TKind::AnotherProgram, 4242, ""},
+         "Another program (process 4242) holds the folder \"/d/out\". The program waits for it to let the folder go, "
+         "for 30 s at most; Cancel stops waiting and replaces nothing.",
+         "Another program (process 4242) let the folder \"/d/out\" go; the program replaces files there now.",
+         "another program (process 4242) held the folder \"/d/out\" for 30 s and did not let it go",
+         "the wait for the folder \"/d/out\" was cancelled; another program (process 4242) holds it"},
+        {"a holder the system does not name", false, {},
+         "Another program, perhaps another copy of this one, holds the folder \"/d/out\". The program waits for it "
+         "to let the folder go, for 30 s at most; Cancel stops waiting and replaces nothing.",
+         "Another program, perhaps another copy of this one, let the folder \"/d/out\" go; the program replaces "
+         "files there now.",
+         "another program, perhaps another copy of this one, held the folder \"/d/out\" for 30 s and did not let it "
+         "go",
+         "the wait for the folder \"/d/out\" was cancelled; another program, perhaps another copy of this one, holds "
+         "it"},
+        {"this program's other replacement", true, {},
+         "The program is still replacing other files; it waits for that to end before it replaces files in "
+         "\"/d/out\", for 30 s at most.",
+         "The program's other replacement of files ended; it replaces files in \"/d/out\" now.",
+         "the folder \"/d/out\" was not taken: another replacement of files in this program did not end within 30 s",
+         "the folder \"/d/out\" was not taken: the wait for another replacement of files in this program was "
+         "cancelled"},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Name);
+        const TFolderWait wait{folder, c.ThisProgram, 30s, c.Holder};
+        EXPECT_EQ(FolderWaitText(wait).toStdString(), c.Wait);
+        EXPECT_EQ(FolderWaitEndedText(wait).toStdString(), c.Ended);
+        EXPECT_EQ(FolderWaitDeadlineText(wait).toStdString(), c.Deadline);
+        EXPECT_EQ(FolderWaitCancelledText(wait).toStdString(), c.Cancelled);
+    }
+    // The button that ends the wait as the waiting window names it.
+    EXPECT_EQ(FolderWaitText({folder, false, 30s, {TKind::AnotherCopy, 1, {}}}, QStringLiteral("Stop")).toStdString(),
+              "Another copy of the program holds the folder \"/d/out\". The program waits for it to let the folder "
+              "go, for 30 s at most; Stop stops waiting and replaces nothing.");
+    // A folder only tried (the restore of a set over several folders).
+    EXPECT_EQ(FolderBusyText(folder, {TKind::AnotherProgram, 7, "rsync"}).toStdString(),
+              "Another program (process 7, rsync) holds the folder \"/d/out\" now");
+    EXPECT_EQ(FolderBusyText(folder, {}).toStdString(),
+              "Another program, perhaps another copy of this one, holds the folder \"/d/out\" now");
+}
+
+// Another program holds a folder: a child process takes the folder's flock
+// and then runs sleep, which keeps it (the process, its number and the
+// lock stay; its executable and name become sleep's).
+class TOtherProgramHolds {
+public:
+    explicit TOtherProgramHolds(const QString &folder)
+    {
+        const int handle = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY);
+        int ran[2];
+        if (handle < 0 || ::pipe2(ran, O_CLOEXEC) != 0)
+            return;
+        child_ = ::fork();
+        if (child_ == 0) {
+            ::close(ran[0]);
+            // Of the handles it inherited only these two stay: a copy of a
+            // waiting thread's handle that an earlier wait left would keep
+            // that thread's lock after the thread let it go.
+            const unsigned low = static_cast<unsigned>(std::min(handle, ran[1]));
+            const unsigned high = static_cast<unsigned>(std::max(handle, ran[1]));
+            ::close_range(3, low - 1, 0);
+            ::close_range(low + 1, high - 1, 0);
+            ::close_range(high + 1, ~0U, 0);
+            // Waits for such a thread to let go; ends on its own should
+            // anything else hold the folder.
+            ::alarm(60);
+            if (::flock(handle, LOCK_EX) != 0) {
+                (void)!::write(ran[1], "L", 1);
+                ::_exit(2);
+            }
+            ::execlp("sleep", "sleep", "120", static_cast<char *>(nullptr));
+            (void)!::write(ran[1], "E", 1);
+            ::_exit(3);
+        }
+        ::close(handle);
+        ::close(ran[1]);
+        // The write end closes with the child's exec: nothing read is sleep
+        // holding the lock.
+        char failed = 0;
+        held_ = child_ > 0 && ::read(ran[0], &failed, 1) == 0;
+        ::close(ran[0]);
+    }
+    ~TOtherProgramHolds() { Release(); }
+    TOtherProgramHolds(const TOtherProgramHolds &) = delete;
+    TOtherProgramHolds &operator=(const TOtherProgramHolds &) = delete;
+
+    bool Held() const { return held_; }
+    pid_t Process() const { return child_; }
+    // It ends, and the lock goes with it.
+    void Release()
+    {
+        if (child_ > 0) {
+            ::kill(child_, SIGKILL);
+            int status = 0;
+            ::waitpid(child_, &status, 0);
+        }
+        child_ = -1;
+    }
+
+private:
+    pid_t child_ = -1;
+    bool held_ = false;
+};
+
+// Tells what it was told, word for word; onPause answers each pause.
+class TWordsWaiter final : public IFolderWaiter {
+public:
+    void Begin(const TFolderWait &wait) override { told.append(FolderWaitText(wait)); }
+    bool Pause(std::chrono::milliseconds, TFolderWake &wake) override { return onPause(++pauses, wake); }
+    void End(const TFolderWait &wait, const QString &refusal) override
+    {
+        told.append(refusal.isEmpty() ? FolderWaitEndedText(wait) : QStringLiteral("refused: ") + refusal);
+    }
+
+    std::function<bool(int pause, TFolderWake &wake)> onPause;
+    QStringList told;
+    int pauses = 0;
+};
+
+TEST(FolderHolderTest, AProcessIsThisOneAnotherCopyAnotherProgramOrUnknown)
+{
+    EXPECT_EQ(DescribeProcess(::getpid()), (TFolderHolder{TKind::ThisProcess, ::getpid(), {}}));
+    QTemporaryDir root;
+    const QString folder = root.filePath(QStringLiteral("held"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    {
+        TOtherProgramHolds other(folder);
+        ASSERT_TRUE(other.Held());
+        EXPECT_EQ(DescribeProcess(other.Process()), (TFolderHolder{TKind::AnotherProgram, other.Process(), "sleep"}));
+        const pid_t ended = other.Process();
+        other.Release();
+        EXPECT_EQ(DescribeProcess(ended), TFolderHolder{});
+    }
+    const test::THeldFolder copy(folder);
+    ASSERT_TRUE(copy.Held());
+    const TFolderHolder holder = FolderHolderAt(folder);
+    EXPECT_EQ(holder.Kind, TKind::AnotherCopy);
+    EXPECT_GT(holder.Process, 0);
+    EXPECT_NE(holder.Process, ::getpid());
+    EXPECT_EQ(DescribeProcess(0), TFolderHolder{});
+}
+
+// The whole road with a real holder: the word while it waits, the refusal
+// at Cancel, the word when it lets go (and the wait goes on at once then:
+// its pause is woken, not run out), and the word of a restore that only
+// tries the folder.
+TEST(FolderHolderTest, AWaitForAFolderAnotherProgramHoldsNamesItsProcessAndName)
+{
+    QTemporaryDir root;
+    const QString folder = root.filePath(QStringLiteral("held"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const test::TFolderWaitDeadline deadline(60s);
+    const QString named = '"' + folder + '"';
+    {
+        TOtherProgramHolds other(folder);
+        ASSERT_TRUE(other.Held());
+        const QString holder = QStringLiteral("another program (process %1, sleep)").arg(other.Process());
+        TWordsWaiter waiter;
+        waiter.onPause = [](int, TFolderWake &) { return false; };
+        const TThreadFolderWaiter scope(waiter);
+        TFolderLocks locks;
+        QString reason;
+        EXPECT_FALSE(locks.Hold({folder}, &reason));
+        const QString refusal = "the wait for the folder " + named + " was cancelled; " + holder + " holds it";
+        EXPECT_EQ(reason.toStdString(), refusal.toStdString());
+        EXPECT_EQ(waiter.told.join(" | ").toStdString(),
+                  ("A" + holder.mid(1) + " holds the folder " + named +
+                   ". The program waits for it to let the folder go, for 60 s at most; Cancel stops waiting and "
+                   "replaces nothing. | refused: " + refusal)
+                      .toStdString());
+        EXPECT_EQ(FolderBusyText(folder, FolderHolderAt(folder)).toStdString(),
+                  ("A" + holder.mid(1) + " holds the folder " + named + " now").toStdString());
+    }
+    TOtherProgramHolds other(folder);
+    ASSERT_TRUE(other.Held());
+    const QString holder = QStringLiteral("Another program (process %1, sleep)").arg(other.Process());
+    TWordsWaiter waiter;
+    bool woken = false;
+    waiter.onPause = [&](int, TFolderWake &wake) {
+        other.Release();
+        woken = wake.Sleep(20s);
+        return true;
+    };
+    const TThreadFolderWaiter scope(waiter);
+    TFolderLocks locks;
+    QString reason;
+    EXPECT_TRUE(locks.Hold({folder}, &reason)) << reason.toStdString();
+    EXPECT_TRUE(woken) << "the pause ran its whole time although the lock was taken";
+    EXPECT_EQ(waiter.pauses, 1);
+    EXPECT_EQ(waiter.told.join(" | ").toStdString(),
+              (holder + " holds the folder " + named +
+               ". The program waits for it to let the folder go, for 60 s at most; Cancel stops waiting and replaces "
+               "nothing. | " + holder + " let the folder " + named + " go; the program replaces files there now.")
+                  .toStdString());
+}
+
+} // namespace
+} // namespace pelagon

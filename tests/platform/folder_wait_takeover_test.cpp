@@ -1,0 +1,164 @@
+// Waits for a held folder that are given up leave one waiting thread and one
+// handle a folder, whatever their number, which the next wait for the folder
+// takes over and which lets the folder go as soon as it has it; and no
+// handle of a lock is ever one of those kept free for a box.
+#include "platform/folder_lock.h"
+#include "platform/open_file_limit.h"
+#include "support/file_handles.h"
+#include "support/held_folder.h"
+#include "support/run_until.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QTemporaryDir>
+
+#include <memory>
+#include <optional>
+#include <thread>
+
+namespace pelagon {
+namespace {
+
+using namespace std::chrono_literals;
+
+// This process's open handles and threads.
+struct TUse {
+    qsizetype Handles = 0;
+    qsizetype Threads = 0;
+    bool operator==(const TUse &) const = default;
+};
+
+TUse UseNow()
+{
+    const QDir::Filters entries = QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System;
+    return {QDir(QStringLiteral("/proc/self/fd")).entryList(entries).size(),
+            QDir(QStringLiteral("/proc/self/task")).entryList(entries).size()};
+}
+
+std::string Shown(const TUse &use)
+{
+    return std::to_string(use.Handles) + " handles, " + std::to_string(use.Threads) + " threads";
+}
+
+// Whether another thread (as a second replacement would) could take folder
+// now.
+TFolderLocks::TTry TriedElsewhere(const QString &folder)
+{
+    std::optional<TFolderLocks::TTry> tried;
+    std::thread([&] {
+        TFolderLocks locks;
+        QString why;
+        tried = locks.TryHold(folder, &why);
+    }).join();
+    return *tried;
+}
+
+class FolderWaitTakeoverTest : public ::testing::Test {
+protected:
+    FolderWaitTakeoverTest() : scope_(waiter)
+    {
+        folder = root.filePath(QStringLiteral("held"));
+        QDir().mkpath(folder);
+    }
+
+    // A Hold of the folder the user cancels at its first pause.
+    void CancelledHold()
+    {
+        waiter.onPause = [](int) { return false; };
+        TFolderLocks locks;
+        QString reason;
+        EXPECT_FALSE(locks.Hold({folder}, &reason));
+        EXPECT_TRUE(reason.contains(QStringLiteral(" was cancelled; "))) << reason.toStdString();
+    }
+
+    QTemporaryDir root;
+    QString folder;
+    test::TRecordingFolderWaiter waiter;
+    test::TFolderWaitDeadline deadline{60s};
+
+private:
+    TThreadFolderWaiter scope_;
+};
+
+TEST_F(FolderWaitTakeoverTest, GivenUpWaitsLeaveOneWaitingThreadAndHandleThatLetsGoOnceItHasTheFolder)
+{
+    const TUse before = UseNow();
+    auto other = std::make_unique<test::THeldFolder>(folder);
+    ASSERT_TRUE(other->Held());
+    // The holder's own handle (its pipe) counts while it lives.
+    const TUse holding = UseNow();
+    CancelledHold();
+    const TUse first = UseNow();
+    EXPECT_EQ(Shown(first), Shown({holding.Handles + 1, holding.Threads + 1})) << "after the first wait given up";
+    for (int i = 0; i < 8; ++i)
+        CancelledHold();
+    EXPECT_EQ(Shown(UseNow()), Shown(first)) << "after nine waits given up";
+    EXPECT_EQ(TriedElsewhere(folder), TFolderLocks::TTry::Busy);
+    // The holder lets go: the waiting thread takes the folder and lets it
+    // go at once, with its handle, and ends.
+    other.reset();
+    EXPECT_TRUE(testing::WaitUntil([&] { return TriedElsewhere(folder) == TFolderLocks::TTry::Held; }, 20000))
+        << "the waiting thread kept the folder";
+    EXPECT_TRUE(testing::WaitUntil([&] { return UseNow() == before; }, 20000))
+        << "left: " << Shown(UseNow()) << " against " << Shown(before) << " before the waits";
+}
+
+TEST_F(FolderWaitTakeoverTest, ALaterWaitTakesOverTheWaitingThreadAndHoldsTheFolderWhenItIsLetGo)
+{
+    auto other = std::make_unique<test::THeldFolder>(folder);
+    ASSERT_TRUE(other->Held());
+    CancelledHold();
+    const TUse left = UseNow();
+    TUse during;
+    waiter.onPause = [&](int) {
+        during = UseNow();
+        other.reset();
+        return true;
+    };
+    TFolderLocks locks;
+    QString reason;
+    EXPECT_TRUE(locks.Hold({folder}, &reason)) << reason.toStdString();
+    EXPECT_EQ(Shown(during), Shown(left)) << "the later wait started a thread or kept a handle of its own";
+    // The lock the thread took came with its handle: the system names this
+    // process as the folder's holder.
+    EXPECT_EQ(FolderHolderAt(folder).Kind, TFolderHolder::TKind::ThisProcess) << "the folder's lock went with the thread";
+    EXPECT_EQ(waiter.Told().mid(2).join(" | ").toStdString(), ("begin " + folder + " | end").toStdString());
+}
+
+// A lock's handle that would be one of the handles kept free is refused as
+// one past the limit, naming the folder; the last handle below them serves.
+TEST_F(FolderWaitTakeoverTest, ALocksHandleIsNeverOneOfTheHandlesKeptFree)
+{
+    const test::TNoFolderWait noWait;
+    const QString other = root.filePath(QStringLiteral("other"));
+    QDir().mkpath(other);
+    // The sanitizer opens a handle of its own the first time it checks a
+    // type: the locks meet theirs while handles are free.
+    {
+        TFolderLocks locks;
+        QString reason;
+        ASSERT_TRUE(locks.Hold({folder}, &reason)) << reason.toStdString();
+        ASSERT_EQ(locks.TryHold(other, &reason), TFolderLocks::TTry::Held) << reason.toStdString();
+    }
+    for (const int room : {KeptFreeHandles, KeptFreeHandles + 1}) {
+        SCOPED_TRACE(room);
+        const test::ScopedFreeHandleRun run(room + 1);
+        test::ScopedOpenFileLimit limit(static_cast<rlim_t>(run.Start() + room));
+        ASSERT_TRUE(limit.Set());
+        const bool fits = room > KeptFreeHandles;
+        TFolderLocks locks;
+        QString reason, failed;
+        EXPECT_EQ(locks.Hold({folder}, &reason, &failed), fits);
+        EXPECT_EQ(reason.toStdString(), fits ? "" : "Too many open files");
+        EXPECT_EQ(failed, fits ? QString() : folder);
+        reason.clear();
+        EXPECT_EQ(locks.TryHold(other, &reason), TFolderLocks::TTry::Failed);
+        EXPECT_EQ(reason.toStdString(), "Too many open files");
+        EXPECT_EQ(locks.Holds(folder), fits);
+        EXPECT_EQ(test::FreeHandles(KeptFreeHandles + 1), KeptFreeHandles) << "handles left to tell of it";
+    }
+}
+
+} // namespace
+} // namespace pelagon
