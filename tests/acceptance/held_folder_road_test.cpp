@@ -155,10 +155,9 @@ protected:
 
     // The child that holds the folder runs this test's executable: another
     // copy of the program.
-    QString Word(std::chrono::milliseconds deadline) const { return FolderWaitText({folder, false, deadline, Copy}); }
-    QString DeadlineReason() const { return FolderWaitDeadlineText({folder, false, RoadDeadline, Copy}); }
-    QString CancelReason() const { return FolderWaitCancelledText({folder, false, PatientDeadline, Copy}); }
-    const TFolderHolder Copy{TFolderHolder::TKind::AnotherCopy, 0, {}};
+    QString Word(std::chrono::milliseconds deadline) const { return FolderWaitText({folder, false, deadline, HeldFolderHolder}); }
+    QString DeadlineReason() const { return FolderWaitDeadlineText({folder, false, RoadDeadline, HeldFolderHolder}); }
+    QString CancelReason() const { return FolderWaitCancelledText({folder, false, PatientDeadline, HeldFolderHolder}); }
 
     std::unique_ptr<sim::TRecorderSim> recorder;
     sim::TSimRecording recording;

@@ -28,6 +28,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
+using test::HeldFolderHolder;
 using test::RunWaitWithin;
 using test::TFolderWaitDeadline;
 using test::THeldFolder;
@@ -110,7 +111,7 @@ TEST_F(FolderWaitTest, AFolderAnotherCopyNeverLetsGoIsRefusedAtTheDeadlineWithTh
         },
         [&] { other.End(); });
     EXPECT_FALSE(held);
-    const QString refusal = FolderWaitDeadlineText({folder, false, 1000ms});
+    const QString refusal = FolderWaitDeadlineText({folder, false, 1000ms, HeldFolderHolder});
     EXPECT_EQ(reason.toStdString(), refusal.toStdString());
     EXPECT_EQ(failed, folder);
     EXPECT_EQ(FolderWaitLines(waiter.Told()), FolderWaitLines({"begin " + folder, "end: " + refusal}));
@@ -209,7 +210,7 @@ TEST_F(FolderWaitTest, TheProgramAsStartedWaitsThirtySecondsAndTellsOnlyAfterAQu
     EXPECT_EQ(told->Folder, folder);
     EXPECT_FALSE(told->ThisProgram);
     EXPECT_GE(*toldAt, 250ms) << "told before the folder was held a quarter of a second";
-    const QString refusal = FolderWaitCancelledText({folder, false, 30s});
+    const QString refusal = FolderWaitCancelledText({folder, false, 30s, HeldFolderHolder});
     EXPECT_EQ(reason.toStdString(), refusal.toStdString());
     EXPECT_EQ(FolderWaitLines(waiter.Told()), FolderWaitLines({"begin " + folder, "end: " + refusal}));
 }
@@ -325,7 +326,7 @@ TEST_F(FolderWaitTest, AWaitThatMovesOnToAnotherHolderNamesEachAsItWaitsForIt)
                 }))
             return;
         EXPECT_FALSE(held);
-        const QString refusal = FolderWaitCancelledText({second, false, 4s});
+        const QString refusal = FolderWaitCancelledText({second, false, 4s, HeldFolderHolder});
         EXPECT_EQ(reason.toStdString(), refusal.toStdString());
         EXPECT_EQ(failed, second);
         EXPECT_EQ(FolderWaitLines(told.Told()),
@@ -427,7 +428,7 @@ TEST_F(FolderWaitTest, ASetCommitIntoAHeldFolderIsRefusedAndReplacesNothing)
                 [&] { other.End(); }))
             return;
         EXPECT_FALSE(commit.Ok);
-        const QString refusal = FolderWaitDeadlineText({held, false, 1000ms});
+        const QString refusal = FolderWaitDeadlineText({held, false, 1000ms, HeldFolderHolder});
         EXPECT_EQ(commit.ErrorText.toStdString(), ("Cannot save file \"" + results + "/R.DAT\": " + refusal).toStdString());
         EXPECT_EQ(FolderWaitContents(results + "/R.DAT"), "older R.DAT");
         EXPECT_EQ(FolderWaitContents(results + "/R.DAB"), "older R.DAB");

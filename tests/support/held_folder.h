@@ -31,6 +31,10 @@
 
 namespace pelagon::test {
 
+// Who a THeldFolder's child is to the wait's words: it runs the test's own
+// executable, so another copy of the program.
+inline const TFolderHolder HeldFolderHolder{TFolderHolder::TKind::AnotherCopy, 0, {}};
+
 // Another copy of the program at work in a folder: a child process holds the
 // folder (as a commit or an update's apply that is going on does) until this
 // object goes, or End(). Held() says whether the child took it. The child

@@ -52,7 +52,7 @@ TEST(UpdateApplyWaitTest, AnApplyWhoseFolderAnotherCopyHoldsIsRefusedAtTheDeadli
         },
         [&] { other.End(); });
     EXPECT_FALSE(applied);
-    const QString reason = FolderWaitDeadlineText({updates, false, 1000ms});
+    const QString reason = FolderWaitDeadlineText({updates, false, 1000ms, test::HeldFolderHolder});
     EXPECT_EQ(error.toStdString(),
               ("P.4.1.zip: Cannot replace files in folder \"" + updates + "\": " + reason).toStdString());
     EXPECT_EQ(waiter.Told().join(" | ").toStdString(), ("begin " + updates + " | end: " + reason).toStdString());
