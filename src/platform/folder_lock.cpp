@@ -230,15 +230,15 @@ std::chrono::milliseconds CurrentFolderWaitDeadline()
     return std::chrono::milliseconds(DeadlineMs.load());
 }
 
-QString FolderWaitText(const TFolderWait &wait)
+QString FolderWaitText(const TFolderWait &wait, const QString &cancelButton)
 {
     if (wait.ThisProgram)
         return QStringLiteral("The program is still replacing other files; it waits for that to end before it "
                               "replaces files in %1, for %2 at most.")
             .arg(Named(wait.Folder), SecondsText(wait.Deadline));
     return QStringLiteral("Another copy of the program is replacing files in %1. The program waits for it to "
-                          "finish, for %2 at most; Cancel stops waiting and replaces nothing.")
-        .arg(Named(wait.Folder), SecondsText(wait.Deadline));
+                          "finish, for %2 at most; %3 stops waiting and replaces nothing.")
+        .arg(Named(wait.Folder), SecondsText(wait.Deadline), cancelButton);
 }
 
 QString FolderWaitEndedText(const TFolderWait &wait)

@@ -35,9 +35,11 @@ struct TFolderWait {
     std::chrono::milliseconds Deadline{};
 };
 
-// The word the user is given while a replacement waits, the word when the
-// folder was let go, and the reasons it gives up (the folder named in each).
-QString FolderWaitText(const TFolderWait &wait);
+// The word the user is given while a replacement waits (cancelButton: the
+// caption of the button that cancels the wait, as the waiting window shows
+// it), the word when the folder was let go, and the reasons it gives up (the
+// folder named in each).
+QString FolderWaitText(const TFolderWait &wait, const QString &cancelButton = QStringLiteral("Cancel"));
 QString FolderWaitEndedText(const TFolderWait &wait);
 QString FolderWaitDeadlineText(const TFolderWait &wait);
 QString FolderWaitCancelledText(const TFolderWait &wait);
