@@ -160,11 +160,15 @@ struct TFileCopy {
 // Copies each source that exists to its target whole, creating the target's
 // folders, the set all or none (CommitAllOrNone): the targets take their new
 // contents together, or every one stays as it was. False with *errorText
-// naming the file that failed and the reason, then "No file was replaced."
-// (a set of more than one); should an older target not take its name back,
-// the text says where it is kept and names the targets that were not
-// replaced.
+// naming the file that failed and the reason, then (a set of more than one)
+// that none of the copies was made, naming them: the sources are not what
+// failed; should an older target not take its name back, the text says
+// where it is kept and names the targets that were not replaced.
 bool CopyFilesForceDir(const std::vector<TFileCopy> &copies, QString *errorText);
+
+// Files named for a box: their names and the one folder they are in, or
+// their whole paths when they are in several.
+QString FileListText(const QStringList &paths);
 
 // The system's words for an error number, e.g. "No space left on device":
 // the one wording of every system error the program shows.

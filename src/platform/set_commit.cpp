@@ -251,6 +251,24 @@ void CollectFolders(const QString &root, int depth, std::set<QString> &seen, QSt
 
 } // namespace
 
+QString FileListText(const QStringList &paths)
+{
+    if (paths.isEmpty())
+        return QString();
+    const QString folder = QFileInfo(paths.first()).path();
+    QStringList names;
+    for (const QString &path : paths) {
+        if (QFileInfo(path).path() != folder) {
+            names.clear();
+            for (const QString &each : paths)
+                names.append(QDir::toNativeSeparators(each));
+            return names.join(QStringLiteral(", "));
+        }
+        names.append(QFileInfo(path).fileName());
+    }
+    return names.join(QStringLiteral(", ")) + QStringLiteral(" in \"") + QDir::toNativeSeparators(folder) + u'"';
+}
+
 QByteArray CommitRecordBytes(const TCommitRecord &record)
 {
     QList<QByteArray> lines;
@@ -450,7 +468,12 @@ bool CopyFilesForceDir(const std::vector<TFileCopy> &copies, QString *errorText)
         return true;
     QString text = commit.ErrorText;
     if (set.size() > 1 && commit.Restored) {
-        text += QStringLiteral("\rNo file was replaced.");
+        // The copies, not the files they copy: those are where they were.
+        QStringList targets;
+        for (const FileWriter *writer : set)
+            targets.append(writer->path());
+        text += QStringLiteral("\rNone of the copies was made, and no file was replaced: ") + FileListText(targets) +
+                u'.';
     } else if (!commit.OlderInPlace.isEmpty()) {
         QStringList names;
         for (const QString &path : commit.OlderInPlace)

@@ -6,6 +6,7 @@
 // the reason.
 #include "acceptance_fixture.h"
 
+#include "core/services/event_log.h"
 #include "link/widgets/retrieve_form.h"
 #include "platform/folder_lock.h"
 #include "shell/folder_wait_window.h"
@@ -138,10 +139,11 @@ protected:
                 refusal = &box;
         ASSERT_NE(refusal, nullptr) << "no box said: " << reason.toStdString() << "; boxes: " << BoxTexts(outcome);
         const QString head = "Cannot save file \"" + base + '.';
+        // A retrieval's box goes on with its kept download.
         const QString tail = "\": " + reason + "\rNo result file was replaced.";
-        EXPECT_TRUE(refusal->Text.startsWith(head) && refusal->Text.endsWith(tail)) << refusal->Text.toStdString();
+        EXPECT_TRUE(refusal->Text.startsWith(head) && refusal->Text.contains(tail)) << refusal->Text.toStdString();
         EXPECT_EQ(refusal->Caption, "File handle error");
-        EXPECT_TRUE(outcome.LogLines.contains("Conversion failed: " + QString(refusal->Text).replace(u'\r', u' ')))
+        EXPECT_TRUE(outcome.LogLines.contains("Conversion failed: " + LogLineText(refusal->Text)))
             << outcome.LogLines.join(u'|').toStdString();
     }
 
@@ -154,8 +156,12 @@ protected:
     }
 
     // The child that holds the folder runs this test's executable: another
-    // copy of the program.
-    QString Word(std::chrono::milliseconds deadline) const { return FolderWaitText({folder, false, deadline, HeldFolderHolder}); }
+    // copy of the program. The word names the button that cancels the wait
+    // as its window shows it.
+    QString Word(std::chrono::milliseconds deadline, const QString &cancel = QStringLiteral("Cancel")) const
+    {
+        return FolderWaitText({folder, false, deadline, HeldFolderHolder}, cancel);
+    }
     QString DeadlineReason() const { return FolderWaitDeadlineText({folder, false, RoadDeadline, HeldFolderHolder}); }
     QString CancelReason() const { return FolderWaitCancelledText({folder, false, PatientDeadline, HeldFolderHolder}); }
 
@@ -174,8 +180,9 @@ TEST_F(HeldFolderRoadTest, ARetrievalWaitsInItsWindowAndAtTheDeadlineOrCancelKee
         const QStringList before = FolderDigest(folder);
         const TOutcome outcome = ChooseWhileHeld("RecorderRetrieveAndConvertData", cancel);
         const std::chrono::milliseconds deadline = cancel ? PatientDeadline : RoadDeadline;
-        EXPECT_EQ(outcome.Word.toStdString(), Word(deadline).toStdString());
-        EXPECT_TRUE(outcome.LogLines.contains(Word(deadline))) << outcome.LogLines.join(u'|').toStdString();
+        const QString word = Word(deadline, QStringLiteral("Cancel data retrieval"));
+        EXPECT_EQ(outcome.Word.toStdString(), word.toStdString());
+        EXPECT_TRUE(outcome.LogLines.contains(word)) << outcome.LogLines.join(u'|').toStdString();
         ExpectRefusal(outcome, cancel ? CancelReason() : DeadlineReason());
         // The new download took the .DAD's name, the earlier one kept under
         // a number; the results as they were.

@@ -3,6 +3,7 @@
 // Cancel is greyed, a clock that could not be read, a stored recorder chosen
 // while one is on line, and Connect after the line was pulled.
 #include "acceptance_fixture.h"
+#include "core/services/event_log.h"
 
 #include "charts/widgets/online_frame.h"
 #include "link/widgets/connect_form.h"
@@ -203,7 +204,7 @@ TEST_F(OnLineRoadTest, EachClockReadThatFailsAloneIsToldInTheBoxAndTheLog)
     };
     const Case cases[] = {{"time", 0x17}, {"control registers", ClockControlCommand}, {"trim register", 0x1B}};
     const QString logLine =
-        QStringLiteral("Connect: ") + QString::fromLatin1(ClockNotReadText).replace(u'\r', u' ');
+        QStringLiteral("Connect: ") + LogLineText(QString::fromLatin1(ClockNotReadText));
     for (const Case &c : cases) {
         SCOPED_TRACE(c.Read);
         recorder.ClearFaults();

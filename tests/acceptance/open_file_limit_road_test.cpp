@@ -4,6 +4,7 @@
 // spare (a box on the screen needs one, or the program waits for ever), and
 // nothing is lost: the download is kept, the older results stay as they were.
 #include "acceptance_fixture.h"
+#include "core/services/event_log.h"
 
 #include "platform/open_file_limit.h"
 #include "support/file_handles.h"
@@ -119,7 +120,7 @@ TEST_F(OpenFileLimitRoadTest, ARetrievalAndAReconversionThatFindNoHandleStopAtTh
     EXPECT_TRUE(IsRefusalOfAResultFile(refusal, base)) << refusal.toStdString();
     EXPECT_EQ(retrieval.Boxes[1].Caption, "File handle error");
     EXPECT_EQ(retrieval.FreeAtBox.back(), 8) << "handles left when the box came up";
-    EXPECT_TRUE(retrieval.LogLines.contains("File handle error: " + QString(refusal).replace(u'\r', u' ')))
+    EXPECT_TRUE(retrieval.LogLines.contains("File handle error: " + LogLineText(refusal)))
         << retrieval.LogLines.join(u'|').toStdString();
     const QStringList after = FolderDigest(folder);
     // The new download and its report, the earlier ones under a number, the
@@ -142,7 +143,7 @@ TEST_F(OpenFileLimitRoadTest, ARetrievalAndAReconversionThatFindNoHandleStopAtTh
     EXPECT_TRUE(IsRefusalOfAResultFile(reconversionRefusal, base)) << reconversionRefusal.toStdString();
     EXPECT_EQ(reconversion.FreeAtBox, std::vector<int>{8}) << "handles left when the box came up";
     EXPECT_TRUE(
-        reconversion.LogLines.contains("File handle error: " + QString(reconversionRefusal).replace(u'\r', u' ')))
+        reconversion.LogLines.contains("File handle error: " + LogLineText(reconversionRefusal)))
         << reconversion.LogLines.join(u'|').toStdString();
     EXPECT_EQ(FolderDigest(folder).join(u'\n').toStdString(), beforeReconversion.join(u'\n').toStdString());
 

@@ -4,6 +4,7 @@
 // sends the recorder to sleep with its sequence number cleared, and logs
 // the result in the type's .LF9.
 #include "acceptance_fixture.h"
+#include "core/services/event_log.h"
 
 #include "charts/widgets/data_chart.h"
 #include "conversion/production/calibration_files.h"
@@ -114,7 +115,7 @@ TEST_P(QuietConnectRoadTest, ASleepingRecorderIsToldOnlyWhenItsClockCouldNotBeRe
         if (box.Caption == QStringLiteral("Connection OK"))
             connection.push_back(box);
     const QString logLine =
-        QStringLiteral("Connect: ") + QString::fromLatin1(ClockNotReadText).replace(u'\r', u' ');
+        QStringLiteral("Connect: ") + LogLineText(QString::fromLatin1(ClockNotReadText));
     if (GetParam().ClockRead) {
         EXPECT_TRUE(connection.empty()) << connection.front().Text.toStdString();
         EXPECT_FALSE(EventLogText().mid(logBefore).contains(logLine));

@@ -517,9 +517,9 @@ TEST_F(FileWriterTest, ASetWhoseRenameIsRefusedPutsBackWhatItReplacedOrSaysWhere
     }
 }
 
-// The copy of a set says "No file was replaced." only when every older file
-// is back under its name.
-TEST_F(FileWriterTest, ACopiedSetSaysNoFileWasReplacedOnlyWhenEveryOlderFileIsBack)
+// The copy of a set says that none of its copies was made, naming them,
+// only when every older file is back under its name.
+TEST_F(FileWriterTest, ACopiedSetSaysNoCopyWasMadeOnlyWhenEveryOlderFileIsBack)
 {
     struct Case {
         const char *what;
@@ -527,7 +527,8 @@ TEST_F(FileWriterTest, ACopiedSetSaysNoFileWasReplacedOnlyWhenEveryOlderFileIsBa
         QString tail;
     };
     const Case cases[] = {
-        {"put back", false, QStringLiteral("\rNo file was replaced.")},
+        {"put back", false,
+         "\rNone of the copies was made, and no file was replaced: a.txt, b.txt in \"" + PathOf("out") + "\"."},
         {"not put back", true, "\rThe older " + PathOf("out/a.txt") + " is kept as " + PathOf("out/a.txt.~1")},
     };
     for (const Case &c : cases) {

@@ -391,7 +391,8 @@ TEST_F(SetCommitTest, ARestoreThatFailsKeepsItsRecordAndStopsTheNextCommitUntilI
     }
     EXPECT_EQ(error, "An earlier replacement of files in " + QDir::toNativeSeparators(folder.path()) +
                          " was interrupted and could not be undone or completed:\ra.txt: Device or resource busy\r"
-                         "No file was replaced.");
+                         "None of the copies was made, and no file was replaced: b.txt, c.txt in \"" +
+                         QDir::toNativeSeparators(folder.path()) + "\".");
     ASSERT_EQ(told.size(), 1U);
     EXPECT_FALSE(told[0].Restored);
     EXPECT_TRUE(told[0].RecordKept);

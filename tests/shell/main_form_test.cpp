@@ -1,4 +1,5 @@
 #include "shell/main_form.h"
+#include "core/services/event_log.h"
 #include "shell/reconversion/select_previous_dat.h"
 
 #include "core/groups/logger_group.h"
@@ -375,7 +376,7 @@ TEST_F(MainFormTest, AStartUpUnderTooLowALimitOnOpenFilesEndsWithTheLimitAndWhat
     EXPECT_EQ(boxes[0].Text.toStdString(), text.toStdString());
     EXPECT_EQ(boxes[0].Caption, "Pelagon");
     EXPECT_EQ(boxes[0].Flags, MB_OK | MB_ICONERROR);
-    EXPECT_TRUE(EventLogText().contains("Start-up stopped: " + QString(text).replace(u'\r', u' ') + "\r\n"))
+    EXPECT_TRUE(EventLogText().contains("Start-up stopped: " + LogLineText(text) + "\r\n"))
         << EventLogText().toStdString();
     EXPECT_EQ(RunningMainForm(), nullptr);
 }
@@ -546,7 +547,7 @@ TEST_F(MainFormTest, AReplacementThatTheProgramsEndInterruptedIsRestoredAtTheNex
     EXPECT_EQ(boxes[0].Text, text);
     EXPECT_EQ(boxes[0].Caption, "Interrupted replacement of files");
     EXPECT_EQ(boxes[0].Flags, MB_OK | MB_ICONWARNING);
-    EXPECT_TRUE(EventLogText().contains("Interrupted replacement of files: " + QString(text).replace(u'\r', u' ')));
+    EXPECT_TRUE(EventLogText().contains("Interrupted replacement of files: " + LogLineText(text)));
     for (const QString &name : names)
         EXPECT_EQ(contents(name), "new " + name.toLatin1());
     EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), (QStringList{"3M0057.CIT", "3M0057.DAB", "3M0057.DAT"}));
@@ -626,7 +627,7 @@ TEST_F(MainFormTest, AnUpdateThatTheProgramsEndInterruptedIsUndoneAtTheNextStart
     EXPECT_EQ(boxes[0].Text, text);
     EXPECT_EQ(boxes[0].Caption, "Interrupted replacement of files");
     EXPECT_EQ(boxes[0].Flags, MB_OK | MB_ICONWARNING);
-    EXPECT_TRUE(EventLogText().contains("Interrupted replacement of files: " + QString(text).replace(u'\r', u' ')));
+    EXPECT_TRUE(EventLogText().contains("Interrupted replacement of files: " + LogLineText(text)));
     EXPECT_EQ(QDir(updates).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
               (QStringList{"b.pdf", "c.pdf"}));
     EXPECT_EQ(contents("b.pdf"), "older b.pdf");

@@ -30,6 +30,19 @@ public:
         else
             lines_.back() = text;
     }
+    void ReplaceLine(int line, const QString &text) override
+    {
+        std::lock_guard guard(lock_);
+        if (line >= 0 && line < lines_.size())
+            lines_[line] = text;
+        else
+            lines_.append(text);
+    }
+    int LineCount() override
+    {
+        std::lock_guard guard(lock_);
+        return static_cast<int>(lines_.size());
+    }
     void EnableCancel(bool) override {}
     void EnableStatistics(bool) override {}
     void SetStatusText(const QString &text, std::int32_t panel) override

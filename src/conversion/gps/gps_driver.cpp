@@ -358,11 +358,11 @@ bool ConvertGPSData(bool reconversion, const QString &fileName, const THeaderSta
             companions(files);
     } catch (const EKelvaraError &error) {
         files.Finish(false);
-        TellResultFilesFailure(error.Message());
+        TellResultFilesFailure(error.Message(), reconversion ? QString() : dadName);
         return false;
     }
     if (!files.Finish(true)) {
-        TellResultFilesFailure(files.ErrorText());
+        TellResultFilesFailure(files.ErrorText(), reconversion ? QString() : dadName);
         return false;
     }
     // The recorder group of the sequence gets the new .DAT.

@@ -43,6 +43,13 @@ struct TTableFiles {
     std::unique_ptr<TRowTimeText> Times;
 };
 
+// The download the conversion reads.
+QString DownloadOf(const TConvertDataRequest &request)
+{
+    return request.SourceFileName.isEmpty() ? ResultFileName(request.FileName, QStringLiteral("DAD"))
+                                            : request.SourceFileName;
+}
+
 // expected: the rows a table is expected to get, per kind; 0 for an estimate
 // from the download's size.
 void CreateTables(const TConvertDataRequest &request, TDataTables &tables, TTableFiles &files,
@@ -53,10 +60,7 @@ void CreateTables(const TConvertDataRequest &request, TDataTables &tables, TTabl
     for (auto &writer : files.Writers)
         writer.reset();
     CreateDataTables(Core().CurrentLogger, request.FileName, tables);
-    const QString source = request.SourceFileName.isEmpty()
-                               ? ResultFileName(request.FileName, QStringLiteral("DAD"))
-                               : request.SourceFileName;
-    const int estimate = TableCapacity(QFileInfo(source).size());
+    const int estimate = TableCapacity(QFileInfo(DownloadOf(request)).size());
     const CoreState &core = Core();
     const QString separator(core.DataFormat.DataColumnSeparator);
     files.Times = std::make_unique<TRowTimeText>(core.DataFormat.DataFileFormat);
@@ -190,7 +194,7 @@ bool ConvertData(const TConvertDataRequest &request, TConversionOORs &oors, ICon
         return false;
     }
     if (!files.Finish(true)) {
-        TellResultFilesFailure(files.ErrorText());
+        TellResultFilesFailure(files.ErrorText(), request.Reconversion ? QString() : DownloadOf(request));
         return false;
     }
     // The recorder group of the sequence gets the new .DAT.

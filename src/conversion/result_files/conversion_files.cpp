@@ -276,9 +276,18 @@ void TConversionFiles::CloseAll()
     source_.Close();
 }
 
-void TellResultFilesFailure(const QString &text)
+QString RetrievedDownloadKeptText(const QString &download)
 {
-    ShowLoggedFailure(text, QStringLiteral("File handle error"), MB_OK | MB_ICONERROR,
+    return QStringLiteral("The download is kept as %1: once the result files can be replaced there (when the other "
+                          "program is done with the folder), Reconvert Data > Current converts it.")
+        .arg(QFileInfo(download).fileName());
+}
+
+void TellResultFilesFailure(const QString &text, const QString &retrievedDownload)
+{
+    const QString told =
+        retrievedDownload.isEmpty() ? text : text + u'\r' + RetrievedDownloadKeptText(retrievedDownload);
+    ShowLoggedFailure(told, QStringLiteral("File handle error"), MB_OK | MB_ICONERROR,
                       QStringLiteral("Conversion failed"));
 }
 

@@ -143,7 +143,12 @@ private:
 using TCompanionFiles = std::function<void(TConversionFiles &files)>;
 
 // Tells that the result files of a completed conversion could not be put in
-// place (text: TConversionFiles::ErrorText): a box, and the event log.
-void TellResultFilesFailure(const QString &text);
+// place (text: TConversionFiles::ErrorText): a box, and the event log. For
+// a retrieval's conversion, retrievedDownload names the download it read:
+// the box goes on with RetrievedDownloadKeptText.
+void TellResultFilesFailure(const QString &text, const QString &retrievedDownload = QString());
+// That the download is kept, and what converts it once the results can be
+// written.
+QString RetrievedDownloadKeptText(const QString &download);
 
 } // namespace pelagon

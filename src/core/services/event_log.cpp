@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 #include <mutex>
 
@@ -71,6 +72,25 @@ bool AppendLocked(const QString &fileName, const QStringList &lines, const QStri
 }
 
 } // namespace
+
+QString LogLineText(const QString &message)
+{
+    static const QRegularExpression breaks(QStringLiteral("[\r\n]+"));
+    const QStringList parts = message.split(breaks, Qt::SkipEmptyParts);
+    QString line;
+    for (const QString &part : parts) {
+        if (!line.isEmpty()) {
+            // A line that ends without a mark before one that begins a
+            // sentence ended its own; one that goes on in small letters
+            // was only broken for the box.
+            if (!QStringLiteral(".!?:;, ").contains(line.back()) && part.front().isUpper())
+                line += u'.';
+            line += u' ';
+        }
+        line += part;
+    }
+    return line;
+}
 
 bool EventLog::Add(const QString &message)
 {

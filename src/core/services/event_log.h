@@ -38,6 +38,12 @@ public:
     static QString DebugLogPath();
 };
 
+// A text of several lines (a box's, broken at CR or LF) as one line of the
+// log: the lines joined by a space, and a line that ends without a mark
+// (. ! ? : ; ,) before one that begins with a capital ended with a full
+// stop, so sentences never run together.
+QString LogLineText(const QString &message);
+
 // "[" + now formatted "ddddd tt" + "]"
 QString LogTimeStamp();
 

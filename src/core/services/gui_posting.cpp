@@ -205,10 +205,10 @@ void TData2PC_GuiUpdate::AddLine(const QString &text)
                               IRDFormReceiver &receiver) mutable { receiver.AddLine(std::move(record)); });
 }
 
-void TData2PC_GuiUpdate::ReplaceLastLine(const QString &text)
+void TData2PC_GuiUpdate::ReplaceLine(int line, const QString &text)
 {
-    Post<IRDFormReceiver>([record = std::make_unique<RDForm_Text>(RDForm_Text{text})](
-                              IRDFormReceiver &receiver) mutable { receiver.ReplaceLastLine(std::move(record)); });
+    Post<IRDFormReceiver>([line, record = std::make_unique<RDForm_Text>(RDForm_Text{text})](
+                              IRDFormReceiver &receiver) mutable { receiver.ReplaceLine(line, std::move(record)); });
 }
 
 void TData2PC_GuiUpdate::EnableStatistics(bool on)

@@ -73,8 +73,9 @@ class IRDFormReceiver {
 public:
     virtual ~IRDFormReceiver() = default;
     virtual void AddLine(std::unique_ptr<RDForm_Text> record) = 0;
-    // Replaces the last line; adds one when there is none.
-    virtual void ReplaceLastLine(std::unique_ptr<RDForm_Text> record) = 0;
+    // Replaces line number line (from 0, in the order they were added);
+    // adds one when there is no such line.
+    virtual void ReplaceLine(int line, std::unique_ptr<RDForm_Text> record) = 0;
     // The packet statistics texts on or off.
     virtual void EnableStatistics(bool on) = 0;
     virtual void SetModalResult(int result) = 0;
@@ -160,7 +161,7 @@ class TData2PC_GuiUpdate {
 public:
     static void SetStatusText(const QString &text, std::int32_t panel);
     static void AddLine(const QString &text);
-    static void ReplaceLastLine(const QString &text);
+    static void ReplaceLine(int line, const QString &text);
     static void EnableStatistics(bool on);
     static void SetModalResult(int result);
     static void SetLabel(TRDLabel label, const QString &text);

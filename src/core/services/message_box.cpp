@@ -61,9 +61,8 @@ int ShowHere(const QString &text, const QString &caption, int flags)
 
 void LogFailure(const QString &text, const QString &lead)
 {
-    QString line = lead.isEmpty() ? text : lead + QStringLiteral(": ") + text;
-    line.replace(u'\r', u' ').replace(u'\n', u' ');
-    EventLog::Add(line);
+    // The box's lines on the log's one line, each sentence ended.
+    EventLog::Add(LogLineText(lead.isEmpty() ? text : lead + QStringLiteral(": ") + text));
 }
 
 int ShowLoggedFailure(const QString &text, const QString &caption, int flags, const QString &logLead)

@@ -45,6 +45,17 @@ void TDelay::OpenStop()
     stopShut_ = false;
 }
 
+bool TDelay::TakeStopSince(unsigned count)
+{
+    // Under the Stop's lock: a Stop is taken back whole or not at all.
+    std::lock_guard guard(stopLock_);
+    if (stops_.load() == count)
+        return false;
+    stopped_.store(false);
+    event_.Reset();
+    return true;
+}
+
 void TDelay::ResetEvent()
 {
     event_.Reset();

@@ -40,6 +40,11 @@ public:
     // How many Stops have counted: a wait that must see a Stop that came
     // after it began (the flag may be set from before) compares two counts.
     unsigned StopCount() const { return stops_.load(); }
+    // A wait of the job's own that no exchange is part of (a wait for a
+    // folder) ends on a Stop that came after count was taken, and that Stop
+    // was for it alone: the flag and the event go, so the link's later
+    // waits and exchanges run as if it never came. True when one came.
+    bool TakeStopSince(unsigned count);
 
     // Set by the link object while a USB device is held.
     void SetUsbActive(bool active) { usbActive_.store(active); }

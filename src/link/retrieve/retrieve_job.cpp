@@ -127,9 +127,17 @@ public:
     TRetrieveOutcome Run();
 
 private:
-    bool Step(const QString &text, bool ok)
+    // A step's line, which its end replaces: lines added meanwhile (a
+    // wait's word for a held folder) stay where they are.
+    int BeginStep(const QString &text)
     {
-        view_.ReplaceLastLine(text + (ok ? OkEnd() : FaultEnd()));
+        const int line = view_.LineCount();
+        view_.AddLine(text);
+        return line;
+    }
+    bool Step(int line, const QString &text, bool ok)
+    {
+        view_.ReplaceLine(line, text + (ok ? OkEnd() : FaultEnd()));
         return ok;
     }
     static QString OkEnd() { return QStringLiteral("..\tOK"); }
@@ -172,6 +180,8 @@ private:
     QString context_;
     QString exceptionText_;
     QStringList writeErrorsShown_;
+    // The download's line.
+    int dataLine_ = -1;
     std::int32_t requested_ = 0;
     std::int32_t received_ = 0;
     std::int32_t measurementsRetrieved_ = 0;
@@ -207,16 +217,16 @@ TNext RetrieveJob::CheckRecorderId()
 {
     const TLoggerType type = CurrentType();
     const QString idText = QStringLiteral("Retrieving recorder ID");
-    view_.AddLine(idText);
+    const int idLine = BeginStep(idText);
     const bool idRead = IdAcknowledgeTypes[type] && !OldOrvi() ? SendCommandAckReadData(RecorderIdCommand, 4)
                                                                : SendCommandReadData(RecorderIdCommand, 4);
-    if (!Step(idText, idRead)) {
+    if (!Step(idLine, idText, idRead)) {
         context_ = QStringLiteral("Fault retrieving recorder ID");
         return FaultEndOfJob();
     }
-    view_.AddLine(QStringLiteral("Testing ID"));
+    const int testLine = BeginStep(QStringLiteral("Testing ID"));
     if (!SequenceServices().TestRecorderId()) {
-        view_.ReplaceLastLine(QStringLiteral("Testing ID..\t\tFault"));
+        view_.ReplaceLine(testLine, QStringLiteral("Testing ID..\t\tFault"));
         view_.SetStatusText(QString(), LinkPanel);
         const int answer = ShowKelvaraMessage(QStringLiteral("The ID does not match!\rContinue anyway?"),
                                               QStringLiteral("Recorder ID error"), MB_YESNO | MB_ICONERROR);
@@ -225,7 +235,7 @@ TNext RetrieveJob::CheckRecorderId()
             return TRetrieveOutcome::Declined;
         }
     }
-    view_.ReplaceLastLine(QStringLiteral("Testing ID..\t\tOK"));
+    view_.ReplaceLine(testLine, QStringLiteral("Testing ID..\t\tOK"));
     return {};
 }
 
@@ -262,7 +272,7 @@ TNext RetrieveJob::DownloadData()
     requested_ = n;
     view_.SetProgressMax(n);
     view_.SetProgressPosition(0);
-    view_.AddLine(DataText);
+    dataLine_ = BeginStep(DataText);
     view_.SetReceivedBytes(QStringLiteral("0"));
     view_.SetRequestedBytes(QString::number(n));
     try {
@@ -299,14 +309,14 @@ TNext RetrieveJob::ReportDownload()
 {
     LinkState &link = Link();
     if (complete_) {
-        view_.ReplaceLastLine(DataText + QStringLiteral("..\t\tOK"));
+        view_.ReplaceLine(dataLine_, DataText + QStringLiteral("..\t\tOK"));
     } else if (link.LinkErrorCode == LinkStopped && exceptionText_.isEmpty()) {
-        view_.ReplaceLastLine(DataText + QStringLiteral("..\t\tStopped by user"));
+        view_.ReplaceLine(dataLine_, DataText + QStringLiteral("..\t\tStopped by user"));
         stopped_ = true;
         EventLog::Add(QStringLiteral("Data retrieval stopped by user: ") + QString::number(received_) +
                       QStringLiteral(" of ") + QString::number(requested_) + QStringLiteral(" bytes received"));
     } else {
-        view_.ReplaceLastLine(DataText + QStringLiteral("..\t\tFault"));
+        view_.ReplaceLine(dataLine_, DataText + QStringLiteral("..\t\tFault"));
         if (!exceptionText_.isEmpty()) {
             view_.AddLine(exceptionText_);
             EventLog::Add(QStringLiteral("Data retrieval fault: ") + exceptionText_ + QStringLiteral(", ") +
@@ -348,8 +358,8 @@ TNext RetrieveJob::ConvertAndReport()
     if (received_ == 0)
         return {};
     const QString convertText = QStringLiteral("Converting the data");
-    view_.AddLine(convertText);
-    if (!Step(convertText, Convert())) {
+    const int convertLine = BeginStep(convertText);
+    if (!Step(convertLine, convertText, Convert())) {
         view_.AddLine(QStringLiteral("Data Retrieved OK."));
         view_.AddLine(QStringLiteral("But an error occured in the data-conversion!"));
         return {};
@@ -453,7 +463,7 @@ TRetrieveOutcome RetrieveJob::EndBeforeDownload(const QString &error)
 // converted.
 TRetrieveOutcome RetrieveJob::EndWithWriteError(const QString &error)
 {
-    view_.ReplaceLastLine(DataText + QStringLiteral("..\t\tFault"));
+    view_.ReplaceLine(dataLine_, DataText + QStringLiteral("..\t\tFault"));
     view_.AddLine(error);
     TellFailure(error + u'\r' + WhereTheDownloadIs() + QStringLiteral("\rNo result file was replaced."));
     return TRetrieveOutcome::WriteFailed;
@@ -559,7 +569,7 @@ bool RetrieveJob::MakeMit(const QString &text, int kind)
 {
     if (earlierStays_)
         return true;
-    view_.AddLine(text);
+    const int line = BeginStep(text);
     const TConnectState &state = ConnectState();
     TMitFacts facts;
     facts.Kind = kind;
@@ -572,7 +582,7 @@ bool RetrieveJob::MakeMit(const QString &text, int kind)
     facts.PowerDownInRam = Link().PowerDownInRam;
     facts.CrcTestEnabled = Link().RidCrcTest;
     QString error;
-    if (Step(text, MakeMitFile(facts, &error)))
+    if (Step(line, text, MakeMitFile(facts, &error)))
         return true;
     if (!error.isEmpty())
         ShowWriteError(error);
@@ -609,7 +619,7 @@ void RetrieveJob::CopyDabToGroup()
 bool RetrieveJob::Reconnect()
 {
     const QString text = QStringLiteral("Reconnecting to the recorder");
-    view_.AddLine(text);
+    const int line = BeginStep(text);
     bool online = false;
     for (int attempt = 1; attempt <= 5 && !online; ++attempt) {
         online = ConnectAndCheckOnline(CurrentType());
@@ -618,7 +628,7 @@ bool RetrieveJob::Reconnect()
             ComForm().Delay().Wait(4000);
         }
     }
-    Step(text, online);
+    Step(line, text, online);
     return online;
 }
 
@@ -631,7 +641,7 @@ void RetrieveJob::UpdateSettings()
     if (OldOrvi() || (state != 0 && state != 3))
         return;
     const QString text = QStringLiteral("Updating settings to recorder");
-    view_.AddLine(text);
+    const int line = BeginStep(text);
     ComForm().Delay().Wait(1000);
     const std::uint8_t version = core.CurrentLogger.FirmwareVersion;
     const bool stateOnly = type == VostrelCTDnr || type == TesselHeartRFnr || type == TesselSarvoHRTnr ||
@@ -673,7 +683,7 @@ void RetrieveJob::UpdateSettings()
             ok = SendCommandWriteAcknowledged(row.SettingsWriteCommand, row.WriteLength, 2);
         }
     }
-    view_.ReplaceLastLine(text + (ok ? QStringLiteral("  \tOK") : QStringLiteral("  \tFault")));
+    view_.ReplaceLine(line, text + (ok ? QStringLiteral("  \tOK") : QStringLiteral("  \tFault")));
     if (ok) {
         core.RidImage[StateRegister] = StateRetrieved;
         ConnectState().DataRetrieved = true;
@@ -762,16 +772,19 @@ public:
 
     void Begin(const TFolderWait &wait) override
     {
-        // A Stop of the download before the wait does not end it.
+        // Only a Stop that comes while it waits ends the wait: not one of
+        // the download before it, nor one earlier in the session.
         stops_ = delay_.StopCount();
-        const QString text = FolderWaitText(wait);
+        const QString text = FolderWaitText(wait, QString::fromLatin1(RetrieveCancelCaption).trimmed());
         EventLog::Add(text);
         view_.AddLine(text);
     }
     bool Pause(std::chrono::milliseconds interval, TFolderWake &wake) override
     {
         wake.Sleep(interval);
-        return delay_.StopCount() == stops_;
+        // The Cancel was the wait's: it ends the wait, and the link's later
+        // steps (the recorder's settings) go on as after the deadline.
+        return !delay_.TakeStopSince(stops_);
     }
     void End(const TFolderWait &wait, const QString &refusal) override
     {
@@ -820,12 +833,28 @@ int RetrieveThreadBody(TRetrieveParams &params, IRetrieveView &view)
 
 void TPostingRetrieveView::AddLine(const QString &text)
 {
+    {
+        const std::lock_guard guard(lock_);
+        ++lines_;
+    }
     TData2PC_GuiUpdate::AddLine(text);
 }
 
-void TPostingRetrieveView::ReplaceLastLine(const QString &text)
+void TPostingRetrieveView::ReplaceLine(int line, const QString &text)
 {
-    TData2PC_GuiUpdate::ReplaceLastLine(text);
+    {
+        // The window adds the line it does not have.
+        const std::lock_guard guard(lock_);
+        if (line < 0 || line >= lines_)
+            ++lines_;
+    }
+    TData2PC_GuiUpdate::ReplaceLine(line, text);
+}
+
+int TPostingRetrieveView::LineCount()
+{
+    const std::lock_guard guard(lock_);
+    return lines_;
 }
 
 void TPostingRetrieveView::EnableStatistics(bool on)

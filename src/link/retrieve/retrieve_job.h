@@ -9,14 +9,22 @@
 
 namespace pelagon {
 
+// The caption of the retrieve window's one button, which stops the
+// download and cancels a wait for a held folder.
+inline constexpr char RetrieveCancelCaption[] = "Cancel data retrieval ";
+
 // Where the retrieval reports: the retrieve window's log, counters and
 // progress bar, and the main window's status bar. The running program posts
 // to the windows; tests record.
 class IRetrieveView : public IDataStats {
 public:
+    // Adds a line; it is line LineCount() was before (from 0).
     virtual void AddLine(const QString &text) = 0;
-    // Replaces the last line; adds one when the log is empty.
-    virtual void ReplaceLastLine(const QString &text) = 0;
+    // Replaces that line (a step's own, which gets its ending there however
+    // many lines came after it: a wait's word stays); adds one when there
+    // is no such line.
+    virtual void ReplaceLine(int line, const QString &text) = 0;
+    virtual int LineCount() = 0;
     // The packet statistics texts on or off.
     virtual void EnableStatistics(bool on) = 0;
     virtual void SetStatusText(const QString &text, std::int32_t panel) = 0;
@@ -27,7 +35,8 @@ public:
 class TPostingRetrieveView final : public IRetrieveView {
 public:
     void AddLine(const QString &text) override;
-    void ReplaceLastLine(const QString &text) override;
+    void ReplaceLine(int line, const QString &text) override;
+    int LineCount() override;
     void EnableStatistics(bool on) override;
     void SetStatusText(const QString &text, std::int32_t panel) override;
 
@@ -46,6 +55,7 @@ public:
 
 private:
     std::mutex lock_;
+    int lines_ = 0;
     int max_ = 0;
     int position_ = 0;
 };

@@ -44,7 +44,7 @@ TRDform::TRDform(QWidget *parent) : QDialog(parent)
     RDProgress->setObjectName(QStringLiteral("RDProgress"));
     RDProgress->setRange(0, 1);
     RDProgress->setValue(0);
-    RDCancelBtn = new QPushButton(QStringLiteral("Cancel data retrieval "), this);
+    RDCancelBtn = new QPushButton(QString::fromLatin1(RetrieveCancelCaption), this);
     RDCancelBtn->setObjectName(QStringLiteral("RDCancelBtn"));
     connect(RDCancelBtn, &QPushButton::clicked, this, &TRDform::RDCancelBtnClick);
 
@@ -99,16 +99,18 @@ TRDform::~TRDform()
 
 void TRDform::AddLine(std::unique_ptr<RDForm_Text> record)
 {
+    // A line added to the empty log takes its one block.
+    lineBlocks_.push_back(RDG->document()->isEmpty() ? 0 : RDG->document()->blockCount());
     RDG->append(record->Text);
 }
 
-void TRDform::ReplaceLastLine(std::unique_ptr<RDForm_Text> record)
+void TRDform::ReplaceLine(int line, std::unique_ptr<RDForm_Text> record)
 {
-    if (RDG->document()->isEmpty()) {
-        RDG->append(record->Text);
+    if (line < 0 || static_cast<std::size_t>(line) >= lineBlocks_.size()) {
+        AddLine(std::move(record));
         return;
     }
-    QTextCursor cursor(RDG->document()->lastBlock());
+    QTextCursor cursor(RDG->document()->findBlockByNumber(lineBlocks_[static_cast<std::size_t>(line)]));
     cursor.movePosition(QTextCursor::StartOfBlock);
     cursor.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
     cursor.insertText(record->Text);

@@ -5,6 +5,7 @@
 #include <QDialog>
 
 #include <cstdint>
+#include <vector>
 
 class QLabel;
 class QProgressBar;
@@ -24,7 +25,7 @@ public:
     ~TRDform() override;
 
     void AddLine(std::unique_ptr<RDForm_Text> record) override;
-    void ReplaceLastLine(std::unique_ptr<RDForm_Text> record) override;
+    void ReplaceLine(int line, std::unique_ptr<RDForm_Text> record) override;
     void EnableStatistics(bool on) override;
     void SetModalResult(int result) override;
     void SetLabel(TRDLabel label, std::unique_ptr<RDForm_Text> record) override;
@@ -50,6 +51,8 @@ private:
     QLabel *TByteTxt = nullptr, *RByteTxt = nullptr, *TpacksTxt = nullptr, *RPacksTxt = nullptr,
            *ResentPacksTxt = nullptr, *RErrorsTxt = nullptr, *TTimetxt = nullptr, *RTimeTxt = nullptr;
     bool resultSet_ = false;
+    // The block each added line begins at, by the line's number.
+    std::vector<int> lineBlocks_;
 };
 
 // Runs the retrieval in a worker thread while the window shows its steps,

@@ -87,8 +87,15 @@ void CopyResultFilesToSequenceFolder()
     for (const QString &extension : ResultExtensions())
         copies.push_back({base + extension, copyBase + extension});
     QString error;
-    if (!CopyFilesForceDir(copies, &error))
-        throw EKelvaraError(error);
+    if (!CopyFilesForceDir(copies, &error)) {
+        // The result files are this retrieval's all the same.
+        QStringList written;
+        for (const TFileCopy &copy : copies)
+            if (QFileInfo::exists(copy.Source))
+                written.append(copy.Source);
+        throw EKelvaraError(error + QStringLiteral("\rThe result files themselves are written: ") +
+                            FileListText(written) + u'.');
+    }
     Shell().NumberedCopyFile = copyBase + QStringLiteral(".DAT");
     Shell().NumberedCopyMade = false;
 }

@@ -14,7 +14,8 @@ bool AskRetrieveRecorderData(QWidget *parent = nullptr);
 // Copies the current measurement's result files into the sequence folder
 // (data path + sequence number) as "0-" + their names, all of them or none.
 // Throws EKelvaraError "Cannot create " + folder when the folder cannot be
-// made, and the failure CopyFilesForceDir names when a copy fails.
+// made, and when a copy fails the failure CopyFilesForceDir names, with the
+// result files that are written all the same.
 void CopyResultFilesToSequenceFolder();
 
 // True when the folder exists or could be made with its parents; otherwise

@@ -154,14 +154,14 @@ TEST_F(RecycledDownload, AMissingInputIsLoggedWithTheWordsOfItsBox)
     };
     const std::vector<Case> cases{
         {[&] { EXPECT_FALSE(ExtractRecycledDownload(dad, 0)); }, "Not found: " + dad + "\rTerminating conversion!",
-         "DAD File Not Found", "DAD File Not Found: Not found: " + dad + " Terminating conversion!"},
+         "DAD File Not Found", "DAD File Not Found: Not found: " + dad + ". Terminating conversion!"},
         {[&] {
              const TDerivedFileResult result = ConvertDerivedFile(
                  dat, QStringLiteral(".ROC"), QStringLiteral("Terminating"),
                  [](const QByteArray &, const QString &, const TDatRowFormat &) { return TDerivedFileResult{}; });
              EXPECT_FALSE(result.Error.isEmpty());
          },
-         dat + " Not found\rTerminating", "File Not Found", "File Not Found: " + dat + " Not found Terminating"},
+         dat + " Not found\rTerminating", "File Not Found", "File Not Found: " + dat + " Not found. Terminating"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.Caption.toStdString());

@@ -1,6 +1,8 @@
 // The sound files of a sound recorder's conversion belong to its result set:
 // they replace the older ones only when the whole conversion lands.
 #include "conversion_pass_fixture.h"
+#include "conversion/result_files/conversion_files.h"
+#include "core/services/event_log.h"
 #include "core/images/interval_flags.h"
 #include "platform/open_file_limit.h"
 #include "platform/write_fault.h"
@@ -77,16 +79,19 @@ TEST_F(SoundPassTest, AConversionThatFailsLeavesTheOlderSoundFiles)
         QString Text;
         QString Caption;
     };
+    // A retrieval's download stays, to be converted later.
+    const QString kept = RetrievedDownloadKeptText(Path("DAD"));
     const Case cases[] = {
         {"the last measurement's index cannot be created", std::nullopt, true,
          "Cannot create " + SoundFile("4_R.SSC") + ": Filename refers to a directory\rTerminating conversion!",
          "Conversion Error"},
         {"the results' name is held",
          TWriteFault{.NameEnd = QStringLiteral("R.DAT"), .Error = EBUSY, .Step = TFaultStep::Rename}, false,
-         "Cannot save file \"" + Path("DAT") + "\": Device or resource busy\rNo result file was replaced.",
+         "Cannot save file \"" + Path("DAT") + "\": Device or resource busy\rNo result file was replaced.\r" + kept,
          "File handle error"},
         {"a sound file's disk is full", TWriteFault{.NameEnd = QStringLiteral("3_1_R.SFS")}, false,
-         "Cannot write file \"" + SoundFile("3_1_R.SFS") + "\": No space left on device\rNo result file was replaced.",
+         "Cannot write file \"" + SoundFile("3_1_R.SFS") + "\": No space left on device\rNo result file was replaced.\r" +
+             kept,
          "File handle error"},
     };
     WriteSoundDad(3, 9);
@@ -142,7 +147,7 @@ TEST_F(SoundPassTest, ASetLargerThanTheLimitOnOpenFilesIsRefusedNamingTheFile)
     EXPECT_EQ(boxes[0].Caption, "Conversion Error");
     EXPECT_EQ(boxes[0].FreeHandles, 8) << "handles left when the box came up";
     EXPECT_EQ(told.NewLogLines().join(u'|').toStdString(),
-              ("Conversion failed: " + QString(text).replace(u'\r', u' ')).toStdString());
+              ("Conversion failed: " + LogLineText(text)).toStdString());
     EXPECT_EQ(FolderDigest(dir.path()), before);
 }
 

@@ -1,4 +1,5 @@
 #include "conversion/result_files/conversion_files.h"
+#include "core/services/event_log.h"
 
 #include "conversion/report/conversion_report.h"
 #include "conversion_fixture.h"
@@ -338,7 +339,7 @@ TEST_F(ConversionFilesTest, AnInterruptedCommitIsRestoredAndToldBeforeTheNextInt
     EXPECT_EQ(boxes[0].Text, text);
     EXPECT_EQ(boxes[0].Caption, "Interrupted replacement of files");
     EXPECT_EQ(boxes[0].Flags, MB_OK | MB_ICONWARNING);
-    EXPECT_TRUE(logged.NewLogLines().contains("Interrupted replacement of files: " + QString(text).replace(u'\r', u' ')))
+    EXPECT_TRUE(logged.NewLogLines().contains("Interrupted replacement of files: " + LogLineText(text)))
         << logged.NewLogLines().join(u'\n').toStdString();
     EXPECT_EQ(Read("M.DAT"), "new dat\r\n");
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),

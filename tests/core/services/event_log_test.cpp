@@ -185,6 +185,29 @@ TEST_F(EventLogTest, DebugTraceIsWrittenOnlyInProductionMode)
               "Conv.SetupDataFiles\t/data/M0001/1M0001.HAS\tM0001");
 }
 
+// A box's text on the log's one line: a line that ends without a mark
+// before a new sentence is ended, so a refusal never runs into the sentence
+// after it; a sentence the box only broke goes on.
+TEST_F(EventLogTest, ATextOfSeveralLinesIsOneLineWithEachSentenceEnded)
+{
+    const struct {
+        const char *Text;
+        const char *Logged;
+    } cases[] = {
+        {"held the folder \"/d\" for 2 s and did not let it go\rNo result file was replaced.",
+         "held the folder \"/d\" for 2 s and did not let it go. No result file was replaced."},
+        {"Disk full.\rNo file was replaced.", "Disk full. No file was replaced."},
+        {"Terminating!\r\nAgain?\nWhy:\r/a/b", "Terminating! Again? Why: /a/b"},
+        {"One line\t", "One line\t"},
+        {"\rLeading and trailing\r", "Leading and trailing"},
+        {"The constants\rin the file are corrupted", "The constants in the file are corrupted"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Text);
+        EXPECT_EQ(LogLineText(QString::fromLatin1(c.Text)).toStdString(), c.Logged);
+    }
+}
+
 TEST(LogTimeStamp, IsTheBracketedShortDateAndLongTime)
 {
     EXPECT_TRUE(LogLinePattern.match(LogTimeStamp()).hasMatch()) << LogTimeStamp().toStdString();

@@ -129,11 +129,11 @@ TEST(ShowLoggedFailure, ShowsTheBoxAndLogsItsTextOnOneLine)
         const char *Logged;
     };
     const TCase cases[] = {
-        {nullptr, "File handle error", "File handle error: Cannot save file \"A.DAT\": Disk full No file was replaced."},
+        {nullptr, "File handle error", "File handle error: Cannot save file \"A.DAT\": Disk full. No file was replaced."},
         {"Conversion failed", "File handle error",
-         "Conversion failed: Cannot save file \"A.DAT\": Disk full No file was replaced."},
-        {"", "File handle error", "Cannot save file \"A.DAT\": Disk full No file was replaced."},
-        {nullptr, "", "Cannot save file \"A.DAT\": Disk full No file was replaced."},
+         "Conversion failed: Cannot save file \"A.DAT\": Disk full. No file was replaced."},
+        {"", "File handle error", "Cannot save file \"A.DAT\": Disk full. No file was replaced."},
+        {nullptr, "", "Cannot save file \"A.DAT\": Disk full. No file was replaced."},
     };
     const QString text = QStringLiteral("Cannot save file \"A.DAT\": Disk full\rNo file was replaced.");
     for (const TCase &c : cases) {

@@ -98,7 +98,7 @@ TEST_F(CalibrationCheckTest, AFaultyCalibrationIsLoggedWithTheWordsOfItsBox)
          "Error in RID: The Temperature calibration constants in the RID-file are corrupted"},
         {TesselCTDNr, false,
          "Missing Conduct. Temp.Ref. Range Constants in RID and RBD\rUsing Default Range values instead",
-         "Error in RID: Missing Conduct. Temp.Ref. Range Constants in RID and RBD Using Default Range values instead"},
+         "Error in RID: Missing Conduct. Temp.Ref. Range Constants in RID and RBD. Using Default Range values instead"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.Text);

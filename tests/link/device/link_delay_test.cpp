@@ -72,6 +72,27 @@ TEST(LinkDelay, AStopWhileStoppingIsShutDoesNothing)
     delay.OpenStop();
 }
 
+// A wait of its own (for a held folder) takes back a Stop that came after it
+// began, and only such a one: later waits run their time, and the flag that
+// would end the next exchange is gone.
+TEST(LinkDelay, AStopTakenBackSinceACountLeavesTheLinkAsIfItNeverCame)
+{
+    auto clock = std::make_shared<TVirtualClock>();
+    TDelay delay(clock);
+    delay.Stop();
+    delay.ClearStopped();
+    delay.ResetEvent();
+    const unsigned since = delay.StopCount();
+    EXPECT_FALSE(delay.TakeStopSince(since)) << "a Stop before the count is not the wait's";
+
+    delay.Stop();
+    EXPECT_TRUE(delay.TakeStopSince(since));
+    EXPECT_FALSE(delay.Stopped());
+    EXPECT_FALSE(delay.Wait(1000));
+    EXPECT_EQ(clock->NowMs(), 1000);
+    EXPECT_EQ(delay.StopCount(), since + 1) << "the count goes on";
+}
+
 TEST(LinkDelay, StopFromAnotherThreadEndsARunningRealWait)
 {
     TDelay delay; // real clock

@@ -179,7 +179,7 @@ TEST_F(ConstantsWizard, AnUnusableNctIsLoggedWithTheWordsOfItsBox)
     const std::vector<Case> cases{
         {{}, "The NCT file is not found\rPlease put the NCT file in the RBD directory",
          MB_OK | MB_ICONWARNING | MB_SETFOREGROUND,
-         "NCT File Error: The NCT file is not found Please put the NCT file in the RBD directory"},
+         "NCT File Error: The NCT file is not found. Please put the NCT file in the RBD directory"},
         {"1\n2\n3\n4\n5\n", Path(".NCT") + ", line 6: the line is missing", MB_OK | MB_ICONERROR | MB_SETFOREGROUND,
          "NCT File Error: " + Path(".NCT") + ", line 6: the line is missing"},
     };

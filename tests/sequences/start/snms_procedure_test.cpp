@@ -281,7 +281,7 @@ TEST_F(SnmsProcedure, FailuresEndWithTheirCodes)
         const QString eventLog = ReadText(EventLog::LogPath());
         for (std::size_t i = before; i < Boxes().size(); ++i) {
             const TShownBox box = Boxes()[i];
-            const QString line = box.Caption + QStringLiteral(": ") + QString(box.Text).replace(u'\r', u' ') +
+            const QString line = box.Caption + QStringLiteral(": ") + LogLineText(box.Text) +
                                  QStringLiteral("\r\n");
             if (c.Captions.contains(box.Caption)) {
                 EXPECT_EQ(eventLog.contains(line), box.Caption != QStringLiteral("Start time error"))
@@ -565,7 +565,7 @@ TEST_F(SnmsProcedure, ABatteryReportThatCannotBeWrittenIsToldAndLoggedAndTheStar
         for (const QString &words : c.Words)
             EXPECT_TRUE(box.Text.contains(words)) << box.Text.toStdString();
         EXPECT_TRUE(ReadText(EventLog::LogPath())
-                        .contains(box.Caption + QStringLiteral(": ") + QString(box.Text).replace(u'\r', u' ')))
+                        .contains(box.Caption + QStringLiteral(": ") + LogLineText(box.Text)))
             << box.Text.toStdString();
         EXPECT_TRUE(boxes.back().Text.startsWith(QStringLiteral("The recorder is now in measurement mode\r")));
     }

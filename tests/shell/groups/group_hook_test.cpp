@@ -1,4 +1,5 @@
 #include "core/groups/logger_group.h"
+#include "core/services/event_log.h"
 #include "core/groups/rf_schedule.h"
 #include "core/model/current_logger.h"
 #include "platform/app_paths.h"
@@ -398,7 +399,7 @@ TEST_F(GroupHook, AMemberTheSettingsFileCannotTakeIsToldAndLogged)
                                                           "were not saved.")))
             << boxes[0].Text.toStdString();
         EXPECT_EQ(boxes[0].Flags & MB_ICONMASK, MB_ICONERROR);
-        EXPECT_TRUE(EventLogText().contains(QString(boxes[0].Text).replace(u'\r', u' ')))
+        EXPECT_TRUE(EventLogText().contains(LogLineText(boxes[0].Text)))
             << EventLogText().toStdString();
     }
 }

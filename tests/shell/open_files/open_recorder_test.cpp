@@ -237,7 +237,7 @@ TEST_F(OpenRecorderTest, AnUnreadableFileIsToldAndLoggedOnce)
              return OpenRecorderFile(Path("C12X4.INI"), false, false, false, false, view);
          },
          "Error occured while reading the INI file\rPlease try again", "INI file error",
-         {"INI file error: Error occured while reading the INI file Please try again"}},
+         {"INI file error: Error occured while reading the INI file. Please try again"}},
         {[this] { return OpenMeasurement(Path("3C0123.MID"), view); }, "Error reading " + Path("3C0123.MID"), "",
          {Path("3C0123.MID") + " does not exist"}},
         {[this] { return OpenMeasurement(WriteImage("3C0456.MID", 0), view); },

@@ -1,4 +1,5 @@
 #include "shell/reconversion/reconvert_data.h"
+#include "core/services/event_log.h"
 
 #include "conversion/formulas/conversion_options.h"
 #include "conversion/reconversion/channel_definition_states.h"
@@ -120,7 +121,7 @@ protected:
         EXPECT_EQ(boxes[0].Text, text);
         EXPECT_EQ(boxes[0].Caption, caption);
         EXPECT_EQ(boxes[0].Flags & MB_ICONMASK, MB_ICONERROR);
-        EXPECT_TRUE(EventLogText().contains(lead + ": " + QString(text).replace(u'\r', u' ')))
+        EXPECT_TRUE(EventLogText().contains(lead + ": " + LogLineText(text)))
             << EventLogText().toStdString();
     }
 
@@ -242,10 +243,10 @@ TEST_F(ReconvertDataTest, ANumberedCopyThatCannotBeWrittenLeavesNoPartOfItsSet)
     }
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].Text, "Cannot write file \"" + Path("3/1-3C0123.CIT") +
-                                 "\": No space left on device\rNo file was replaced.");
+                                 "\": No space left on device\rNone of the copies was made, and no file was "
+                                 "replaced: 1-3C0123.DAT, 1-3C0123.CIT in \"" + Path("3") + "\".");
     EXPECT_EQ(boxes[0].Caption, "Reconversion");
-    EXPECT_TRUE(EventLogText().contains("Reconversion: Cannot write file \"" + Path("3/1-3C0123.CIT") +
-                                        "\": No space left on device No file was replaced."))
+    EXPECT_TRUE(EventLogText().contains("Reconversion: " + LogLineText(boxes[0].Text)))
         << EventLogText().toStdString();
     EXPECT_FALSE(Shell().NumberedCopyMade);
     EXPECT_EQ(QDir(Path("3")).entryList(QDir::Files | QDir::Hidden), QStringList());

@@ -2,6 +2,7 @@
 // the program's own conversion: each reconversion leaves its numbered copy,
 // and reads the download again from the measurement's start.
 #include "core/model/current_logger.h"
+#include "core/services/event_log.h"
 #include "conversion/state/conversion_state.h"
 #include "core/model/model_table.h"
 #include "core/services/conversion_services.h"
@@ -200,7 +201,7 @@ TEST_F(SimReconvertTest, AReportThatCannotTakeItsNameLeavesTheLastResultsAndMake
     EXPECT_EQ(boxes[0].Caption, QStringLiteral("File handle error"));
     EXPECT_EQ(boxes[0].Text, error + QStringLiteral("\rNo result file was replaced."));
     EXPECT_TRUE(EventLogText().contains(QStringLiteral("Conversion failed: ") + error +
-                                        QStringLiteral(" No result file was replaced.")))
+                                        QStringLiteral(". No result file was replaced.")))
         << EventLogText().toStdString();
     for (auto it = results.begin(); it != results.end(); ++it) {
         QFile file(base + it.key());
@@ -252,7 +253,7 @@ TEST_F(SimReconvertTest, AReconversionThatCannotRunLeavesTheDataFolderAsItWas)
         ASSERT_EQ(boxes.size(), 1u);
         EXPECT_EQ(boxes[0].Text, c.Text);
         EXPECT_EQ(boxes[0].Caption, c.Caption);
-        EXPECT_TRUE(EventLogText().contains(c.Caption + QStringLiteral(": ") + QString(c.Text).replace(u'\r', u' ')))
+        EXPECT_TRUE(EventLogText().contains(c.Caption + QStringLiteral(": ") + LogLineText(c.Text)))
             << EventLogText().toStdString();
         EXPECT_EQ(FolderDigest(data), before);
         EXPECT_EQ(steps.shown, shown);

@@ -1215,8 +1215,21 @@ TEST_F(RecorderOperations, ACopyIntoTheSequenceFolderThatCannotBeWrittenLeavesEv
             EXPECT_TRUE(RetrieveAndConvert(host, false, 0));
         }
         ASSERT_EQ(boxes.size(), 1u);
+        // Which files are written, and which copies not.
+        QStringList copies;
+        QStringList results;
+        for (const QString &extension : extensions) {
+            copies.append(QStringLiteral("0-3") + id + extension);
+            results.append(QStringLiteral("3") + id + extension);
+        }
         EXPECT_EQ(boxes[0].Text, QStringLiteral("Cannot write file \"") + folder + QStringLiteral("0-3") + id + failing +
-                                     QStringLiteral("\": No space left on device\rNo file was replaced."));
+                                     QStringLiteral("\": No space left on device\rNone of the copies was made, and no "
+                                                    "file was replaced: ") +
+                                     copies.join(QStringLiteral(", ")) + QStringLiteral(" in \"") +
+                                     QFileInfo(folder + copies[0]).path() +
+                                     QStringLiteral("\".\rThe result files themselves are written: ") +
+                                     results.join(QStringLiteral(", ")) + QStringLiteral(" in \"") +
+                                     QFileInfo(base).path() + QStringLiteral("\"."));
         EXPECT_EQ(boxes[0].Caption, QStringLiteral("Retrieve Data"));
         for (const QString &extension : extensions) {
             QFile kept(folder + QStringLiteral("0-3") + id + extension);

@@ -3,6 +3,8 @@
 #include "shell/conversion_services.h"
 
 #include "conversion/files/correction_tables.h"
+#include "conversion/result_files/conversion_files.h"
+#include "core/services/event_log.h"
 #include "conversion/state/conversion_state.h"
 #include "core/model/model_table.h"
 #include "core/state/core_state.h"
@@ -22,6 +24,7 @@
 #include <QTemporaryDir>
 
 #include <functional>
+#include <string_view>
 #include <utility>
 
 namespace pelagon::test {
@@ -149,9 +152,11 @@ TEST_F(RetrievalConversionTest, AGpsReportThatCannotTakeItsNameReplacesNoResultF
         EXPECT_FALSE(converted);
         ASSERT_EQ(boxes.size(), 1u);
         EXPECT_EQ(boxes[0].Caption, QStringLiteral("File handle error"));
-        EXPECT_EQ(boxes[0].Text, error + QStringLiteral("\rNo result file was replaced."));
-        EXPECT_TRUE(EventLogText().contains(QStringLiteral("Conversion failed: ") + error +
-                                            QStringLiteral(" No result file was replaced.")));
+        // The retrieval's download is kept to be converted later.
+        const QString told = error + QStringLiteral("\rNo result file was replaced.") +
+                             (road == std::string_view("retrieval") ? u'\r' + RetrievedDownloadKeptText(dad) : QString());
+        EXPECT_EQ(boxes[0].Text, told);
+        EXPECT_TRUE(EventLogText().contains(QStringLiteral("Conversion failed: ") + LogLineText(told)));
         for (auto it = results.begin(); it != results.end(); ++it) {
             QFile file(dir.filePath(QStringLiteral("3G1234") + it.key()));
             ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << it.key().toStdString();

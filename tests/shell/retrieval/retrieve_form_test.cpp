@@ -78,8 +78,10 @@ TEST_F(RetrieveFormTest, TheWindowShowsWhatTheWorkerPostsAndCancelStopsTheLink)
         EXPECT_EQ(label->text(), QLatin1String(caption));
     }
 
+    // A step's end goes on its own line; a line added meanwhile stays.
     TData2PC_GuiUpdate::AddLine(QStringLiteral("Retrieving recorder ID"));
-    TData2PC_GuiUpdate::ReplaceLastLine(QStringLiteral("Retrieving recorder ID..\tOK"));
+    TData2PC_GuiUpdate::AddLine(QStringLiteral("Waiting"));
+    TData2PC_GuiUpdate::ReplaceLine(0, QStringLiteral("Retrieving recorder ID..\tOK"));
     TData2PC_GuiUpdate::AddLine(QStringLiteral("Retrieving data"));
     TData2PC_GuiUpdate::SetLabel(TRDLabel::RequestedBytes, QStringLiteral("1500"));
     TData2PC_GuiUpdate::SetLabel(TRDLabel::ReceivedBytes, QStringLiteral("750"));
@@ -88,7 +90,7 @@ TEST_F(RetrieveFormTest, TheWindowShowsWhatTheWorkerPostsAndCancelStopsTheLink)
     TData2PC_GuiUpdate::SetProgressPosition(750);
     TData2PC_GuiUpdate::EnableStatistics(false);
     QCoreApplication::processEvents();
-    EXPECT_EQ(form.LogText(), QStringLiteral("Retrieving recorder ID..\tOK\nRetrieving data"));
+    EXPECT_EQ(form.LogText(), QStringLiteral("Retrieving recorder ID..\tOK\nWaiting\nRetrieving data"));
     EXPECT_EQ(form.LabelText(TRDLabel::RequestedBytes), QStringLiteral("1500"));
     EXPECT_EQ(form.LabelText(TRDLabel::ReceivedBytes), QStringLiteral("750"));
     EXPECT_EQ(form.LabelText(TRDLabel::TotalTime), QStringLiteral("0:12"));
@@ -178,7 +180,7 @@ TEST_F(RetrieveFormTest, ARetrievalThatCannotKeepTheEarlierDownloadIsToldAndLogg
     EXPECT_EQ(boxes[0].Text, reason + QStringLiteral("\rNothing was downloaded."));
     EXPECT_EQ(boxes[0].Caption, QStringLiteral("File handle error"));
     const QString log = EventLogText();
-    EXPECT_TRUE(log.contains(QStringLiteral("]Data retrieval: ") + reason + QStringLiteral(" Nothing was downloaded.\r\n")))
+    EXPECT_TRUE(log.contains(QStringLiteral("]Data retrieval: ") + reason + QStringLiteral(". Nothing was downloaded.\r\n")))
         << log.toStdString();
     EXPECT_TRUE(log.contains(QStringLiteral("]Failed to retrieve recorder data\r\n")));
     EXPECT_FALSE(log.contains(QStringLiteral("Recorder data retrieved")));

@@ -1,9 +1,11 @@
 // The whole road against the software recorder with its realistic memory:
 // connect, retrieve, convert with the program's own conversion, and compare
 // the .DAT with what the recorder says its measurements stand for.
+#include "conversion/result_files/conversion_files.h"
 #include "core/model/current_logger.h"
 #include "core/model/model_table.h"
 #include "core/services/conversion_services.h"
+#include "core/services/event_log.h"
 #include "core/services/gui_posting.h"
 #include "core/state/core_state.h"
 #include "core/state/link_state.h"
@@ -218,9 +220,10 @@ TEST_F(SimRetrieveConvertTest, AResultSetThatCannotBeWrittenKeepsTheOlderSetWith
         EXPECT_TRUE(again.Lines().filter(QStringLiteral("Making the CIT file")).isEmpty()) << again.Text().toStdString();
         ASSERT_EQ(boxes.size(), 1u);
         EXPECT_EQ(boxes[0].Caption, QStringLiteral("File handle error"));
-        EXPECT_EQ(boxes[0].Text, c.error + QStringLiteral("\rNo result file was replaced."));
-        EXPECT_TRUE(EventLogText().contains(QStringLiteral("Conversion failed: ") + c.error +
-                                            QStringLiteral(" No result file was replaced.")))
+        const QString told = c.error + QStringLiteral("\rNo result file was replaced.\r") +
+                             RetrievedDownloadKeptText(base + QStringLiteral(".DAD"));
+        EXPECT_EQ(boxes[0].Text, told);
+        EXPECT_TRUE(EventLogText().contains(QStringLiteral("Conversion failed: ") + LogLineText(told)))
             << EventLogText().toStdString();
         for (auto it = set.begin(); it != set.end(); ++it) {
             QFile file(base + it.key());

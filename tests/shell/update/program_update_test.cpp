@@ -213,7 +213,7 @@ TEST_F(ProgramUpdateTest, AChecksumMismatchOrARefusedArchiveAppliesNothing)
         // The failure the update window tells is in the event log too, on one line.
         const QString reason = view_.Results[0].section(QStringLiteral("\r"), 1);
         EXPECT_EQ(logged.NewLogLines().filter(QStringLiteral("Update error")),
-                  QStringList{QStringLiteral("Update error: An error occured ") + reason});
+                  QStringList{QStringLiteral("Update error: An error occured. ") + reason});
         EXPECT_EQ(Exe(), "old program");
         EXPECT_FALSE(update_->RestartNeeded());
         EXPECT_FALSE(QFileInfo::exists(dir_.filePath(QStringLiteral("data/pelagon"))));

@@ -1,0 +1,262 @@
+// A retrieval of a recorder that has not given its data yet, while another
+// copy of the program holds a folder the retrieval replaces files in: the
+// wait ends when the holder lets go, at the deadline or on Cancel; the
+// retrieval window keeps every line the wait wrote, a refusal says what is
+// written, what is kept and what to do next, the recorder is marked
+// retrieved each way, and a Cancel of the wait is no link fault.
+#include "acceptance_fixture.h"
+
+#include "core/services/event_log.h"
+#include "link/device/link_errors.h"
+#include "link/widgets/retrieve_form.h"
+#include "platform/folder_lock.h"
+#include "shell/folder_wait_window.h"
+#include "support/held_folder.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QPushButton>
+
+#include <optional>
+
+// A namespace of its own: the acceptance files are built together.
+namespace pelagon::test::held_retrieval {
+namespace {
+
+using namespace std::chrono_literals;
+
+// The deadline of a wait that ends there; the others wait far longer, so
+// that only the holder or the Cancel can end them.
+constexpr std::chrono::milliseconds RoadDeadline = 2s;
+constexpr std::chrono::milliseconds PatientDeadline = 20s;
+constexpr int StateRegister = 45;
+constexpr int Retrieved = 2;
+
+enum class TEnd { Released, Deadline, Cancelled };
+
+// What one retrieval showed: the retrieval window's lines as it closed and
+// the name of its button, the boxes, the new event log lines.
+struct TOutcome {
+    QStringList WindowLines;
+    QString CancelButton;
+    std::vector<AskedBox> Boxes;
+    QStringList LogLines;
+};
+
+class HeldFolderRetrievalRoadTest : public AcceptanceTest {
+protected:
+    void SetUp() override
+    {
+        AcceptanceTest::SetUp();
+        recorder = std::make_unique<sim::TRecorderSim>(TesselZervaNr, Serial);
+        recorder->UseRealisticMemory(sim::RealisticProfile(60));
+        served = std::make_unique<testing::ServedRecorder>(*recorder);
+        ASSERT_FALSE(served->Path().isEmpty());
+        Start(TesselZervaNr, served->Path());
+        Core().AutoDataRetrieve = 1;
+        Core().ViewDatAfterConversion = false;
+        ASSERT_TRUE(Choose("RecorderConnectAndGetID"));
+        ASSERT_TRUE(Core().RecorderOnLine);
+        // Its data not given yet: the retrieval marks it retrieved.
+        ASSERT_NE(recorder->Rid()[StateRegister], Retrieved);
+        base = Link().MeasurementBaseName;
+        folder = QDir::cleanPath(QFileInfo(base).absolutePath());
+        name = QFileInfo(base).fileName();
+        sequenceFolder =
+            QDir::cleanPath(MainWindow().GetDataPath() + QString::number(Core().CurrentLogger.SeqNumber));
+    }
+
+    void TearDown() override
+    {
+        served.reset();
+        AcceptanceTest::TearDown();
+    }
+
+    // Retrieves while another process holds held. Once the wait's word is
+    // shown (in the retrieval's window, or in the waiting window of the
+    // main window's own replacements) the holder lets go or the user
+    // cancels, as end says.
+    TOutcome RetrieveWhileHeld(const QString &held, TEnd end)
+    {
+        EXPECT_TRUE(QDir().mkpath(held));
+        std::optional<THeldFolder> other;
+        other.emplace(held);
+        EXPECT_TRUE(other->Held());
+        const TFolderWaitDeadline deadline(end == TEnd::Deadline ? RoadDeadline : PatientDeadline);
+        TOutcome outcome;
+        const auto endWait = [&other, end](QPushButton *cancel) {
+            if (end == TEnd::Released)
+                other.reset();
+            else if (end == TEnd::Cancelled)
+                cancel->click();
+        };
+        WhenWindow(QStringLiteral("Retrieve Data from Recorder"), [&](QWidget &window) {
+            auto *form = qobject_cast<TRDform *>(&window);
+            if (outcome.CancelButton.isEmpty()) {
+                outcome.CancelButton = form->CancelButton()->text();
+                // Its last lines come as it closes.
+                QObject::connect(form, &QDialog::finished,
+                                 [form, &outcome] { outcome.WindowLines = form->LogText().split(u'\n'); });
+            }
+            if (held != folder || !form->LogText().contains(QStringLiteral("Another copy of the program")))
+                return false;
+            endWait(form->CancelButton());
+            return true;
+        });
+        WhenWindow(QString::fromLatin1(FolderWaitCaption), [&](QWidget &window) {
+            endWait(window.findChild<QPushButton *>());
+            return true;
+        });
+        boxes.clear();
+        const qsizetype logStart = EventLogText().size();
+        EXPECT_TRUE(Choose("RecorderRetrieveAndConvertData"));
+        outcome.Boxes = boxes;
+        for (const QString &line : EventLogText().mid(logStart).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts))
+            outcome.LogLines.append(line.mid(line.indexOf(u']') + 1));
+        return outcome;
+    }
+
+    // The state register once the recorder has taken the last byte sent (an
+    // unconfirmed write ends with a byte the program does not wait on).
+    int SettledState(const QStringList &lines) const
+    {
+        if (lines.contains(QStringLiteral("Updating settings to recorder  \tOK")))
+            RunUntil([this] { return recorder->Rid()[StateRegister] == Retrieved; }, 10000);
+        return recorder->Rid()[StateRegister];
+    }
+
+    static std::string Shown(const TOutcome &outcome)
+    {
+        QStringList texts{QStringLiteral("window: ") + outcome.WindowLines.join(u'|')};
+        for (const AskedBox &box : outcome.Boxes)
+            texts.append(QStringLiteral("box ") + box.Caption + QStringLiteral(": ") + box.Text);
+        return texts.join(u'\n').toStdString();
+    }
+
+    // A refusal's sentence as the log ends it before the next one.
+    static QString Ended(const QString &sentence)
+    {
+        return sentence.endsWith(u'.') ? sentence : sentence + u'.';
+    }
+
+    std::unique_ptr<sim::TRecorderSim> recorder;
+    std::unique_ptr<testing::ServedRecorder> served;
+    QString base;
+    QString folder;
+    QString name;
+    QString sequenceFolder;
+};
+
+struct TResultsCase {
+    const char *Name;
+    TEnd End;
+    // A Stop earlier in the session (another operation's, cleared as each
+    // clears it) is no Cancel of this wait.
+    bool StoppedBefore;
+};
+
+class HeldResultsFolderTest : public HeldFolderRetrievalRoadTest,
+                              public ::testing::WithParamInterface<TResultsCase> {};
+
+TEST_P(HeldResultsFolderTest, TheWaitEndsAsItsHolderOrUserEndsItTheWindowKeepsItsLinesAndTheRecorderIsMarked)
+{
+    const TResultsCase c = GetParam();
+    if (c.StoppedBefore) {
+        ComForm().Delay().Stop();
+        ComForm().Delay().ClearStopped();
+    }
+    const TOutcome outcome = RetrieveWhileHeld(folder, c.End);
+    const std::chrono::milliseconds deadline = c.End == TEnd::Deadline ? RoadDeadline : PatientDeadline;
+    // The word names the window's button as it reads.
+    EXPECT_EQ(outcome.CancelButton.trimmed(), "Cancel data retrieval");
+    const QString word = FolderWaitText({folder, false, deadline}, outcome.CancelButton.trimmed());
+    const QStringList head{"Retrieving recorder ID..\tOK", "Testing ID..\t\tOK", "Retrieving data..\t\tOK",
+                           "Making the 1. MIT file..\tOK"};
+    const QStringList tail =
+        c.End == TEnd::Released
+            ? QStringList{"Converting the data..\tOK", word, FolderWaitEndedText({folder, false, deadline}),
+                          "Making the MIT file..\tOK", "Making the CIT file..\tOK",
+                          "Updating settings to recorder  \tOK"}
+            : QStringList{"Converting the data..\tFault", word, "Data Retrieved OK.",
+                          "But an error occured in the data-conversion!", "Updating settings to recorder  \tOK"};
+    EXPECT_EQ(outcome.WindowLines.join(u'\n').toStdString(), (head + tail).join(u'\n').toStdString());
+    EXPECT_TRUE(outcome.LogLines.contains(word)) << outcome.LogLines.join(u'\n').toStdString();
+
+    // The recorder is marked retrieved each way, and no link fault is told.
+    EXPECT_EQ(SettledState(outcome.WindowLines), Retrieved) << Shown(outcome);
+    for (const AskedBox &box : outcome.Boxes)
+        EXPECT_NE(box.Caption, QString::fromUtf8(CommFaultCaption)) << box.Text.toStdString();
+
+    if (c.End == TEnd::Released) {
+        // Only the converted data's own summary.
+        ASSERT_EQ(outcome.Boxes.size(), 1U) << Shown(outcome);
+        EXPECT_TRUE(outcome.Boxes.front().Text.startsWith(QStringLiteral("There are "))) << Shown(outcome);
+        for (const char *ext : {".DAT", ".DAB", ".CIT"})
+            EXPECT_TRUE(QFileInfo::exists(base + ext)) << ext;
+        return;
+    }
+    // One box: what was not replaced and why, that the download is kept
+    // and what converts it later.
+    ASSERT_EQ(outcome.Boxes.size(), 1U) << Shown(outcome);
+    const AskedBox &refusal = outcome.Boxes.front();
+    const QString reason = c.End == TEnd::Cancelled ? FolderWaitCancelledText({folder, false, deadline})
+                                                    : FolderWaitDeadlineText({folder, false, deadline});
+    EXPECT_EQ(refusal.Caption, "File handle error");
+    EXPECT_TRUE(refusal.Text.startsWith("Cannot save file \"" + base + '.')) << refusal.Text.toStdString();
+    EXPECT_TRUE(refusal.Text.endsWith(
+        "\": " + reason + "\rNo result file was replaced.\rThe download is kept as " + name +
+        ".DAD: once the result files can be replaced there (when the other program is done with the folder), "
+        "Reconvert Data > Current converts it."))
+        << refusal.Text.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(base + ".DAD"));
+    EXPECT_FALSE(QFileInfo::exists(base + ".DAT"));
+    // The log's line ends each of the box's sentences.
+    const QString logged = "Conversion failed: " + LogLineText(refusal.Text);
+    EXPECT_TRUE(outcome.LogLines.contains(logged)) << outcome.LogLines.join(u'\n').toStdString();
+    EXPECT_TRUE(logged.contains(Ended(reason) + " No result file was replaced. The download is kept as "))
+        << logged.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Ends, HeldResultsFolderTest,
+                         ::testing::Values(TResultsCase{"Released", TEnd::Released, false},
+                                           TResultsCase{"Deadline", TEnd::Deadline, false},
+                                           TResultsCase{"Cancelled", TEnd::Cancelled, false},
+                                           TResultsCase{"ReleasedAfterAStop", TEnd::Released, true}),
+                         [](const ::testing::TestParamInfo<TResultsCase> &info) { return info.param.Name; });
+
+TEST_F(HeldFolderRetrievalRoadTest, ACancelledCopyIntoTheSequenceFolderSaysWhichFilesAreWrittenAndWhichNot)
+{
+    const TOutcome outcome = RetrieveWhileHeld(sequenceFolder, TEnd::Cancelled);
+    // The converted data's summary, then the refusal.
+    ASSERT_EQ(outcome.Boxes.size(), 2U) << Shown(outcome);
+    const AskedBox &refusal = outcome.Boxes.back();
+    EXPECT_EQ(refusal.Caption, "Retrieve Data");
+    const QString copies = sequenceFolder + "/0-" + name;
+    const QStringList lines = refusal.Text.split(u'\r');
+    ASSERT_EQ(lines.size(), 3) << refusal.Text.toStdString();
+    EXPECT_TRUE(lines[0].startsWith("Cannot save file \"" + copies + '.') &&
+                lines[0].endsWith("\": " + FolderWaitCancelledText({sequenceFolder, false, PatientDeadline})))
+        << lines[0].toStdString();
+    // Each copy is named as not made, each result file as written.
+    const QString notMade = "None of the copies was made, and no file was replaced: ";
+    const QString written = "The result files themselves are written: ";
+    EXPECT_TRUE(lines[1].startsWith(notMade) && lines[1].endsWith(" in \"" + sequenceFolder + "\"."))
+        << lines[1].toStdString();
+    EXPECT_TRUE(lines[2].startsWith(written) && lines[2].endsWith(" in \"" + folder + "\"."))
+        << lines[2].toStdString();
+    const QStringList copied = lines[1].mid(notMade.size()).section(" in \"", 0, 0).split(", ");
+    const QStringList results = lines[2].mid(written.size()).section(" in \"", 0, 0).split(", ");
+    EXPECT_EQ(copied.size(), results.size());
+    for (const char *ext : {".DAT", ".CIT", ".DAB", ".OOR"}) {
+        EXPECT_TRUE(results.contains(name + ext)) << ext;
+        EXPECT_TRUE(copied.contains("0-" + name + ext)) << ext;
+        EXPECT_TRUE(QFileInfo::exists(base + ext)) << ext;
+        EXPECT_FALSE(QFileInfo::exists(copies + ext)) << ext;
+    }
+    EXPECT_TRUE(outcome.LogLines.contains("Retrieve Data: " + LogLineText(refusal.Text)))
+        << outcome.LogLines.join(u'\n').toStdString();
+    EXPECT_EQ(SettledState(outcome.WindowLines), Retrieved) << Shown(outcome);
+}
+
+} // namespace
+} // namespace pelagon::test::held_retrieval
