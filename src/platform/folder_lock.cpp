@@ -129,11 +129,12 @@ public:
             // word changes only when another holder is named. None named
             // later is the holder letting go; this process named later is
             // its own waiting thread taking the lock.
-            const TFolderHolder now = FolderHolder(identity->Device, identity->Inode);
+            const TFolderHolder holder = FolderHolder(identity->Device, identity->Inode);
             const bool first = !begun_ || wait_.Folder != folder || wait_.ThisProgram;
-            if (first || (now.Kind != TFolderHolder::TKind::Unknown && now.Kind != TFolderHolder::TKind::ThisProcess))
-                wait.Holder = now;
-            if (first && now.Kind == TFolderHolder::TKind::ThisProcess) {
+            if (first ||
+                (holder.Kind != TFolderHolder::TKind::Unknown && holder.Kind != TFolderHolder::TKind::ThisProcess))
+                wait.Holder = holder;
+            if (first && holder.Kind == TFolderHolder::TKind::ThisProcess) {
                 wait.ThisProgram = true;
                 wait.Holder = {};
             }
