@@ -130,7 +130,9 @@ TEST_F(FolderWaitTakeoverTest, ALaterWaitTakesOverTheWaitingThreadAndHoldsTheFol
 // one past the limit, naming the folder; the last handle below them serves.
 TEST_F(FolderWaitTakeoverTest, ALocksHandleIsNeverOneOfTheHandlesKeptFree)
 {
-    const test::TNoFolderWait noWait;
+    // Nothing holds these folders: the fixture's waiter, which opens no
+    // handle of its own while handles are counted, must be told nothing.
+    waiter.onPause = [](int) { return false; };
     const QString other = root.filePath(QStringLiteral("other"));
     QDir().mkpath(other);
     // The sanitizer opens a handle of its own the first time it checks a
@@ -158,6 +160,7 @@ TEST_F(FolderWaitTakeoverTest, ALocksHandleIsNeverOneOfTheHandlesKeptFree)
         EXPECT_EQ(locks.Holds(folder), fits);
         EXPECT_EQ(test::FreeHandles(KeptFreeHandles + 1), KeptFreeHandles) << "handles left to tell of it";
     }
+    EXPECT_TRUE(waiter.Told().isEmpty()) << waiter.Told().join(" | ").toStdString();
 }
 
 } // namespace
