@@ -169,12 +169,12 @@ TEST_P(HeldResultsFolderTest, TheWaitEndsAsItsHolderOrUserEndsItTheWindowKeepsIt
     const std::chrono::milliseconds deadline = c.End == TEnd::Deadline ? RoadDeadline : PatientDeadline;
     // The word names the window's button as it reads.
     EXPECT_EQ(outcome.CancelButton.trimmed(), "Cancel data retrieval");
-    const QString word = FolderWaitText({folder, false, deadline}, outcome.CancelButton.trimmed());
+    const QString word = FolderWaitText({folder, false, deadline, test::HeldFolderHolder}, outcome.CancelButton.trimmed());
     const QStringList head{"Retrieving recorder ID..\tOK", "Testing ID..\t\tOK", "Retrieving data..\t\tOK",
                            "Making the 1. MIT file..\tOK"};
     const QStringList tail =
         c.End == TEnd::Released
-            ? QStringList{"Converting the data..\tOK", word, FolderWaitEndedText({folder, false, deadline}),
+            ? QStringList{"Converting the data..\tOK", word, FolderWaitEndedText({folder, false, deadline, test::HeldFolderHolder}),
                           "Making the MIT file..\tOK", "Making the CIT file..\tOK",
                           "Updating settings to recorder  \tOK"}
             : QStringList{"Converting the data..\tFault", word, "Data Retrieved OK.",
@@ -199,14 +199,13 @@ TEST_P(HeldResultsFolderTest, TheWaitEndsAsItsHolderOrUserEndsItTheWindowKeepsIt
     // and what converts it later.
     ASSERT_EQ(outcome.Boxes.size(), 1U) << Shown(outcome);
     const AskedBox &refusal = outcome.Boxes.front();
-    const QString reason = c.End == TEnd::Cancelled ? FolderWaitCancelledText({folder, false, deadline})
-                                                    : FolderWaitDeadlineText({folder, false, deadline});
+    const QString reason = c.End == TEnd::Cancelled ? FolderWaitCancelledText({folder, false, deadline, test::HeldFolderHolder})
+                                                    : FolderWaitDeadlineText({folder, false, deadline, test::HeldFolderHolder});
     EXPECT_EQ(refusal.Caption, "File handle error");
     EXPECT_TRUE(refusal.Text.startsWith("Cannot save file \"" + base + '.')) << refusal.Text.toStdString();
     EXPECT_TRUE(refusal.Text.endsWith(
         "\": " + reason + "\rNo result file was replaced.\rThe download is kept as " + name +
-        ".DAD: once the result files can be replaced there (when the other program is done with the folder), "
-        "Reconvert Data > Current converts it."))
+        ".DAD: once the result files can be replaced there, Reconvert Data > Current converts it."))
         << refusal.Text.toStdString();
     EXPECT_TRUE(QFileInfo::exists(base + ".DAD"));
     EXPECT_FALSE(QFileInfo::exists(base + ".DAT"));
@@ -235,7 +234,7 @@ TEST_F(HeldFolderRetrievalRoadTest, ACancelledCopyIntoTheSequenceFolderSaysWhich
     const QStringList lines = refusal.Text.split(u'\r');
     ASSERT_EQ(lines.size(), 3) << refusal.Text.toStdString();
     EXPECT_TRUE(lines[0].startsWith("Cannot save file \"" + copies + '.') &&
-                lines[0].endsWith("\": " + FolderWaitCancelledText({sequenceFolder, false, PatientDeadline})))
+                lines[0].endsWith("\": " + FolderWaitCancelledText({sequenceFolder, false, PatientDeadline, test::HeldFolderHolder})))
         << lines[0].toStdString();
     // Each copy is named as not made, each result file as written.
     const QString notMade = "None of the copies was made, and no file was replaced: ";

@@ -278,8 +278,10 @@ void TConversionFiles::CloseAll()
 
 QString RetrievedDownloadKeptText(const QString &download)
 {
-    return QStringLiteral("The download is kept as %1: once the result files can be replaced there (when the other "
-                          "program is done with the folder), Reconvert Data > Current converts it.")
+    // Said after any failure to place the results (a held folder, a full
+    // disk): the reason stands in the lines before it.
+    return QStringLiteral("The download is kept as %1: once the result files can be replaced there, Reconvert "
+                          "Data > Current converts it.")
         .arg(QFileInfo(download).fileName());
 }
 

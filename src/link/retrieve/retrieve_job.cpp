@@ -773,8 +773,12 @@ public:
     void Begin(const TFolderWait &wait) override
     {
         // Only a Stop that comes while it waits ends the wait: not one of
-        // the download before it, nor one earlier in the session.
-        stops_ = delay_.StopCount();
+        // the download before it, nor one earlier in the session. Told again
+        // of the same wait (another holder named), it keeps its count, so a
+        // Stop just made still ends it.
+        if (!waiting_)
+            stops_ = delay_.StopCount();
+        waiting_ = true;
         const QString text = FolderWaitText(wait, QString::fromLatin1(RetrieveCancelCaption).trimmed());
         EventLog::Add(text);
         view_.AddLine(text);
@@ -788,6 +792,7 @@ public:
     }
     void End(const TFolderWait &wait, const QString &refusal) override
     {
+        waiting_ = false;
         // A refusal is told with the commit's failure.
         if (!refusal.isEmpty())
             return;
@@ -800,6 +805,7 @@ private:
     IRetrieveView &view_;
     TDelay &delay_;
     unsigned stops_ = 0;
+    bool waiting_ = false;
 };
 
 } // namespace
