@@ -13,7 +13,6 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-
 namespace pelagon {
 
 TFolderWaitWindow::TFolderWaitWindow(const QString &text, QWidget *parent) : QDialog(parent)
