@@ -85,6 +85,16 @@ protected:
         file.write("10\r\n20\r\n17\r\n11\r\n21\r\n17\r\n");
         return dad;
     }
+
+    // That recorder with its download converted once, the sequence's
+    // measurement file its data file: results a later conversion replaces.
+    static QString ConvertedGpsRecorder(const QTemporaryDir &dir)
+    {
+        const QString dad = UseGpsRecorder(dir);
+        MainWindow().SetDataFileName(dir.filePath(QStringLiteral("3G1234.MID")));
+        EXPECT_TRUE(ConversionServices().ConvertRetrievedData(dad));
+        return dad;
+    }
 };
 
 TEST_F(RetrievalConversionTest, AGpsDownloadIsConvertedByItsOwnConversionAndReported)
@@ -119,9 +129,7 @@ TEST_F(RetrievalConversionTest, AGpsReportThatCannotTakeItsNameReplacesNoResultF
 {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    const QString dad = UseGpsRecorder(dir);
-    MainWindow().SetDataFileName(dir.filePath(QStringLiteral("3G1234.MID")));
-    ASSERT_TRUE(ConversionServices().ConvertRetrievedData(dad));
+    const QString dad = ConvertedGpsRecorder(dir);
     QMap<QString, QByteArray> results;
     for (const char *extension : {".DAT", ".DAB", ".OOR", ".GPS", ".POS", ".CIT"}) {
         QFile file(dir.filePath(QStringLiteral("3G1234") + QString::fromLatin1(extension)));
@@ -179,9 +187,7 @@ TEST_F(RetrievalConversionTest, AFolderAtTheRecordsNameRefusesTheResultsInOneBox
 {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    const QString dad = UseGpsRecorder(dir);
-    MainWindow().SetDataFileName(dir.filePath(QStringLiteral("3G1234.MID")));
-    ASSERT_TRUE(ConversionServices().ConvertRetrievedData(dad));
+    const QString dad = ConvertedGpsRecorder(dir);
     const QString record = dir.filePath(QString::fromLatin1(CommitRecordName));
     ASSERT_TRUE(QDir().mkpath(record));
     {
@@ -223,9 +229,7 @@ TEST_F(RetrievalConversionTest, ARestoreOfAConversionsResultsSaysWhatTheEndLeftU
 {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    const QString dad = UseGpsRecorder(dir);
-    MainWindow().SetDataFileName(dir.filePath(QStringLiteral("3G1234.MID")));
-    ASSERT_TRUE(ConversionServices().ConvertRetrievedData(dad));
+    const QString dad = ConvertedGpsRecorder(dir);
     const QString dataFile = dir.filePath(QStringLiteral("3G1234.DAT"));
     TReconversionSteps steps;
     struct Road {
