@@ -216,8 +216,10 @@ TEST_F(RetrievalConversionTest, AFolderAtTheRecordsNameRefusesTheResultsInOneBox
         EXPECT_FALSE(converted);
         ASSERT_EQ(boxes.size(), 1u);
         EXPECT_EQ(boxes[0].Caption, QStringLiteral("File handle error"));
-        EXPECT_EQ(boxes[0].Text, text);
-        EXPECT_TRUE(EventLogText().contains(QStringLiteral("Conversion failed: ") + QString(text).replace(u'\r', u' ')));
+        const QString told =
+            text + (road == std::string_view("retrieval") ? u'\r' + RetrievedDownloadKeptText(dad) : QString());
+        EXPECT_EQ(boxes[0].Text, told);
+        EXPECT_TRUE(EventLogText().contains(QStringLiteral("Conversion failed: ") + LogLineText(told)));
         EXPECT_EQ(FolderDigest(dir.path()), before) << "nothing in the folder was touched";
     }
 }

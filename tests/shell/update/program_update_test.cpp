@@ -1,6 +1,7 @@
 #include "shell/update/program_update.h"
 #include "shell/update/update_schedule.h"
 
+#include "core/services/event_log.h"
 #include "core/services/restored_sets.h"
 #include "core/test_application.h"
 #include "platform/step_engine.h"
@@ -376,7 +377,7 @@ TEST_F(ProgramUpdateTest, AFolderAtTheRecordsNameRefusesTheUpdateInOneBoxThatSay
     EXPECT_EQ(view_.Results, QStringList{QStringLiteral("Update error|") + text});
     EXPECT_TRUE(logged.Boxes().empty()) << "no box of the restore";
     EXPECT_EQ(logged.NewLogLines().filter(QStringLiteral("Update error")),
-              QStringList{QStringLiteral("Update error: ") + QString(text).replace(u'\r', u' ')});
+              QStringList{QStringLiteral("Update error: ") + LogLineText(text)});
     EXPECT_EQ(test::TreeOf(update_->UpdatesFolder), before) << "nothing in the updates folder was touched";
     EXPECT_EQ(Exe(), "old program");
     EXPECT_FALSE(update_->RestartNeeded());
