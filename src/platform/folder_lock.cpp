@@ -452,8 +452,9 @@ QString Capitalised(const QString &text)
 
 } // namespace
 
-qint64 FlockHolderIn(const QByteArray &procLocks, quint64 device, quint64 inode)
+std::vector<TListedFlock> ListedFlocksIn(const QByteArray &procLocks)
 {
+    std::vector<TListedFlock> listed;
     const QByteArrayView text(procLocks);
     for (qsizetype at = 0; at < text.size();) {
         qsizetype end = text.indexOf('\n', at);
@@ -462,26 +463,39 @@ qint64 FlockHolderIn(const QByteArray &procLocks, quint64 device, quint64 inode)
         const QByteArrayView line = text.sliced(at, end - at);
         at = end + 1;
         // "1: FLOCK  ADVISORY  WRITE 1234 fd:01:5678 0 EOF"; a waiter blocked
-        // on it follows as "1: -> FLOCK ...": never the holder.
+        // on it follows as "1: -> FLOCK ...".
         const std::vector<QByteArrayView> fields = Fields(line);
-        if (fields.size() < 6 || !fields[0].endsWith(':') || fields[1] != "FLOCK")
+        if (fields.size() < 2 || !fields[0].endsWith(':'))
+            continue;
+        TListedFlock lock;
+        lock.Waiting = fields[1] == "->";
+        const std::size_t kind = lock.Waiting ? 2 : 1;
+        if (fields.size() < kind + 5 || fields[kind] != "FLOCK")
             continue;
         // A process number as the system writes it: no 0, no leading 0s.
-        quint64 process = 0;
-        if (fields[4].startsWith('0') || !ReadNumber(fields[4], 10, &process) ||
-            process > std::numeric_limits<qint32>::max())
+        const QByteArrayView process = fields[kind + 3];
+        quint64 number = 0;
+        if (process.startsWith('0') || !ReadNumber(process, 10, &number) ||
+            number > std::numeric_limits<qint32>::max())
             continue;
-        const QByteArrayView file = fields[5];
+        lock.Process = static_cast<qint64>(number);
+        const QByteArrayView file = fields[kind + 4];
         const qsizetype first = file.indexOf(':');
         const qsizetype second = first < 0 ? -1 : file.indexOf(':', first + 1);
-        quint64 fileMajor = 0, fileMinor = 0, number = 0;
-        if (second < 0 || !ReadNumber(file.first(first), 16, &fileMajor) ||
-            !ReadNumber(file.sliced(first + 1, second - first - 1), 16, &fileMinor) ||
-            !ReadNumber(file.sliced(second + 1), 10, &number))
+        if (second < 0 || !ReadNumber(file.first(first), 16, &lock.Major) ||
+            !ReadNumber(file.sliced(first + 1, second - first - 1), 16, &lock.Minor) ||
+            !ReadNumber(file.sliced(second + 1), 10, &lock.Inode))
             continue;
-        if (fileMajor == major(device) && fileMinor == minor(device) && number == inode)
-            return static_cast<qint64>(process);
+        listed.push_back(lock);
     }
+    return listed;
+}
+
+qint64 FlockHolderIn(const QByteArray &procLocks, quint64 device, quint64 inode)
+{
+    for (const TListedFlock &lock : ListedFlocksIn(procLocks))
+        if (!lock.Waiting && lock.Major == major(device) && lock.Minor == minor(device) && lock.Inode == inode)
+            return lock.Process;
     return 0;
 }
 

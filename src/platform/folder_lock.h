@@ -50,6 +50,20 @@ struct TFolderHolder {
     bool operator==(const TFolderHolder &) const = default;
 };
 
+// One flock lock the system lists in /proc/locks: the process that holds
+// it or, on a "->" line, waits for it, and its file (device major:minor and
+// inode).
+struct TListedFlock {
+    qint64 Process = 0;
+    bool Waiting = false;
+    quint64 Major = 0;
+    quint64 Minor = 0;
+    quint64 Inode = 0;
+};
+
+// Every well-formed flock line of /proc/locks' text, in its order.
+std::vector<TListedFlock> ListedFlocksIn(const QByteArray &procLocks);
+
 // The process /proc/locks (its text) names as holding the flock lock of the
 // file device:inode; 0 when it names none. Its waiters ("->") never count.
 qint64 FlockHolderIn(const QByteArray &procLocks, quint64 device, quint64 inode);

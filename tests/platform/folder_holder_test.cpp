@@ -74,6 +74,23 @@ TEST(FolderHolderTest, TheHolderOfAFilesFlockIsReadFromTheSystemsListOfLocks)
     }
 }
 
+// The list the tests' guards read too: holders and waiters both, each with
+// its file; lines that are no flock, or not whole, are left out.
+TEST(FolderHolderTest, EveryFlockTheSystemListsIsReadWithWhetherItWaits)
+{
+    const std::vector<TListedFlock> listed = ListedFlocksIn("1: POSIX  ADVISORY  WRITE 99 fd:01:1234567 0 EOF\n"
+                                                            "2: FLOCK  ADVISORY  WRITE 12345 fd:01:1234567 0 EOF\n"
+                                                            "2: -> FLOCK  ADVISORY  WRITE 777 103:2a:88 0 EOF\n"
+                                                            "3: -> FLOCK  ADVISORY  WRITE 778");
+    ASSERT_EQ(listed.size(), 2u);
+    const auto shown = [](const TListedFlock &lock) {
+        return std::to_string(lock.Process) + (lock.Waiting ? " waits " : " holds ") + std::to_string(lock.Major) +
+               ':' + std::to_string(lock.Minor) + ':' + std::to_string(lock.Inode);
+    };
+    EXPECT_EQ(shown(listed[0]), "12345 holds 253:1:1234567");
+    EXPECT_EQ(shown(listed[1]), "777 waits 259:42:88");
+}
+
 // Every word of a wait, for each holder there can be.
 TEST(FolderHolderTest, EveryWordOfAWaitNamesTheHolderTruly)
 {

@@ -111,11 +111,11 @@ public:
 
     // Ends the holder of the folder with the lock's identity, should one
     // live; its folder's name, else empty.
-    static QString EndHolderOf(const TSeenFolderLock &lock)
+    static QString EndHolderOf(const TListedFlock &lock)
     {
         const std::lock_guard guard(Registry().Lock);
         for (THeldFolder *held : Registry().Held)
-            if (lock.Is(held->identity_)) {
+            if (IsFileOf(lock, held->identity_)) {
                 held->End();
                 return held->folder_;
             }
@@ -241,11 +241,11 @@ private:
     // The system lists a blocked lock call as long as it blocks.
     void Watch()
     {
-        std::set<std::tuple<unsigned, unsigned, quint64>> told;
+        std::set<std::tuple<quint64, quint64, quint64>> told;
         std::unique_lock guard(lock_);
         while (!stop_) {
-            for (const TSeenFolderLock &lock : SeenFolderLocks()) {
-                if (!lock.Waiting || lock.Pid != ::getpid() || !told.insert({lock.Major, lock.Minor, lock.Inode}).second)
+            for (const TListedFlock &lock : SeenFolderLocks()) {
+                if (!lock.Waiting || lock.Process != ::getpid() || !told.insert({lock.Major, lock.Minor, lock.Inode}).second)
                     continue;
                 const QString folder = THeldFolder::EndHolderOf(lock);
                 ADD_FAILURE() << "blocked on the lock of the folder "

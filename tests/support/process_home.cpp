@@ -48,8 +48,8 @@ private:
 // Empty when nothing is.
 QString LeftHeld()
 {
-    for (const pelagon::test::TSeenFolderLock &lock : pelagon::test::SeenFolderLocks())
-        if (!lock.Waiting && lock.Pid == ::getpid())
+    for (const pelagon::TListedFlock &lock : pelagon::test::SeenFolderLocks())
+        if (!lock.Waiting && lock.Process == ::getpid())
             if (const QString folder = pelagon::test::OpenFolderOf(lock); !folder.isEmpty())
                 return QStringLiteral("the folder %1 is still locked by this process").arg(folder);
     const QString home = ProcessHomeEnvironment::Folder();
