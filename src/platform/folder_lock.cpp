@@ -109,7 +109,10 @@ public:
         }
         const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(now - start_);
         TFolderWait wait{folder, identity == nullptr, deadline_, {}};
-        if (begun_ && wait_.Folder == folder && wait_.ThisProgram == wait.ThisProgram)
+        // The wait already told goes on: its holder stands until another is
+        // named.
+        const bool told = begun_ && wait_.Folder == folder && wait_.ThisProgram == wait.ThisProgram;
+        if (told)
             wait.Holder = wait_.Holder;
         if (waited >= deadline_)
             return Refuse(FolderWaitDeadlineText(wait), refusal);
@@ -130,11 +133,10 @@ public:
             // later is the holder letting go; this process named later is
             // its own waiting thread taking the lock.
             const TFolderHolder holder = FolderHolder(identity->Device, identity->Inode);
-            const bool first = !begun_ || wait_.Folder != folder || wait_.ThisProgram;
-            if (first ||
+            if (!told ||
                 (holder.Kind != TFolderHolder::TKind::Unknown && holder.Kind != TFolderHolder::TKind::ThisProcess))
                 wait.Holder = holder;
-            if (first && holder.Kind == TFolderHolder::TKind::ThisProcess) {
+            if (!told && holder.Kind == TFolderHolder::TKind::ThisProcess) {
                 wait.ThisProgram = true;
                 wait.Holder = {};
             }

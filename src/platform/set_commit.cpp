@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cerrno>
 #include <limits>
 #include <memory>
@@ -256,17 +257,13 @@ QString FileListText(const QStringList &paths)
     if (paths.isEmpty())
         return QString();
     const QString folder = QFileInfo(paths.first()).path();
+    const bool oneFolder =
+        std::all_of(paths.begin(), paths.end(), [&](const QString &path) { return QFileInfo(path).path() == folder; });
     QStringList names;
-    for (const QString &path : paths) {
-        if (QFileInfo(path).path() != folder) {
-            names.clear();
-            for (const QString &each : paths)
-                names.append(QDir::toNativeSeparators(each));
-            return names.join(QStringLiteral(", "));
-        }
-        names.append(QFileInfo(path).fileName());
-    }
-    return names.join(QStringLiteral(", ")) + QStringLiteral(" in \"") + QDir::toNativeSeparators(folder) + u'"';
+    for (const QString &path : paths)
+        names.append(oneFolder ? QFileInfo(path).fileName() : QDir::toNativeSeparators(path));
+    const QString list = names.join(QStringLiteral(", "));
+    return oneFolder ? list + QStringLiteral(" in \"") + QDir::toNativeSeparators(folder) + u'"' : list;
 }
 
 QByteArray CommitRecordBytes(const TCommitRecord &record)

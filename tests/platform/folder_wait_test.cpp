@@ -373,7 +373,7 @@ TEST_F(FolderWaitTest, TheProgramsOwnReplacementOnAnotherThreadIsWaitedForWithAD
         },
         [&] { release = true; });
     EXPECT_FALSE(held);
-    const QString refusal = FolderWaitDeadlineText({wanted, true, 1000ms});
+    const QString refusal = FolderWaitDeadlineText({wanted, true, 1000ms, {}});
     EXPECT_EQ(reason.toStdString(), refusal.toStdString());
     EXPECT_EQ(FolderWaitLines(waiter.Told()), FolderWaitLines({"begin program " + wanted, "end: " + refusal}));
     EXPECT_EQ(then, TFolderLocks::TTry::Busy);
