@@ -25,6 +25,7 @@
 #include <future>
 #include <map>
 #include <mutex>
+#include <vector>
 
 namespace {
 
@@ -42,21 +43,40 @@ public:
     bool TestRecorderId() override { return true; }
 };
 
-// The window's lines, each step timed from its line to its result.
+// The window's lines, each step timed from its line to its result: a step
+// notes its own line and writes its ending there, however many lines (a
+// wait's word) came after it.
 class StepTimes : public IRetrieveView, public IConnectView {
 public:
     void AddLine(const QString &text) override
     {
         std::lock_guard guard(lock_);
-        open_ = text;
-        started_ = Clock::now();
+        lines_.push_back({text, Clock::now(), true});
     }
+    void ReplaceLine(int line, const QString &) override
+    {
+        std::lock_guard guard(lock_);
+        if (line < 0 || static_cast<std::size_t>(line) >= lines_.size()) {
+            lines_.push_back({QString(), Clock::now(), false});
+            return;
+        }
+        Line &step = lines_[static_cast<std::size_t>(line)];
+        if (step.Open)
+            seconds_[step.Text] += std::chrono::duration<double>(Clock::now() - step.Started).count();
+        step.Open = false;
+    }
+    int LineCount() override
+    {
+        std::lock_guard guard(lock_);
+        return static_cast<int>(lines_.size());
+    }
+    // The connect's log replaces its last line; it is not timed.
     void ReplaceLastLine(const QString &) override
     {
         std::lock_guard guard(lock_);
-        if (!open_.isEmpty())
-            seconds_[open_] += std::chrono::duration<double>(Clock::now() - started_).count();
-        open_.clear();
+        if (lines_.empty())
+            lines_.push_back({QString(), Clock::now(), false});
+        lines_.back().Open = false;
     }
     double Seconds(const QString &step) const
     {
@@ -68,6 +88,7 @@ public:
     {
         std::lock_guard guard(lock_);
         seconds_.clear();
+        lines_.clear();
     }
     void EnableCancel(bool) override {}
     void EnableStatistics(bool) override {}
@@ -86,9 +107,13 @@ public:
     int GetProgressPosition() override { return 0; }
 
 private:
+    struct Line {
+        QString Text;
+        Clock::time_point Started;
+        bool Open = false;
+    };
     mutable std::mutex lock_;
-    QString open_;
-    Clock::time_point started_;
+    std::vector<Line> lines_;
     std::map<QString, double> seconds_;
     int max_ = 0;
 };
