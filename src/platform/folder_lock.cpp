@@ -366,23 +366,6 @@ std::chrono::milliseconds SetFolderWaitQuiet(std::chrono::milliseconds quiet)
 
 namespace {
 
-// Whitespace-separated fields of one line.
-std::vector<QByteArrayView> Fields(QByteArrayView line)
-{
-    std::vector<QByteArrayView> fields;
-    qsizetype at = 0;
-    while (at < line.size()) {
-        while (at < line.size() && (line[at] == ' ' || line[at] == '\t'))
-            ++at;
-        const qsizetype begin = at;
-        while (at < line.size() && line[at] != ' ' && line[at] != '\t')
-            ++at;
-        if (at > begin)
-            fields.push_back(line.sliced(begin, at - begin));
-    }
-    return fields;
-}
-
 // A whole field of digits in base (10 or 16) that fits in 64 bits.
 bool ReadNumber(QByteArrayView field, int base, quint64 *number)
 {
@@ -454,6 +437,22 @@ QString Capitalised(const QString &text)
 
 } // namespace
 
+std::vector<QByteArrayView> ProcLocksFields(QByteArrayView line)
+{
+    std::vector<QByteArrayView> fields;
+    qsizetype at = 0;
+    while (at < line.size()) {
+        while (at < line.size() && (line[at] == ' ' || line[at] == '\t'))
+            ++at;
+        const qsizetype begin = at;
+        while (at < line.size() && line[at] != ' ' && line[at] != '\t')
+            ++at;
+        if (at > begin)
+            fields.push_back(line.sliced(begin, at - begin));
+    }
+    return fields;
+}
+
 std::vector<TListedFlock> ListedFlocksIn(const QByteArray &procLocks)
 {
     std::vector<TListedFlock> listed;
@@ -466,7 +465,7 @@ std::vector<TListedFlock> ListedFlocksIn(const QByteArray &procLocks)
         at = end + 1;
         // "1: FLOCK  ADVISORY  WRITE 1234 fd:01:5678 0 EOF"; a waiter blocked
         // on it follows as "1: -> FLOCK ...".
-        const std::vector<QByteArrayView> fields = Fields(line);
+        const std::vector<QByteArrayView> fields = ProcLocksFields(line);
         if (fields.size() < 2 || !fields[0].endsWith(':'))
             continue;
         TListedFlock lock;

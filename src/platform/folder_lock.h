@@ -68,6 +68,10 @@ std::vector<TListedFlock> ListedFlocksIn(const QByteArray &procLocks);
 // file device:inode; 0 when it names none. Its waiters ("->") never count.
 qint64 FlockHolderIn(const QByteArray &procLocks, quint64 device, quint64 inode);
 
+// The whitespace-separated fields of one line of /proc/locks (spaces or
+// tabs between them): the one rule of what a field of that list is.
+std::vector<QByteArrayView> ProcLocksFields(QByteArrayView line);
+
 // Who process is: this process, another copy of the program (the same
 // executable), or another program with its name; Unknown when it cannot be
 // read (it ended, or belongs to another user).
