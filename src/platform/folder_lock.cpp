@@ -692,11 +692,13 @@ QString FolderWaitEndedText(const TFolderWait &wait)
 QString FolderWaitDeadlineText(const TFolderWait &wait)
 {
     // Met during the wait, the last holder held the folder for part of it.
-    if (wait.Waited > std::chrono::milliseconds::zero())
+    if (wait.Waited > std::chrono::milliseconds::zero()) {
+        const TFolderHolder last =
+            wait.ThisProgram ? TFolderHolder{TFolderHolder::TKind::ThisProcess, 0, {}} : wait.Holder;
         return QStringLiteral("the folder %1 was not taken within the wait of %2; %3 held it last and did not let "
                               "it go")
-            .arg(Named(wait.Folder), SecondsText(wait.Deadline),
-                 wait.ThisProgram ? HolderPhrase({TFolderHolder::TKind::ThisProcess, 0, {}}) : HolderPhrase(wait.Holder));
+            .arg(Named(wait.Folder), SecondsText(wait.Deadline), HolderPhrase(last));
+    }
     if (wait.ThisProgram)
         return QStringLiteral("the folder %1 was not taken: another replacement of files in this program did not "
                               "end within %2")

@@ -66,7 +66,7 @@ std::string WordsLines(const QStringList &lines)
 // with the object.
 class TWordsProcess {
 public:
-    explicit TWordsProcess(const std::vector<QByteArray> &arguments, bool child = false)
+    explicit TWordsProcess(const std::vector<QByteArray> &arguments, bool child = false) : child_(child)
     {
         int input[2];
         if (::pipe2(input, O_CLOEXEC) != 0)
@@ -109,26 +109,33 @@ public:
 
     pid_t Process() const { return process_; }
 
-    // It ends, with every process it started.
+    // It ends, with every process it started: a copy of this executable
+    // as its input ends, so that it removes its own home, else (or should
+    // it not end in moments) at once.
     void End()
     {
-        if (process_ > 0) {
-            ::kill(-process_, SIGKILL);
-            int status = 0;
-            ::waitpid(process_, &status, 0);
-        }
-        process_ = -1;
         if (input_ >= 0)
             ::close(input_);
         input_ = -1;
+        if (process_ > 0) {
+            int status = 0;
+            const bool ended =
+                child_ && testing::WaitUntil([&] { return ::waitpid(process_, &status, WNOHANG) == process_; }, 10000);
+            if (!ended) {
+                ::kill(-process_, SIGKILL);
+                ::waitpid(process_, &status, 0);
+            }
+        }
+        process_ = -1;
     }
 
 private:
+    const bool child_;
     pid_t process_ = -1;
     int input_ = -1;
 };
 
-QByteArray FirstLineAt(const QString &path)
+QByteArray WordsFirstLineOf(const QString &path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
@@ -137,7 +144,7 @@ QByteArray FirstLineAt(const QString &path)
 }
 
 // Whether the system lists process as a holder of folder's lock.
-bool ListedHolder(const QString &folder, qint64 process)
+bool WordsListedHolder(const QString &folder, qint64 process)
 {
     struct stat info {};
     if (::stat(QFile::encodeName(folder).constData(), &info) != 0)
@@ -149,7 +156,7 @@ bool ListedHolder(const QString &folder, qint64 process)
 }
 
 // The handles this process has open on folder.
-int HandlesOn(const QString &folder)
+int WordsHandlesOn(const QString &folder)
 {
     struct stat wanted {};
     if (::stat(QFile::encodeName(folder).constData(), &wanted) != 0)
@@ -166,7 +173,7 @@ int HandlesOn(const QString &folder)
 }
 
 // A holder as a failure shows it.
-std::string HolderShown(const TFolderHolder &holder)
+std::string WordsHolderShown(const TFolderHolder &holder)
 {
     const char *const kinds[] = {"unknown", "another copy", "another program", "this process"};
     return std::string(kinds[static_cast<int>(holder.Kind)]) + ", process " + std::to_string(holder.Process) +
@@ -217,19 +224,20 @@ TEST(FolderHolderWordsTest, ASecondInstallationOfTheProgramIsAnotherCopyAndAnyOt
         SCOPED_TRACE(c.Name);
         const QByteArray path = QFile::encodeName(c.Executable);
         const bool sleeps = c.Executable == version || !c.Copy;
-        TWordsProcess process(sleeps ? std::vector<QByteArray>{path, "60"} : std::vector<QByteArray>{path, body, disabled},
-                              !sleeps);
+        const std::vector<QByteArray> arguments =
+            sleeps ? std::vector<QByteArray>{path, "60"} : std::vector<QByteArray>{path, body, disabled};
+        TWordsProcess process(arguments, !sleeps);
         ASSERT_GT(process.Process(), 0) << "could not start " << path.toStdString();
         // The system names it after its executable as its exec ends.
         const QByteArray name = QFileInfo(c.Executable).fileName().toLocal8Bit().left(15);
         const QString comm = QStringLiteral("/proc/%1/comm").arg(process.Process());
-        ASSERT_TRUE(testing::WaitUntil([&] { return FirstLineAt(comm) == name; }, 10000))
-            << "the process is named " << FirstLineAt(comm).toStdString() << ", not " << name.toStdString();
+        ASSERT_TRUE(testing::WaitUntil([&] { return WordsFirstLineOf(comm) == name; }, 10000))
+            << "the process is named " << WordsFirstLineOf(comm).toStdString() << ", not " << name.toStdString();
         const TFolderHolder expected{c.Copy ? TKind::AnotherCopy : TKind::AnotherProgram, process.Process(),
                                      QString::fromLocal8Bit(name)};
-        EXPECT_EQ(HolderShown(DescribeProcess(process.Process())), HolderShown(expected));
+        EXPECT_EQ(WordsHolderShown(DescribeProcess(process.Process())), WordsHolderShown(expected));
         // Asked again at the next try of a wait: the same answer.
-        EXPECT_EQ(HolderShown(DescribeProcess(process.Process())), HolderShown(expected));
+        EXPECT_EQ(WordsHolderShown(DescribeProcess(process.Process())), WordsHolderShown(expected));
     }
 }
 
@@ -350,7 +358,8 @@ TEST(FolderHolderWordsTest, AFolderTakenByAnotherHolderDuringTheWaitNamesItWhenI
         bool Cancel; // else the deadline passes
         std::chrono::milliseconds Deadline;
     };
-    for (const TCase &c : {TCase{"cancelled once B is named", true, 10s}, TCase{"B holds it at the deadline", false, 3s}}) {
+    for (const TCase &c :
+         {TCase{"cancelled once B is named", true, 10s}, TCase{"B holds it at the deadline", false, 3s}}) {
         SCOPED_TRACE(c.Name);
         QTemporaryDir root;
         const QString folder = root.filePath(QStringLiteral("held"));
@@ -362,7 +371,7 @@ TEST(FolderHolderWordsTest, AFolderTakenByAnotherHolderDuringTheWaitNamesItWhenI
         auto a = std::make_unique<TWordsProcess>(shared);
         ASSERT_GT(a->Process(), 0) << "could not start flock";
         const qint64 first = a->Process();
-        ASSERT_TRUE(testing::WaitUntil([&] { return ListedHolder(folder, first); }, 10000))
+        ASSERT_TRUE(testing::WaitUntil([&] { return WordsListedHolder(folder, first); }, 10000))
             << "flock never held the folder";
         std::unique_ptr<TWordsProcess> b;
         qint64 second = 0;
@@ -372,10 +381,10 @@ TEST(FolderHolderWordsTest, AFolderTakenByAnotherHolderDuringTheWaitNamesItWhenI
                 // B takes the folder beside A, and A lets go.
                 b = std::make_unique<TWordsProcess>(shared);
                 second = b->Process();
-                EXPECT_TRUE(testing::WaitUntil([&] { return ListedHolder(folder, second); }, 10000))
+                EXPECT_TRUE(testing::WaitUntil([&] { return WordsListedHolder(folder, second); }, 10000))
                     << "the second flock never held the folder";
                 a->End();
-                EXPECT_TRUE(testing::WaitUntil([&] { return !ListedHolder(folder, first); }, 10000))
+                EXPECT_TRUE(testing::WaitUntil([&] { return !WordsListedHolder(folder, first); }, 10000))
                     << "the first flock never let the folder go";
                 return true;
             }
@@ -400,9 +409,9 @@ TEST(FolderHolderWordsTest, AFolderTakenByAnotherHolderDuringTheWaitNamesItWhenI
         ASSERT_EQ(waits.size(), 2u) << WordsLines(waiter.Told());
         const TFolderHolder holderA{TKind::AnotherProgram, first, "flock"};
         const TFolderHolder holderB{TKind::AnotherProgram, second, "flock"};
-        EXPECT_EQ(HolderShown(waits[0].Holder), HolderShown(holderA));
+        EXPECT_EQ(WordsHolderShown(waits[0].Holder), WordsHolderShown(holderA));
         EXPECT_EQ(waits[0].Waited, 0ms);
-        EXPECT_EQ(HolderShown(waits[1].Holder), HolderShown(holderB));
+        EXPECT_EQ(WordsHolderShown(waits[1].Holder), WordsHolderShown(holderB));
         EXPECT_EQ(waits[1].Deadline, c.Deadline);
         EXPECT_GT(waits[1].Waited, 0ms) << "B was told the whole wait";
         EXPECT_LT(waits[1].Waited, c.Deadline);
@@ -476,7 +485,7 @@ TEST(FolderHolderWordsTest, ALockThatComesTheInstantTheWaitGivesUpIsLetGo)
             [&] {
                 TFolderLocks locks;
                 taken = locks.Hold({folder}, &reason);
-                handles = HandlesOn(folder);
+                handles = WordsHandlesOn(folder);
             },
             [&] { other.End(); });
         ASSERT_TRUE(came) << "the lock did not come as the wait gave up";
@@ -486,7 +495,7 @@ TEST(FolderHolderWordsTest, ALockThatComesTheInstantTheWaitGivesUpIsLetGo)
                   (c.Cancel ? FolderWaitCancelledText(wait) : FolderWaitDeadlineText(wait)).toStdString());
         EXPECT_EQ(handles, 0) << "a handle of the folder was left open";
         const TFolderHolder holder = FolderHolderAt(folder);
-        EXPECT_EQ(HolderShown(holder), HolderShown({})) << "the folder is still held";
+        EXPECT_EQ(WordsHolderShown(holder), WordsHolderShown({})) << "the folder is still held";
         TFolderLocks after;
         QString why;
         EXPECT_TRUE(after.TryHold(folder, &why) == TFolderLocks::TTry::Held)
