@@ -9,6 +9,21 @@
 #include <cstdint>
 #include <cstdlib>
 
+namespace {
+
+// Whether a line of text has number as one of its fields, as the reader
+// tells fields apart.
+bool NamesProcess(const QByteArray &text, const QByteArray &number)
+{
+    for (const QByteArray &line : text.split('\n'))
+        for (const QByteArrayView field : pelagon::ProcLocksFields(line))
+            if (field == number)
+                return true;
+    return false;
+}
+
+} // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     const QByteArray text(reinterpret_cast<const char *>(data), static_cast<qsizetype>(size));
@@ -22,7 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         const qint64 holder = pelagon::FlockHolderIn(text, file.Device, file.Inode);
         if (holder < 0 || holder > INT32_MAX)
             std::abort();
-        if (holder > 0 && !text.contains(" " + QByteArray::number(holder) + " "))
+        if (holder > 0 && !NamesProcess(text, QByteArray::number(holder)))
             std::abort();
     }
     return 0;

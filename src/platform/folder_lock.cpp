@@ -16,8 +16,10 @@
 #include <atomic>
 #include <cerrno>
 #include <condition_variable>
+#include <cstring>
 #include <functional>
 #include <limits>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <system_error>
@@ -69,6 +71,13 @@ QString SecondsText(std::chrono::milliseconds span)
     return QString::number(static_cast<double>(span.count()) / 1000.0) + QStringLiteral(" s");
 }
 
+// What is left of a wait when its holder was met, in whole seconds rounded
+// up: the word says "at most", and the wait never outlasts it.
+QString SecondsLeftText(const TFolderWait &wait)
+{
+    return SecondsText(std::chrono::ceil<std::chrono::seconds>(wait.Deadline - wait.Waited));
+}
+
 QString Named(const QString &folder)
 {
     return u'"' + QDir::toNativeSeparators(folder) + u'"';
@@ -108,12 +117,21 @@ public:
             start_ = now;
         }
         const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(now - start_);
-        TFolderWait wait{folder, identity == nullptr, deadline_, {}};
+        // A folder the last try did not find held is met now.
+        if (!met_ || metFolder_ != folder || metProgram_ != (identity == nullptr)) {
+            met_ = true;
+            metFolder_ = folder;
+            metProgram_ = identity == nullptr;
+            metAt_ = waited;
+        }
+        TFolderWait wait{folder, identity == nullptr, deadline_, {}, metAt_};
         // The wait already told goes on: its holder stands until another is
         // named.
         const bool told = begun_ && wait_.Folder == folder && wait_.ThisProgram == wait.ThisProgram;
-        if (told)
+        if (told) {
             wait.Holder = wait_.Holder;
+            wait.Waited = wait_.Waited;
+        }
         if (waited >= deadline_)
             return Refuse(FolderWaitDeadlineText(wait), refusal);
         // Another working copy's commit takes moments: tried again soon, and
@@ -148,6 +166,9 @@ public:
             begun_ = true;
             waiter_.Begin(wait_);
         } else if (wait_.Holder != wait.Holder) {
+            // Another took the folder when its holder let go: met now, with
+            // what is left of the wait.
+            wait.Waited = waited;
             wait_ = wait;
             waiter_.Begin(wait_);
         }
@@ -172,6 +193,12 @@ private:
     TFolderWait wait_;
     bool begun_ = false;
     bool started_ = false;
+    // The folder the last try found held, and how far into the wait it was
+    // first found so.
+    bool met_ = false;
+    QString metFolder_;
+    bool metProgram_ = false;
+    std::chrono::milliseconds metAt_{};
     std::chrono::steady_clock::time_point start_;
     std::chrono::milliseconds quietPause_{1};
 };
@@ -215,6 +242,24 @@ int TryLock(int handle)
         result = ::flock(handle, LOCK_EX | LOCK_NB);
     while (result != 0 && errno == EINTR);
     return result == 0 ? 0 : errno;
+}
+
+std::mutex &GiveUpSeamLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+
+TFolderGiveUpSeam &GiveUpSeamSet()
+{
+    static TFolderGiveUpSeam seam;
+    return seam;
+}
+
+TFolderGiveUpSeam GiveUpSeam()
+{
+    const std::lock_guard guard(GiveUpSeamLock());
+    return GiveUpSeamSet();
 }
 
 // A folder's lock waited for on a thread of its own, blocked in flock on
@@ -327,6 +372,9 @@ int WaitForLock(const TIdentity &identity, const QString &folder, TWait &wait, i
     };
     while (waiting() && wait.GoOn(folder, &identity, wake, refusal)) {
     }
+    if (!refusal->isEmpty())
+        if (const TFolderGiveUpSeam seam = GiveUpSeam(); seam)
+            seam(wake);
     const std::lock_guard guard(LockThreadsLock());
     thread->Wake = nullptr;
     switch (thread->State) {
@@ -364,24 +412,14 @@ std::chrono::milliseconds SetFolderWaitQuiet(std::chrono::milliseconds quiet)
     return std::chrono::milliseconds(QuietMs.exchange(quiet.count()));
 }
 
-namespace {
-
-// Whitespace-separated fields of one line.
-std::vector<QByteArrayView> Fields(QByteArrayView line)
+TFolderGiveUpSeam SetFolderGiveUpSeam(TFolderGiveUpSeam seam)
 {
-    std::vector<QByteArrayView> fields;
-    qsizetype at = 0;
-    while (at < line.size()) {
-        while (at < line.size() && (line[at] == ' ' || line[at] == '\t'))
-            ++at;
-        const qsizetype begin = at;
-        while (at < line.size() && line[at] != ' ' && line[at] != '\t')
-            ++at;
-        if (at > begin)
-            fields.push_back(line.sliced(begin, at - begin));
-    }
-    return fields;
+    const std::lock_guard guard(GiveUpSeamLock());
+    std::swap(GiveUpSeamSet(), seam);
+    return seam;
 }
+
+namespace {
 
 // A whole field of digits in base (10 or 16) that fits in 64 bits.
 bool ReadNumber(QByteArrayView field, int base, quint64 *number)
@@ -430,6 +468,81 @@ QByteArray FirstLineOf(const QByteArray &path)
     return line;
 }
 
+// The file name of an executable's path.
+QByteArrayView BaseName(const QByteArray &path)
+{
+    return QByteArrayView(path).sliced(path.lastIndexOf('/') + 1);
+}
+
+// Whether two open files hold the same bytes (both read from the start).
+bool SameBytes(int one, int other)
+{
+    constexpr std::size_t Block = 64 * 1024;
+    const auto a = std::make_unique<char[]>(Block);
+    const auto b = std::make_unique<char[]>(Block);
+    for (;;) {
+        const ssize_t got = ::read(one, a.get(), Block);
+        if (got < 0)
+            return false;
+        // Read as much from the other: a short read of it is read on.
+        ssize_t also = 0;
+        while (also < got) {
+            const ssize_t more = ::read(other, b.get() + also, static_cast<std::size_t>(got - also));
+            if (more <= 0)
+                return false;
+            also += more;
+        }
+        if (got == 0) {
+            char extra = 0;
+            return ::read(other, &extra, 1) == 0;
+        }
+        if (std::memcmp(a.get(), b.get(), static_cast<std::size_t>(got)) != 0)
+            return false;
+    }
+}
+
+// Whether the executable at exe (a /proc/PID/exe link) is this program's
+// own file or holds its very bytes (a second installation). The sizes tell
+// most apart; the bytes are read once an executable (by its device, inode,
+// size and time of change), as a told wait asks at each try.
+bool SameExecutableAsOwn(const QByteArray &exe)
+{
+    struct stat theirs {};
+    struct stat own {};
+    if (::stat(exe.constData(), &theirs) != 0 || ::stat("/proc/self/exe", &own) != 0)
+        return false;
+    if (theirs.st_dev == own.st_dev && theirs.st_ino == own.st_ino)
+        return true;
+    if (theirs.st_size != own.st_size)
+        return false;
+    using TKey = std::tuple<dev_t, ino_t, off_t, time_t, long>;
+    const TKey key{theirs.st_dev, theirs.st_ino, theirs.st_size, theirs.st_ctim.tv_sec, theirs.st_ctim.tv_nsec};
+    static std::mutex lock;
+    static std::map<TKey, bool> known;
+    {
+        const std::lock_guard guard(lock);
+        if (const auto found = known.find(key); found != known.end())
+            return found->second;
+    }
+    const int one = ::open(exe.constData(), O_RDONLY | O_CLOEXEC);
+    if (one < 0)
+        return false;
+    const int other = ::open("/proc/self/exe", O_RDONLY | O_CLOEXEC);
+    if (other < 0) {
+        ::close(one);
+        return false;
+    }
+    const bool same = SameBytes(one, other);
+    ::close(one);
+    ::close(other);
+    const std::lock_guard guard(lock);
+    // A few executables ever hold a folder; a long-lived program forgets.
+    if (known.size() >= 64)
+        known.clear();
+    known[key] = same;
+    return same;
+}
+
 QString HolderPhrase(const TFolderHolder &holder)
 {
     switch (holder.Kind) {
@@ -454,6 +567,22 @@ QString Capitalised(const QString &text)
 
 } // namespace
 
+std::vector<QByteArrayView> ProcLocksFields(QByteArrayView line)
+{
+    std::vector<QByteArrayView> fields;
+    qsizetype at = 0;
+    while (at < line.size()) {
+        while (at < line.size() && (line[at] == ' ' || line[at] == '\t'))
+            ++at;
+        const qsizetype begin = at;
+        while (at < line.size() && line[at] != ' ' && line[at] != '\t')
+            ++at;
+        if (at > begin)
+            fields.push_back(line.sliced(begin, at - begin));
+    }
+    return fields;
+}
+
 std::vector<TListedFlock> ListedFlocksIn(const QByteArray &procLocks)
 {
     std::vector<TListedFlock> listed;
@@ -466,7 +595,7 @@ std::vector<TListedFlock> ListedFlocksIn(const QByteArray &procLocks)
         at = end + 1;
         // "1: FLOCK  ADVISORY  WRITE 1234 fd:01:5678 0 EOF"; a waiter blocked
         // on it follows as "1: -> FLOCK ...".
-        const std::vector<QByteArrayView> fields = Fields(line);
+        const std::vector<QByteArrayView> fields = ProcLocksFields(line);
         if (fields.size() < 2 || !fields[0].endsWith(':'))
             continue;
         TListedFlock lock;
@@ -514,7 +643,11 @@ TFolderHolder DescribeProcess(qint64 process)
     const QByteArray executable = ExecutableOf(folder + "/exe");
     const QByteArray own = ExecutableOf("/proc/self/exe");
     // Another user's process hides its executable: the name tells then.
-    const bool copy = executable.isEmpty() ? name == FirstLineOf("/proc/self/comm") : executable == own;
+    // Else the cheapest look first: the same path, the program's own name
+    // (another version kept beside it), the same file or the same bytes.
+    const bool copy = executable.isEmpty() ? name == FirstLineOf("/proc/self/comm")
+                                           : executable == own || BaseName(executable) == BaseName(own) ||
+                                                 SameExecutableAsOwn(folder + "/exe");
     if (copy)
         return {TFolderHolder::TKind::AnotherCopy, process, QString::fromLocal8Bit(name)};
     return {TFolderHolder::TKind::AnotherProgram, process, QString::fromLocal8Bit(name)};
@@ -541,10 +674,10 @@ QString FolderWaitText(const TFolderWait &wait, const QString &cancelButton)
     if (wait.ThisProgram)
         return QStringLiteral("The program is still replacing other files; it waits for that to end before it "
                               "replaces files in %1, for %2 at most.")
-            .arg(Named(wait.Folder), SecondsText(wait.Deadline));
+            .arg(Named(wait.Folder), SecondsLeftText(wait));
     return QStringLiteral("%1 holds the folder %2. The program waits for it to let the folder go, for %3 at most; "
                           "%4 stops waiting and replaces nothing.")
-        .arg(Capitalised(HolderPhrase(wait.Holder)), Named(wait.Folder), SecondsText(wait.Deadline), cancelButton);
+        .arg(Capitalised(HolderPhrase(wait.Holder)), Named(wait.Folder), SecondsLeftText(wait), cancelButton);
 }
 
 QString FolderWaitEndedText(const TFolderWait &wait)
@@ -558,6 +691,14 @@ QString FolderWaitEndedText(const TFolderWait &wait)
 
 QString FolderWaitDeadlineText(const TFolderWait &wait)
 {
+    // Met during the wait, the last holder held the folder for part of it.
+    if (wait.Waited > std::chrono::milliseconds::zero()) {
+        const TFolderHolder last =
+            wait.ThisProgram ? TFolderHolder{TFolderHolder::TKind::ThisProcess, 0, {}} : wait.Holder;
+        return QStringLiteral("the folder %1 was not taken within the wait of %2; %3 held it last and did not let "
+                              "it go")
+            .arg(Named(wait.Folder), SecondsText(wait.Deadline), HolderPhrase(last));
+    }
     if (wait.ThisProgram)
         return QStringLiteral("the folder %1 was not taken: another replacement of files in this program did not "
                               "end within %2")

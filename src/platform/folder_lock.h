@@ -68,9 +68,17 @@ std::vector<TListedFlock> ListedFlocksIn(const QByteArray &procLocks);
 // file device:inode; 0 when it names none. Its waiters ("->") never count.
 qint64 FlockHolderIn(const QByteArray &procLocks, quint64 device, quint64 inode);
 
-// Who process is: this process, another copy of the program (the same
-// executable), or another program with its name; Unknown when it cannot be
-// read (it ended, or belongs to another user).
+// The whitespace-separated fields of one line of /proc/locks (spaces or
+// tabs between them): the one rule of what a field of that list is.
+std::vector<QByteArrayView> ProcLocksFields(QByteArrayView line);
+
+// Who process is: this process, another copy of the program, or another
+// program with its name; Unknown when it cannot be read (it ended, or
+// belongs to another user). A copy runs this program's executable: the
+// same file (under any name, or the name of one replaced since), a file of
+// the same contents (a second installation), or one of the program's own
+// name (another version beside it); a process whose executable is hidden
+// is a copy when its name is the program's.
 TFolderHolder DescribeProcess(qint64 process);
 
 // Who holds the flock lock of device:inode now.
@@ -84,15 +92,23 @@ struct TFolderWait {
     QString Folder;
     // Held by another replacement in this program, not by another process.
     bool ThisProgram = false;
+    // The whole wait's deadline, from its first try.
     std::chrono::milliseconds Deadline{};
     // The process that holds it, where ThisProgram is false.
     TFolderHolder Holder;
+    // How far into the whole wait this holder was met: zero when it held
+    // the folder as the wait began; a holder met later (another took the
+    // folder first when the last let it go, or the wait moved on to a
+    // later folder) has Deadline less this left.
+    std::chrono::milliseconds Waited{};
 };
 
 // The word the user is given while a replacement waits (cancelButton: the
-// button that ends the wait, as the waiting window names it), the word when
-// the folder was let go, and the reasons it gives up (the folder named in
-// each).
+// button that ends the wait, as the waiting window names it), with the time
+// left in whole seconds, rounded up; the word when the folder was let go,
+// and the reasons it gives up (the folder named in each; at the deadline,
+// for a holder met during the wait, the whole wait and the holder last
+// met).
 QString FolderWaitText(const TFolderWait &wait, const QString &cancelButton = QStringLiteral("Cancel"));
 QString FolderWaitEndedText(const TFolderWait &wait);
 QString FolderWaitDeadlineText(const TFolderWait &wait);
@@ -167,6 +183,14 @@ public:
 private:
     IFolderWaiter *previous_;
 };
+
+// For tests only: called by a wait for a folder's lock that has just given
+// up (Cancel, or the deadline), before it looks whether the lock came
+// meanwhile, with the wake the lock's thread raises once it has the lock:
+// a test lets the lock come exactly then. Empty: none. Returns the previous
+// one.
+using TFolderGiveUpSeam = std::function<void(TFolderWake &wake)>;
+TFolderGiveUpSeam SetFolderGiveUpSeam(TFolderGiveUpSeam seam);
 
 // The folders one replacement of files (a set commit, an update's apply, the
 // restoring of either; step_engine.h) works in are its own while it runs:
