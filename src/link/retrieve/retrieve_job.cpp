@@ -314,14 +314,14 @@ TNext RetrieveJob::ReportDownload()
         view_.ReplaceLine(dataLine_, DataText + QStringLiteral("..\t\tStopped by user"));
         stopped_ = true;
         EventLog::Add(QStringLiteral("Data retrieval stopped by user: ") + QString::number(received_) +
-                      QStringLiteral(" of ") + QString::number(requested_) + QStringLiteral(" bytes received"));
+                      QStringLiteral(" of ") + QString::number(requested_) + QStringLiteral(" bytes received."));
     } else {
         view_.ReplaceLine(dataLine_, DataText + QStringLiteral("..\t\tFault"));
         if (!exceptionText_.isEmpty()) {
             view_.AddLine(exceptionText_);
             EventLog::Add(QStringLiteral("Data retrieval fault: ") + exceptionText_ + QStringLiteral(", ") +
                           QString::number(received_) + QStringLiteral(" of ") + QString::number(requested_) +
-                          QStringLiteral(" bytes received"));
+                          QStringLiteral(" bytes received."));
         }
         SetReportCounts(false);
         MakeMit(QStringLiteral("Making the MIT file"), 0);
