@@ -205,7 +205,7 @@ TEST_P(HeldResultsFolderTest, TheWaitEndsAsItsHolderOrUserEndsItTheWindowKeepsIt
     EXPECT_TRUE(refusal.Text.startsWith("Cannot save file \"" + base + '.')) << refusal.Text.toStdString();
     EXPECT_TRUE(refusal.Text.endsWith(
         "\": " + reason + "\rNo result file was replaced.\rThe download is kept as " + name +
-        ".DAD: once the result files can be replaced there, Reconvert Data > Current converts it."))
+        ".DAD: once the result files can be replaced there, File > Reconvert Data > Current converts it."))
         << refusal.Text.toStdString();
     EXPECT_TRUE(QFileInfo::exists(base + ".DAD"));
     EXPECT_FALSE(QFileInfo::exists(base + ".DAT"));

@@ -3,6 +3,7 @@
 #include "core/model/type_families.h"
 #include "core/results/data_table.h"
 #include "core/util/kelvara_utils.h"
+#include "core/util/menu_paths.h"
 #include "core/services/message_box.h"
 #include "core/state/core_state.h"
 #include "platform/date_time.h"
@@ -280,9 +281,9 @@ QString RetrievedDownloadKeptText(const QString &download)
 {
     // Said after any failure to place the results (a held folder, a full
     // disk): the reason stands in the lines before it.
-    return QStringLiteral("The download is kept as %1: once the result files can be replaced there, Reconvert "
-                          "Data > Current converts it.")
-        .arg(QFileInfo(download).fileName());
+    return QStringLiteral("The download is kept as %1: once the result files can be replaced there, %2 converts "
+                          "it.")
+        .arg(QFileInfo(download).fileName(), ReconvertCurrentMenuPath());
 }
 
 void TellResultFilesFailure(const QString &text, const QString &retrievedDownload)
