@@ -151,10 +151,13 @@ public:
             wait_ = wait;
             waiter_.Begin(wait_);
         }
-        if (!waiter_.Pause(std::min(deadline_ - waited, std::chrono::milliseconds(FolderWaitPoll)), wake))
+        if (!waiter_.Pause(std::min(deadline_ - waited, std::chrono::milliseconds(FolderWaitPoll)), wake)) {
+            cancelled_ = true;
             return Refuse(FolderWaitCancelledText(wait_), refusal);
+        }
         return true;
     }
+    bool Cancelled() const { return cancelled_; }
 
 private:
     bool Refuse(const QString &text, QString *refusal)
@@ -172,6 +175,7 @@ private:
     TFolderWait wait_;
     bool begun_ = false;
     bool started_ = false;
+    bool cancelled_ = false;
     std::chrono::steady_clock::time_point start_;
     std::chrono::milliseconds quietPause_{1};
 };
@@ -655,8 +659,10 @@ void TFolderLocks::Release()
 bool TFolderLocks::Hold(const QStringList &folders, QString *reason, QString *failed)
 {
     TWait wait;
+    cancelled_ = false;
     const auto fail = [&](const QString &folder, const QString &text) {
         *reason = text;
+        cancelled_ = wait.Cancelled();
         if (failed)
             *failed = folder;
         Release();

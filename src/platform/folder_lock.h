@@ -202,6 +202,9 @@ public:
     // locked, or the wait for it was cancelled or passed its deadline:
     // nothing is held then.
     bool Hold(const QStringList &folders, QString *reason, QString *failed = nullptr);
+    // The last Hold gave up because the user cancelled its wait: nothing
+    // failed.
+    bool Cancelled() const { return cancelled_; }
 
     enum class TTry {
         Held, // held now (or already)
@@ -224,6 +227,7 @@ private:
 
     // This holder has the program's one replacement.
     bool program_ = false;
+    bool cancelled_ = false;
     std::vector<THeld> held_;
 };
 

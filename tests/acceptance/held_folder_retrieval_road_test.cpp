@@ -7,6 +7,7 @@
 #include "acceptance_fixture.h"
 
 #include "core/services/event_log.h"
+#include "core/services/message_box.h"
 #include "link/device/link_errors.h"
 #include "link/widgets/retrieve_form.h"
 #include "platform/folder_lock.h"
@@ -60,6 +61,7 @@ protected:
         // Its data not given yet: the retrieval marks it retrieved.
         ASSERT_NE(recorder->Rid()[StateRegister], Retrieved);
         base = Link().MeasurementBaseName;
+        used = Link().MemoryUsedBytes;
         folder = QDir::cleanPath(QFileInfo(base).absolutePath());
         name = QFileInfo(base).fileName();
         sequenceFolder =
@@ -75,8 +77,8 @@ protected:
     // Retrieves while another process holds held. Once the wait's word is
     // shown (in the retrieval's window, or in the waiting window of the
     // main window's own replacements) the holder lets go or the user
-    // cancels, as end says.
-    TOutcome RetrieveWhileHeld(const QString &held, TEnd end)
+    // cancels, as end says, after choosing item.
+    TOutcome RetrieveWhileHeld(const QString &held, TEnd end, const char *item = "RecorderRetrieveAndConvertData")
     {
         EXPECT_TRUE(QDir().mkpath(held));
         std::optional<THeldFolder> other;
@@ -109,7 +111,7 @@ protected:
         });
         boxes.clear();
         const qsizetype logStart = EventLogText().size();
-        EXPECT_TRUE(Choose("RecorderRetrieveAndConvertData"));
+        EXPECT_TRUE(Choose(item)) << item;
         outcome.Boxes = boxes;
         for (const QString &line : EventLogText().mid(logStart).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts))
             outcome.LogLines.append(line.mid(line.indexOf(u']') + 1));
@@ -142,6 +144,7 @@ protected:
     std::unique_ptr<sim::TRecorderSim> recorder;
     std::unique_ptr<testing::ServedRecorder> served;
     QString base;
+    std::int32_t used = 0;
     QString folder;
     QString name;
     QString sequenceFolder;
@@ -196,24 +199,39 @@ TEST_P(HeldResultsFolderTest, TheWaitEndsAsItsHolderOrUserEndsItTheWindowKeepsIt
         return;
     }
     // One box: what was not replaced and why, that the download is kept
-    // and what converts it later.
+    // and what converts it later. The user's own Cancel is told first, as
+    // a warning: nothing failed.
     ASSERT_EQ(outcome.Boxes.size(), 1U) << Shown(outcome);
     const AskedBox &refusal = outcome.Boxes.front();
-    const QString reason = c.End == TEnd::Cancelled ? FolderWaitCancelledText({folder, false, deadline, test::HeldFolderHolder})
-                                                    : FolderWaitDeadlineText({folder, false, deadline, test::HeldFolderHolder});
-    EXPECT_EQ(refusal.Caption, "File handle error");
-    EXPECT_TRUE(refusal.Text.startsWith("Cannot save file \"" + base + '.')) << refusal.Text.toStdString();
-    EXPECT_TRUE(refusal.Text.endsWith(
-        "\": " + reason + "\rNo result file was replaced.\rThe download is kept as " + name +
-        ".DAD: once the result files can be replaced there, File > Reconvert Data > Current converts it."))
-        << refusal.Text.toStdString();
+    const QString kept = "No result file was replaced.\rThe download is kept as " + name +
+                         ".DAD: once the result files can be replaced there, File > Reconvert Data > Current "
+                         "converts it.";
+    QString logged;
+    if (c.End == TEnd::Cancelled) {
+        const QString reason = FolderWaitCancelledText({folder, false, deadline, test::HeldFolderHolder});
+        EXPECT_EQ(refusal.Caption.toStdString(), "Wait cancelled");
+        EXPECT_EQ(refusal.Flags & MB_ICONMASK, MB_ICONWARNING);
+        EXPECT_EQ(refusal.Text.toStdString(),
+                  (reason.left(1).toUpper() + reason.mid(1) + ".\r" + kept).toStdString());
+        logged = "Wait cancelled: " + LogLineText(refusal.Text);
+    } else {
+        const QString reason = FolderWaitDeadlineText({folder, false, deadline, test::HeldFolderHolder});
+        EXPECT_EQ(refusal.Caption.toStdString(), "File handle error");
+        EXPECT_EQ(refusal.Flags & MB_ICONMASK, MB_ICONERROR);
+        EXPECT_TRUE(refusal.Text.startsWith("Cannot save file \"" + base + '.')) << refusal.Text.toStdString();
+        EXPECT_TRUE(refusal.Text.endsWith("\": " + reason + '\r' + kept)) << refusal.Text.toStdString();
+        // The log's line ends each of the box's sentences.
+        logged = "Conversion failed: " + LogLineText(refusal.Text);
+        EXPECT_TRUE(logged.contains(Ended(reason) + " No result file was replaced. The download is kept as "))
+            << logged.toStdString();
+    }
+    EXPECT_TRUE(outcome.LogLines.contains(logged)) << outcome.LogLines.join(u'\n').toStdString();
+    EXPECT_TRUE(outcome.LogLines.contains(QStringLiteral("Recorder data retrieved: %1 of %1 bytes; not converted, no "
+                                                         "result file was replaced.")
+                                              .arg(used)))
+        << outcome.LogLines.join(u'\n').toStdString();
     EXPECT_TRUE(QFileInfo::exists(base + ".DAD"));
     EXPECT_FALSE(QFileInfo::exists(base + ".DAT"));
-    // The log's line ends each of the box's sentences.
-    const QString logged = "Conversion failed: " + LogLineText(refusal.Text);
-    EXPECT_TRUE(outcome.LogLines.contains(logged)) << outcome.LogLines.join(u'\n').toStdString();
-    EXPECT_TRUE(logged.contains(Ended(reason) + " No result file was replaced. The download is kept as "))
-        << logged.toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Ends, HeldResultsFolderTest,
@@ -229,13 +247,14 @@ TEST_F(HeldFolderRetrievalRoadTest, ACancelledCopyIntoTheSequenceFolderSaysWhich
     // The converted data's summary, then the refusal.
     ASSERT_EQ(outcome.Boxes.size(), 2U) << Shown(outcome);
     const AskedBox &refusal = outcome.Boxes.back();
-    EXPECT_EQ(refusal.Caption, "Retrieve Data");
+    // Told as the user's choice first, as the results' own cancelled wait.
+    EXPECT_EQ(refusal.Caption.toStdString(), "Wait cancelled");
+    EXPECT_EQ(refusal.Flags & MB_ICONMASK, MB_ICONWARNING);
     const QString copies = sequenceFolder + "/0-" + name;
     const QStringList lines = refusal.Text.split(u'\r');
     ASSERT_EQ(lines.size(), 3) << refusal.Text.toStdString();
-    EXPECT_TRUE(lines[0].startsWith("Cannot save file \"" + copies + '.') &&
-                lines[0].endsWith("\": " + FolderWaitCancelledText({sequenceFolder, false, PatientDeadline, test::HeldFolderHolder})))
-        << lines[0].toStdString();
+    const QString reason = FolderWaitCancelledText({sequenceFolder, false, PatientDeadline, test::HeldFolderHolder});
+    EXPECT_EQ(lines[0].toStdString(), (reason.left(1).toUpper() + reason.mid(1) + '.').toStdString());
     // Each copy is named as not made, each result file as written.
     const QString notMade = "None of the copies was made, and no file was replaced: ";
     const QString written = "The result files themselves are written: ";
@@ -252,9 +271,32 @@ TEST_F(HeldFolderRetrievalRoadTest, ACancelledCopyIntoTheSequenceFolderSaysWhich
         EXPECT_TRUE(QFileInfo::exists(base + ext)) << ext;
         EXPECT_FALSE(QFileInfo::exists(copies + ext)) << ext;
     }
-    EXPECT_TRUE(outcome.LogLines.contains("Retrieve Data: " + LogLineText(refusal.Text)))
+    EXPECT_TRUE(outcome.LogLines.contains("Wait cancelled: " + LogLineText(refusal.Text)))
         << outcome.LogLines.join(u'\n').toStdString();
     EXPECT_EQ(SettledState(outcome.WindowLines), Retrieved) << Shown(outcome);
+}
+
+// File > Reconvert Data > Current makes a numbered copy of the results in
+// the sequence folder: a Cancel of that copy's wait is told as the
+// retrieval's own copies' is, as the user's choice.
+TEST_F(HeldFolderRetrievalRoadTest, ACancelledNumberedCopyOfAReconversionIsToldAsTheUsersChoice)
+{
+    ASSERT_TRUE(Choose("RecorderRetrieveAndConvertData"));
+    ASSERT_TRUE(QFileInfo::exists(base + ".DAT"));
+    const TOutcome outcome = RetrieveWhileHeld(sequenceFolder, TEnd::Cancelled, "Current16");
+    ASSERT_FALSE(outcome.Boxes.empty());
+    const AskedBox &refusal = outcome.Boxes.back();
+    EXPECT_EQ(refusal.Caption.toStdString(), "Wait cancelled") << Shown(outcome);
+    EXPECT_EQ(refusal.Flags & MB_ICONMASK, MB_ICONWARNING);
+    const QStringList lines = refusal.Text.split(u'\r');
+    ASSERT_EQ(lines.size(), 2) << refusal.Text.toStdString();
+    const QString reason = FolderWaitCancelledText({sequenceFolder, false, PatientDeadline, test::HeldFolderHolder});
+    EXPECT_EQ(lines[0].toStdString(), (reason.left(1).toUpper() + reason.mid(1) + '.').toStdString());
+    EXPECT_TRUE(lines[1].startsWith("None of the copies was made, and no file was replaced: ") &&
+                lines[1].endsWith(" in \"" + sequenceFolder + "\"."))
+        << lines[1].toStdString();
+    EXPECT_TRUE(outcome.LogLines.contains("Wait cancelled: " + LogLineText(refusal.Text)))
+        << outcome.LogLines.join(u'\n').toStdString();
 }
 
 } // namespace

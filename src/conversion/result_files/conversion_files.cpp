@@ -258,6 +258,7 @@ bool TConversionFiles::Commit()
     // replaced or none.
     const TSetCommit commit = CommitAllOrNone(all, Follows);
     errorText_ = commit.ErrorText;
+    waitCancelled_ = commit.Cancelled;
     if (!commit.Ok && commit.Restored)
         errorText_ += QStringLiteral("\rNo result file was replaced.");
     files_.clear();
@@ -286,12 +287,12 @@ QString RetrievedDownloadKeptText(const QString &download)
         .arg(QFileInfo(download).fileName(), ReconvertCurrentMenuPath());
 }
 
-void TellResultFilesFailure(const QString &text, const QString &retrievedDownload)
+void TellResultFilesFailure(const QString &text, const QString &retrievedDownload, bool cancelled)
 {
     const QString told =
         retrievedDownload.isEmpty() ? text : text + u'\r' + RetrievedDownloadKeptText(retrievedDownload);
-    ShowLoggedFailure(told, QStringLiteral("File handle error"), MB_OK | MB_ICONERROR,
-                      QStringLiteral("Conversion failed"));
+    TellFilesNotPlaced(told, cancelled, QStringLiteral("File handle error"), MB_OK | MB_ICONERROR,
+                       QStringLiteral("Conversion failed"));
 }
 
 } // namespace pelagon

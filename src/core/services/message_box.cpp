@@ -71,6 +71,17 @@ int ShowLoggedFailure(const QString &text, const QString &caption, int flags, co
     return ShowKelvaraMessage(text, caption, flags);
 }
 
+void TellFilesNotPlaced(const QString &text, bool cancelled, const QString &caption, int flags,
+                        const QString &logLead)
+{
+    if (cancelled) {
+        const QString cancelCaption = QString::fromLatin1(FolderWaitCancelledCaption);
+        ShowLoggedFailure(text, cancelCaption, (flags & ~MB_ICONMASK) | MB_ICONWARNING, cancelCaption);
+    } else {
+        ShowLoggedFailure(text, caption, flags, logLead);
+    }
+}
+
 int ShowLoggedFailure(const QString &text, const QString &caption, int flags)
 {
     return ShowLoggedFailure(text, caption, flags, caption);

@@ -227,7 +227,7 @@ TEST_F(RetrieveFormTest, ResultFilesAreCopiedIntoTheSequenceFolderUnderTheirZero
     for (const char *extension : {".DAT", ".CIT", ".DAB", ".TNR", ".ACC", ".MAG", ".HAT"})
         Touch(dir.path() + QStringLiteral("/7T0042") + QLatin1String(extension), extension);
 
-    CopyResultFilesToSequenceFolder();
+    ASSERT_TRUE(CopyResultFilesToSequenceFolder());
 
     const QDir folder(dir.path() + QStringLiteral("/7"));
     for (const char *extension : {".DAT", ".CIT", ".DAB", ".TNR", ".ACC", ".HAT"})
