@@ -626,6 +626,11 @@ IFolderWaiter *SetFolderWaiter(IFolderWaiter *waiter)
     return ProgramWaiter.exchange(waiter);
 }
 
+void FolderRefusalTold()
+{
+    CurrentWaiter().Told();
+}
+
 TThreadFolderWaiter::TThreadFolderWaiter(IFolderWaiter &waiter) : previous_(ThreadWaiter)
 {
     ThreadWaiter = &waiter;

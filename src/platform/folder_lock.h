@@ -149,7 +149,14 @@ public:
     virtual bool Pause(std::chrono::milliseconds interval, TFolderWake &wake) = 0;
     // refusal: empty when the folder is held now, else why the wait gave up.
     virtual void End(const TFolderWait &wait, const QString &refusal) = 0;
+    // The refusal End was given has been told to the user (its box was
+    // answered): what the waiter kept for the wait until then ends.
+    virtual void Told() {}
 };
+
+// Said by whoever tells the refusal of a wait (FolderRefusalTold): the
+// calling thread's waiter is told that it has been told.
+void FolderRefusalTold();
 
 // The waiter of every thread that has none of its own (nullptr: a pause
 // with no word). Returns the previous one.

@@ -3,7 +3,8 @@
 // wait ends when the holder lets go, at the deadline or on Cancel; the
 // retrieval window keeps every line the wait wrote, a refusal says what is
 // written, what is kept and what to do next, the recorder is marked
-// retrieved each way, and a Cancel of the wait is no link fault.
+// retrieved each way, and a Cancel of the wait, pressed once or again before
+// its refusal is told, is no link fault.
 #include "acceptance_fixture.h"
 
 #include "core/services/event_log.h"
@@ -16,6 +17,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QPointer>
 #include <QPushButton>
 
 #include <optional>
@@ -77,8 +79,12 @@ protected:
     // Retrieves while another process holds held. Once the wait's word is
     // shown (in the retrieval's window, or in the waiting window of the
     // main window's own replacements) the holder lets go or the user
-    // cancels, as end says, after choosing item.
-    TOutcome RetrieveWhileHeld(const QString &held, TEnd end, const char *item = "RecorderRetrieveAndConvertData")
+    // cancels, as end says. A user who presses the retrieval's Cancel more
+    // than once (presses in all) makes the later presses after the first
+    // ended the wait and before its refusal is told: from the refusal's box
+    // before it is answered, where the retrieval waits for that answer.
+    TOutcome RetrieveWhileHeld(const QString &held, TEnd end, int presses = 1,
+                               const char *item = "RecorderRetrieveAndConvertData")
     {
         EXPECT_TRUE(QDir().mkpath(held));
         std::optional<THeldFolder> other;
@@ -92,8 +98,16 @@ protected:
             else if (end == TEnd::Cancelled)
                 cancel->click();
         };
+        QPointer<QPushButton> retrievalCancel;
+        int pressesLeft = presses - 1;
+        answerBox = [&](const QString &) {
+            for (; pressesLeft > 0 && retrievalCancel; --pressesLeft)
+                retrievalCancel->click();
+            return IDOK;
+        };
         WhenWindow(QStringLiteral("Retrieve Data from Recorder"), [&](QWidget &window) {
             auto *form = qobject_cast<TRDform *>(&window);
+            retrievalCancel = form->CancelButton();
             if (outcome.CancelButton.isEmpty()) {
                 outcome.CancelButton = form->CancelButton()->text();
                 // Its last lines come as it closes.
@@ -113,6 +127,8 @@ protected:
         const qsizetype logStart = EventLogText().size();
         EXPECT_TRUE(Choose(item)) << item;
         outcome.Boxes = boxes;
+        answerBox = [](const QString &) { return IDOK; };
+        EXPECT_EQ(pressesLeft, 0) << "the later presses found no box before the retrieval's end";
         for (const QString &line : EventLogText().mid(logStart).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts))
             outcome.LogLines.append(line.mid(line.indexOf(u']') + 1));
         return outcome;
@@ -156,6 +172,9 @@ struct TResultsCase {
     // A Stop earlier in the session (another operation's, cleared as each
     // clears it) is no Cancel of this wait.
     bool StoppedBefore;
+    // The presses of the retrieval's Cancel, the later ones after the wait
+    // ended and before its refusal is told.
+    int Presses = 1;
 };
 
 class HeldResultsFolderTest : public HeldFolderRetrievalRoadTest,
@@ -168,7 +187,7 @@ TEST_P(HeldResultsFolderTest, TheWaitEndsAsItsHolderOrUserEndsItTheWindowKeepsIt
         ComForm().Delay().Stop();
         ComForm().Delay().ClearStopped();
     }
-    const TOutcome outcome = RetrieveWhileHeld(folder, c.End);
+    const TOutcome outcome = RetrieveWhileHeld(folder, c.End, c.Presses);
     const std::chrono::milliseconds deadline = c.End == TEnd::Deadline ? RoadDeadline : PatientDeadline;
     // The word names the window's button as it reads.
     EXPECT_EQ(outcome.CancelButton.trimmed(), "Cancel data retrieval");
@@ -238,6 +257,8 @@ INSTANTIATE_TEST_SUITE_P(Ends, HeldResultsFolderTest,
                          ::testing::Values(TResultsCase{"Released", TEnd::Released, false},
                                            TResultsCase{"Deadline", TEnd::Deadline, false},
                                            TResultsCase{"Cancelled", TEnd::Cancelled, false},
+                                           TResultsCase{"CancelledTwice", TEnd::Cancelled, false, 2},
+                                           TResultsCase{"CancelledThreeTimes", TEnd::Cancelled, false, 3},
                                            TResultsCase{"ReleasedAfterAStop", TEnd::Released, true}),
                          [](const ::testing::TestParamInfo<TResultsCase> &info) { return info.param.Name; });
 
@@ -283,7 +304,7 @@ TEST_F(HeldFolderRetrievalRoadTest, ACancelledNumberedCopyOfAReconversionIsToldA
 {
     ASSERT_TRUE(Choose("RecorderRetrieveAndConvertData"));
     ASSERT_TRUE(QFileInfo::exists(base + ".DAT"));
-    const TOutcome outcome = RetrieveWhileHeld(sequenceFolder, TEnd::Cancelled, "Current16");
+    const TOutcome outcome = RetrieveWhileHeld(sequenceFolder, TEnd::Cancelled, 1, "Current16");
     ASSERT_FALSE(outcome.Boxes.empty());
     const AskedBox &refusal = outcome.Boxes.back();
     EXPECT_EQ(refusal.Caption.toStdString(), "Wait cancelled") << Shown(outcome);

@@ -1,6 +1,7 @@
 #include "core/services/message_box.h"
 
 #include "core/services/event_log.h"
+#include "platform/folder_lock.h"
 
 #include <QCoreApplication>
 #include <QMetaObject>
@@ -80,6 +81,7 @@ void TellFilesNotPlaced(const QString &text, bool cancelled, const QString &capt
     } else {
         ShowLoggedFailure(text, caption, flags, logLead);
     }
+    FolderRefusalTold();
 }
 
 int ShowLoggedFailure(const QString &text, const QString &caption, int flags)

@@ -69,7 +69,8 @@ inline constexpr char FolderWaitCancelledCaption[] = "Wait cancelled";
 // Files that were not put in place, told in a box and logged: a set whose
 // wait for a held folder the user cancelled as that, a warning under
 // FolderWaitCancelledCaption, logged under it too; any other failure as
-// ShowLoggedFailure tells it.
+// ShowLoggedFailure tells it. Once the box is answered, the thread's
+// waiter is told that its refusal has been told (FolderRefusalTold).
 void TellFilesNotPlaced(const QString &text, bool cancelled, const QString &caption, int flags,
                         const QString &logLead);
 // The log line alone (lead, ": " and the text; the text alone without a
