@@ -139,6 +139,10 @@ struct TSetCommit {
     bool Restored = true;
     // After a failure: the names that hold their older file.
     QStringList OlderInPlace;
+    // Not a failure: the user cancelled the wait for a folder another
+    // holder has, and nothing was replaced. ErrorText is then the wait's
+    // sentence, which names the folder and its holder.
+    bool Cancelled = false;
 };
 
 // Moves every file of a set into place, all or none: the older files of those
@@ -164,7 +168,9 @@ struct TFileCopy {
 // that none of the copies was made, naming them: the sources are not what
 // failed; should an older target not take its name back, the text says
 // where it is kept and names the targets that were not replaced.
-bool CopyFilesForceDir(const std::vector<TFileCopy> &copies, QString *errorText);
+// *cancelled (when given) says whether the user cancelled the commit's wait
+// for a held folder.
+bool CopyFilesForceDir(const std::vector<TFileCopy> &copies, QString *errorText, bool *cancelled = nullptr);
 
 // Files named for a box: their names and the one folder they are in, or
 // their whole paths when they are in several.

@@ -172,10 +172,13 @@ public:
             wait_ = wait;
             waiter_.Begin(wait_);
         }
-        if (!waiter_.Pause(std::min(deadline_ - waited, std::chrono::milliseconds(FolderWaitPoll)), wake))
+        if (!waiter_.Pause(std::min(deadline_ - waited, std::chrono::milliseconds(FolderWaitPoll)), wake)) {
+            cancelled_ = true;
             return Refuse(FolderWaitCancelledText(wait_), refusal);
+        }
         return true;
     }
+    bool Cancelled() const { return cancelled_; }
 
 private:
     bool Refuse(const QString &text, QString *refusal)
@@ -199,6 +202,7 @@ private:
     QString metFolder_;
     bool metProgram_ = false;
     std::chrono::milliseconds metAt_{};
+    bool cancelled_ = false;
     std::chrono::steady_clock::time_point start_;
     std::chrono::milliseconds quietPause_{1};
 };
@@ -763,6 +767,11 @@ IFolderWaiter *SetFolderWaiter(IFolderWaiter *waiter)
     return ProgramWaiter.exchange(waiter);
 }
 
+void FolderRefusalTold()
+{
+    CurrentWaiter().Told();
+}
+
 TThreadFolderWaiter::TThreadFolderWaiter(IFolderWaiter &waiter) : previous_(ThreadWaiter)
 {
     ThreadWaiter = &waiter;
@@ -796,8 +805,10 @@ void TFolderLocks::Release()
 bool TFolderLocks::Hold(const QStringList &folders, QString *reason, QString *failed)
 {
     TWait wait;
+    cancelled_ = false;
     const auto fail = [&](const QString &folder, const QString &text) {
         *reason = text;
+        cancelled_ = wait.Cancelled();
         if (failed)
             *failed = folder;
         Release();

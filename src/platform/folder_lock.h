@@ -165,7 +165,14 @@ public:
     virtual bool Pause(std::chrono::milliseconds interval, TFolderWake &wake) = 0;
     // refusal: empty when the folder is held now, else why the wait gave up.
     virtual void End(const TFolderWait &wait, const QString &refusal) = 0;
+    // The refusal End was given has been told to the user (its box was
+    // answered): what the waiter kept for the wait until then ends.
+    virtual void Told() {}
 };
+
+// Said by whoever tells the refusal of a wait (FolderRefusalTold): the
+// calling thread's waiter is told that it has been told.
+void FolderRefusalTold();
 
 // The waiter of every thread that has none of its own (nullptr: a pause
 // with no word). Returns the previous one.
@@ -226,6 +233,9 @@ public:
     // locked, or the wait for it was cancelled or passed its deadline:
     // nothing is held then.
     bool Hold(const QStringList &folders, QString *reason, QString *failed = nullptr);
+    // The last Hold gave up because the user cancelled its wait: nothing
+    // failed.
+    bool Cancelled() const { return cancelled_; }
 
     enum class TTry {
         Held, // held now (or already)
@@ -248,6 +258,7 @@ private:
 
     // This holder has the program's one replacement.
     bool program_ = false;
+    bool cancelled_ = false;
     std::vector<THeld> held_;
 };
 

@@ -124,6 +124,12 @@ TSetCommit CommitLocked(std::span<FileWriter *const> files, const QString &note,
     // copy of the program commits there meanwhile, nor takes this record
     // for an interrupted one.
     if (QString reason, failed; !locks.Hold(held, &reason, &failed)) {
+        // The user chose not to wait: no file failed, and the wait's own
+        // words name the folder.
+        if (locks.Cancelled()) {
+            result.Cancelled = true;
+            return failUntouched(reason.left(1).toUpper() + reason.mid(1) + u'.');
+        }
         // Named by a file of the set that lies there.
         QString file = failed;
         for (std::size_t i = 0; i < files.size(); ++i)
@@ -424,8 +430,10 @@ TSetCommit CommitAllOrNone(std::span<FileWriter *const> files, const QString &no
     return result;
 }
 
-bool CopyFilesForceDir(const std::vector<TFileCopy> &copies, QString *errorText)
+bool CopyFilesForceDir(const std::vector<TFileCopy> &copies, QString *errorText, bool *cancelled)
 {
+    if (cancelled)
+        *cancelled = false;
     // Read in large blocks: the copies are result files of any size.
     constexpr qint64 CopyBlockSize = 1 << 20;
     const auto fail = [errorText](const QString &text) {
@@ -463,6 +471,8 @@ bool CopyFilesForceDir(const std::vector<TFileCopy> &copies, QString *errorText)
     const TSetCommit commit = CommitAllOrNone(set);
     if (commit.Ok)
         return true;
+    if (cancelled)
+        *cancelled = commit.Cancelled;
     QString text = commit.ErrorText;
     if (set.size() > 1 && commit.Restored) {
         // The copies, not the files they copy: those are where they were.

@@ -3,10 +3,12 @@
 // wait ends when the holder lets go, at the deadline or on Cancel; the
 // retrieval window keeps every line the wait wrote, a refusal says what is
 // written, what is kept and what to do next, the recorder is marked
-// retrieved each way, and a Cancel of the wait is no link fault.
+// retrieved each way, and a Cancel of the wait, pressed once or again before
+// its refusal is told, is no link fault.
 #include "acceptance_fixture.h"
 
 #include "core/services/event_log.h"
+#include "core/services/message_box.h"
 #include "link/device/link_errors.h"
 #include "link/widgets/retrieve_form.h"
 #include "platform/folder_lock.h"
@@ -15,6 +17,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QPointer>
 #include <QPushButton>
 
 #include <optional>
@@ -60,6 +63,7 @@ protected:
         // Its data not given yet: the retrieval marks it retrieved.
         ASSERT_NE(recorder->Rid()[StateRegister], Retrieved);
         base = Link().MeasurementBaseName;
+        used = Link().MemoryUsedBytes;
         folder = QDir::cleanPath(QFileInfo(base).absolutePath());
         name = QFileInfo(base).fileName();
         sequenceFolder =
@@ -75,8 +79,12 @@ protected:
     // Retrieves while another process holds held. Once the wait's word is
     // shown (in the retrieval's window, or in the waiting window of the
     // main window's own replacements) the holder lets go or the user
-    // cancels, as end says.
-    TOutcome RetrieveWhileHeld(const QString &held, TEnd end)
+    // cancels, as end says. A user who presses the retrieval's Cancel more
+    // than once (presses in all) makes the later presses after the first
+    // ended the wait and before its refusal is told: from the refusal's box
+    // before it is answered, where the retrieval waits for that answer.
+    TOutcome RetrieveWhileHeld(const QString &held, TEnd end, int presses = 1,
+                               const char *item = "RecorderRetrieveAndConvertData")
     {
         EXPECT_TRUE(QDir().mkpath(held));
         std::optional<THeldFolder> other;
@@ -90,8 +98,16 @@ protected:
             else if (end == TEnd::Cancelled)
                 cancel->click();
         };
+        QPointer<QPushButton> retrievalCancel;
+        int pressesLeft = presses - 1;
+        answerBox = [&](const QString &) {
+            for (; pressesLeft > 0 && retrievalCancel; --pressesLeft)
+                retrievalCancel->click();
+            return IDOK;
+        };
         WhenWindow(QStringLiteral("Retrieve Data from Recorder"), [&](QWidget &window) {
             auto *form = qobject_cast<TRDform *>(&window);
+            retrievalCancel = form->CancelButton();
             if (outcome.CancelButton.isEmpty()) {
                 outcome.CancelButton = form->CancelButton()->text();
                 // Its last lines come as it closes.
@@ -109,8 +125,10 @@ protected:
         });
         boxes.clear();
         const qsizetype logStart = EventLogText().size();
-        EXPECT_TRUE(Choose("RecorderRetrieveAndConvertData"));
+        EXPECT_TRUE(Choose(item)) << item;
         outcome.Boxes = boxes;
+        answerBox = [](const QString &) { return IDOK; };
+        EXPECT_EQ(pressesLeft, 0) << "the later presses found no box before the retrieval's end";
         for (const QString &line : EventLogText().mid(logStart).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts))
             outcome.LogLines.append(line.mid(line.indexOf(u']') + 1));
         return outcome;
@@ -142,6 +160,7 @@ protected:
     std::unique_ptr<sim::TRecorderSim> recorder;
     std::unique_ptr<testing::ServedRecorder> served;
     QString base;
+    std::int32_t used = 0;
     QString folder;
     QString name;
     QString sequenceFolder;
@@ -153,6 +172,9 @@ struct TResultsCase {
     // A Stop earlier in the session (another operation's, cleared as each
     // clears it) is no Cancel of this wait.
     bool StoppedBefore;
+    // The presses of the retrieval's Cancel, the later ones after the wait
+    // ended and before its refusal is told.
+    int Presses = 1;
 };
 
 class HeldResultsFolderTest : public HeldFolderRetrievalRoadTest,
@@ -165,7 +187,7 @@ TEST_P(HeldResultsFolderTest, TheWaitEndsAsItsHolderOrUserEndsItTheWindowKeepsIt
         ComForm().Delay().Stop();
         ComForm().Delay().ClearStopped();
     }
-    const TOutcome outcome = RetrieveWhileHeld(folder, c.End);
+    const TOutcome outcome = RetrieveWhileHeld(folder, c.End, c.Presses);
     const std::chrono::milliseconds deadline = c.End == TEnd::Deadline ? RoadDeadline : PatientDeadline;
     // The word names the window's button as it reads.
     EXPECT_EQ(outcome.CancelButton.trimmed(), "Cancel data retrieval");
@@ -196,30 +218,47 @@ TEST_P(HeldResultsFolderTest, TheWaitEndsAsItsHolderOrUserEndsItTheWindowKeepsIt
         return;
     }
     // One box: what was not replaced and why, that the download is kept
-    // and what converts it later.
+    // and what converts it later. The user's own Cancel is told first, as
+    // a warning: nothing failed.
     ASSERT_EQ(outcome.Boxes.size(), 1U) << Shown(outcome);
     const AskedBox &refusal = outcome.Boxes.front();
-    const QString reason = c.End == TEnd::Cancelled ? FolderWaitCancelledText({folder, false, deadline, test::HeldFolderHolder})
-                                                    : FolderWaitDeadlineText({folder, false, deadline, test::HeldFolderHolder});
-    EXPECT_EQ(refusal.Caption, "File handle error");
-    EXPECT_TRUE(refusal.Text.startsWith("Cannot save file \"" + base + '.')) << refusal.Text.toStdString();
-    EXPECT_TRUE(refusal.Text.endsWith(
-        "\": " + reason + "\rNo result file was replaced.\rThe download is kept as " + name +
-        ".DAD: once the result files can be replaced there, Reconvert Data > Current converts it."))
-        << refusal.Text.toStdString();
+    const QString kept = "No result file was replaced.\rThe download is kept as " + name +
+                         ".DAD: once the result files can be replaced there, File > Reconvert Data > Current "
+                         "converts it.";
+    QString logged;
+    if (c.End == TEnd::Cancelled) {
+        const QString reason = FolderWaitCancelledText({folder, false, deadline, test::HeldFolderHolder});
+        EXPECT_EQ(refusal.Caption.toStdString(), "Wait cancelled");
+        EXPECT_EQ(refusal.Flags & MB_ICONMASK, MB_ICONWARNING);
+        EXPECT_EQ(refusal.Text.toStdString(),
+                  (reason.left(1).toUpper() + reason.mid(1) + ".\r" + kept).toStdString());
+        logged = "Wait cancelled: " + LogLineText(refusal.Text);
+    } else {
+        const QString reason = FolderWaitDeadlineText({folder, false, deadline, test::HeldFolderHolder});
+        EXPECT_EQ(refusal.Caption.toStdString(), "File handle error");
+        EXPECT_EQ(refusal.Flags & MB_ICONMASK, MB_ICONERROR);
+        EXPECT_TRUE(refusal.Text.startsWith("Cannot save file \"" + base + '.')) << refusal.Text.toStdString();
+        EXPECT_TRUE(refusal.Text.endsWith("\": " + reason + '\r' + kept)) << refusal.Text.toStdString();
+        // The log's line ends each of the box's sentences.
+        logged = "Conversion failed: " + LogLineText(refusal.Text);
+        EXPECT_TRUE(logged.contains(Ended(reason) + " No result file was replaced. The download is kept as "))
+            << logged.toStdString();
+    }
+    EXPECT_TRUE(outcome.LogLines.contains(logged)) << outcome.LogLines.join(u'\n').toStdString();
+    EXPECT_TRUE(outcome.LogLines.contains(QStringLiteral("Recorder data retrieved: %1 of %1 bytes; not converted, no "
+                                                         "result file was replaced.")
+                                              .arg(used)))
+        << outcome.LogLines.join(u'\n').toStdString();
     EXPECT_TRUE(QFileInfo::exists(base + ".DAD"));
     EXPECT_FALSE(QFileInfo::exists(base + ".DAT"));
-    // The log's line ends each of the box's sentences.
-    const QString logged = "Conversion failed: " + LogLineText(refusal.Text);
-    EXPECT_TRUE(outcome.LogLines.contains(logged)) << outcome.LogLines.join(u'\n').toStdString();
-    EXPECT_TRUE(logged.contains(Ended(reason) + " No result file was replaced. The download is kept as "))
-        << logged.toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Ends, HeldResultsFolderTest,
                          ::testing::Values(TResultsCase{"Released", TEnd::Released, false},
                                            TResultsCase{"Deadline", TEnd::Deadline, false},
                                            TResultsCase{"Cancelled", TEnd::Cancelled, false},
+                                           TResultsCase{"CancelledTwice", TEnd::Cancelled, false, 2},
+                                           TResultsCase{"CancelledThreeTimes", TEnd::Cancelled, false, 3},
                                            TResultsCase{"ReleasedAfterAStop", TEnd::Released, true}),
                          [](const ::testing::TestParamInfo<TResultsCase> &info) { return info.param.Name; });
 
@@ -229,13 +268,14 @@ TEST_F(HeldFolderRetrievalRoadTest, ACancelledCopyIntoTheSequenceFolderSaysWhich
     // The converted data's summary, then the refusal.
     ASSERT_EQ(outcome.Boxes.size(), 2U) << Shown(outcome);
     const AskedBox &refusal = outcome.Boxes.back();
-    EXPECT_EQ(refusal.Caption, "Retrieve Data");
+    // Told as the user's choice first, as the results' own cancelled wait.
+    EXPECT_EQ(refusal.Caption.toStdString(), "Wait cancelled");
+    EXPECT_EQ(refusal.Flags & MB_ICONMASK, MB_ICONWARNING);
     const QString copies = sequenceFolder + "/0-" + name;
     const QStringList lines = refusal.Text.split(u'\r');
     ASSERT_EQ(lines.size(), 3) << refusal.Text.toStdString();
-    EXPECT_TRUE(lines[0].startsWith("Cannot save file \"" + copies + '.') &&
-                lines[0].endsWith("\": " + FolderWaitCancelledText({sequenceFolder, false, PatientDeadline, test::HeldFolderHolder})))
-        << lines[0].toStdString();
+    const QString reason = FolderWaitCancelledText({sequenceFolder, false, PatientDeadline, test::HeldFolderHolder});
+    EXPECT_EQ(lines[0].toStdString(), (reason.left(1).toUpper() + reason.mid(1) + '.').toStdString());
     // Each copy is named as not made, each result file as written.
     const QString notMade = "None of the copies was made, and no file was replaced: ";
     const QString written = "The result files themselves are written: ";
@@ -252,9 +292,32 @@ TEST_F(HeldFolderRetrievalRoadTest, ACancelledCopyIntoTheSequenceFolderSaysWhich
         EXPECT_TRUE(QFileInfo::exists(base + ext)) << ext;
         EXPECT_FALSE(QFileInfo::exists(copies + ext)) << ext;
     }
-    EXPECT_TRUE(outcome.LogLines.contains("Retrieve Data: " + LogLineText(refusal.Text)))
+    EXPECT_TRUE(outcome.LogLines.contains("Wait cancelled: " + LogLineText(refusal.Text)))
         << outcome.LogLines.join(u'\n').toStdString();
     EXPECT_EQ(SettledState(outcome.WindowLines), Retrieved) << Shown(outcome);
+}
+
+// File > Reconvert Data > Current makes a numbered copy of the results in
+// the sequence folder: a Cancel of that copy's wait is told as the
+// retrieval's own copies' is, as the user's choice.
+TEST_F(HeldFolderRetrievalRoadTest, ACancelledNumberedCopyOfAReconversionIsToldAsTheUsersChoice)
+{
+    ASSERT_TRUE(Choose("RecorderRetrieveAndConvertData"));
+    ASSERT_TRUE(QFileInfo::exists(base + ".DAT"));
+    const TOutcome outcome = RetrieveWhileHeld(sequenceFolder, TEnd::Cancelled, 1, "Current16");
+    ASSERT_FALSE(outcome.Boxes.empty());
+    const AskedBox &refusal = outcome.Boxes.back();
+    EXPECT_EQ(refusal.Caption.toStdString(), "Wait cancelled") << Shown(outcome);
+    EXPECT_EQ(refusal.Flags & MB_ICONMASK, MB_ICONWARNING);
+    const QStringList lines = refusal.Text.split(u'\r');
+    ASSERT_EQ(lines.size(), 2) << refusal.Text.toStdString();
+    const QString reason = FolderWaitCancelledText({sequenceFolder, false, PatientDeadline, test::HeldFolderHolder});
+    EXPECT_EQ(lines[0].toStdString(), (reason.left(1).toUpper() + reason.mid(1) + '.').toStdString());
+    EXPECT_TRUE(lines[1].startsWith("None of the copies was made, and no file was replaced: ") &&
+                lines[1].endsWith(" in \"" + sequenceFolder + "\"."))
+        << lines[1].toStdString();
+    EXPECT_TRUE(outcome.LogLines.contains("Wait cancelled: " + LogLineText(refusal.Text)))
+        << outcome.LogLines.join(u'\n').toStdString();
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "acceptance_fixture.h"
 
 #include "core/services/event_log.h"
+#include "core/services/message_box.h"
 #include "link/widgets/retrieve_form.h"
 #include "platform/folder_lock.h"
 #include "shell/folder_wait_window.h"
@@ -130,20 +131,32 @@ protected:
     }
 
     // The refusal's box: the conversion stops at its set of result files,
-    // named by one of them, with the folder and the reason.
-    void ExpectRefusal(const TOutcome &outcome, const QString &reason)
+    // named by one of them, with the folder and the reason. The user's own
+    // Cancel is no failure: it is told first, as a warning.
+    void ExpectRefusal(const TOutcome &outcome, bool cancelled)
     {
+        const QString reason = cancelled ? CancelReason() : DeadlineReason();
+        const QString told = cancelled ? reason.left(1).toUpper() + reason.mid(1) + '.' : reason;
         const AskedBox *refusal = nullptr;
         for (const AskedBox &box : outcome.Boxes)
-            if (box.Text.contains(reason))
+            if (box.Text.contains(told))
                 refusal = &box;
-        ASSERT_NE(refusal, nullptr) << "no box said: " << reason.toStdString() << "; boxes: " << BoxTexts(outcome);
-        const QString head = "Cannot save file \"" + base + '.';
+        ASSERT_NE(refusal, nullptr) << "no box said: " << told.toStdString() << "; boxes: " << BoxTexts(outcome);
         // A retrieval's box goes on with its kept download.
-        const QString tail = "\": " + reason + "\rNo result file was replaced.";
-        EXPECT_TRUE(refusal->Text.startsWith(head) && refusal->Text.contains(tail)) << refusal->Text.toStdString();
-        EXPECT_EQ(refusal->Caption, "File handle error");
-        EXPECT_TRUE(outcome.LogLines.contains("Conversion failed: " + LogLineText(refusal->Text)))
+        const QString replaced = "\rNo result file was replaced.";
+        if (cancelled) {
+            EXPECT_TRUE(refusal->Text.startsWith(told + replaced)) << refusal->Text.toStdString();
+            EXPECT_EQ(refusal->Caption.toStdString(), "Wait cancelled");
+            EXPECT_EQ(refusal->Flags & MB_ICONMASK, MB_ICONWARNING);
+        } else {
+            EXPECT_TRUE(refusal->Text.startsWith("Cannot save file \"" + base + '.') &&
+                        refusal->Text.contains("\": " + reason + replaced))
+                << refusal->Text.toStdString();
+            EXPECT_EQ(refusal->Caption.toStdString(), "File handle error");
+            EXPECT_EQ(refusal->Flags & MB_ICONMASK, MB_ICONERROR);
+        }
+        const QString lead = cancelled ? "Wait cancelled: " : "Conversion failed: ";
+        EXPECT_TRUE(outcome.LogLines.contains(lead + LogLineText(refusal->Text)))
             << outcome.LogLines.join(u'|').toStdString();
     }
 
@@ -183,7 +196,7 @@ TEST_F(HeldFolderRoadTest, ARetrievalWaitsInItsWindowAndAtTheDeadlineOrCancelKee
         const QString word = Word(deadline, QStringLiteral("Cancel data retrieval"));
         EXPECT_EQ(outcome.Word.toStdString(), word.toStdString());
         EXPECT_TRUE(outcome.LogLines.contains(word)) << outcome.LogLines.join(u'|').toStdString();
-        ExpectRefusal(outcome, cancel ? CancelReason() : DeadlineReason());
+        ExpectRefusal(outcome, cancel);
         // The new download took the .DAD's name, the earlier one kept under
         // a number; the results as they were.
         EXPECT_EQ(Read(base + ".DAD"), ExpectedDad(*recorder, static_cast<std::int32_t>(recording.Memory.size())));
@@ -206,7 +219,7 @@ TEST_F(HeldFolderRoadTest, AReconversionWaitsInAWindowWhileTheProgramAnswersAndA
         const std::chrono::milliseconds deadline = cancel ? PatientDeadline : RoadDeadline;
         EXPECT_EQ(outcome.Word.toStdString(), Word(deadline).toStdString());
         EXPECT_TRUE(outcome.LogLines.contains(Word(deadline))) << outcome.LogLines.join(u'|').toStdString();
-        ExpectRefusal(outcome, cancel ? CancelReason() : DeadlineReason());
+        ExpectRefusal(outcome, cancel);
         EXPECT_EQ(FolderDigest(folder).join(u'\n').toStdString(), before.join(u'\n').toStdString());
         // The program's timers went on beating while it waited.
         if (!cancel)

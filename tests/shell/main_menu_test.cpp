@@ -1,5 +1,7 @@
 #include "shell/main_menu.h"
 
+#include "core/util/menu_paths.h"
+
 #include <gtest/gtest.h>
 
 #include <set>
@@ -20,6 +22,16 @@ TEST(MainMenuTable, NamesAreUniqueAndEveryParentIsASubmenu)
         ASSERT_NE(parent, nullptr) << row.Name;
         EXPECT_EQ(parent->Command, TMenuCommand::Submenu) << row.Name;
     }
+}
+
+// A path the program's texts send the user along is the one the menus
+// show, from the menu bar down.
+TEST(MainMenuTable, TheReconversionsPathInTheTextsIsTheMenus)
+{
+    QStringList path;
+    for (const TMenuRow *row = FindMenuRow("Current16"); row; row = FindMenuRow(row->Parent))
+        path.prepend(QString::fromLatin1(row->Caption.data(), static_cast<qsizetype>(row->Caption.size())).remove(u'&'));
+    EXPECT_EQ(path.join(QStringLiteral(" > ")).toStdString(), ReconvertCurrentMenuPath().toStdString());
 }
 
 TEST(MainMenuTable, MenuBarInOrder)

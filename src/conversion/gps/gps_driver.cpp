@@ -362,7 +362,7 @@ bool ConvertGPSData(bool reconversion, const QString &fileName, const THeaderSta
         return false;
     }
     if (!files.Finish(true)) {
-        TellResultFilesFailure(files.ErrorText(), reconversion ? QString() : dadName);
+        TellResultFilesFailure(files.ErrorText(), reconversion ? QString() : dadName, files.WaitCancelled());
         return false;
     }
     // The recorder group of the sequence gets the new .DAT.

@@ -194,7 +194,8 @@ bool ConvertData(const TConvertDataRequest &request, TConversionOORs &oors, ICon
         return false;
     }
     if (!files.Finish(true)) {
-        TellResultFilesFailure(files.ErrorText(), request.Reconversion ? QString() : DownloadOf(request));
+        TellResultFilesFailure(files.ErrorText(), request.Reconversion ? QString() : DownloadOf(request),
+                               files.WaitCancelled());
         return false;
     }
     // The recorder group of the sequence gets the new .DAT.

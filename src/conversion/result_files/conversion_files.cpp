@@ -3,6 +3,7 @@
 #include "core/model/type_families.h"
 #include "core/results/data_table.h"
 #include "core/util/kelvara_utils.h"
+#include "core/util/menu_paths.h"
 #include "core/services/message_box.h"
 #include "core/state/core_state.h"
 #include "platform/date_time.h"
@@ -257,6 +258,7 @@ bool TConversionFiles::Commit()
     // replaced or none.
     const TSetCommit commit = CommitAllOrNone(all, Follows);
     errorText_ = commit.ErrorText;
+    waitCancelled_ = commit.Cancelled;
     if (!commit.Ok && commit.Restored)
         errorText_ += QStringLiteral("\rNo result file was replaced.");
     files_.clear();
@@ -280,17 +282,17 @@ QString RetrievedDownloadKeptText(const QString &download)
 {
     // Said after any failure to place the results (a held folder, a full
     // disk): the reason stands in the lines before it.
-    return QStringLiteral("The download is kept as %1: once the result files can be replaced there, Reconvert "
-                          "Data > Current converts it.")
-        .arg(QFileInfo(download).fileName());
+    return QStringLiteral("The download is kept as %1: once the result files can be replaced there, %2 converts "
+                          "it.")
+        .arg(QFileInfo(download).fileName(), ReconvertCurrentMenuPath());
 }
 
-void TellResultFilesFailure(const QString &text, const QString &retrievedDownload)
+void TellResultFilesFailure(const QString &text, const QString &retrievedDownload, bool cancelled)
 {
     const QString told =
         retrievedDownload.isEmpty() ? text : text + u'\r' + RetrievedDownloadKeptText(retrievedDownload);
-    ShowLoggedFailure(told, QStringLiteral("File handle error"), MB_OK | MB_ICONERROR,
-                      QStringLiteral("Conversion failed"));
+    TellFilesNotPlaced(told, cancelled, QStringLiteral("File handle error"), MB_OK | MB_ICONERROR,
+                       QStringLiteral("Conversion failed"));
 }
 
 } // namespace pelagon

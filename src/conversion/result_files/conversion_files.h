@@ -122,6 +122,9 @@ public:
     // Drops every result file and table and closes the download.
     void CloseAll();
     const QString &ErrorText() const { return errorText_; }
+    // The last Commit replaced nothing because the user cancelled its wait
+    // for a held folder.
+    bool WaitCancelled() const { return waitCancelled_; }
 
 private:
     // Why the older file at path may not be replaced; empty when it may.
@@ -133,6 +136,7 @@ private:
     // Tables and other files written as a whole.
     std::vector<std::unique_ptr<FileWriter>> tables_;
     QString errorText_;
+    bool waitCancelled_ = false;
 };
 
 // Files a caller adds to a conversion's set once the pass has completed, so
@@ -145,8 +149,11 @@ using TCompanionFiles = std::function<void(TConversionFiles &files)>;
 // Tells that the result files of a completed conversion could not be put in
 // place (text: TConversionFiles::ErrorText): a box, and the event log. For
 // a retrieval's conversion, retrievedDownload names the download it read:
-// the box goes on with RetrievedDownloadKeptText.
-void TellResultFilesFailure(const QString &text, const QString &retrievedDownload = QString());
+// the box goes on with RetrievedDownloadKeptText. cancelled: the user
+// cancelled the wait for a held folder (TConversionFiles::WaitCancelled),
+// which is told as that, not as a failure.
+void TellResultFilesFailure(const QString &text, const QString &retrievedDownload = QString(),
+                            bool cancelled = false);
 // That the download is kept, and what converts it once the results can be
 // written.
 QString RetrievedDownloadKeptText(const QString &download);

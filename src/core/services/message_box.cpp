@@ -1,6 +1,7 @@
 #include "core/services/message_box.h"
 
 #include "core/services/event_log.h"
+#include "platform/folder_lock.h"
 
 #include <QCoreApplication>
 #include <QMetaObject>
@@ -69,6 +70,18 @@ int ShowLoggedFailure(const QString &text, const QString &caption, int flags, co
 {
     LogFailure(text, logLead);
     return ShowKelvaraMessage(text, caption, flags);
+}
+
+void TellFilesNotPlaced(const QString &text, bool cancelled, const QString &caption, int flags,
+                        const QString &logLead)
+{
+    if (cancelled) {
+        const QString cancelCaption = QString::fromLatin1(FolderWaitCancelledCaption);
+        ShowLoggedFailure(text, cancelCaption, (flags & ~MB_ICONMASK) | MB_ICONWARNING, cancelCaption);
+    } else {
+        ShowLoggedFailure(text, caption, flags, logLead);
+    }
+    FolderRefusalTold();
 }
 
 int ShowLoggedFailure(const QString &text, const QString &caption, int flags)

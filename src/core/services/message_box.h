@@ -63,6 +63,16 @@ int ShowLoggedFailure(const QString &text, const QString &caption, int flags = M
 // log is to name the job that failed (e.g. "Conversion failed") and the box
 // keeps its own caption.
 int ShowLoggedFailure(const QString &text, const QString &caption, int flags, const QString &logLead);
+// The caption of the box that tells that the user cancelled a wait for a
+// folder another holder has: nothing failed, and nothing was replaced.
+inline constexpr char FolderWaitCancelledCaption[] = "Wait cancelled";
+// Files that were not put in place, told in a box and logged: a set whose
+// wait for a held folder the user cancelled as that, a warning under
+// FolderWaitCancelledCaption, logged under it too; any other failure as
+// ShowLoggedFailure tells it. Once the box is answered, the thread's
+// waiter is told that its refusal has been told (FolderRefusalTold).
+void TellFilesNotPlaced(const QString &text, bool cancelled, const QString &caption, int flags,
+                        const QString &logLead);
 // The log line alone (lead, ": " and the text; the text alone without a
 // lead), for a failure a window of its own tells.
 void LogFailure(const QString &text, const QString &lead);

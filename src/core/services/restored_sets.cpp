@@ -1,6 +1,7 @@
 #include "core/services/restored_sets.h"
 
 #include "core/services/message_box.h"
+#include "core/util/menu_paths.h"
 #include "platform/step_engine.h"
 
 namespace pelagon {
@@ -13,9 +14,10 @@ QString FollowingText(const QString &follows)
 {
     if (follows == QLatin1String(RetrievalFollows))
         return QStringLiteral("\rThe retrieval ended before it copied these files into the sequence folder (0-) and "
-                              "added their statistics to the .MIT: Reconvert Data > Current converts the download "
-                              "again and brings the result files, their report and a numbered copy in the sequence "
-                              "folder in line with it.");
+                              "added their statistics to the .MIT: %1 converts the download again and brings the "
+                              "result files, their report and a numbered copy in the sequence folder in line with "
+                              "it.")
+            .arg(ReconvertCurrentMenuPath());
     if (follows == QLatin1String(ReconversionFollows))
         return QStringLiteral("\rThe reconversion ended before it made the files that follow these (the numbered "
                               "copies in the sequence folder, and the .TSD and .ROC files where chosen): reconverting "

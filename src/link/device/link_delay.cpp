@@ -26,7 +26,7 @@ bool TDelay::Wait(int ms, bool force)
 void TDelay::Stop()
 {
     std::lock_guard guard(stopLock_);
-    if (stopShut_)
+    if (stopShut_ || stopsTaken_)
         return;
     stopped_.store(true);
     stops_.fetch_add(1);
@@ -54,6 +54,24 @@ bool TDelay::TakeStopSince(unsigned count)
     stopped_.store(false);
     event_.Reset();
     return true;
+}
+
+void TDelay::TakeStopsUntilTold(unsigned count)
+{
+    // Under the Stop's lock: no Stop falls between the taking back and the
+    // taking.
+    std::lock_guard guard(stopLock_);
+    if (stops_.load() != count) {
+        stopped_.store(false);
+        event_.Reset();
+    }
+    stopsTaken_ = true;
+}
+
+void TDelay::KeepStops()
+{
+    std::lock_guard guard(stopLock_);
+    stopsTaken_ = false;
 }
 
 void TDelay::ResetEvent()

@@ -45,6 +45,12 @@ public:
     // was for it alone: the flag and the event go, so the link's later
     // waits and exchanges run as if it never came. True when one came.
     bool TakeStopSince(unsigned count);
+    // Such a wait gave up, and what it says is not told yet (a box): a Stop
+    // made until then was for the wait as well, however many. Takes back the
+    // Stops since count, and from here until KeepStops takes each Stop as
+    // it comes; the Stops after that are the link's again.
+    void TakeStopsUntilTold(unsigned count);
+    void KeepStops();
 
     // Set by the link object while a USB device is held.
     void SetUsbActive(bool active) { usbActive_.store(active); }
@@ -64,6 +70,8 @@ private:
     // Stop and ShutStop take it, so no Stop lands after ShutStop returned.
     std::mutex stopLock_;
     bool stopShut_ = false;
+    // Between TakeStopsUntilTold and KeepStops.
+    bool stopsTaken_ = false;
     std::atomic<bool> usbActive_{false};
     std::mutex observerLock_;
     TWaitObserver observer_;

@@ -314,14 +314,14 @@ TNext RetrieveJob::ReportDownload()
         view_.ReplaceLine(dataLine_, DataText + QStringLiteral("..\t\tStopped by user"));
         stopped_ = true;
         EventLog::Add(QStringLiteral("Data retrieval stopped by user: ") + QString::number(received_) +
-                      QStringLiteral(" of ") + QString::number(requested_) + QStringLiteral(" bytes received"));
+                      QStringLiteral(" of ") + QString::number(requested_) + QStringLiteral(" bytes received."));
     } else {
         view_.ReplaceLine(dataLine_, DataText + QStringLiteral("..\t\tFault"));
         if (!exceptionText_.isEmpty()) {
             view_.AddLine(exceptionText_);
             EventLog::Add(QStringLiteral("Data retrieval fault: ") + exceptionText_ + QStringLiteral(", ") +
                           QString::number(received_) + QStringLiteral(" of ") + QString::number(requested_) +
-                          QStringLiteral(" bytes received"));
+                          QStringLiteral(" bytes received."));
         }
         SetReportCounts(false);
         MakeMit(QStringLiteral("Making the MIT file"), 0);
@@ -502,7 +502,7 @@ void RetrieveJob::ShowWriteError(const QString &text)
     if (writeErrorsShown_.contains(text))
         return;
     writeErrorsShown_.append(text);
-    ShowLoggedFailure(text, WriteErrorCaption, MB_OK | MB_ICONERROR, QStringLiteral("Data retrieval"));
+    TellFilesNotPlaced(text, false, WriteErrorCaption, MB_OK | MB_ICONERROR, QStringLiteral("Data retrieval"));
 }
 
 TRetrieveOutcome RetrieveJob::FaultEndOfJob()
@@ -776,8 +776,11 @@ public:
         // the download before it, nor one earlier in the session. Told again
         // of the same wait (another holder named), it keeps its count, so a
         // Stop just made still ends it.
-        if (!waiting_)
+        if (!waiting_) {
+            // A refusal not told by now is past: this wait's Stops count.
+            Told();
             stops_ = delay_.StopCount();
+        }
         waiting_ = true;
         const QString text = FolderWaitText(wait, QString::fromLatin1(RetrieveCancelCaption).trimmed());
         EventLog::Add(text);
@@ -793,19 +796,35 @@ public:
     void End(const TFolderWait &wait, const QString &refusal) override
     {
         waiting_ = false;
-        // A refusal is told with the commit's failure.
-        if (!refusal.isEmpty())
+        // A refusal is told with the commit's failure, in a box: a Cancel
+        // pressed until then (a second press, made before the first was
+        // seen to work) was for the wait too, not for the link's later
+        // steps.
+        if (!refusal.isEmpty()) {
+            delay_.TakeStopsUntilTold(stops_);
+            told_ = false;
             return;
+        }
         const QString text = FolderWaitEndedText(wait);
         EventLog::Add(text);
         view_.AddLine(text);
     }
+    void Told() override
+    {
+        if (!told_) {
+            told_ = true;
+            delay_.KeepStops();
+        }
+    }
+    ~TRetrievalFolderWaiter() override { Told(); }
 
 private:
     IRetrieveView &view_;
     TDelay &delay_;
     unsigned stops_ = 0;
     bool waiting_ = false;
+    // No refusal waits to be told.
+    bool told_ = true;
 };
 
 } // namespace

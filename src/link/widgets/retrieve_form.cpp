@@ -197,7 +197,7 @@ std::int32_t RetrieveDataWithProgress(std::uint8_t userByteCount, std::uint8_t t
     ComForm().Delay().ResetEvent();
     // Bytes the disk refused are kept aside, not retrieved.
     if (result != ModalResultOk) {
-        EventLog::Add(QStringLiteral("Failed to retrieve recorder data"));
+        EventLog::Add(QStringLiteral("Failed to retrieve recorder data."));
         return 0;
     }
     // A download whose conversion failed is no retrieval that went well: the
@@ -205,7 +205,7 @@ std::int32_t RetrieveDataWithProgress(std::uint8_t userByteCount, std::uint8_t t
     const bool unconverted = params.BytesReceived > 0 && !params.TestRetrieval && !ConnectState().ResultsConverted;
     EventLog::Add(QStringLiteral("Recorder data retrieved: ") + QString::number(params.BytesReceived) +
                   QStringLiteral(" of ") + QString::number(params.BytesRequested) + QStringLiteral(" bytes") +
-                  (unconverted ? QStringLiteral("; not converted, no result file was replaced") : QString()));
+                  (unconverted ? QStringLiteral("; not converted, no result file was replaced") : QString()) + u'.');
     return params.BytesReceived;
 }
 

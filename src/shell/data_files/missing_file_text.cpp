@@ -2,6 +2,7 @@
 
 #include "core/services/message_box.h"
 #include "core/state/core_state.h"
+#include "core/util/menu_paths.h"
 
 #include <QFileInfo>
 
@@ -11,8 +12,8 @@ namespace {
 
 QString DerivedFileHint(const QString &kind, const QString &option, const QString &settingsItem, bool made)
 {
-    QString text = QStringLiteral("\rA ") + kind + QStringLiteral(" file is written by File > Reconvert Data while \"") +
-                   option + QStringLiteral("\" is ticked in Settings > ") + settingsItem;
+    QString text = QStringLiteral("\rA ") + kind + QStringLiteral(" file is written by ") + ReconvertDataMenuPath() +
+                   QStringLiteral(" while \"") + option + QStringLiteral("\" is ticked in Settings > ") + settingsItem;
     text += made ? QStringLiteral(".") : QStringLiteral("; it is not ticked now.");
     return text;
 }

@@ -199,8 +199,10 @@ std::int32_t NextNumberedCopyNumber()
     return FreeNumberFrom(NumberedCopyFolderName(), Shell().SeqReconNr + 1);
 }
 
-bool MakeNumberedCopy(std::int32_t number, QString &errorText)
+bool MakeNumberedCopy(std::int32_t number, QString &errorText, bool *cancelled)
 {
+    if (cancelled)
+        *cancelled = false;
     ShellState &shell = Shell();
     const QString dataFile = MainWindow().DataFileName();
     shell.NumberedCopyFolder = NumberedCopyFolderName();
@@ -215,7 +217,7 @@ bool MakeNumberedCopy(std::int32_t number, QString &errorText)
     std::vector<TFileCopy> copies;
     for (const QString &extension : NumberedCopyExtensions())
         copies.push_back({ChangeFileExt(dataFile, extension), ChangeFileExt(shell.NumberedCopyFile, extension)});
-    if (!CopyFilesForceDir(copies, &errorText))
+    if (!CopyFilesForceDir(copies, &errorText, cancelled))
         return false;
     // The copies stand; only the count is lost, and the next run skips the
     // names in use, so the user is told and the run goes on.
@@ -290,8 +292,10 @@ bool FileReconvertDataExecute(const QString &dadFile, bool suppressReports, TRec
     }
 
     QString errorText;
-    if (!MakeNumberedCopy(copyNumber, errorText)) {
-        ShowLoggedFailure(errorText, QString::fromLatin1(ReconversionCaption), MB_OK | MB_ICONERROR | MB_SETFOREGROUND);
+    bool cancelled = false;
+    if (!MakeNumberedCopy(copyNumber, errorText, &cancelled)) {
+        const QString caption = QString::fromLatin1(ReconversionCaption);
+        TellFilesNotPlaced(errorText, cancelled, caption, MB_OK | MB_ICONERROR | MB_SETFOREGROUND, caption);
         return false;
     }
 

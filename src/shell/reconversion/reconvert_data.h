@@ -65,8 +65,9 @@ std::int32_t NextNumberedCopyNumber();
 // it should that name have been taken since), copies the files and saves
 // the counter. Sets NumberedCopyFolder, NumberedCopyFile and
 // NumberedCopyMade. False with errorText ("Cannot create " + folder, or the
-// copy that failed) otherwise.
-bool MakeNumberedCopy(std::int32_t number, QString &errorText);
+// copy that failed) otherwise; *cancelled (when given) says whether the user
+// cancelled the copies' wait for the held folder.
+bool MakeNumberedCopy(std::int32_t number, QString &errorText, bool *cancelled = nullptr);
 
 // Reconverts the measurement's download (dadFile; empty: the .DAD of the
 // measurement file) and shows the report and the charts, unless

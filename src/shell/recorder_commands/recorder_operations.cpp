@@ -173,13 +173,10 @@ void AfterRetrieval(IRecorderOperationsHost &host, std::int32_t bytes, bool show
     // The next retrieval's "last saved" amount.
     Shell().RecorderSettings.LastUplNrByte = bytes;
     MainWindow().SaveRecorderSettings();
-    if (converted) {
-        try {
-            CopyResultFilesToSequenceFolder();
-        } catch (const EKelvaraError &error) {
-            ShowLoggedFailure(error.Message(), RetrieveCaption, MB_OK | MB_ICONERROR | Foreground);
-        }
-    }
+    QString error;
+    bool cancelled = false;
+    if (converted && !CopyResultFilesToSequenceFolder(&error, &cancelled))
+        TellFilesNotPlaced(error, cancelled, RetrieveCaption, MB_OK | MB_ICONERROR | Foreground, RetrieveCaption);
     if (!showReports)
         return;
     MainWindow().ShowTextFile(base + QStringLiteral(".MIT"), false);

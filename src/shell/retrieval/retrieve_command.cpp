@@ -74,11 +74,18 @@ bool AskRetrieveRecorderData(QWidget *parent)
     return yes;
 }
 
-void CopyResultFilesToSequenceFolder()
+bool CopyResultFilesToSequenceFolder(QString *errorText, bool *cancelled)
 {
+    const auto fail = [errorText](const QString &text) {
+        if (errorText)
+            *errorText = text;
+        return false;
+    };
+    if (cancelled)
+        *cancelled = false;
     const QString folder = MainWindow().GetDataPath() + QString::number(Core().CurrentLogger.SeqNumber);
     if (!QDir().mkpath(folder))
-        throw EKelvaraError(QStringLiteral("Cannot create ") + folder);
+        return fail(QStringLiteral("Cannot create ") + folder);
     const QString base = CurrentDataBase();
     const QString copyBase = folder + QStringLiteral("/0-") + QFileInfo(base).fileName();
     // The folder holds one retrieval's files: the copies replace the older
@@ -87,17 +94,18 @@ void CopyResultFilesToSequenceFolder()
     for (const QString &extension : ResultExtensions())
         copies.push_back({base + extension, copyBase + extension});
     QString error;
-    if (!CopyFilesForceDir(copies, &error)) {
+    if (!CopyFilesForceDir(copies, &error, cancelled)) {
         // The result files are this retrieval's all the same.
         QStringList written;
         for (const TFileCopy &copy : copies)
             if (QFileInfo::exists(copy.Source))
                 written.append(copy.Source);
-        throw EKelvaraError(error + QStringLiteral("\rThe result files themselves are written: ") +
-                            FileListText(written) + u'.');
+        return fail(error + QStringLiteral("\rThe result files themselves are written: ") + FileListText(written) +
+                    u'.');
     }
     Shell().NumberedCopyFile = copyBase + QStringLiteral(".DAT");
     Shell().NumberedCopyMade = false;
+    return true;
 }
 
 bool EnsurePath(const QString &path)

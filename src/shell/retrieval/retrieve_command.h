@@ -13,10 +13,11 @@ bool AskRetrieveRecorderData(QWidget *parent = nullptr);
 
 // Copies the current measurement's result files into the sequence folder
 // (data path + sequence number) as "0-" + their names, all of them or none.
-// Throws EKelvaraError "Cannot create " + folder when the folder cannot be
+// False with *errorText "Cannot create " + folder when the folder cannot be
 // made, and when a copy fails the failure CopyFilesForceDir names, with the
-// result files that are written all the same.
-void CopyResultFilesToSequenceFolder();
+// result files that are written all the same; *cancelled says whether the
+// user cancelled the copies' wait for the held folder.
+bool CopyResultFilesToSequenceFolder(QString *errorText = nullptr, bool *cancelled = nullptr);
 
 // True when the folder exists or could be made with its parents; otherwise
 // the user is told which path failed.

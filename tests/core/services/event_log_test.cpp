@@ -187,7 +187,8 @@ TEST_F(EventLogTest, DebugTraceIsWrittenOnlyInProductionMode)
 
 // A box's text on the log's one line: a line that ends without a mark
 // before a new sentence is ended, so a refusal never runs into the sentence
-// after it; a sentence the box only broke goes on.
+// after it; a sentence the box only broke, or one whose line ends in a mark
+// that leads on (: ; ,), goes on.
 TEST_F(EventLogTest, ATextOfSeveralLinesIsOneLineWithEachSentenceEnded)
 {
     const struct {
@@ -201,6 +202,10 @@ TEST_F(EventLogTest, ATextOfSeveralLinesIsOneLineWithEachSentenceEnded)
         {"One line\t", "One line\t"},
         {"\rLeading and trailing\r", "Leading and trailing"},
         {"The constants\rin the file are corrupted", "The constants in the file are corrupted"},
+        // A line that ends in a mark that leads on is no sentence ended.
+        {"These files were not replaced:\rData.DAT", "These files were not replaced: Data.DAT"},
+        {"The first is kept;\rThe second is not", "The first is kept; The second is not"},
+        {"Kept as 1#A.DAT,\rB.DAT and C.DAT", "Kept as 1#A.DAT, B.DAT and C.DAT"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.Text);

@@ -50,7 +50,7 @@ TEST(RestoredSetTextTest, NamesWhatHappenedWhatStandsNowAndWhatIsLeftToDo)
                   s.Note = QString::fromLatin1(RetrievalFollows);
               }),
          ended + "The new set was completed: R.DAT, R.DAB.\rThe retrieval ended before it copied these files into the "
-                 "sequence folder (0-) and added their statistics to the .MIT: Reconvert Data > Current converts the "
+                 "sequence folder (0-) and added their statistics to the .MIT: File > Reconvert Data > Current converts the "
                  "download again and brings the result files, their report and a numbered copy in the sequence "
                  "folder in line with it."},
         {"a failed put-back completed",

@@ -93,6 +93,30 @@ TEST(LinkDelay, AStopTakenBackSinceACountLeavesTheLinkAsIfItNeverCame)
     EXPECT_EQ(delay.StopCount(), since + 1) << "the count goes on";
 }
 
+// A wait of the job's own that gave up takes every Stop until its refusal
+// has been told: those before it (since its count) and those that come
+// meanwhile, however many; the Stops after are the link's again.
+TEST(LinkDelay, StopsUntilAGivenUpWaitIsToldAreTakenAndLaterOnesCount)
+{
+    auto clock = std::make_shared<TVirtualClock>();
+    TDelay delay(clock);
+    const unsigned since = delay.StopCount();
+    delay.Stop();
+    delay.TakeStopsUntilTold(since);
+    EXPECT_FALSE(delay.Stopped()) << "the Stop since the count was the wait's";
+    for (int press = 0; press < 2; ++press)
+        delay.Stop();
+    EXPECT_FALSE(delay.Stopped()) << "a Stop before the refusal is told was the wait's";
+    EXPECT_FALSE(delay.Wait(1000));
+    EXPECT_EQ(clock->NowMs(), 1000);
+
+    delay.KeepStops();
+    delay.Stop();
+    EXPECT_TRUE(delay.Stopped()) << "a Stop after the refusal was told stops the link";
+    EXPECT_TRUE(delay.Wait(1000));
+    EXPECT_EQ(clock->NowMs(), 1000);
+}
+
 TEST(LinkDelay, StopFromAnotherThreadEndsARunningRealWait)
 {
     TDelay delay; // real clock

@@ -1137,7 +1137,7 @@ TEST_F(RecorderOperations, ResultFilesAreCopiedIntoTheSequenceFolder)
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write("x");
     }
-    CopyResultFilesToSequenceFolder();
+    ASSERT_TRUE(CopyResultFilesToSequenceFolder());
     const QString folder = MainWindow().GetDataPath() + QStringLiteral("3/");
     EXPECT_TRUE(QFile::exists(folder + QStringLiteral("0-3") + id + QStringLiteral(".DAT")));
     EXPECT_TRUE(QFile::exists(folder + QStringLiteral("0-3") + id + QStringLiteral(".CIT")));

@@ -242,7 +242,7 @@ TEST_F(RetrievalConversionTest, ARestoreOfAConversionsResultsSaysWhatTheEndLeftU
     const Road roads[] = {
         {"retrieval", [&] { return ConversionServices().ConvertRetrievedData(dad); },
          QStringLiteral("\rThe retrieval ended before it copied these files into the sequence folder (0-) and added "
-                        "their statistics to the .MIT: Reconvert Data > Current converts the download again and "
+                        "their statistics to the .MIT: File > Reconvert Data > Current converts the download again and "
                         "brings the result files, their report and a numbered copy in the sequence folder in line "
                         "with it.")},
         {"reconversion", [&] { return steps.Convert(dataFile, dad, {}, {}); },

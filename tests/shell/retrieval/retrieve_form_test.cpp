@@ -133,7 +133,7 @@ TEST_F(RetrieveFormTest, ARetrievalFromTheWindowDownloadsAndLogsWhatCame)
     EXPECT_EQ(RetrieveDataWithProgress(0, 0), used);
 
     EXPECT_TRUE(EventLogText().contains(QStringLiteral("]Recorder data retrieved: ") + QString::number(used) +
-                                        QStringLiteral(" of ") + QString::number(used) + QStringLiteral(" bytes\r\n")));
+                                        QStringLiteral(" of ") + QString::number(used) + QStringLiteral(" bytes.\r\n")));
     for (const char *extension : {".DAD", ".MIT", ".DAT", ".CIT"})
         EXPECT_TRUE(QFileInfo::exists(Link().MeasurementBaseName + QLatin1String(extension))) << extension;
     CloseRecorderPort();
@@ -182,7 +182,7 @@ TEST_F(RetrieveFormTest, ARetrievalThatCannotKeepTheEarlierDownloadIsToldAndLogg
     const QString log = EventLogText();
     EXPECT_TRUE(log.contains(QStringLiteral("]Data retrieval: ") + reason + QStringLiteral(". Nothing was downloaded.\r\n")))
         << log.toStdString();
-    EXPECT_TRUE(log.contains(QStringLiteral("]Failed to retrieve recorder data\r\n")));
+    EXPECT_TRUE(log.contains(QStringLiteral("]Failed to retrieve recorder data.\r\n")));
     EXPECT_FALSE(log.contains(QStringLiteral("Recorder data retrieved")));
     EXPECT_EQ(Read(dad), QByteArray("17\r\n"));
     EXPECT_FALSE(QFileInfo::exists(dad + QStringLiteral(".part")));
@@ -227,7 +227,7 @@ TEST_F(RetrieveFormTest, ResultFilesAreCopiedIntoTheSequenceFolderUnderTheirZero
     for (const char *extension : {".DAT", ".CIT", ".DAB", ".TNR", ".ACC", ".MAG", ".HAT"})
         Touch(dir.path() + QStringLiteral("/7T0042") + QLatin1String(extension), extension);
 
-    CopyResultFilesToSequenceFolder();
+    ASSERT_TRUE(CopyResultFilesToSequenceFolder());
 
     const QDir folder(dir.path() + QStringLiteral("/7"));
     for (const char *extension : {".DAT", ".CIT", ".DAB", ".TNR", ".ACC", ".HAT"})
