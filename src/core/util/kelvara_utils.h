@@ -24,6 +24,13 @@ public:
     QString Message() const;
 };
 
+// Files not put in place because the user cancelled the wait for a folder
+// another holder has: told as that choice, not as a failure.
+class EWaitCancelled : public EKelvaraError {
+public:
+    using EKelvaraError::EKelvaraError;
+};
+
 // What CopyNewLinesTo needs from a text view, so the list stays free of widgets:
 // how many lines the view already shows, and a way to append more.
 struct TMemoLines {

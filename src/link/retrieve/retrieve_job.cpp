@@ -15,6 +15,7 @@
 #include "core/services/sequence_services.h"
 #include "core/state/core_state.h"
 #include "core/state/link_state.h"
+#include "core/util/kelvara_utils.h"
 #include "link/connect/connect_sequence.h"
 #include "link/device/link_errors.h"
 #include "link/device/link_object.h"
@@ -171,7 +172,7 @@ private:
     void UpdateSettings();
     // A file of the retrieval that could not be written, named with the
     // system's reason; each text once a retrieval, in a box and the log.
-    void ShowWriteError(const QString &text);
+    void ShowWriteError(const QString &text, bool cancelled = false);
 
     TRetrieveParams &params_;
     IRetrieveView &view_;
@@ -497,12 +498,12 @@ void RetrieveJob::TellFailure(const QString &text)
 
 // Every file the retrieval could not write is told where the user looks and
 // kept in the log, once each.
-void RetrieveJob::ShowWriteError(const QString &text)
+void RetrieveJob::ShowWriteError(const QString &text, bool cancelled)
 {
     if (writeErrorsShown_.contains(text))
         return;
     writeErrorsShown_.append(text);
-    TellFilesNotPlaced(text, false, WriteErrorCaption, MB_OK | MB_ICONERROR, QStringLiteral("Data retrieval"));
+    TellFilesNotPlaced(text, cancelled, WriteErrorCaption, MB_OK | MB_ICONERROR, QStringLiteral("Data retrieval"));
 }
 
 TRetrieveOutcome RetrieveJob::FaultEndOfJob()
@@ -599,6 +600,10 @@ bool RetrieveJob::Convert()
     // one is no retrieval's.
     if (converted)
         CopyDabToGroup();
+    // Every box of the conversion has been answered by now: a wait for a
+    // folder that it gave up is told, whichever box told it, and a Cancel
+    // from here on is the link's again.
+    FolderRefusalTold();
     return converted;
 }
 
@@ -610,8 +615,10 @@ void RetrieveJob::CopyDabToGroup()
                                              [](TLoggerGroup &, TGroupMember &member) {
                                                  MainWindow().CopyRetrievedDabToGroup(member);
                                              });
-    } catch (const std::exception &error) {
+    } catch (const EWaitCancelled &cancelled) {
         // The group's copy is not the retrieval's own result: the job goes on.
+        ShowWriteError(cancelled.Message(), true);
+    } catch (const std::exception &error) {
         ShowWriteError(QString::fromLocal8Bit(error.what()));
     }
 }

@@ -118,8 +118,12 @@ void CopyStartedMddToGroup(TGroupMember &member, const QString &sequenceFileBase
 void CopyFileForceDir(const QString &source, const QString &target)
 {
     QString error;
-    if (!CopyFilesForceDir({{source, target}}, &error))
+    bool cancelled = false;
+    if (!CopyFilesForceDir({{source, target}}, &error, &cancelled)) {
+        if (cancelled)
+            throw EWaitCancelled(error);
         throw EKelvaraError(error);
+    }
 }
 
 } // namespace pelagon

@@ -12,6 +12,7 @@
 #include "shell/groups/new_group_input.h"
 #include "shell/groups/rit_group_lookup.h"
 #include "shell_test_support.h"
+#include "support/held_folder.h"
 
 #include <QDir>
 #include <QFile>
@@ -242,6 +243,32 @@ TEST_F(GroupHook, ACopyIntoTheGroupThatFailsLeavesTheMemberAsItWas)
         EXPECT_TRUE(events.Events.empty());
         EXPECT_EQ(ReadFile(copy), QByteArray("older copy"));
     }
+}
+
+// A copy into a group folder another copy of the program holds, whose wait
+// the user cancels, is that choice, which the retrieval tells as such; the
+// member is left as it was.
+TEST_F(GroupHook, ACopyWhoseWaitForTheHeldGroupFolderIsCancelledIsToldAsCancelled)
+{
+    TLoggerGroup &group = CurrentGroupWithMember();
+    TGroupMember &member = group.GetMember(0);
+    WriteFile(DataFolder() + QStringLiteral("/3M0057.DAB"), "new");
+    ASSERT_TRUE(QDir().mkpath(group.GetFolder()));
+    const THeldFolder other(group.GetFolder());
+    ASSERT_TRUE(other.Held());
+    TRecordingFolderWaiter waiter;
+    waiter.onPause = [](int) { return false; };
+    const TThreadFolderWaiter scope(waiter);
+    try {
+        CopyRetrievedDabToGroup(member);
+        ADD_FAILURE() << "copied into a held folder";
+    } catch (const EWaitCancelled &cancelled) {
+        EXPECT_TRUE(cancelled.Message().contains(QStringLiteral("was cancelled"))) << cancelled.what();
+    } catch (const std::exception &error) {
+        ADD_FAILURE() << "told as a failure: " << error.what();
+    }
+    EXPECT_EQ(member.RetrievalTime, TDateTime());
+    EXPECT_FALSE(QFileInfo::exists(group.GetFolder() + QStringLiteral("/3M0057.DAB")));
 }
 
 TEST_F(GroupHook, StartCopiesTheNewSequenceImage)
