@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <functional>
 #include <mutex>
 
 namespace pelagon {
@@ -29,6 +30,14 @@ std::atomic<bool> FaultSet{false};
 
 std::atomic<int> CrashStep{0};
 std::atomic<int> StepsDone{0};
+std::atomic<int> CallStep{0};
+std::atomic<int> CallStepsDone{0};
+
+std::function<void()> &StepCall()
+{
+    static std::function<void()> call;
+    return call;
+}
 
 } // namespace
 
@@ -76,11 +85,22 @@ void SetCrashAfterCommitStep(int step)
     CrashStep = step;
 }
 
+void SetCallAfterCommitStep(int step, std::function<void()> call)
+{
+    CallStep = 0;
+    StepCall() = std::move(call);
+    CallStepsDone = 0;
+    CallStep = step;
+}
+
 void CommitStepDone()
 {
     const int chosen = CrashStep.load(std::memory_order_relaxed);
     if (chosen > 0 && ++StepsDone == chosen)
         ::_exit(CrashExitCode);
+    const int called = CallStep.load(std::memory_order_relaxed);
+    if (called > 0 && ++CallStepsDone == called)
+        StepCall()();
 }
 
 } // namespace pelagon

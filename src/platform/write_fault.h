@@ -3,6 +3,7 @@
 #include <QString>
 
 #include <cerrno>
+#include <functional>
 #include <optional>
 
 namespace pelagon {
@@ -61,6 +62,10 @@ int StepFault(TFaultStep step, const QString &path);
 inline constexpr int CrashExitCode = 86;
 void SetCrashAfterCommitStep(int step);
 void CommitStepDone();
+// A pause, on request: the step a test chose (counted as for a crash) calls
+// call there and then, so that another copy of the program can come in at
+// that moment. 0: none.
+void SetCallAfterCommitStep(int step, std::function<void()> call);
 
 // Sets a fault for a scope (a test's).
 class ScopedWriteFault {

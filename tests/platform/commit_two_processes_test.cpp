@@ -1,6 +1,7 @@
 #include "platform/file_writer.h"
 #include "platform/folder_lock.h"
 #include "platform/set_commit.h"
+#include "support/child_role.h"
 
 #include <gtest/gtest.h>
 
@@ -9,11 +10,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <cstdio>
-#include <functional>
 #include <optional>
 #include <memory>
 #include <vector>
@@ -39,45 +36,99 @@ struct TSeen {
     int Told = 0;
 };
 
-// A child process: body fills what it saw, which comes back through a pipe.
-// A child that hangs is ended by its alarm, and its figures then lack.
-pid_t StartCopy(const std::function<void(TSeen &)> &body, int *pipeEnd)
-{
-    int ends[2];
-    if (::pipe(ends) != 0)
-        return -1;
-    const pid_t child = ::fork();
-    if (child == 0) {
-        ::close(ends[0]);
-        // The deadline of the whole run: a copy that waits for ever fails it.
-        ::alarm(240);
-        TSeen seen;
-        SetCommitRecoveryListener([&seen](const TRecoveredSet &) { ++seen.Told; });
-        body(seen);
-        const ssize_t written = ::write(ends[1], &seen, sizeof seen);
-        ::_exit(written == sizeof seen ? 0 : 2);
-    }
-    ::close(ends[1]);
-    *pipeEnd = ends[0];
-    return child;
-}
-
-std::optional<TSeen> Finish(pid_t child, int pipeEnd)
-{
-    TSeen seen;
-    const ssize_t got = ::read(pipeEnd, &seen, sizeof seen);
-    ::close(pipeEnd);
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    if (got != sizeof seen || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        return std::nullopt;
-    return seen;
-}
-
 QByteArray Contents(const QString &path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+const QStringList TwoCopiesNames{"R.DAT", "R.DAB", "R.CIT"};
+constexpr int TwoCopiesRounds = 250;
+
+// Each copy is the test program started again: a commit's fork would carry
+// the test's locks into the copy.
+constexpr std::chrono::seconds TwoCopiesLife{240};
+
+// What a copy saw goes to the test at its end.
+int SayWhatWasSeen(const TSeen &seen)
+{
+    return test::WriteAll(test::ChildOutput, &seen, sizeof seen) ? 0 : 2;
+}
+
+// A copy that commits the set round after round (args: the folder, its
+// letter); it stops at its first failure.
+int TwoCopiesCommitRole(const QStringList &args)
+{
+    if (args.size() != 2)
+        return 3;
+    const QString path = args[0];
+    const char copy = args[1].at(0).toLatin1();
+    TSeen seen;
+    SetCommitRecoveryListener([&seen](const TRecoveredSet &) { ++seen.Told; });
+    for (int round = 1; round <= TwoCopiesRounds; ++round) {
+        const QByteArray tag = QByteArray(1, copy) + ':' + QByteArray::number(round);
+        std::vector<std::unique_ptr<FileWriter>> writers;
+        std::vector<FileWriter *> set;
+        for (const QString &name : TwoCopiesNames) {
+            writers.push_back(std::make_unique<FileWriter>());
+            writers.back()->open(path + '/' + name);
+            writers.back()->append(tag);
+            set.push_back(writers.back().get());
+        }
+        ++seen.Commits;
+        // The first round that fails ends the copy: the rest would each
+        // wait for the same fault.
+        const TSetCommit commit = CommitAllOrNone(set);
+        if (!commit.Ok) {
+            ++seen.Failures;
+            std::fprintf(stderr, "copy %c round %d: %s\n", copy, round, qPrintable(commit.ErrorText));
+            break;
+        }
+        // Read while no copy commits: what stands is one set.
+        TFolderLocks locks;
+        QString reason;
+        if (!locks.Hold({path}, &reason)) {
+            ++seen.Failures;
+            std::fprintf(stderr, "copy %c round %d, reading: %s\n", copy, round, qPrintable(reason));
+            break;
+        }
+        const QByteArray first = Contents(path + '/' + TwoCopiesNames[0]);
+        for (const QString &name : TwoCopiesNames)
+            if (Contents(path + '/' + name) != first) {
+                ++seen.Mixed;
+                break;
+            }
+    }
+    return SayWhatWasSeen(seen);
+}
+const test::TChildRole TwoCopiesCommit{"two-copies-commit", TwoCopiesCommitRole};
+
+// A copy that starts again and again (args: the folder) until a file named
+// stop is there; each start restores what it takes for interrupted
+// commits. Its starts are counted as its commits.
+int TwoCopiesStartRole(const QStringList &args)
+{
+    if (args.size() != 1)
+        return 3;
+    TSeen seen;
+    SetCommitRecoveryListener([&seen](const TRecoveredSet &) { ++seen.Told; });
+    while (!QFileInfo::exists(args[0] + "/stop")) {
+        RecoverInterruptedCommits({args[0]}, 0);
+        ++seen.Commits;
+    }
+    return SayWhatWasSeen(seen);
+}
+const test::TChildRole TwoCopiesStart{"two-copies-start", TwoCopiesStartRole};
+
+// What a copy saw, once it ended within its life and said it.
+std::optional<TSeen> Finish(test::TChildProcess &copy)
+{
+    TSeen seen;
+    const bool said = copy.Read(&seen, sizeof seen, TwoCopiesLife);
+    const std::optional<int> status = copy.Wait(std::chrono::seconds(10));
+    if (!said || status != 0)
+        return std::nullopt;
+    return seen;
 }
 
 // Two copies of the program commit sets of three files into one folder,
@@ -90,72 +141,24 @@ TEST(CommitTwoProcessesTest, TwoCopiesCommittingIntoOneFolderBothSucceedEachSetW
     QTemporaryDir folder(MemoryFolder());
     ASSERT_TRUE(folder.isValid());
     const QString path = folder.path();
-    const QStringList names{"R.DAT", "R.DAB", "R.CIT"};
-    for (const QString &name : names) {
+    for (const QString &name : TwoCopiesNames) {
         QFile file(folder.filePath(name));
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write("0:0");
     }
-    constexpr int Rounds = 250;
-    const auto committer = [&](char copy) {
-        return [&, copy](TSeen &seen) {
-            for (int round = 1; round <= Rounds; ++round) {
-                const QByteArray tag = QByteArray(1, copy) + ':' + QByteArray::number(round);
-                std::vector<std::unique_ptr<FileWriter>> writers;
-                std::vector<FileWriter *> set;
-                for (const QString &name : names) {
-                    writers.push_back(std::make_unique<FileWriter>());
-                    writers.back()->open(folder.filePath(name));
-                    writers.back()->append(tag);
-                    set.push_back(writers.back().get());
-                }
-                ++seen.Commits;
-                // The first round that fails ends the copy: the rest would
-                // each wait for the same fault.
-                const TSetCommit commit = CommitAllOrNone(set);
-                if (!commit.Ok) {
-                    ++seen.Failures;
-                    std::fprintf(stderr, "copy %c round %d: %s\n", copy, round, qPrintable(commit.ErrorText));
-                    return;
-                }
-                // Read while no copy commits: what stands is one set.
-                TFolderLocks locks;
-                QString reason;
-                if (!locks.Hold({path}, &reason)) {
-                    ++seen.Failures;
-                    std::fprintf(stderr, "copy %c round %d, reading: %s\n", copy, round, qPrintable(reason));
-                    return;
-                }
-                const QByteArray first = Contents(folder.filePath(names[0]));
-                for (const QString &name : names)
-                    if (Contents(folder.filePath(name)) != first) {
-                        ++seen.Mixed;
-                        break;
-                    }
-            }
-        };
-    };
-    const auto starter = [&](TSeen &seen) {
-        const QString stop = path + "/stop";
-        while (!QFileInfo::exists(stop)) {
-            RecoverInterruptedCommits({path}, 0);
-            ++seen.Commits;
-        }
-    };
-
-    int pipeA = -1, pipeB = -1, pipeStart = -1;
-    const pid_t start = StartCopy(starter, &pipeStart);
-    const pid_t a = StartCopy(committer('A'), &pipeA);
-    const pid_t b = StartCopy(committer('B'), &pipeB);
-    ASSERT_GT(start, 0);
-    ASSERT_GT(a, 0);
-    ASSERT_GT(b, 0);
-    const std::optional<TSeen> seenA = Finish(a, pipeA);
-    const std::optional<TSeen> seenB = Finish(b, pipeB);
+    constexpr int Rounds = TwoCopiesRounds;
+    test::TChildProcess start("two-copies-start", {path}, TwoCopiesLife);
+    test::TChildProcess a("two-copies-commit", {path, "A"}, TwoCopiesLife);
+    test::TChildProcess b("two-copies-commit", {path, "B"}, TwoCopiesLife);
+    ASSERT_TRUE(start.Started());
+    ASSERT_TRUE(a.Started());
+    ASSERT_TRUE(b.Started());
+    const std::optional<TSeen> seenA = Finish(a);
+    const std::optional<TSeen> seenB = Finish(b);
     QFile stop(path + "/stop");
     ASSERT_TRUE(stop.open(QIODevice::WriteOnly));
     stop.close();
-    const std::optional<TSeen> seenStart = Finish(start, pipeStart);
+    const std::optional<TSeen> seenStart = Finish(start);
     ASSERT_TRUE(seenA && seenB && seenStart) << "every copy ran to its end";
 
     std::printf("two copies, %d rounds each: %d and %d commits, %d failures, %d mixed moments; %d starts told %d "

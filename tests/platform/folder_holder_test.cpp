@@ -3,12 +3,14 @@
 // and name, this program's other replacement, or, where the system names
 // none, another program that may be another copy of this one.
 #include "platform/folder_lock.h"
+#include "support/child_role.h"
 #include "support/held_folder.h"
 
 #include <gtest/gtest.h>
 
 #include <QDir>
 #include <QFile>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <fcntl.h>
@@ -20,6 +22,8 @@
 
 #include <algorithm>
 #include <functional>
+#include <memory>
+#include <vector>
 
 namespace pelagon {
 namespace {
@@ -159,66 +163,81 @@ TEST(FolderHolderTest, EveryWordOfAWaitNamesTheHolderTruly)
               "Another program, perhaps another copy of this one, holds the folder \"/d/out\" now");
 }
 
-// Another program holds a folder: a child process takes the folder's flock
-// and then runs sleep, which keeps it (the process, its number and the
-// lock stay; its executable and name become sleep's).
+// The child of a TOtherProgramHolds (args: the folder, then the program to
+// run and its arguments): it takes the folder's flock, waiting for as long
+// as its life lets it, and runs the program in its place, which keeps the
+// lock. Its pipes close with that exec; a letter on the way says what
+// failed.
+int FlockThenRunRole(const QStringList &args)
+{
+    if (args.size() < 2)
+        return 2;
+    const int handle = ::open(QFile::encodeName(args[0]).constData(), O_RDONLY | O_DIRECTORY);
+    if (handle < 0 || ::flock(handle, LOCK_EX) != 0) {
+        (void)!::write(test::ChildOutput, "L", 1);
+        return 3;
+    }
+    // The program's own life is its arguments' (and the test's): none of
+    // this wait's is left to it.
+    ::alarm(0);
+    ::fcntl(test::ChildInput, F_SETFD, FD_CLOEXEC);
+    ::fcntl(test::ChildOutput, F_SETFD, FD_CLOEXEC);
+    std::vector<QByteArray> words;
+    for (const QString &arg : args.mid(1))
+        words.push_back(QFile::encodeName(arg));
+    std::vector<char *> argv;
+    for (QByteArray &word : words)
+        argv.push_back(word.data());
+    argv.push_back(nullptr);
+    ::execv(argv[0], argv.data());
+    (void)!::write(test::ChildOutput, "E", 1);
+    return 4;
+}
+const test::TChildRole FlockThenRun{"flock-then-run", FlockThenRunRole};
+
+// Another program holds a folder: a child takes the folder's flock and then
+// runs sleep, which keeps it (the process, its number and the lock stay;
+// its executable and name become sleep's).
 class TOtherProgramHolds {
 public:
     explicit TOtherProgramHolds(const QString &folder)
     {
-        const int handle = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY);
-        int ran[2];
-        if (handle < 0 || ::pipe2(ran, O_CLOEXEC) != 0)
+        const QString sleep = QStandardPaths::findExecutable(QStringLiteral("sleep"));
+        if (sleep.isEmpty()) {
+            ADD_FAILURE() << "no sleep program to hold the folder";
             return;
-        child_ = ::fork();
-        if (child_ == 0) {
-            ::close(ran[0]);
-            // Of the handles it inherited only these two stay: a copy of a
-            // waiting thread's handle that an earlier wait left would keep
-            // that thread's lock after the thread let it go.
-            const unsigned low = static_cast<unsigned>(std::min(handle, ran[1]));
-            const unsigned high = static_cast<unsigned>(std::max(handle, ran[1]));
-            ::close_range(3, low - 1, 0);
-            ::close_range(low + 1, high - 1, 0);
-            ::close_range(high + 1, ~0U, 0);
-            // Waits for such a thread to let go; ends on its own should
-            // anything else hold the folder.
-            ::alarm(60);
-            if (::flock(handle, LOCK_EX) != 0) {
-                (void)!::write(ran[1], "L", 1);
-                ::_exit(2);
-            }
-            ::execlp("sleep", "sleep", "120", static_cast<char *>(nullptr));
-            (void)!::write(ran[1], "E", 1);
-            ::_exit(3);
         }
-        ::close(handle);
-        ::close(ran[1]);
-        // The write end closes with the child's exec: nothing read is sleep
-        // holding the lock.
+        // Waits for a lock thread of an earlier wait to let go; ends on its
+        // own should anything else hold the folder.
+        child_ = std::make_unique<test::TChildProcess>(
+            "flock-then-run", QStringList{folder, sleep, QStringLiteral("60")}, test::HolderStartBound);
+        // Its pipes close with the exec: nothing read is sleep holding the
+        // lock, unless the child ended (its life ran out) instead.
         char failed = 0;
-        held_ = child_ > 0 && ::read(ran[0], &failed, 1) == 0;
-        ::close(ran[0]);
+        process_ = child_->Process();
+        held_ = child_->Started() && child_->ReadsEnd(test::HolderStartBound, &failed) &&
+                DescribeProcess(process_).Name == QStringLiteral("sleep");
+        if (!held_)
+            ADD_FAILURE() << "the other program did not hold " << folder.toStdString() << " within "
+                          << test::HolderStartBound.count() << " s"
+                          << (failed == 'L' ? ": its flock failed" : failed == 'E' ? ": sleep did not run" : "");
     }
     ~TOtherProgramHolds() { Release(); }
     TOtherProgramHolds(const TOtherProgramHolds &) = delete;
     TOtherProgramHolds &operator=(const TOtherProgramHolds &) = delete;
 
     bool Held() const { return held_; }
-    pid_t Process() const { return child_; }
+    pid_t Process() const { return process_; }
     // It ends, and the lock goes with it.
     void Release()
     {
-        if (child_ > 0) {
-            ::kill(child_, SIGKILL);
-            int status = 0;
-            ::waitpid(child_, &status, 0);
-        }
-        child_ = -1;
+        if (child_)
+            child_->End();
     }
 
 private:
-    pid_t child_ = -1;
+    std::unique_ptr<test::TChildProcess> child_;
+    pid_t process_ = -1;
     bool held_ = false;
 };
 
@@ -263,7 +282,9 @@ TEST(FolderHolderTest, AProcessIsThisOneAnotherCopyAnotherProgramOrUnknown)
 // The whole road with a real holder: the word while it waits, the refusal
 // at Cancel, the word when it lets go (and the wait goes on at once then:
 // its pause is woken, not run out), and the word of a restore that only
-// tries the folder.
+// tries the folder. Each wait is cancelled or let go at its first pause, so
+// it returns within the grace whatever its deadline; a wake that does not
+// come within half of it ends the wait there.
 TEST(FolderHolderTest, AWaitForAFolderAnotherProgramHoldsNamesItsProcessAndName)
 {
     QTemporaryDir root;
@@ -277,10 +298,17 @@ TEST(FolderHolderTest, AWaitForAFolderAnotherProgramHoldsNamesItsProcessAndName)
         const QString holder = QStringLiteral("another program (process %1, sleep)").arg(other.Process());
         TWordsWaiter waiter;
         waiter.onPause = [](int, TFolderWake &) { return false; };
-        const TThreadFolderWaiter scope(waiter);
-        TFolderLocks locks;
+        bool held = true;
         QString reason;
-        EXPECT_FALSE(locks.Hold({folder}, &reason));
+        if (!test::RunWaitWithin(
+                test::WaitGrace, waiter,
+                [&] {
+                    TFolderLocks locks;
+                    held = locks.Hold({folder}, &reason);
+                },
+                [&] { other.Release(); }))
+            return;
+        EXPECT_FALSE(held);
         const QString refusal = "the wait for the folder " + named + " was cancelled; " + holder + " holds it";
         EXPECT_EQ(reason.toStdString(), refusal.toStdString());
         EXPECT_EQ(waiter.told.join(" | ").toStdString(),
@@ -298,14 +326,21 @@ TEST(FolderHolderTest, AWaitForAFolderAnotherProgramHoldsNamesItsProcessAndName)
     bool woken = false;
     waiter.onPause = [&](int, TFolderWake &wake) {
         other.Release();
-        woken = wake.Sleep(20s);
-        return true;
+        woken = wake.Sleep(std::chrono::duration_cast<std::chrono::milliseconds>(test::WaitGrace) / 2);
+        return woken;
     };
-    const TThreadFolderWaiter scope(waiter);
-    TFolderLocks locks;
+    bool held = false;
     QString reason;
-    EXPECT_TRUE(locks.Hold({folder}, &reason)) << reason.toStdString();
-    EXPECT_TRUE(woken) << "the pause ran its whole time although the lock was taken";
+    if (!test::RunWaitWithin(
+            test::WaitGrace, waiter,
+            [&] {
+                TFolderLocks locks;
+                held = locks.Hold({folder}, &reason);
+            },
+            [&] { other.Release(); }))
+        return;
+    EXPECT_TRUE(held) << reason.toStdString();
+    EXPECT_TRUE(woken) << "the pause was not woken although the holder had let go";
     EXPECT_EQ(waiter.pauses, 1);
     EXPECT_EQ(waiter.told.join(" | ").toStdString(),
               (holder + " holds the folder " + named +

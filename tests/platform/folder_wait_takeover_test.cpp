@@ -36,6 +36,15 @@ TUse UseNow()
             QDir(QStringLiteral("/proc/self/task")).entryList(entries).size()};
 }
 
+// The use once it is expected, or as it is after a second: a thread just
+// joined (a wait's worker) may still be listed for a moment.
+TUse UseOnceSettled(const TUse &expected)
+{
+    TUse use = UseNow();
+    testing::WaitUntil([&] { return (use = UseNow()) == expected; }, 1000);
+    return use;
+}
+
 std::string Shown(const TUse &use)
 {
     return std::to_string(use.Handles) + " handles, " + std::to_string(use.Threads) + " threads";
@@ -56,29 +65,36 @@ TFolderLocks::TTry TriedElsewhere(const QString &folder)
 
 class FolderWaitTakeoverTest : public ::testing::Test {
 protected:
-    FolderWaitTakeoverTest() : scope_(waiter)
+    FolderWaitTakeoverTest()
     {
         folder = root.filePath(QStringLiteral("held"));
         QDir().mkpath(folder);
     }
 
-    // A Hold of the folder the user cancels at its first pause.
-    void CancelledHold()
+    // A Hold of the folder the user cancels at its first pause; it returns
+    // within the grace, else the test fails there. False then.
+    bool CancelledHold(test::THeldFolder &other)
     {
         waiter.onPause = [](int) { return false; };
-        TFolderLocks locks;
+        bool held = true;
         QString reason;
-        EXPECT_FALSE(locks.Hold({folder}, &reason));
+        if (!test::RunWaitWithin(
+                test::WaitGrace, waiter,
+                [&] {
+                    TFolderLocks locks;
+                    held = locks.Hold({folder}, &reason);
+                },
+                [&] { other.End(); }))
+            return false;
+        EXPECT_FALSE(held);
         EXPECT_TRUE(reason.contains(QStringLiteral(" was cancelled; "))) << reason.toStdString();
+        return true;
     }
 
     QTemporaryDir root;
     QString folder;
     test::TRecordingFolderWaiter waiter;
     test::TFolderWaitDeadline deadline{60s};
-
-private:
-    TThreadFolderWaiter scope_;
 };
 
 TEST_F(FolderWaitTakeoverTest, GivenUpWaitsLeaveOneWaitingThreadAndHandleThatLetsGoOnceItHasTheFolder)
@@ -88,19 +104,20 @@ TEST_F(FolderWaitTakeoverTest, GivenUpWaitsLeaveOneWaitingThreadAndHandleThatLet
     ASSERT_TRUE(other->Held());
     // The holder's own handle (its pipe) counts while it lives.
     const TUse holding = UseNow();
-    CancelledHold();
-    const TUse first = UseNow();
+    ASSERT_TRUE(CancelledHold(*other));
+    const TUse first = UseOnceSettled({holding.Handles + 1, holding.Threads + 1});
     EXPECT_EQ(Shown(first), Shown({holding.Handles + 1, holding.Threads + 1})) << "after the first wait given up";
     for (int i = 0; i < 8; ++i)
-        CancelledHold();
-    EXPECT_EQ(Shown(UseNow()), Shown(first)) << "after nine waits given up";
+        ASSERT_TRUE(CancelledHold(*other));
+    EXPECT_EQ(Shown(UseOnceSettled(first)), Shown(first)) << "after nine waits given up";
     EXPECT_EQ(TriedElsewhere(folder), TFolderLocks::TTry::Busy);
     // The holder lets go: the waiting thread takes the folder and lets it
     // go at once, with its handle, and ends.
     other.reset();
-    EXPECT_TRUE(testing::WaitUntil([&] { return TriedElsewhere(folder) == TFolderLocks::TTry::Held; }, 20000))
+    const int grace = static_cast<int>(std::chrono::milliseconds(test::WaitGrace).count());
+    EXPECT_TRUE(testing::WaitUntil([&] { return TriedElsewhere(folder) == TFolderLocks::TTry::Held; }, grace / 2))
         << "the waiting thread kept the folder";
-    EXPECT_TRUE(testing::WaitUntil([&] { return UseNow() == before; }, 20000))
+    EXPECT_TRUE(testing::WaitUntil([&] { return UseNow() == before; }, grace / 2))
         << "left: " << Shown(UseNow()) << " against " << Shown(before) << " before the waits";
 }
 
@@ -108,21 +125,42 @@ TEST_F(FolderWaitTakeoverTest, ALaterWaitTakesOverTheWaitingThreadAndHoldsTheFol
 {
     auto other = std::make_unique<test::THeldFolder>(folder);
     ASSERT_TRUE(other->Held());
-    CancelledHold();
-    const TUse left = UseNow();
+    const TUse holding = UseNow();
+    ASSERT_TRUE(CancelledHold(*other));
+    // The given-up wait's thread and handle.
+    const TUse left = UseOnceSettled({holding.Handles + 1, holding.Threads + 1});
+    // The worker of the later wait is a thread of its own.
+    const TUse expected{left.Handles, left.Threads + 1};
     TUse during;
+    // The holder lets go at the first pause; a lock that has not come
+    // within half the grace ends the wait there.
+    std::optional<std::chrono::steady_clock::time_point> letGo;
     waiter.onPause = [&](int) {
-        during = UseNow();
-        other.reset();
-        return true;
+        if (!letGo) {
+            during = UseNow();
+            other->End();
+            letGo = std::chrono::steady_clock::now();
+        }
+        return std::chrono::steady_clock::now() - *letGo < test::WaitGrace / 2;
     };
-    TFolderLocks locks;
+    bool held = false;
     QString reason;
-    EXPECT_TRUE(locks.Hold({folder}, &reason)) << reason.toStdString();
-    EXPECT_EQ(Shown(during), Shown(left)) << "the later wait started a thread or kept a handle of its own";
-    // The lock the thread took came with its handle: the system names this
-    // process as the folder's holder.
-    EXPECT_EQ(FolderHolderAt(folder).Kind, TFolderHolder::TKind::ThisProcess) << "the folder's lock went with the thread";
+    std::optional<TFolderHolder> holder;
+    if (!test::RunWaitWithin(
+            test::WaitGrace, waiter,
+            [&] {
+                TFolderLocks locks;
+                held = locks.Hold({folder}, &reason);
+                // The lock the thread took came with its handle: the system
+                // names this process as the folder's holder.
+                holder = FolderHolderAt(folder);
+            },
+            [&] { other->End(); }))
+        return;
+    EXPECT_TRUE(held) << reason.toStdString();
+    EXPECT_EQ(Shown(during), Shown(expected)) << "the later wait started a thread or kept a handle of its own";
+    ASSERT_TRUE(holder.has_value());
+    EXPECT_EQ(holder->Kind, TFolderHolder::TKind::ThisProcess) << "the folder's lock went with the thread";
     EXPECT_EQ(waiter.Told().mid(2).join(" | ").toStdString(), ("begin " + folder + " | end").toStdString());
 }
 
@@ -130,6 +168,7 @@ TEST_F(FolderWaitTakeoverTest, ALaterWaitTakesOverTheWaitingThreadAndHoldsTheFol
 // one past the limit, naming the folder; the last handle below them serves.
 TEST_F(FolderWaitTakeoverTest, ALocksHandleIsNeverOneOfTheHandlesKeptFree)
 {
+    const TThreadFolderWaiter scope(waiter);
     // Nothing holds these folders: the fixture's waiter, which opens no
     // handle of its own while handles are counted, must be told nothing.
     waiter.onPause = [](int) { return false; };

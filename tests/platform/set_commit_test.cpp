@@ -19,13 +19,13 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <vector>
 
 namespace pelagon {
 namespace {
 
-using test::RunInChild;
 
 // What a folder holds, sub-folders and hidden files too: each file's
 // contents, each link's target.
@@ -112,31 +112,33 @@ protected:
 
     static QStringList SetNames() { return {"a.txt", "b.txt", "c.txt", "link.txt"}; }
 
+    // The new set's files and their bytes.
+    std::vector<std::pair<QString, QByteArray>> NewerFiles() const
+    {
+        return {{PathOf("a.txt"), "new a"}, {PathOf("b.txt"), "new b"}, {PathOf("c.txt"), "new c"},
+                {PathOf("link.txt"), "new r"}};
+    }
+
     // Writes the new set and commits it (with the writer's note); true when
     // it went into place.
     bool CommitNewerSet(const QString &note = {}) const
     {
-        FileWriter a, b, c, link;
-        a.open(PathOf("a.txt"));
-        b.open(PathOf("b.txt"));
-        c.open(PathOf("c.txt"));
-        link.open(PathOf("link.txt"));
-        a.append("new a");
-        b.append("new b");
-        c.append("new c");
-        link.append("new r");
-        const std::vector<FileWriter *> set{&a, &b, &c, &link};
+        std::vector<std::unique_ptr<FileWriter>> writers;
+        std::vector<FileWriter *> set;
+        for (const auto &[path, bytes] : NewerFiles()) {
+            writers.push_back(std::make_unique<FileWriter>());
+            writers.back()->open(path);
+            writers.back()->append(bytes);
+            set.push_back(writers.back().get());
+        }
         return CommitAllOrNone(set, note).Ok;
     }
 
-    // A child commits the new set and ends after step k of the commit;
+    // Another copy commits the new set and ends after step k of the commit;
     // true when it did end there (false: the commit had fewer steps).
     bool CrashInsideCommit(int step, const QString &note = {}) const
     {
-        const int status = RunInChild([&] {
-            SetCrashAfterCommitStep(step);
-            ::_exit(CommitNewerSet(note) ? 0 : 1);
-        });
+        const int status = test::CommitInCopy({step, NewerFiles(), note, std::nullopt});
         EXPECT_TRUE(status == 0 || status == CrashExitCode) << "step " << step << ": exit status " << status;
         return status == CrashExitCode;
     }
@@ -208,10 +210,7 @@ TEST_F(SetCommitTest, ACommitEndedAfterAnyStepIsRestoredToOneWholeSet)
             SCOPED_TRACE(restoreStep);
             MakeOlderSet();
             ASSERT_TRUE(CrashInsideCommit(step));
-            const int status = RunInChild([&] {
-                SetCrashAfterCommitStep(restoreStep);
-                RecoverInterruptedCommit(folder.path());
-            });
+            const int status = test::RestoreCommitInCopy(folder.path(), restoreStep);
             ASSERT_TRUE(status == 0 || status == CrashExitCode) << status;
             RecoverInterruptedCommit(folder.path());
             EXPECT_EQ(Snapshot(), after);
@@ -480,11 +479,8 @@ TEST_F(SetCommitTest, ACommitEndedWhilePuttingBackAfterARefusedRenameGivesTheOld
         SCOPED_TRACE(step);
         MakeOlderSet();
         // a.txt and b.txt take their new files, c.txt's is refused.
-        const int status = RunInChild([&] {
-            SetWriteFault(TWriteFault{QStringLiteral("c.txt"), 1, 0, EBUSY, TFaultStep::Rename});
-            SetCrashAfterCommitStep(step);
-            ::_exit(CommitNewerSet() ? 0 : 1);
-        });
+        const int status = test::CommitInCopy(
+            {step, NewerFiles(), {}, TWriteFault{QStringLiteral("c.txt"), 1, 0, EBUSY, TFaultStep::Rename}});
         if (status != CrashExitCode) {
             EXPECT_EQ(status, 1) << "the commit fails on the refused rename";
             break;
@@ -634,17 +630,7 @@ TEST_F(SetCommitTest, InterruptedCommitsAreFoundInTheFoldersBelowARootDownToTheD
     QDir().mkpath(deep);
     Put(deep + "/x", "older x");
     Put(deep + "/y", "older y");
-    FileWriter x, y;
-    const int status = RunInChild([&] {
-        SetCrashAfterCommitStep(1);
-        x.open(deep + "/x");
-        y.open(deep + "/y");
-        x.append("new x");
-        y.append("new y");
-        const std::vector<FileWriter *> set{&x, &y};
-        CommitAllOrNone(set);
-    });
-    ASSERT_EQ(status, CrashExitCode);
+    ASSERT_EQ(test::CommitEndedAfterStep(1, {{deep + "/x", "new x"}, {deep + "/y", "new y"}}), 1);
     EXPECT_TRUE(RecoverInterruptedCommits({folder.path()}, 1).empty());
     EXPECT_TRUE(QFile::exists(deep + "/" + CommitRecordName));
     const std::vector<TRecoveredSet> sets = RecoverInterruptedCommits({folder.path(), deep}, 2);

@@ -6,6 +6,8 @@
 
 #include "core/test_application.h"
 #include "platform/folder_lock.h"
+#include "support/hang_watch.h"
+#include "support/held_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -35,15 +37,22 @@ TEST(FolderWaitWakeTest, TheWaitingWindowsPauseEndsWhenTheLockIsTakenOnAnotherTh
     QTimer::singleShot(0, [&] { lockThread = std::thread([&] { wake.Raise(); }); });
     QElapsedTimer clock;
     clock.start();
-    const bool goOn = waiter->Pause(60s, wake);
+    // The interval is the grace of a wait: a pause that does not even end
+    // then hangs, and ends the test.
+    const auto interval = std::chrono::duration_cast<std::chrono::milliseconds>(test::WaitGrace);
+    bool goOn = false;
+    {
+        const test::THangWatch watch(interval + interval / 2, "the waiting window's pause did not end");
+        goOn = waiter->Pause(interval, wake);
+    }
     const qint64 paused = clock.elapsed();
     if (lockThread.joinable())
         lockThread.join();
     waiter->End(wait, QString());
     EXPECT_TRUE(goOn);
     EXPECT_TRUE(wake.Raised());
-    // Its interval was a minute: ending before half of it is the wake's doing.
-    EXPECT_LT(paused, 30000) << "the pause ran out its interval";
+    // Ending before half of its interval is the wake's doing.
+    EXPECT_LT(paused, interval.count() / 2) << "the pause ran out its interval";
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << "the waiting window stayed up";
     SetFolderWaiter(nullptr);
 }

@@ -33,6 +33,7 @@
 #include "support/file_handles.h"
 #include "support/full_disk.h"
 #include "support/run_until.h"
+#include "update/apply_in_copy.h"
 #include "update/test_zip.h"
 
 #include <gtest/gtest.h>
@@ -607,12 +608,7 @@ TEST_F(MainFormTest, AnUpdateThatTheProgramsEndInterruptedIsUndoneAtTheNextStart
             older.write(QByteArray("older ") + name);
         }
         test::WriteZip(updates + "/P.4.1.zip", {{"a.pdf", "new a.pdf"}, {"b.pdf", "new b.pdf"}, {"c.pdf", "new c.pdf"}});
-        const int status = test::RunInChild([&] {
-            SetCrashAfterCommitStep(step);
-            bool restartNeeded = false;
-            QString error;
-            ::_exit(ApplyApplicationArchive(updates, "P.4.1.zip", "pelagon", exe, restartNeeded, &error) ? 0 : 1);
-        });
+        const int status = test::ApplyInCopy(updates, "P.4.1.zip", "pelagon", exe, step);
         ASSERT_EQ(status, CrashExitCode) << step;
         if (contents("b.pdf") == "new b.pdf")
             break;

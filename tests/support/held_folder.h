@@ -1,7 +1,9 @@
 #pragma once
 
 #include "platform/folder_lock.h"
+#include "support/child_role.h"
 #include "support/folder_locks_seen.h"
+#include "support/hang_watch.h"
 
 #include <gtest/gtest.h>
 
@@ -17,6 +19,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <memory>
 #include <future>
 #include <mutex>
 #include <set>
@@ -24,7 +27,6 @@
 #include <tuple>
 #include <vector>
 
-#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -35,48 +37,56 @@ namespace pelagon::test {
 // executable, so another copy of the program.
 inline const TFolderHolder HeldFolderHolder{TFolderHolder::TKind::AnotherCopy, 0, {}};
 
-// Another copy of the program at work in a folder: a child process holds the
-// folder (as a commit or an update's apply that is going on does) until this
-// object goes, or End(). Held() says whether the child took it. The child
-// lives no longer than its test: a guard that finds a call blocked on the
-// folder ends it (EndHolderOf), it dies with the test process, and its alarm
-// is the last resort.
+// The child of a THeldFolder: it holds the folder (args: the folder), says
+// whether it does (a byte, 1 or 0), and lets it go when its input ends.
+inline int HoldFolderRole(const QStringList &args)
+{
+    // A folder something else holds is no test's to wait for long.
+    SetFolderWaitDeadline(std::chrono::seconds(5));
+    TFolderLocks locks;
+    QString reason;
+    const char held = args.size() == 1 && locks.Hold(args, &reason) ? 1 : 0;
+    if (!held)
+        std::fprintf(stderr, "the holding copy could not hold %s: %s\n",
+                     qPrintable(args.value(0)), qPrintable(reason));
+    if (!WriteAll(ChildOutput, &held, 1))
+        return 2;
+    char done = 0;
+    while (::read(ChildInput, &done, 1) > 0) {
+    }
+    return held ? 0 : 1;
+}
+inline const TChildRole HoldFolderChild{"hold-folder", HoldFolderRole};
+
+// How long a holding copy may take to start and say whether it holds.
+inline constexpr std::chrono::seconds HolderStartBound{10};
+
+// Another copy of the program at work in a folder: the test program,
+// started again in a role of its own, holds the folder (as a commit or an
+// update's apply that is going on does) until this object goes, or End().
+// Held() says whether it took it. The child lives no longer than its test:
+// a guard that finds a call blocked on the folder ends it (EndHolderOf), it
+// dies with the thread that made it, and its own life of a minute is the
+// last resort.
 class THeldFolder {
 public:
     explicit THeldFolder(const QString &folder) : folder_(folder)
     {
         struct stat info {};
-        if (::stat(QFile::encodeName(folder).constData(), &info) != 0)
+        if (::stat(QFile::encodeName(folder).constData(), &info) != 0) {
+            ADD_FAILURE() << "no folder to hold: " << folder.toStdString();
             return;
-        identity_ = info;
-        int ready[2];
-        int release[2];
-        if (::pipe(ready) != 0 || ::pipe(release) != 0)
-            return;
-        const pid_t parent = ::getpid();
-        child_ = ::fork();
-        if (child_ == 0) {
-            ::close(ready[0]);
-            ::close(release[1]);
-            ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-            if (::getppid() != parent)
-                ::_exit(4);
-            ::alarm(60);
-            TFolderLocks locks;
-            QString reason;
-            const char held = locks.Hold({folder}, &reason) ? 1 : 0;
-            if (::write(ready[1], &held, 1) != 1)
-                ::_exit(2);
-            char done = 0;
-            const ssize_t got = ::read(release[0], &done, 1);
-            ::_exit(got >= 0 ? 0 : 3);
         }
-        ::close(ready[1]);
-        ::close(release[0]);
-        release_ = release[1];
+        identity_ = info;
+        child_ = std::make_unique<TChildProcess>("hold-folder", QStringList{folder}, std::chrono::seconds(60));
         char held = 0;
-        held_ = child_ > 0 && ::read(ready[0], &held, 1) == 1 && held == 1;
-        ::close(ready[0]);
+        const bool said = child_->Started() && child_->Read(&held, 1, HolderStartBound);
+        held_ = said && held == 1;
+        if (!held_)
+            ADD_FAILURE() << "the copy that was to hold " << folder.toStdString()
+                          << (!child_->Started() ? " did not start"
+                              : !said ? " did not say within 10 s whether it held it"
+                                      : " could not hold it");
         const std::lock_guard guard(Registry().Lock);
         Registry().Held.push_back(this);
     }
@@ -97,16 +107,8 @@ public:
     void End()
     {
         const std::lock_guard guard(lock_);
-        if (release_ >= 0)
-            ::close(release_);
-        release_ = -1;
-        if (child_ > 0) {
-            // Gone whatever it does now.
-            ::kill(child_, SIGKILL);
-            int status = 0;
-            ::waitpid(child_, &status, 0);
-        }
-        child_ = -1;
+        if (child_)
+            child_->End();
     }
 
     // Ends the holder of the folder with the lock's identity, should one
@@ -136,8 +138,7 @@ private:
     const QString folder_;
     struct stat identity_ {};
     std::mutex lock_;
-    pid_t child_ = -1;
-    int release_ = -1;
+    std::unique_ptr<TChildProcess> child_;
     bool held_ = false;
 };
 
@@ -295,10 +296,11 @@ inline bool RunWaitWithin(std::chrono::milliseconds bound, IFolderWaiter &waiter
     if (!inTime) {
         ADD_FAILURE() << "the wait did not return within " << bound.count() << " ms; the folder was let go";
         letGo();
-        if (ended.wait_for(std::chrono::duration_cast<std::chrono::milliseconds>(WaitGrace)) !=
+        // The let-go frees it in moments, where the first grace is for a
+        // loaded machine.
+        if (ended.wait_for(std::chrono::duration_cast<std::chrono::milliseconds>(WaitGrace) / 2) !=
             std::future_status::ready) {
-            std::fprintf(stderr, "the wait did not return even once the folder was let go\n");
-            std::_Exit(1);
+            EndHungTest("the wait did not return even once the folder was let go");
         }
     }
     worker.join();

@@ -5,6 +5,7 @@
 #include "platform/app_paths.h"
 #include "platform/folder_lock.h"
 #include "support/folder_locks_seen.h"
+#include "support/hang_watch.h"
 #include "support/named_folder_waits.h"
 
 #include <QElapsedTimer>
@@ -72,6 +73,10 @@ class LeftLocksListener final : public ::testing::EmptyTestEventListener {
 public:
     void OnTestEnd(const ::testing::TestInfo &test) override
     {
+        // A lock thread that never lets the program's registry of them go
+        // would keep the check's try for ever.
+        const pelagon::test::THangWatch watch(std::chrono::seconds(10),
+                                              "after the test, the check for a lock left held did not return");
         QElapsedTimer moment;
         moment.start();
         QString left = LeftHeld();

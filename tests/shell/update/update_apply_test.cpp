@@ -7,7 +7,9 @@
 #include "platform/write_fault.h"
 #include "shell/update/update_record.h"
 #include "support/crashed_commit.h"
+#include "update/apply_in_copy.h"
 #include "support/folder_digest.h"
+#include "support/child_role.h"
 #include "support/held_folder.h"
 #include "update/file_tree.h"
 #include "update/test_zip.h"
@@ -29,6 +31,7 @@
 #include <csignal>
 
 #include <functional>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -36,7 +39,6 @@
 namespace pelagon {
 namespace {
 
-using test::RunInChild;
 using test::TreeOf;
 
 void WriteFile(const QString &path, const QByteArray &bytes)
@@ -121,17 +123,13 @@ protected:
                                        restartNeeded, &error, move);
     }
 
-    // A child applies the archive and ends after step k of the apply; true
-    // when it did end there (false: the apply had fewer steps and went
+    // Another copy applies the archive and ends after step k of the apply;
+    // true when it did end there (false: the apply had fewer steps and went
     // through).
     bool ApplyEndedAfterStep(int step)
     {
-        const int status = RunInChild([&] {
-            SetCrashAfterCommitStep(step);
-            bool restartNeeded = false;
-            QString error;
-            ::_exit(Apply(restartNeeded, error) ? 0 : 1);
-        });
+        const int status =
+            test::ApplyInCopy(updates_, QStringLiteral("P.4.1.zip"), QStringLiteral("pelagon"), exe_, step);
         EXPECT_TRUE(status == 0 || status == CrashExitCode) << "step " << step << ": exit status " << status;
         return status == CrashExitCode;
     }
@@ -431,10 +429,7 @@ TEST_F(UpdateApplyTest, AnApplyEndedAfterAnyStepIsRestoredToOneWholeInstallation
             SCOPED_TRACE(restoreStep);
             install();
             ASSERT_TRUE(ApplyEndedAfterStep(step));
-            const int status = RunInChild([&] {
-                SetCrashAfterCommitStep(restoreStep);
-                RecoverInterruptedUpdate(updates_, exe_);
-            });
+            const int status = test::RestoreUpdateInCopy(updates_, exe_, restoreStep);
             ASSERT_TRUE(status == 0 || status == CrashExitCode) << status;
             RecoverInterruptedUpdate(updates_, exe_);
             EXPECT_EQ(TreeOf(dir_.path()), after);
@@ -994,65 +989,113 @@ TEST_F(UpdateApplyTest, AWorkFolderReplacedSinceIsKeptWithItsFile)
     }
 }
 
-// A second copy of the program that starts while this one applies an
-// update (here paused half-way, its record written and entries in place)
-// leaves the apply's record and files alone and tells nothing; the apply
-// then ends as it would have.
-TEST_F(UpdateApplyTest, ASecondCopysStartLeavesAnApplyGoingOnAlone)
+// The copy whose apply another copy comes in on (args: the updates folder,
+// the archive's name, the executable's name and file, and where it stops:
+// "step N" after the apply's step N, "move N" at its move N). It says it
+// stopped (a byte), goes on when told (a byte, or its input's end), and
+// ends with its apply's outcome.
+int ApplyPausedRole(const QStringList &args)
 {
-    int paused[2];
-    int release[2];
-    ASSERT_EQ(::pipe(paused), 0);
-    ASSERT_EQ(::pipe(release), 0);
-    const pid_t child = ::fork();
-    if (child == 0) {
-        ::close(paused[0]);
-        ::close(release[1]);
-        // Ends on its own should the test never release it.
-        ::alarm(60);
-        int calls = 0;
-        // The third move: the older docs kept aside and a.txt placed.
-        const TMoveEntry move = [&](const QString &from, const QString &to, QString *reason) {
-            if (++calls == 3) {
-                const char mark = 1;
-                char go = 0;
-                if (::write(paused[1], &mark, 1) != 1 || ::read(release[0], &go, 1) != 1)
-                    ::_exit(3);
-            }
-            return RenameFile(from, to, reason);
-        };
-        bool restartNeeded = false;
-        QString error;
-        ::_exit(Apply(restartNeeded, error, move) ? 0 : 1);
-    }
-    ::close(paused[1]);
-    ::close(release[0]);
-    ASSERT_GT(child, 0);
-    pollfd ready{paused[0], POLLIN, 0};
-    const bool arrived = ::poll(&ready, 1, 20000) == 1;
-    char mark = 0;
-    const bool midway = arrived && ::read(paused[0], &mark, 1) == 1;
-    if (!midway)
-        ::kill(child, SIGKILL);
-    const QMap<QString, QByteArray> found = TreeOf(dir_.path());
-    told_.clear();
-    const std::optional<TRecoveredSet> start = midway ? RecoverInterruptedUpdate(updates_, exe_) : std::nullopt;
-    const QMap<QString, QByteArray> afterStart = TreeOf(dir_.path());
-    const char go = 1;
-    EXPECT_EQ(::write(release[1], &go, 1), 1);
-    ::close(release[1]);
-    ::close(paused[0]);
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    if (args.size() != 6)
+        return 3;
+    const int at = args[5].toInt();
+    const auto pause = [] {
+        const char mark = 1;
+        char go = 0;
+        if (!test::WriteAll(test::ChildOutput, &mark, 1) || ::read(test::ChildInput, &go, 1) < 0)
+            ::_exit(4);
+    };
+    int calls = 0;
+    const TMoveEntry move = [&](const QString &from, const QString &to, QString *reason) {
+        if (args[4] == QLatin1String("move") && ++calls == at)
+            pause();
+        return RenameFile(from, to, reason);
+    };
+    if (args[4] == QLatin1String("step"))
+        SetCallAfterCommitStep(at, pause);
+    bool restartNeeded = false;
+    QString error;
+    if (ApplyApplicationArchive(args[0], args[1], args[2], args[3], restartNeeded, &error, move))
+        return 0;
+    std::fprintf(stderr, "the paused copy's apply failed: %s\n", qPrintable(error));
+    return 1;
+}
+const test::TChildRole ApplyPaused{"apply-paused", ApplyPausedRole};
 
-    ASSERT_TRUE(midway) << "the apply did not reach its third move within 20 s";
-    EXPECT_TRUE(found.contains("updates/" + QString::fromLatin1(UpdateRecordName)));
-    EXPECT_FALSE(start.has_value());
-    EXPECT_EQ(afterStart, found) << "the start touched the apply's files";
-    EXPECT_TRUE(told_.empty());
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "the apply failed";
-    EXPECT_EQ(TreeOf(dir_.path()), Updated());
+// A second copy of the program that comes in while this one applies an
+// update leaves the apply's files alone and tells nothing, and the apply
+// then ends as it would have: a start (which restores an interrupted apply)
+// or an apply of its own (refused at its deadline, its archive removed),
+// right after the extraction (the staging folder stands, no record yet) or
+// half-way (the record written, the older docs kept aside and a.txt
+// placed). The copy applying is the test program started again.
+TEST_F(UpdateApplyTest, ASecondCopyLeavesAnApplyGoingOnAlone)
+{
+    struct TCase {
+        const char *Name;
+        const char *Stop; // where the applying copy stops
+        int At;
+        bool SecondApplies; // else it starts
+    };
+    const TCase cases[] = {
+        {"a start after the extraction", "step", 1, false},
+        {"an apply after the extraction", "step", 1, true},
+        {"a start half-way", "move", 3, false},
+        {"an apply half-way", "move", 3, true},
+    };
+    const test::TFolderWaitDeadline deadline(std::chrono::seconds(1));
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Name);
+        Reinstall();
+        test::TChildProcess first("apply-paused",
+                                  {updates_, QStringLiteral("P.4.1.zip"), QStringLiteral("pelagon"), exe_,
+                                   QString::fromLatin1(c.Stop), QString::number(c.At)},
+                                  std::chrono::seconds(60));
+        char mark = 0;
+        ASSERT_TRUE(first.Read(&mark, 1, test::HolderStartBound))
+            << "the applying copy did not stop at its " << c.Stop << " " << c.At << " within "
+            << test::HolderStartBound.count() << " s";
+        if (c.SecondApplies)
+            test::WriteZip(updates_ + QStringLiteral("/P.4.2.zip"), {{QStringLiteral("a.txt"), "second a"}});
+        QMap<QString, QByteArray> found = TreeOf(dir_.path());
+        told_.clear();
+        std::optional<TRecoveredSet> start;
+        bool applied = true;
+        QString error;
+        test::TRecordingFolderWaiter waiter;
+        const char go = 1;
+        const bool returned = test::RunWaitWithin(
+            std::chrono::seconds(1) + test::WaitGrace, waiter,
+            [&] {
+                if (!c.SecondApplies) {
+                    start = RecoverInterruptedUpdate(updates_, exe_);
+                    return;
+                }
+                bool restartNeeded = false;
+                applied = ApplyApplicationArchive(updates_, QStringLiteral("P.4.2.zip"), QStringLiteral("pelagon"),
+                                                  exe_, restartNeeded, &error);
+            },
+            [&] { first.Write(&go, 1); });
+        const QMap<QString, QByteArray> afterSecond = TreeOf(dir_.path());
+        first.Write(&go, 1);
+        const std::optional<int> status = first.Wait(std::chrono::seconds(20));
+        if (!returned)
+            return;
+        if (c.SecondApplies) {
+            EXPECT_FALSE(applied);
+            const QString refusal =
+                FolderWaitDeadlineText({updates_, false, std::chrono::seconds(1), test::HeldFolderHolder});
+            EXPECT_TRUE(error.startsWith(QStringLiteral("P.4.2.zip: ")) && error.endsWith(refusal))
+                << error.toStdString();
+            found.remove(QStringLiteral("updates/P.4.2.zip"));
+        } else {
+            EXPECT_FALSE(start.has_value());
+        }
+        EXPECT_EQ(afterSecond, found) << "the second copy touched the apply's files";
+        EXPECT_TRUE(told_.empty());
+        EXPECT_EQ(status, 0) << "the apply failed";
+        EXPECT_EQ(TreeOf(dir_.path()), Updated());
+    }
 }
 
 // An update over an earlier one whose put-back failed, and whose restore

@@ -1,0 +1,125 @@
+// The main of every test suite: it runs the suite's tests, or, started with
+// ChildRoleFlag by a test (support/child_role.h), one role of a second
+// process instead. A test that hangs ends its process, named, after
+// TestHangBound, so that a shard never waits for ctest's time-out.
+#include "support/child_role.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include <signal.h>
+#include <sys/prctl.h>
+#include <unistd.h>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// Longer than any test takes on a loaded machine under the sanitizers;
+// only a hang reaches it.
+constexpr std::chrono::seconds TestHangBound{180};
+
+// argv: the program, the flag, the role, the test's process, the child's
+// life in seconds, the role's own arguments.
+int RunTestChildRole(int argc, char **argv)
+{
+    // Dies with the test; a test that ended before this line is seen here.
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (::getppid() != static_cast<pid_t>(std::atoll(argv[3])))
+        return 125;
+    ::alarm(static_cast<unsigned>(std::atoi(argv[4])));
+    const auto role = pelagon::test::ChildRoles().find(argv[2]);
+    if (role == pelagon::test::ChildRoles().end()) {
+        std::fprintf(stderr, "no role %s in this test program\n", argv[2]);
+        return 126;
+    }
+    QStringList args;
+    for (int i = 5; i < argc; ++i)
+        args.append(QFile::decodeName(argv[i]));
+    const int code = role->second(args);
+    std::fflush(stdout);
+    std::fflush(stderr);
+    // No leak check of what a role left: its exit status is its answer.
+    std::_Exit(code);
+}
+
+// The watch of the test that runs: never destroyed, as its thread waits on
+// it while the program ends.
+struct TTestHangWatch {
+    std::mutex Lock;
+    std::condition_variable Changed;
+    std::string Name;
+    std::chrono::steady_clock::time_point Deadline;
+    bool Running = false;
+};
+
+void WatchTests(TTestHangWatch &watch)
+{
+    std::unique_lock guard(watch.Lock);
+    for (;;) {
+        if (!watch.Running) {
+            watch.Changed.wait(guard);
+            continue;
+        }
+        if (watch.Changed.wait_until(guard, watch.Deadline) == std::cv_status::timeout && watch.Running &&
+            std::chrono::steady_clock::now() >= watch.Deadline) {
+            std::fflush(stdout);
+            std::fprintf(stderr,
+                         "[  FAILED  ] %s did not end within %lld s: it hangs. The tests after it here are not "
+                         "run.\n",
+                         watch.Name.c_str(), static_cast<long long>(TestHangBound.count()));
+            std::fflush(stderr);
+            std::_Exit(1);
+        }
+    }
+}
+
+class TestHangGuard final : public ::testing::EmptyTestEventListener {
+public:
+    TestHangGuard() { std::thread(WatchTests, std::ref(watch_)).detach(); }
+
+    void OnTestStart(const ::testing::TestInfo &test) override
+    {
+        const std::lock_guard guard(watch_.Lock);
+        watch_.Name = std::string(test.test_suite_name()) + "." + test.name();
+        watch_.Deadline = std::chrono::steady_clock::now() + TestHangBound;
+        watch_.Running = true;
+        watch_.Changed.notify_all();
+    }
+    // Armed until the next test starts: the listeners of a test's end (the
+    // check for a lock left held) are its time too.
+    void OnTestProgramEnd(const ::testing::UnitTest &) override
+    {
+        const std::lock_guard guard(watch_.Lock);
+        watch_.Running = false;
+        watch_.Changed.notify_all();
+    }
+
+private:
+    static TTestHangWatch &Watch()
+    {
+        static auto *watch = new TTestHangWatch;
+        return *watch;
+    }
+    TTestHangWatch &watch_ = Watch();
+};
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (argc >= 5 && std::strcmp(argv[1], pelagon::test::ChildRoleFlag) == 0)
+        return RunTestChildRole(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    ::testing::UnitTest::GetInstance()->listeners().Append(new TestHangGuard);
+    return RUN_ALL_TESTS();
+}
