@@ -4,6 +4,7 @@
 // really left, and a lock that comes the moment the wait gives up is let go.
 #include "platform/folder_lock.h"
 #include "support/folder_locks_seen.h"
+#include "support/child_role.h"
 #include "support/held_folder.h"
 #include "support/run_until.h"
 
@@ -28,6 +29,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -39,34 +41,27 @@ namespace {
 using namespace std::chrono_literals;
 using TKind = TFolderHolder::TKind;
 
-// The variable that makes a started copy of this executable live on (the
-// body below); unset, the body does nothing.
-constexpr char WordsChildVariable[] = "PELAGON_TEST_LIVES_UNTIL_INPUT_ENDS";
-
-// The body of a copy of this executable that a test starts: it lives until
-// its input ends (the test ends it, or the test process ends).
-TEST(FolderHolderWordsChild, DISABLED_LivesUntilItsInputEnds)
+// A copy of the test program that only lives, until its input ends.
+int LiveUntilInputEndsRole(const QStringList &)
 {
-    if (!std::getenv(WordsChildVariable))
-        return;
-    ::alarm(60);
     char byte = 0;
-    while (::read(0, &byte, 1) > 0) {
+    while (::read(test::ChildInput, &byte, 1) > 0) {
     }
+    return 0;
 }
+const test::TChildRole LiveUntilInputEnds{"live-until-input-ends", LiveUntilInputEndsRole};
 
 std::string WordsLines(const QStringList &lines)
 {
     return lines.join(" | ").toStdString();
 }
 
-// A process started through exec (posix_spawn) in a process group of its
-// own, its input a pipe this object holds (its end, or the test process's,
-// ends a copy of this executable), its output dropped. It and its group end
-// with the object.
+// Another program, started through exec (posix_spawn) in a process group
+// of its own, its input a pipe this object holds, its output dropped. It
+// and every process it started end with the object.
 class TWordsProcess {
 public:
-    explicit TWordsProcess(const std::vector<QByteArray> &arguments, bool child = false) : child_(child)
+    explicit TWordsProcess(const std::vector<QByteArray> &arguments)
     {
         int input[2];
         if (::pipe2(input, O_CLOEXEC) != 0)
@@ -75,18 +70,6 @@ public:
         for (const QByteArray &argument : arguments)
             argv.push_back(const_cast<char *>(argument.constData()));
         argv.push_back(nullptr);
-        // The test run's sharding would leave the copy's one case to
-        // another shard.
-        std::vector<QByteArray> variables;
-        for (char **variable = environ; *variable; ++variable)
-            if (std::strncmp(*variable, "GTEST_", 6) != 0)
-                variables.emplace_back(*variable);
-        if (child)
-            variables.push_back(QByteArray(WordsChildVariable) + "=1");
-        std::vector<char *> envp;
-        for (QByteArray &variable : variables)
-            envp.push_back(variable.data());
-        envp.push_back(nullptr);
         posix_spawn_file_actions_t actions;
         posix_spawnattr_t attributes;
         ::posix_spawn_file_actions_init(&actions);
@@ -96,7 +79,7 @@ public:
         ::posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
         ::posix_spawnattr_setpgroup(&attributes, 0);
         pid_t process = -1;
-        if (::posix_spawn(&process, argv[0], &actions, &attributes, argv.data(), envp.data()) == 0)
+        if (::posix_spawn(&process, argv[0], &actions, &attributes, argv.data(), environ) == 0)
             process_ = process;
         ::posix_spawn_file_actions_destroy(&actions);
         ::posix_spawnattr_destroy(&attributes);
@@ -109,9 +92,7 @@ public:
 
     pid_t Process() const { return process_; }
 
-    // It ends, with every process it started: a copy of this executable
-    // as its input ends, so that it removes its own home, else (or should
-    // it not end in moments) at once.
+    // It ends at once, with every process it started.
     void End()
     {
         if (input_ >= 0)
@@ -119,18 +100,13 @@ public:
         input_ = -1;
         if (process_ > 0) {
             int status = 0;
-            const bool ended =
-                child_ && testing::WaitUntil([&] { return ::waitpid(process_, &status, WNOHANG) == process_; }, 10000);
-            if (!ended) {
-                ::kill(-process_, SIGKILL);
-                ::waitpid(process_, &status, 0);
-            }
+            ::kill(-process_, SIGKILL);
+            ::waitpid(process_, &status, 0);
         }
         process_ = -1;
     }
 
 private:
-    const bool child_;
     pid_t process_ = -1;
     int input_ = -1;
 };
@@ -206,8 +182,6 @@ TEST(FolderHolderWordsTest, ASecondInstallationOfTheProgramIsAnotherCopyAndAnyOt
     ASSERT_TRUE(QFile::copy(QStringLiteral("/bin/sleep"), version));
     for (const QString &file : {copied, renamed, version})
         ASSERT_TRUE(QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
-    const QByteArray body = "--gtest_filter=FolderHolderWordsChild.DISABLED_LivesUntilItsInputEnds";
-    const QByteArray disabled = "--gtest_also_run_disabled_tests";
     struct TCase {
         const char *Name;
         QString Executable;
@@ -223,21 +197,29 @@ TEST(FolderHolderWordsTest, ASecondInstallationOfTheProgramIsAnotherCopyAndAnyOt
     for (const TCase &c : cases) {
         SCOPED_TRACE(c.Name);
         const QByteArray path = QFile::encodeName(c.Executable);
-        const bool sleeps = c.Executable == version || !c.Copy;
-        const std::vector<QByteArray> arguments =
-            sleeps ? std::vector<QByteArray>{path, "60"} : std::vector<QByteArray>{path, body, disabled};
-        TWordsProcess process(arguments, !sleeps);
-        ASSERT_GT(process.Process(), 0) << "could not start " << path.toStdString();
+        // A copy of the test program lives in a role of its own; the others
+        // are sleep under their names.
+        std::optional<test::TChildProcess> copy;
+        std::optional<TWordsProcess> other;
+        pid_t started = -1;
+        if (c.Executable == version || !c.Copy) {
+            other.emplace(std::vector<QByteArray>{path, "60"});
+            started = other->Process();
+        } else {
+            copy.emplace("live-until-input-ends", QStringList(), 60s, c.Executable);
+            started = copy->Started() ? copy->Process() : -1;
+        }
+        ASSERT_GT(started, 0) << "could not start " << path.toStdString();
         // The system names it after its executable as its exec ends.
         const QByteArray name = QFileInfo(c.Executable).fileName().toLocal8Bit().left(15);
-        const QString comm = QStringLiteral("/proc/%1/comm").arg(process.Process());
+        const QString comm = QStringLiteral("/proc/%1/comm").arg(started);
         ASSERT_TRUE(testing::WaitUntil([&] { return WordsFirstLineOf(comm) == name; }, 10000))
             << "the process is named " << WordsFirstLineOf(comm).toStdString() << ", not " << name.toStdString();
-        const TFolderHolder expected{c.Copy ? TKind::AnotherCopy : TKind::AnotherProgram, process.Process(),
+        const TFolderHolder expected{c.Copy ? TKind::AnotherCopy : TKind::AnotherProgram, started,
                                      QString::fromLocal8Bit(name)};
-        EXPECT_EQ(WordsHolderShown(DescribeProcess(process.Process())), WordsHolderShown(expected));
+        EXPECT_EQ(WordsHolderShown(DescribeProcess(started)), WordsHolderShown(expected));
         // Asked again at the next try of a wait: the same answer.
-        EXPECT_EQ(WordsHolderShown(DescribeProcess(process.Process())), WordsHolderShown(expected));
+        EXPECT_EQ(WordsHolderShown(DescribeProcess(started)), WordsHolderShown(expected));
     }
 }
 

@@ -98,13 +98,23 @@ inline bool WriteAll(int handle, const void *data, std::size_t size)
 // thread.
 class TChildProcess {
 public:
-    TChildProcess(const char *role, const QStringList &args, std::chrono::seconds life)
+    // program: another file of this test program (a copy of it, a link to
+    // it) to start instead of this one's own.
+    TChildProcess(const char *role, const QStringList &args, std::chrono::seconds life,
+                  const QString &program = QString())
     {
         char executable[4096];
-        const ssize_t length = ::readlink("/proc/self/exe", executable, sizeof executable - 1);
-        if (length <= 0)
-            return;
-        executable[length] = 0;
+        if (program.isEmpty()) {
+            const ssize_t length = ::readlink("/proc/self/exe", executable, sizeof executable - 1);
+            if (length <= 0)
+                return;
+            executable[length] = 0;
+        } else {
+            const QByteArray path = QFile::encodeName(program);
+            if (path.size() >= static_cast<qsizetype>(sizeof executable))
+                return;
+            std::memcpy(executable, path.constData(), static_cast<std::size_t>(path.size()) + 1);
+        }
         int toChild[2];
         int fromChild[2];
         if (::pipe2(toChild, O_CLOEXEC) != 0)
