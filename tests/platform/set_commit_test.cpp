@@ -202,8 +202,9 @@ TEST_F(SetCommitTest, ACommitEndedAfterAnyStepIsRestoredToOneWholeSet)
 
         // The restore may itself be ended after any of its steps: the next
         // one still leaves the set the first would have given. Tried (each
-        // fork costs a tenth of a second) for a commit ended before its set
-        // was ready, one ended among its renames, and one ended after them.
+        // copy of the program started costs a fraction of a second) for a
+        // commit ended before its set was ready, one ended among its
+        // renames, and one ended after them.
         if (step != 1 && step != readyStep + 2 && step != readyStep + 5)
             continue;
         for (int restoreStep = 1;; ++restoreStep) {

@@ -10,10 +10,6 @@
 #include <QString>
 #include <QStringList>
 
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <functional>
 #include <chrono>
 #include <memory>
 #include <optional>
@@ -22,27 +18,11 @@
 
 namespace pelagon::test {
 
-// The crash stand-in: body runs in a child process, which ends there (a
-// step of a commit chosen with SetCrashAfterCommitStep ends it with
-// CrashExitCode, as a kill would). The child's exit status, or -1 when it
-// did not exit.
-inline int RunInChild(const std::function<void()> &body)
-{
-    const pid_t child = ::fork();
-    if (child == 0) {
-        body();
-        ::_exit(0);
-    }
-    int status = 0;
-    if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status))
-        return -1;
-    return WEXITSTATUS(status);
-}
-
-// A commit in another copy of the program (the test program started
-// again): each path's new bytes, committed as one set (CommitAllOrNone,
-// with the writer's note) after Fault is set, in a copy that ends after
-// Step of the commit (0: none).
+// The crash stand-in: a commit in another copy of the program (the test
+// program started again), which a chosen step ends with CrashExitCode, as a
+// kill would (SetCrashAfterCommitStep). Each path's new bytes, committed as
+// one set (CommitAllOrNone, with the writer's note) after Fault is set; the
+// copy ends after Step of the commit (0: none).
 struct TCommitInCopy {
     int Step = 0;
     std::vector<std::pair<QString, QByteArray>> Files;

@@ -1,11 +1,13 @@
 // The main of every test suite: it runs the suite's tests, or, started with
 // ChildRoleFlag by a test (support/child_role.h), one role of a second
 // process instead. A test that hangs ends its process, named, after
-// TestHangBound, so that a shard never waits for ctest's time-out.
+// TestHangBound, so that a shard never waits for ctest's time-out; one that
+// aborts is named too.
 #include "support/child_role.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -83,6 +85,20 @@ void WatchTests(TTestHangWatch &watch)
     }
 }
 
+// The test that runs, for a process that aborts in it (a lock thread that
+// meets memory a fault freed): its line names the test, as a hang's does.
+// Written from the signal handler, with nothing but write.
+char AbortLine[512];
+std::size_t AbortLineLength = 0;
+
+void TellAbortedTest(int signal)
+{
+    if (AbortLineLength > 0)
+        (void)!::write(STDERR_FILENO, AbortLine, AbortLineLength);
+    ::signal(signal, SIG_DFL);
+    ::raise(signal);
+}
+
 class TestHangGuard final : public ::testing::EmptyTestEventListener {
 public:
     TestHangGuard() { std::thread(WatchTests, std::ref(watch_)).detach(); }
@@ -94,6 +110,9 @@ public:
         watch_.Deadline = std::chrono::steady_clock::now() + TestHangBound;
         watch_.Running = true;
         watch_.Changed.notify_all();
+        const int length = std::snprintf(AbortLine, sizeof AbortLine, "[  FAILED  ] %s: the process aborted in it.\n",
+                                         watch_.Name.c_str());
+        AbortLineLength = length > 0 ? std::min(static_cast<std::size_t>(length), sizeof AbortLine - 1) : 0;
     }
     // Armed until the next test starts: the listeners of a test's end (the
     // check for a lock left held) are its time too.
@@ -121,5 +140,6 @@ int main(int argc, char **argv)
         return RunTestChildRole(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     ::testing::UnitTest::GetInstance()->listeners().Append(new TestHangGuard);
+    ::signal(SIGABRT, TellAbortedTest);
     return RUN_ALL_TESTS();
 }

@@ -69,7 +69,8 @@ protected:
 
     // The GPS recorder 3G1234 with its download of two measurements in dir;
     // the download's name.
-    static QString UseGpsRecorder(const QTemporaryDir &dir)
+    static QString UseGpsRecorder(const QTemporaryDir &dir) { return UseGpsRecorderIn(dir.path()); }
+    static QString UseGpsRecorderIn(const QString &folder)
     {
         CoreState &core = Core();
         core.CurrentLogger.Model = TesselGPSNr;
@@ -79,7 +80,7 @@ protected:
         core.CurrentLogger.RecorderID = QStringLiteral("G1234");
         core.MidImage = GpsImage();
         core.RidImage = GpsImage();
-        const QString dad = dir.filePath(QStringLiteral("3G1234.DAD"));
+        const QString dad = folder + QStringLiteral("/3G1234.DAD");
         QFile file(dad);
         EXPECT_TRUE(file.open(QIODevice::WriteOnly));
         file.write("10\r\n20\r\n17\r\n11\r\n21\r\n17\r\n");
@@ -224,6 +225,37 @@ TEST_F(RetrievalConversionTest, AFolderAtTheRecordsNameRefusesTheResultsInOneBox
     }
 }
 
+// A copy of the program that converts the GPS recorder's download in a
+// folder (args: the folder, "retrieval" or "reconversion") and ends after
+// the third step of the commit of its results. The test program started
+// again: the whole shell set up as a test's, as the fixture does.
+class TConvertingCopy final : public RetrievalConversionTest {
+public:
+    void TestBody() override {}
+    int Convert(const QString &folder, const QString &road)
+    {
+        SetUp();
+        const QString dad = UseGpsRecorderIn(folder);
+        MainWindow().SetDataFileName(folder + QStringLiteral("/3G1234.MID"));
+        SetCrashAfterCommitStep(3);
+        TReconversionSteps steps;
+        const bool converted = road == QLatin1String("retrieval")
+                                   ? ConversionServices().ConvertRetrievedData(dad)
+                                   : steps.Convert(folder + QStringLiteral("/3G1234.DAT"), dad, {}, {});
+        TearDown();
+        return converted ? 0 : 1;
+    }
+};
+
+int ConvertingCopyRole(const QStringList &args)
+{
+    if (args.size() != 2)
+        return 3;
+    TConvertingCopy copy;
+    return copy.Convert(args[0], args[1]);
+}
+const TChildRole ConvertingCopy{"converting-copy", ConvertingCopyRole};
+
 // The program ends while a retrieval's (or a reconversion's) results are
 // moved into place: the box of the restore at the next start says which
 // steps after them were not done, and how to bring them in line.
@@ -231,32 +263,26 @@ TEST_F(RetrievalConversionTest, ARestoreOfAConversionsResultsSaysWhatTheEndLeftU
 {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    const QString dad = ConvertedGpsRecorder(dir);
-    const QString dataFile = dir.filePath(QStringLiteral("3G1234.DAT"));
-    TReconversionSteps steps;
+    ConvertedGpsRecorder(dir);
     struct Road {
         const char *name;
-        std::function<bool()> convert;
         QString told;
     };
     const Road roads[] = {
-        {"retrieval", [&] { return ConversionServices().ConvertRetrievedData(dad); },
+        {"retrieval",
          QStringLiteral("\rThe retrieval ended before it copied these files into the sequence folder (0-) and added "
                         "their statistics to the .MIT: File > Reconvert Data > Current converts the download again and "
                         "brings the result files, their report and a numbered copy in the sequence folder in line "
                         "with it.")},
-        {"reconversion", [&] { return steps.Convert(dataFile, dad, {}, {}); },
+        {"reconversion",
          QStringLiteral("\rThe reconversion ended before it made the files that follow these (the numbered copies "
                         "in the sequence folder, and the .TSD and .ROC files where chosen): reconverting the data "
                         "again makes them.")},
     };
     for (const Road &road : roads) {
         SCOPED_TRACE(road.name);
-        const int status = RunInChild([&] {
-            SetCrashAfterCommitStep(3);
-            ::_exit(road.convert() ? 0 : 1);
-        });
-        ASSERT_EQ(status, CrashExitCode);
+        TChildProcess copy("converting-copy", {dir.path(), QString::fromLatin1(road.name)}, CrashedCopyLife);
+        ASSERT_EQ(copy.Wait(CrashedCopyLife), CrashExitCode);
         boxes.clear();
         const TRecoveryListener previous = SetCommitRecoveryListener(TellRestoredSet);
         const std::optional<TRecoveredSet> restored = RecoverInterruptedCommit(dir.path());
