@@ -769,7 +769,7 @@ IFolderWaiter *SetFolderWaiter(IFolderWaiter *waiter)
 
 void FolderRefusalTold()
 {
-    CurrentWaiter().Told();
+    CurrentWaiter().RefusalTold();
 }
 
 TThreadFolderWaiter::TThreadFolderWaiter(IFolderWaiter &waiter) : previous_(ThreadWaiter)

@@ -167,7 +167,7 @@ public:
     virtual void End(const TFolderWait &wait, const QString &refusal) = 0;
     // The refusal End was given has been told to the user (its box was
     // answered): what the waiter kept for the wait until then ends.
-    virtual void Told() {}
+    virtual void RefusalTold() {}
 };
 
 // Said by whoever tells the refusal of a wait (FolderRefusalTold): the

@@ -1,7 +1,8 @@
 // The waiting window's pause, which turns the event loop on the GUI thread,
 // ends when the lock's thread raises the wake from its own thread, not at
 // the end of its interval: the replacement goes on the moment it has the
-// folder.
+// folder. A wake raised before the pause turns its loop (the lock's thread
+// took the folder between the wait's last look and its pause) is kept too.
 #include "shell/folder_wait_window.h"
 
 #include "core/test_application.h"
@@ -22,15 +23,26 @@ namespace {
 
 using namespace std::chrono_literals;
 
-TEST(FolderWaitWakeTest, TheWaitingWindowsPauseEndsWhenTheLockIsTakenOnAnotherThread)
-{
+// The waiting window's waiter, told of a wait.
+class FolderWaitWakeTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        InstallFolderWaitWindow();
+        waiter = SetFolderWaiter(nullptr);
+        SetFolderWaiter(waiter);
+        ASSERT_NE(waiter, nullptr);
+        waiter->Begin(wait);
+    }
+    void TearDown() override { SetFolderWaiter(nullptr); }
+
     test::ScopedApplication<QApplication> app;
-    InstallFolderWaitWindow();
-    IFolderWaiter *const waiter = SetFolderWaiter(nullptr);
-    SetFolderWaiter(waiter);
-    ASSERT_NE(waiter, nullptr);
+    IFolderWaiter *waiter = nullptr;
     const TFolderWait wait{QStringLiteral("/d/out"), false, 60s, {TFolderHolder::TKind::AnotherCopy, 1, {}}};
-    waiter->Begin(wait);
+};
+
+TEST_F(FolderWaitWakeTest, TheWaitingWindowsPauseEndsWhenTheLockIsTakenOnAnotherThread)
+{
     TFolderWake wake;
     std::thread lockThread;
     // Raised from another thread once the pause turns the event loop.
@@ -54,7 +66,30 @@ TEST(FolderWaitWakeTest, TheWaitingWindowsPauseEndsWhenTheLockIsTakenOnAnotherTh
     // Ending before half of its interval is the wake's doing.
     EXPECT_LT(paused, interval.count() / 2) << "the pause ran out its interval";
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << "the waiting window stayed up";
-    SetFolderWaiter(nullptr);
+}
+
+TEST_F(FolderWaitWakeTest, AWakeRaisedBeforeTheWindowsPauseEndsItAtOnce)
+{
+    TFolderWake wake;
+    wake.Raise();
+    // A lost wake would let the pause run its whole interval: at this
+    // deadline, long before it, the wake is raised again, which ends a pause
+    // still listening for it, and the test fails naming it.
+    bool lost = false;
+    QTimer deadline;
+    deadline.setSingleShot(true);
+    QObject::connect(&deadline, &QTimer::timeout, [&] {
+        lost = true;
+        wake.Raise();
+    });
+    deadline.start(4s);
+    const bool goOn = waiter->Pause(12s, wake);
+    deadline.stop();
+    waiter->End(wait, QString());
+    EXPECT_TRUE(goOn);
+    EXPECT_FALSE(lost) << "the wake raised before the pause was lost: the pause went on until the test's deadline "
+                          "of 4 s";
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << "the waiting window stayed up";
 }
 
 } // namespace

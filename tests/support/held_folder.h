@@ -23,6 +23,7 @@
 #include <future>
 #include <mutex>
 #include <set>
+#include <string>
 #include <thread>
 #include <tuple>
 #include <vector>
@@ -58,8 +59,9 @@ inline int HoldFolderRole(const QStringList &args)
 }
 inline const TChildRole HoldFolderChild{"hold-folder", HoldFolderRole};
 
-// How long a holding copy may take to start and say whether it holds.
-inline constexpr std::chrono::seconds HolderStartBound{10};
+// How long a holding copy may take to start and say whether it holds: the
+// start of a sanitizer build on a loaded machine, not what a test measures.
+inline constexpr std::chrono::seconds HolderStartBound{30};
 
 // Another copy of the program at work in a folder: the test program,
 // started again in a role of its own, holds the folder (as a commit or an
@@ -85,7 +87,8 @@ public:
         if (!held_)
             ADD_FAILURE() << "the copy that was to hold " << folder.toStdString()
                           << (!child_->Started() ? " did not start"
-                              : !said ? " did not say within 10 s whether it held it"
+                              : !said ? " did not say within " + std::to_string(HolderStartBound.count()) +
+                                            " s whether it held it"
                                       : " could not hold it");
         const std::lock_guard guard(Registry().Lock);
         Registry().Held.push_back(this);

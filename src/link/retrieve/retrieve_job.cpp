@@ -785,7 +785,7 @@ public:
         // Stop just made still ends it.
         if (!waiting_) {
             // A refusal not told by now is past: this wait's Stops count.
-            Told();
+            RefusalTold();
             stops_ = delay_.StopCount();
         }
         waiting_ = true;
@@ -816,14 +816,14 @@ public:
         EventLog::Add(text);
         view_.AddLine(text);
     }
-    void Told() override
+    void RefusalTold() override
     {
         if (!told_) {
             told_ = true;
             delay_.KeepStops();
         }
     }
-    ~TRetrievalFolderWaiter() override { Told(); }
+    ~TRetrievalFolderWaiter() override { RefusalTold(); }
 
 private:
     IRetrieveView &view_;
