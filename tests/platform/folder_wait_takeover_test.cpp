@@ -117,7 +117,15 @@ TEST_F(FolderWaitTakeoverTest, GivenUpWaitsLeaveOneWaitingThreadAndHandleThatLet
     const int grace = static_cast<int>(std::chrono::milliseconds(test::WaitGrace).count());
     EXPECT_TRUE(testing::WaitUntil([&] { return TriedElsewhere(folder) == TFolderLocks::TTry::Held; }, grace / 2))
         << "the waiting thread kept the folder";
-    EXPECT_TRUE(testing::WaitUntil([&] { return UseNow() == before; }, grace / 2))
+    // Another test's thread may end meanwhile (a lock thread an earlier
+    // test left, once its holder is gone): fewer threads than before is no
+    // leak, and the waiting thread's handle is counted exactly.
+    EXPECT_TRUE(testing::WaitUntil(
+        [&] {
+            const TUse now = UseNow();
+            return now.Handles == before.Handles && now.Threads <= before.Threads;
+        },
+        grace / 2))
         << "left: " << Shown(UseNow()) << " against " << Shown(before) << " before the waits";
 }
 
