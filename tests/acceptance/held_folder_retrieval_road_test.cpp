@@ -19,7 +19,12 @@
 #include <QFileInfo>
 #include <QPointer>
 #include <QPushButton>
+#include <QScopeGuard>
+#include <QThread>
 
+#include <atomic>
+#include <future>
+#include <memory>
 #include <optional>
 
 // A namespace of its own: the acceptance files are built together.
@@ -261,6 +266,77 @@ INSTANTIATE_TEST_SUITE_P(Ends, HeldResultsFolderTest,
                                            TResultsCase{"CancelledThreeTimes", TEnd::Cancelled, false, 3},
                                            TResultsCase{"ReleasedAfterAStop", TEnd::Released, true}),
                          [](const ::testing::TestParamInfo<TResultsCase> &info) { return info.param.Name; });
+
+// The retrieval's window, while it is up.
+TRDform *ShownRetrievalForm()
+{
+    for (QWidget *widget : QApplication::topLevelWidgets())
+        if (auto *form = qobject_cast<TRDform *>(widget); form && form->isVisible())
+            return form;
+    return nullptr;
+}
+
+// The Stops a cancelled wait took for itself are the link's again once its
+// refusal's box is answered: "Cancel data retrieval" pressed while the
+// recorder's settings are updated stops the link there, as it does in any
+// retrieval. The press comes at the update's first pause: the link's pause
+// is seen on the retrieval's thread, which goes on only once the window has
+// shown the step and the user has pressed.
+TEST_F(HeldFolderRetrievalRoadTest, ACancelPressedAfterTheRefusalWasAnsweredStopsTheSettingsUpdate)
+{
+    const QString settings = QStringLiteral("Updating settings to recorder");
+    const auto pressed = std::make_shared<std::atomic<bool>>(false);
+    TDelay &delay = ComForm().Delay();
+    const TDelay::TWaitObserver before = delay.SetWaitObserver([pressed, settings](int, bool) {
+        if (pressed->load() || QThread::currentThread() == QCoreApplication::instance()->thread())
+            return;
+        // Asked on the window's thread after the lines posted before it.
+        const auto asked = std::make_shared<std::promise<bool>>();
+        std::future<bool> answered = asked->get_future();
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [asked, settings] {
+                TRDform *form = ShownRetrievalForm();
+                const bool now = form && form->LogText().split(u'\n').constLast() == settings;
+                if (now)
+                    form->CancelButton()->click();
+                asked->set_value(now);
+            },
+            Qt::QueuedConnection);
+        if (answered.wait_for(std::chrono::seconds(60)) != std::future_status::ready) {
+            ADD_FAILURE() << "the window's thread did not look at the retrieval's window within 60 s";
+            return;
+        }
+        if (answered.get())
+            pressed->store(true);
+    });
+    const auto restored = qScopeGuard([&delay, &before] { delay.SetWaitObserver(before); });
+
+    const TOutcome outcome = RetrieveWhileHeld(folder, TEnd::Cancelled);
+    EXPECT_TRUE(pressed->load()) << "the settings update never paused with its step shown";
+    const QString word =
+        FolderWaitText({folder, false, PatientDeadline, test::HeldFolderHolder}, outcome.CancelButton.trimmed());
+    const QStringList lines{"Retrieving recorder ID..\tOK",
+                            "Testing ID..\t\tOK",
+                            "Retrieving data..\t\tOK",
+                            "Making the 1. MIT file..\tOK",
+                            "Converting the data..\tFault",
+                            word,
+                            "Data Retrieved OK.",
+                            "But an error occured in the data-conversion!",
+                            settings + "  \tFault"};
+    EXPECT_EQ(outcome.WindowLines.join(u'\n').toStdString(), lines.join(u'\n').toStdString());
+    // The refusal as the wait's own Cancel, then the link's stop as any
+    // stopped exchange is told.
+    ASSERT_EQ(outcome.Boxes.size(), 2U) << Shown(outcome);
+    EXPECT_EQ(outcome.Boxes[0].Caption.toStdString(), "Wait cancelled");
+    EXPECT_EQ(outcome.Boxes[1].Caption.toStdString(), CommFaultCaption);
+    EXPECT_EQ(outcome.Boxes[1].Flags & MB_ICONMASK, MB_ICONERROR);
+    EXPECT_EQ(outcome.Boxes[1].Text.toStdString(),
+              "Esc activation\rCommunication is terminated\rWriting settings to recorder failed");
+    // The recorder is not marked retrieved: its settings were never written.
+    EXPECT_EQ(recorder->Rid()[StateRegister], 3) << Shown(outcome);
+}
 
 TEST_F(HeldFolderRetrievalRoadTest, ACancelledCopyIntoTheSequenceFolderSaysWhichFilesAreWrittenAndWhichNot)
 {

@@ -17,7 +17,9 @@
 #include <QScopeGuard>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <thread>
@@ -332,6 +334,86 @@ TEST_F(FolderWaitTest, AWaitThatMovesOnToAnotherHolderNamesEachAsItWaitsForIt)
         EXPECT_EQ(FolderWaitLines(told.Told()),
                   FolderWaitLines({firstWord, "end", "begin " + second, "end: " + refusal}));
     }
+}
+
+// The word of a folder met later in one wait gives what is left of the
+// whole wait, not the whole deadline again: a set's first folder is held
+// for a while, and its second, held from the start, is met only once the
+// first is let go. The program's own measure of how far into the wait it
+// met the second lies between what the test saw on either side of the two
+// meetings, and the word gives its seconds left, rounded up.
+TEST_F(FolderWaitTest, ASecondFolderOfASetMetLaterInTheWaitIsToldTheTimeLeftOfTheWholeWait)
+{
+    using Clock = std::chrono::steady_clock;
+    constexpr std::chrono::milliseconds Whole = 30s;
+    const TFolderWaitDeadline patient(Whole);
+    // Long enough that the second folder is met with less than the whole
+    // deadline's seconds left, however the first second is rounded.
+    constexpr std::chrono::milliseconds FirstHeld = 2s;
+    QString first = Folder("one");
+    QString second = Folder("two");
+    // Folders are taken in the order of their inodes.
+    if (InodeOf(first) > InodeOf(second))
+        std::swap(first, second);
+    THeldFolder firstHolder(first);
+    ASSERT_TRUE(firstHolder.Held());
+    THeldFolder secondHolder(second);
+    ASSERT_TRUE(secondHolder.Held());
+    // Written on the waiting thread, read once it has returned.
+    std::vector<TFolderWait> waits;
+    std::vector<Clock::time_point> begun;
+    std::optional<Clock::time_point> letGo;
+    TRecordingFolderWaiter told;
+    told.onBegin = [&](const TFolderWait &wait) {
+        begun.push_back(Clock::now());
+        waits.push_back(wait);
+    };
+    // The first holder lets go once its word has been told for FirstHeld;
+    // the wait for the second is cancelled once its word is told.
+    told.onPause = [&](int) {
+        if (waits.size() != 1)
+            return false;
+        if (!letGo && Clock::now() - begun[0] >= FirstHeld) {
+            letGo = Clock::now();
+            firstHolder.End();
+        }
+        return true;
+    };
+    const Clock::time_point tried = Clock::now();
+    TSetCommit commit;
+    if (!RunWaitWithin(
+            Whole + WaitGrace, told, [&] { commit = FolderWaitCommit(first + "/R.DAT", second + "/R.DAB"); },
+            [&] {
+                firstHolder.End();
+                secondHolder.End();
+            }))
+        return;
+    EXPECT_FALSE(commit.Ok);
+    const QString refusal = FolderWaitCancelledText({second, false, Whole, HeldFolderHolder});
+    EXPECT_EQ(FolderWaitLines(told.Told()),
+              FolderWaitLines({"begin " + first, "end", "begin " + second, "end: " + refusal}));
+    ASSERT_EQ(waits.size(), 2U);
+    ASSERT_TRUE(letGo.has_value());
+    EXPECT_EQ(waits[0].Waited, 0ms);
+    // The wait began before its first word and after the commit was tried;
+    // the second folder was met after the first was let go and before its
+    // word.
+    const auto earliest = std::chrono::duration_cast<std::chrono::milliseconds>(*letGo - begun[0]);
+    const auto latest = std::chrono::duration_cast<std::chrono::milliseconds>(begun[1] - tried);
+    EXPECT_GE(waits[1].Waited, earliest);
+    EXPECT_LE(waits[1].Waited, latest);
+    const auto seconds = [](std::chrono::milliseconds left) {
+        return QString::number(std::chrono::ceil<std::chrono::seconds>(left).count());
+    };
+    const QString left = seconds(Whole - std::clamp(waits[1].Waited, earliest, latest));
+    const auto word = [](const QString &folder, const QString &secondsLeft) {
+        return "Another copy of the program holds the folder \"" + folder +
+               "\". The program waits for it to let the folder go, for " + secondsLeft +
+               " s at most; Cancel stops waiting and replaces nothing.";
+    };
+    EXPECT_EQ(FolderWaitText(waits[0]).toStdString(), word(first, "30").toStdString());
+    EXPECT_EQ(FolderWaitText(waits[1]).toStdString(), word(second, left).toStdString());
+    EXPECT_LE(left.toInt(), 28);
 }
 
 // The program's one replacement at a time is waited for in the same way:
