@@ -12,6 +12,9 @@
 // when the program is started with ChildRoleFlag. It reads what the test
 // sends on ChildInput and writes to the test on ChildOutput; it dies with
 // the test (the thread that started it) and after its own life at most.
+// A role that needs nothing of a test program (the crash stand-ins) runs in
+// a small program of its own instead (ChildRoleMain): starting the whole
+// sanitizer test program cost a fraction of a second each time.
 #include <QByteArray>
 #include <QFile>
 #include <QString>
@@ -20,6 +23,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <optional>
@@ -30,6 +35,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -52,6 +58,59 @@ inline std::map<std::string, TChildRoleBody> &ChildRoles()
 struct TChildRole {
     TChildRole(const char *name, TChildRoleBody body) { ChildRoles()[name] = body; }
 };
+
+// argv: the program, the flag, the role, the test's process, the child's
+// life in seconds, the role's own arguments.
+inline bool StartedInChildRole(int argc, char **argv)
+{
+    return argc >= 5 && std::strcmp(argv[1], ChildRoleFlag) == 0;
+}
+
+// Runs the role the program was started in (StartedInChildRole) and ends
+// the process with its exit status.
+[[noreturn]] inline void RunChildRole(int argc, char **argv)
+{
+    // Dies with the test; a test that ended before this line is seen here.
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (::getppid() != static_cast<pid_t>(std::atoll(argv[3])))
+        std::_Exit(125);
+    ::alarm(static_cast<unsigned>(std::atoi(argv[4])));
+    const auto role = ChildRoles().find(argv[2]);
+    if (role == ChildRoles().end()) {
+        std::fprintf(stderr, "no role %s in this program\n", argv[2]);
+        std::_Exit(126);
+    }
+    QStringList args;
+    for (int i = 5; i < argc; ++i)
+        args.append(QFile::decodeName(argv[i]));
+    const int code = role->second(args);
+    std::fflush(stdout);
+    std::fflush(stderr);
+    // No leak check of what a role left: its exit status is its answer.
+    std::_Exit(code);
+}
+
+// A small program that runs roles, beside this test program (the test
+// programs and those are built in one folder).
+inline QString ProgramBesideThis(const char *name)
+{
+    char executable[4096];
+    const ssize_t length = ::readlink("/proc/self/exe", executable, sizeof executable - 1);
+    if (length <= 0)
+        return QString();
+    executable[length] = 0;
+    const QString self = QFile::decodeName(executable);
+    return self.left(self.lastIndexOf(u'/') + 1) + QLatin1String(name);
+}
+
+// The main of a small program that only runs roles.
+inline int ChildRoleMain(int argc, char **argv)
+{
+    if (StartedInChildRole(argc, argv))
+        RunChildRole(argc, argv);
+    std::fprintf(stderr, "%s runs only as a test's second process, started in a role\n", argv[0]);
+    return 2;
+}
 
 // All of size bytes from the handle, each read waiting up to within; false
 // at its end, at an error or at the deadline.

@@ -18,11 +18,12 @@
 
 namespace pelagon::test {
 
-// The crash stand-in: a commit in another copy of the program (the test
-// program started again), which a chosen step ends with CrashExitCode, as a
-// kill would (SetCrashAfterCommitStep). Each path's new bytes, committed as
-// one set (CommitAllOrNone, with the writer's note) after Fault is set; the
-// copy ends after Step of the commit (0: none).
+// The crash stand-in: a commit in another process (a small program of its
+// own, commit_copy, that links only the platform), which a chosen step ends
+// with CrashExitCode, as a kill would (SetCrashAfterCommitStep). Each
+// path's new bytes, committed as one set (CommitAllOrNone, with the
+// writer's note) after Fault is set; the copy ends after Step of the commit
+// (0: none).
 struct TCommitInCopy {
     int Step = 0;
     std::vector<std::pair<QString, QByteArray>> Files;
@@ -62,6 +63,13 @@ inline const TChildRole CommitInCopyChild{"commit-in-copy", CommitInCopyRole};
 // How long a copy that commits or restores a few files may take.
 inline constexpr std::chrono::seconds CrashedCopyLife{60};
 
+// The program the copies run (tests/CMakeLists.txt builds it beside the
+// suites).
+inline QString CommitCopyProgram()
+{
+    return ProgramBesideThis("commit_copy");
+}
+
 // The copy's exit status (CrashExitCode: it ended after the step), or -1
 // when it did not exit within its life.
 inline int CommitInCopy(const TCommitInCopy &commit)
@@ -76,7 +84,7 @@ inline int CommitInCopy(const TCommitInCopy &commit)
         args << QStringLiteral("-");
     for (const auto &[path, bytes] : commit.Files)
         args << path << QString::fromLatin1(bytes.toHex());
-    TChildProcess copy("commit-in-copy", args, CrashedCopyLife);
+    TChildProcess copy("commit-in-copy", args, CrashedCopyLife, CommitCopyProgram());
     return copy.Wait(CrashedCopyLife).value_or(-1);
 }
 
@@ -90,7 +98,7 @@ inline int CommitEndedAfterStep(int step, const std::vector<std::pair<QString, Q
     return status == CrashExitCode ? 1 : status == 0 ? 0 : -1;
 }
 
-// The restore of a folder's interrupted commit in another copy that ends
+// The restore of a folder's interrupted commit in another process that ends
 // after the given step of it (args: the folder, the step); its exit status.
 inline int RestoreCommitRole(const QStringList &args)
 {
@@ -105,7 +113,7 @@ inline const TChildRole RestoreCommitChild{"restore-commit", RestoreCommitRole};
 
 inline int RestoreCommitInCopy(const QString &folder, int step)
 {
-    TChildProcess copy("restore-commit", {folder, QString::number(step)}, CrashedCopyLife);
+    TChildProcess copy("restore-commit", {folder, QString::number(step)}, CrashedCopyLife, CommitCopyProgram());
     return copy.Wait(CrashedCopyLife).value_or(-1);
 }
 

@@ -12,14 +12,12 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
 
 #include <signal.h>
-#include <sys/prctl.h>
 #include <unistd.h>
 
 namespace {
@@ -29,30 +27,6 @@ using namespace std::chrono_literals;
 // Longer than any test takes on a loaded machine under the sanitizers;
 // only a hang reaches it.
 constexpr std::chrono::seconds TestHangBound{180};
-
-// argv: the program, the flag, the role, the test's process, the child's
-// life in seconds, the role's own arguments.
-int RunTestChildRole(int argc, char **argv)
-{
-    // Dies with the test; a test that ended before this line is seen here.
-    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-    if (::getppid() != static_cast<pid_t>(std::atoll(argv[3])))
-        return 125;
-    ::alarm(static_cast<unsigned>(std::atoi(argv[4])));
-    const auto role = pelagon::test::ChildRoles().find(argv[2]);
-    if (role == pelagon::test::ChildRoles().end()) {
-        std::fprintf(stderr, "no role %s in this test program\n", argv[2]);
-        return 126;
-    }
-    QStringList args;
-    for (int i = 5; i < argc; ++i)
-        args.append(QFile::decodeName(argv[i]));
-    const int code = role->second(args);
-    std::fflush(stdout);
-    std::fflush(stderr);
-    // No leak check of what a role left: its exit status is its answer.
-    std::_Exit(code);
-}
 
 // The watch of the test that runs: never destroyed, as its thread waits on
 // it while the program ends.
@@ -136,8 +110,8 @@ private:
 
 int main(int argc, char **argv)
 {
-    if (argc >= 5 && std::strcmp(argv[1], pelagon::test::ChildRoleFlag) == 0)
-        return RunTestChildRole(argc, argv);
+    if (pelagon::test::StartedInChildRole(argc, argv))
+        pelagon::test::RunChildRole(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     ::testing::UnitTest::GetInstance()->listeners().Append(new TestHangGuard);
     ::signal(SIGABRT, TellAbortedTest);

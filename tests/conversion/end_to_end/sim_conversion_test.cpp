@@ -35,6 +35,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <functional>
@@ -42,6 +43,7 @@
 #include <iterator>
 #include <mutex>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -839,35 +841,54 @@ TEST_F(SimConversionTest, HeartRateBurstsConvertIntoTheBurstFilesSampleBySample)
 // the conversion steps over them. Every row is held against what the
 // recorder measured, so a bank end one value early or late, or a filler
 // too many, shifts the rows after it. Each recording is just long enough
-// to cross the bank ends named.
-TEST_F(SimConversionTest, DownloadsLongerThanABankConvertEveryRowAcrossTheBankEnds)
+// to cross the bank ends named. Each layout is a case of its own: tens of
+// thousands of rows each, they took minutes one after another.
+struct TBankCase {
+    const char *Name;
+    TLoggerType Type;
+    std::uint8_t Firmware;
+    int Measurements;
+    std::size_t Crossed; // the bytes up to the last bank end the recording goes past
+    bool Pressure;       // the rows carry the pressure after the temperature
+    std::optional<std::uint8_t> SubType = std::nullopt;
+};
+
+void PrintTo(const TBankCase &c, std::ostream *out)
 {
-    struct TBankCase {
-        const char *Name;
-        TLoggerType Type;
-        std::uint8_t Firmware;
-        int Measurements;
-        std::size_t Crossed; // the bytes up to the last bank end the recording goes past
-        bool Pressure;       // the rows carry the pressure after the temperature
-        std::optional<std::uint8_t> SubType = std::nullopt;
-    };
-    const TBankCase cases[] = {
-        // 32 KB banks: the first ends at 32448 bytes, the second after 32766 and a filler.
-        {"irvaRF-T, first bank", TesselIrvaRFnr, 2, 21640, 32448, false},
-        {"sarvo-T, 32 KB, first bank", TesselSarvoNr, 15, 21640, 32448, false},
-        // Firmware 22 on: the first bank ends past 32557 bytes, the later ones past 32765, then a filler.
-        {"orvi firmware 23, two banks", VostrelOrviNr, 23, 32680, 32558 + 32767, false},
-        {"orvi firmware 21, first bank", VostrelOrviNr, 21, 21720, 32558, false},
-        // 64 KB banks: the zerva's first ends at 65214 bytes and two fillers, the later ones past 65533.
-        {"zerva, 64 KB, two banks", TesselZervaNr, 14, 43600, 65216 + 65535, true},
-        {"sarvo-T, 64 KB, first bank", TesselSarvoNr, 20, 43490, 65216, false},
-        // The large hulma's first bank: past 65213 bytes and two fillers; no later end.
-        {"hulma, 64 KB, first bank", TesselHulmaNr, 19, 43490, 65216, false},
-        // The CTD's large banks: 64802 bytes and one filler, then past 65533.
-        {"CTD, 64 KB, two banks", TesselCTDNr, 15, 28980, 64804 + 65535, true},
-        // The logic recorder: 65184 bytes and two fillers, then 65533 and two.
-        {"logic, 64 KB, first bank", TesselLogicNr, 2, 21000, 65186, true},
-    };
+    *out << c.Name;
+}
+
+const TBankCase BankCases[] = {
+    // 32 KB banks: the first ends at 32448 bytes, the second after 32766 and a filler.
+    {"irvaRF-T, first bank", TesselIrvaRFnr, 2, 21640, 32448, false},
+    {"sarvo-T, 32 KB, first bank", TesselSarvoNr, 15, 21640, 32448, false},
+    // Firmware 22 on: the first bank ends past 32557 bytes, the later ones past 32765, then a filler.
+    {"orvi firmware 23, two banks", VostrelOrviNr, 23, 32680, 32558 + 32767, false},
+    {"orvi firmware 21, first bank", VostrelOrviNr, 21, 21720, 32558, false},
+    // 64 KB banks: the zerva's first ends at 65214 bytes and two fillers, the later ones past 65533.
+    {"zerva, 64 KB, two banks", TesselZervaNr, 14, 43600, 65216 + 65535, true},
+    {"sarvo-T, 64 KB, first bank", TesselSarvoNr, 20, 43490, 65216, false},
+    // The large hulma's first bank: past 65213 bytes and two fillers; no later end.
+    {"hulma, 64 KB, first bank", TesselHulmaNr, 19, 43490, 65216, false},
+    // The CTD's large banks: 64802 bytes and one filler, then past 65533.
+    {"CTD, 64 KB, two banks", TesselCTDNr, 15, 28980, 64804 + 65535, true},
+    // The logic recorder: 65184 bytes and two fillers, then 65533 and two.
+    {"logic, 64 KB, first bank", TesselLogicNr, 2, 21000, 65186, true},
+};
+
+class SimBankConversionTest : public SimConversionTest, public ::testing::WithParamInterface<TBankCase> {};
+
+INSTANTIATE_TEST_SUITE_P(Layouts, SimBankConversionTest, ::testing::ValuesIn(BankCases),
+                         [](const ::testing::TestParamInfo<TBankCase> &info) {
+                             std::string name = info.param.Name;
+                             for (char &c : name)
+                                 if (!std::isalnum(static_cast<unsigned char>(c)))
+                                     c = '_';
+                             return name;
+                         });
+
+TEST_P(SimBankConversionTest, DownloadsLongerThanABankConvertEveryRowAcrossTheBankEnds)
+{
     // The time texts of tens of thousands of rows: the date's text made once a day.
     std::vector<std::string> dates;
     const auto ClockText = [&dates](long long seconds) {
@@ -879,48 +900,46 @@ TEST_F(SimConversionTest, DownloadsLongerThanABankConvertEveryRowAcrossTheBankEn
         std::snprintf(time, sizeof time, "%02lld:%02lld:%02lld", at / 3600 % 24, at / 60 % 60, at % 60);
         return std::pair<std::string, std::string>{dates[day], time};
     };
-    for (const TBankCase &c : cases) {
-        SCOPED_TRACE(c.Name);
-        sim::TSimProfile profile = sim::RealisticProfile(c.Measurements);
-        // The logic recorder keeps every measurement, deeper than its limit throughout.
-        if (c.Type == TesselLogicNr)
-            for (int k = 0; k < c.Measurements; ++k) {
-                profile.Values.push_back(sim::RealisticValue(k, c.Measurements));
-                profile.Values.back().Pressure = 40;
-            }
-        sim::TSimRecording recording;
-        // Orvis up to serial 549 send their memory as a stream, without packets.
-        Download(c.Type, profile, recording, {}, c.Type == VostrelOrviNr ? 1000 : 57, c.Firmware);
-        if (HasFatalFailure())
-            return;
-        ASSERT_GT(recording.Memory.size(), c.Crossed);
-        TConversionOORs oors;
-        ASSERT_TRUE(ConvertRetrievedData(Path("DAT"), oors)) << Boxes();
-
-        const std::vector<Fields> rows = DataRows(Path("DAT"));
-        EXPECT_EQ(rows.size(), recording.Measurements.size());
-        std::vector<std::string> faults;
-        for (std::size_t k = 0; k < std::min(rows.size(), recording.Measurements.size()); ++k) {
-            const Fields &row = rows[k];
-            const TSimExpected &e = recording.Measurements[k];
-            const std::string where = std::to_string(e.Number) + ": ";
-            const auto [date, time] = ClockText(600LL * (e.Number - 1));
-            if (row.size() < (c.Pressure ? 5u : 4u)) {
-                faults.push_back(where + std::to_string(row.size()) + " columns");
-                continue;
-            }
-            // The orvi's image plans its first interval alone, for 1000 measurements.
-            const bool timed = c.Type != VostrelOrviNr || e.Number <= 1000;
-            if (row[0] != std::to_string(e.Number) || (timed && (row[1] != date || row[2] != time)))
-                faults.push_back(where + row[0] + " " + row[1] + " " + row[2]);
-            if (const auto result = Written(row[3], *e.Temperature, Core().TemperatureUnits.Decimals); !result)
-                faults.push_back(where + "temperature: " + result.message());
-            if (c.Pressure)
-                if (const auto result = Written(row[4], *e.Pressure, Core().PressureUnits.Decimals); !result)
-                    faults.push_back(where + "pressure: " + result.message());
+    const TBankCase &c = GetParam();
+    sim::TSimProfile profile = sim::RealisticProfile(c.Measurements);
+    // The logic recorder keeps every measurement, deeper than its limit throughout.
+    if (c.Type == TesselLogicNr)
+        for (int k = 0; k < c.Measurements; ++k) {
+            profile.Values.push_back(sim::RealisticValue(k, c.Measurements));
+            profile.Values.back().Pressure = 40;
         }
-        EXPECT_TRUE(faults.empty()) << FirstFaults(faults);
+    sim::TSimRecording recording;
+    // Orvis up to serial 549 send their memory as a stream, without packets.
+    Download(c.Type, profile, recording, {}, c.Type == VostrelOrviNr ? 1000 : 57, c.Firmware);
+    if (HasFatalFailure())
+        return;
+    ASSERT_GT(recording.Memory.size(), c.Crossed);
+    TConversionOORs oors;
+    ASSERT_TRUE(ConvertRetrievedData(Path("DAT"), oors)) << Boxes();
+
+    const std::vector<Fields> rows = DataRows(Path("DAT"));
+    EXPECT_EQ(rows.size(), recording.Measurements.size());
+    std::vector<std::string> faults;
+    for (std::size_t k = 0; k < std::min(rows.size(), recording.Measurements.size()); ++k) {
+        const Fields &row = rows[k];
+        const TSimExpected &e = recording.Measurements[k];
+        const std::string where = std::to_string(e.Number) + ": ";
+        const auto [date, time] = ClockText(600LL * (e.Number - 1));
+        if (row.size() < (c.Pressure ? 5u : 4u)) {
+            faults.push_back(where + std::to_string(row.size()) + " columns");
+            continue;
+        }
+        // The orvi's image plans its first interval alone, for 1000 measurements.
+        const bool timed = c.Type != VostrelOrviNr || e.Number <= 1000;
+        if (row[0] != std::to_string(e.Number) || (timed && (row[1] != date || row[2] != time)))
+            faults.push_back(where + row[0] + " " + row[1] + " " + row[2]);
+        if (const auto result = Written(row[3], *e.Temperature, Core().TemperatureUnits.Decimals); !result)
+            faults.push_back(where + "temperature: " + result.message());
+        if (c.Pressure)
+            if (const auto result = Written(row[4], *e.Pressure, Core().PressureUnits.Decimals); !result)
+                faults.push_back(where + "pressure: " + result.message());
     }
+    EXPECT_TRUE(faults.empty()) << FirstFaults(faults);
 }
 
 // A plan of two intervals that take turns: ten measurements ten minutes

@@ -1,8 +1,9 @@
 #pragma once
 
-// An update's apply, or the restore of one, in another copy of the program
-// (the test program started again) that ends after a chosen step of it, as
-// a kill would (the crash stand-in, support/crashed_commit.h).
+// An update's apply, or the restore of one, in another process (a small
+// program of its own, apply_copy, that links only the program's library)
+// that ends after a chosen step of it, as a kill would (the crash stand-in,
+// support/crashed_commit.h).
 #include "platform/write_fault.h"
 #include "shell/update/update_apply.h"
 #include "support/child_role.h"
@@ -17,6 +18,13 @@
 namespace pelagon::test {
 
 inline constexpr std::chrono::seconds ApplyCopyLife{60};
+
+// The program the copies run (tests/CMakeLists.txt builds it beside the
+// suites).
+inline QString ApplyCopyProgram()
+{
+    return ProgramBesideThis("apply_copy");
+}
 
 // args: the updates folder, the archive's name, the executable's name and
 // file, the step after which the copy ends (0: none). Exit status 0 when
@@ -41,7 +49,8 @@ inline const TChildRole ApplyInCopyChild{"apply-in-copy", ApplyInCopyRole};
 inline int ApplyInCopy(const QString &updates, const QString &archive, const QString &exeName, const QString &exe,
                        int step)
 {
-    TChildProcess copy("apply-in-copy", {updates, archive, exeName, exe, QString::number(step)}, ApplyCopyLife);
+    TChildProcess copy("apply-in-copy", {updates, archive, exeName, exe, QString::number(step)}, ApplyCopyLife,
+                       ApplyCopyProgram());
     return copy.Wait(ApplyCopyLife).value_or(-1);
 }
 
@@ -60,7 +69,8 @@ inline const TChildRole RestoreUpdateInCopyChild{"restore-update-in-copy", Resto
 
 inline int RestoreUpdateInCopy(const QString &updates, const QString &exe, int step)
 {
-    TChildProcess copy("restore-update-in-copy", {updates, exe, QString::number(step)}, ApplyCopyLife);
+    TChildProcess copy("restore-update-in-copy", {updates, exe, QString::number(step)}, ApplyCopyLife,
+                       ApplyCopyProgram());
     return copy.Wait(ApplyCopyLife).value_or(-1);
 }
 

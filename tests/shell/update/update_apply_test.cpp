@@ -142,19 +142,61 @@ protected:
         SetUp();
     }
 
+    // SetUp's installation with an older folder the archive replaces by a
+    // new one as well.
+    void InstallWithManual()
+    {
+        Reinstall();
+        WriteFile(updates_ + QStringLiteral("/manual/old.pdf"), "old manual");
+        test::WriteZip(updates_ + QStringLiteral("/P.4.1.zip"),
+                       {{QStringLiteral("pelagon"), "new program"},
+                        {QStringLiteral("a.txt"), "new a"},
+                        {QStringLiteral("b"), "new b"},
+                        {QStringLiteral("docs/a.txt"), "new docs a"},
+                        {QStringLiteral("manual/new.pdf"), "new manual"}});
+    }
+
+    // The stage byte of the update's record (0: none) as an apply of
+    // InstallWithManual's archive leaves it after the given step, seen in
+    // this process through a pause there (SetCallAfterCommitStep); -1 when
+    // the apply had fewer steps.
+    int RecordStageAfterStep(int step)
+    {
+        InstallWithManual();
+        const QString record = updates_ + QStringLiteral("/") + QString::fromLatin1(UpdateRecordName);
+        bool reached = false;
+        char stage = 0;
+        SetCallAfterCommitStep(step, [&] {
+            reached = true;
+            QFile recorded(record);
+            if (recorded.open(QIODevice::ReadOnly))
+                stage = recorded.readAll().at(UpdateStageOffset);
+        });
+        bool restartNeeded = false;
+        QString error;
+        EXPECT_TRUE(Apply(restartNeeded, error)) << error.toStdString();
+        SetCallAfterCommitStep(0, {});
+        return reached ? stage : -1;
+    }
+
     // Ends an apply of SetUp's archive once docs has its new folder, the
-    // executable still the old one.
+    // executable still the old one. The step is sought once a test; a test
+    // that ends the apply there again starts one copy, not one a step.
     void EndApplyOnceDocsIsPlaced()
     {
-        for (int step = 1;; ++step) {
+        for (int step = docsPlacedStep_ > 0 ? docsPlacedStep_ : 1;; ++step) {
             Reinstall();
             ASSERT_TRUE(ApplyEndedAfterStep(step)) << "the apply ends before docs is placed";
-            if (QFileInfo(updates_ + QStringLiteral("/docs")).isDir())
+            if (QFileInfo(updates_ + QStringLiteral("/docs")).isDir()) {
+                docsPlacedStep_ = step;
                 break;
+            }
+            ASSERT_EQ(docsPlacedStep_, 0) << "docs was placed after step " << docsPlacedStep_ << " before, not now";
         }
         ASSERT_EQ(TreeOf(dir_.path()).value("bin/pelagon"), "old program");
         ASSERT_TRUE(QFileInfo::exists(updates_ + QStringLiteral("/replaced/docs")));
     }
+    int docsPlacedStep_ = 0;
 
     // The apply ended as EndApplyOnceDocsIsPlaced leaves it, its record in
     // the previous version's words: stage "R" there gives the older
@@ -362,18 +404,7 @@ TEST_F(UpdateApplyTest, AnEntryNamedLikeAWorkingFolderIsRefusedBeforeAnythingMov
 // once, saying which.
 TEST_F(UpdateApplyTest, AnApplyEndedAfterAnyStepIsRestoredToOneWholeInstallation)
 {
-    // An older folder replaced by a new one as well.
-    const auto install = [this] {
-        Reinstall();
-        WriteFile(updates_ + QStringLiteral("/manual/old.pdf"), "old manual");
-        test::WriteZip(updates_ + QStringLiteral("/P.4.1.zip"),
-                       {{QStringLiteral("pelagon"), "new program"},
-                        {QStringLiteral("a.txt"), "new a"},
-                        {QStringLiteral("b"), "new b"},
-                        {QStringLiteral("docs/a.txt"), "new docs a"},
-                        {QStringLiteral("manual/new.pdf"), "new manual"}});
-    };
-    install();
+    InstallWithManual();
     QMap<QString, QByteArray> older = TreeOf(dir_.path());
     older.remove("updates/P.4.1.zip");
     QMap<QString, QByteArray> newer = Updated();
@@ -387,7 +418,7 @@ TEST_F(UpdateApplyTest, AnApplyEndedAfterAnyStepIsRestoredToOneWholeInstallation
     int step = 1;
     for (;; ++step) {
         SCOPED_TRACE(step);
-        install();
+        InstallWithManual();
         told_.clear();
         if (!ApplyEndedAfterStep(step))
             break;
@@ -418,24 +449,6 @@ TEST_F(UpdateApplyTest, AnApplyEndedAfterAnyStepIsRestoredToOneWholeInstallation
         EXPECT_EQ(restored->Names, names);
         ASSERT_EQ(told_.size(), 1U);
         EXPECT_EQ(told_[0].NewerSet, updated);
-
-        // The restore may itself be ended after any of its steps: the next
-        // one still gives the installation the first would have given. Tried
-        // for an apply ended right after its record, one ended half-way
-        // through its entries, and one ended as it drops the older ones.
-        if (step != recordStep && step != recordStep + 4 && step != placedStep + 1)
-            continue;
-        for (int restoreStep = 1;; ++restoreStep) {
-            SCOPED_TRACE(restoreStep);
-            install();
-            ASSERT_TRUE(ApplyEndedAfterStep(step));
-            const int status = test::RestoreUpdateInCopy(updates_, exe_, restoreStep);
-            ASSERT_TRUE(status == 0 || status == CrashExitCode) << status;
-            RecoverInterruptedUpdate(updates_, exe_);
-            EXPECT_EQ(TreeOf(dir_.path()), after);
-            if (status == 0)
-                break;
-        }
     }
     // Every step was tried: some before the record, the entries' steps, the
     // drops after the record said every entry was in place; and the apply
@@ -444,6 +457,66 @@ TEST_F(UpdateApplyTest, AnApplyEndedAfterAnyStepIsRestoredToOneWholeInstallation
     EXPECT_GT(placedStep, recordStep + 8);
     EXPECT_GT(step, placedStep + 3);
     EXPECT_EQ(TreeOf(dir_.path()), newer);
+}
+
+// The restore of an interrupted apply may itself be ended after any of its
+// steps: the next one still gives the installation the first would have
+// given. Tried for an apply ended right after its record, one ended
+// half-way through its entries, and one ended as it drops the older ones;
+// each a case of its own, as every step of a restore starts two copies.
+enum class TEndedApply { RightAfterItsRecord, HalfWayThroughItsEntries, AsItDropsTheOlderOnes };
+
+class UpdateRestoreEndedTest : public UpdateApplyTest, public ::testing::WithParamInterface<TEndedApply> {};
+
+INSTANTIATE_TEST_SUITE_P(Applies, UpdateRestoreEndedTest,
+                         ::testing::Values(TEndedApply::RightAfterItsRecord, TEndedApply::HalfWayThroughItsEntries,
+                                           TEndedApply::AsItDropsTheOlderOnes),
+                         [](const ::testing::TestParamInfo<TEndedApply> &info) {
+                             switch (info.param) {
+                             case TEndedApply::RightAfterItsRecord:
+                                 return std::string("RightAfterItsRecord");
+                             case TEndedApply::HalfWayThroughItsEntries:
+                                 return std::string("HalfWayThroughItsEntries");
+                             case TEndedApply::AsItDropsTheOlderOnes:
+                                 break;
+                             }
+                             return std::string("AsItDropsTheOlderOnes");
+                         });
+
+TEST_P(UpdateRestoreEndedTest, ARestoreEndedAfterAnyStepGivesTheInstallationTheFirstWouldHave)
+{
+    // The steps after which the record is first there and first says every
+    // entry is in place, as AnApplyEndedAfterAnyStepIsRestoredToOneWholeInstallation
+    // finds them in copies that end there.
+    int recordStep = 0;
+    int placedStep = 0;
+    for (int step = 1; placedStep == 0; ++step) {
+        const int stage = RecordStageAfterStep(step);
+        ASSERT_NE(stage, -1) << "the apply ended before its record said every entry is in place";
+        if (stage != 0 && recordStep == 0)
+            recordStep = step;
+        if (stage == 'R')
+            placedStep = step;
+    }
+    const int step = GetParam() == TEndedApply::RightAfterItsRecord        ? recordStep
+                     : GetParam() == TEndedApply::HalfWayThroughItsEntries ? recordStep + 4
+                                                                            : placedStep + 1;
+    SCOPED_TRACE(step);
+    InstallWithManual();
+    ASSERT_TRUE(ApplyEndedAfterStep(step));
+    ASSERT_TRUE(RecoverInterruptedUpdate(updates_, exe_).has_value());
+    const QMap<QString, QByteArray> after = TreeOf(dir_.path());
+    for (int restoreStep = 1;; ++restoreStep) {
+        SCOPED_TRACE(restoreStep);
+        InstallWithManual();
+        ASSERT_TRUE(ApplyEndedAfterStep(step));
+        const int status = test::RestoreUpdateInCopy(updates_, exe_, restoreStep);
+        ASSERT_TRUE(status == 0 || status == CrashExitCode) << status;
+        RecoverInterruptedUpdate(updates_, exe_);
+        EXPECT_EQ(TreeOf(dir_.path()), after);
+        if (status == 0)
+            break;
+    }
 }
 
 // The next update after an interrupted one restores the older installation
