@@ -220,7 +220,7 @@ private:
 // ends in moments instead of at a deadline.
 class TNoFolderWait final : public IFolderWaiter {
 public:
-    TNoFolderWait() : scope_(*this), watch_([this] { Watch(); }) {}
+    TNoFolderWait() : scope_(*this), earlier_(WaitedHere()), watch_([this] { Watch(); }) {}
     ~TNoFolderWait()
     {
         {
@@ -242,10 +242,24 @@ public:
     void End(const TFolderWait &, const QString &) override {}
 
 private:
+    using TLockFile = std::tuple<quint64, quint64, quint64>;
+
+    // The folder locks this process waits for now. Those waited for as the
+    // test begins are an earlier test's (a lock thread it left, which ends
+    // as its holder goes), not this one's.
+    static std::set<TLockFile> WaitedHere()
+    {
+        std::set<TLockFile> waited;
+        for (const TListedFlock &lock : SeenFolderLocks())
+            if (lock.Waiting && lock.Process == ::getpid())
+                waited.insert({lock.Major, lock.Minor, lock.Inode});
+        return waited;
+    }
+
     // The system lists a blocked lock call as long as it blocks.
     void Watch()
     {
-        std::set<std::tuple<quint64, quint64, quint64>> told;
+        std::set<TLockFile> told = earlier_;
         std::unique_lock guard(lock_);
         while (!stop_) {
             for (const TListedFlock &lock : SeenFolderLocks()) {
@@ -267,6 +281,7 @@ private:
     }
 
     TThreadFolderWaiter scope_;
+    const std::set<TLockFile> earlier_;
     std::mutex lock_;
     std::condition_variable stopped_;
     bool stop_ = false;
