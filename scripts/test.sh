@@ -10,7 +10,9 @@ export QT_QPA_PLATFORM="${QT_QPA_PLATFORM:-offscreen}"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 cd build/test
 # Most test processes wait on a pseudo-terminal, a timer or a thread rather
-# than compute, so several run per core. A test that hangs is ended and
-# named after 600 s: the longest (a shard of shell_tests) took 72 s with
-# eight running beside a loaded machine's other builds.
+# than compute, so several run per core. A test process that hangs is
+# ended after 600 s (the suites' own processes end themselves just before,
+# naming the test that runs, tests/CMakeLists.txt): the longest (a shard of
+# shell_tests) took 72 s with eight running beside a loaded machine's other
+# builds.
 ctest --output-on-failure -j"$(($(nproc) * 4))" --timeout 600 "$@"

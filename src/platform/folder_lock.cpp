@@ -25,6 +25,7 @@
 #include <system_error>
 #include <thread>
 #include <tuple>
+#include <utility>
 
 namespace pelagon {
 
@@ -298,6 +299,14 @@ std::vector<std::shared_ptr<TLockThread>> &LockThreads()
     return *threads;
 }
 
+// Every lock thread from its start to its end, by its folder's identity,
+// waiting or not: what FolderLockThreads counts.
+std::vector<std::pair<quint64, quint64>> &RunningLockThreads()
+{
+    static auto *threads = new std::vector<std::pair<quint64, quint64>>;
+    return *threads;
+}
+
 void LockThreadBody(const std::shared_ptr<TLockThread> &state)
 {
     int result = 0;
@@ -320,6 +329,8 @@ void LockThreadBody(const std::shared_ptr<TLockThread> &state)
     }
     if (state->Wake)
         state->Wake->Raise();
+    auto &running = RunningLockThreads();
+    running.erase(std::find(running.begin(), running.end(), std::pair{state->Device, state->Inode}));
 }
 
 // The lock thread waiting for the folder identity is, or null; under
@@ -367,6 +378,7 @@ int WaitForLock(const TIdentity &identity, const QString &folder, TWait &wait, i
                 return error.code().value();
             }
             LockThreads().push_back(thread);
+            RunningLockThreads().emplace_back(identity.Device, identity.Inode);
         }
         thread->Wake = &wake;
     }
@@ -894,6 +906,20 @@ TFolderLocks::TTry TFolderLocks::TryHold(const QString &folder, QString *reason)
     }
     held_.push_back({identity.Device, identity.Inode, identity.Handle});
     return TTry::Held;
+}
+
+int FolderLockThreads(const QString &folder)
+{
+    if (folder.isEmpty()) {
+        const std::lock_guard guard(LockThreadsLock());
+        return static_cast<int>(RunningLockThreads().size());
+    }
+    struct stat info {};
+    if (::stat(QFile::encodeName(folder).constData(), &info) != 0)
+        return 0;
+    const std::lock_guard guard(LockThreadsLock());
+    return static_cast<int>(std::count(RunningLockThreads().begin(), RunningLockThreads().end(),
+                                       std::pair{static_cast<quint64>(info.st_dev), static_cast<quint64>(info.st_ino)}));
 }
 
 bool TFolderLocks::Holds(const QString &folder) const

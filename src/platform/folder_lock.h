@@ -199,6 +199,12 @@ private:
 using TFolderGiveUpSeam = std::function<void(TFolderWake &wake)>;
 TFolderGiveUpSeam SetFolderGiveUpSeam(TFolderGiveUpSeam seam);
 
+// For tests only: the lock threads of this process for folder (through
+// links), from their start until they end, whether they still wait or not;
+// one at most, as one waits for a folder in the whole process. Empty: every
+// folder's.
+int FolderLockThreads(const QString &folder = QString());
+
 // The folders one replacement of files (a set commit, an update's apply, the
 // restoring of either; step_engine.h) works in are its own while it runs:
 // across processes too, as a second copy of the program may run beside this

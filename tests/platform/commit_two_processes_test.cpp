@@ -46,8 +46,10 @@ const QStringList TwoCopiesNames{"R.DAT", "R.DAB", "R.CIT"};
 constexpr int TwoCopiesRounds = 250;
 
 // Each copy is the test program started again: a commit's fork would carry
-// the test's locks into the copy.
-constexpr std::chrono::seconds TwoCopiesLife{240};
+// the test's locks into the copy. Its rounds took 44 s beside a loaded
+// machine's other work; only a hang reaches this life, just below ctest's
+// time-out of the test program.
+constexpr std::chrono::seconds TwoCopiesLife{540};
 
 // What a copy saw goes to the test at its end.
 int SayWhatWasSeen(const TSeen &seen)

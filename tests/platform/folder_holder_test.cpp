@@ -210,7 +210,8 @@ public:
         // Waits for a lock thread of an earlier wait to let go; ends on its
         // own should anything else hold the folder.
         child_ = std::make_unique<test::TChildProcess>(
-            "flock-then-run", QStringList{folder, sleep, QStringLiteral("60")}, test::HolderStartBound);
+            "flock-then-run", QStringList{folder, sleep, QString::number(test::HolderLife.count())},
+            test::HolderStartBound);
         // Its pipes close with the exec: nothing read is sleep holding the
         // lock, unless the child ended (its life ran out) instead.
         char failed = 0;

@@ -131,23 +131,6 @@ bool WordsListedHolder(const QString &folder, qint64 process)
     return false;
 }
 
-// The handles this process has open on folder.
-int WordsHandlesOn(const QString &folder)
-{
-    struct stat wanted {};
-    if (::stat(QFile::encodeName(folder).constData(), &wanted) != 0)
-        return -1;
-    int open = 0;
-    const QDir handles(QStringLiteral("/proc/self/fd"));
-    for (const QString &handle : handles.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {
-        struct stat info {};
-        if (::stat(QFile::encodeName(handles.filePath(handle)).constData(), &info) == 0 &&
-            info.st_dev == wanted.st_dev && info.st_ino == wanted.st_ino)
-            ++open;
-    }
-    return open;
-}
-
 // A holder as a failure shows it.
 std::string WordsHolderShown(const TFolderHolder &holder)
 {
@@ -467,7 +450,7 @@ TEST(FolderHolderWordsTest, ALockThatComesTheInstantTheWaitGivesUpIsLetGo)
             [&] {
                 TFolderLocks locks;
                 taken = locks.Hold({folder}, &reason);
-                handles = WordsHandlesOn(folder);
+                handles = test::HandlesOn(folder);
             },
             [&] { other.End(); });
         ASSERT_TRUE(came) << "the lock did not come as the wait gave up";

@@ -5,6 +5,7 @@
 #include "platform/folder_lock.h"
 #include "platform/open_file_limit.h"
 #include "support/file_handles.h"
+#include "support/folder_locks_seen.h"
 #include "support/held_folder.h"
 #include "support/run_until.h"
 
@@ -22,27 +23,18 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// This process's open handles and threads.
+// What the waits for the test's folder use: this process's handles open on
+// it and its lock threads for it. Counts of the whole process would count
+// the threads and handles of earlier tests too, which end meanwhile.
 struct TUse {
-    qsizetype Handles = 0;
-    qsizetype Threads = 0;
+    int Handles = 0;
+    int Threads = 0;
     bool operator==(const TUse &) const = default;
 };
 
-TUse UseNow()
+TUse UseOf(const QString &folder)
 {
-    const QDir::Filters entries = QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System;
-    return {QDir(QStringLiteral("/proc/self/fd")).entryList(entries).size(),
-            QDir(QStringLiteral("/proc/self/task")).entryList(entries).size()};
-}
-
-// The use once it is expected, or as it is after a second: a thread just
-// joined (a wait's worker) may still be listed for a moment.
-TUse UseOnceSettled(const TUse &expected)
-{
-    TUse use = UseNow();
-    testing::WaitUntil([&] { return (use = UseNow()) == expected; }, 1000);
-    return use;
+    return {test::HandlesOn(folder), FolderLockThreads(folder)};
 }
 
 std::string Shown(const TUse &use)
@@ -99,17 +91,16 @@ protected:
 
 TEST_F(FolderWaitTakeoverTest, GivenUpWaitsLeaveOneWaitingThreadAndHandleThatLetsGoOnceItHasTheFolder)
 {
-    const TUse before = UseNow();
+    const TUse before = UseOf(folder);
+    EXPECT_EQ(Shown(before), Shown({0, 0})) << "before the waits";
     auto other = std::make_unique<test::THeldFolder>(folder);
     ASSERT_TRUE(other->Held());
-    // The holder's own handle (its pipe) counts while it lives.
-    const TUse holding = UseNow();
     ASSERT_TRUE(CancelledHold(*other));
-    const TUse first = UseOnceSettled({holding.Handles + 1, holding.Threads + 1});
-    EXPECT_EQ(Shown(first), Shown({holding.Handles + 1, holding.Threads + 1})) << "after the first wait given up";
+    const TUse first = UseOf(folder);
+    EXPECT_EQ(Shown(first), Shown({1, 1})) << "after the first wait given up";
     for (int i = 0; i < 8; ++i)
         ASSERT_TRUE(CancelledHold(*other));
-    EXPECT_EQ(Shown(UseOnceSettled(first)), Shown(first)) << "after nine waits given up";
+    EXPECT_EQ(Shown(UseOf(folder)), Shown({1, 1})) << "after nine waits given up";
     EXPECT_EQ(TriedElsewhere(folder), TFolderLocks::TTry::Busy);
     // The holder lets go: the waiting thread takes the folder and lets it
     // go at once, with its handle, and ends.
@@ -117,35 +108,25 @@ TEST_F(FolderWaitTakeoverTest, GivenUpWaitsLeaveOneWaitingThreadAndHandleThatLet
     const int grace = static_cast<int>(std::chrono::milliseconds(test::WaitGrace).count());
     EXPECT_TRUE(testing::WaitUntil([&] { return TriedElsewhere(folder) == TFolderLocks::TTry::Held; }, grace / 2))
         << "the waiting thread kept the folder";
-    // Another test's thread may end meanwhile (a lock thread an earlier
-    // test left, once its holder is gone): fewer threads than before is no
-    // leak, and the waiting thread's handle is counted exactly.
-    EXPECT_TRUE(testing::WaitUntil(
-        [&] {
-            const TUse now = UseNow();
-            return now.Handles == before.Handles && now.Threads <= before.Threads;
-        },
-        grace / 2))
-        << "left: " << Shown(UseNow()) << " against " << Shown(before) << " before the waits";
+    EXPECT_TRUE(testing::WaitUntil([&] { return UseOf(folder) == before; }, grace / 2))
+        << "left: " << Shown(UseOf(folder)) << " against " << Shown(before) << " before the waits";
 }
 
 TEST_F(FolderWaitTakeoverTest, ALaterWaitTakesOverTheWaitingThreadAndHoldsTheFolderWhenItIsLetGo)
 {
     auto other = std::make_unique<test::THeldFolder>(folder);
     ASSERT_TRUE(other->Held());
-    const TUse holding = UseNow();
     ASSERT_TRUE(CancelledHold(*other));
-    // The given-up wait's thread and handle.
-    const TUse left = UseOnceSettled({holding.Handles + 1, holding.Threads + 1});
-    // The worker of the later wait is a thread of its own.
-    const TUse expected{left.Handles, left.Threads + 1};
+    // The given-up wait's thread and handle, which the later wait takes over.
+    const TUse left = UseOf(folder);
+    EXPECT_EQ(Shown(left), Shown({1, 1})) << "after the wait given up";
     TUse during;
     // The holder lets go at the first pause; a lock that has not come
     // within half the grace ends the wait there.
     std::optional<std::chrono::steady_clock::time_point> letGo;
     waiter.onPause = [&](int) {
         if (!letGo) {
-            during = UseNow();
+            during = UseOf(folder);
             other->End();
             letGo = std::chrono::steady_clock::now();
         }
@@ -166,7 +147,7 @@ TEST_F(FolderWaitTakeoverTest, ALaterWaitTakesOverTheWaitingThreadAndHoldsTheFol
             [&] { other->End(); }))
         return;
     EXPECT_TRUE(held) << reason.toStdString();
-    EXPECT_EQ(Shown(during), Shown(expected)) << "the later wait started a thread or kept a handle of its own";
+    EXPECT_EQ(Shown(during), Shown(left)) << "the later wait started a thread or kept a handle of its own";
     ASSERT_TRUE(holder.has_value());
     EXPECT_EQ(holder->Kind, TFolderHolder::TKind::ThisProcess) << "the folder's lock went with the thread";
     EXPECT_EQ(waiter.Told().mid(2).join(" | ").toStdString(), ("begin " + folder + " | end").toStdString());

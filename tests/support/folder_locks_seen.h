@@ -48,6 +48,26 @@ inline QString OpenFolderOf(const TListedFlock &lock)
     return QString();
 }
 
+// The handles this process has open on folder (through links): a test's
+// own, where a count of every handle of the process would also count
+// those of earlier tests' threads, which close as they end. -1 when the
+// folder is not there.
+inline int HandlesOn(const QString &folder)
+{
+    struct stat wanted {};
+    if (::stat(QFile::encodeName(folder).constData(), &wanted) != 0)
+        return -1;
+    int open = 0;
+    const QDir handles(QStringLiteral("/proc/self/fd"));
+    for (const QString &handle : handles.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {
+        struct stat info {};
+        if (::stat(QFile::encodeName(handles.filePath(handle)).constData(), &info) == 0 &&
+            info.st_dev == wanted.st_dev && info.st_ino == wanted.st_ino)
+            ++open;
+    }
+    return open;
+}
+
 // Whether this process waits for the lock of folder now (a call blocked on
 // it).
 inline bool WaitsForFolderLock(const QString &folder)

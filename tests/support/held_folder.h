@@ -60,15 +60,19 @@ inline int HoldFolderRole(const QStringList &args)
 inline const TChildRole HoldFolderChild{"hold-folder", HoldFolderRole};
 
 // How long a holding copy may take to start and say whether it holds: the
-// start of a sanitizer build on a loaded machine, not what a test measures.
-inline constexpr std::chrono::seconds HolderStartBound{30};
+// start of a sanitizer build on a loaded machine (about a second beside one
+// other job, ten times that on a busy one), not what a test measures.
+inline constexpr std::chrono::seconds HolderStartBound{60};
+// How long a holder lives at most should nothing end it: as long as ctest
+// lets a test program run, as a test may hold a folder for all it does.
+inline constexpr std::chrono::seconds HolderLife{600};
 
 // Another copy of the program at work in a folder: the test program,
 // started again in a role of its own, holds the folder (as a commit or an
 // update's apply that is going on does) until this object goes, or End().
 // Held() says whether it took it. The child lives no longer than its test:
 // a guard that finds a call blocked on the folder ends it (EndHolderOf), it
-// dies with the thread that made it, and its own life of a minute is the
+// dies with the thread that made it, and its own life (HolderLife) is the
 // last resort.
 class THeldFolder {
 public:
@@ -80,7 +84,7 @@ public:
             return;
         }
         identity_ = info;
-        child_ = std::make_unique<TChildProcess>("hold-folder", QStringList{folder}, std::chrono::seconds(60));
+        child_ = std::make_unique<TChildProcess>("hold-folder", QStringList{folder}, HolderLife);
         char held = 0;
         const bool said = child_->Started() && child_->Read(&held, 1, HolderStartBound);
         held_ = said && held == 1;
@@ -220,7 +224,7 @@ private:
 // ends in moments instead of at a deadline.
 class TNoFolderWait final : public IFolderWaiter {
 public:
-    TNoFolderWait() : scope_(*this), watch_([this] { Watch(); }) {}
+    TNoFolderWait() : scope_(*this), earlier_(WaitedHere()), watch_([this] { Watch(); }) {}
     ~TNoFolderWait()
     {
         {
@@ -242,10 +246,24 @@ public:
     void End(const TFolderWait &, const QString &) override {}
 
 private:
+    using TLockFile = std::tuple<quint64, quint64, quint64>;
+
+    // The folder locks this process waits for now. Those waited for as the
+    // test begins are an earlier test's (a lock thread it left, which ends
+    // as its holder goes), not this one's.
+    static std::set<TLockFile> WaitedHere()
+    {
+        std::set<TLockFile> waited;
+        for (const TListedFlock &lock : SeenFolderLocks())
+            if (lock.Waiting && lock.Process == ::getpid())
+                waited.insert({lock.Major, lock.Minor, lock.Inode});
+        return waited;
+    }
+
     // The system lists a blocked lock call as long as it blocks.
     void Watch()
     {
-        std::set<std::tuple<quint64, quint64, quint64>> told;
+        std::set<TLockFile> told = earlier_;
         std::unique_lock guard(lock_);
         while (!stop_) {
             for (const TListedFlock &lock : SeenFolderLocks()) {
@@ -267,6 +285,7 @@ private:
     }
 
     TThreadFolderWaiter scope_;
+    const std::set<TLockFile> earlier_;
     std::mutex lock_;
     std::condition_variable stopped_;
     bool stop_ = false;

@@ -6,12 +6,16 @@
 // stays up past its patience is closed, and the test fails naming it, by its
 // title and class. A window waiting for the user has a short patience; one
 // the program works in and closes itself when its worker ends (a connect, a
-// retrieval), or one the test says it answers, a long one.
+// retrieval), or one the test says it answers, a long one that starts again
+// whenever the window shows progress (a label's text or a progress bar's
+// value changes): a worker on a slow machine is slow, not hung.
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QDialog>
+#include <QLabel>
 #include <QPointer>
+#include <QProgressBar>
 #include <QString>
 #include <QStringList>
 #include <QTimer>
@@ -49,7 +53,9 @@ public:
     // TurnMs: a busy machine turns it slower and so waits longer, never less.
     static constexpr int TurnMs = 100;
     static constexpr int WaitingTurns = 50;   // 5 s on an idle machine
-    static constexpr int WorkingTurns = 1200; // 2 min
+    // Far above a download's whole length under the sanitizers on a
+    // loaded machine, which the window shows no progress of.
+    static constexpr int WorkingTurns = 4800; // 8 min without progress
 
     TModalWatch()
     {
@@ -73,11 +79,19 @@ private:
         if (modal != current_) {
             current_ = modal;
             turns_ = 0;
+            face_.clear();
             return;
         }
         if (!modal)
             return;
         const bool waitsForUser = !ProgramWorkingWindow(*modal) && !(answered_ && answered_(*modal));
+        if (!waitsForUser) {
+            QString face = Face(*modal);
+            if (face != face_) {
+                face_ = std::move(face);
+                turns_ = 0;
+            }
+        }
         if (++turns_ < (waitsForUser ? WaitingTurns : WorkingTurns))
             return;
         turns_ = 0;
@@ -88,15 +102,27 @@ private:
                           << "; closed after " << WaitingTurns * TurnMs / 1000 << " s";
         else
             ADD_FAILURE() << "a window the program works in stayed up for " << WorkingTurns * TurnMs / 1000
-                          << " s: " << name.toStdString() << "; closed";
+                          << " s without progress: " << name.toStdString() << "; closed";
         if (auto *dialog = qobject_cast<QDialog *>(modal))
             dialog->reject();
         else
             modal->close();
     }
 
+    // What the window shows of its progress: its labels and progress bars.
+    static QString Face(const QWidget &window)
+    {
+        QString face;
+        for (const QLabel *label : window.findChildren<QLabel *>())
+            face += label->text() + u'\n';
+        for (const QProgressBar *bar : window.findChildren<QProgressBar *>())
+            face += QString::number(bar->value()) + u'\n';
+        return face;
+    }
+
     QTimer timer_;
     QPointer<QWidget> current_;
+    QString face_;
     int turns_ = 0;
     std::function<bool(const QWidget &)> answered_;
     QStringList closed_;

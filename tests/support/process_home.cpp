@@ -84,8 +84,14 @@ public:
             QThread::msleep(10);
             left = LeftHeld();
         }
-        if (left.isEmpty())
+        if (left.isEmpty()) {
+            // A lock thread the test left ends as its holder goes: the next
+            // test starts without it, as a handle it closes meanwhile would
+            // change what a test of the handles left free counts.
+            while (pelagon::FolderLockThreads() > 0 && moment.elapsed() < 2000)
+                QThread::msleep(5);
             return;
+        }
         std::fflush(stdout);
         std::fprintf(stderr,
                      "[  FAILED  ] %s.%s: after the test, %s: a replacement of files never let it go. The "

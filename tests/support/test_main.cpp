@@ -1,17 +1,19 @@
 // The main of every test suite: it runs the suite's tests, or, started with
 // ChildRoleFlag by a test (support/child_role.h), one role of a second
-// process instead. A test that hangs ends its process, named, after
-// TestHangBound, so that a shard never waits for ctest's time-out; one that
-// aborts is named too.
+// process instead. Started by ctest with TimeOutFlag, the process ends
+// itself just before ctest's time-out would, naming the test that runs then
+// and how long that test has run, so that a hang is named and not only
+// killed; a test's own length is never a failure. One that aborts is named
+// too.
 #include "support/child_role.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
-#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -24,39 +26,56 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// Longer than any test takes on a loaded machine under the sanitizers;
-// only a hang reaches it.
-constexpr std::chrono::seconds TestHangBound{180};
+// ctest's time-out of this process in seconds (tests/CMakeLists.txt gives
+// both). A bound on each test instead failed tests that were only slow: on
+// a busy machine a test took ten times its usual length, and no bound below
+// ctest's own can tell that from a hang. The process ends itself this much
+// earlier, as ctest's clock starts before this main does (the start of a
+// sanitizer build on a loaded machine).
+constexpr const char *TimeOutFlag = "--pelagon-ctest-timeout=";
+constexpr std::chrono::seconds TimeOutMargin{30};
 
-// The watch of the test that runs: never destroyed, as its thread waits on
-// it while the program ends.
-struct TTestHangWatch {
+// The test that runs, for the watch of the process's bound: never
+// destroyed, as the watch's thread may look at it while the program ends.
+struct TRunningTest {
     std::mutex Lock;
-    std::condition_variable Changed;
     std::string Name;
-    std::chrono::steady_clock::time_point Deadline;
-    bool Running = false;
+    std::chrono::steady_clock::time_point Started;
 };
 
-void WatchTests(TTestHangWatch &watch)
+TRunningTest &RunningTest()
 {
-    std::unique_lock guard(watch.Lock);
-    for (;;) {
-        if (!watch.Running) {
-            watch.Changed.wait(guard);
-            continue;
-        }
-        if (watch.Changed.wait_until(guard, watch.Deadline) == std::cv_status::timeout && watch.Running &&
-            std::chrono::steady_clock::now() >= watch.Deadline) {
-            std::fflush(stdout);
+    static auto *running = new TRunningTest;
+    return *running;
+}
+
+// Ends the process at bound from now, naming the test that runs then.
+void WatchProcessBound(std::chrono::seconds timeOut, std::chrono::seconds bound)
+{
+    const auto deadline = std::chrono::steady_clock::now() + bound;
+    std::thread([timeOut, bound, deadline] {
+        std::this_thread::sleep_until(deadline);
+        TRunningTest &running = RunningTest();
+        const std::lock_guard guard(running.Lock);
+        std::fflush(stdout);
+        if (running.Name.empty())
             std::fprintf(stderr,
-                         "[  FAILED  ] %s did not end within %lld s: it hangs. The tests after it here are not "
-                         "run.\n",
-                         watch.Name.c_str(), static_cast<long long>(TestHangBound.count()));
-            std::fflush(stderr);
-            std::_Exit(1);
-        }
-    }
+                         "[  FAILED  ] The test program ran for %lld s, near ctest's time-out of %lld s, with no test "
+                         "running: it hangs before or after its tests.\n",
+                         static_cast<long long>(bound.count()), static_cast<long long>(timeOut.count()));
+        else
+            std::fprintf(stderr,
+                         "[  FAILED  ] %s had run for %lld s when the test program had run for %lld s, near ctest's "
+                         "time-out of %lld s: it hangs, or this program's tests together are too long for this "
+                         "machine. The tests after it here are not run.\n",
+                         running.Name.c_str(),
+                         static_cast<long long>(std::chrono::duration_cast<std::chrono::seconds>(
+                                                    std::chrono::steady_clock::now() - running.Started)
+                                                    .count()),
+                         static_cast<long long>(bound.count()), static_cast<long long>(timeOut.count()));
+        std::fflush(stderr);
+        std::_Exit(1);
+    }).detach();
 }
 
 // The test that runs, for a process that aborts in it (a lock thread that
@@ -73,38 +92,46 @@ void TellAbortedTest(int signal)
     ::raise(signal);
 }
 
-class TestHangGuard final : public ::testing::EmptyTestEventListener {
+class RunningTestNamer final : public ::testing::EmptyTestEventListener {
 public:
-    TestHangGuard() { std::thread(WatchTests, std::ref(watch_)).detach(); }
-
     void OnTestStart(const ::testing::TestInfo &test) override
     {
-        const std::lock_guard guard(watch_.Lock);
-        watch_.Name = std::string(test.test_suite_name()) + "." + test.name();
-        watch_.Deadline = std::chrono::steady_clock::now() + TestHangBound;
-        watch_.Running = true;
-        watch_.Changed.notify_all();
+        TRunningTest &running = RunningTest();
+        const std::lock_guard guard(running.Lock);
+        running.Name = std::string(test.test_suite_name()) + "." + test.name();
+        running.Started = std::chrono::steady_clock::now();
         const int length = std::snprintf(AbortLine, sizeof AbortLine, "[  FAILED  ] %s: the process aborted in it.\n",
-                                         watch_.Name.c_str());
+                                         running.Name.c_str());
         AbortLineLength = length > 0 ? std::min(static_cast<std::size_t>(length), sizeof AbortLine - 1) : 0;
     }
-    // Armed until the next test starts: the listeners of a test's end (the
+    // Named until the next test starts: the listeners of a test's end (the
     // check for a lock left held) are its time too.
     void OnTestProgramEnd(const ::testing::UnitTest &) override
     {
-        const std::lock_guard guard(watch_.Lock);
-        watch_.Running = false;
-        watch_.Changed.notify_all();
+        TRunningTest &running = RunningTest();
+        const std::lock_guard guard(running.Lock);
+        running.Name.clear();
     }
-
-private:
-    static TTestHangWatch &Watch()
-    {
-        static auto *watch = new TTestHangWatch;
-        return *watch;
-    }
-    TTestHangWatch &watch_ = Watch();
 };
+
+// ctest's time-out given with TimeOutFlag, taken out of the arguments;
+// zero without it (a program run by hand, or whole with --gtest_repeat,
+// runs as long as it takes).
+std::chrono::seconds TakeTimeOut(int &argc, char **argv)
+{
+    std::chrono::seconds timeOut{0};
+    const std::size_t length = std::strlen(TimeOutFlag);
+    int kept = 1;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strncmp(argv[i], TimeOutFlag, length) == 0)
+            timeOut = std::chrono::seconds(std::atoll(argv[i] + length));
+        else
+            argv[kept++] = argv[i];
+    }
+    argc = kept;
+    argv[argc] = nullptr;
+    return timeOut;
+}
 
 } // namespace
 
@@ -112,8 +139,11 @@ int main(int argc, char **argv)
 {
     if (pelagon::test::StartedInChildRole(argc, argv))
         pelagon::test::RunChildRole(argc, argv);
+    const std::chrono::seconds timeOut = TakeTimeOut(argc, argv);
+    if (timeOut > 2 * TimeOutMargin)
+        WatchProcessBound(timeOut, timeOut - TimeOutMargin);
     ::testing::InitGoogleTest(&argc, argv);
-    ::testing::UnitTest::GetInstance()->listeners().Append(new TestHangGuard);
+    ::testing::UnitTest::GetInstance()->listeners().Append(new RunningTestNamer);
     ::signal(SIGABRT, TellAbortedTest);
     return RUN_ALL_TESTS();
 }

@@ -14,6 +14,7 @@
 #include "link/exchange/command_exchange.h"
 #include "recorder-sim/recorder_sim.h"
 #include "support/recording_services.h"
+#include "support/run_until.h"
 #include "support/served_recorder.h"
 
 #include <QFile>
@@ -69,15 +70,9 @@ protected:
         QStringList memo;
         QObject::connect(&run, &TOnlineWindowRun::MemoLines, [&memo](const QStringList &lines) { memo << lines; });
         run.Start();
-        for (int i = 0; i < 20000 && run.Running() && memo.size() < replies; ++i) {
-            QCoreApplication::processEvents();
-            QThread::msleep(1);
-        }
+        testing::RunUntil([&] { return !run.Running() || memo.size() >= replies; });
         run.Stop();
-        for (int i = 0; i < 20000 && run.Running(); ++i) {
-            QCoreApplication::processEvents();
-            QThread::msleep(1);
-        }
+        testing::RunUntil([&] { return !run.Running(); });
         result = run.Result();
         return memo;
     }

@@ -3,6 +3,7 @@
 #include "conversion/state/conversion_state.h"
 #include "core/state/core_state.h"
 #include "core/test_application.h"
+#include "support/run_until.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>
@@ -92,14 +93,12 @@ protected:
         QObject::connect(run.get(), &TOnlineWindowRun::Finished, [this](bool result) { finished.push_back(result); });
     }
 
+    // With a deadline only a hang reaches, as a loaded machine slows the
+    // run's exchanges.
     template <class Condition>
     void Until(Condition condition)
     {
-        for (int i = 0; i < 10000 && !condition(); ++i) {
-            QCoreApplication::processEvents();
-            QThread::msleep(1);
-        }
-        ASSERT_TRUE(condition());
+        ASSERT_TRUE(testing::RunUntil(condition));
     }
 
     test::ScopedCoreApplication application;

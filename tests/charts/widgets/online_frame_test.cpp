@@ -59,6 +59,11 @@ protected:
         ResetCoreState();
     }
 
+    // The test ticks the polls itself: the frame's own timer, were it to
+    // tick meanwhile on a slow machine, would add a row the test did not ask
+    // for.
+    void TickedByTheTest() { frame->Timer()->setInterval(std::chrono::hours(1)); }
+
     // Lets the worker's reply come back to the GUI thread.
     void PollOnce()
     {
@@ -94,6 +99,7 @@ TEST_F(OnlineFrameWidgetTest, LayoutAndTimer)
 // it showing every column whole, no horizontal scrolling needed.
 TEST_F(OnlineFrameWidgetTest, TheTableBesideTheFrameShowsEveryColumnWhole)
 {
+    TickedByTheTest();
     PollOnce();
     chart->resize(900, 500);
     chart->show();
@@ -117,6 +123,7 @@ TEST_F(OnlineFrameWidgetTest, TheTableBesideTheFrameShowsEveryColumnWhole)
 
 TEST_F(OnlineFrameWidgetTest, PollsAppendToTheShownTableAndPauseKeepsIt)
 {
+    TickedByTheTest();
     PollOnce();
     PollOnce();
     EXPECT_EQ(chart->Data().RowCount(), 2);
@@ -131,6 +138,7 @@ TEST_F(OnlineFrameWidgetTest, PollsAppendToTheShownTableAndPauseKeepsIt)
 
 TEST_F(OnlineFrameWidgetTest, ExitEndsTheRunAndTheChartStays)
 {
+    TickedByTheTest();
     PollOnce();
     frame->ExitButton()->click();
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -141,6 +149,7 @@ TEST_F(OnlineFrameWidgetTest, ExitEndsTheRunAndTheChartStays)
 
 TEST_F(OnlineFrameWidgetTest, ClosingTheChartEndsTheFrameFirst)
 {
+    TickedByTheTest();
     PollOnce();
     delete chart;
     chart = nullptr;
