@@ -39,7 +39,7 @@ TEST(ApplicationLifetime, TheEndDeletesEveryKeptObjectLastKeptFirst)
     delete early;
 
     EndApplicationLifetime();
-    EXPECT_EQ(gone, (QStringList{"early", "last", "parent", "child", "first", "late"}));
+    EXPECT_EQ(gone.join(u' ').toStdString(), "early last parent child first late");
     EndApplicationLifetime();
     EXPECT_EQ(gone.size(), 6);
 }
