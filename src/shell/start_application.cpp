@@ -2,6 +2,7 @@
 
 #include "core/state/core_state.h"
 #include "core/services/event_log.h"
+#include "core/util/application_lifetime.h"
 #include "core/util/kelvara_utils.h"
 #include "core/services/message_box.h"
 #include "core/services/restored_sets.h"
@@ -117,22 +118,31 @@ int RunMainBlock(QApplication &app)
         const QString title = ApplicationTitle();
         return title.isEmpty() ? ProgramName(BuildEdition) : title;
     };
+    int exitCode = 1;
     try {
         mainForm = StartApplication(EditionAllowedTypes(), BuildEdition);
     } catch (const EKelvaraError &error) {
         ShowKelvaraMessage(error.Message(), caption(), MB_OK | MB_ICONERROR);
-        return 1;
     } catch (const std::exception &error) {
         ShowKelvaraMessage(QString::fromLocal8Bit(error.what()), caption(), MB_OK | MB_ICONERROR);
-        return 1;
     }
-    // A window of its own (an online window, a viewer) must not keep the
-    // program running once the main window has closed.
-    QObject::connect(mainForm.get(), &TMainForm::Closed, &app, &QCoreApplication::quit, Qt::QueuedConnection);
-    const int exitCode = app.exec();
-    mainForm.reset();
-    FreeProgressWindow();
+    if (mainForm) {
+        // A window of its own (an online window, a viewer) must not keep the
+        // program running once the main window has closed.
+        QObject::connect(mainForm.get(), &TMainForm::Closed, &app, &QCoreApplication::quit, Qt::QueuedConnection);
+        exitCode = app.exec();
+    }
+    // A refused start-up too may have made windows kept for the application.
+    EndMainBlock(std::move(mainForm));
     return exitCode;
+}
+
+void EndMainBlock(std::unique_ptr<TMainForm> mainForm)
+{
+    mainForm.reset();
+    // The forms kept for the application's life, the progress window among
+    // them, go while the application object is still there.
+    EndApplicationLifetime();
 }
 
 } // namespace pelagon

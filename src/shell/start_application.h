@@ -27,4 +27,9 @@ std::unique_ptr<TMainForm> StartApplication(const RArrayOfLoggerType &allowedTyp
 // start-up failed (after telling the user why).
 int RunMainBlock(QApplication &app);
 
+// The end of the main block once the message loop has ended: the main window
+// goes, then every window kept for the application's life
+// (EndApplicationLifetime), before the application object goes.
+void EndMainBlock(std::unique_ptr<TMainForm> mainForm);
+
 } // namespace pelagon

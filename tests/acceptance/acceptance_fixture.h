@@ -172,7 +172,7 @@ protected:
     {
         application.watch().SetAnswered({});
         userTimer.stop();
-        form.reset();
+        EndProgram();
         CloseRecorderPort();
         InstallComForm(nullptr);
         SetChartServices(nullptr);
@@ -198,11 +198,16 @@ protected:
     // Starts the program again as the user left it.
     TMainForm &Restart()
     {
-        form.reset();
+        EndProgram();
         form = StartApplication(EditionAllowedTypes(), BuildEdition);
         Settle();
         return *form;
     }
+
+    // Ends the program's run as its main block does once its loop has
+    // ended: the main window goes, and every window kept for the
+    // application's life with it, so the next run meets none of them.
+    void EndProgram() { EndMainBlock(std::move(form)); }
 
     // Lets queued work run and waits out a port power-on in progress.
     void Settle()

@@ -59,7 +59,7 @@ protected:
         ASSERT_TRUE(Choose("RecorderDisconnect1"));
 
         // A new run of the program: nothing of the first is open.
-        form.reset();
+        EndProgram();
         ResetShellState();
         Restart();
         Core().AutoDataRetrieve = 1;

@@ -333,9 +333,6 @@ protected:
     {
         SetShellOpener(previousOpener_);
         AcceptanceTest::TearDown();
-        // The types' own online windows live as long as the program, which
-        // frees them when it quits; the test's program does not quit.
-        FreeOnlineWindowForms();
     }
 
     // Brings the program into the state of the case.

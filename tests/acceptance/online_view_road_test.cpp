@@ -218,9 +218,8 @@ TEST_F(OnlineExitRoadTest, ExitEndsTheOnlineRunItsWindowAndThePort)
             const QString online = QString::fromLatin1(Read(onlineFile));
             EXPECT_TRUE(online.contains(QStringLiteral("#D\tData:\t"))) << online.toStdString();
         }
-        form.reset();
+        EndProgram();
         CloseRecorderPort();
-        FreeOnlineWindowForms();
     }
 }
 

@@ -134,7 +134,7 @@ TEST_F(BatteryRoadTest, ARecorderInitiatedAWeekAgoShowsNearlyAFullBattery)
         ASSERT_TRUE(Core().RecorderOnLine);
         EXPECT_EQ(Core().BatteryCalcResult.BatteryAtInitiationPercent, 100);
         EXPECT_GE(Core().BatteryCalcResult.BatteryNowPercent, 95);
-        form.reset();
+        EndProgram();
         CloseRecorderPort();
     }
 }

@@ -256,7 +256,6 @@ protected:
         windowTimer.stop();
         if (line)
             line->SetHook({});
-        FreeOnlineWindowForms();
         AcceptanceTest::TearDown();
         // The recorder stops serving before the members it logs into go.
         line.reset();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/util/application_lifetime.h"
 #include "support/modal_watch.h"
 
 #include <QApplication>
@@ -30,9 +31,13 @@ public:
     Application &app() { return *app_; }
     // The watch over the modal windows; widget applications only.
     testing::TModalWatch &watch() { return *watch_; }
+    // Ends the application as the program ends its own: the windows kept
+    // for its life go first, so none made under it reaches the next test's.
     void reset()
     {
         watch_.reset();
+        if (app_)
+            EndApplicationLifetime();
         app_.reset();
     }
 

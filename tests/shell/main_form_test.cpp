@@ -186,6 +186,9 @@ TEST_F(MainFormTest, StartUpReachesTheLoopAndQuitsThroughTheQuitPath)
     EXPECT_TRUE(log.contains("]Closed Pelagon\r\n"));
     EXPECT_LT(log.indexOf("Started Pelagon"), log.indexOf("Closed Pelagon"));
     EXPECT_EQ(RunningMainForm(), nullptr);
+    // The windows kept for the application's life went with the main block,
+    // before the application object.
+    EXPECT_EQ(MF(), nullptr);
 
     // What the program keeps across runs is on disk.
     const IniFile registry(RegistryFileName());
@@ -348,6 +351,8 @@ TEST_F(MainFormTest, AStartUpThatCannotMakeTheDataFolderEndsWithItsReason)
     EXPECT_EQ(boxes[1].Text, reason);
     EXPECT_EQ(boxes[1].Caption, ApplicationTitle());
     EXPECT_EQ(RunningMainForm(), nullptr);
+    // What start-up made before it was refused went with the main block.
+    EXPECT_EQ(MF(), nullptr);
     EXPECT_EQ(MainWindow().GetDataPath(), "");
 }
 

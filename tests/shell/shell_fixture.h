@@ -4,7 +4,6 @@
 #include "core/state/core_state.h"
 #include "core/state/link_state.h"
 #include "core/log_test_home.h"
-#include "core/widgets/progress_window.h"
 #include "core/services/main_window_services.h"
 #include "core/model/type_tables.h"
 #include "platform/app_paths.h"
@@ -36,9 +35,6 @@ protected:
     {
         RemoveFakeLink();
         ResetProgramState();
-        // A start-up makes the progress window under the test's application
-        // object, which goes with the test.
-        FreeProgressWindow();
     }
 
     // The state of a fresh start, with a fresh link object.

@@ -6,6 +6,7 @@
 #include "core/services/message_box.h"
 #include "core/state/core_state.h"
 #include "core/state/link_state.h"
+#include "core/util/application_lifetime.h"
 #include "core/util/application_title.h"
 #include "link/connect/connect_sequence.h"
 #include "link/device/link_object.h"
@@ -286,29 +287,18 @@ std::map<TOnlineWindowKind, QPointer<TOnLMeasForm>> &Forms()
 
 TOnLMeasForm &OnlineWindowForm(TOnlineWindowKind kind)
 {
-    // Made on first use and kept for the program's life, like the other
+    // Made on first use and kept for the application's life, like the other
     // program-wide forms.
-    QPointer<TOnLMeasForm> &form = Forms()[kind];
-    if (!form) {
+    return ApplicationInstance(Forms()[kind], [kind]() -> TOnLMeasForm * {
         switch (kind) {
-        case TOnlineWindowKind::ThreeD: form = new TOnLMeas3DForm; break;
-        case TOnlineWindowKind::TD: form = new TOnlCMeasForm; break;
-        case TOnlineWindowKind::Light: form = new TOnlWMeasForm; break;
-        case TOnlineWindowKind::VostrelCTD: form = new TVostrelCTDonlineForm; break;
-        case TOnlineWindowKind::CTD: form = new TOnlCTDForm; break;
-        default: form = new TOnLMeasForm(kind); break;
+        case TOnlineWindowKind::ThreeD: return new TOnLMeas3DForm;
+        case TOnlineWindowKind::TD: return new TOnlCMeasForm;
+        case TOnlineWindowKind::Light: return new TOnlWMeasForm;
+        case TOnlineWindowKind::VostrelCTD: return new TVostrelCTDonlineForm;
+        case TOnlineWindowKind::CTD: return new TOnlCTDForm;
+        default: return new TOnLMeasForm(kind);
         }
-        if (qApp)
-            QObject::connect(qApp, &QCoreApplication::aboutToQuit, qApp, [] { FreeOnlineWindowForms(); });
-    }
-    return *form;
-}
-
-void FreeOnlineWindowForms()
-{
-    for (auto &[kind, form] : Forms())
-        delete form.get();
-    Forms().clear();
+    });
 }
 
 void EndOnlineWindows()

@@ -107,11 +107,9 @@ TOnlineWindowResult OnlineCTDMeasurement();
 // Started false when the type has an online frame instead.
 TOnlineWindowResult StartOnlineWindow(TLoggerType type);
 
-// The form of a window kind (made on first use).
+// The form of a window kind: made on first use, kept for the application's
+// life (KeepForApplication).
 TOnLMeasForm &OnlineWindowForm(TOnlineWindowKind kind);
-// Frees the forms; the application's end does it, tests before their
-// application goes.
-void FreeOnlineWindowForms();
 // The program ends: every window's run stops and every window goes.
 void EndOnlineWindows();
 

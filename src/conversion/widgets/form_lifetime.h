@@ -1,23 +1,19 @@
 #pragma once
 
-#include <QCoreApplication>
+#include "core/util/application_lifetime.h"
+
 #include <QDialog>
 #include <QPointer>
 
 namespace pelagon {
 
 // The one instance of a settings form: made hidden on first use, kept so
-// that it reopens as the user left it, deleted when the application quits.
+// that it reopens as the user left it, deleted when the application ends.
 template <class Form>
 Form &FormInstance()
 {
     static QPointer<Form> form;
-    if (!form) {
-        form = new Form;
-        if (QCoreApplication *application = QCoreApplication::instance())
-            QObject::connect(application, &QCoreApplication::aboutToQuit, form.data(), &QObject::deleteLater);
-    }
-    return *form;
+    return ApplicationInstance(form, [] { return new Form; });
 }
 
 // Runs a settings form: show the stored settings, and store what the user

@@ -1,10 +1,10 @@
 #include "conversion/widgets/oor_limit_forms.h"
 
 #include "conversion/widgets/form_lifetime.h"
+#include "core/util/application_lifetime.h"
 #include "core/widgets/radio_group.h"
 
 #include <QCheckBox>
-#include <QCoreApplication>
 #include <QDialogButtonBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -36,17 +36,12 @@ void SetRowShown(const TLimitRowControls &row, bool shown, bool uvShown)
             widget->setVisible(shown && uvShown);
 }
 
-// Each OOR form is made on first use and kept until the application quits.
+// Each OOR form is made on first use and kept until the application ends.
 template <class State>
 TDefTOORForm &OorForm()
 {
     static QPointer<TDefTOORForm> form;
-    if (!form) {
-        form = new TDefTOORForm(std::make_unique<State>());
-        if (QCoreApplication *application = QCoreApplication::instance())
-            QObject::connect(application, &QCoreApplication::aboutToQuit, form.data(), &QObject::deleteLater);
-    }
-    return *form;
+    return ApplicationInstance(form, [] { return new TDefTOORForm(std::make_unique<State>()); });
 }
 
 template <class State>

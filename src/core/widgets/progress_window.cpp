@@ -1,23 +1,24 @@
 #include "core/widgets/progress_window.h"
 
+#include "core/util/application_lifetime.h"
+
 #include <QApplication>
 #include <QLabel>
 #include <QMainWindow>
+#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QThread>
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include <memory>
-
 namespace pelagon {
 
 namespace {
 
-std::unique_ptr<TMF> &Instance()
+QPointer<TMF> &Instance()
 {
-    static std::unique_ptr<TMF> window;
+    static QPointer<TMF> window;
     return window;
 }
 
@@ -188,18 +189,17 @@ void TMF::ShowCentred()
 
 TMF *MF()
 {
-    return Instance().get();
+    return Instance().data();
 }
 
 void CreateProgressWindow()
 {
-    if (!Instance())
-        Instance() = std::make_unique<TMF>();
+    ApplicationInstance(Instance(), [] { return new TMF; });
 }
 
 void FreeProgressWindow()
 {
-    Instance().reset();
+    delete Instance().data();
 }
 
 } // namespace pelagon

@@ -68,7 +68,8 @@ private:
 };
 
 // The program-wide window: created hidden by CreateProgressWindow() on the
-// GUI thread at start-up, freed by FreeProgressWindow(); nullptr otherwise.
+// GUI thread at start-up, kept for the application's life (freed with it, or
+// before by FreeProgressWindow()); nullptr otherwise.
 TMF *MF();
 void CreateProgressWindow();
 void FreeProgressWindow();

@@ -1,6 +1,7 @@
 #include "core/widgets/tarnel_tx_pulse_config_frame.h"
 
-#include <QCoreApplication>
+#include "core/util/application_lifetime.h"
+
 #include <QFormLayout>
 #include <QPointer>
 #include <QSpinBox>
@@ -38,13 +39,7 @@ void TTarnelTxPulseConfigFrame::SetSettings(const TTarnelTxPulseSetting &setting
 TTarnelTxPulseConfigFrame *GetTarnelTxPulseConfigFrame()
 {
     static QPointer<TTarnelTxPulseConfigFrame> frame;
-    if (!frame) {
-        frame = new TTarnelTxPulseConfigFrame;
-        // A widget cannot be owned by the application object; it goes with it.
-        if (QCoreApplication *application = QCoreApplication::instance())
-            QObject::connect(application, &QCoreApplication::aboutToQuit, frame.data(), &QObject::deleteLater);
-    }
-    return frame;
+    return &ApplicationInstance(frame, [] { return new TTarnelTxPulseConfigFrame; });
 }
 
 } // namespace pelagon

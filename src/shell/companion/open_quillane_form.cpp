@@ -1,6 +1,7 @@
 #include "shell/companion/open_quillane_form.h"
 
 #include "core/services/file_hand_off.h"
+#include "core/util/application_lifetime.h"
 #include "shell/companion/quillane_hand_off.h"
 
 #include <QApplication>
@@ -91,9 +92,7 @@ void TOpenQuillaneForm::Panel1Click()
 TOpenQuillaneForm &OpenQuillaneFormInstance()
 {
     static QPointer<TOpenQuillaneForm> form;
-    if (!form)
-        form = new TOpenQuillaneForm(QApplication::activeWindow());
-    return *form;
+    return ApplicationInstance(form, [] { return new TOpenQuillaneForm(QApplication::activeWindow()); });
 }
 
 void InstallQuillaneForm()

@@ -3,6 +3,7 @@
 #include "core/services/main_window_services.h"
 #include "core/services/message_box.h"
 #include "core/state/core_state.h"
+#include "core/util/application_lifetime.h"
 #include "platform/app_paths.h"
 #include "platform/file_writer.h"
 #include "shell/registry_values.h"
@@ -258,8 +259,7 @@ void SubmitTicket(QWidget *parent)
     TComposeTicketState state = PrepareComposeTicket(AllowedRecorderData(logger.NotConnected, logger.HasSeqNumber()),
                                                      Shell().RegistryValues.SupportName, Shell().RegistryValues.SupportEmail);
     static QPointer<TComposeTicketForm> form;
-    if (!form)
-        form = new TComposeTicketForm(parent);
+    ApplicationInstance(form, [parent] { return new TComposeTicketForm(parent); });
     if (!form->Execute(state)) {
         running = false;
         return;

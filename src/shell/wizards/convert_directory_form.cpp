@@ -1,5 +1,7 @@
 #include "shell/wizards/convert_directory_form.h"
 
+#include "core/util/application_lifetime.h"
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QFileDialog>
@@ -67,8 +69,7 @@ void TWizardConvertDirectoryForm::accept()
 bool ExecuteConvertDirectoryForm(TConvertDirectoryOptions &options)
 {
     static QPointer<TWizardConvertDirectoryForm> form;
-    if (!form)
-        form = new TWizardConvertDirectoryForm(QApplication::activeWindow());
+    ApplicationInstance(form, [] { return new TWizardConvertDirectoryForm(QApplication::activeWindow()); });
     form->Load(options);
     if (form->exec() != QDialog::Accepted)
         return false;

@@ -2,6 +2,7 @@
 
 #include "core/groups/logger_group.h"
 #include "core/services/message_box.h"
+#include "core/util/application_lifetime.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -90,11 +91,7 @@ int TTransmitMESInputFrame::Count() const
 TTransmitMESInputFrame *GetTransmitMESInputFrame()
 {
     static QPointer<TTransmitMESInputFrame> frame;
-    if (!frame) {
-        frame = new TTransmitMESInputFrame;
-        QObject::connect(qApp, &QCoreApplication::aboutToQuit, frame, &QObject::deleteLater);
-    }
-    return frame;
+    return &ApplicationInstance(frame, [] { return new TTransmitMESInputFrame; });
 }
 
 TTarnelConfigRxForm::TTarnelConfigRxForm(QWidget *parent) : QDialog(parent)
@@ -150,10 +147,7 @@ TTarnelRxConfig TTarnelConfigRxForm::Config() const
 bool ExecuteTarnelConfigRxForm(TTarnelRxConfig &config)
 {
     static QPointer<TTarnelConfigRxForm> form;
-    if (!form) {
-        form = new TTarnelConfigRxForm(MainWindow());
-        QObject::connect(qApp, &QCoreApplication::aboutToQuit, form, &QObject::deleteLater);
-    }
+    ApplicationInstance(form, [] { return new TTarnelConfigRxForm(MainWindow()); });
     form->CheckUseGroup();
     if (form->exec() != QDialog::Accepted)
         return false;

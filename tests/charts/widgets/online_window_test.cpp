@@ -34,7 +34,6 @@ protected:
     }
     void TearDown() override
     {
-        FreeOnlineWindowForms();
         ResetConversionState();
         LinkTest::TearDown();
     }

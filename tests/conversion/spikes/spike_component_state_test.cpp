@@ -1,7 +1,7 @@
 #include "conversion/spikes/spike_component_state.h"
 
 #include "conversion/widgets/single_spike_correction_component.h"
-#include "core/gui_application.h"
+#include "core/test_application.h"
 #include "core/services/message_box.h"
 
 #include <gtest/gtest.h>
@@ -136,7 +136,7 @@ TEST(SpikeComponentStateTest, OkRefusesAnEditItCannotStoreWhileTheCorrectionIsOn
 
 TEST(SingleSpikeCorrectionComponentTest, EditsTheBoundEntryThroughItsControls)
 {
-    EnsureGuiApplication();
+    test::ScopedWidgetApplication application;
     TSpikeRecord entry{{"Comp.Head"}, false, 1, 45, false};
     TSingleSpikeCorrectionComponent2 box;
     EXPECT_EQ(box.title(), "Single spike correction");

@@ -1,7 +1,7 @@
 #include "conversion/widgets/derived_file_forms.h"
 #include "core/widgets/radio_group.h"
 #include "conversion_fixture.h"
-#include "core/gui_application.h"
+#include "core/test_application.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -21,11 +21,7 @@ namespace {
 // the modal loop; button is pressed when edit is done.
 class DerivedFileForms : public ConversionTest {
 protected:
-    void SetUp() override
-    {
-        EnsureGuiApplication();
-        ConversionTest::SetUp();
-    }
+    test::ScopedWidgetApplication application;
 
     template <class Form>
     bool Run(bool (*execute)(), const std::function<void(Form &)> &edit,

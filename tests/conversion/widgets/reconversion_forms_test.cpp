@@ -6,7 +6,7 @@
 #include "core/widgets/radio_group.h"
 #include "conversion/widgets/single_spike_correction_component.h"
 #include "conversion_fixture.h"
-#include "core/gui_application.h"
+#include "core/test_application.h"
 #include "core/widgets/linear_estimation_frame.h"
 #include "core/widgets/offset_frame.h"
 
@@ -30,11 +30,7 @@ namespace {
 // it from a timer inside the modal loop.
 class ReconversionForms : public ConversionTest {
 protected:
-    void SetUp() override
-    {
-        EnsureGuiApplication();
-        ConversionTest::SetUp();
-    }
+    test::ScopedWidgetApplication application;
 
     static void Press(QDialog &form, QDialogButtonBox::StandardButton which)
     {

@@ -1,3 +1,4 @@
+#include "core/util/application_lifetime.h"
 #include "core/widgets/dialog_placement.h"
 #include "core/widgets/message_box_qt.h"
 #include "test_application.h"
@@ -303,6 +304,35 @@ TEST(DialogPlacement, AWindowShownAgainKeepsWhereTheUserMovedItAndItsSize)
         EXPECT_EQ(dialog.geometry(), moved) << c.What << ", twice";
     }
     SetMessageBoxOwner(nullptr);
+}
+
+// A dialog kept for the application's life keeps the user's place only for
+// that life: under the next application (the next test's) it is a new one,
+// placed afresh over the main window, never the old one with its old place.
+TEST(DialogPlacement, AKeptDialogIsPlacedAfreshUnderTheNextApplication)
+{
+    QPointer<QDialog> kept;
+    QPointer<QDialog> earlier;
+    for (const char *run : {"first application", "next application"}) {
+        SCOPED_TRACE(run);
+        test::ScopedWidgetApplication application;
+        QMainWindow mainWindow;
+        mainWindow.setGeometry(100, 50, 600, 500);
+        mainWindow.show();
+        SetMessageBoxOwner(&mainWindow);
+        InstallDialogPlacement();
+        // The earlier application's went with it.
+        EXPECT_TRUE(earlier.isNull());
+        QDialog &dialog = ApplicationInstance(kept, [] { return new TTabbedDialog; });
+        earlier = &dialog;
+        dialog.show();
+        EXPECT_LE((dialog.frameGeometry().center() - mainWindow.frameGeometry().center()).manhattanLength(), 1);
+        // The user drags it aside and closes it.
+        dialog.setGeometry(QRect(QPoint(20, 30), dialog.size() + QSize(60, 40)));
+        dialog.hide();
+        SetMessageBoxOwner(nullptr);
+    }
+    EXPECT_TRUE(kept.isNull());
 }
 
 // A dialog that belongs to another window than the main one (a chart's, a

@@ -1,6 +1,6 @@
 #include "transceiver_fixture.h"
 
-#include "core/gui_application.h"
+#include "core/test_application.h"
 #include "core/services/event_log.h"
 #include "platform/write_fault.h"
 #include "support/box_recorder.h"
@@ -28,7 +28,6 @@ class ArgosControllerFrameTest : public TransceiverTest {
 protected:
     void SetUp() override
     {
-        EnsureGuiApplication();
         TransceiverTest::SetUp();
         windowHolder = std::make_unique<QMainWindow>();
         recorderMenu = window().menuBar()->addMenu(QStringLiteral("&Recorder"));
@@ -64,6 +63,7 @@ protected:
 
     QMainWindow &window() { return *windowHolder; }
 
+    test::ScopedWidgetApplication application;
     std::unique_ptr<QMainWindow> windowHolder;
     QMenu *recorderMenu = nullptr;
     QPointer<TArgosControllerFrame> frame;
