@@ -137,7 +137,7 @@ TSetCommit CommitLocked(std::span<FileWriter *const> files, const QString &note,
                 file = files[i]->path();
                 break;
             }
-        return failUntouched(FileErrorText(QStringLiteral("Cannot save file"), file, reason));
+        return failUntouched(FileErrorText(QStringLiteral("Cannot save file"), file, reason) + u'.');
     }
     // A commit that was interrupted in these folders is restored first: the
     // new one must not build on a mixed set, nor its record take the place

@@ -243,7 +243,7 @@ TEST_P(HeldResultsFolderTest, TheWaitEndsAsItsHolderOrUserEndsItTheWindowKeepsIt
         EXPECT_EQ(refusal.Caption.toStdString(), "File handle error");
         EXPECT_EQ(refusal.Flags & MB_ICONMASK, MB_ICONERROR);
         EXPECT_TRUE(refusal.Text.startsWith("Cannot save file \"" + base + '.')) << refusal.Text.toStdString();
-        EXPECT_TRUE(refusal.Text.endsWith("\": " + reason + '\r' + kept)) << refusal.Text.toStdString();
+        EXPECT_TRUE(refusal.Text.endsWith("\": " + reason + ".\r" + kept)) << refusal.Text.toStdString();
         // The log's line ends each of the box's sentences.
         logged = "Conversion failed: " + LogLineText(refusal.Text);
         EXPECT_TRUE(logged.contains(Ended(reason) + " No result file was replaced. The download is kept as "))
@@ -386,12 +386,22 @@ TEST_F(HeldFolderRetrievalRoadTest, ACancelledNumberedCopyOfAReconversionIsToldA
     EXPECT_EQ(refusal.Caption.toStdString(), "Wait cancelled") << Shown(outcome);
     EXPECT_EQ(refusal.Flags & MB_ICONMASK, MB_ICONWARNING);
     const QStringList lines = refusal.Text.split(u'\r');
-    ASSERT_EQ(lines.size(), 2) << refusal.Text.toStdString();
+    ASSERT_EQ(lines.size(), 3) << refusal.Text.toStdString();
     const QString reason = FolderWaitCancelledText({sequenceFolder, false, PatientDeadline, test::HeldFolderHolder});
     EXPECT_EQ(lines[0].toStdString(), (reason.left(1).toUpper() + reason.mid(1) + '.').toStdString());
     EXPECT_TRUE(lines[1].startsWith("None of the copies was made, and no file was replaced: ") &&
                 lines[1].endsWith(" in \"" + sequenceFolder + "\"."))
         << lines[1].toStdString();
+    // The reconversion replaced the result files themselves all the same,
+    // as many as it copies.
+    const QString written = "The result files themselves are written: ";
+    EXPECT_TRUE(lines[2].startsWith(written) && lines[2].endsWith(" in \"" + folder + "\"."))
+        << lines[2].toStdString();
+    const QStringList copied = lines[1].mid(lines[1].indexOf(": ") + 2).section(" in \"", 0, 0).split(", ");
+    const QStringList results = lines[2].mid(written.size()).section(" in \"", 0, 0).split(", ");
+    EXPECT_EQ(copied.size(), results.size());
+    for (const QString &result : results)
+        EXPECT_TRUE(QFileInfo::exists(folder + u'/' + result)) << result.toStdString();
     EXPECT_TRUE(outcome.LogLines.contains("Wait cancelled: " + LogLineText(refusal.Text)))
         << outcome.LogLines.join(u'\n').toStdString();
 }

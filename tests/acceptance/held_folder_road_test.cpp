@@ -151,7 +151,7 @@ protected:
             EXPECT_EQ(refusal->Flags & MB_ICONMASK, MB_ICONWARNING);
         } else {
             EXPECT_TRUE(refusal->Text.startsWith("Cannot save file \"" + base + '.') &&
-                        refusal->Text.contains("\": " + reason + replaced))
+                        refusal->Text.contains("\": " + reason + '.' + replaced))
                 << refusal->Text.toStdString();
             EXPECT_EQ(refusal->Caption.toStdString(), "File handle error");
             EXPECT_EQ(refusal->Flags & MB_ICONMASK, MB_ICONERROR);

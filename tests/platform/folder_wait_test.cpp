@@ -511,7 +511,7 @@ TEST_F(FolderWaitTest, ASetCommitIntoAHeldFolderIsRefusedAndReplacesNothing)
             return;
         EXPECT_FALSE(commit.Ok);
         const QString refusal = FolderWaitDeadlineText({held, false, 1000ms, HeldFolderHolder});
-        EXPECT_EQ(commit.ErrorText.toStdString(), ("Cannot save file \"" + results + "/R.DAT\": " + refusal).toStdString());
+        EXPECT_EQ(commit.ErrorText.toStdString(), ("Cannot save file \"" + results + "/R.DAT\": " + refusal + '.').toStdString());
         EXPECT_EQ(FolderWaitContents(results + "/R.DAT"), "older R.DAT");
         EXPECT_EQ(FolderWaitContents(results + "/R.DAB"), "older R.DAB");
         EXPECT_EQ(QDir(results).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), before);

@@ -615,10 +615,10 @@ void RetrieveJob::CopyDabToGroup()
                                              [](TLoggerGroup &, TGroupMember &member) {
                                                  MainWindow().CopyRetrievedDabToGroup(member);
                                              });
-    } catch (const EWaitCancelled &cancelled) {
-        // The group's copy is not the retrieval's own result: the job goes on.
-        ShowWriteError(cancelled.Message(), true);
     } catch (const std::exception &error) {
+        // A group file that cannot be read: the group's copy is not the
+        // retrieval's own result, and the job goes on. (A copy not made is
+        // told by the copy itself.)
         ShowWriteError(QString::fromLocal8Bit(error.what()));
     }
 }

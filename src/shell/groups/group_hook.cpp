@@ -6,6 +6,7 @@
 #include "core/services/message_box.h"
 #include "core/util/base_name.h"
 #include "core/util/kelvara_utils.h"
+#include "core/util/menu_paths.h"
 #include "platform/app_paths.h"
 #include "platform/file_writer.h"
 #include "platform/ini_file.h"
@@ -41,16 +42,31 @@ void RunOn(TLoggerGroup &group, std::int32_t seqNumber, std::int32_t serial, TLo
 }
 
 // Copies source to the member's copy with extension; a member of an unknown
-// recorder type has no copy to name.
-void CopyMeasurementFile(const TGroupMember &member, const QString &source, const QString &extension)
+// recorder type has no copy to name. The copy is the group's, not the
+// recorder's own result: one not made is told here, as a cancelled wait or a
+// failure, with what stays in place and, where given, how to make it later
+// (later); the road it is part of goes on. True when the copy is made or
+// there is nothing to copy.
+bool CopyMeasurementFile(const TGroupMember &member, const QString &source, const QString &extension,
+                         const QString &later = QString())
 {
     const QString target = MemberFilePath(member, extension);
     if (target.isEmpty()) {
         EventLog::Add(QStringLiteral("Group member of unknown recorder type ") + QString::number(member.LoggerType) +
                       QStringLiteral(": no ") + extension + QStringLiteral(" copy"));
-        return;
+        return true;
     }
-    CopyFileForceDir(source, target);
+    QString error;
+    bool cancelled = false;
+    if (CopyFilesForceDir({{source, target}}, &error, &cancelled))
+        return true;
+    QString text = error + QStringLiteral("\rThe group's copy was not made: ") + FileListText({target}) +
+                   QStringLiteral(".\rThe recorder's own file is in place: ") + FileListText({source}) + u'.';
+    if (!later.isEmpty())
+        text += u'\r' + later;
+    TellFilesNotPlaced(text, cancelled, QStringLiteral("File handle error"), MB_OK | MB_ICONERROR,
+                       QStringLiteral("Group copy not made"));
+    return false;
 }
 
 QString MeasurementFile(const QString &extension)
@@ -86,11 +102,14 @@ void WithSequenceGroupMember(std::int32_t seqNumber, std::int32_t serial, TLogge
 void CopyConversionDatToGroup(TGroupMember &member)
 {
     const QString target = MemberFilePath(member, QStringLiteral(".DAT"));
-    if (!QFileInfo::exists(target) ||
-        ShowKelvaraMessage(QStringLiteral("Use this conversion as this measurement DAT file"),
-                           QStringLiteral("Override previous DAT file?"),
-                           MB_YESNO | MB_ICONQUESTION | MB_SETFOREGROUND) == IDYES)
-        CopyMeasurementFile(member, MeasurementFile(QStringLiteral(".DAT")), QStringLiteral(".DAT"));
+    const bool replace = !QFileInfo::exists(target) ||
+                         ShowKelvaraMessage(QStringLiteral("Use this conversion as this measurement DAT file"),
+                                            QStringLiteral("Override previous DAT file?"),
+                                            MB_YESNO | MB_ICONQUESTION | MB_SETFOREGROUND) == IDYES;
+    if (replace && !CopyMeasurementFile(member, MeasurementFile(QStringLiteral(".DAT")), QStringLiteral(".DAT"),
+                                        QStringLiteral("Once the group's folder can be written, ") +
+                                            ReconvertCurrentMenuPath() + QStringLiteral(" makes the copy.")))
+        return;
     member.Group->NotifyMemberChanged(member, TMemberEvent::DatCopyChanged);
 }
 
@@ -100,7 +119,8 @@ void CopyConversionDatToGroup(TGroupMember &member)
 void CopyRetrievedDabToGroup(TGroupMember &member)
 {
     const TDateTime now = Now();
-    CopyMeasurementFile(member, MeasurementFile(QStringLiteral(".DAB")), QStringLiteral(".DAB"));
+    if (!CopyMeasurementFile(member, MeasurementFile(QStringLiteral(".DAB")), QStringLiteral(".DAB")))
+        return;
     member.RetrievalTime = now;
     member.Group->NotifyMemberChanged(member, TMemberEvent::RetrievalTimeSet);
     member.Group->NotifyMemberChanged(member, TMemberEvent::DabCopyChanged);
@@ -109,21 +129,11 @@ void CopyRetrievedDabToGroup(TGroupMember &member)
 void CopyStartedMddToGroup(TGroupMember &member, const QString &sequenceFileBase)
 {
     const TDateTime now = Now();
-    CopyMeasurementFile(member, sequenceFileBase + QStringLiteral(".MDD"), QStringLiteral(".MDD"));
+    if (!CopyMeasurementFile(member, sequenceFileBase + QStringLiteral(".MDD"), QStringLiteral(".MDD")))
+        return;
     member.StartTime = now;
     member.Group->NotifyMemberChanged(member, TMemberEvent::StartTimeSet);
     member.Group->NotifyMemberChanged(member, TMemberEvent::MddCopyChanged);
-}
-
-void CopyFileForceDir(const QString &source, const QString &target)
-{
-    QString error;
-    bool cancelled = false;
-    if (!CopyFilesForceDir({{source, target}}, &error, &cancelled)) {
-        if (cancelled)
-            throw EWaitCancelled(error);
-        throw EKelvaraError(error);
-    }
 }
 
 } // namespace pelagon

@@ -26,7 +26,10 @@ void WithSequenceGroupMember(std::int32_t seqNumber, std::int32_t serial, TLogge
 // The steps the retrieval, the conversion and the sequence start run on their
 // member. Each copies a file of the current measurement into the group folder
 // as <SequenceNr><recorder ID>.<ext> and then tells the group's listeners,
-// whether or not there was a file to copy. File errors propagate.
+// whether or not there was a file to copy. A copy not made (its wait for the
+// folder cancelled, past its deadline, a failed write) is told in a box and
+// the log, the member left as it was; nothing is thrown, and the caller's
+// road goes on: the recorder's own files are in place.
 
 // The conversion's .DAT; asks before replacing an earlier copy. Member event
 // DatCopyChanged.
@@ -37,11 +40,5 @@ void CopyRetrievedDabToGroup(TGroupMember &member);
 // Stamps the start time and copies the new sequence's image
 // (sequenceFileBase + ".MDD"). Member events StartTimeSet, then MddCopyChanged.
 void CopyStartedMddToGroup(TGroupMember &member, const QString &sequenceFileBase);
-
-// Copies source to target whole, creating the target's folders; nothing when
-// source does not exist. Throws EKelvaraError naming the file that failed; the
-// target then stays as it was.
-// (The all-or-none copy of a set, CopyFilesForceDir, is the platform's.)
-void CopyFileForceDir(const QString &source, const QString &target);
 
 } // namespace pelagon

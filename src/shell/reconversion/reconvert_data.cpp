@@ -25,6 +25,7 @@
 #include "platform/file_writer.h"
 #include "shell/data_files/missing_file_text.h"
 #include "shell/recorder_settings/recorder_settings.h"
+#include "shell/retrieval/retrieve_command.h"
 #include "shell/shell_state.h"
 
 #include <QDir>
@@ -217,8 +218,11 @@ bool MakeNumberedCopy(std::int32_t number, QString &errorText, bool *cancelled)
     std::vector<TFileCopy> copies;
     for (const QString &extension : NumberedCopyExtensions())
         copies.push_back({ChangeFileExt(dataFile, extension), ChangeFileExt(shell.NumberedCopyFile, extension)});
-    if (!CopyFilesForceDir(copies, &errorText, cancelled))
+    if (!CopyFilesForceDir(copies, &errorText, cancelled)) {
+        // This reconversion has replaced the result files all the same.
+        errorText += ResultFilesWrittenText(copies);
         return false;
+    }
     // The copies stand; only the count is lost, and the next run skips the
     // names in use, so the user is told and the run goes on.
     QString saveError;

@@ -65,7 +65,8 @@ std::int32_t NextNumberedCopyNumber();
 // it should that name have been taken since), copies the files and saves
 // the counter. Sets NumberedCopyFolder, NumberedCopyFile and
 // NumberedCopyMade. False with errorText ("Cannot create " + folder, or the
-// copy that failed) otherwise; *cancelled (when given) says whether the user
+// copy that failed and the result files written all the same) otherwise;
+// *cancelled (when given) says whether the user
 // cancelled the copies' wait for the held folder.
 bool MakeNumberedCopy(std::int32_t number, QString &errorText, bool *cancelled = nullptr);
 

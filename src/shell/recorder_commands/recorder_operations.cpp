@@ -399,7 +399,8 @@ bool RetrieveAndConvert(IRecorderOperationsHost &host, bool showReports, int mod
         return false;
     if (!IsOnLine(RetrieveCaption))
         return false;
-    EventLog::Add(QStringLiteral("Retrieving data from recorder (") + core.CurrentLogger.RecorderID + u')');
+    EventLog::Add(QStringLiteral("Retrieving data from recorder (") + core.CurrentLogger.RecorderID +
+                  QStringLiteral(")."));
 
     if (!connection.UserByteCountChosen && Link().MemoryUsedBytes <= 0) {
         const int answer =

@@ -94,18 +94,20 @@ bool CopyResultFilesToSequenceFolder(QString *errorText, bool *cancelled)
     for (const QString &extension : ResultExtensions())
         copies.push_back({base + extension, copyBase + extension});
     QString error;
-    if (!CopyFilesForceDir(copies, &error, cancelled)) {
-        // The result files are this retrieval's all the same.
-        QStringList written;
-        for (const TFileCopy &copy : copies)
-            if (QFileInfo::exists(copy.Source))
-                written.append(copy.Source);
-        return fail(error + QStringLiteral("\rThe result files themselves are written: ") + FileListText(written) +
-                    u'.');
-    }
+    if (!CopyFilesForceDir(copies, &error, cancelled))
+        return fail(error + ResultFilesWrittenText(copies));
     Shell().NumberedCopyFile = copyBase + QStringLiteral(".DAT");
     Shell().NumberedCopyMade = false;
     return true;
+}
+
+QString ResultFilesWrittenText(const std::vector<TFileCopy> &copies)
+{
+    QStringList written;
+    for (const TFileCopy &copy : copies)
+        if (QFileInfo::exists(copy.Source))
+            written.append(copy.Source);
+    return QStringLiteral("\rThe result files themselves are written: ") + FileListText(written) + u'.';
 }
 
 bool EnsurePath(const QString &path)

@@ -1,6 +1,10 @@
 #pragma once
 
+#include "platform/file_writer.h"
+
 #include <QString>
+
+#include <vector>
 
 class QWidget;
 
@@ -18,6 +22,11 @@ bool AskRetrieveRecorderData(QWidget *parent = nullptr);
 // result files that are written all the same; *cancelled says whether the
 // user cancelled the copies' wait for the held folder.
 bool CopyResultFilesToSequenceFolder(QString *errorText = nullptr, bool *cancelled = nullptr);
+
+// Said after a set of copies of result files that was not made: the result
+// files themselves (the copies' sources that exist) are written all the same,
+// named with their folder; one sentence, led by "\r".
+QString ResultFilesWrittenText(const std::vector<TFileCopy> &copies);
 
 // True when the folder exists or could be made with its parents; otherwise
 // the user is told which path failed.

@@ -235,10 +235,16 @@ TEST_F(GroupHook, ACopyIntoTheGroupThatFailsLeavesTheMemberAsItWas)
         WriteFile(DataFolder() + QStringLiteral("/3M0057") + c.extension, "new");
         const QString copy = group.GetFolder() + QStringLiteral("/3M0057") + c.extension;
         WriteFile(copy, "older copy");
+        boxes.clear();
         {
             ScopedWriteFault fault({QStringLiteral("/3M0057") + c.extension});
-            EXPECT_THROW(c.step(member), EKelvaraError);
+            c.step(member);
         }
+        // Told, as a failure, and not thrown: the road goes on.
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].Caption, QStringLiteral("File handle error"));
+        EXPECT_EQ(boxes[0].Flags & MB_ICONMASK, MB_ICONERROR);
+        EXPECT_TRUE(boxes[0].Text.contains(SystemErrorText(ENOSPC))) << boxes[0].Text.toStdString();
         EXPECT_EQ(c.time(member), TDateTime());
         EXPECT_TRUE(events.Events.empty());
         EXPECT_EQ(ReadFile(copy), QByteArray("older copy"));
@@ -246,8 +252,8 @@ TEST_F(GroupHook, ACopyIntoTheGroupThatFailsLeavesTheMemberAsItWas)
 }
 
 // A copy into a group folder another copy of the program holds, whose wait
-// the user cancels, is that choice, which the retrieval tells as such; the
-// member is left as it was.
+// the user cancels, is that choice, told as such and not thrown; the member
+// is left as it was.
 TEST_F(GroupHook, ACopyWhoseWaitForTheHeldGroupFolderIsCancelledIsToldAsCancelled)
 {
     TLoggerGroup &group = CurrentGroupWithMember();
@@ -259,14 +265,11 @@ TEST_F(GroupHook, ACopyWhoseWaitForTheHeldGroupFolderIsCancelledIsToldAsCancelle
     TRecordingFolderWaiter waiter;
     waiter.onPause = [](int) { return false; };
     const TThreadFolderWaiter scope(waiter);
-    try {
-        CopyRetrievedDabToGroup(member);
-        ADD_FAILURE() << "copied into a held folder";
-    } catch (const EWaitCancelled &cancelled) {
-        EXPECT_TRUE(cancelled.Message().contains(QStringLiteral("was cancelled"))) << cancelled.what();
-    } catch (const std::exception &error) {
-        ADD_FAILURE() << "told as a failure: " << error.what();
-    }
+    CopyRetrievedDabToGroup(member);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].Caption, QStringLiteral("Wait cancelled"));
+    EXPECT_EQ(boxes[0].Flags & MB_ICONMASK, MB_ICONWARNING);
+    EXPECT_TRUE(boxes[0].Text.contains(QStringLiteral("was cancelled"))) << boxes[0].Text.toStdString();
     EXPECT_EQ(member.RetrievalTime, TDateTime());
     EXPECT_FALSE(QFileInfo::exists(group.GetFolder() + QStringLiteral("/3M0057.DAB")));
 }
@@ -314,22 +317,6 @@ TEST_F(GroupHook, DatCopyAsksOnlyWhenItWouldReplaceOne)
             EXPECT_EQ(boxes[0].Flags, MB_YESNO | MB_ICONQUESTION | MB_SETFOREGROUND);
         }
     }
-}
-
-TEST_F(GroupHook, CopyFileForceDirMakesEveryFolderAndReplacesWhole)
-{
-    const QString source = DataFolder() + QStringLiteral("/src.bin");
-    QByteArray big(3 * 1024 * 1024 + 7, 'x');
-    big[5] = '\0';
-    WriteFile(source, big);
-    const QString target = DataFolder() + QStringLiteral("/a/b/c/t.bin");
-    CopyFileForceDir(source, target);
-    EXPECT_EQ(ReadFile(target), big);
-    WriteFile(source, "short");
-    CopyFileForceDir(source, target);
-    EXPECT_EQ(ReadFile(target), QByteArray("short"));
-    CopyFileForceDir(DataFolder() + QStringLiteral("/missing"), DataFolder() + QStringLiteral("/x/y"));
-    EXPECT_FALSE(QDir(DataFolder() + QStringLiteral("/x")).exists());
 }
 
 TEST_F(GroupHook, ExistingMemberIsReturnedWithoutTheDialog)

@@ -244,7 +244,9 @@ TEST_F(ReconvertDataTest, ANumberedCopyThatCannotBeWrittenLeavesNoPartOfItsSet)
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].Text, "Cannot write file \"" + Path("3/1-3C0123.CIT") +
                                  "\": No space left on device\rNone of the copies was made, and no file was "
-                                 "replaced: 1-3C0123.DAT, 1-3C0123.CIT in \"" + Path("3") + "\".");
+                                 "replaced: 1-3C0123.DAT, 1-3C0123.CIT in \"" + Path("3") +
+                                 "\".\rThe result files themselves are written: 3C0123.DAT, 3C0123.CIT in \"" +
+                                 folder_.path() + "\".");
     EXPECT_EQ(boxes[0].Caption, "Reconversion");
     EXPECT_TRUE(EventLogText().contains("Reconversion: " + LogLineText(boxes[0].Text)))
         << EventLogText().toStdString();

@@ -1,0 +1,309 @@
+// A recorder that is a member of the current group, and a copy into the
+// group's folder that is not made: another copy of the program holds the
+// folder and the user cancels the wait, or it holds it past the deadline, or
+// the folder is full. Each road (a retrieval, a reconversion, a sequence
+// start) tells the copy not made in a box and the log, naming the group's
+// folder, the copy, the recorder's own file in place and how to make the
+// copy later where the program has a way; then goes on to its end as if the
+// copy had been made.
+#include "acceptance_fixture.h"
+
+#include "core/groups/logger_group.h"
+#include "core/services/event_log.h"
+#include "core/services/message_box.h"
+#include "link/device/link_errors.h"
+#include "link/widgets/retrieve_form.h"
+#include "platform/file_writer.h"
+#include "platform/folder_lock.h"
+#include "sequences/files/sequence_files.h"
+#include "sequences/sequence_state.h"
+#include "shell/folder_wait_window.h"
+#include "shell/shell_state.h"
+#include "support/full_disk.h"
+#include "support/held_folder.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QPointer>
+#include <QPushButton>
+#include <QTextEdit>
+
+#include <cerrno>
+#include <optional>
+
+// A namespace of its own: the acceptance files are built together.
+namespace pelagon::test::held_group {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr std::chrono::milliseconds RoadDeadline = 2s;
+constexpr std::chrono::milliseconds PatientDeadline = 20s;
+constexpr int StateRegister = 45;
+constexpr int Retrieved = 2;
+constexpr std::uint8_t InitiateCommand = 0x1C;
+
+enum class TRoad { Retrieval, Reconversion, Start };
+enum class TEnd { Cancelled, Deadline, Full };
+
+struct TCase {
+    const char *Name;
+    TRoad Road;
+    TEnd End;
+};
+
+class HeldGroupFolderRoadTest : public AcceptanceTest, public ::testing::WithParamInterface<TCase> {
+protected:
+    void SetUp() override
+    {
+        AcceptanceTest::SetUp();
+        recorder = std::make_unique<sim::TRecorderSim>(TesselZervaNr, Serial);
+        recorder->UseRealisticMemory(sim::RealisticProfile(60));
+        served = std::make_unique<testing::ServedRecorder>(*recorder);
+        ASSERT_FALSE(served->Path().isEmpty());
+        Start(TesselZervaNr, served->Path());
+        Core().AutoDataRetrieve = 1;
+        Core().ViewDatAfterConversion = false;
+        Core().ViewDatAfterReconversion = false;
+        ASSERT_TRUE(Choose("RecorderConnectAndGetID"));
+        ASSERT_TRUE(Core().RecorderOnLine);
+        ASSERT_NE(recorder->Rid()[StateRegister], Retrieved);
+        group = &TLoggerGroup::CreateNewCurrent(QStringLiteral("G1"), {}, {}, 3);
+        groupFolder = QDir::cleanPath(group->GetFolder());
+        ASSERT_TRUE(QDir().mkpath(groupFolder));
+    }
+
+    void TearDown() override
+    {
+        TLoggerGroup::SetCurrent(nullptr);
+        served.reset();
+        AcceptanceTest::TearDown();
+    }
+
+    TGroupMember &AddMember(int sequence)
+    {
+        return *group->AddMember(QStringLiteral("m"), {}, 0, static_cast<std::uint8_t>(sequence), Serial,
+                                 static_cast<std::int32_t>(TypeNumber(TesselZervaNr)));
+    }
+
+    // Chooses item with the group's folder held, past a short deadline,
+    // or full, as end says: every wait for it shown (in the retrieval's
+    // window, or in the waiting window) is cancelled when end says so.
+    // Fills windowLines (the retrieval window's lines as it closed), the
+    // boxes and the new log lines.
+    void ChooseWithTheGroupFolder(const char *item, TEnd end)
+    {
+        std::optional<ScopedTmpfs> full;
+        std::optional<THeldFolder> other;
+        if (end == TEnd::Full) {
+            full.emplace(groupFolder, 64 * 1024);
+            if (!full->Mounted())
+                GTEST_SKIP() << full->SkipReason();
+            ASSERT_TRUE(full->Fill());
+        } else {
+            other.emplace(groupFolder);
+            ASSERT_TRUE(other->Held());
+        }
+        const TFolderWaitDeadline deadline(end == TEnd::Deadline ? RoadDeadline : PatientDeadline);
+        int cancels = 0;
+        WhenWindow(QStringLiteral("Retrieve Data from Recorder"), [&, end](QWidget &window) {
+            auto *form = qobject_cast<TRDform *>(&window);
+            if (!watched) {
+                watched = true;
+                QObject::connect(form, &QDialog::finished,
+                                 [form, this] { windowLines = form->LogText().split(u'\n'); });
+            }
+            // Each wait of the retrieval says so on a line of its own.
+            if (end == TEnd::Cancelled &&
+                form->LogText().count(QStringLiteral("Another copy of the program")) > cancels) {
+                ++cancels;
+                form->CancelButton()->click();
+            }
+            return false;
+        });
+        WhenWindow(QString::fromLatin1(FolderWaitCaption), [end](QWidget &window) {
+            if (end == TEnd::Cancelled)
+                window.findChild<QPushButton *>()->click();
+            return true;
+        });
+        boxes.clear();
+        const qsizetype logStart = EventLogText().size();
+        EXPECT_TRUE(Choose(item)) << item;
+        shown = boxes;
+        for (const QString &line : EventLogText().mid(logStart).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts))
+            logLines.append(line.mid(line.indexOf(u']') + 1));
+        userSteps.clear();
+    }
+
+    // What the box of a copy not made says: the reason, the copy, the
+    // recorder's own file and, for a .DAT, how to make it later.
+    QString Told(TEnd end, const QString &source, const QString &target) const
+    {
+        const TFolderWait wait{groupFolder, false, end == TEnd::Deadline ? RoadDeadline : PatientDeadline,
+                               HeldFolderHolder};
+        QString reason;
+        if (end == TEnd::Cancelled) {
+            const QString cancelled = FolderWaitCancelledText(wait);
+            reason = cancelled.left(1).toUpper() + cancelled.mid(1) + u'.';
+        } else {
+            // The wait gives up before anything is written; a full folder
+            // fails the copy's write.
+            reason = (end == TEnd::Deadline ? QStringLiteral("Cannot save file \"") : QStringLiteral("Cannot write file \"")) +
+                     QDir::toNativeSeparators(target) + "\": " +
+                     (end == TEnd::Deadline ? FolderWaitDeadlineText(wait) + u'.' : SystemErrorText(ENOSPC));
+        }
+        QString text = reason + "\rThe group's copy was not made: " + FileListText({target}) +
+                       ".\rThe recorder's own file is in place: " + FileListText({source}) + u'.';
+        if (target.endsWith(".DAT"))
+            text += "\rOnce the group's folder can be written, File > Reconvert Data > Current makes the copy.";
+        return text;
+    }
+
+    // The box that tells the copy of target not made: a warning under
+    // "Wait cancelled" for the user's Cancel, an error under "File handle
+    // error" otherwise; with its line in the log.
+    void ExpectTold(TEnd end, const QString &source, const QString &target)
+    {
+        const QString text = Told(end, source, target);
+        const AskedBox *box = nullptr;
+        for (const AskedBox &each : shown)
+            if (each.Text.contains(FileListText({target})))
+                box = &each;
+        ASSERT_NE(box, nullptr) << "no box named " << target.toStdString() << "; boxes: " << Shown();
+        EXPECT_EQ(box->Text.toStdString(), text.toStdString());
+        const bool cancelled = end == TEnd::Cancelled;
+        EXPECT_EQ(box->Caption.toStdString(), cancelled ? "Wait cancelled" : "File handle error");
+        EXPECT_EQ(box->Flags & MB_ICONMASK, cancelled ? MB_ICONWARNING : MB_ICONERROR);
+        const QString logged = (cancelled ? "Wait cancelled: " : "Group copy not made: ") + LogLineText(text);
+        EXPECT_TRUE(logLines.contains(logged)) << logged.toStdString() << "\nlog:\n"
+                                               << logLines.join(u'\n').toStdString();
+        EXPECT_FALSE(QFileInfo::exists(target)) << target.toStdString();
+        EXPECT_TRUE(QFileInfo::exists(source)) << source.toStdString();
+    }
+
+    std::string Shown() const
+    {
+        QStringList texts{QStringLiteral("window: ") + windowLines.join(u'|')};
+        for (const AskedBox &box : shown)
+            texts.append(QStringLiteral("box ") + box.Caption + QStringLiteral(": ") + box.Text);
+        return texts.join(u'\n').toStdString();
+    }
+
+    // The boxes of copies not made.
+    std::size_t CopiesNotMadeTold() const
+    {
+        return static_cast<std::size_t>(std::count_if(shown.begin(), shown.end(), [](const AskedBox &box) {
+            return box.Text.contains(QStringLiteral("The group's copy was not made"));
+        }));
+    }
+
+    std::unique_ptr<sim::TRecorderSim> recorder;
+    std::unique_ptr<testing::ServedRecorder> served;
+    TLoggerGroup *group = nullptr;
+    QString groupFolder;
+    bool watched = false;
+    QStringList windowLines;
+    std::vector<AskedBox> shown;
+    QStringList logLines;
+};
+
+TEST_P(HeldGroupFolderRoadTest, TheCopyNotMadeIsToldAndTheRoadGoesOn)
+{
+    const TCase c = GetParam();
+    const int sequence = Core().CurrentLogger.SeqNumber;
+    switch (c.Road) {
+    case TRoad::Retrieval: {
+        TGroupMember &member = AddMember(sequence);
+        ChooseWithTheGroupFolder("RecorderRetrieveAndConvertData", c.End);
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        const QString base = Link().MeasurementBaseName;
+        const QString name = QFileInfo(base).fileName();
+        // The .DAT after the conversion, then the retrieval's .DAB.
+        ExpectTold(c.End, base + ".DAT", MemberFilePath(member, ".DAT"));
+        ExpectTold(c.End, base + ".DAB", MemberFilePath(member, ".DAB"));
+        EXPECT_EQ(CopiesNotMadeTold(), 2U) << Shown();
+        EXPECT_EQ(member.RetrievalTime, TDateTime());
+        // The retrieval's later steps ran, and the recorder is marked
+        // retrieved: no link fault, no failure of the retrieval.
+        for (const char *line : {"Converting the data..\tOK", "Making the MIT file..\tOK", "Making the CIT file..\tOK",
+                                 "Updating settings to recorder  \tOK"})
+            EXPECT_TRUE(windowLines.contains(line)) << line << '\n' << Shown();
+        RunUntil([this] { return recorder->Rid()[StateRegister] == Retrieved; }, 10000);
+        EXPECT_EQ(recorder->Rid()[StateRegister], Retrieved) << Shown();
+        for (const AskedBox &box : shown) {
+            EXPECT_NE(box.Caption, QString::fromUtf8(CommFaultCaption)) << box.Text.toStdString();
+            EXPECT_NE(box.Caption, QStringLiteral("Unhandled error occured")) << box.Text.toStdString();
+        }
+        EXPECT_FALSE(logLines.contains(QStringLiteral("Failed to retrieve recorder data.")))
+            << logLines.join(u'\n').toStdString();
+        const QString sequenceFolder = QDir::cleanPath(MainWindow().GetDataPath() + QString::number(sequence));
+        for (const char *ext : {".DAT", ".DAB", ".CIT", ".MIT"})
+            EXPECT_TRUE(QFileInfo::exists(base + ext)) << ext;
+        for (const char *ext : {".DAT", ".DAB", ".CIT"})
+            EXPECT_TRUE(QFileInfo::exists(sequenceFolder + "/0-" + name + ext)) << ext;
+        break;
+    }
+    case TRoad::Reconversion: {
+        ASSERT_TRUE(Choose("RecorderRetrieveAndConvertData"));
+        TGroupMember &member = AddMember(sequence);
+        const QString base = Link().MeasurementBaseName;
+        ChooseWithTheGroupFolder("Current16", c.End);
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        ExpectTold(c.End, base + ".DAT", MemberFilePath(member, ".DAT"));
+        EXPECT_EQ(CopiesNotMadeTold(), 1U) << Shown();
+        // The numbered copy was made, and the summary told after it.
+        EXPECT_TRUE(Shell().NumberedCopyMade) << Shown();
+        EXPECT_TRUE(QFileInfo::exists(Shell().NumberedCopyFile)) << Shell().NumberedCopyFile.toStdString();
+        EXPECT_TRUE(std::any_of(shown.begin(), shown.end(),
+                                [](const AskedBox &box) { return box.Text.startsWith(QStringLiteral("There are ")); }))
+            << Shown();
+        break;
+    }
+    case TRoad::Start: {
+        const int nextSequence = (sequence + 1) % 256;
+        TGroupMember &member = AddMember(nextSequence);
+        Sequences().Nms.StartDefined = false;
+        answerBox = RetrieveWhenOffered;
+        WhenWindow(QStringLiteral("Start New Measurement Sequence"), [](QWidget &window) {
+            auto *close = window.findChild<QPushButton *>(QStringLiteral("StopBtn"));
+            if (!close || !close->isEnabled())
+                return false;
+            close->click();
+            return true;
+        });
+        ChooseWithTheGroupFolder("RecorderStartNewMeasSeq", c.End);
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        const std::vector<std::uint8_t> commands = recorder->Commands();
+        ASSERT_NE(std::find(commands.begin(), commands.end(), InitiateCommand), commands.end()) << Shown();
+        ExpectTold(c.End, SequenceFileBase() + ".MDD", MemberFilePath(member, ".MDD"));
+        EXPECT_EQ(CopiesNotMadeTold(), 1U) << Shown();
+        EXPECT_EQ(member.StartTime, TDateTime());
+        // The start's own steps: the recorder's report shown, the program
+        // answers the next command.
+        EXPECT_TRUE(ChildTitles().contains(ConnectState().RecorderBaseName + ".RDT"))
+            << ChildTitles().join(u'|').toStdString();
+        ASSERT_TRUE(Choose("RecorderConnectAndGetID"));
+        EXPECT_EQ(Core().CurrentLogger.SeqNumber, nextSequence);
+        break;
+    }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Roads, HeldGroupFolderRoadTest,
+    ::testing::Values(TCase{"RetrievalCancelled", TRoad::Retrieval, TEnd::Cancelled},
+                      TCase{"RetrievalDeadline", TRoad::Retrieval, TEnd::Deadline},
+                      TCase{"RetrievalFull", TRoad::Retrieval, TEnd::Full},
+                      TCase{"ReconversionCancelled", TRoad::Reconversion, TEnd::Cancelled},
+                      TCase{"ReconversionDeadline", TRoad::Reconversion, TEnd::Deadline},
+                      TCase{"ReconversionFull", TRoad::Reconversion, TEnd::Full},
+                      TCase{"StartCancelled", TRoad::Start, TEnd::Cancelled},
+                      TCase{"StartDeadline", TRoad::Start, TEnd::Deadline},
+                      TCase{"StartFull", TRoad::Start, TEnd::Full}),
+    [](const ::testing::TestParamInfo<TCase> &info) { return info.param.Name; });
+
+} // namespace
+} // namespace pelagon::test::held_group
