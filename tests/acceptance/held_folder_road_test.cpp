@@ -15,6 +15,7 @@
 #include "support/held_folder.h"
 
 #include <QFileInfo>
+#include <QLabel>
 #include <QPushButton>
 
 namespace pelagon::test {
