@@ -1,6 +1,7 @@
 #include "shell/about_form.h"
 
 #include "shell/main_menu.h"
+#include "shell/menu_command.h"
 
 #include <QAction>
 #include <QApplication>
@@ -88,7 +89,7 @@ TAboutForm::TAboutForm(const QString &programName, const QString &versionText, Q
     if (helpMenu) {
         AboutItem = new QAction(QString::fromLatin1(AboutCaption), helpMenu);
         AboutItem->setObjectName(QStringLiteral("AboutItem"));
-        connect(AboutItem, &QAction::triggered, this, [] { ShowAboutForm(); });
+        ConnectMenuCommand(AboutItem, this, [] { ShowAboutForm(); });
         helpMenu->addAction(AboutItem);
     }
 

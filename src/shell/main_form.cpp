@@ -4,6 +4,7 @@
 
 #include "conversion/state/conversion_state.h"
 
+#include "core/services/guarded_call.h"
 #include "core/state/core_state.h"
 #include "core/state/link_state.h"
 #include "core/util/kelvara_utils.h"
@@ -21,6 +22,7 @@
 #include "shell/groups/rit_group_lookup.h"
 #include "shell/main_menu.h"
 #include "shell/groups/group_viewer_form.h"
+#include "shell/menu_command.h"
 #include "shell/open_files/open_dialog.h"
 #include "shell/open_files/stored_file_commands.h"
 #include "shell/reconversion/previous_items.h"
@@ -143,7 +145,9 @@ public:
         if (QThread::currentThread() == form->thread())
             form->SetRecorderType(type);
         else
-            QMetaObject::invokeMethod(form, [form, type] { form->SetRecorderType(type); },
+            QMetaObject::invokeMethod(form,
+                                      Guarded(QStringLiteral("Recorder type change"),
+                                              [form, type] { form->SetRecorderType(type); }),
                                       Qt::BlockingQueuedConnection);
     }
 
@@ -255,13 +259,24 @@ public:
     void RunInWorker(const std::function<void()> &work) override
     {
         QEventLoop loop;
-        QThread *thread = QThread::create(work);
+        // What the work throws is thrown again here, on the command's own
+        // thread, whose guard tells it: nothing leaves the thread's body.
+        std::exception_ptr error;
+        QThread *thread = QThread::create([&work, &error] {
+            try {
+                work();
+            } catch (...) {
+                error = std::current_exception();
+            }
+        });
         QObject::connect(thread, &QThread::finished, &loop, &QEventLoop::quit);
         thread->start();
         // The window repaints meanwhile but takes no command.
         loop.exec(QEventLoop::ExcludeUserInputEvents);
         thread->wait();
         delete thread;
+        if (error)
+            std::rethrow_exception(error);
     }
     bool ConnectAndRetrieveId(bool quiet) override { return RunConnectAndRetrieveId(quiet ? 1 : 0, &form_) == 1; }
     std::int32_t RetrieveData(bool userByteCount, bool testRetrieval) override
@@ -364,13 +379,15 @@ TMainForm::TMainForm(std::uint8_t edition, const QStringList &arguments)
 
     BatteryRemainingTimer = new QTimer(this);
     BatteryRemainingTimer->setInterval(BatteryTimerInterval);
-    connect(BatteryRemainingTimer, &QTimer::timeout, this, &TMainForm::BatteryRemainingTimerTimer);
+    connect(BatteryRemainingTimer, &QTimer::timeout, this,
+            Guarded(QStringLiteral("Battery remaining"), [this] { BatteryRemainingTimerTimer(); }));
     BatteryRemainingTimer->start();
 
     // Posted only now that every box of the start-up (a restore's) has been
     // answered: posted earlier, it would run in such a box's own loop, and
     // the question would open on top of the box.
-    QMetaObject::invokeMethod(this, &TMainForm::MainWizardPromptAfterSplash, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(this, Guarded(QStringLiteral("Start-up"), [this] { MainWizardPromptAfterSplash(); }),
+                              Qt::QueuedConnection);
 }
 
 TMainForm::~TMainForm()
@@ -694,11 +711,16 @@ void TMainForm::closeEvent(QCloseEvent *event)
         event->ignore();
         return;
     }
-    if (!MainFormCloseQuery()) {
+    // The close runs from the event loop: what it throws is told. A question
+    // that failed keeps the program open; settings that could not be saved
+    // are told, and the program still closes.
+    const QString lead = QStringLiteral("Closing the program");
+    bool close = false;
+    if (!GuardedCall(lead, [this, &close] { close = MainFormCloseQuery(); }) || !close) {
         event->ignore();
         return;
     }
-    state_.SaveOnClose();
+    GuardedCall(lead, [this] { state_.SaveOnClose(); });
     event->accept();
     emit Closed();
 }
@@ -757,9 +779,9 @@ void TMainForm::AddMenuRows(QMenu *menu, const QString &parent, std::uint8_t edi
                 // commands; imported and sonic files open here.
                 entry->setEnabled(name == QStringLiteral("LI") || name == QStringLiteral("LS"));
                 if (name == QStringLiteral("LI"))
-                    connect(entry, &QAction::triggered, this, [this, entry] { LI1Click(entry->text()); });
+                    ConnectMenuCommand(entry, this, [this, entry] { LI1Click(entry->text()); });
                 else if (name == QStringLiteral("LS") && i == 1)
-                    connect(entry, &QAction::triggered, this, [this, entry] { LS1Click(entry->text()); });
+                    ConnectMenuCommand(entry, this, [this, entry] { LS1Click(entry->text()); });
                 actions_.insert(entry->objectName(), entry);
             }
             continue;
@@ -992,7 +1014,7 @@ void TMainForm::AddF9LogMenuItem()
     QAction *item = logFiles->addAction(QString::fromLatin1(F9LogFileCaption));
     item->setObjectName(QString::fromLatin1(F9LogItemName));
     actions_.insert(item->objectName(), item);
-    connect(item, &QAction::triggered, this, &TMainForm::ShowF9LogFile);
+    ConnectMenuCommand(item, this, [this] { ShowF9LogFile(); });
 }
 
 void TMainForm::ShowF9LogFile()
@@ -1036,8 +1058,7 @@ void TMainForm::StartOnline(TOnlineCommand command)
 void TMainForm::ConnectFrameCommands()
 {
     const auto on = [this](const char *name, auto handler) {
-        if (QAction *action = MenuAction(QString::fromLatin1(name)))
-            connect(action, &QAction::triggered, this, handler);
+        ConnectMenuCommand(MenuAction(QString::fromLatin1(name)), this, handler);
     };
     on("FileExit1", [this] { close(); });
     on("FileNewRecorderType", [this] { SelectNewRecorderType(FileMenuMode); });
@@ -1061,20 +1082,20 @@ void TMainForm::ConnectFrameCommands()
     on("RecorderF8", [this] { ProductionTest(false); });
     on("SettingsUploadDefinition", [this] { ExecuteUplDefForm(this); });
     if (QMenu *recorder = Menu(QStringLiteral("Recorder1")))
-        connect(recorder, &QMenu::aboutToShow, this, &TMainForm::Recorder1Click);
+        connect(recorder, &QMenu::aboutToShow, this, Guarded(QStringLiteral("Recorder"), [this] { Recorder1Click(); }));
     ConnectReconversionCommands(*this);
     ConnectNewSequenceCommand(*this);
     if (QMenu *dataTrend = Menu(QStringLiteral("DataTrend1")))
-        connect(dataTrend, &QMenu::aboutToShow, this, &TMainForm::DataTrend1Click);
+        connect(dataTrend, &QMenu::aboutToShow, this, Guarded(QStringLiteral("Data Trend and Table"), [this] { DataTrend1Click(); }));
     if (QMenu *view = Menu(QStringLiteral("View1")))
-        connect(view, &QMenu::aboutToShow, this, &TMainForm::View1Click);
+        connect(view, &QMenu::aboutToShow, this, Guarded(QStringLiteral("View"), [this] { View1Click(); }));
     // Every "Current" item of View > Data Trend and Table opens its kind.
     for (const TMenuRow *row : MenuChildren("DataTrend1")) {
         const QString name = Utf8ToQString(row->Name);
         const int kind = DataTrendItemKind(name);
         if (QAction *current = MenuAction(name + QStringLiteral("Current")); current && kind > 0) {
             current->setEnabled(true);
-            connect(current, &QAction::triggered, this, [this, kind] { ViewDataTrendAndTableExecute(kind); });
+            ConnectMenuCommand(current, this, [this, kind] { ViewDataTrendAndTableExecute(kind); });
         }
     }
     ConnectRecorderCommands(*this);

@@ -10,6 +10,7 @@
 #include "core/results/conversion_helpers.h"
 #include "core/services/chart_services.h"
 #include "core/services/event_log.h"
+#include "core/services/guarded_call.h"
 #include "core/services/gui_posting.h"
 #include "core/services/main_window_services.h"
 #include "core/services/message_box.h"
@@ -428,9 +429,11 @@ bool MainFrameState::OpenPortAndPowerOn()
     // The power-on pause (500 ms and more) runs here, away from the GUI
     // thread; the worker touches only the link and the posting functions.
     powerOn_ = QThread::create([type, opened] {
-        *opened = OpenRecorderPort(type);
-        TF10GuiUpdate::SetStatusText(QString::fromLatin1(*opened ? PowerOnText : PowerFailedText), PowerPanel);
-        TF10GuiUpdate::SetStatusText(QString(), LinkPanel);
+        GuardedWorker(QStringLiteral("Port power-on"), [&] {
+            *opened = OpenRecorderPort(type);
+            TF10GuiUpdate::SetStatusText(QString::fromLatin1(*opened ? PowerOnText : PowerFailedText), PowerPanel);
+            TF10GuiUpdate::SetStatusText(QString(), LinkPanel);
+        });
     });
     powerOn_->setObjectName(QStringLiteral("PortPowerOn"));
     // The thread object lives on the GUI thread, so the end is handled there,

@@ -1,5 +1,6 @@
 #include "shell/usb_select_dialog.h"
 
+#include "core/services/guarded_call.h"
 #include "core/services/message_box.h"
 #include "link/device/link_object.h"
 #include "shell/edition.h"
@@ -128,7 +129,8 @@ TListUsbDevicesForm::TListUsbDevicesForm(std::uint16_t vendor, std::uint16_t pro
     if (startWatch)
         watch_ = startWatch(vendor, product, [this] {
             // Called on the library's thread: the list is rebuilt on ours.
-            QMetaObject::invokeMethod(this, &TListUsbDevicesForm::RefreshList, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(this, Guarded(QStringLiteral("USB devices"), [this] { RefreshList(); }),
+                                      Qt::QueuedConnection);
         });
     refreshButton_->setVisible(!watch_);
     RefreshList();

@@ -19,8 +19,10 @@
 #include "core/services/chart_services.h"
 #include "core/services/event_log.h"
 #include "core/services/main_window_services.h"
+#include "core/util/application_title.h"
 #include "core/util/kelvara_utils.h"
 #include "platform/utf8_text.h"
+#include "shell/menu_command.h"
 #include "shell/wizards/step_wizards.h"
 #include "support/modal_watch.h"
 #include "support/offscreen_screen.h"
@@ -35,7 +37,9 @@
 
 #include <algorithm>
 #include <iostream>
+#include <new>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -619,6 +623,144 @@ TEST_F(OnlineRunCommandTest, WhileAnOnlineRunHoldsTheLinkNoCommandThatTalksToThe
         }
     }
 }
+
+// What a command throws is told, never left to end the program: each
+// offered command is chosen with its first box (one the command shows
+// itself, with no window of its own open) throwing in place of showing, the
+// kinds taking turns: the program's own error, a cancelled wait for a held
+// folder, a standard error and running out of memory. The command's guard
+// must tell it in one box under a caption (the program's title; "Wait
+// cancelled" with the warning icon for the cancelled wait) with the real
+// reason, log it under the command's menu path, and nothing may leave the
+// command: in the program that would end it. Tried as first started, where
+// the most commands tell their state in a box of their own.
+class ThrownErrorCommandTest : public EveryCommandTest {
+protected:
+    struct TThrownKind {
+        const char *Name;
+        std::function<void()> Throw;
+        QString Text;
+        bool Cancelled = false;
+    };
+
+    static const std::vector<TThrownKind> &Kinds()
+    {
+        static const std::vector<TThrownKind> kinds{
+            {"program error", [] { throw EKelvaraError(QStringLiteral("G1.DAT could not be copied: No space left on device")); },
+             QStringLiteral("G1.DAT could not be copied: No space left on device")},
+            {"cancelled wait", [] { throw EWaitCancelled(QStringLiteral("G1 was held; the copy was not made.")); },
+             QStringLiteral("G1 was held; the copy was not made."), true},
+            {"standard error", [] { throw std::out_of_range("register 45 lies beyond the image"); },
+             QStringLiteral("register 45 lies beyond the image")},
+            {"out of memory", [] { throw std::bad_alloc(); },
+             QStringLiteral("There was not enough memory to finish the operation.")},
+        };
+        return kinds;
+    }
+
+    // Chooses the command with its first box throwing kind; what went wrong
+    // goes to problems. True when the box was reached and thrown.
+    bool ThrowIn(const QString &name, const TThrownKind &kind, QStringList &problems)
+    {
+        QAction *action = form->MenuAction(name);
+        OpenMenusAbove(*action);
+        if (!Reachable(*action))
+            return false;
+        const QString path = MenuCommandPath(*action);
+        const QString logBefore = EventLogText();
+        TWindowWatch watch(*form);
+        bool armed = true;
+        std::size_t thrownAt = 0;
+        answerBox = [&](const QString &) -> int {
+            if (armed && !QApplication::activeModalWidget()) {
+                armed = false;
+                thrownAt = boxes.size();
+                kind.Throw();
+            }
+            return IDOK;
+        };
+        try {
+            action->trigger();
+        } catch (...) {
+            problems.append(name + QStringLiteral(": the thrown ") + QLatin1String(kind.Name) +
+                            QStringLiteral(" left the command"));
+        }
+        Settle();
+        RunUntil([] { return QApplication::activeModalWidget() == nullptr; });
+        Settle();
+        answerBox = RetrieveWhenOffered;
+        watch.CloseAll();
+        Settle();
+        RunUntil([] { return !Shell().OnlineRunning; });
+        if (thrownAt == 0)
+            return false;
+        const QString caption = kind.Cancelled ? QStringLiteral("Wait cancelled") : ApplicationTitle();
+        // Under the command's path, or the wizard's title where a wizard
+        // tells it itself; a cancelled wait under its own caption.
+        const QString logLine = QStringLiteral(": ") + kind.Text;
+        const QString told = name + QStringLiteral(" (") + QLatin1String(kind.Name) + QStringLiteral("): ");
+        if (boxes.size() <= thrownAt) {
+            problems.append(told + QStringLiteral("no box told it"));
+        } else {
+            const AskedBox &box = boxes[thrownAt];
+            if (box.Caption.isEmpty() || box.Caption != caption)
+                problems.append(told + QStringLiteral("told under the caption \"") + box.Caption + u'"');
+            if (box.Text != kind.Text)
+                problems.append(told + QStringLiteral("told as \"") + box.Text + u'"');
+            if ((box.Flags & MB_ICONMASK) != (kind.Cancelled ? MB_ICONWARNING : MB_ICONERROR))
+                problems.append(told + QStringLiteral("told with the wrong icon"));
+        }
+        const QStringList logged = EventLogText().mid(logBefore.size()).split(QRegularExpression(QStringLiteral("[\r\n]+")));
+        const QString lead = kind.Cancelled ? caption : path;
+        const bool found = std::any_of(logged.begin(), logged.end(), [&](const QString &line) {
+            const qsizetype at = line.indexOf(logLine);
+            // "] <lead>: <text>" after the time stamp, the lead never empty.
+            return at > 0 && line.endsWith(logLine) && line.indexOf(u']') + 2 < at &&
+                   (line.left(at).endsWith(lead) || (!kind.Cancelled && name.startsWith(QStringLiteral("Wizard"))));
+        });
+        if (!found)
+            problems.append(told + QStringLiteral("not logged under a lead as \"") + lead + logLine + u'"');
+        return true;
+    }
+};
+
+TEST_P(ThrownErrorCommandTest, WhatEachOfferedCommandThrowsIsToldUnderACaptionAndLogged)
+{
+    const TStateCase &state = GetParam();
+    sim::TRecorderSim recorder(state.Type, Serial);
+    recorder.UseRealisticMemory(sim::RealisticProfile(20));
+    testing::ServedRecorder served(recorder);
+    ASSERT_TRUE(served.Opened());
+    previousOpener_ = SetShellOpener([this](const QUrl &url) {
+        opened.append(url.toString());
+        return true;
+    });
+    EnterState(state, served);
+    if (HasFatalFailure())
+        return;
+    ASSERT_FALSE(ApplicationTitle().isEmpty());
+    const bool onLine = Core().RecorderOnLine;
+    QStringList problems;
+    QStringList thrownIn;
+    for (const QString &name : OfferedCommands()) {
+        if (name == QStringLiteral("FileExit1"))
+            continue;
+        const TThrownKind &kind = Kinds()[std::size_t(thrownIn.size()) % Kinds().size()];
+        if (ThrowIn(name, kind, problems))
+            thrownIn.append(name);
+        if (Core().RecorderOnLine != onLine) {
+            EnterState(state, served);
+            if (HasFatalFailure())
+                return;
+        }
+    }
+    std::cout << "[ thrown   ] " << state.Name << "\t" << thrownIn.join(u' ').toStdString() << "\n";
+    EXPECT_FALSE(thrownIn.isEmpty()) << "no command showed a box of its own";
+    EXPECT_TRUE(problems.isEmpty()) << problems.join(u'\n').toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(States, ThrownErrorCommandTest, ::testing::Values(StateCases().front()),
+                         [](const ::testing::TestParamInfo<TStateCase> &info) { return info.param.Name; });
 
 INSTANTIATE_TEST_SUITE_P(States, EveryCommandTest, ::testing::ValuesIn(StateCases()),
                          [](const ::testing::TestParamInfo<TStateCase> &info) { return info.param.Name; });

@@ -1,4 +1,5 @@
 #include "charts/online/online_window_run.h"
+#include "core/services/guarded_call.h"
 
 #include <QPointer>
 
@@ -9,7 +10,7 @@ TOnlineWindowRun::TOnlineWindowRun(std::unique_ptr<TOnlineWindowLogic> logic,
     : logic_(std::move(logic)), exchange_(std::move(exchange)), usbActive_(std::move(usbActive))
 {
     wait_.setSingleShot(true);
-    connect(&wait_, &QTimer::timeout, this, &TOnlineWindowRun::RunPoll);
+    connect(&wait_, &QTimer::timeout, this, Guarded(QStringLiteral("Online measurement"), [this] { RunPoll(); }));
 }
 
 TOnlineWindowRun::~TOnlineWindowRun()

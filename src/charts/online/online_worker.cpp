@@ -1,4 +1,5 @@
 #include "charts/online/online_worker.h"
+#include "core/services/guarded_call.h"
 
 namespace pelagon {
 
@@ -47,7 +48,8 @@ void TOnlineWorker::Run()
         jobs_.pop_front();
         running_ = true;
         guard.unlock();
-        job();
+        // A job that fails is told; the worker stays for the next one.
+        GuardedWorker(QStringLiteral("Online measurement"), job);
         guard.lock();
         running_ = false;
     }

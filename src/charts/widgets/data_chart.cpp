@@ -11,6 +11,7 @@
 #include "charts/widgets/series_plottable.h"
 #include "core/services/file_hand_off.h"
 #include "core/results/data_table.h"
+#include "core/services/guarded_call.h"
 #include "core/services/message_box.h"
 #include "core/util/kelvara_utils.h"
 #include "platform/format_float.h"
@@ -446,7 +447,7 @@ void TDataChart::ShowHorizontalGridMenu()
     off->setCheckable(true);
     off->setChecked(statisticsSeries_ == -1);
     group->addAction(off);
-    connect(off, &QAction::triggered, this, [this] { SetStatisticsSeries(-1); });
+    connect(off, &QAction::triggered, this, Guarded(QStringLiteral("Chart: Statistics"), [this] { SetStatisticsSeries(-1); }));
     for (std::size_t i = 0; i < series_.size(); ++i) {
         if (!series_[i]->visible())
             continue;
@@ -454,7 +455,8 @@ void TDataChart::ShowHorizontalGridMenu()
         item->setCheckable(true);
         item->setChecked(statisticsSeries_ == static_cast<int>(i));
         group->addAction(item);
-        connect(item, &QAction::triggered, this, [this, i] { SetStatisticsSeries(static_cast<int>(i)); });
+        connect(item, &QAction::triggered, this,
+                Guarded(QStringLiteral("Chart: Statistics"), [this, i] { SetStatisticsSeries(static_cast<int>(i)); }));
     }
 }
 

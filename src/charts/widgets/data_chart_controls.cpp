@@ -11,6 +11,7 @@
 #include "charts/widgets/series_plottable.h"
 #include "core/services/file_hand_off.h"
 #include "core/results/data_table.h"
+#include "core/services/guarded_call.h"
 #include "core/services/message_box.h"
 #include "core/util/kelvara_utils.h"
 #include "core/widgets/flow_layout.h"
@@ -35,6 +36,7 @@
 #include <cmath>
 #include <cstddef>
 #include <limits>
+#include <type_traits>
 
 namespace pelagon {
 
@@ -240,7 +242,16 @@ void TDataChart::BuildToolBar(QWidget *bar)
         action->setObjectName(QString::fromLatin1(name));
         action->setToolTip(text);
         action->setEnabled(enabled);
-        connect(action, &QAction::triggered, this, slot);
+        // The chart's commands run from the main window's own loop: what
+        // they throw (a file that cannot be written) is told there.
+        connect(action, &QAction::triggered, this, [lead = QStringLiteral("Chart: ") + text, slot](bool checked) mutable {
+            GuardedCall(lead, [&] {
+                if constexpr (std::is_invocable_v<decltype(slot) &, bool>)
+                    slot(checked);
+                else
+                    slot();
+            });
+        });
         actions_.push_back(action);
         return action;
     };

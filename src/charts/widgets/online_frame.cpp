@@ -2,6 +2,7 @@
 
 #include "charts/widgets/data_chart.h"
 #include "core/services/chart_services.h"
+#include "core/services/guarded_call.h"
 #include "core/services/main_window_services.h"
 #include "core/services/message_box.h"
 #include "core/state/core_state.h"
@@ -88,7 +89,7 @@ TOnlTarnel2Frame::TOnlTarnel2Frame(std::unique_ptr<TOnlineFrameLogic> logic, std
     timer1_ = new QTimer(this);
     timer1_->setObjectName(QStringLiteral("Timer1"));
     timer1_->setInterval(PollIntervalMs);
-    connect(timer1_, &QTimer::timeout, this, &TOnlTarnel2Frame::Tick);
+    connect(timer1_, &QTimer::timeout, this, Guarded(QStringLiteral("Online measurement"), [this] { Tick(); }));
     connect(button1_, &QPushButton::clicked, this, &TOnlTarnel2Frame::TogglePause);
     connect(clbut_, &QPushButton::clicked, this, &QObject::deleteLater);
     timer1_->start();
@@ -115,8 +116,9 @@ void TOnlTarnel2Frame::Tick()
     worker_.Post([this, exchange, request] {
         TOnlineReply reply = request.Streamed ? exchange->ReadStreamed(request.Count)
                                               : exchange->AckRead(request.Command, request.Count);
-        QMetaObject::invokeMethod(this, [this, reply = std::move(reply)] { ReplyArrived(reply); },
-                                  Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, Guarded(QStringLiteral("Online measurement"), [this, reply = std::move(reply)] { ReplyArrived(reply); }),
+            Qt::QueuedConnection);
     });
 }
 

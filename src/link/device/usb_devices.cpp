@@ -1,3 +1,4 @@
+#include "core/services/guarded_call.h"
 #include "link/device/usb_devices.h"
 
 #include <libusb.h>
@@ -342,7 +343,8 @@ public:
 private:
     static int LIBUSB_CALL Notify(libusb_context *, libusb_device *, libusb_hotplug_event, void *watch)
     {
-        static_cast<TLibusbHotplugWatch *>(watch)->changed_();
+        // Nothing may leave through libusb's C frames.
+        GuardedWorker(QStringLiteral("USB devices"), static_cast<TLibusbHotplugWatch *>(watch)->changed_);
         return 0; // stay registered
     }
 

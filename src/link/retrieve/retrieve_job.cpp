@@ -9,6 +9,7 @@
 #include "core/model/type_tables.h"
 #include "core/services/conversion_services.h"
 #include "core/services/event_log.h"
+#include "core/services/guarded_call.h"
 #include "core/services/gui_posting.h"
 #include "core/services/main_window_services.h"
 #include "core/services/message_box.h"
@@ -847,13 +848,12 @@ int RetrieveThreadBody(TRetrieveParams &params, IRetrieveView &view)
     try {
         const TRetrieveOutcome outcome = RunRetrieveJob(params, view);
         placed = outcome != TRetrieveOutcome::WriteFailed && outcome != TRetrieveOutcome::NotStarted;
-    } catch (const std::exception &error) {
+    } catch (...) {
         // Nothing may end a retrieval unseen, nor pass for one that ended
         // with its data in place.
-        const QString text = QString::fromLocal8Bit(error.what());
-        view.AddLine(text);
-        ShowLoggedFailure(text, QStringLiteral("Unhandled error occured"), MB_OK | MB_ICONERROR,
-                          QStringLiteral("Data retrieval ended"));
+        const std::exception_ptr error = std::current_exception();
+        view.AddLine(EscapedErrorText(error));
+        TellEscapedError(error, QStringLiteral("Data retrieval ended"), QStringLiteral("Unhandled error occured"));
     }
     delay.ClearStopped();
     params.BytesReceived = DownloadStats().ReceivedBytes;

@@ -1,5 +1,6 @@
 #include "link/widgets/connect_form.h"
 
+#include "core/services/guarded_call.h"
 #include "link/connect/connect_sequence.h"
 #include "link/device/link_object.h"
 
@@ -97,8 +98,11 @@ std::uint8_t RunConnectAndRetrieveId(std::uint8_t quiet, QWidget *parent)
     TF10Form form(parent);
     int result = ModalResultFault;
     std::thread worker([quiet, &result] {
-        TPostingConnectView view;
-        result = ConnectThreadBody(quiet != 0, view);
+        GuardedCall(QStringLiteral("Connect"), [&] {
+            TPostingConnectView view;
+            result = ConnectThreadBody(quiet != 0, view);
+        });
+        // The window closes on the result, whatever ended the body.
         TF10GuiUpdate::SetModalResult(result);
     });
     form.exec();

@@ -1,5 +1,6 @@
 #include "link/widgets/flash_erase_form.h"
 
+#include "core/services/guarded_call.h"
 #include "link/flash/flash_erase.h"
 
 #include <QPalette>
@@ -84,8 +85,13 @@ bool EraseTotalFlashWithProgress(QWidget *parent)
 {
     TETMSFForm form(parent);
     std::thread worker([] {
-        TPostingFlashEraseView view;
-        TF9GuiUpdate::SetResult(FlashEraseThreadBody(view));
+        int result = 0;
+        GuardedCall(QStringLiteral("Flash erase"), [&result] {
+            TPostingFlashEraseView view;
+            result = FlashEraseThreadBody(view);
+        });
+        // The window closes on the result, whatever ended the body.
+        TF9GuiUpdate::SetResult(result);
     });
     const int result = form.exec();
     worker.join();

@@ -2,6 +2,7 @@
 
 #include "core/services/conversion_services.h"
 #include "core/services/event_log.h"
+#include "core/services/guarded_call.h"
 #include "link/connect/connect_sequence.h"
 #include "link/device/link_object.h"
 #include "link/retrieve/retrieve_job.h"
@@ -187,8 +188,10 @@ std::int32_t RetrieveDataWithProgress(std::uint8_t userByteCount, std::uint8_t t
     TRDform form(parent);
     TPostingRetrieveView view;
     int result = ModalResultFault;
+    // The window closes on the result, whatever ended the body.
     std::thread worker([&params, &view, &result] {
-        result = RetrieveThreadBody(params, view);
+        GuardedCall(QStringLiteral("Data retrieval ended"), [&] { result = RetrieveThreadBody(params, view); },
+                    QStringLiteral("Unhandled error occured"));
         TData2PC_GuiUpdate::SetModalResult(result);
     });
     form.exec();

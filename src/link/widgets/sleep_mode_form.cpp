@@ -1,5 +1,6 @@
 #include "link/widgets/sleep_mode_form.h"
 
+#include "core/services/guarded_call.h"
 #include "link/sleep/sleep_mode.h"
 #include "core/services/gui_posting.h"
 
@@ -104,8 +105,11 @@ bool RunSleepModeSequence(QWidget *parent)
     TSMForm form(parent);
     bool result = false;
     std::thread worker([&form, &result] {
-        TQueuedStepLog view(&form);
-        result = RunSleepModeSequence(view);
+        GuardedCall(QStringLiteral("Sleep mode"), [&] {
+            TQueuedStepLog view(&form);
+            result = RunSleepModeSequence(view);
+        });
+        // The window closes whatever ended the sequence.
         QMetaObject::invokeMethod(&form, [&form] { form.done(QDialog::Accepted); }, Qt::QueuedConnection);
     });
     form.exec();

@@ -1,5 +1,6 @@
 #include "sequences/widgets/maintenance_forms.h"
 
+#include "core/services/guarded_call.h"
 #include "core/services/gui_posting.h"
 #include "core/services/message_box.h"
 #include "core/util/kelvara_utils.h"
@@ -33,21 +34,20 @@ namespace {
 bool RunBehind(TStepLogForm &form, const QString &caption, const std::function<bool(IStepLogView &)> &body)
 {
     bool result = false;
-    QString error;
+    std::exception_ptr error;
     std::thread worker([&] {
-        TQueuedStepLog view(&form);
         try {
+            TQueuedStepLog view(&form);
             result = body(view);
-        } catch (const EKelvaraError &e) {
-            error = e.Message();
+        } catch (...) {
+            error = std::current_exception();
         }
         QMetaObject::invokeMethod(&form, [&form] { form.done(QDialog::Accepted); }, Qt::QueuedConnection);
     });
     form.exec();
     worker.join();
-    if (!error.isEmpty()) {
-        ShowLoggedFailure(error, caption, MB_OK | MB_ICONERROR | MB_SETFOREGROUND, QString());
-    }
+    if (error)
+        TellEscapedError(error, QString(), caption);
     return result;
 }
 

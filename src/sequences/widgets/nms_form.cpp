@@ -1,5 +1,6 @@
 #include "sequences/widgets/nms_form.h"
 
+#include "core/services/guarded_call.h"
 #include "link/device/link_object.h"
 #include "sequences/start/snms_procedure.h"
 
@@ -102,7 +103,9 @@ std::uint8_t StartNewMeasurementSequence(QWidget *parent)
     std::atomic<std::uint8_t> result{0};
     std::thread worker([&result] {
         TPostingSnmsView view;
-        result = SnmsThreadProc(view);
+        if (!GuardedCall(QStringLiteral("Start New Measurement Sequence"), [&] { result = SnmsThreadProc(view); }))
+            // Close is offered again, as after any failed start.
+            view.EnableClose(true);
     });
     form.exec();
     worker.join();

@@ -1,10 +1,12 @@
 #include "shell/groups/group_viewer_form.h"
 
 #include "core/groups/logger_group.h"
+#include "core/services/guarded_call.h"
 #include "core/services/message_box.h"
 #include "shell/companion/sibling_programs.h"
 #include "shell/groups/group_listeners.h"
 #include "shell/groups/new_group_input.h"
+#include "shell/menu_command.h"
 #include "shell/open_files/open_dialog.h"
 
 #include <QAction>
@@ -124,7 +126,8 @@ TGroupViewerForm::~TGroupViewerForm()
 void TGroupViewerForm::GroupChanged(TLoggerGroup &group, TGroupEvent event)
 {
     const TGroupViewerEvent posted{&group, -1, std::uint8_t(event)};
-    QMetaObject::invokeMethod(this, [this, posted] { HandleGroupEvent(posted); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(this, Guarded(QStringLiteral("Group"), [this, posted] { HandleGroupEvent(posted); }),
+                              Qt::QueuedConnection);
 }
 
 void TGroupViewerForm::MemberChanged(TGroupMember &member, TMemberEvent event)
@@ -132,7 +135,8 @@ void TGroupViewerForm::MemberChanged(TGroupMember &member, TMemberEvent event)
     if (!member.Group)
         return;
     const TGroupViewerEvent posted{member.Group, member.Group->PositionOf(member), std::uint8_t(event)};
-    QMetaObject::invokeMethod(this, [this, posted] { HandleMemberEvent(posted); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(this, Guarded(QStringLiteral("Group"), [this, posted] { HandleMemberEvent(posted); }),
+                              Qt::QueuedConnection);
 }
 
 void TGroupViewerForm::HandleGroupEvent(const TGroupViewerEvent &event)
@@ -260,8 +264,8 @@ void TGroupViewerForm::TreeView1Edited(QTreeWidgetItem *item, const QString &tex
             if (position < group->Count())
                 SetMemberDescription(group->GetMember(position), text);
         }
-    } catch (const EKelvaraError &error) {
-        ShowLoggedFailure(error.Message(), QString());
+    } catch (...) {
+        TellEscapedError(std::current_exception(), QString());
     }
 }
 
@@ -276,8 +280,8 @@ void TGroupViewerForm::OpenGrpExecute()
         return;
     try {
         TLoggerGroup::OpenCurrent(files.first(), {this, &IniGroupListener(), &FileGroupListener()});
-    } catch (const EKelvaraError &error) {
-        ShowLoggedFailure(error.Message(), QString());
+    } catch (...) {
+        TellEscapedError(std::current_exception(), QString());
     }
 }
 
@@ -290,8 +294,8 @@ void TGroupViewerForm::CloseGrpExecute()
     GroupPnl->hide();
     try {
         TLoggerGroup::CloseCurrent();
-    } catch (const EKelvaraError &error) {
-        ShowLoggedFailure(error.Message(), QString());
+    } catch (...) {
+        TellEscapedError(std::current_exception(), QString());
     }
 }
 
@@ -330,16 +334,10 @@ TGroupViewerForm *CreateGroupViewer(QMainWindow &window)
         if (QAction *action = find(name)) {
             action->setEnabled(true);
             action->setIconVisibleInMenu(false);
-            QObject::connect(action, &QAction::triggered, viewer, handler);
+            ConnectMenuCommand(action, viewer, handler);
         }
     };
-    on("NewGrp", [] {
-        try {
-            NewGroup();
-        } catch (const EKelvaraError &error) {
-            ShowLoggedFailure(error.Message(), QString());
-        }
-    });
+    on("NewGrp", [] { NewGroup(); });
     on("OpenGrp", [viewer] { viewer->OpenGrpExecute(); });
     on("CloseGrp", [viewer] { viewer->CloseGrpExecute(); });
     on("ShowGrp", [viewer] { viewer->ShowGrpExecute(); });
@@ -348,7 +346,8 @@ TGroupViewerForm *CreateGroupViewer(QMainWindow &window)
     if (QAction *close = find("CloseGrp"))
         close->setEnabled(false);
     if (QMenu *group = window.findChild<QMenu *>(QStringLiteral("Group1")))
-        QObject::connect(group, &QMenu::aboutToShow, viewer, [viewer] { viewer->Group1Click(); });
+        QObject::connect(group, &QMenu::aboutToShow, viewer,
+                         Guarded(QStringLiteral("Group"), [viewer] { viewer->Group1Click(); }));
     return viewer;
 }
 

@@ -10,6 +10,7 @@
 #include "shell/main_form_host.h"
 #include "shell/main_frame_state.h"
 #include "shell/main_menu.h"
+#include "shell/menu_command.h"
 #include "shell/open_files/browse_backup.h"
 #include "shell/open_files/open_dialog.h"
 #include "shell/recent_files/recent_lists.h"
@@ -79,20 +80,12 @@ QString RecorderCaption()
 void ConnectStoredFileCommands(IMainFormHost &form)
 {
     // A file the routines below cannot take (an image too short for what is
-    // read from it, a file that cannot be written) is shown; nothing leaves
-    // the slot.
+    // read from it, a file that cannot be written) is told by the command's
+    // guard under the program's title.
     const auto on = [&form](const QString &name, auto handler) {
         if (QAction *action = form.MenuAction(name)) {
             action->setEnabled(true);
-            QObject::connect(action, &QAction::triggered, form.Window(), [handler] {
-                try {
-                    handler();
-                } catch (const EKelvaraError &error) {
-                    ShowLoggedFailure(error.Message(), QString(), MB_OK | MB_ICONERROR);
-                } catch (const std::exception &error) {
-                    ShowLoggedFailure(QString::fromLocal8Bit(error.what()), QString(), MB_OK | MB_ICONERROR);
-                }
-            });
+            ConnectMenuCommand(action, form.Window(), handler);
         }
     };
     IMainFormHost *f = &form;

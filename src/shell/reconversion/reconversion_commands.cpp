@@ -9,6 +9,7 @@
 #include "core/services/main_window_services.h"
 #include "core/state/core_state.h"
 #include "shell/main_form_host.h"
+#include "shell/menu_command.h"
 
 #include <QAction>
 #include <QMainWindow>
@@ -90,20 +91,18 @@ bool ExecuteOorForm(TLoggerType type)
 void ConnectReconversionCommands(IMainFormHost &form)
 {
     const auto on = [&form](const char *name, bool (*execute)()) {
-        if (QAction *action = form.MenuAction(QString::fromLatin1(name)))
-            QObject::connect(action, &QAction::triggered, form.Window(), [execute] {
-                if (execute())
-                    SaveRecorder();
-            });
+        ConnectMenuCommand(form.MenuAction(QString::fromLatin1(name)), form.Window(), [execute] {
+            if (execute())
+                SaveRecorder();
+        });
     };
     // Its correction outside the temperature calibration range is a program setting.
-    if (QAction *action = form.MenuAction(QStringLiteral("EditReconvertDataDefinition")))
-        QObject::connect(action, &QAction::triggered, form.Window(), [] {
-            if (!ExecuteDRForm())
-                return;
-            SaveRecorder();
-            MainWindow().SaveProgramSettings();
-        });
+    ConnectMenuCommand(form.MenuAction(QStringLiteral("EditReconvertDataDefinition")), form.Window(), [] {
+        if (!ExecuteDRForm())
+            return;
+        SaveRecorder();
+        MainWindow().SaveProgramSettings();
+    });
     on("EditReconTemp", ExecuteDRTForm);
     on("EditReconInnerTemp", ExecuteDRTiForm);
     on("EditReconPres", ExecuteDRPForm);
@@ -116,26 +115,23 @@ void ConnectReconversionCommands(IMainFormHost &form)
 
     // The .TSD and .ROC settings are program settings.
     for (const auto &[name, dialog] : {std::pair{"SettingsTSD", &ExecuteTSDForm}, std::pair{"SettingsROC", &ExecuteROCForm}})
-        if (QAction *action = form.MenuAction(QString::fromLatin1(name)))
-            // An init-capture, as clang 14 cannot capture a structured binding.
-            QObject::connect(action, &QAction::triggered, form.Window(), [execute = dialog] {
-                if (execute())
-                    MainWindow().SaveProgramSettings();
-            });
+        // An init-capture, as clang 14 cannot capture a structured binding.
+        ConnectMenuCommand(form.MenuAction(QString::fromLatin1(name)), form.Window(), [execute = dialog] {
+            if (execute())
+                MainWindow().SaveProgramSettings();
+        });
 
-    if (QAction *action = form.MenuAction(QStringLiteral("SettingsOOR")))
-        QObject::connect(action, &QAction::triggered, form.Window(), [] {
-            if (!ExecuteOorForm(CurrentType()))
-                return;
+    ConnectMenuCommand(form.MenuAction(QStringLiteral("SettingsOOR")), form.Window(), [] {
+        if (!ExecuteOorForm(CurrentType()))
+            return;
+        SaveOorSettings();
+        if (ExecuteDEfOorCorrForm())
             SaveOorSettings();
-            if (ExecuteDEfOorCorrForm())
-                SaveOorSettings();
-        });
-    if (QAction *action = form.MenuAction(QStringLiteral("SettingsOORCorrection")))
-        QObject::connect(action, &QAction::triggered, form.Window(), [] {
-            if (ExecuteDEfOorCorrForm())
-                SaveOorSettings();
-        });
+    });
+    ConnectMenuCommand(form.MenuAction(QStringLiteral("SettingsOORCorrection")), form.Window(), [] {
+        if (ExecuteDEfOorCorrForm())
+            SaveOorSettings();
+    });
 }
 
 } // namespace pelagon

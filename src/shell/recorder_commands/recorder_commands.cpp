@@ -17,6 +17,7 @@
 #include "sequences/widgets/nms_form.h"
 #include "shell/main_form_host.h"
 #include "shell/main_frame_state.h"
+#include "shell/menu_command.h"
 #include "shell/open_files/browse_backup.h"
 #include "shell/open_files/open_dialog.h"
 #include "shell/recorder_commands/recorder_operations.h"
@@ -140,8 +141,7 @@ void ConnectRecorderCommands(IMainFormHost &form)
                                     request.UpdateBattery);
     });
     const auto on = [&form](const char *name, auto handler) {
-        if (QAction *action = form.MenuAction(QString::fromLatin1(name)))
-            QObject::connect(action, &QAction::triggered, form.Window(), handler);
+        ConnectMenuCommand(form.MenuAction(QString::fromLatin1(name)), form.Window(), handler);
     };
     on("RecorderDisconnect1", [&form] { PutRecorderToSleepCommand(form); });
     SetRestoreRecorderBackup([&form] { return RestoreChosenBackup(form); });

@@ -9,6 +9,7 @@
 #include "sequences/widgets/single_interval_dialogs.h"
 #include "sequences/widgets/template_forms.h"
 #include "shell/main_form_host.h"
+#include "shell/menu_command.h"
 
 #include <QAction>
 #include <QDialog>
@@ -61,16 +62,14 @@ void ConnectNewSequenceCommand(IMainFormHost &form)
     InstallGpsDialogs(form.Window());
     InstallSingleIntervalDialogs(form.Window());
     InstallTemplateDialogs(form.Window());
-    if (QAction *action = form.MenuAction(QStringLiteral("EditReconGPS")))
-        QObject::connect(action, &QAction::triggered, form.Window(), [] { SequenceServices().EditGpsReceiveCodeFormats(); });
-    if (QAction *action = form.MenuAction(QStringLiteral("SettingsMeasInterval")))
-        QObject::connect(action, &QAction::triggered, form.Window(), [&form] {
-            MeasurementIntervalCommand([&form](bool &multiple) { return RunMeasIntervalModeForm(form.Window(), multiple); });
-        });
-    if (QAction *action = form.MenuAction(QStringLiteral("SetStartTime1")))
-        QObject::connect(action, &QAction::triggered, form.Window(), [&form] {
-            NewMeasurementSequenceDefinition([&form] { return RunIntervalModeDialog(form.Window()); });
-        });
+    ConnectMenuCommand(form.MenuAction(QStringLiteral("EditReconGPS")), form.Window(),
+                       [] { SequenceServices().EditGpsReceiveCodeFormats(); });
+    ConnectMenuCommand(form.MenuAction(QStringLiteral("SettingsMeasInterval")), form.Window(), [&form] {
+        MeasurementIntervalCommand([&form](bool &multiple) { return RunMeasIntervalModeForm(form.Window(), multiple); });
+    });
+    ConnectMenuCommand(form.MenuAction(QStringLiteral("SetStartTime1")), form.Window(), [&form] {
+        NewMeasurementSequenceDefinition([&form] { return RunIntervalModeDialog(form.Window()); });
+    });
 }
 
 } // namespace pelagon

@@ -10,6 +10,7 @@
 #include "platform/utf8_text.h"
 #include "shell/main_form_host.h"
 #include "shell/main_frame_state.h"
+#include "shell/menu_command.h"
 #include "shell/on_line_refusal.h"
 #include "shell/settings_dialogs/communication_dialogs.h"
 #include "shell/settings_dialogs/data_path_dialogs.h"
@@ -94,24 +95,21 @@ void ConnectSettingsCommands(IMainFormHost &form)
 {
     // Runs execute and saves the program settings when it answers OK.
     const auto onSave = [&form](const char *name, std::function<bool()> execute) {
-        if (QAction *action = form.MenuAction(QString::fromLatin1(name)))
-            QObject::connect(action, &QAction::triggered, form.Window(), [execute] {
-                if (execute())
-                    SaveProgram();
-            });
+        ConnectMenuCommand(form.MenuAction(QString::fromLatin1(name)), form.Window(), [execute] {
+            if (execute())
+                SaveProgram();
+        });
     };
     const auto currentType = [] { return Core().CurrentLogger.GetLoggerType(); };
 
-    if (QAction *action = form.MenuAction(QStringLiteral("SettingsDirectories")))
-        QObject::connect(action, &QAction::triggered, form.Window(), [&form] {
-            if (!ExecuteSetDirDlg())
-                return;
-            SaveProgram();
-            if (Core().CurrentLogger.NotConnected)
-                form.Window()->setWindowTitle(form.State().Caption());
-        });
-    if (QAction *action = form.MenuAction(QStringLiteral("SettingsCommPortDefinition")))
-        QObject::connect(action, &QAction::triggered, form.Window(), [&form] {
+    ConnectMenuCommand(form.MenuAction(QStringLiteral("SettingsDirectories")), form.Window(), [&form] {
+        if (!ExecuteSetDirDlg())
+            return;
+        SaveProgram();
+        if (Core().CurrentLogger.NotConnected)
+            form.Window()->setWindowTitle(form.State().Caption());
+    });
+    ConnectMenuCommand(form.MenuAction(QStringLiteral("SettingsCommPortDefinition")), form.Window(), [&form] {
             TPortCommandActions actions;
             actions.Ask = ExecuteComForm;
             actions.SetPowerPanel = [&form](const QString &text) { form.State().SetPanelText(PowerPanel, text); };
@@ -121,7 +119,7 @@ void ConnectSettingsCommands(IMainFormHost &form)
             actions.Save = SaveProgram;
             actions.ShowLinkIndicator = [&form] { form.ShowLinkIndicator(); };
             SettingsCommPortDefinition(actions);
-        });
+    });
     onSave("SettingsComParameters",
            [currentType] { return (CableTypes[currentType()] ? ExecuteVSTCPForm() : ExecuteCPForm()) == 1; });
     onSave("SettingsConnectDefinition", ExecuteConDefForm);
@@ -135,15 +133,13 @@ void ConnectSettingsCommands(IMainFormHost &form)
     });
     onSave("SettingsPasteurisation", ExecutePasteurisationDefinition);
     onSave("SettingsReconvertDefinition", ExecuteConvDefForm);
-    if (QAction *action = form.MenuAction(QStringLiteral("SettingsBattcalc")))
-        QObject::connect(action, &QAction::triggered, form.Window(), [] {
-            const TCurrentLogger &logger = Core().CurrentLogger;
-            const int mode = DefCalcMode(logger.GetLoggerType(), Core().RecorderOnLine, logger.NotConnected);
-            if (mode >= 0)
-                ExecuteDefCalcForm(mode);
-        });
-    if (QAction *action = form.MenuAction(QStringLiteral("PUCalc1")))
-        QObject::connect(action, &QAction::triggered, form.Window(), [] { ShowPasteurisationCalculator(); });
+    ConnectMenuCommand(form.MenuAction(QStringLiteral("SettingsBattcalc")), form.Window(), [] {
+        const TCurrentLogger &logger = Core().CurrentLogger;
+        const int mode = DefCalcMode(logger.GetLoggerType(), Core().RecorderOnLine, logger.NotConnected);
+        if (mode >= 0)
+            ExecuteDefCalcForm(mode);
+    });
+    ConnectMenuCommand(form.MenuAction(QStringLiteral("PUCalc1")), form.Window(), [] { ShowPasteurisationCalculator(); });
 
     if (QMenu *preferences = form.Menu(QStringLiteral("Preferences1")))
         QObject::connect(preferences, &QMenu::aboutToShow, form.Window(), [&form] {

@@ -18,6 +18,7 @@
 #include "shell/data_files/sonic_files.h"
 #include "shell/data_files/view_data_file.h"
 #include "shell/main_form_host.h"
+#include "shell/menu_command.h"
 #include "shell/shell_state.h"
 #include "shell/text_viewer/general_printing.h"
 
@@ -261,7 +262,7 @@ void ConnectViewCommands(IMainFormHost &form)
     const auto on = [&form](const QString &name, std::function<void()> handler) {
         if (QAction *action = form.MenuAction(name)) {
             action->setEnabled(true);
-            QObject::connect(action, &QAction::triggered, form.Window(), handler);
+            ConnectMenuCommand(action, form.Window(), handler);
         }
     };
     const auto show = [&form](const QString &fileName) { form.ShowTextFile(fileName, false); };

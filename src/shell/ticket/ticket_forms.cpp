@@ -1,5 +1,6 @@
 #include "shell/ticket/ticket_forms.h"
 
+#include "core/services/guarded_call.h"
 #include "core/services/main_window_services.h"
 #include "core/services/message_box.h"
 #include "core/state/core_state.h"
@@ -327,7 +328,7 @@ bool TTicketKeyFilter::eventFilter(QObject *watched, QEvent *event)
         return false;
     lastTimestamp_ = key->timestamp();
     lastKey_ = key->key();
-    QMetaObject::invokeMethod(this, *handler, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(this, Guarded(QStringLiteral("Ticket"), *handler), Qt::QueuedConnection);
     return false;
 }
 

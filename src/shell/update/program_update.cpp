@@ -1,6 +1,7 @@
 #include "shell/update/program_update.h"
 
 #include "core/services/event_log.h"
+#include "core/services/guarded_call.h"
 #include "core/services/message_box.h"
 #include "pelagon_version.h"
 #include "platform/app_paths.h"
@@ -133,7 +134,7 @@ void tMarluneUpdate::StartPass(const QString &caption, bool silent, std::vector<
         if (TMultiDownloader *finished = downloader_.release())
             finished->deleteLater();
         // After the progress window has closed on the same signal.
-        QTimer::singleShot(0, this, [this, done, text] { (this->*done)(text); });
+        QTimer::singleShot(0, this, Guarded(QStringLiteral("Program update"), [this, done, text] { (this->*done)(text); }));
     });
     view_.ShowProgress(*downloader_);
     downloader_->Start();

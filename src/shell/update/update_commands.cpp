@@ -1,7 +1,9 @@
 #include "shell/update/update_commands.h"
 
+#include "core/services/guarded_call.h"
 #include "core/state/core_state.h"
 #include "shell/main_form_host.h"
+#include "shell/menu_command.h"
 #include "shell/ticket/ticket_forms.h"
 #include "shell/update/program_update.h"
 #include "shell/update/update_dialogs.h"
@@ -36,7 +38,7 @@ void ConnectUpdateAndTicketCommands(IMainFormHost &form)
     const auto on = [&form](const char *name, auto handler) {
         if (QAction *action = form.MenuAction(QString::fromLatin1(name))) {
             action->setEnabled(true);
-            QObject::connect(action, &QAction::triggered, form.Window(), handler);
+            ConnectMenuCommand(action, form.Window(), handler);
         }
     };
     on("CheckforUpdates1", [commands] { commands->Update().Check(false); });
@@ -48,7 +50,8 @@ void ConnectUpdateAndTicketCommands(IMainFormHost &form)
     });
     qApp->installEventFilter(new TTicketKeyFilter(
         form.Window(), [&form] { SubmitTicket(form.Window()); }, [&form] { SaveScreenshot(form.Window()); }));
-    QTimer::singleShot(0, commands, [commands] { StartAutomaticUpdateCheck(commands->Update()); });
+    QTimer::singleShot(0, commands, Guarded(QStringLiteral("Automatic update check"),
+                                            [commands] { StartAutomaticUpdateCheck(commands->Update()); }));
 }
 
 } // namespace pelagon

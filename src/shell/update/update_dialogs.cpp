@@ -1,5 +1,6 @@
 #include "shell/update/update_dialogs.h"
 
+#include "core/services/guarded_call.h"
 #include "core/services/message_box.h"
 #include "shell/update/multi_downloader.h"
 #include "shell/update/update_schedule.h"
@@ -154,7 +155,7 @@ TMultiDownloaderGUI::TMultiDownloaderGUI(TMultiDownloader &downloader, QWidget *
         layout->addWidget(widget);
     connect(&downloader, &TMultiDownloader::Finished, this, &TMultiDownloaderGUI::PassFinished);
     timer_ = new QTimer(this);
-    connect(timer_, &QTimer::timeout, this, &TMultiDownloaderGUI::Tick);
+    connect(timer_, &QTimer::timeout, this, Guarded(QStringLiteral("Program update"), [this] { Tick(); }));
     timer_->start(200);
 }
 

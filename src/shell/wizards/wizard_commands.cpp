@@ -1,10 +1,12 @@
 #include "shell/wizards/wizard_commands.h"
 
+#include "core/services/guarded_call.h"
 #include "core/state/core_state.h"
 #include "platform/companion_channel.h"
 #include "shell/companion/program_server.h"
 #include "shell/main_form_host.h"
 #include "shell/main_frame_state.h"
+#include "shell/menu_command.h"
 #include "shell/open_files/browse_backup.h"
 #include "shell/open_files/open_recorder.h"
 #include "shell/open_files/stored_file_commands.h"
@@ -187,8 +189,16 @@ void ConnectWizardCommands(IMainFormHost &form)
     FillOperations(form);
     SetComPortStepRunner([](QWidget *) { return int(ComPortSearchStep(nullptr, 0)); });
     // A sibling program asks for the RF wizard through the companion messages.
-    ProgramCompanionServer().Handle(CompanionWizardFirstId, HandleRfWizardQuery);
-    ProgramCompanionServer().Handle(CompanionWizardSecondId, HandleRunRfWizard);
+    // A request runs from the socket's own signal: what it throws is told here.
+    const auto guarded = [](quint32 (*handler)(const QByteArray &)) {
+        return [handler](const QByteArray &payload) {
+            quint32 answer = 0;
+            GuardedCall(QStringLiteral("Companion request"), [&] { answer = handler(payload); });
+            return answer;
+        };
+    };
+    ProgramCompanionServer().Handle(CompanionWizardFirstId, guarded(HandleRfWizardQuery));
+    ProgramCompanionServer().Handle(CompanionWizardSecondId, guarded(HandleRunRfWizard));
 
     const auto item = [&form](const char *name) { return form.MenuAction(QString::fromLatin1(name)); };
     RegisterStartRecorderWizard(item("Wizard_StartRecorder"));
@@ -207,7 +217,7 @@ void ConnectWizardCommands(IMainFormHost &form)
             action->setEnabled(true);
             // Also refused when it comes by its shortcut or a repeat while
             // the item stood enabled since the menu was last opened.
-            QObject::connect(action, &QAction::triggered, form.Window(), [wizard, action, &form] {
+            ConnectMenuCommand(action, form.Window(), [wizard, action, &form] {
                 if (!TalksToRecorder(action) || !RecorderLinkTaken(form))
                     wizard->Run();
             });
@@ -215,7 +225,7 @@ void ConnectWizardCommands(IMainFormHost &form)
     }
     if (QAction *connection = item(ConnectionWizardItemName)) {
         connection->setEnabled(true);
-        QObject::connect(connection, &QAction::triggered, form.Window(), [&form] {
+        ConnectMenuCommand(connection, form.Window(), [&form] {
             if (RecorderLinkTaken(form))
                 return;
             TConnectionWizardProviders providers;
@@ -225,7 +235,8 @@ void ConnectWizardCommands(IMainFormHost &form)
         });
     }
     if (QMenu *menu = form.Menu(QStringLiteral("Wizards1"))) {
-        QObject::connect(menu, &QMenu::aboutToShow, form.Window(), [&form] { ShowWizardMenuItems(form); });
+        QObject::connect(menu, &QMenu::aboutToShow, form.Window(),
+                         Guarded(QStringLiteral("Wizards"), [&form] { ShowWizardMenuItems(form); }));
         // Shortcuts work on enabled items only: once the menu is closed the
         // items answer again, and each refuses by itself while the link is
         // taken, so that F11 is not lost after a run.

@@ -1,6 +1,7 @@
 #include "shell/wizards/wizard_handler.h"
 
 #include "core/model/type_families.h"
+#include "core/services/guarded_call.h"
 #include "core/services/message_box.h"
 #include "core/state/core_state.h"
 #include "core/util/kelvara_utils.h"
@@ -84,13 +85,9 @@ void RunWizard(const TWizardHandler &wizard, IWizardView *view)
             if (result == 1)
                 ++i;
         }
-    } catch (const EKelvaraError &error) {
+    } catch (...) {
         EndWizard(view);
-        ShowLoggedFailure(error.Message(), QString(), MB_OK | MB_ICONERROR | MB_SETFOREGROUND);
-        return;
-    } catch (const std::exception &error) {
-        EndWizard(view);
-        ShowLoggedFailure(QString::fromLocal8Bit(error.what()), QString(), MB_OK | MB_ICONERROR | MB_SETFOREGROUND);
+        TellEscapedError(std::current_exception(), wizard.Title());
         return;
     }
     EndWizard(view);

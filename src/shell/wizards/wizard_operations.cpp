@@ -1,5 +1,6 @@
 #include "shell/wizards/wizard_operations.h"
 
+#include "core/services/guarded_call.h"
 #include "core/services/main_window_services.h"
 #include "core/services/not_available.h"
 #include "core/state/core_state.h"
@@ -105,7 +106,7 @@ TWizardOperations Defaults()
     ops.ModalWindowOpen = [] { return QApplication::activeModalWidget() != nullptr; };
     ops.Post = [](std::function<void()> fn) {
         if (QCoreApplication *app = QCoreApplication::instance())
-            QMetaObject::invokeMethod(app, std::move(fn), Qt::QueuedConnection);
+            QMetaObject::invokeMethod(app, Guarded(QStringLiteral("Wizard"), std::move(fn)), Qt::QueuedConnection);
     };
     return ops;
 }

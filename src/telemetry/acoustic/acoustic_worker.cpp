@@ -1,6 +1,7 @@
 #include "telemetry/acoustic/acoustic_worker.h"
 
 #include "core/results/data_table.h"
+#include "core/services/guarded_call.h"
 #include "core/state/core_state.h"
 
 #include <QFileInfo>
@@ -16,7 +17,7 @@ TAcousticWorkerThread::TAcousticWorkerThread(std::function<void()> abortTransfer
 
 void TAcousticWorkerThread::StartThread()
 {
-    thread_ = std::thread([this] { Run(); });
+    thread_ = std::thread([this] { GuardedWorker(QStringLiteral("Acoustic telemetry"), [this] { Run(); }); });
 }
 
 void TAcousticWorkerThread::EndThread()

@@ -1,5 +1,6 @@
 #include "telemetry/controller/argos_worker.h"
 
+#include "core/services/guarded_call.h"
 #include "telemetry/controller/argos_controller_log.h"
 #include "telemetry/program/artic_files.h"
 #include "telemetry/transceiver/pt_quorvan_report.h"
@@ -23,7 +24,7 @@ TWorker::~TWorker()
 
 void TWorker::Start()
 {
-    thread_ = std::thread([this] { Run(); });
+    thread_ = std::thread([this] { GuardedWorker(QStringLiteral("Argos controller"), [this] { Run(); }); });
 }
 
 void TWorker::SetState(std::uint8_t newState, std::uint8_t expected)

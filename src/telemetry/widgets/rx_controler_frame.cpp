@@ -2,6 +2,7 @@
 
 #include "core/images/tarnel_package.h"
 #include "core/results/data_table.h"
+#include "core/services/guarded_call.h"
 #include "core/state/core_state.h"
 #include "core/state/link_state.h"
 #include "telemetry/program/artic_files.h"
@@ -38,7 +39,9 @@ TRxControlerFrame::TRxControlerFrame(QMainWindow *mainWindow, QMenu *recorderMen
     auto *commandLayout = new QVBoxLayout(commands);
     const auto button = [&](const QString &caption, auto slot) {
         auto *b = new QPushButton(caption, commands);
-        connect(b, &QPushButton::clicked, this, slot);
+        // The frame's buttons run from the main window's own loop: what
+        // they throw is told there.
+        connect(b, &QPushButton::clicked, this, Guarded(QStringLiteral("Rx controller"), slot));
         commandLayout->addWidget(b);
     };
     button(QStringLiteral("Retrieve MES packages"), [this] { controler_->RetrieveMesPackages(); });
@@ -66,9 +69,13 @@ TRxControlerFrame::TRxControlerFrame(QMainWindow *mainWindow, QMenu *recorderMen
     form->addRow(memo2_);
     commandLayout->addWidget(statistics);
     layout->addWidget(commands);
-    connect(idSpn_, &QSpinBox::valueChanged, this, [this](int id) { controler_->IdChanged(id); });
-    connect(intervalSpn_, &QSpinBox::valueChanged, this, [this](int ms) { controler_->IntervalChanged(ms); });
-    connect(comboBox1_, &QComboBox::currentIndexChanged, this, [this](int type) { controler_->TypeChanged(type); });
+    const QString lead = QStringLiteral("Rx controller");
+    connect(idSpn_, &QSpinBox::valueChanged, this,
+            [this, lead](int id) { GuardedCall(lead, [&] { controler_->IdChanged(id); }); });
+    connect(intervalSpn_, &QSpinBox::valueChanged, this,
+            [this, lead](int ms) { GuardedCall(lead, [&] { controler_->IntervalChanged(ms); }); });
+    connect(comboBox1_, &QComboBox::currentIndexChanged, this,
+            [this, lead](int type) { GuardedCall(lead, [&] { controler_->TypeChanged(type); }); });
 
     layout->addWidget(ActiveBox(body, [this] { controler_->Stop(); }));
     setWidget(body);

@@ -3,6 +3,7 @@
 #include "core/frames/tx_pulse_setting.h"
 #include "core/images/tarnel_package.h"
 #include "core/results/data_table.h"
+#include "core/services/guarded_call.h"
 #include "core/state/core_state.h"
 #include "core/state/link_state.h"
 #include "core/widgets/tarnel_tx_pulse_config_frame.h"
@@ -44,22 +45,26 @@ TTxControlerFrame::TTxControlerFrame(QMainWindow *mainWindow, QMenu *recorderMen
         grid->addWidget(button, at / 2, at % 2);
         ++at;
     };
+    // The frame's buttons run from the main window's own loop: what they
+    // throw is told there.
+    const QString lead = QStringLiteral("Tx controller");
     for (const TTxModeButton &mode : TxModeButtons) {
         auto *button = new QPushButton(QString::fromLatin1(mode.Caption), commands);
-        connect(button, &QPushButton::clicked, this, [this, &mode] { controler_->ModeButton(mode); });
+        connect(button, &QPushButton::clicked, this, Guarded(lead, [this, &mode] { controler_->ModeButton(mode); }));
         place(button);
     }
     auto *transmit = new QPushButton(QStringLiteral("Transmit MES"), commands);
-    connect(transmit, &QPushButton::clicked, this, &TTxControlerFrame::TransmitMesClicked);
+    connect(transmit, &QPushButton::clicked, this, Guarded(lead, [this] { TransmitMesClicked(); }));
     place(transmit);
     auto *measure = new QPushButton(QStringLiteral("Measure and Transmit"), commands);
-    connect(measure, &QPushButton::clicked, this, [this] { controler_->MeasureAndTransmit(spinEdit1_->value()); });
+    connect(measure, &QPushButton::clicked, this,
+            Guarded(lead, [this] { controler_->MeasureAndTransmit(spinEdit1_->value()); }));
     place(measure);
     auto *config = new QPushButton(QStringLiteral("Config"), commands);
-    connect(config, &QPushButton::clicked, this, &TTxControlerFrame::ConfigClicked);
+    connect(config, &QPushButton::clicked, this, Guarded(lead, [this] { ConfigClicked(); }));
     place(config);
     auto *close = new QPushButton(QStringLiteral("Close"), commands);
-    connect(close, &QPushButton::clicked, this, &TTxControlerFrame::CloseClicked);
+    connect(close, &QPushButton::clicked, this, Guarded(lead, [this] { CloseClicked(); }));
     place(close);
     grid->addWidget(new QLabel(QStringLiteral("Interval"), commands), at / 2 + 1, 0);
     spinEdit1_ = new QSpinBox(commands);

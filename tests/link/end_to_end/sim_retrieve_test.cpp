@@ -12,6 +12,7 @@
 #include "core/services/message_box.h"
 #include "core/state/core_state.h"
 #include "core/state/link_state.h"
+#include "core/util/kelvara_utils.h"
 #include "link/connect/connect_sequence.h"
 #include "link/device/link_errors.h"
 #include "link/device/link_object.h"
@@ -72,6 +73,7 @@ public:
 struct RetrieveBox {
     QString Text;
     QString Caption;
+    int Flags = 0;
 };
 
 class SimRetrieveTest;
@@ -101,9 +103,9 @@ protected:
         ids_ = services.get();
         SetSequenceServices(std::move(services));
         InstallComForm(std::make_unique<TForm2>(TForm2::TParts{{}, {}, {}, std::make_shared<TVirtualClock>()}));
-        previousSink_ = SetMessageSink([this](const QString &text, const QString &caption, int) {
+        previousSink_ = SetMessageSink([this](const QString &text, const QString &caption, int flags) {
             std::lock_guard guard(boxLock_);
-            boxes_.push_back({text, caption});
+            boxes_.push_back({text, caption, flags});
             return answer_;
         });
         ASSERT_TRUE(dir_.isValid());
@@ -199,7 +201,8 @@ public:
     QStringList converted_;
     QStringList reports_;
     bool convertAnswer_ = true;
-    bool convertThrows_ = false;
+    // What the conversion throws, when set.
+    std::function<void()> convertThrows_;
     int answer_ = IDOK;
     QTemporaryDir dir_;
 
@@ -213,7 +216,7 @@ bool FakeConversion::ConvertRetrievedData(const QString &fileName)
 {
     test_.converted_.append(fileName);
     if (test_.convertThrows_)
-        throw std::runtime_error("conversion went away");
+        test_.convertThrows_();
     QFile dad(fileName);
     QFile dat(QFileInfo(fileName).path() + u'/' + QFileInfo(fileName).completeBaseName() + QStringLiteral(".DAT"));
     if (!dad.open(QIODevice::ReadOnly) || !dat.open(QIODevice::WriteOnly))
@@ -924,23 +927,49 @@ TEST_F(SimRetrieveTest, EachWayARetrievalEndsWithoutItsDownloadInPlaceIsToldOnce
 }
 
 // An error that escapes the retrieval is shown, whatever it is, and the
-// retrieval fails.
+// retrieval fails; a cancelled wait for a held folder is told as the
+// user's choice, not as an error.
 TEST_F(SimRetrieveTest, AnErrorThatEscapesTheRetrievalIsShownAndTheRetrievalFails)
 {
-    TRecorderSim recorder(TesselZervaNr, 57);
-    recorder.FillMemory(33, UsedBytes);
-    ServedRecorder served(recorder);
-    Connect(recorder, served.Path());
-    convertThrows_ = true;
-    RetrieveLog log;
+    struct Case {
+        const char *Name;
+        std::function<void()> Throw;
+        QString Text;
+        QString Caption;
+        int Icon;
+    };
+    const Case cases[] = {
+        {"standard error", [] { throw std::runtime_error("conversion went away"); },
+         QStringLiteral("conversion went away"), QStringLiteral("Unhandled error occured"), MB_ICONERROR},
+        {"program error", [] { throw EKelvaraError(QStringLiteral("The .DAT could not be written.")); },
+         QStringLiteral("The .DAT could not be written."), QStringLiteral("Unhandled error occured"), MB_ICONERROR},
+        {"cancelled wait", [] { throw EWaitCancelled(QStringLiteral("The group's .DAT was not copied.")); },
+         QStringLiteral("The group's .DAT was not copied."), QStringLiteral("Wait cancelled"), MB_ICONWARNING},
+        {"unknown kind", [] { throw 45; }, QStringLiteral("The operation was stopped by an error of unknown kind."),
+         QStringLiteral("Unhandled error occured"), MB_ICONERROR},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Name);
+        TRecorderSim recorder(TesselZervaNr, 57);
+        recorder.FillMemory(33, UsedBytes);
+        ServedRecorder served(recorder);
+        Connect(recorder, served.Path());
+        convertThrows_ = c.Throw;
+        RetrieveLog log;
+        const std::size_t before = Boxes().size();
 
-    EXPECT_EQ(Retrieve(log), ModalResultFault);
+        EXPECT_EQ(Retrieve(log), ModalResultFault);
 
-    EXPECT_EQ(log.Lines().back(), QStringLiteral("conversion went away"));
-    const std::vector<RetrieveBox> boxes = Boxes();
-    ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0].Caption, QStringLiteral("Unhandled error occured"));
-    EXPECT_EQ(boxes[0].Text, QStringLiteral("conversion went away"));
+        EXPECT_EQ(log.Lines().back(), c.Text);
+        const std::vector<RetrieveBox> boxes = Boxes();
+        ASSERT_EQ(boxes.size(), before + 1);
+        EXPECT_EQ(boxes.back().Caption, c.Caption);
+        EXPECT_EQ(boxes.back().Text, c.Text);
+        EXPECT_EQ(boxes.back().Flags & MB_ICONMASK, c.Icon);
+        convertThrows_ = nullptr;
+        served.Stop();
+        CloseRecorderPort();
+    }
 }
 
 // A full disk is no line fault: the box names the file and the system's

@@ -1,3 +1,4 @@
+#include "core/services/guarded_call.h"
 #include "shell/wizards/connection/com_scanner.h"
 
 #include <poll.h>
@@ -35,7 +36,7 @@ void TComScanner::Start()
     if (thread_.joinable())
         return;
     terminated_ = false;
-    thread_ = std::thread([this] { Execute(); });
+    thread_ = std::thread([this] { GuardedWorker(QStringLiteral("Connection wizard port scan"), [this] { Execute(); }); });
 }
 
 void TComScanner::Terminate()

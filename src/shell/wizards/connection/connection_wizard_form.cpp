@@ -1,5 +1,6 @@
 #include "shell/wizards/connection/connection_wizard_form.h"
 
+#include "core/services/guarded_call.h"
 #include "core/state/core_state.h"
 #include "core/state/link_state.h"
 #include "core/services/main_window_services.h"
@@ -185,21 +186,22 @@ TForm1::TForm1(QWidget *parent, TConnectionWizardProviders providers)
 
     Timer1 = new QTimer(this);
     Timer1->setInterval(ConnectionTimerMs);
-    connect(Timer1, &QTimer::timeout, this, &TForm1::Timer1Timer);
+    const QString lead = QStringLiteral("Connection wizard");
+    connect(Timer1, &QTimer::timeout, this, Guarded(lead, [this] { Timer1Timer(); }));
     Timer1->start();
     portPoll_ = new QTimer(this);
     portPoll_->setInterval(PortPollMs);
-    connect(portPoll_, &QTimer::timeout, this, &TForm1::RefreshComTiles);
+    connect(portPoll_, &QTimer::timeout, this, Guarded(lead, [this] { RefreshComTiles(); }));
 
     if (providers_.UsbAllowed && providers_.Watch) {
         QPointer<TForm1> self(this);
         // Events arrive on the library's thread; the list is read here.
         watch_ = providers_.Watch(Link().UsbVendorId, Link().UsbProductId, [self] {
             if (self)
-                QMetaObject::invokeMethod(self.data(), [self] {
+                QMetaObject::invokeMethod(self.data(), Guarded(QStringLiteral("Connection wizard"), [self] {
                     if (self && self->PageControl1->currentWidget() == self->ConnectSht)
                         self->RefreshDevices();
-                }, Qt::QueuedConnection);
+                }), Qt::QueuedConnection);
         });
     }
 }
@@ -309,7 +311,8 @@ void TForm1::RebuildTileLayout()
             connect(tile, &TWizSimpleDevice::Clicked, this, [this, key, kind] { DeviceSelected({kind, key}); });
             connect(tile, &TWizSimpleDevice::DoubleClicked, this, [this, key, kind] {
                 DeviceSelected({kind, key});
-                QMetaObject::invokeMethod(this, &TForm1::UseSelectedDevice, Qt::QueuedConnection);
+                QMetaObject::invokeMethod(this, Guarded(QStringLiteral("Connection wizard"), [this] { UseSelectedDevice(); }),
+                                          Qt::QueuedConnection);
             });
         }
         kept.insert(key, tile);
@@ -396,8 +399,8 @@ void TForm1::UseSelectedDevice()
         try {
             if (device.Create)
                 ComForm().HoldUsbDevice(device.Create());
-        } catch (const std::exception &error) {
-            ShowLoggedFailure(QString::fromLocal8Bit(error.what()), QString(), MB_OK | MB_ICONERROR | MB_SETFOREGROUND);
+        } catch (...) {
+            TellEscapedError(std::current_exception(), QString());
         }
     }
     RebuildTileLayout();
