@@ -716,7 +716,7 @@ void TMainForm::closeEvent(QCloseEvent *event)
     // are told, and the program still closes.
     const QString lead = QStringLiteral("Closing the program");
     bool close = false;
-    if (!GuardedCall(lead, [this, &close] { close = MainFormCloseQuery(); }) || !close) {
+    if (!GuardedCall(lead, [&close] { close = MainFormCloseQuery(); }) || !close) {
         event->ignore();
         return;
     }

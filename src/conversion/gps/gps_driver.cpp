@@ -366,12 +366,9 @@ bool ConvertGPSData(bool reconversion, const QString &fileName, const THeaderSta
         return false;
     }
     // The recorder group of the sequence gets the new .DAT.
-    IMainWindowServices &window = MainWindow();
     const TCurrentLogger &logger = core.CurrentLogger;
-    window.WithSequenceGroupMember(logger.SeqNumber, logger.Serial, logger.Model, -1,
-                                   [&window](TLoggerGroup &, TGroupMember &member) {
-                                       window.CopyConversionDatToGroup(member);
-                                   });
+    CopyToSequenceGroup(logger.SeqNumber, logger.Serial, logger.Model,
+                        [](TLoggerGroup &, TGroupMember &member) { MainWindow().CopyConversionDatToGroup(member); });
     return true;
 }
 

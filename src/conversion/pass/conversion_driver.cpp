@@ -199,12 +199,9 @@ bool ConvertData(const TConvertDataRequest &request, TConversionOORs &oors, ICon
         return false;
     }
     // The recorder group of the sequence gets the new .DAT.
-    IMainWindowServices &window = MainWindow();
     const TCurrentLogger &logger = Core().CurrentLogger;
-    window.WithSequenceGroupMember(logger.SeqNumber, logger.Serial, logger.Model, -1,
-                                   [&window](TLoggerGroup &, TGroupMember &member) {
-                                       window.CopyConversionDatToGroup(member);
-                                   });
+    CopyToSequenceGroup(logger.SeqNumber, logger.Serial, logger.Model,
+                        [](TLoggerGroup &, TGroupMember &member) { MainWindow().CopyConversionDatToGroup(member); });
     return true;
 }
 

@@ -1,6 +1,8 @@
 #include "core/services/main_window_services.h"
 
+#include "core/groups/logger_group.h"
 #include "core/model/recorder_type_change.h"
+#include "core/services/message_box.h"
 #include "core/services/not_available.h"
 #include "core/state/core_state.h"
 #include "core/state/link_state.h"
@@ -197,6 +199,19 @@ QString CurrentMeasurementFileName()
     if (!current.isEmpty() || Link().MeasurementBaseName.isEmpty())
         return current;
     return Link().MeasurementBaseName + QStringLiteral(".MID");
+}
+
+void CopyToSequenceGroup(std::int32_t seqNumber, std::int32_t serial, TLoggerType type,
+                         const TGroupMemberStep &step)
+{
+    try {
+        MainWindow().WithSequenceGroupMember(seqNumber, serial, type, -1, step);
+    } catch (const EKelvaraError &error) {
+        TellFilesNotPlaced(error.Message() + QStringLiteral("\rThe group's copy was not made; the recorder's own files "
+                                                            "are in place."),
+                           false, QStringLiteral("File handle error"), MB_OK | MB_ICONERROR,
+                           QStringLiteral("Group copy not made"));
+    }
 }
 
 } // namespace pelagon

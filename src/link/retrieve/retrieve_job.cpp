@@ -611,17 +611,8 @@ bool RetrieveJob::Convert()
 void RetrieveJob::CopyDabToGroup()
 {
     const TCurrentLogger &logger = Core().CurrentLogger;
-    try {
-        MainWindow().WithSequenceGroupMember(logger.SeqNumber, logger.Serial, logger.GetLoggerType(), -1,
-                                             [](TLoggerGroup &, TGroupMember &member) {
-                                                 MainWindow().CopyRetrievedDabToGroup(member);
-                                             });
-    } catch (const std::exception &error) {
-        // A group file that cannot be read: the group's copy is not the
-        // retrieval's own result, and the job goes on. (A copy not made is
-        // told by the copy itself.)
-        ShowWriteError(QString::fromLocal8Bit(error.what()));
-    }
+    CopyToSequenceGroup(logger.SeqNumber, logger.Serial, logger.GetLoggerType(),
+                        [](TLoggerGroup &, TGroupMember &member) { MainWindow().CopyRetrievedDabToGroup(member); });
 }
 
 bool RetrieveJob::Reconnect()

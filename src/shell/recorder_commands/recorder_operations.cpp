@@ -559,9 +559,9 @@ bool RunSnms(IRecorderOperationsHost &host)
         if (SequenceSettings().SnmsMeasuredDuration > 0)
             MainWindow().SaveProgramSettings();
         Link().RidCrcTest = true;
-        MainWindow().WithSequenceGroupMember(
-            nextSequence, logger.Serial, type, -1,
-            [sequenceFileBase](TLoggerGroup &, TGroupMember &member) { CopyStartedMddToGroup(member, sequenceFileBase); });
+        CopyToSequenceGroup(nextSequence, logger.Serial, type, [sequenceFileBase](TLoggerGroup &, TGroupMember &member) {
+            CopyStartedMddToGroup(member, sequenceFileBase);
+        });
         return true;
     }
     const LinkState &link = Link();

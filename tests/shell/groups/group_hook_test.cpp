@@ -533,5 +533,26 @@ TEST_F(GroupHook, RitLinesComeFromTheMemberAndItsGroup)
     EXPECT_TRUE(EventLogText().contains(QStringLiteral("Invalid or corrupt data file!")));
 }
 
+// A road's copy into a group whose file cannot be read (the .DAT, .DAB or
+// .MDD after its own results are in place) tells it and goes on.
+TEST_F(GroupHook, ARoadsCopyIntoACorruptGroupIsToldAndTheRoadGoesOn)
+{
+    QByteArray bytes;
+    bytes.resize(27 + 65537 * 128);
+    WriteFile(GroupFile(QStringLiteral("Bad")), bytes);
+    NameGroup(TesselSarvoNr, 57, 3, QStringLiteral("Bad"));
+    SetMainWindowServices(std::make_unique<HookedMainWindow>());
+    bool stepRan = false;
+    EXPECT_NO_THROW(CopyToSequenceGroup(3, 57, TesselSarvoNr, [&](TLoggerGroup &, TGroupMember &) { stepRan = true; }));
+    EXPECT_FALSE(stepRan);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].Caption, QStringLiteral("File handle error"));
+    EXPECT_EQ(boxes[0].Flags & MB_ICONMASK, MB_ICONERROR);
+    EXPECT_EQ(boxes[0].Text, QStringLiteral("Invalid or corrupt data file!\rThe group's copy was not made; the "
+                                            "recorder's own files are in place."));
+    EXPECT_TRUE(EventLogText().contains(QStringLiteral("Group copy not made: Invalid or corrupt data file!")))
+        << EventLogText().toStdString();
+}
+
 } // namespace
 } // namespace pelagon::test
