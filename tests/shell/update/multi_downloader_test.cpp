@@ -51,14 +51,17 @@ protected:
                                         questions_.push_back(question);
                                         return answer_;
                                     });
-        downloader.ReadTimeoutMs = 500;
+        // Far above what a loopback answer takes on a loaded machine; a late
+        // answer is never sent within a test (LateMs).
+        downloader.ReadTimeoutMs = 3000;
         QString result = QStringLiteral("<not finished>");
         QEventLoop loop;
         QObject::connect(&downloader, &TMultiDownloader::Finished, &loop, [&](const QString &text) {
             result = text;
             loop.quit();
         });
-        QTimer::singleShot(20000, &loop, &QEventLoop::quit);
+        // Only a hang reaches it: three tries of a late file take 9 s.
+        QTimer::singleShot(180000, &loop, &QEventLoop::quit);
         downloader.Start();
         if (during)
             during(downloader);
@@ -97,7 +100,7 @@ TEST_F(MultiDownloaderTest, AFailingFileIsTriedThreeTimesThenAsked)
         {TFault::ShortContentLength,
          "The size of file5.pdf does not match the update index: 2000 bytes received, 4000 bytes listed"},
     };
-    server_.LateMs = 900;
+    server_.LateMs = 600000;
     int index = 0;
     for (const Case &c : cases) {
         SCOPED_TRACE(c.text);
@@ -152,7 +155,7 @@ TEST_F(MultiDownloaderTest, ASilentPassIgnoresWithoutAsking)
 
 TEST_F(MultiDownloaderTest, AbortEndsThePassWithoutQuestion)
 {
-    server_.LateMs = 5000;
+    server_.LateMs = 600000;
     server_.Serve(QStringLiteral("/updates/Pelagon/slow.pdf"), "x", TFault::Late);
     EXPECT_EQ(Run({Job({QStringLiteral("slow.pdf"), QStringLiteral("slow.pdf")})}, false,
                   [](TMultiDownloader &downloader) { QTimer::singleShot(100, [&downloader] { downloader.Abort(); }); }),

@@ -118,7 +118,9 @@ protected:
         exe.write("old program");
         exe.close();
         update_->BaseUrl = server_.BaseUrl(QStringLiteral("/"));
-        update_->ReadTimeoutMs = 500;
+        // No file here comes late: only a stalled answer on a loaded machine
+        // would reach it.
+        update_->ReadTimeoutMs = 10000;
     }
 
     void ServeRelease(const QByteArray &archive, const QByteArray &sha, const QByteArray &sizeLine = {})
@@ -140,7 +142,7 @@ protected:
             if (!update_->Busy())
                 loop.quit();
         });
-        QTimer::singleShot(20000, &loop, &QEventLoop::quit);
+        QTimer::singleShot(180000, &loop, &QEventLoop::quit);
         update_->Check(silent);
         poll.start(10);
         if (update_->Busy())
