@@ -383,4 +383,34 @@ protected:
     bool userBusy = false;
 };
 
+// A road on the software recorder's Zerva with a realistic memory, served on
+// a pseudo-terminal and connected through the menus as the user does; its
+// data retrieved as offered, no result file opened after a conversion.
+class ConnectedZervaTest : public AcceptanceTest {
+protected:
+    void ConnectZerva(int measurements)
+    {
+        recorder = std::make_unique<sim::TRecorderSim>(TesselZervaNr, Serial);
+        recording = recorder->UseRealisticMemory(sim::RealisticProfile(measurements));
+        served = std::make_unique<testing::ServedRecorder>(*recorder);
+        ASSERT_FALSE(served->Path().isEmpty());
+        Start(TesselZervaNr, served->Path());
+        Core().AutoDataRetrieve = 1;
+        Core().ViewDatAfterConversion = false;
+        Core().ViewDatAfterReconversion = false;
+        ASSERT_TRUE(Choose("RecorderConnectAndGetID"));
+        ASSERT_TRUE(Core().RecorderOnLine);
+    }
+
+    void TearDown() override
+    {
+        served.reset();
+        AcceptanceTest::TearDown();
+    }
+
+    std::unique_ptr<sim::TRecorderSim> recorder;
+    sim::TSimRecording recording;
+    std::unique_ptr<testing::ServedRecorder> served;
+};
+
 } // namespace pelagon::test

@@ -336,7 +336,23 @@ protected:
     void TearDown() override
     {
         SetShellOpener(previousOpener_);
+        served_.reset();
         AcceptanceTest::TearDown();
+    }
+
+    // The case's recorder on the software recorder, the pages the program
+    // would open in a browser recorded, and the program in the case's state.
+    void ServeAndEnterState(const TStateCase &state)
+    {
+        recorder_ = std::make_unique<sim::TRecorderSim>(state.Type, Serial);
+        recorder_->UseRealisticMemory(sim::RealisticProfile(20));
+        served_ = std::make_unique<testing::ServedRecorder>(*recorder_);
+        ASSERT_TRUE(served_->Opened());
+        previousOpener_ = SetShellOpener([this](const QUrl &url) {
+            opened.append(url.toString());
+            return true;
+        });
+        EnterState(state, *served_);
     }
 
     // Brings the program into the state of the case.
@@ -540,20 +556,14 @@ protected:
 
     QStringList opened;
     TShellOpener previousOpener_;
+    std::unique_ptr<sim::TRecorderSim> recorder_;
+    std::unique_ptr<testing::ServedRecorder> served_;
 };
 
 TEST_P(EveryCommandTest, EachOfferedCommandOpensAWindowShowsABoxOrDoesItsJob)
 {
     const TStateCase &state = GetParam();
-    sim::TRecorderSim recorder(state.Type, Serial);
-    recorder.UseRealisticMemory(sim::RealisticProfile(20));
-    testing::ServedRecorder served(recorder);
-    ASSERT_TRUE(served.Opened());
-    previousOpener_ = SetShellOpener([this](const QUrl &url) {
-        opened.append(url.toString());
-        return true;
-    });
-    EnterState(state, served);
+    ServeAndEnterState(state);
     if (HasFatalFailure())
         return;
     const bool onLine = Core().RecorderOnLine;
@@ -576,7 +586,7 @@ TEST_P(EveryCommandTest, EachOfferedCommandOpensAWindowShowsABoxOrDoesItsJob)
         // entered again for them.
         if (Core().RecorderOnLine != onLine && !Last().contains(name)) {
             std::cout << "[ command  ] " << state.Name << "\t(state entered again)\n";
-            EnterState(state, served);
+            EnterState(state, *served_);
             if (HasFatalFailure())
                 return;
         }
@@ -727,15 +737,7 @@ protected:
 TEST_P(ThrownErrorCommandTest, WhatEachOfferedCommandThrowsIsToldUnderACaptionAndLogged)
 {
     const TStateCase &state = GetParam();
-    sim::TRecorderSim recorder(state.Type, Serial);
-    recorder.UseRealisticMemory(sim::RealisticProfile(20));
-    testing::ServedRecorder served(recorder);
-    ASSERT_TRUE(served.Opened());
-    previousOpener_ = SetShellOpener([this](const QUrl &url) {
-        opened.append(url.toString());
-        return true;
-    });
-    EnterState(state, served);
+    ServeAndEnterState(state);
     if (HasFatalFailure())
         return;
     ASSERT_FALSE(ApplicationTitle().isEmpty());
@@ -749,7 +751,7 @@ TEST_P(ThrownErrorCommandTest, WhatEachOfferedCommandThrowsIsToldUnderACaptionAn
         if (ThrowIn(name, kind, problems))
             thrownIn.append(name);
         if (Core().RecorderOnLine != onLine) {
-            EnterState(state, served);
+            EnterState(state, *served_);
             if (HasFatalFailure())
                 return;
         }

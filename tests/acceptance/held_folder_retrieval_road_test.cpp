@@ -51,20 +51,12 @@ struct TOutcome {
     QStringList LogLines;
 };
 
-class HeldFolderRetrievalRoadTest : public AcceptanceTest {
+class HeldFolderRetrievalRoadTest : public ConnectedZervaTest {
 protected:
     void SetUp() override
     {
         AcceptanceTest::SetUp();
-        recorder = std::make_unique<sim::TRecorderSim>(TesselZervaNr, Serial);
-        recorder->UseRealisticMemory(sim::RealisticProfile(60));
-        served = std::make_unique<testing::ServedRecorder>(*recorder);
-        ASSERT_FALSE(served->Path().isEmpty());
-        Start(TesselZervaNr, served->Path());
-        Core().AutoDataRetrieve = 1;
-        Core().ViewDatAfterConversion = false;
-        ASSERT_TRUE(Choose("RecorderConnectAndGetID"));
-        ASSERT_TRUE(Core().RecorderOnLine);
+        ASSERT_NO_FATAL_FAILURE(ConnectZerva(60));
         // Its data not given yet: the retrieval marks it retrieved.
         ASSERT_NE(recorder->Rid()[StateRegister], Retrieved);
         base = Link().MeasurementBaseName;
@@ -73,12 +65,6 @@ protected:
         name = QFileInfo(base).fileName();
         sequenceFolder =
             QDir::cleanPath(MainWindow().GetDataPath() + QString::number(Core().CurrentLogger.SeqNumber));
-    }
-
-    void TearDown() override
-    {
-        served.reset();
-        AcceptanceTest::TearDown();
     }
 
     // Retrieves while another process holds held. Once the wait's word is
@@ -162,8 +148,6 @@ protected:
         return sentence.endsWith(u'.') ? sentence : sentence + u'.';
     }
 
-    std::unique_ptr<sim::TRecorderSim> recorder;
-    std::unique_ptr<testing::ServedRecorder> served;
     QString base;
     std::int32_t used = 0;
     QString folder;

@@ -29,7 +29,7 @@ constexpr int HeldRoadMeasurements = 60;
 constexpr std::chrono::milliseconds RoadDeadline = 2s;
 constexpr std::chrono::milliseconds PatientDeadline = 20s;
 
-class HeldFolderRoadTest : public AcceptanceTest {
+class HeldFolderRoadTest : public ConnectedZervaTest {
 protected:
     // What one command chosen while the folder is held showed: the word
     // (the retrieval window's log, or the waiting window's text), the
@@ -48,26 +48,11 @@ protected:
     void SetUp() override
     {
         AcceptanceTest::SetUp();
-        recorder = std::make_unique<sim::TRecorderSim>(TesselZervaNr, Serial);
-        recording = recorder->UseRealisticMemory(sim::RealisticProfile(HeldRoadMeasurements));
-        served = std::make_unique<testing::ServedRecorder>(*recorder);
-        ASSERT_FALSE(served->Path().isEmpty());
-        Start(TesselZervaNr, served->Path());
-        Core().AutoDataRetrieve = 1;
-        Core().ViewDatAfterConversion = false;
-        Core().ViewDatAfterReconversion = false;
-        ASSERT_TRUE(Choose("RecorderConnectAndGetID"));
-        ASSERT_TRUE(Core().RecorderOnLine);
+        ASSERT_NO_FATAL_FAILURE(ConnectZerva(HeldRoadMeasurements));
         ASSERT_TRUE(Choose("RecorderRetrieveAndConvertData"));
         base = Link().MeasurementBaseName;
         folder = QFileInfo(base).path();
         ASSERT_TRUE(QFileInfo::exists(base + ".DAT"));
-    }
-
-    void TearDown() override
-    {
-        served.reset();
-        AcceptanceTest::TearDown();
     }
 
     // Chooses item while another process holds the results folder; cancel:
@@ -179,9 +164,6 @@ protected:
     QString DeadlineReason() const { return FolderWaitDeadlineText({folder, false, RoadDeadline, HeldFolderHolder}); }
     QString CancelReason() const { return FolderWaitCancelledText({folder, false, PatientDeadline, HeldFolderHolder}); }
 
-    std::unique_ptr<sim::TRecorderSim> recorder;
-    sim::TSimRecording recording;
-    std::unique_ptr<testing::ServedRecorder> served;
     QString base;
     QString folder;
 };

@@ -52,21 +52,12 @@ struct TCase {
     TEnd End;
 };
 
-class HeldGroupFolderRoadTest : public AcceptanceTest, public ::testing::WithParamInterface<TCase> {
+class HeldGroupFolderRoadTest : public ConnectedZervaTest, public ::testing::WithParamInterface<TCase> {
 protected:
     void SetUp() override
     {
         AcceptanceTest::SetUp();
-        recorder = std::make_unique<sim::TRecorderSim>(TesselZervaNr, Serial);
-        recorder->UseRealisticMemory(sim::RealisticProfile(60));
-        served = std::make_unique<testing::ServedRecorder>(*recorder);
-        ASSERT_FALSE(served->Path().isEmpty());
-        Start(TesselZervaNr, served->Path());
-        Core().AutoDataRetrieve = 1;
-        Core().ViewDatAfterConversion = false;
-        Core().ViewDatAfterReconversion = false;
-        ASSERT_TRUE(Choose("RecorderConnectAndGetID"));
-        ASSERT_TRUE(Core().RecorderOnLine);
+        ASSERT_NO_FATAL_FAILURE(ConnectZerva(60));
         ASSERT_NE(recorder->Rid()[StateRegister], Retrieved);
         group = &TLoggerGroup::CreateNewCurrent(QStringLiteral("G1"), {}, {}, 3);
         groupFolder = QDir::cleanPath(group->GetFolder());
@@ -76,8 +67,7 @@ protected:
     void TearDown() override
     {
         TLoggerGroup::SetCurrent(nullptr);
-        served.reset();
-        AcceptanceTest::TearDown();
+        ConnectedZervaTest::TearDown();
     }
 
     TGroupMember &AddMember(int sequence)
@@ -197,8 +187,6 @@ protected:
         }));
     }
 
-    std::unique_ptr<sim::TRecorderSim> recorder;
-    std::unique_ptr<testing::ServedRecorder> served;
     TLoggerGroup *group = nullptr;
     QString groupFolder;
     bool watched = false;

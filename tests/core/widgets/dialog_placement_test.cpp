@@ -263,6 +263,19 @@ TEST(DialogPlacement, ADialogExactlyAsTallAsTheScreenBelowTheMenuBarOpensBelowIt
     EXPECT_EQ(dialog.findChild<QScrollArea *>(), nullptr) << "scrolls though it fits";
 }
 
+// A shown main window that owns the boxes, with the placement installed.
+class TOwnerWindow : public QMainWindow {
+public:
+    TOwnerWindow()
+    {
+        setGeometry(100, 50, 600, 500);
+        show();
+        SetMessageBoxOwner(this);
+        InstallDialogPlacement();
+    }
+    ~TOwnerWindow() override { SetMessageBoxOwner(nullptr); }
+};
+
 // What the user did with a window after its first show stays: shown again
 // (after a hide, or after a change of its window flags, which hides it as
 // the online window does at the end of each run), it is neither moved back
@@ -270,11 +283,7 @@ TEST(DialogPlacement, ADialogExactlyAsTallAsTheScreenBelowTheMenuBarOpensBelowIt
 TEST(DialogPlacement, AWindowShownAgainKeepsWhereTheUserMovedItAndItsSize)
 {
     test::ScopedWidgetApplication application;
-    QMainWindow mainWindow;
-    mainWindow.setGeometry(100, 50, 600, 500);
-    mainWindow.show();
-    SetMessageBoxOwner(&mainWindow);
-    InstallDialogPlacement();
+    TOwnerWindow mainWindow;
 
     const struct {
         const char *What;
@@ -303,7 +312,6 @@ TEST(DialogPlacement, AWindowShownAgainKeepsWhereTheUserMovedItAndItsSize)
         c.ShowAgain(dialog);
         EXPECT_EQ(dialog.geometry(), moved) << c.What << ", twice";
     }
-    SetMessageBoxOwner(nullptr);
 }
 
 // A dialog kept for the application's life keeps the user's place only for
@@ -316,11 +324,7 @@ TEST(DialogPlacement, AKeptDialogIsPlacedAfreshUnderTheNextApplication)
     for (const char *run : {"first application", "next application"}) {
         SCOPED_TRACE(run);
         test::ScopedWidgetApplication application;
-        QMainWindow mainWindow;
-        mainWindow.setGeometry(100, 50, 600, 500);
-        mainWindow.show();
-        SetMessageBoxOwner(&mainWindow);
-        InstallDialogPlacement();
+        TOwnerWindow mainWindow;
         // The earlier application's went with it.
         EXPECT_TRUE(earlier.isNull());
         QDialog &dialog = ApplicationInstance(kept, [] { return new TTabbedDialog; });
@@ -330,7 +334,6 @@ TEST(DialogPlacement, AKeptDialogIsPlacedAfreshUnderTheNextApplication)
         // The user drags it aside and closes it.
         dialog.setGeometry(QRect(QPoint(20, 30), dialog.size() + QSize(60, 40)));
         dialog.hide();
-        SetMessageBoxOwner(nullptr);
     }
     EXPECT_TRUE(kept.isNull());
 }

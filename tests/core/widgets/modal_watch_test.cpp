@@ -48,28 +48,34 @@ TEST(ModalWatch, AWindowNobodyAnswersIsClosedAfterItsPatienceAndTheTestFailsNami
 // A window the program works in, and one the test says it answers, get the
 // long patience: still up, and nothing failed, when the short one has
 // passed half again; then answered.
-TEST(ModalWatch, AWindowTheProgramWorksInOrTheTestAnswersOutlivesTheShortPatience)
+struct TLongPatienceCase {
+    const char *Name;
+    const char *Title;
+    bool Answered;
+};
+
+class ModalWatchLongPatience : public ::testing::TestWithParam<TLongPatienceCase> {};
+
+TEST_P(ModalWatchLongPatience, AWindowTheProgramWorksInOrTheTestAnswersOutlivesTheShortPatience)
 {
-    const struct {
-        const char *Title;
-        bool Answered;
-    } cases[] = {
-        {"Please Wait !", false},
-        {"Answered by the Test", true},
-    };
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.Title);
-        test::ScopedWidgetApplication application;
-        if (c.Answered)
-            application.watch().SetAnswered(
-                [](const QWidget &window) { return window.windowTitle() == QStringLiteral("Answered by the Test"); });
-        QDialog dialog;
-        dialog.setWindowTitle(QString::fromLatin1(c.Title));
-        QTimer::singleShot(3 * WaitingPatienceMs / 2, &dialog, [&] { dialog.accept(); });
-        EXPECT_EQ(dialog.exec(), QDialog::Accepted);
-        EXPECT_TRUE(application.watch().Closed().isEmpty()) << application.watch().Closed().join(u',').toStdString();
-    }
+    const TLongPatienceCase &c = GetParam();
+    test::ScopedWidgetApplication application;
+    if (c.Answered)
+        application.watch().SetAnswered(
+            [](const QWidget &window) { return window.windowTitle() == QStringLiteral("Answered by the Test"); });
+    QDialog dialog;
+    dialog.setWindowTitle(QString::fromLatin1(c.Title));
+    QTimer::singleShot(3 * WaitingPatienceMs / 2, &dialog, [&] { dialog.accept(); });
+    EXPECT_EQ(dialog.exec(), QDialog::Accepted);
+    EXPECT_TRUE(application.watch().Closed().isEmpty()) << application.watch().Closed().join(u',').toStdString();
 }
+
+INSTANTIATE_TEST_SUITE_P(Windows, ModalWatchLongPatience,
+                         ::testing::Values(TLongPatienceCase{"WorkedIn", "Please Wait !", false},
+                                           TLongPatienceCase{"AnsweredByTheTest", "Answered by the Test", true}),
+                         [](const ::testing::TestParamInfo<TLongPatienceCase> &info) {
+                             return std::string(info.param.Name);
+                         });
 
 } // namespace
 } // namespace pelagon

@@ -390,71 +390,73 @@ TEST_F(SimRetrieveTest, CancelBeforeAnyDataSaysTheLinkWasStoppedAndConvertsNothi
 
 // A download that ends before its first byte, whatever ended it, converts
 // nothing and leaves the earlier download and its results as they were.
-TEST_F(SimRetrieveTest, AFaultBeforeTheFirstByteConvertsNothingAndLeavesTheEarlierResults)
+struct TFirstByteFault {
+    const char *Name;
+    void (*Fault)(TRecorderSim &, ServedRecorder &, RetrieveLog &);
+};
+
+const TFirstByteFault FirstByteFaults[] = {
+    {"NoAnswerToTheReadCommand",
+     [](TRecorderSim &recorder, ServedRecorder &, RetrieveLog &) {
+         recorder.InjectPacketFault(TSimFault::NoAnswer, 1, 1000);
+     }},
+    {"ThePortLost",
+     [](TRecorderSim &, ServedRecorder &served, RetrieveLog &log) {
+         log.OnProgress = [&served](int position) {
+             if (position == 0)
+                 served.Stop();
+         };
+     }},
+};
+
+class SimRetrieveFirstByteTest : public SimRetrieveTest, public ::testing::WithParamInterface<TFirstByteFault> {};
+
+TEST_P(SimRetrieveFirstByteTest, AFaultBeforeTheFirstByteConvertsNothingAndLeavesTheEarlierResults)
 {
-    struct Case {
-        const char *Name;
-        std::function<void(TRecorderSim &, ServedRecorder &, RetrieveLog &)> Fault;
-    };
-    const Case cases[] = {
-        {"no answer to the read command",
-         [](TRecorderSim &recorder, ServedRecorder &, RetrieveLog &) {
-             recorder.InjectPacketFault(TSimFault::NoAnswer, 1, 1000);
-         }},
-        {"the port lost",
-         [](TRecorderSim &, ServedRecorder &served, RetrieveLog &log) {
-             log.OnProgress = [&served](int position) {
-                 if (position == 0)
-                     served.Stop();
-             };
-         }},
-    };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.Name);
-        QDir(dir_.path()).removeRecursively();
-        QDir().mkpath(dir_.path());
-        converted_.clear();
-        reports_.clear();
-        TRecorderSim recorder(TesselZervaNr, 57);
-        recorder.FillMemory(21, 6000);
-        ServedRecorder served(recorder);
-        Connect(recorder, served.Path());
-        test::ShortTimeouts();
-        const QString dad = Base() + QStringLiteral(".DAD");
-        const QString folder = QFileInfo(dad).path();
-        const QMap<QString, QByteArray> earlier = {{QStringLiteral(".DAD"), "17\r\n"},
-                                                   {QStringLiteral(".MIT"), "earlier report"},
-                                                   {QStringLiteral(".DAT"), "earlier results"}};
-        for (auto it = earlier.begin(); it != earlier.end(); ++it) {
-            QFile file(Base() + it.key());
-            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-            file.write(it.value());
-        }
-        RetrieveLog log;
-        c.Fault(recorder, served, log);
-
-        EXPECT_EQ(Retrieve(log), ModalResultFault);
-
-        const QStringList lines = log.Lines();
-        ASSERT_GE(lines.size(), 3);
-        EXPECT_EQ(lines[2], QStringLiteral("Retrieving data..\t\tFault")) << lines.join(u'|').toStdString();
-        EXPECT_EQ(params_.BytesReceived, 0);
-        EXPECT_TRUE(converted_.isEmpty());
-        EXPECT_TRUE(reports_.isEmpty());
-        EXPECT_FALSE(lines.contains(QStringLiteral("Converting the data..\tFault")));
-        for (auto it = earlier.begin(); it != earlier.end(); ++it)
-            EXPECT_EQ(Read(Base() + it.key()), it.value()) << it.key().toStdString();
-        // No numbered copy, no download in progress left.
-        EXPECT_EQ(QDir(folder).entryList({QStringLiteral("*#*"), QStringLiteral("*.part")}, QDir::Files),
-                  QStringList());
-        const std::vector<RetrieveBox> boxes = Boxes();
-        ASSERT_EQ(boxes.size(), 1u);
-        EXPECT_EQ(boxes[0].Caption, QStringLiteral("Communication Fault!"));
-        EXPECT_TRUE(boxes[0].Text.endsWith(QStringLiteral("Number of Data Retrieved: 0"))) << boxes[0].Text.toStdString();
-        served.Stop();
-        CloseRecorderPort();
+    TRecorderSim recorder(TesselZervaNr, 57);
+    recorder.FillMemory(21, 6000);
+    ServedRecorder served(recorder);
+    Connect(recorder, served.Path());
+    test::ShortTimeouts();
+    const QString dad = Base() + QStringLiteral(".DAD");
+    const QString folder = QFileInfo(dad).path();
+    const QMap<QString, QByteArray> earlier = {{QStringLiteral(".DAD"), "17\r\n"},
+                                               {QStringLiteral(".MIT"), "earlier report"},
+                                               {QStringLiteral(".DAT"), "earlier results"}};
+    for (auto it = earlier.begin(); it != earlier.end(); ++it) {
+        QFile file(Base() + it.key());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(it.value());
     }
+    RetrieveLog log;
+    GetParam().Fault(recorder, served, log);
+
+    EXPECT_EQ(Retrieve(log), ModalResultFault);
+
+    const QStringList lines = log.Lines();
+    ASSERT_GE(lines.size(), 3);
+    EXPECT_EQ(lines[2], QStringLiteral("Retrieving data..\t\tFault")) << lines.join(u'|').toStdString();
+    EXPECT_EQ(params_.BytesReceived, 0);
+    EXPECT_TRUE(converted_.isEmpty());
+    EXPECT_TRUE(reports_.isEmpty());
+    EXPECT_FALSE(lines.contains(QStringLiteral("Converting the data..\tFault")));
+    for (auto it = earlier.begin(); it != earlier.end(); ++it)
+        EXPECT_EQ(Read(Base() + it.key()), it.value()) << it.key().toStdString();
+    // No numbered copy, no download in progress left.
+    EXPECT_EQ(QDir(folder).entryList({QStringLiteral("*#*"), QStringLiteral("*.part")}, QDir::Files),
+              QStringList());
+    const std::vector<RetrieveBox> boxes = Boxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].Caption, QStringLiteral("Communication Fault!"));
+    EXPECT_TRUE(boxes[0].Text.endsWith(QStringLiteral("Number of Data Retrieved: 0"))) << boxes[0].Text.toStdString();
+    served.Stop();
+    CloseRecorderPort();
 }
+
+INSTANTIATE_TEST_SUITE_P(Faults, SimRetrieveFirstByteTest, ::testing::ValuesIn(FirstByteFaults),
+                         [](const ::testing::TestParamInfo<TFirstByteFault> &info) {
+                             return std::string(info.param.Name);
+                         });
 
 // While the download runs it is written under a name of its own; a download
 // the program did not live to finish is found at the next retrieval, kept
@@ -526,39 +528,49 @@ TEST_F(SimRetrieveTest, ALinkCutMidDownloadKeepsThePartAndEndsAtTheFaultEnd)
 // After a fault mid-download the status bar's link panel tells how the port
 // is: a line that went quiet leaves the port open and powered, a port that
 // went away is closed and nothing shows as powered.
-TEST_F(SimRetrieveTest, AfterAFaultMidDownloadTheLinkPanelShowsThePortAsItIs)
+struct TMidDownloadFault {
+    const char *Name;
+    TSimFault Fault;
+    const char *Panel;
+    bool PortOpen;
+};
+
+const TMidDownloadFault MidDownloadFaults[] = {
+    {"LineQuiet", TSimFault::NoAnswer, "2:PowOn", true},
+    {"PortLost", TSimFault::PortLost, "2:", false},
+};
+
+class SimRetrieveMidDownloadTest : public SimRetrieveTest, public ::testing::WithParamInterface<TMidDownloadFault> {};
+
+TEST_P(SimRetrieveMidDownloadTest, AfterAFaultMidDownloadTheLinkPanelShowsThePortAsItIs)
 {
-    struct Case {
-        const char *Name;
-        TSimFault Fault;
-        QString Panel;
-        bool PortOpen;
-    };
-    for (const Case &c : {Case{"line quiet", TSimFault::NoAnswer, QStringLiteral("2:PowOn"), true},
-                          Case{"port lost", TSimFault::PortLost, QStringLiteral("2:"), false}}) {
-        SCOPED_TRACE(c.Name);
-        TRecorderSim recorder(TesselZervaNr, 57);
-        recorder.FillMemory(7, 6000);
-        ServedRecorder served(recorder);
-        Connect(recorder, served.Path());
-        test::ShortTimeouts();
-        recorder.InjectPacketFault(c.Fault, 4, 1000);
-        RetrieveLog log;
+    const TMidDownloadFault &c = GetParam();
+    TRecorderSim recorder(TesselZervaNr, 57);
+    recorder.FillMemory(7, 6000);
+    ServedRecorder served(recorder);
+    Connect(recorder, served.Path());
+    test::ShortTimeouts();
+    recorder.InjectPacketFault(c.Fault, 4, 1000);
+    RetrieveLog log;
 
-        Retrieve(log);
+    Retrieve(log);
 
-        ASSERT_GT(params_.BytesReceived, 0);
-        QStringList panel;
-        for (const QString &text : log.Status())
-            if (text.startsWith(QStringLiteral("2:")))
-                panel.append(text);
-        ASSERT_FALSE(panel.isEmpty());
-        EXPECT_EQ(panel.back(), c.Panel) << log.Status().join(u'|').toStdString();
-        EXPECT_EQ(ComForm().RecorderPort().IsOpen(), c.PortOpen);
-        EXPECT_EQ(Link().PortPowered, c.PortOpen);
-        CloseRecorderPort();
-    }
+    ASSERT_GT(params_.BytesReceived, 0);
+    QStringList panel;
+    for (const QString &text : log.Status())
+        if (text.startsWith(QStringLiteral("2:")))
+            panel.append(text);
+    ASSERT_FALSE(panel.isEmpty());
+    EXPECT_EQ(panel.back(), QString::fromLatin1(c.Panel)) << log.Status().join(u'|').toStdString();
+    EXPECT_EQ(ComForm().RecorderPort().IsOpen(), c.PortOpen);
+    EXPECT_EQ(Link().PortPowered, c.PortOpen);
+    CloseRecorderPort();
 }
+
+INSTANTIATE_TEST_SUITE_P(Faults, SimRetrieveMidDownloadTest, ::testing::ValuesIn(MidDownloadFaults),
+                         [](const ::testing::TestParamInfo<TMidDownloadFault> &info) {
+                             return std::string(info.param.Name);
+                         });
 
 TEST_F(SimRetrieveTest, ATestRetrievalDownloads200BytesAndEndsThere)
 {

@@ -111,92 +111,103 @@ protected:
     const std::shared_ptr<testing::TToldVirtualClock> clock_ = std::make_shared<testing::TToldVirtualClock>();
 };
 
-TEST_F(TransceiverStartTest, ThePopUpRecorderStartsWithItsTransceiverProgramOrLoader)
+// One start: the run mode, which of the transceiver's files are in the
+// Artic folder, and what the start gives.
+struct TTransceiverCase {
+    const char *Name;
+    std::uint8_t RunMode;
+    bool ChipFiles;
+    bool LoaderFile;
+    std::uint8_t Result;
+    const char *Line;        // the transceiver's line, or the initiation's
+    const char *MissingFile; // the Artic folder's file the file box names; null: no such box
+    const char *Setting;     // the setting the file box names
+    Bytes Commands;          // the start's commands after the settings write
+};
+
+const TTransceiverCase TransceiverCases[] = {
+    {"RunMode0WithTheChipFiles", 0, true, false, 1, "Write artic program to recorder..\t\tOK", nullptr, nullptr,
+     {0x1A, 0x16, 0x06, 0x0D, 0x1C}},
+    {"RunMode0WithoutTheProgramMemoryFile", 0, false, false, 0, "Write artic program to recorder..\t\tFault",
+     "p1.c.x.PMEM", "ArticFolder", {}},
+    {"RunMode2WithoutTheLoaderImage", 2, false, false, 0, "Initiating new meas. seq...\tFault",
+     "ArticLoader.bin", "ArticImageFile", {0x1A, 0x16, 0x06, 0x0D}},
+    {"RunMode2WithTheLoaderImage", 2, false, true, 1, "Initiating new meas. seq...\tOK", nullptr, nullptr,
+     {0x1A, 0x16, 0x06, 0x0D, 0x5F, 0x56}},
+};
+
+class TransceiverStartCaseTest : public TransceiverStartTest, public ::testing::WithParamInterface<TTransceiverCase> {};
+
+TEST_P(TransceiverStartCaseTest, ThePopUpRecorderStartsWithItsTransceiverProgramOrLoader)
 {
+    const TTransceiverCase &c = GetParam();
     const std::uint8_t settingsCommand = RecorderTypes[PTQuorvanNr].SettingsWriteCommand;
-    const QString programFile = QDir(dir_.filePath(QStringLiteral("Artic"))).filePath(QStringLiteral("p1.c.x.PMEM"));
-    const QString loaderFile = QDir(dir_.filePath(QStringLiteral("Artic"))).filePath(QStringLiteral("ArticLoader.bin"));
+    const QDir artic(dir_.filePath(QStringLiteral("Artic")));
     Bytes loader(sim::TRecorderSim::ArticLoaderLength);
     for (std::size_t i = 0; i < loader.size(); ++i)
         loader[i] = static_cast<std::uint8_t>(i ^ (i >> 8));
-    struct Case {
-        const char *What;
-        std::uint8_t RunMode;
-        bool ChipFiles;
-        bool LoaderFile;
-        std::uint8_t Result;
-        QString Line;        // the transceiver's line, or the initiation's
-        QStringList FileBox; // what the file box names; empty: no such box
-        Bytes Commands;      // the start's commands from the settings write on
-    };
-    const Case cases[] = {
-        {"run mode 0 with the chip files", 0, true, false, 1,
-         QStringLiteral("Write artic program to recorder..\t\tOK"), {},
-         {settingsCommand, 0x1A, 0x16, 0x06, 0x0D, 0x1C}},
-        {"run mode 0 without the program memory file", 0, false, false, 0,
-         QStringLiteral("Write artic program to recorder..\t\tFault"), {programFile, QStringLiteral("ArticFolder")}, {}},
-        {"run mode 2 without the loader image", 2, false, false, 0,
-         QStringLiteral("Initiating new meas. seq...\tFault"), {loaderFile, QStringLiteral("ArticImageFile")},
-         {settingsCommand, 0x1A, 0x16, 0x06, 0x0D}},
-        {"run mode 2 with the loader image", 2, false, true, 1, QStringLiteral("Initiating new meas. seq...\tOK"), {},
-         {settingsCommand, 0x1A, 0x16, 0x06, 0x0D, 0x5F, 0x56}},
-    };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.What);
-        QDir(dir_.filePath(QStringLiteral("Artic"))).removeRecursively();
-        if (c.ChipFiles) {
-            WriteArticFile(QStringLiteral("p1.c.x.PMEM"), MemoryFileText(1000, 1));
-            WriteArticFile(QStringLiteral("p1.c.x.XMEM"), MemoryFileText(200, 2));
-            WriteArticFile(QStringLiteral("p1.c.x.YMEM"), MemoryFileText(100, 3));
-        }
-        if (c.LoaderFile)
-            WriteArticFile(QStringLiteral("ArticLoader.bin"),
-                           QByteArray(reinterpret_cast<const char *>(loader.data()), qsizetype(loader.size())));
-        sim::TRecorderSim recorder(PTQuorvanNr, 1234);
-        // Only a hang pauses the program so long that the recorder drops an exchange:
-        // the upload ends on the virtual clock's silences, not on real time.
-        testing::ServedRecorder served(recorder, testing::NeverAbandonMs);
-        clock_->SetListener([&served](int ms) { served.HearSilence(ms); });
-        const struct Unheard {
-            testing::TToldVirtualClock &Clock;
-            ~Unheard() { Clock.SetListener({}); }
-        } unheard{*clock_};
-        Connect(recorder, served.Path(), c.RunMode);
-        const std::size_t boxesBefore = boxes.size();
-        StartLines view;
-
-        EXPECT_EQ(RunSnmsProcedure(view, [this] { return Base; }), c.Result) << view.lines.join(u'|').toStdString();
-
-        EXPECT_TRUE(view.lines.contains(c.Line)) << view.lines.join(u'|').toStdString();
-        const Bytes commands = recorder.Commands();
-        const auto written = std::find(commands.begin(), commands.end(), settingsCommand);
-        EXPECT_EQ(Bytes(written, commands.end()), c.Commands);
-        if (c.FileBox.isEmpty()) {
-            ASSERT_GT(boxes.size(), boxesBefore);
-            EXPECT_EQ(boxes.back().Caption, QStringLiteral("Start New Measurement Sequence"));
-        } else {
-            ASSERT_GT(boxes.size(), boxesBefore);
-            for (const QString &named : c.FileBox)
-                EXPECT_TRUE(boxes[boxesBefore].Text.contains(named)) << boxes[boxesBefore].Text.toStdString();
-        }
-        if (c.RunMode == 0 && c.Result == 1) {
-            // The program as the chip files make it, and its header in the
-            // settings the recorder now holds.
-            EXPECT_EQ(recorder.ArticProgram().size(), 1536u);
-            const RegisterImage held = recorder.Rid();
-            EXPECT_EQ(Bytes(held.data() + 280, held.data() + 286), (Bytes{0xE8, 0x03, 0xC8, 0x00, 0x64, 0x00}));
-            EXPECT_NE(std::find(commands.begin(), written, 0x31), written) << "the program before the settings";
-        }
-        if (c.RunMode == 2 && c.Result == 1) {
-            EXPECT_EQ(recorder.ArticLoaderImage(), loader);
-            EXPECT_TRUE(recorder.ArticLoaderInstalled());
-        }
-        if (c.RunMode == 2 && c.Result == 0) {
-            EXPECT_EQ(boxes.back().Caption, QStringLiteral("Initiation Error"));
-        }
-        CloseRecorderPort();
+    if (c.ChipFiles) {
+        WriteArticFile(QStringLiteral("p1.c.x.PMEM"), MemoryFileText(1000, 1));
+        WriteArticFile(QStringLiteral("p1.c.x.XMEM"), MemoryFileText(200, 2));
+        WriteArticFile(QStringLiteral("p1.c.x.YMEM"), MemoryFileText(100, 3));
     }
+    if (c.LoaderFile)
+        WriteArticFile(QStringLiteral("ArticLoader.bin"),
+                       QByteArray(reinterpret_cast<const char *>(loader.data()), qsizetype(loader.size())));
+    sim::TRecorderSim recorder(PTQuorvanNr, 1234);
+    // Only a hang pauses the program so long that the recorder drops an exchange:
+    // the upload ends on the virtual clock's silences, not on real time.
+    testing::ServedRecorder served(recorder, testing::NeverAbandonMs);
+    clock_->SetListener([&served](int ms) { served.HearSilence(ms); });
+    const struct Unheard {
+        testing::TToldVirtualClock &Clock;
+        ~Unheard() { Clock.SetListener({}); }
+    } unheard{*clock_};
+    Connect(recorder, served.Path(), c.RunMode);
+    const std::size_t boxesBefore = boxes.size();
+    StartLines view;
+
+    EXPECT_EQ(RunSnmsProcedure(view, [this] { return Base; }), c.Result) << view.lines.join(u'|').toStdString();
+
+    EXPECT_TRUE(view.lines.contains(QString::fromLatin1(c.Line))) << view.lines.join(u'|').toStdString();
+    const Bytes commands = recorder.Commands();
+    const auto written = std::find(commands.begin(), commands.end(), settingsCommand);
+    Bytes expected;
+    if (!c.Commands.empty()) {
+        expected.push_back(settingsCommand);
+        expected.insert(expected.end(), c.Commands.begin(), c.Commands.end());
+    }
+    EXPECT_EQ(Bytes(written, commands.end()), expected);
+    ASSERT_GT(boxes.size(), boxesBefore);
+    if (c.MissingFile == nullptr) {
+        EXPECT_EQ(boxes.back().Caption, QStringLiteral("Start New Measurement Sequence"));
+    } else {
+        const QString &text = boxes[boxesBefore].Text;
+        EXPECT_TRUE(text.contains(artic.filePath(QString::fromLatin1(c.MissingFile)))) << text.toStdString();
+        EXPECT_TRUE(text.contains(QString::fromLatin1(c.Setting))) << text.toStdString();
+    }
+    if (c.RunMode == 0 && c.Result == 1) {
+        // The program as the chip files make it, and its header in the
+        // settings the recorder now holds.
+        EXPECT_EQ(recorder.ArticProgram().size(), 1536u);
+        const RegisterImage held = recorder.Rid();
+        EXPECT_EQ(Bytes(held.data() + 280, held.data() + 286), (Bytes{0xE8, 0x03, 0xC8, 0x00, 0x64, 0x00}));
+        EXPECT_NE(std::find(commands.begin(), written, 0x31), written) << "the program before the settings";
+    }
+    if (c.RunMode == 2 && c.Result == 1) {
+        EXPECT_EQ(recorder.ArticLoaderImage(), loader);
+        EXPECT_TRUE(recorder.ArticLoaderInstalled());
+    }
+    if (c.RunMode == 2 && c.Result == 0) {
+        EXPECT_EQ(boxes.back().Caption, QStringLiteral("Initiation Error"));
+    }
+    CloseRecorderPort();
 }
+
+INSTANTIATE_TEST_SUITE_P(Starts, TransceiverStartCaseTest, ::testing::ValuesIn(TransceiverCases),
+                         [](const ::testing::TestParamInfo<TTransceiverCase> &info) {
+                             return std::string(info.param.Name);
+                         });
 
 } // namespace
 } // namespace pelagon::test
