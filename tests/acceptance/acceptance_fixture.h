@@ -45,10 +45,12 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QPointer>
+#include <QPushButton>
 #include <QSpinBox>
 #include <QThread>
 #include <QTimer>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <utility>
@@ -273,6 +275,19 @@ protected:
         return text;
     }
 
+    // The user presses the button (by its object name) of the window once it
+    // is enabled: a window that works first and then offers its close.
+    void PressWhenEnabled(const QString &window, const char *button)
+    {
+        WhenWindow(window, [name = QString::fromLatin1(button)](QWidget &shown) {
+            auto *press = shown.findChild<QPushButton *>(name);
+            if (!press || !press->isEnabled())
+                return false;
+            press->click();
+            return true;
+        });
+    }
+
     // What the user does in a window the program opens: act runs on each
     // pass of the user's timer while the window is up, until it answers true
     // (done with that showing of the window). A modal window is known by its title and only
@@ -388,6 +403,14 @@ protected:
 // data retrieved as offered, no result file opened after a conversion.
 class ConnectedZervaTest : public AcceptanceTest {
 protected:
+    // The deadline of a wait for a held folder that ends there; the others
+    // wait far longer, so that only the holder or the Cancel can end them.
+    static constexpr std::chrono::milliseconds RoadDeadline{2000};
+    static constexpr std::chrono::milliseconds PatientDeadline{20000};
+    // The recorder's state register, and its value once retrieved.
+    static constexpr int StateRegister = 45;
+    static constexpr int Retrieved = 2;
+
     void ConnectZerva(int measurements)
     {
         recorder = std::make_unique<sim::TRecorderSim>(TesselZervaNr, Serial);

@@ -197,13 +197,7 @@ TEST_F(CurrentFilesRoadTest, AStartLeavesTheRetrievedMeasurementCurrentWithItsOw
         dialog.findChild<QPushButton *>(QStringLiteral("OKBtn2"))->click();
         return true;
     });
-    WhenWindow(QStringLiteral("Start New Measurement Sequence"), [](QWidget &window) {
-        auto *close = window.findChild<QPushButton *>(QStringLiteral("StopBtn"));
-        if (!close || !close->isEnabled())
-            return false;
-        close->click();
-        return true;
-    });
+    PressWhenEnabled(QStringLiteral("Start New Measurement Sequence"), "StopBtn");
     ASSERT_TRUE(Choose("SetStartTime1"));
     ASSERT_TRUE(defined) << "the sequence dialog did not open";
     ASSERT_TRUE(Choose("RecorderStartNewMeasSeq"));

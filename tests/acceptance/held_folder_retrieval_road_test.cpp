@@ -33,12 +33,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// The deadline of a wait that ends there; the others wait far longer, so
-// that only the holder or the Cancel can end them.
-constexpr std::chrono::milliseconds RoadDeadline = 2s;
-constexpr std::chrono::milliseconds PatientDeadline = 20s;
-constexpr int StateRegister = 45;
-constexpr int Retrieved = 2;
 
 enum class TEnd { Released, Deadline, Cancelled };
 

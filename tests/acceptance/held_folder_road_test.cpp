@@ -24,10 +24,6 @@ namespace {
 using namespace std::chrono_literals;
 
 constexpr int HeldRoadMeasurements = 60;
-// The commit's deadline on these roads; the Cancel cases wait far longer,
-// so that only the Cancel can end them.
-constexpr std::chrono::milliseconds RoadDeadline = 2s;
-constexpr std::chrono::milliseconds PatientDeadline = 20s;
 
 class HeldFolderRoadTest : public ConnectedZervaTest {
 protected:

@@ -37,10 +37,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr std::chrono::milliseconds RoadDeadline = 2s;
-constexpr std::chrono::milliseconds PatientDeadline = 20s;
-constexpr int StateRegister = 45;
-constexpr int Retrieved = 2;
 constexpr std::uint8_t InitiateCommand = 0x1C;
 
 enum class TRoad { Retrieval, Reconversion, Start };
@@ -254,13 +250,7 @@ TEST_P(HeldGroupFolderRoadTest, TheCopyNotMadeIsToldAndTheRoadGoesOn)
         TGroupMember &member = AddMember(nextSequence);
         Sequences().Nms.StartDefined = false;
         answerBox = RetrieveWhenOffered;
-        WhenWindow(QStringLiteral("Start New Measurement Sequence"), [](QWidget &window) {
-            auto *close = window.findChild<QPushButton *>(QStringLiteral("StopBtn"));
-            if (!close || !close->isEnabled())
-                return false;
-            close->click();
-            return true;
-        });
+        PressWhenEnabled(QStringLiteral("Start New Measurement Sequence"), "StopBtn");
         ChooseWithTheGroupFolder("RecorderStartNewMeasSeq", c.End);
         if (IsSkipped() || HasFatalFailure())
             return;

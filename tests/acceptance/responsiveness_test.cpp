@@ -144,20 +144,8 @@ protected:
             dialog.findChild<QPushButton *>(QStringLiteral("OKBtn2"))->click();
             return true;
         });
-        WhenWindow(QStringLiteral("Start New Measurement Sequence"), [](QWidget &window) {
-            auto *close = window.findChild<QPushButton *>(QStringLiteral("StopBtn"));
-            if (!close || !close->isEnabled())
-                return false;
-            close->click();
-            return true;
-        });
-        WhenWindow(QStringLiteral("Erase Total Flash in Sarvo-F "), [](QWidget &window) {
-            auto *close = window.findChild<QPushButton *>(QStringLiteral("Button1"));
-            if (!close || !close->isEnabled())
-                return false;
-            close->click();
-            return true;
-        });
+        PressWhenEnabled(QStringLiteral("Start New Measurement Sequence"), "StopBtn");
+        PressWhenEnabled(QStringLiteral("Erase Total Flash in Sarvo-F "), "Button1");
         WhenWindow(QStringLiteral("New Group"), [](QWidget &dialog) {
             dialog.findChild<QLineEdit *>(QStringLiteral("GroupNameTxt"))->setText(QStringLiteral("Probe"));
             dialog.findChild<QPushButton *>(QStringLiteral("OkBtn"))->click();

@@ -30,16 +30,17 @@ enum class TEscapedBox { Wait, Queued };
 void TellEscapedError(const std::exception_ptr &error, const QString &logLead, const QString &caption = QString(),
                       TEscapedBox box = TEscapedBox::Wait) noexcept;
 
-// Runs fn; what it throws is told (TellEscapedError) and does not leave.
-// True when fn returned.
+// Runs fn; what it throws is told (TellEscapedError, its box as box says)
+// and does not leave. True when fn returned.
 template <typename Fn>
-bool GuardedCall(const QString &logLead, Fn &&fn, const QString &caption = QString()) noexcept
+bool GuardedCall(const QString &logLead, Fn &&fn, const QString &caption = QString(),
+                 TEscapedBox box = TEscapedBox::Wait) noexcept
 {
     try {
         std::invoke(std::forward<Fn>(fn));
         return true;
     } catch (...) {
-        TellEscapedError(std::current_exception(), logLead, caption);
+        TellEscapedError(std::current_exception(), logLead, caption, box);
         return false;
     }
 }
@@ -48,13 +49,7 @@ bool GuardedCall(const QString &logLead, Fn &&fn, const QString &caption = QStri
 template <typename Fn>
 bool GuardedWorker(const QString &logLead, Fn &&fn) noexcept
 {
-    try {
-        std::invoke(std::forward<Fn>(fn));
-        return true;
-    } catch (...) {
-        TellEscapedError(std::current_exception(), logLead, QString(), TEscapedBox::Queued);
-        return false;
-    }
+    return GuardedCall(logLead, std::forward<Fn>(fn), QString(), TEscapedBox::Queued);
 }
 
 // fn as a slot for QObject::connect (a timer, a menu's opening): the signal's

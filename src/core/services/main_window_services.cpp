@@ -207,11 +207,16 @@ void CopyToSequenceGroup(std::int32_t seqNumber, std::int32_t serial, TLoggerTyp
     try {
         MainWindow().WithSequenceGroupMember(seqNumber, serial, type, -1, step);
     } catch (const EKelvaraError &error) {
-        TellFilesNotPlaced(error.Message() + QStringLiteral("\rThe group's copy was not made; the recorder's own files "
-                                                            "are in place."),
-                           false, QStringLiteral("File handle error"), MB_OK | MB_ICONERROR,
-                           QStringLiteral("Group copy not made"));
+        TellGroupCopyNotMade(error.Message() + QStringLiteral("\rThe group's copy was not made; the recorder's own "
+                                                              "files are in place."),
+                             false);
     }
+}
+
+void TellGroupCopyNotMade(const QString &text, bool cancelled)
+{
+    TellFilesNotPlaced(text, cancelled, QStringLiteral("File handle error"), MB_OK | MB_ICONERROR,
+                       QStringLiteral("Group copy not made"));
 }
 
 } // namespace pelagon

@@ -155,4 +155,9 @@ QString CurrentMeasurementFileName();
 void CopyToSequenceGroup(std::int32_t seqNumber, std::int32_t serial, TLoggerType type,
                          const TGroupMemberStep &step);
 
+// Tells a copy into a group that was not made (text: why, and what stays in
+// place): a cancelled wait as the user's choice, anything else as a file
+// error; logged as a group copy not made.
+void TellGroupCopyNotMade(const QString &text, bool cancelled);
+
 } // namespace pelagon

@@ -64,8 +64,7 @@ bool CopyMeasurementFile(const TGroupMember &member, const QString &source, cons
                    QStringLiteral(".\rThe recorder's own file is in place: ") + FileListText({source}) + u'.';
     if (!later.isEmpty())
         text += u'\r' + later;
-    TellFilesNotPlaced(text, cancelled, QStringLiteral("File handle error"), MB_OK | MB_ICONERROR,
-                       QStringLiteral("Group copy not made"));
+    TellGroupCopyNotMade(text, cancelled);
     return false;
 }
 
