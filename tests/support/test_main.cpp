@@ -6,6 +6,7 @@
 // killed; a test's own length is never a failure. One that aborts is named
 // too.
 #include "support/child_role.h"
+#include "support/shard_plan.h"
 
 #include <gtest/gtest.h>
 
@@ -14,10 +15,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <signal.h>
 #include <unistd.h>
@@ -133,6 +136,53 @@ std::chrono::seconds TakeTimeOut(int &argc, char **argv)
     return timeOut;
 }
 
+// Started as one of a suite's shards (tests/CMakeLists.txt:
+// PELAGON_SHARD_INDEX of PELAGON_SHARDS, by the times in
+// PELAGON_SHARD_TIMES), runs only the tests planned for it. False, told,
+// where the plan cannot be made.
+bool RunOnlyThisShard()
+{
+    const char *index = std::getenv("PELAGON_SHARD_INDEX");
+    const char *count = std::getenv("PELAGON_SHARDS");
+    const char *timesFile = std::getenv("PELAGON_SHARD_TIMES");
+    if (!index || !count)
+        return true;
+    if (GTEST_FLAG_GET(filter) != "*") {
+        std::fprintf(stderr, "A shard runs the tests planned for it; run a test by its --gtest_filter without "
+                             "PELAGON_SHARD_INDEX and PELAGON_SHARDS.\n");
+        return false;
+    }
+    pelagon::test::TTestTimes times;
+    if (timesFile && *timesFile) {
+        std::ifstream in(timesFile);
+        if (!in) {
+            std::fprintf(stderr, "Cannot read the tests' times \"%s\".\n", timesFile);
+            return false;
+        }
+        times = pelagon::test::ReadTestTimes(in);
+        if (!times.Error.empty()) {
+            std::fprintf(stderr, "The tests' times \"%s\": %s\n", timesFile, times.Error.c_str());
+            return false;
+        }
+    }
+    std::vector<std::string> names;
+    const ::testing::UnitTest &tests = *::testing::UnitTest::GetInstance();
+    for (int s = 0; s < tests.total_test_suite_count(); ++s) {
+        const ::testing::TestSuite &suite = *tests.GetTestSuite(s);
+        for (int t = 0; t < suite.total_test_count(); ++t)
+            names.push_back(std::string(suite.name()) + "." + suite.GetTestInfo(t)->name());
+    }
+    const int shards = std::atoi(count);
+    const int shard = std::atoi(index);
+    if (shards < 1 || shard < 0 || shard >= shards) {
+        std::fprintf(stderr, "PELAGON_SHARD_INDEX=%s of PELAGON_SHARDS=%s names no shard.\n", index, count);
+        return false;
+    }
+    GTEST_FLAG_SET(filter, pelagon::test::ShardFilter(names, pelagon::test::PlanShards(names, times.Seconds, shards),
+                                                      shard));
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -143,6 +193,8 @@ int main(int argc, char **argv)
     if (timeOut > 2 * TimeOutMargin)
         WatchProcessBound(timeOut, timeOut - TimeOutMargin);
     ::testing::InitGoogleTest(&argc, argv);
+    if (!RunOnlyThisShard())
+        return 1;
     ::testing::UnitTest::GetInstance()->listeners().Append(new RunningTestNamer);
     ::signal(SIGABRT, TellAbortedTest);
     return RUN_ALL_TESTS();
