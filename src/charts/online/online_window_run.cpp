@@ -1,13 +1,11 @@
 #include "charts/online/online_window_run.h"
 #include "core/services/guarded_call.h"
 
-#include <QPointer>
-
 namespace pelagon {
 
 TOnlineWindowRun::TOnlineWindowRun(std::unique_ptr<TOnlineWindowLogic> logic,
                                    std::unique_ptr<IOnlineWindowExchange> exchange, std::function<bool()> usbActive)
-    : logic_(std::move(logic)), exchange_(std::move(exchange)), usbActive_(std::move(usbActive))
+    : logic_(std::move(logic)), exchange_(std::move(exchange)), usbActive_(std::move(usbActive)), worker_(*this)
 {
     wait_.setSingleShot(true);
     connect(&wait_, &QTimer::timeout, this, Guarded(QStringLiteral("Online measurement"), [this] { RunPoll(); }));
@@ -16,7 +14,7 @@ TOnlineWindowRun::TOnlineWindowRun(std::unique_ptr<TOnlineWindowLogic> logic,
 TOnlineWindowRun::~TOnlineWindowRun()
 {
     wait_.stop();
-    // A running exchange finishes; its reply, queued to this object, is dropped.
+    // A running exchange finishes; its reply is dropped.
     worker_.Stop();
     logic_->Close();
 }
@@ -32,17 +30,9 @@ void TOnlineWindowRun::Start()
     exchanging_ = true;
     IOnlineWindowExchange *exchange = exchange_.get();
     const bool statusForm = logic_->StartUpWithStatus();
-    QPointer<TOnlineWindowRun> self(this);
-    worker_.Post([self, exchange, statusForm] {
-        const bool ok = exchange->StartUpCommand(statusForm);
-        QMetaObject::invokeMethod(
-            self.get(),
-            [self, ok] {
-                if (self)
-                    self->StartUpDone(ok);
-            },
-            Qt::QueuedConnection);
-    });
+    // A command that threw failed as one that went unanswered does.
+    worker_.Post([exchange, statusForm] { return exchange->StartUpCommand(statusForm); },
+                 [this](std::optional<bool> ok) { StartUpDone(ok.value_or(false)); });
 }
 
 void TOnlineWindowRun::Stop()
@@ -86,34 +76,26 @@ void TOnlineWindowRun::RunPoll()
     exchanging_ = true;
     IOnlineWindowExchange *exchange = exchange_.get();
     const TOnlineWindowPoll poll = logic_->Poll();
-    QPointer<TOnlineWindowRun> self(this);
-    worker_.Post([self, exchange, poll] {
-        TOnlineReply reply = exchange->Poll(poll);
-        QMetaObject::invokeMethod(
-            self.get(),
-            [self, reply = std::move(reply)] {
-                if (self)
-                    self->ReplyArrived(reply);
-            },
-            Qt::QueuedConnection);
-    });
+    worker_.Post([exchange, poll] { return exchange->Poll(poll); },
+                 [this](std::optional<TOnlineReply> reply) { ReplyArrived(reply); });
 }
 
-void TOnlineWindowRun::ReplyArrived(const TOnlineReply &reply)
+void TOnlineWindowRun::ReplyArrived(const std::optional<TOnlineReply> &reply)
 {
     exchanging_ = false;
     QStringList memo = logic_->UnitChangeLines();
     if (!memo.isEmpty())
         emit LabelsChanged();
     QString error;
-    const bool written = logic_->Accept(reply, Now(), memo, error);
+    // An exchange that threw is a failed one, and the run's last.
+    const bool written = logic_->Accept(reply.value_or(TOnlineReply()), Now(), memo, error);
     emit MemoLines(memo);
     if (!written) {
         emit FileFailed(error);
         Finish(logic_->LastSucceeded());
         return;
     }
-    if (stopRequested_) {
+    if (stopRequested_ || !reply) {
         Finish(logic_->LastSucceeded());
         return;
     }

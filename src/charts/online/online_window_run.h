@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace pelagon {
 
@@ -50,7 +51,8 @@ private:
     void StartUpDone(bool ok);
     void NextWait();
     void RunPoll();
-    void ReplyArrived(const TOnlineReply &reply);
+    // Nothing when the exchange threw.
+    void ReplyArrived(const std::optional<TOnlineReply> &reply);
     void Finish(bool result);
 
     std::unique_ptr<TOnlineWindowLogic> logic_;

@@ -1,13 +1,14 @@
 #include "charts/online/online_worker.h"
-#include "core/services/guarded_call.h"
 
 namespace pelagon {
 
-TOnlineWorker::TOnlineWorker() : thread_([this] { Run(); }) {}
+TOnlineWorker::TOnlineWorker(QObject &receiver) : receiver_(receiver), thread_([this] { Run(); }) {}
 
 TOnlineWorker::~TOnlineWorker() { Stop(); }
 
-bool TOnlineWorker::Post(std::function<void()> job)
+QString TOnlineWorker::GuardLead() { return QStringLiteral("Online measurement"); }
+
+bool TOnlineWorker::Queue(TJob job)
 {
     {
         const std::lock_guard guard(lock_);
@@ -35,6 +36,7 @@ void TOnlineWorker::Stop()
     wake_.notify_one();
     if (thread_.joinable())
         thread_.join();
+    handBacksLive_.reset();
 }
 
 void TOnlineWorker::Run()
@@ -44,14 +46,18 @@ void TOnlineWorker::Run()
         wake_.wait(guard, [this] { return stopping_ || !jobs_.empty(); });
         if (stopping_)
             return;
-        std::function<void()> job = std::move(jobs_.front());
+        TJob job = std::move(jobs_.front());
         jobs_.pop_front();
         running_ = true;
         guard.unlock();
-        // A job that fails is told; the worker stays for the next one.
-        GuardedWorker(QStringLiteral("Online measurement"), job);
+        // Work tells what the job throws itself; this guard holds what
+        // could still escape the thread (no memory left to queue a call).
+        GuardedWorker(GuardLead(), job.Work);
         guard.lock();
         running_ = false;
+        guard.unlock();
+        GuardedWorker(GuardLead(), job.HandBack);
+        guard.lock();
     }
 }
 

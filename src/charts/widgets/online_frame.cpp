@@ -68,7 +68,7 @@ std::vector<QPointer<TOnlTarnel2Frame>> &RunningFrames()
 
 TOnlTarnel2Frame::TOnlTarnel2Frame(std::unique_ptr<TOnlineFrameLogic> logic, std::unique_ptr<IOnlineExchange> exchange,
                                    TDataChart &chart, std::function<void()> ended)
-    : logic_(std::move(logic)), exchange_(std::move(exchange)), chart_(chart), ended_(std::move(ended))
+    : logic_(std::move(logic)), exchange_(std::move(exchange)), chart_(chart), ended_(std::move(ended)), worker_(*this)
 {
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -100,7 +100,7 @@ TOnlTarnel2Frame::TOnlTarnel2Frame(std::unique_ptr<TOnlineFrameLogic> logic, std
 TOnlTarnel2Frame::~TOnlTarnel2Frame()
 {
     timer1_->stop();
-    // The running exchange finishes; its reply, queued to this frame, is dropped.
+    // The running exchange finishes; its reply is dropped.
     worker_.Stop();
     if (IsCommandFrame(logic_->Kind()))
         exchange_->WriteByte(0x00);
@@ -113,32 +113,38 @@ void TOnlTarnel2Frame::Tick()
 {
     const TOnlinePollRequest request = logic_->Request();
     IOnlineExchange *exchange = exchange_.get();
-    worker_.Post([this, exchange, request] {
-        TOnlineReply reply = request.Streamed ? exchange->ReadStreamed(request.Count)
-                                              : exchange->AckRead(request.Command, request.Count);
-        QMetaObject::invokeMethod(
-            this, Guarded(QStringLiteral("Online measurement"), [this, reply = std::move(reply)] { ReplyArrived(reply); }),
-            Qt::QueuedConnection);
-    });
+    worker_.Post(
+        [exchange, request] {
+            return request.Streamed ? exchange->ReadStreamed(request.Count)
+                                    : exchange->AckRead(request.Command, request.Count);
+        },
+        [this](std::optional<TOnlineReply> reply) { ReplyArrived(reply); });
 }
 
-void TOnlTarnel2Frame::ReplyArrived(const TOnlineReply &reply)
+void TOnlTarnel2Frame::ReplyArrived(const std::optional<TOnlineReply> &reply)
 {
     QString error;
-    if (!logic_->Accept(reply, Now(), error)) {
-        timer1_->stop();
-        button1_->setText(QStringLiteral("Continue"));
+    // An exchange that threw is a failed one; the polls pause after it, as
+    // after a file that could not be written, so that its box comes once.
+    const bool written = logic_->Accept(reply.value_or(TOnlineReply()), Now(), error);
+    if (!written || !reply)
+        Pause();
+    if (!written)
         ShowError(error);
-    }
     if (logic_->RedrawsChart())
         chart_.RefreshFromData();
+}
+
+void TOnlTarnel2Frame::Pause()
+{
+    timer1_->stop();
+    button1_->setText(QStringLiteral("Continue"));
 }
 
 void TOnlTarnel2Frame::TogglePause()
 {
     if (timer1_->isActive()) {
-        timer1_->stop();
-        button1_->setText(QStringLiteral("Continue"));
+        Pause();
     } else {
         timer1_->start();
         button1_->setText(QStringLiteral("Pause"));
@@ -147,44 +153,49 @@ void TOnlTarnel2Frame::TogglePause()
 
 bool StartOnlineFrame(TOnlineCommand command, bool showBinary, std::function<void()> ended)
 {
+    return StartOnlineFrame(command, showBinary, std::move(ended), std::make_unique<TLinkOnlineExchange>());
+}
+
+bool StartOnlineFrame(TOnlineCommand command, bool showBinary, std::function<void()> ended,
+                      std::unique_ptr<IOnlineExchange> exchange)
+{
+    const auto notStarted = [&ended] {
+        if (ended)
+            ended();
+        return false;
+    };
     const TLoggerType type = Core().CurrentLogger.GetLoggerType();
     const std::optional<TOnlineFrameKind> kind = KindFor(command, type);
-    if (!kind) {
-        if (ended)
-            ended();
-        return false;
-    }
+    if (!kind)
+        return notStarted();
     const QString recorderFile = RecorderFolderPath() + u'/' + Core().CurrentLogger.RecorderID + QStringLiteral(".RID");
     auto logic = std::make_unique<TOnlineFrameLogic>(*kind, showBinary, recorderFile, MainWindow().DataFileName());
-    auto exchange = std::make_unique<TLinkOnlineExchange>();
 
-    // The recorder's part of the set-up runs off the GUI thread.
+    // The recorder's part of the set-up runs off the GUI thread; one that
+    // threw has been told already and starts nothing.
     QString error;
-    bool ready = false;
+    std::optional<bool> recorderReady;
     {
-        TOnlineWorker worker;
         QEventLoop wait;
-        worker.Post([&] {
-            ready = logic->SetUpRecorder(*exchange, type, error);
-            QMetaObject::invokeMethod(&wait, &QEventLoop::quit, Qt::QueuedConnection);
-        });
+        TOnlineWorker worker(wait);
+        worker.Post([&] { return logic->SetUpRecorder(*exchange, type, error); },
+                    [&](std::optional<bool> ready) {
+                        recorderReady = ready;
+                        wait.quit();
+                    });
         wait.exec();
     }
-    if (ready)
-        ready = logic->SetUpFiles(error);
-    if (!ready) {
+    if (!recorderReady)
+        return notStarted();
+    if (!*recorderReady || !logic->SetUpFiles(error)) {
         ShowError(error);
-        if (ended)
-            ended();
-        return false;
+        return notStarted();
     }
     auto *chart = dynamic_cast<TDataChart *>(ChartServices().CreateDataChart(logic->TakeShownTable(), false));
     if (!chart) {
         logic->ShownTableGone();
         logic->TearDown();
-        if (ended)
-            ended();
-        return false;
+        return notStarted();
     }
     auto *frame = new TOnlTarnel2Frame(std::move(logic), std::move(exchange), *chart, std::move(ended));
     chart->DockLeft(frame);

@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QPushButton;
 class QTimer;
@@ -40,7 +41,9 @@ public:
     void Tick();
 
 private:
-    void ReplyArrived(const TOnlineReply &reply);
+    // Nothing when the exchange threw.
+    void ReplyArrived(const std::optional<TOnlineReply> &reply);
+    void Pause();
     void TogglePause();
 
     std::unique_ptr<TOnlineFrameLogic> logic_;
@@ -58,6 +61,9 @@ private:
 // chart window opens with the frame in it. False (ended already run, the
 // reason shown) when it did not start.
 bool StartOnlineFrame(TOnlineCommand command, bool showBinary, std::function<void()> ended);
+// The same over exchange instead of the link (tests).
+bool StartOnlineFrame(TOnlineCommand command, bool showBinary, std::function<void()> ended,
+                      std::unique_ptr<IOnlineExchange> exchange);
 // The program ends: every running frame ends as by "Exit" (its tables saved,
 // its ended run); their chart windows stay until the main window goes.
 void EndOnlineFrames();

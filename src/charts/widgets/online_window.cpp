@@ -189,7 +189,9 @@ void TOnLMeasForm::EndForExit()
     hide();
 }
 
-TOnlineWindowResult TOnLMeasForm::Execute()
+TOnlineWindowResult TOnLMeasForm::Execute() { return Execute(std::make_unique<TLinkOnlineWindowExchange>()); }
+
+TOnlineWindowResult TOnLMeasForm::Execute(std::unique_ptr<IOnlineWindowExchange> exchange)
 {
     TOnlineWindowResult result;
     endedByExit_ = false;
@@ -219,8 +221,7 @@ TOnlineWindowResult TOnLMeasForm::Execute()
     }
     result.Started = true;
 
-    TOnlineWindowRun run(std::move(logic), std::make_unique<TLinkOnlineWindowExchange>(),
-                         [] { return ComForm().IsUsbActive(); });
+    TOnlineWindowRun run(std::move(logic), std::move(exchange), [] { return ComForm().IsUsbActive(); });
     run_ = &run;
     QEventLoop loop;
     connect(&run, &TOnlineWindowRun::MemoLines, this, &TOnLMeasForm::AppendLines);

@@ -6,6 +6,8 @@
 
 #include <QStringList>
 
+#include <memory>
+
 class QLabel;
 class QPushButton;
 class QTextEdit;
@@ -13,6 +15,7 @@ class QHBoxLayout;
 
 namespace pelagon {
 
+class IOnlineWindowExchange;
 class TOnlineWindowRun;
 
 // The online measurement window: not modal, on top, the readings as memo
@@ -37,6 +40,8 @@ public:
     // Runs the window for the current recorder until "Quit" (or until the
     // start-up command fails); the window stays open afterwards.
     TOnlineWindowResult Execute();
+    // The same over exchange instead of the link (tests).
+    TOnlineWindowResult Execute(std::unique_ptr<IOnlineWindowExchange> exchange);
     // The run in progress, for tests; null when none.
     TOnlineWindowRun *Run() const { return run_; }
     // The program ends: the run stops as by "Quit" and the window goes;

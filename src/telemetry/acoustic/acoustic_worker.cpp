@@ -17,7 +17,13 @@ TAcousticWorkerThread::TAcousticWorkerThread(std::function<void()> abortTransfer
 
 void TAcousticWorkerThread::StartThread()
 {
-    thread_ = std::thread([this] { GuardedWorker(QStringLiteral("Acoustic telemetry"), [this] { Run(); }); });
+    thread_ = std::thread([this] {
+        GuardedWorker(QStringLiteral("Acoustic telemetry"), [this] { Run(); });
+        // What a round let through has ended the thread, told; the round has
+        // left the link all the same, so that Pause and the end never wait
+        // for it.
+        EndRound();
+    });
 }
 
 void TAcousticWorkerThread::EndThread()

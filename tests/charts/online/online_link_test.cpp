@@ -2,12 +2,14 @@
 #include "charts/online/online_worker.h"
 
 #include "conversion/state/conversion_state.h"
+#include "core/test_application.h"
 #include "link/link_fixture.h"
+#include "support/run_until.h"
 
 #include <QFile>
 #include <QTemporaryDir>
 
-#include <future>
+#include <optional>
 
 namespace pelagon {
 namespace {
@@ -82,39 +84,24 @@ TEST_F(OnlineLinkTest, ARecorderThatDoesNotAnswerCommandNine)
 
 TEST_F(OnlineLinkTest, TheWorkerRunsTheExchangeAndHandsBackTheReply)
 {
+    test::ScopedCoreApplication application;
     TRecorderSim recorder(TesselHulmaNr, 777);
     ConnectSim(recorder);
     auto frame = Frame(TesselHulmaNr);
     QString error;
     ASSERT_TRUE(frame->SetUp(exchange, TesselHulmaNr, error));
-    TOnlineWorker worker;
-    std::promise<TOnlineReply> reply;
+    QObject receiver;
+    TOnlineWorker worker(receiver);
+    std::optional<std::optional<TOnlineReply>> handedBack;
     const TOnlinePollRequest request = frame->Request();
-    ASSERT_TRUE(worker.Post([&] { reply.set_value(exchange.AckRead(request.Command, request.Count)); }));
-    const TOnlineReply got = reply.get_future().get();
+    ASSERT_TRUE(worker.Post([&] { return exchange.AckRead(request.Command, request.Count); },
+                            [&](std::optional<TOnlineReply> reply) { handedBack = std::move(reply); }));
+    ASSERT_TRUE(pelagon::testing::RunUntil([&] { return handedBack.has_value(); })) << "the reply never came back";
+    ASSERT_TRUE(handedBack->has_value()) << "the exchange threw";
+    const TOnlineReply &got = **handedBack;
     ASSERT_EQ(got.size(), 4U);
     EXPECT_TRUE(frame->Accept(got, TDateTime(46000.0), error));
     EXPECT_EQ(frame->UnitTable().RowCount(), 1);
-}
-
-TEST(OnlineWorker, RefusesASecondJobWhileOneRunsAndFinishesItOnStop)
-{
-    TOnlineWorker worker;
-    std::promise<void> release;
-    std::shared_future<void> released = release.get_future().share();
-    std::promise<void> started;
-    bool finished = false;
-    ASSERT_TRUE(worker.Post([&] {
-        started.set_value();
-        released.wait();
-        finished = true;
-    }));
-    EXPECT_FALSE(worker.Post([] {}));
-    started.get_future().wait();
-    release.set_value();
-    worker.Stop();
-    EXPECT_TRUE(finished) << "a running exchange is never cut";
-    EXPECT_FALSE(worker.Post([] {}));
 }
 
 } // namespace

@@ -3,7 +3,11 @@
 #include "conversion/state/conversion_state.h"
 #include "core/state/core_state.h"
 #include "core/test_application.h"
+#include "gated_window_recorder.h"
+#include "support/hang_watch.h"
 #include "support/run_until.h"
+#include "support/scoped_title.h"
+#include "support/told_once.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>
@@ -11,56 +15,10 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <condition_variable>
-#include <mutex>
+#include <chrono>
 
 namespace pelagon {
 namespace {
-
-// A recorder whose exchanges can be held open until the test lets them go.
-class GatedRecorder final : public IOnlineWindowExchange {
-public:
-    bool StartUpAnswer = true;
-    std::atomic<int> StartUps = 0;
-    std::atomic<int> Polls = 0;
-    std::atomic<bool> InExchange = false;
-
-    bool StartUpCommand(bool) override
-    {
-        ++StartUps;
-        return StartUpAnswer;
-    }
-    TOnlineReply Poll(const TOnlineWindowPoll &poll) override
-    {
-        InExchange = true;
-        {
-            std::unique_lock guard(lock_);
-            opened_.wait(guard, [this] { return !held_; });
-        }
-        ++Polls;
-        InExchange = false;
-        return TOnlineReply(poll.Count, 0x10);
-    }
-    void Hold()
-    {
-        const std::lock_guard guard(lock_);
-        held_ = true;
-    }
-    void Release()
-    {
-        {
-            const std::lock_guard guard(lock_);
-            held_ = false;
-        }
-        opened_.notify_all();
-    }
-
-private:
-    std::mutex lock_;
-    std::condition_variable opened_;
-    bool held_ = false;
-};
 
 class OnlineWindowRunTest : public ::testing::Test {
 protected:
@@ -72,7 +30,8 @@ protected:
     }
     void TearDown() override
     {
-        recorder->Release();
+        if (run)
+            recorder->Release();
         run.reset();
         ResetCoreState();
         ResetConversionState();
@@ -85,7 +44,7 @@ protected:
                                                           dir.filePath(QStringLiteral("3TslS7.MID")));
         QString error;
         ASSERT_TRUE(logic->Open(Now(), error)) << error.toStdString();
-        auto exchange = std::make_unique<GatedRecorder>();
+        auto exchange = std::make_unique<test::GatedWindowRecorder>();
         recorder = exchange.get();
         run = std::make_unique<TOnlineWindowRun>(std::move(logic), std::move(exchange), [] { return false; });
         run->SetPauseScale(0.01);
@@ -104,7 +63,7 @@ protected:
     test::ScopedCoreApplication application;
     QTemporaryDir dir;
     std::unique_ptr<TOnlineWindowRun> run;
-    GatedRecorder *recorder = nullptr;
+    test::GatedWindowRecorder *recorder = nullptr;
     QStringList memo;
     std::vector<bool> finished;
 };
@@ -167,6 +126,77 @@ TEST_F(OnlineWindowRunTest, TheCtdWindowSendsCommandNineFirst)
     run->Start();
     Until([this] { return recorder->Polls >= 1; });
     EXPECT_EQ(recorder->StartUps, 1);
+}
+
+// An exchange that throws: told once, by the worker's guard, in a box and the
+// log in the same words; the run then ends as after a failed exchange.
+class OnlineWindowRunThrowTest : public OnlineWindowRunTest {
+protected:
+    void ExpectToldOnce()
+    {
+        EXPECT_TRUE(test::ToldOnceAsError(logged, QStringLiteral("register 45 is beyond the image (40 bytes)"),
+                                          QStringLiteral("Pelagon 4.00"),
+                                          QStringLiteral("Online measurement: register 45 is beyond the image (40 bytes)")));
+    }
+    // The run is over: a later Quit or close changes nothing, and the run
+    // goes at once, as the program's end needs.
+    void ExpectOver()
+    {
+        EXPECT_FALSE(run->Running());
+        run->Stop();
+        EXPECT_EQ(finished.size(), 1u);
+        const test::THangWatch watch(std::chrono::minutes(1), "the run's end waited after an exchange threw");
+        run.reset();
+    }
+
+    test::ScopedApplicationTitle title{QStringLiteral("Pelagon 4.00")};
+    test::LoggedBoxes logged;
+};
+
+TEST_F(OnlineWindowRunThrowTest, AStartUpCommandThatThrowsFailsAsAnUnansweredOne)
+{
+    Make(TOnlineWindowKind::CTD, TesselCTDNr);
+    recorder->StartUpThrows = true;
+    run->Start();
+    Until([this] { return !finished.empty(); });
+    EXPECT_EQ(finished, std::vector<bool>{false});
+    EXPECT_FALSE(run->Result());
+    EXPECT_EQ(memo, QStringList{QStringLiteral("Error clearing RAM in recorder")});
+    EXPECT_EQ(recorder->Polls, 0);
+    ExpectToldOnce();
+    ExpectOver();
+}
+
+TEST_F(OnlineWindowRunThrowTest, APollThatThrowsIsAFailedOneAndEndsTheRun)
+{
+    Make(TOnlineWindowKind::Temperature, TesselSarvoFNr);
+    recorder->PollThrows = true;
+    run->Start();
+    Until([this] { return !finished.empty(); });
+    EXPECT_EQ(finished, std::vector<bool>{false});
+    EXPECT_EQ(memo, QStringList{QStringLiteral("1\tCom. Fault.")});
+    EXPECT_EQ(recorder->Polls, 1) << "no poll after the one that threw";
+    ExpectToldOnce();
+    ExpectOver();
+}
+
+// Quit, or the window's close, while the exchange that then throws runs:
+// the run ends with it.
+TEST_F(OnlineWindowRunThrowTest, QuitDuringAPollThatThrowsEndsTheRunWithIt)
+{
+    Make(TOnlineWindowKind::Temperature, TesselSarvoFNr);
+    recorder->PollThrows = true;
+    recorder->Hold();
+    run->Start();
+    Until([this] { return recorder->InExchange.load(); });
+    run->Stop();
+    EXPECT_TRUE(run->Running()) << "the exchange is never cut";
+    recorder->Release();
+    Until([this] { return !finished.empty(); });
+    EXPECT_EQ(finished, std::vector<bool>{false});
+    EXPECT_EQ(memo, QStringList{QStringLiteral("1\tCom. Fault.")});
+    ExpectToldOnce();
+    ExpectOver();
 }
 
 } // namespace

@@ -4,9 +4,13 @@
 #include "charts/widgets/data_chart.h"
 #include "core/state/core_state.h"
 #include "core/test_application.h"
+#include "support/hang_watch.h"
 #include "support/run_until.h"
+#include "support/scoped_title.h"
+#include "support/told_once.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QGroupBox>
 #include <QFile>
 #include <QPushButton>
@@ -18,23 +22,38 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <stdexcept>
 
 namespace pelagon {
 namespace {
 
-// Answers every poll with the same temperature and pressure words.
+// Answers every poll with the same temperature and pressure words, or,
+// once told to, throws as a register read past its image would.
 class SteadyRecorder final : public IOnlineExchange {
 public:
     bool SetUpCommand() override { return true; }
     TOnlineReply AckRead(std::uint8_t, std::size_t) override
     {
         ++Polls;
+        if (Throws)
+            throw std::out_of_range("register 9 is beyond the image (8 bytes)");
         return {0xD0, 0x07, 0xB8, 0x0B};
     }
     TOnlineReply ReadStreamed(std::size_t) override { return {}; }
     void WriteByte(std::uint8_t) override {}
     std::atomic<int> Polls = 0;
+    std::atomic<bool> Throws = false;
 };
+
+// What an exchange threw is told once, by the worker's guard: a box under
+// the program's title and the log, in the same words.
+::testing::AssertionResult FrameThrowToldOnce(const test::LoggedBoxes &logged)
+{
+    return test::ToldOnceAsError(logged, QStringLiteral("register 9 is beyond the image (8 bytes)"),
+                                 QStringLiteral("Pelagon 4.00"),
+                                 QStringLiteral("Online measurement: register 9 is beyond the image (8 bytes)"));
+}
 
 class OnlineFrameWidgetTest : public ::testing::Test {
 protected:
@@ -155,6 +174,63 @@ TEST_F(OnlineFrameWidgetTest, ClosingTheChartEndsTheFrameFirst)
     chart = nullptr;
     EXPECT_EQ(ended, 1);
     EXPECT_TRUE(QFile::exists(dir.filePath(QStringLiteral("055.ONB"))));
+}
+
+// A poll that throws is a failed one: no row; the polls pause after it, so
+// that its box comes once, and Exit ends the run as ever.
+TEST_F(OnlineFrameWidgetTest, APollThatThrowsIsToldOnceAndPausesThePolls)
+{
+    const test::ScopedApplicationTitle title(QStringLiteral("Pelagon 4.00"));
+    test::LoggedBoxes logged;
+    TickedByTheTest();
+    recorder->Throws = true;
+    frame->Tick();
+    ASSERT_TRUE(pelagon::testing::RunUntil([this] { return !frame->Timer()->isActive(); }))
+        << "the poll that threw was never handed back; the button says "
+        << frame->PauseButton()->text().toStdString();
+    EXPECT_EQ(frame->PauseButton()->text(), QStringLiteral("Continue"));
+    EXPECT_FALSE(frame->Polling());
+    EXPECT_EQ(chart->Data().RowCount(), 0);
+    EXPECT_TRUE(FrameThrowToldOnce(logged));
+    frame->ExitButton()->click();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(ended, 1);
+}
+
+class OnlineFrameStartTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ResetCoreState();
+        ASSERT_TRUE(dir.isValid());
+        Core().DataDirectory = dir.path();
+    }
+    void TearDown() override { ResetCoreState(); }
+
+    test::ScopedWidgetApplication application;
+    QTemporaryDir dir;
+};
+
+// The recorder's part of the set-up throws (the command frame's activation):
+// told once, no frame, no files, and the start returns.
+TEST_F(OnlineFrameStartTest, ASetUpThatThrowsIsToldOnceAndStartsNoFrame)
+{
+    Core().CurrentLogger.Model = TarnelRxNr;
+    Core().CurrentLogger.RecorderID = QStringLiteral("TarR0034");
+    const test::ScopedApplicationTitle title(QStringLiteral("Pelagon 4.00"));
+    test::LoggedBoxes logged;
+    auto exchange = std::make_unique<SteadyRecorder>();
+    exchange->Throws = true;
+    int ended = 0;
+    bool started = true;
+    {
+        const test::THangWatch watch(std::chrono::minutes(1), "the frame's start waited for a set-up that threw");
+        started = StartOnlineFrame(TOnlineCommand::Command1, false, [&ended] { ++ended; }, std::move(exchange));
+    }
+    EXPECT_FALSE(started);
+    EXPECT_EQ(ended, 1);
+    EXPECT_TRUE(FrameThrowToldOnce(logged));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
 }
 
 } // namespace

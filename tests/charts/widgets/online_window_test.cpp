@@ -4,8 +4,12 @@
 #include "charts/online/online_window_run.h"
 #include "conversion/state/conversion_state.h"
 #include "core/test_application.h"
+#include "gated_window_recorder.h"
 #include "link/connect/connect_sequence.h"
 #include "link/link_fixture.h"
+#include "support/hang_watch.h"
+#include "support/scoped_title.h"
+#include "support/told_once.h"
 
 #include <QApplication>
 #include <QDir>
@@ -18,6 +22,8 @@
 #include <QTemporaryDir>
 #include <QTextEdit>
 #include <QTimer>
+
+#include <chrono>
 
 namespace pelagon {
 namespace {
@@ -47,6 +53,15 @@ protected:
         Core().CurrentLogger.RecorderID = QStringLiteral("TslB57");
         QDir().mkpath(RecorderFolderPath());
         MainWindow().SetDataFileName(RecorderFolderPath() + QStringLiteral("/1TslB57.MID"));
+    }
+
+    // What the window's exchange threw is told once, by the worker's guard:
+    // a box under the program's title and the log, in the same words.
+    static ::testing::AssertionResult ThrowToldOnce(const test::LoggedBoxes &logged)
+    {
+        return test::ToldOnceAsError(logged, QStringLiteral("register 45 is beyond the image (40 bytes)"),
+                                     QStringLiteral("Pelagon 4.00"),
+                                     QStringLiteral("Online measurement: register 45 is beyond the image (40 bytes)"));
     }
 
     test::ScopedWidgetApplication application;
@@ -184,6 +199,67 @@ TEST_F(OnlineWindowFormTest, BeforeTheMainWindowKnowsAMeasurementTheConnectionsO
     EXPECT_TRUE(result.Succeeded) << "quit before the first poll: nothing failed";
     EXPECT_EQ(result.OnlineFile, RecorderFolderPath() + QStringLiteral("/5TslB57.ONL"));
     EXPECT_TRUE(QFile::exists(result.OnlineFile));
+}
+
+// The run's exchange throws: the run ends as after a failed exchange, Close
+// is offered and the window's close is honoured.
+TEST_F(OnlineWindowFormTest, AnExchangeThatThrowsEndsTheRunAndTheWindowCloses)
+{
+    Recorder(TesselSarvoFNr);
+    const test::ScopedApplicationTitle title(QStringLiteral("Pelagon 4.00"));
+    test::LoggedBoxes logged;
+    auto exchange = std::make_unique<test::GatedWindowRecorder>();
+    exchange->PollThrows = true;
+    TOnLMeasForm &form = OnlineWindowForm(TOnlineWindowKind::Temperature);
+    TOnlineWindowResult result;
+    {
+        const test::THangWatch watch(std::chrono::minutes(1), "the window's run went on after its exchange threw");
+        result = form.Execute(std::move(exchange));
+    }
+    EXPECT_TRUE(result.Started);
+    EXPECT_FALSE(result.Succeeded);
+    EXPECT_FALSE(result.EndedByExit);
+    EXPECT_EQ(form.M()->toPlainText(), QStringLiteral("1\tCom. Fault."));
+    EXPECT_TRUE(ThrowToldOnce(logged));
+    EXPECT_TRUE(form.Clbut()->isEnabled());
+    EXPECT_TRUE(form.close());
+    EXPECT_FALSE(form.isVisible());
+}
+
+// The program ends while the exchange that then throws runs: the end waits
+// for that exchange only.
+TEST_F(OnlineWindowFormTest, TheProgramsEndWaitsOnlyForTheExchangeThatThrows)
+{
+    Recorder(TesselSarvoFNr);
+    const test::ScopedApplicationTitle title(QStringLiteral("Pelagon 4.00"));
+    test::LoggedBoxes logged;
+    auto exchange = std::make_unique<test::GatedWindowRecorder>();
+    test::GatedWindowRecorder *recorder = exchange.get();
+    recorder->PollThrows = true;
+    recorder->Hold();
+    TOnLMeasForm &form = OnlineWindowForm(TOnlineWindowKind::Temperature);
+    bool ended = false;
+    QTimer programEnd;
+    QObject::connect(&programEnd, &QTimer::timeout, [&] {
+        if (ended || !recorder->InExchange)
+            return;
+        ended = true;
+        recorder->Release();
+        EndOnlineWindows();
+    });
+    programEnd.start(1);
+    TOnlineWindowResult result;
+    {
+        const test::THangWatch watch(std::chrono::minutes(1),
+                                     "the program's end waited on after the window's exchange threw");
+        result = form.Execute(std::move(exchange));
+    }
+    programEnd.stop();
+    ASSERT_TRUE(ended);
+    EXPECT_TRUE(result.EndedByExit);
+    EXPECT_FALSE(result.Succeeded);
+    EXPECT_FALSE(form.isVisible());
+    EXPECT_TRUE(ThrowToldOnce(logged));
 }
 
 TEST_F(OnlineWindowFormTest, ATypeWithAFrameHasNoWindow)

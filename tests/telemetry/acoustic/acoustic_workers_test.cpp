@@ -2,6 +2,12 @@
 #include "telemetry/acoustic/rx_worker.h"
 #include "telemetry/acoustic/tx_worker.h"
 
+#include "core/test_application.h"
+#include "support/hang_watch.h"
+#include "support/run_until.h"
+#include "support/scoped_title.h"
+#include "support/told_once.h"
+
 #include <QFile>
 #include <QLocalServer>
 #include <QLocalSocket>
@@ -11,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -174,6 +181,37 @@ TEST(TRxWorker, AnExceptionIsReportedAndTheReadingGoesOn)
     ASSERT_FALSE(collected.failures.empty());
     EXPECT_EQ(collected.failures[0], QStringLiteral("port gone"));
     EXPECT_FALSE(collected.packages.empty());
+}
+
+// What a round lets through (an error not of the program's kinds) ends the
+// reading, told once in a box and the log; the round has left the port all
+// the same, so that Pause and the worker's end return.
+TEST(TRxWorker, WhatARoundLetsThroughIsToldAndPauseAndTheEndReturn)
+{
+    test::ScopedCoreApplication application;
+    const test::ScopedApplicationTitle title(QStringLiteral("Pelagon 4.00"));
+    test::LoggedBoxes logged;
+    TStatistics statistics;
+    TCollected collected;
+    TRxWorkerLink rxLink;
+    rxLink.Read = [](std::span<std::uint8_t>) -> std::size_t { throw 7; };
+    rxLink.AbortTransfer = [] {};
+    rxLink.AllowTransfers = [] {};
+    rxLink.Now = [] { return TDateTime(1.0); };
+    auto worker = std::make_unique<TRxWorker>(rxLink, statistics);
+    Attach(*worker, collected);
+    worker->Start(6);
+    ASSERT_TRUE(pelagon::testing::RunUntil([&logged] { return !logged.Boxes().empty(); }))
+        << "what the round let through was never told";
+    {
+        const test::THangWatch watch(std::chrono::minutes(1), "Pause or the worker's end waited for a round that threw");
+        worker->Pause();
+        worker.reset();
+    }
+    EXPECT_TRUE(test::ToldOnceAsError(
+        logged, QStringLiteral("The operation was stopped by an error of unknown kind."), QStringLiteral("Pelagon 4.00"),
+        QStringLiteral("Acoustic telemetry: The operation was stopped by an error of unknown kind.")));
+    EXPECT_TRUE(collected.failures.empty()) << "only the program's own errors go to the window's log";
 }
 
 TEST(TRxWorker, EachPackageGoesToTheCompanionAsFrame25)
