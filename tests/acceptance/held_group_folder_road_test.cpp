@@ -5,9 +5,11 @@
 // start) tells the copy not made in a box and the log, naming the group's
 // folder, the copy, the recorder's own file in place and how to make the
 // copy later where the program has a way; then goes on to its end as if the
-// copy had been made. A group made as the user makes one, whose record
-// refuses its write once the copy is made, is told as that: the copy made,
-// the record's file and reason, and what the record lacks.
+// copy had been made. The retrieval's window shows each wait on a line that
+// names the file it waits to place and ends as the wait ended. A group made
+// as the user makes one, whose record refuses its write once the copy is
+// made, is told as that: the copy made, the record's file and reason, and
+// what the record lacks.
 #include "acceptance_fixture.h"
 
 #include "core/groups/logger_group.h"
@@ -44,9 +46,10 @@ using namespace std::chrono_literals;
 constexpr std::uint8_t InitiateCommand = 0x1C;
 
 enum class TRoad { Retrieval, Reconversion, Start };
-// How the copy's road goes: its wait cancelled or past its deadline; its
-// folder full; or the copy made and the group's record refused.
-enum class TEnd { Cancelled, Deadline, Full, RecordRefused };
+// How the copy's road goes: its wait cancelled, past its deadline, or let
+// go (the copy made); its folder full; or the copy made and the group's
+// record refused.
+enum class TEnd { Cancelled, Deadline, Released, Full, RecordRefused };
 
 struct TCase {
     const char *Name;
@@ -116,7 +119,7 @@ protected:
             ASSERT_TRUE(other->Held());
         }
         const TFolderWaitDeadline deadline(end == TEnd::Deadline ? RoadDeadline : PatientDeadline);
-        int cancels = 0;
+        int waits = 0;
         WhenWindow(QStringLiteral("Retrieve Data from Recorder"), [&, end](QWidget &window) {
             auto *form = qobject_cast<TRDform *>(&window);
             if (!watched) {
@@ -125,16 +128,20 @@ protected:
                                  [form, this] { windowLines = form->LogText().split(u'\n'); });
             }
             // Each wait of the retrieval says so on a line of its own.
-            if (end == TEnd::Cancelled &&
-                form->LogText().count(QStringLiteral("Another copy of the program")) > cancels) {
-                ++cancels;
-                form->CancelButton()->click();
+            if (form->LogText().count(QStringLiteral("Another copy of the program")) > waits) {
+                ++waits;
+                if (end == TEnd::Cancelled)
+                    form->CancelButton()->click();
+                else if (end == TEnd::Released)
+                    other->End();
             }
             return false;
         });
-        WhenWindow(QString::fromLatin1(FolderWaitCaption), [end](QWidget &window) {
+        WhenWindow(QString::fromLatin1(FolderWaitCaption), [&other, end](QWidget &window) {
             if (end == TEnd::Cancelled)
                 window.findChild<QPushButton *>()->click();
+            else if (end == TEnd::Released)
+                other->End();
             return true;
         });
         boxes.clear();
@@ -169,6 +176,17 @@ protected:
             text += "\rOnce the group's folder is free and can be written, File > Reconvert Data > Current makes "
                     "the copy.";
         return text;
+    }
+
+    // The retrieval window's line of the wait for the group's folder to
+    // place copy, as it ended.
+    QString WaitLine(TEnd end, const QString &copy) const
+    {
+        const QString ending = end == TEnd::Cancelled ? "Cancelled" : end == TEnd::Deadline ? "Given up" : "Placed";
+        return "Placing " + QFileInfo(copy).fileName() + ": Another copy of the program holds the folder \"" +
+               QDir::toNativeSeparators(groupFolder) + "\". The program waits for it to let the folder go, for " +
+               (end == TEnd::Deadline ? "2" : "20") +
+               " s at most; Cancel data retrieval stops waiting and replaces nothing.\t" + ending;
     }
 
     // The box of a copy made whose group record refused its write: the
@@ -280,7 +298,17 @@ TEST_P(HeldGroupFolderRoadTest, TheCopyNotMadeIsToldAndTheRoadGoesOn)
         const QString name = QFileInfo(base).fileName();
         const QString dat = MemberFilePath(member, ".DAT");
         const QString dab = MemberFilePath(member, ".DAB");
-        if (c.End == TEnd::RecordRefused) {
+        const QStringList waitLines = windowLines.filter(QStringLiteral("Placing "));
+        if (c.End == TEnd::Released) {
+            // The .DAT's wait ended as the folder was let go; the .DAB found
+            // it free.
+            EXPECT_EQ(waitLines, QStringList{WaitLine(c.End, dat)}) << Shown();
+            EXPECT_EQ(CopiesNotMadeTold(), 0U) << Shown();
+            EXPECT_EQ(Read(dat), Read(base + ".DAT"));
+            EXPECT_EQ(Read(dab), Read(base + ".DAB"));
+            EXPECT_GT(member.RetrievalTime.value, 0);
+        } else if (c.End == TEnd::RecordRefused) {
+            EXPECT_TRUE(waitLines.isEmpty()) << Shown();
             ExpectRecordNotSaved(base + ".DAT", dat, nullptr);
             ExpectRecordNotSaved(base + ".DAB", dab, "retrieval");
             EXPECT_EQ(RecordsNotSavedTold(), 2U) << Shown();
@@ -288,11 +316,15 @@ TEST_P(HeldGroupFolderRoadTest, TheCopyNotMadeIsToldAndTheRoadGoesOn)
             // The group open in the program keeps the time.
             EXPECT_GT(member.RetrievalTime.value, 0);
         } else {
-            // The .DAT after the conversion, then the retrieval's .DAB.
+            // The .DAT after the conversion, then the retrieval's .DAB; each
+            // wait on its line, naming its file.
             ExpectTold(c.End, base + ".DAT", dat);
             ExpectTold(c.End, base + ".DAB", dab);
             EXPECT_EQ(CopiesNotMadeTold(), 2U) << Shown();
             EXPECT_EQ(member.RetrievalTime, TDateTime());
+            if (c.End != TEnd::Full)
+                EXPECT_EQ(waitLines.join(u'\n').toStdString(),
+                          (WaitLine(c.End, dat) + '\n' + WaitLine(c.End, dab)).toStdString());
         }
         // The retrieval's later steps ran, and the recorder is marked
         // retrieved: no link fault, no failure of the retrieval.
@@ -373,6 +405,7 @@ INSTANTIATE_TEST_SUITE_P(
     Roads, HeldGroupFolderRoadTest,
     ::testing::Values(TCase{"RetrievalCancelled", TRoad::Retrieval, TEnd::Cancelled},
                       TCase{"RetrievalDeadline", TRoad::Retrieval, TEnd::Deadline},
+                      TCase{"RetrievalReleased", TRoad::Retrieval, TEnd::Released},
                       TCase{"RetrievalFull", TRoad::Retrieval, TEnd::Full},
                       TCase{"RetrievalRecordRefused", TRoad::Retrieval, TEnd::RecordRefused},
                       TCase{"ReconversionCancelled", TRoad::Reconversion, TEnd::Cancelled},
