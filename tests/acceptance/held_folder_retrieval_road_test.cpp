@@ -193,9 +193,9 @@ TEST_P(HeldResultsFolderTest, TheWaitEndsAsItsHolderOrUserEndsItTheWindowKeepsIt
         c.End == TEnd::Released
             ? QStringList{"Converting the data..\tOK", word + "\tPlaced", "Making the MIT file..\tOK",
                           "Making the CIT file..\tOK", "Updating settings to recorder  \tOK"}
-            : QStringList{"Converting the data..\tFault", word + (c.End == TEnd::Cancelled ? "\tCancelled" : "\tGiven up"),
-                          "Data Retrieved OK.", "But an error occured in the data-conversion!",
-                          "Updating settings to recorder  \tOK"};
+            : QStringList{"Converting the data..\tFault",
+                          word + (c.End == TEnd::Cancelled ? "\tCancelled" : "\tGiven up"), "Data Retrieved OK.",
+                          "But an error occured in the data-conversion!", "Updating settings to recorder  \tOK"};
     EXPECT_EQ(outcome.WindowLines.join(u'\n').toStdString(), (head + tail).join(u'\n').toStdString());
     EXPECT_TRUE(outcome.LogLines.contains(word)) << outcome.LogLines.join(u'\n').toStdString();
     if (c.End == TEnd::Released)

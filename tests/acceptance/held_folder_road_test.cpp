@@ -176,7 +176,8 @@ TEST_F(HeldFolderRoadTest, ARetrievalWaitsInItsWindowAndAtTheDeadlineOrCancelKee
         const std::chrono::milliseconds deadline = cancel ? PatientDeadline : RoadDeadline;
         // The retrieval's word names the result files it waits to place.
         const QString word = "Placing " + name + ".DAB, " + name + ".DAC, " + name + ".DAT, " + name + ".OOR, " +
-                             name + ".BPD, " + name + ".CIT: " + Word(deadline, QStringLiteral("Cancel data retrieval"));
+                             name + ".BPD, " + name + ".CIT: " +
+                             Word(deadline, QStringLiteral("Cancel data retrieval"));
         EXPECT_EQ(outcome.Word.toStdString(), word.toStdString());
         EXPECT_TRUE(outcome.LogLines.contains(word)) << outcome.LogLines.join(u'|').toStdString();
         ExpectRefusal(outcome, cancel);

@@ -115,7 +115,8 @@ void NotifyMember(TGroupMember &member, std::initializer_list<TMemberEvent> even
     QString text = done.isEmpty() ? QString() : done + u'\r';
     text += QStringLiteral("The group's record could not be written:\r") + notSaved;
     if (stamped.isEmpty() || saved) {
-        text += QStringLiteral("\rThe record is as it was; this copy needs no change in it.");
+        text += done.isEmpty() ? QStringLiteral("\rThe record is as it was.")
+                               : QStringLiteral("\rThe record is as it was; this copy needs no change in it.");
     } else {
         text += QStringLiteral("\rThe record does not hold the member's ") + stamped + u'.';
         if (member.Group == TLoggerGroup::Current())
@@ -186,7 +187,8 @@ void CopyConversionDatToGroup(TGroupMember &member)
 void CopyRetrievedDabToGroup(TGroupMember &member)
 {
     const TDateTime now = Now();
-    const TCopied copied = CopyMeasurementFile(member, MeasurementFile(QStringLiteral(".DAB")), QStringLiteral(".DAB"));
+    const TCopied copied =
+        CopyMeasurementFile(member, MeasurementFile(QStringLiteral(".DAB")), QStringLiteral(".DAB"));
     if (copied == TCopied::NotMade)
         return;
     member.RetrievalTime = now;
@@ -198,7 +200,8 @@ void CopyRetrievedDabToGroup(TGroupMember &member)
 void CopyStartedMddToGroup(TGroupMember &member, const QString &sequenceFileBase)
 {
     const TDateTime now = Now();
-    const TCopied copied = CopyMeasurementFile(member, sequenceFileBase + QStringLiteral(".MDD"), QStringLiteral(".MDD"));
+    const TCopied copied =
+        CopyMeasurementFile(member, sequenceFileBase + QStringLiteral(".MDD"), QStringLiteral(".MDD"));
     if (copied == TCopied::NotMade)
         return;
     member.StartTime = now;

@@ -1210,7 +1210,9 @@ TEST_F(SimRetrieveTest, AWaitForAHeldFolderShowsALineNamingItsFileThatEndsAsTheW
         std::optional<ScopedWriteFault> full;
         if (c.End == TEnd::ReleasedThenRefused)
             full.emplace(TWriteFault{QStringLiteral("/held/R.DAT"), 1, 0, ENOSPC});
-        afterDat_ = [&held](const QString &dat) { CopyFilesForceDir({{dat, held + QStringLiteral("/R.DAT")}}, nullptr); };
+        afterDat_ = [&held](const QString &dat) {
+            CopyFilesForceDir({{dat, held + QStringLiteral("/R.DAT")}}, nullptr);
+        };
         WaitingLog log;
         log.OnWait = [&c, &other] {
             if (c.End == TEnd::Cancelled)

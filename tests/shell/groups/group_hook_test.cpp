@@ -282,7 +282,15 @@ TEST_F(GroupHook, ACopyWhoseWaitForTheHeldGroupFolderIsCancelledIsToldAsCancelle
 // its older bytes.
 TEST_F(GroupHook, ARecordThatCannotBeSavedAfterTheCopyIsToldWithTheCopyMadeAndWhatItLacks)
 {
-    enum class TStep { Retrieval, Start, RadioStart, Conversion, ConversionKept, RetrievalNoSource };
+    enum class TStep {
+        Retrieval,
+        Start,
+        RadioStart,
+        Conversion,
+        ConversionKept,
+        RetrievalNoSource,
+        ConversionNoSource,
+    };
     struct Case {
         const char *Name;
         TStep Step;
@@ -353,6 +361,10 @@ TEST_F(GroupHook, ARecordThatCannotBeSavedAfterTheCopyIsToldWithTheCopyMadeAndWh
          "Group record not saved: The group's record could not be written: " + fault +
              ". The record does not hold the member's retrieval time.",
          false},
+        {"conversion without a .DAT to copy", TStep::ConversionNoSource, false, {},
+         "The group's record could not be written:\r" + fault + "\rThe record is as it was.",
+         "Group record not saved: The group's record could not be written: " + fault + ". The record is as it was.",
+         false},
     };
     const QString groups = QDir::toNativeSeparators(GroupsFolder());
     for (const Case &c : cases) {
@@ -362,11 +374,13 @@ TEST_F(GroupHook, ARecordThatCannotBeSavedAfterTheCopyIsToldWithTheCopyMadeAndWh
         QDir(GroupsFolder()).removeRecursively();
         for (const char *ext : {".DAB", ".MDD", ".DAT"})
             QFile::remove(DataFolder() + QStringLiteral("/3M0057") + ext);
-        if (c.Step != TStep::RetrievalNoSource)
+        const bool noSource = c.Step == TStep::RetrievalNoSource || c.Step == TStep::ConversionNoSource;
+        if (!noSource)
             for (const char *ext : {".DAB", ".MDD", ".DAT"})
                 WriteFile(DataFolder() + QStringLiteral("/3M0057") + ext, QByteArray("new ") + ext);
         const bool start = c.Step == TStep::Start || c.Step == TStep::RadioStart;
-        const bool conversion = c.Step == TStep::Conversion || c.Step == TStep::ConversionKept;
+        const bool conversion =
+            c.Step == TStep::Conversion || c.Step == TStep::ConversionKept || c.Step == TStep::ConversionNoSource;
         const QString copy = GroupsFolder() + (c.Step == TStep::RadioStart ? "/G/3R0057." : "/G/3M0057.") +
                              (start ? "MDD" : conversion ? "DAT" : "DAB");
         const std::int32_t type = c.Step == TStep::RadioStart ? 24 : 2;
@@ -401,12 +415,13 @@ TEST_F(GroupHook, ARecordThatCannotBeSavedAfterTheCopyIsToldWithTheCopyMadeAndWh
                     break;
                 case TStep::Conversion:
                 case TStep::ConversionKept:
+                case TStep::ConversionNoSource:
                     CopyConversionDatToGroup(member);
                     break;
                 }
             };
-            EXPECT_NO_THROW(WithSequenceGroupMember(3, 57, c.Step == TStep::RadioStart ? TesselHulmaRFNr : TesselSarvoNr,
-                                                    -1, step));
+            const TLoggerType recorder = c.Step == TStep::RadioStart ? TesselHulmaRFNr : TesselSarvoNr;
+            EXPECT_NO_THROW(WithSequenceGroupMember(3, 57, recorder, -1, step));
         }
         const std::vector<AskedBox> told(boxes.begin() + (c.Step == TStep::ConversionKept ? 1 : 0), boxes.end());
         ASSERT_EQ(told.size(), 1u);
@@ -419,9 +434,10 @@ TEST_F(GroupHook, ARecordThatCannotBeSavedAfterTheCopyIsToldWithTheCopyMadeAndWh
         // Every event reached the listeners before the file's; the copy is
         // in place, the record as it was.
         EXPECT_EQ(events.Events, c.Events);
-        const QByteArray expectedCopy = c.Step == TStep::RetrievalNoSource ? QByteArray()
-                                        : c.Step == TStep::ConversionKept ? QByteArray("older copy")
-                                                                           : "new ." + copy.section(u'.', -1).toLatin1();
+        const QByteArray expectedCopy = noSource ? QByteArray()
+                                        : c.Step == TStep::ConversionKept
+                                            ? QByteArray("older copy")
+                                            : "new ." + copy.section(u'.', -1).toLatin1();
         EXPECT_EQ(ReadFile(copy), expectedCopy);
         EXPECT_EQ(ReadFile(GroupFile(QStringLiteral("G"))), record);
         if (c.Current) {
