@@ -94,9 +94,9 @@ struct TIdentity {
 // from the first try that found one held.
 class TWait {
 public:
-    TWait()
+    explicit TWait(const QStringList &files)
         : waiter_(CurrentWaiter()), deadline_(CurrentFolderWaitDeadline()),
-          quietSpan_(std::chrono::milliseconds(QuietMs.load()))
+          quietSpan_(std::chrono::milliseconds(QuietMs.load())), files_(files)
     {
     }
     ~TWait()
@@ -125,7 +125,7 @@ public:
             metProgram_ = identity == nullptr;
             metAt_ = waited;
         }
-        TFolderWait wait{folder, identity == nullptr, deadline_, {}, metAt_};
+        TFolderWait wait{folder, identity == nullptr, deadline_, {}, metAt_, files_};
         // The wait already told goes on: its holder stands until another is
         // named.
         const bool told = begun_ && wait_.Folder == folder && wait_.ThisProgram == wait.ThisProgram;
@@ -165,6 +165,7 @@ public:
                 waiter_.End(wait_, QString());
             wait_ = wait;
             begun_ = true;
+            told_ = true;
             waiter_.Begin(wait_);
         } else if (wait_.Holder != wait.Holder) {
             // Another took the folder when its holder let go: met now, with
@@ -180,6 +181,9 @@ public:
         return true;
     }
     bool Cancelled() const { return cancelled_; }
+    // A wait was told, and not refused: the waiter awaits the
+    // replacement's end.
+    bool Told() const { return told_; }
 
 private:
     bool Refuse(const QString &text, QString *refusal)
@@ -187,6 +191,7 @@ private:
         if (begun_)
             waiter_.End(wait_, text);
         begun_ = false;
+        told_ = false;
         *refusal = text;
         return false;
     }
@@ -204,8 +209,10 @@ private:
     bool metProgram_ = false;
     std::chrono::milliseconds metAt_{};
     bool cancelled_ = false;
+    bool told_ = false;
     std::chrono::steady_clock::time_point start_;
     std::chrono::milliseconds quietPause_{1};
+    const QStringList files_;
 };
 
 // The folder opened for its lock, and what it is: false with errno. The
@@ -784,6 +791,11 @@ void FolderRefusalTold()
     CurrentWaiter().RefusalTold();
 }
 
+void FolderReplacementEnded(bool placed)
+{
+    CurrentWaiter().Replaced(placed);
+}
+
 TThreadFolderWaiter::TThreadFolderWaiter(IFolderWaiter &waiter) : previous_(ThreadWaiter)
 {
     ThreadWaiter = &waiter;
@@ -814,13 +826,15 @@ void TFolderLocks::Release()
     }
 }
 
-bool TFolderLocks::Hold(const QStringList &folders, QString *reason, QString *failed)
+bool TFolderLocks::Hold(const QStringList &folders, QString *reason, QString *failed, const QStringList &files)
 {
-    TWait wait;
+    TWait wait(files);
     cancelled_ = false;
+    waited_ = false;
     const auto fail = [&](const QString &folder, const QString &text) {
         *reason = text;
         cancelled_ = wait.Cancelled();
+        waited_ = wait.Told();
         if (failed)
             *failed = folder;
         Release();
@@ -874,6 +888,7 @@ bool TFolderLocks::Hold(const QStringList &folders, QString *reason, QString *fa
         }
         held_.push_back({identity.Device, identity.Inode, handle});
     }
+    waited_ = wait.Told();
     return true;
 }
 

@@ -101,6 +101,9 @@ struct TFolderWait {
     // folder first when the last let it go, or the wait moved on to a
     // later folder) has Deadline less this left.
     std::chrono::milliseconds Waited{};
+    // The files the replacement places, as it named them; empty where it
+    // names none.
+    QStringList Files{};
 };
 
 // The word the user is given while a replacement waits (cancelButton: the
@@ -168,11 +171,19 @@ public:
     // The refusal End was given has been told to the user (its box was
     // answered): what the waiter kept for the wait until then ends.
     virtual void RefusalTold() {}
+    // The set commit (CommitAllOrNone) whose wait ended with its folders
+    // held has ended: placed says whether its files are in place (a failure
+    // is told by the commit's caller).
+    virtual void Replaced(bool /*placed*/) {}
 };
 
 // Said by whoever tells the refusal of a wait (FolderRefusalTold): the
 // calling thread's waiter is told that it has been told.
 void FolderRefusalTold();
+// Said by a set commit whose wait was told and not refused, once it has
+// ended: the calling thread's waiter is told whether its files are in place
+// (Replaced).
+void FolderReplacementEnded(bool placed);
 
 // The waiter of every thread that has none of its own (nullptr: a pause
 // with no word). Returns the previous one.
@@ -234,14 +245,19 @@ public:
     TFolderLocks &operator=(const TFolderLocks &) = delete;
 
     // Waits until every one of folders is held, telling the thread's waiter
-    // while a folder is held elsewhere; call once, before any other. False
-    // with the reason, and that folder, when a folder cannot be opened or
-    // locked, or the wait for it was cancelled or passed its deadline:
-    // nothing is held then.
-    bool Hold(const QStringList &folders, QString *reason, QString *failed = nullptr);
+    // while a folder is held elsewhere (files: what the replacement places,
+    // for the waiter to name); call once, before any other. False with the
+    // reason, and that folder, when a folder cannot be opened or locked, or
+    // the wait for it was cancelled or passed its deadline: nothing is held
+    // then.
+    bool Hold(const QStringList &folders, QString *reason, QString *failed = nullptr,
+              const QStringList &files = {});
     // The last Hold gave up because the user cancelled its wait: nothing
     // failed.
     bool Cancelled() const { return cancelled_; }
+    // The last Hold told the thread's waiter of a wait that it did not
+    // refuse: a set commit tells the waiter its end (FolderReplacementEnded).
+    bool Waited() const { return waited_; }
 
     enum class TTry {
         Held, // held now (or already)
@@ -265,6 +281,7 @@ private:
     // This holder has the program's one replacement.
     bool program_ = false;
     bool cancelled_ = false;
+    bool waited_ = false;
     std::vector<THeld> held_;
 };
 

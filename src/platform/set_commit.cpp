@@ -123,7 +123,10 @@ TSetCommit CommitLocked(std::span<FileWriter *const> files, const QString &note,
     // Every folder the set touches is this commit's until it ends: no other
     // copy of the program commits there meanwhile, nor takes this record
     // for an interrupted one.
-    if (QString reason, failed; !locks.Hold(held, &reason, &failed)) {
+    QStringList paths;
+    for (FileWriter *file : files)
+        paths.append(file->path());
+    if (QString reason, failed; !locks.Hold(held, &reason, &failed, paths)) {
         // The user chose not to wait: no file failed, and the wait's own
         // words name the folder.
         if (locks.Cancelled()) {
@@ -425,6 +428,8 @@ TSetCommit CommitAllOrNone(std::span<FileWriter *const> files, const QString &no
     {
         TFolderLocks locks;
         result = CommitLocked(files, note, locks, told);
+        if (locks.Waited())
+            FolderReplacementEnded(result.Ok);
     }
     Tell(told);
     return result;

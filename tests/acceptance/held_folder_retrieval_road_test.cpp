@@ -1,7 +1,8 @@
 // A retrieval of a recorder that has not given its data yet, while another
 // copy of the program holds a folder the retrieval replaces files in: the
 // wait ends when the holder lets go, at the deadline or on Cancel; the
-// retrieval window keeps every line the wait wrote, a refusal says what is
+// retrieval window keeps every line the wait wrote (the files waited for,
+// and how the wait ended), a refusal says what is
 // written, what is kept and what to do next, the recorder is marked
 // retrieved each way, and a Cancel of the wait, pressed once or again before
 // its refusal is told, is no link fault.
@@ -142,6 +143,14 @@ protected:
         return sentence.endsWith(u'.') ? sentence : sentence + u'.';
     }
 
+    // The retrieval window's line of a wait for the results folder begins
+    // with the result files the wait is for.
+    QString Placing() const
+    {
+        return "Placing " + name + ".DAB, " + name + ".DAC, " + name + ".DAT, " + name + ".OOR, " + name + ".BPD, " +
+               name + ".CIT: ";
+    }
+
     QString base;
     std::int32_t used = 0;
     QString folder;
@@ -174,18 +183,24 @@ TEST_P(HeldResultsFolderTest, TheWaitEndsAsItsHolderOrUserEndsItTheWindowKeepsIt
     const std::chrono::milliseconds deadline = c.End == TEnd::Deadline ? RoadDeadline : PatientDeadline;
     // The word names the window's button as it reads.
     EXPECT_EQ(outcome.CancelButton.trimmed(), "Cancel data retrieval");
-    const QString word = FolderWaitText({folder, false, deadline, test::HeldFolderHolder}, outcome.CancelButton.trimmed());
+    // The wait's line names the files it waits for, and ends as the wait
+    // ended.
+    const QString word =
+        Placing() + FolderWaitText({folder, false, deadline, test::HeldFolderHolder}, outcome.CancelButton.trimmed());
     const QStringList head{"Retrieving recorder ID..\tOK", "Testing ID..\t\tOK", "Retrieving data..\t\tOK",
                            "Making the 1. MIT file..\tOK"};
     const QStringList tail =
         c.End == TEnd::Released
-            ? QStringList{"Converting the data..\tOK", word, FolderWaitEndedText({folder, false, deadline, test::HeldFolderHolder}),
-                          "Making the MIT file..\tOK", "Making the CIT file..\tOK",
-                          "Updating settings to recorder  \tOK"}
-            : QStringList{"Converting the data..\tFault", word, "Data Retrieved OK.",
+            ? QStringList{"Converting the data..\tOK", word + "\tPlaced", "Making the MIT file..\tOK",
+                          "Making the CIT file..\tOK", "Updating settings to recorder  \tOK"}
+            : QStringList{"Converting the data..\tFault",
+                          word + (c.End == TEnd::Cancelled ? "\tCancelled" : "\tGiven up"), "Data Retrieved OK.",
                           "But an error occured in the data-conversion!", "Updating settings to recorder  \tOK"};
     EXPECT_EQ(outcome.WindowLines.join(u'\n').toStdString(), (head + tail).join(u'\n').toStdString());
     EXPECT_TRUE(outcome.LogLines.contains(word)) << outcome.LogLines.join(u'\n').toStdString();
+    if (c.End == TEnd::Released)
+        EXPECT_TRUE(outcome.LogLines.contains(FolderWaitEndedText({folder, false, deadline, test::HeldFolderHolder})))
+            << outcome.LogLines.join(u'\n').toStdString();
 
     // The recorder is marked retrieved each way, and no link fault is told.
     EXPECT_EQ(SettledState(outcome.WindowLines), Retrieved) << Shown(outcome);
@@ -292,14 +307,14 @@ TEST_F(HeldFolderRetrievalRoadTest, ACancelPressedAfterTheRefusalWasAnsweredStop
 
     const TOutcome outcome = RetrieveWhileHeld(folder, TEnd::Cancelled);
     EXPECT_TRUE(pressed->load()) << "the settings update never paused with its step shown";
-    const QString word =
-        FolderWaitText({folder, false, PatientDeadline, test::HeldFolderHolder}, outcome.CancelButton.trimmed());
+    const QString word = Placing() + FolderWaitText({folder, false, PatientDeadline, test::HeldFolderHolder},
+                                                    outcome.CancelButton.trimmed());
     const QStringList lines{"Retrieving recorder ID..\tOK",
                             "Testing ID..\t\tOK",
                             "Retrieving data..\t\tOK",
                             "Making the 1. MIT file..\tOK",
                             "Converting the data..\tFault",
-                            word,
+                            word + "\tCancelled",
                             "Data Retrieved OK.",
                             "But an error occured in the data-conversion!",
                             settings + "  \tFault"};

@@ -72,13 +72,15 @@ protected:
             outcome.WordMs = clock.elapsed();
             outcome.BeatsAtWord = beats;
         };
-        // The retrieval shows the word on its window's log.
+        // The retrieval shows the word on its window's log, on a line of
+        // its own that its end is added to.
         WhenWindow(QStringLiteral("Retrieve Data from Recorder"), [&, cancel](QWidget &window) {
             const QString log = qobject_cast<TRDform *>(&window)->LogText();
             const qsizetype at = log.indexOf(QStringLiteral("Another copy of the program"));
             if (at < 0)
                 return false;
-            sawWord(log.mid(at).section(u'\n', 0, 0));
+            const qsizetype line = log.lastIndexOf(u'\n', at) + 1;
+            sawWord(log.mid(line).section(u'\n', 0, 0).section(u'\t', 0, 0));
             if (cancel)
                 qobject_cast<TRDform *>(&window)->CancelButton()->click();
             return true;
@@ -172,7 +174,10 @@ TEST_F(HeldFolderRoadTest, ARetrievalWaitsInItsWindowAndAtTheDeadlineOrCancelKee
         const QStringList before = FolderDigest(folder);
         const TOutcome outcome = ChooseWhileHeld("RecorderRetrieveAndConvertData", cancel);
         const std::chrono::milliseconds deadline = cancel ? PatientDeadline : RoadDeadline;
-        const QString word = Word(deadline, QStringLiteral("Cancel data retrieval"));
+        // The retrieval's word names the result files it waits to place.
+        const QString word = "Placing " + name + ".DAB, " + name + ".DAC, " + name + ".DAT, " + name + ".OOR, " +
+                             name + ".BPD, " + name + ".CIT: " +
+                             Word(deadline, QStringLiteral("Cancel data retrieval"));
         EXPECT_EQ(outcome.Word.toStdString(), word.toStdString());
         EXPECT_TRUE(outcome.LogLines.contains(word)) << outcome.LogLines.join(u'|').toStdString();
         ExpectRefusal(outcome, cancel);

@@ -5,7 +5,11 @@
 // start) tells the copy not made in a box and the log, naming the group's
 // folder, the copy, the recorder's own file in place and how to make the
 // copy later where the program has a way; then goes on to its end as if the
-// copy had been made.
+// copy had been made. The retrieval's window shows each wait on a line that
+// names the file it waits to place and ends as the wait ended. A group made
+// as the user makes one, whose record refuses its write once the copy is
+// made, is told as that: the copy made, the record's file and reason, and
+// what the record lacks.
 #include "acceptance_fixture.h"
 
 #include "core/groups/logger_group.h"
@@ -15,9 +19,11 @@
 #include "link/widgets/retrieve_form.h"
 #include "platform/file_writer.h"
 #include "platform/folder_lock.h"
+#include "platform/write_fault.h"
 #include "sequences/files/sequence_files.h"
 #include "sequences/sequence_state.h"
 #include "shell/folder_wait_window.h"
+#include "shell/groups/new_group_input.h"
 #include "shell/shell_state.h"
 #include "support/full_disk.h"
 #include "support/held_folder.h"
@@ -40,7 +46,10 @@ using namespace std::chrono_literals;
 constexpr std::uint8_t InitiateCommand = 0x1C;
 
 enum class TRoad { Retrieval, Reconversion, Start };
-enum class TEnd { Cancelled, Deadline, Full };
+// How the copy's road goes: its wait cancelled, past its deadline, or let
+// go (the copy made); its folder full; or the copy made and the group's
+// record refused.
+enum class TEnd { Cancelled, Deadline, Released, Full, RecordRefused };
 
 struct TCase {
     const char *Name;
@@ -55,13 +64,25 @@ protected:
         AcceptanceTest::SetUp();
         ASSERT_NO_FATAL_FAILURE(ConnectZerva(60));
         ASSERT_NE(recorder->Rid()[StateRegister], Retrieved);
-        group = &TLoggerGroup::CreateNewCurrent(QStringLiteral("G1"), {}, {}, 3);
+        if (GetParam().End == TEnd::RecordRefused) {
+            // As the user makes it (Group > New Group): its record is kept
+            // up to date.
+            SetNewGroupInputRunner([](TNewGroupInputState &state) {
+                state.Name = QStringLiteral("G1");
+                return state.OkPressed();
+            });
+            ASSERT_TRUE(NewGroup());
+            group = TLoggerGroup::Current();
+        } else {
+            group = &TLoggerGroup::CreateNewCurrent(QStringLiteral("G1"), {}, {}, 3);
+        }
         groupFolder = QDir::cleanPath(group->GetFolder());
         ASSERT_TRUE(QDir().mkpath(groupFolder));
     }
 
     void TearDown() override
     {
+        SetNewGroupInputRunner({});
         TLoggerGroup::SetCurrent(nullptr);
         ConnectedZervaTest::TearDown();
     }
@@ -81,17 +102,24 @@ protected:
     {
         std::optional<ScopedTmpfs> full;
         std::optional<THeldFolder> other;
+        std::optional<ScopedWriteFault> refused;
         if (end == TEnd::Full) {
             full.emplace(groupFolder, 64 * 1024);
             if (!full->Mounted())
                 GTEST_SKIP() << full->SkipReason();
             ASSERT_TRUE(full->Fill());
+        } else if (end == TEnd::RecordRefused) {
+            // The record's folder refuses every write of it, as a read-only
+            // folder refuses a user (and an input/output error even root).
+            record = Read(group->GetFileName());
+            ASSERT_FALSE(record.isEmpty());
+            refused.emplace(TWriteFault{QStringLiteral("/Groups/G1.GRP"), 1, 0, EIO});
         } else {
             other.emplace(groupFolder);
             ASSERT_TRUE(other->Held());
         }
         const TFolderWaitDeadline deadline(end == TEnd::Deadline ? RoadDeadline : PatientDeadline);
-        int cancels = 0;
+        int waits = 0;
         WhenWindow(QStringLiteral("Retrieve Data from Recorder"), [&, end](QWidget &window) {
             auto *form = qobject_cast<TRDform *>(&window);
             if (!watched) {
@@ -100,16 +128,20 @@ protected:
                                  [form, this] { windowLines = form->LogText().split(u'\n'); });
             }
             // Each wait of the retrieval says so on a line of its own.
-            if (end == TEnd::Cancelled &&
-                form->LogText().count(QStringLiteral("Another copy of the program")) > cancels) {
-                ++cancels;
-                form->CancelButton()->click();
+            if (form->LogText().count(QStringLiteral("Another copy of the program")) > waits) {
+                ++waits;
+                if (end == TEnd::Cancelled)
+                    form->CancelButton()->click();
+                else if (end == TEnd::Released)
+                    other->End();
             }
             return false;
         });
-        WhenWindow(QString::fromLatin1(FolderWaitCaption), [end](QWidget &window) {
+        WhenWindow(QString::fromLatin1(FolderWaitCaption), [&other, end](QWidget &window) {
             if (end == TEnd::Cancelled)
                 window.findChild<QPushButton *>()->click();
+            else if (end == TEnd::Released)
+                other->End();
             return true;
         });
         boxes.clear();
@@ -141,8 +173,67 @@ protected:
         QString text = reason + "\rThe group's copy was not made: " + FileListText({target}) +
                        ".\rThe recorder's own file is in place: " + FileListText({source}) + u'.';
         if (target.endsWith(".DAT"))
-            text += "\rOnce the group's folder can be written, File > Reconvert Data > Current makes the copy.";
+            text += "\rOnce the group's folder is free and can be written, File > Reconvert Data > Current makes "
+                    "the copy.";
         return text;
+    }
+
+    // The retrieval window's line of the wait for the group's folder to
+    // place copy, as it ended.
+    QString WaitLine(TEnd end, const QString &copy) const
+    {
+        const QString ending = end == TEnd::Cancelled ? "Cancelled" : end == TEnd::Deadline ? "Given up" : "Placed";
+        return "Placing " + QFileInfo(copy).fileName() + ": Another copy of the program holds the folder \"" +
+               QDir::toNativeSeparators(groupFolder) + "\". The program waits for it to let the folder go, for " +
+               (end == TEnd::Deadline ? "2" : "20") +
+               " s at most; Cancel data retrieval stops waiting and replaces nothing.\t" + ending;
+    }
+
+    // The box of a copy made whose group record refused its write: the
+    // copy, the record's file and reason, what the record lacks (the time
+    // the road stamped, where it stamps one) and how the group open in the
+    // program, which keeps it, writes it; with its line in the log.
+    // The copy holds the recorder's own file's bytes, the record its
+    // older ones.
+    void ExpectRecordNotSaved(const QString &source, const QString &target, const char *stamped)
+    {
+        const QString file = QDir::toNativeSeparators(group->GetFileName());
+        const QString copy = FileListText({target});
+        QString text = "The group's copy was made: " + copy + ".\rThe group's record could not be written:\rCannot "
+                       "write file \"" + file + "\": Input/output error\r";
+        QString logged = "Group record not saved: The group's copy was made: " + copy + ". The group's record could "
+                         "not be written: Cannot write file \"" + file + "\": Input/output error. ";
+        if (stamped) {
+            const QString lacks = QStringLiteral("The record does not hold the member's %1 time.").arg(stamped);
+            const QString holds = "The group open in the program keeps what the record lacks and writes it there "
+                                  "with its next change, or at Group > Close Group, once the record can be written.";
+            text += lacks + '\r' + holds;
+            logged += lacks + ' ' + holds;
+        } else {
+            text += "The record is as it was; this copy needs no change in it.";
+            logged += "The record is as it was; this copy needs no change in it.";
+        }
+        const AskedBox *box = nullptr;
+        for (const AskedBox &each : shown)
+            if (each.Text.contains(copy))
+                box = &each;
+        ASSERT_NE(box, nullptr) << "no box named " << target.toStdString() << "; boxes: " << Shown();
+        EXPECT_EQ(box->Text.toStdString(), text.toStdString());
+        EXPECT_EQ(box->Caption.toStdString(), "File handle error");
+        EXPECT_EQ(box->Flags, MB_OK | MB_ICONERROR);
+        EXPECT_TRUE(logLines.contains(logged)) << logged.toStdString() << "\nlog:\n"
+                                               << logLines.join(u'\n').toStdString();
+        EXPECT_FALSE(Read(source).isEmpty()) << source.toStdString();
+        EXPECT_EQ(Read(target), Read(source)) << target.toStdString();
+        EXPECT_EQ(Read(group->GetFileName()), record);
+    }
+
+    // The boxes of records not saved.
+    std::size_t RecordsNotSavedTold() const
+    {
+        return static_cast<std::size_t>(std::count_if(shown.begin(), shown.end(), [](const AskedBox &box) {
+            return box.Text.contains(QStringLiteral("The group's record could not be written"));
+        }));
     }
 
     // The box that tells the copy of target not made: a warning under
@@ -185,6 +276,8 @@ protected:
 
     TLoggerGroup *group = nullptr;
     QString groupFolder;
+    // The group's record as it was before the road.
+    QByteArray record;
     bool watched = false;
     QStringList windowLines;
     std::vector<AskedBox> shown;
@@ -203,11 +296,36 @@ TEST_P(HeldGroupFolderRoadTest, TheCopyNotMadeIsToldAndTheRoadGoesOn)
             return;
         const QString base = Link().MeasurementBaseName;
         const QString name = QFileInfo(base).fileName();
-        // The .DAT after the conversion, then the retrieval's .DAB.
-        ExpectTold(c.End, base + ".DAT", MemberFilePath(member, ".DAT"));
-        ExpectTold(c.End, base + ".DAB", MemberFilePath(member, ".DAB"));
-        EXPECT_EQ(CopiesNotMadeTold(), 2U) << Shown();
-        EXPECT_EQ(member.RetrievalTime, TDateTime());
+        const QString dat = MemberFilePath(member, ".DAT");
+        const QString dab = MemberFilePath(member, ".DAB");
+        const QStringList waitLines = windowLines.filter(QStringLiteral("Placing "));
+        if (c.End == TEnd::Released) {
+            // The .DAT's wait ended as the folder was let go; the .DAB found
+            // it free.
+            EXPECT_EQ(waitLines, QStringList{WaitLine(c.End, dat)}) << Shown();
+            EXPECT_EQ(CopiesNotMadeTold(), 0U) << Shown();
+            EXPECT_EQ(Read(dat), Read(base + ".DAT"));
+            EXPECT_EQ(Read(dab), Read(base + ".DAB"));
+            EXPECT_GT(member.RetrievalTime.value, 0);
+        } else if (c.End == TEnd::RecordRefused) {
+            EXPECT_TRUE(waitLines.isEmpty()) << Shown();
+            ExpectRecordNotSaved(base + ".DAT", dat, nullptr);
+            ExpectRecordNotSaved(base + ".DAB", dab, "retrieval");
+            EXPECT_EQ(RecordsNotSavedTold(), 2U) << Shown();
+            EXPECT_EQ(CopiesNotMadeTold(), 0U) << Shown();
+            // The group open in the program keeps the time.
+            EXPECT_GT(member.RetrievalTime.value, 0);
+        } else {
+            // The .DAT after the conversion, then the retrieval's .DAB; each
+            // wait on its line, naming its file.
+            ExpectTold(c.End, base + ".DAT", dat);
+            ExpectTold(c.End, base + ".DAB", dab);
+            EXPECT_EQ(CopiesNotMadeTold(), 2U) << Shown();
+            EXPECT_EQ(member.RetrievalTime, TDateTime());
+            if (c.End != TEnd::Full)
+                EXPECT_EQ(waitLines.join(u'\n').toStdString(),
+                          (WaitLine(c.End, dat) + '\n' + WaitLine(c.End, dab)).toStdString());
+        }
         // The retrieval's later steps ran, and the recorder is marked
         // retrieved: no link fault, no failure of the retrieval.
         for (const char *line : {"Converting the data..\tOK", "Making the MIT file..\tOK", "Making the CIT file..\tOK",
@@ -235,8 +353,14 @@ TEST_P(HeldGroupFolderRoadTest, TheCopyNotMadeIsToldAndTheRoadGoesOn)
         ChooseWithTheGroupFolder("Current16", c.End);
         if (IsSkipped() || HasFatalFailure())
             return;
-        ExpectTold(c.End, base + ".DAT", MemberFilePath(member, ".DAT"));
-        EXPECT_EQ(CopiesNotMadeTold(), 1U) << Shown();
+        if (c.End == TEnd::RecordRefused) {
+            ExpectRecordNotSaved(base + ".DAT", MemberFilePath(member, ".DAT"), nullptr);
+            EXPECT_EQ(RecordsNotSavedTold(), 1U) << Shown();
+            EXPECT_EQ(CopiesNotMadeTold(), 0U) << Shown();
+        } else {
+            ExpectTold(c.End, base + ".DAT", MemberFilePath(member, ".DAT"));
+            EXPECT_EQ(CopiesNotMadeTold(), 1U) << Shown();
+        }
         // The numbered copy was made, and the summary told after it.
         EXPECT_TRUE(Shell().NumberedCopyMade) << Shown();
         EXPECT_TRUE(QFileInfo::exists(Shell().NumberedCopyFile)) << Shell().NumberedCopyFile.toStdString();
@@ -256,9 +380,16 @@ TEST_P(HeldGroupFolderRoadTest, TheCopyNotMadeIsToldAndTheRoadGoesOn)
             return;
         const std::vector<std::uint8_t> commands = recorder->Commands();
         ASSERT_NE(std::find(commands.begin(), commands.end(), InitiateCommand), commands.end()) << Shown();
-        ExpectTold(c.End, SequenceFileBase() + ".MDD", MemberFilePath(member, ".MDD"));
-        EXPECT_EQ(CopiesNotMadeTold(), 1U) << Shown();
-        EXPECT_EQ(member.StartTime, TDateTime());
+        if (c.End == TEnd::RecordRefused) {
+            ExpectRecordNotSaved(SequenceFileBase() + ".MDD", MemberFilePath(member, ".MDD"), "start");
+            EXPECT_EQ(RecordsNotSavedTold(), 1U) << Shown();
+            EXPECT_EQ(CopiesNotMadeTold(), 0U) << Shown();
+            EXPECT_GT(member.StartTime.value, 0);
+        } else {
+            ExpectTold(c.End, SequenceFileBase() + ".MDD", MemberFilePath(member, ".MDD"));
+            EXPECT_EQ(CopiesNotMadeTold(), 1U) << Shown();
+            EXPECT_EQ(member.StartTime, TDateTime());
+        }
         // The start's own steps: the recorder's report shown, the program
         // answers the next command.
         EXPECT_TRUE(ChildTitles().contains(ConnectState().RecorderBaseName + ".RDT"))
@@ -274,13 +405,17 @@ INSTANTIATE_TEST_SUITE_P(
     Roads, HeldGroupFolderRoadTest,
     ::testing::Values(TCase{"RetrievalCancelled", TRoad::Retrieval, TEnd::Cancelled},
                       TCase{"RetrievalDeadline", TRoad::Retrieval, TEnd::Deadline},
+                      TCase{"RetrievalReleased", TRoad::Retrieval, TEnd::Released},
                       TCase{"RetrievalFull", TRoad::Retrieval, TEnd::Full},
+                      TCase{"RetrievalRecordRefused", TRoad::Retrieval, TEnd::RecordRefused},
                       TCase{"ReconversionCancelled", TRoad::Reconversion, TEnd::Cancelled},
                       TCase{"ReconversionDeadline", TRoad::Reconversion, TEnd::Deadline},
                       TCase{"ReconversionFull", TRoad::Reconversion, TEnd::Full},
+                      TCase{"ReconversionRecordRefused", TRoad::Reconversion, TEnd::RecordRefused},
                       TCase{"StartCancelled", TRoad::Start, TEnd::Cancelled},
                       TCase{"StartDeadline", TRoad::Start, TEnd::Deadline},
-                      TCase{"StartFull", TRoad::Start, TEnd::Full}),
+                      TCase{"StartFull", TRoad::Start, TEnd::Full},
+                      TCase{"StartRecordRefused", TRoad::Start, TEnd::RecordRefused}),
     [](const ::testing::TestParamInfo<TCase> &info) { return info.param.Name; });
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "platform/folder_lock.h"
 #include "platform/set_commit.h"
 #include "platform/step_record.h"
+#include "platform/write_fault.h"
 #include "support/folder_locks_seen.h"
 #include "support/held_folder.h"
 #include "support/named_folder_waits.h"
@@ -18,10 +19,12 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <cerrno>
 #include <atomic>
 #include <chrono>
 #include <memory>
 #include <optional>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -517,6 +520,68 @@ TEST_F(FolderWaitTest, ASetCommitIntoAHeldFolderIsRefusedAndReplacesNothing)
         EXPECT_EQ(QDir(results).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), before);
         EXPECT_EQ(QDir(linked).entryList(QDir::Files | QDir::Hidden), c.ThroughLink ? QStringList{"R.DAT"} : QStringList{});
         EXPECT_EQ(FolderWaitLines(told.Told()), FolderWaitLines({"begin " + held, "end: " + refusal}));
+    }
+}
+
+// A set commit that waited for its folder tells its waiter which files it
+// waits to place and, once it has ended, whether they are placed; a commit
+// that never waited tells nothing, and a refused wait's end says it all.
+TEST_F(FolderWaitTest, ASetCommitThatWaitedTellsItsWaiterItsFilesAndWhetherTheyArePlaced)
+{
+    struct TCase {
+        const char *Name;
+        bool Held;
+        // A full disk refuses R.DAB once the folder is held.
+        bool Full;
+        bool Ok;
+        std::vector<std::string> Told;
+        QByteArray Dat;
+    };
+    const std::vector<TCase> cases{
+        {"let go, then placed", true, false, true, {"begin @", "end", "placed"}, "new R.DAT"},
+        {"let go, then refused by the disk", true, true, false, {"begin @", "end", "not placed"}, "older R.DAT"},
+        {"never held", false, false, true, {}, "new R.DAT"},
+    };
+    const TFolderWaitDeadline patient(60s);
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Name);
+        QDir(root.path()).removeRecursively();
+        const QString folder = Folder("results");
+        FolderWaitPut(folder + "/R.DAT", "older R.DAT");
+        std::optional<THeldFolder> other;
+        if (c.Held) {
+            other.emplace(folder);
+            ASSERT_TRUE(other->Held());
+        }
+        TRecordingFolderWaiter told;
+        QStringList files;
+        told.onBegin = [&files](const TFolderWait &wait) { files = wait.Files; };
+        told.onPause = [&other](int pause) {
+            if (pause == 2)
+                other->End();
+            return true;
+        };
+        std::optional<ScopedWriteFault> full;
+        if (c.Full)
+            full.emplace(TWriteFault{QStringLiteral("/R.DAB"), 1, 0, ENOSPC});
+        TSetCommit commit;
+        if (!RunWaitWithin(
+                WaitGrace, told, [&] { commit = FolderWaitCommit(folder + "/R.DAT", folder + "/R.DAB"); },
+                [&] {
+                    if (other)
+                        other->End();
+                }))
+            return;
+        EXPECT_EQ(commit.Ok, c.Ok) << commit.ErrorText.toStdString();
+        std::vector<std::string> expected;
+        for (const std::string &line : c.Told)
+            expected.push_back(QString::fromStdString(line).replace(u'@', folder).toStdString());
+        std::vector<std::string> lines;
+        for (const QString &line : told.Told())
+            lines.push_back(line.toStdString());
+        EXPECT_EQ(lines, expected);
+        EXPECT_EQ(files, (c.Held ? QStringList{folder + "/R.DAT", folder + "/R.DAB"} : QStringList{}));
+        EXPECT_EQ(FolderWaitContents(folder + "/R.DAT"), c.Dat);
     }
 }
 

@@ -29,12 +29,26 @@ TEST(MainMenuTable, NamesAreUniqueAndEveryParentIsASubmenu)
 
 // A path the program's texts send the user along is the one the menus
 // show, from the menu bar down.
-TEST(MainMenuTable, TheReconversionsPathInTheTextsIsTheMenus)
+TEST(MainMenuTable, ThePathsInTheTextsAreTheMenus)
 {
-    QStringList path;
-    for (const TMenuRow *row = FindMenuRow("Current16"); row; row = FindMenuRow(row->Parent))
-        path.prepend(QString::fromLatin1(row->Caption.data(), static_cast<qsizetype>(row->Caption.size())).remove(u'&'));
-    EXPECT_EQ(path.join(QStringLiteral(" > ")).toStdString(), ReconvertCurrentMenuPath().toStdString());
+    struct Case {
+        const char *Item;
+        QString Path;
+        const char *Shown;
+    };
+    const Case cases[] = {
+        {"Current16", ReconvertCurrentMenuPath(), "File > Reconvert Data > Current"},
+        {"CloseGrp", CloseGroupMenuPath(), "Group > Close Group"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Item);
+        QStringList path;
+        for (const TMenuRow *row = FindMenuRow(c.Item); row; row = FindMenuRow(row->Parent))
+            path.prepend(
+                QString::fromLatin1(row->Caption.data(), static_cast<qsizetype>(row->Caption.size())).remove(u'&'));
+        EXPECT_EQ(path.join(QStringLiteral(" > ")).toStdString(), c.Path.toStdString());
+        EXPECT_EQ(c.Path.toStdString(), c.Shown);
+    }
 }
 
 TEST(MainMenuTable, MenuBarInOrder)

@@ -168,7 +168,8 @@ using TFolderWaitQuiet = TFolderWaitSetting<SetFolderWaitQuiet>;
 
 // What a thread's waits for held folders told, as lines: "begin <folder>"
 // ("begin program <folder>" for the program's own replacement), "end" (held
-// now) or "end: <refusal>"; with the pauses counted. onPause, where given,
+// now) or "end: <refusal>", and once a set commit that waited has ended,
+// "placed" or "not placed"; with the pauses counted. onPause, where given,
 // answers whether to go on (with the pause's number, from 1); onBegin, where
 // given, is called with each wait as it begins.
 class TRecordingFolderWaiter final : public IFolderWaiter {
@@ -192,6 +193,7 @@ public:
     {
         Add(refusal.isEmpty() ? QStringLiteral("end") : QStringLiteral("end: ") + refusal);
     }
+    void Replaced(bool placed) override { Add(placed ? QStringLiteral("placed") : QStringLiteral("not placed")); }
 
     QStringList Told() const
     {

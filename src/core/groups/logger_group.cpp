@@ -228,12 +228,12 @@ void TLoggerGroup::SaveToFile() const
 {
     QString error;
     if (!EnsureFolder(QFileInfo(fileName_).path(), &error))
-        throw EKelvaraError(error);
+        throw EGroupSaveError(error);
     FileWriter writer;
     writer.open(fileName_);
     writer.append(ToBytes());
     if (!writer.commit())
-        throw EKelvaraError(writer.errorText());
+        throw EGroupSaveError(writer.errorText());
 }
 
 QString TLoggerGroup::GetFolder() const

@@ -24,6 +24,13 @@ public:
     EGroupFileError();
 };
 
+// A group file that cannot be written: the writer's words, naming the file
+// and the reason.
+class EGroupSaveError : public EKelvaraError {
+public:
+    using EKelvaraError::EKelvaraError;
+};
+
 using TGroupListeners = std::vector<IGroupListener *>;
 
 // The folder of the group files and group folders: <data folder>/Groups.
@@ -72,7 +79,7 @@ public:
     void LoadFromFile();
     // The same from an open device (the file's whole content).
     void LoadFrom(QIODevice &device);
-    // Writes the whole file at once, creating its folder; throws EKelvaraError
+    // Writes the whole file at once, creating its folder; throws EGroupSaveError
     // naming the file when it cannot be written (the old file then stays).
     void SaveToFile() const;
     QByteArray ToBytes() const;

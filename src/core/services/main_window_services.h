@@ -150,8 +150,9 @@ QString CurrentMeasurementFileName();
 
 // A copy into the recorder group of the sequence (step), from a road whose
 // own results are already in place: the copy is the group's, so a group file
-// that cannot be read or written is told and logged, and the road goes on. A copy not
-// made is told by the copy itself.
+// that cannot be read is told and logged, and the road goes on. A copy not
+// made, and a group file not written after a copy, are told by the step
+// itself.
 void CopyToSequenceGroup(std::int32_t seqNumber, std::int32_t serial, TLoggerType type,
                          const TGroupMemberStep &step);
 

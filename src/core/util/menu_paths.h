@@ -16,4 +16,9 @@ inline QString ReconvertCurrentMenuPath()
     return ReconvertDataMenuPath() + QStringLiteral(" > Current");
 }
 
+inline QString CloseGroupMenuPath()
+{
+    return QStringLiteral("Group > Close Group");
+}
+
 } // namespace pelagon

@@ -36,6 +36,8 @@
 #include <cmath>
 #include <exception>
 #include <optional>
+#include <utility>
+#include <vector>
 
 namespace pelagon {
 
@@ -762,9 +764,28 @@ TRetrieveOutcome RunRetrieveJob(TRetrieveParams &params, IRetrieveView &view)
 
 namespace {
 
+// The wait's line in the retrieval's window: the files it waits to place
+// (by name in the folder waited for, else by path), then the wait's word;
+// its end is added to it once the wait is over.
+QString WaitLineText(const TFolderWait &wait)
+{
+    const QString word = FolderWaitText(wait, QString::fromLatin1(RetrieveCancelCaption).trimmed());
+    if (wait.Files.isEmpty())
+        return word;
+    QStringList names;
+    for (const QString &file : wait.Files) {
+        const QFileInfo info(file);
+        names.append(QDir::cleanPath(info.absolutePath()) == QDir::cleanPath(wait.Folder)
+                         ? info.fileName()
+                         : QDir::toNativeSeparators(file));
+    }
+    return QStringLiteral("Placing ") + names.join(QStringLiteral(", ")) + QStringLiteral(": ") + word;
+}
+
 // A commit of the retrieval's files that finds a folder held waits in the
 // retrieval's window: the word on its log and in the event log, and its
-// Cancel (the link's Stop) ends the wait.
+// Cancel (the link's Stop) ends the wait. Each line of a wait ends with how
+// it ended: cancelled, given up, or the files placed or not.
 class TRetrievalFolderWaiter final : public IFolderWaiter {
 public:
     TRetrievalFolderWaiter(IRetrieveView &view, TDelay &delay) : view_(view), delay_(delay) {}
@@ -779,10 +800,12 @@ public:
             // A refusal not told by now is past: this wait's Stops count.
             RefusalTold();
             stops_ = delay_.StopCount();
+            cancelled_ = false;
         }
         waiting_ = true;
-        const QString text = FolderWaitText(wait, QString::fromLatin1(RetrieveCancelCaption).trimmed());
+        const QString text = WaitLineText(wait);
         EventLog::Add(text);
+        lines_.push_back({view_.LineCount(), text});
         view_.AddLine(text);
     }
     bool Pause(std::chrono::milliseconds interval, TFolderWake &wake) override
@@ -790,7 +813,9 @@ public:
         wake.Sleep(interval);
         // The Cancel was the wait's: it ends the wait, and the link's later
         // steps (the recorder's settings) go on as after the deadline.
-        return !delay_.TakeStopSince(stops_);
+        if (delay_.TakeStopSince(stops_))
+            cancelled_ = true;
+        return !cancelled_;
     }
     void End(const TFolderWait &wait, const QString &refusal) override
     {
@@ -800,14 +825,15 @@ public:
         // seen to work) was for the wait too, not for the link's later
         // steps.
         if (!refusal.isEmpty()) {
+            EndLines(cancelled_ ? QStringLiteral("Cancelled") : QStringLiteral("Given up"));
             delay_.TakeStopsUntilTold(stops_);
             told_ = false;
             return;
         }
-        const QString text = FolderWaitEndedText(wait);
-        EventLog::Add(text);
-        view_.AddLine(text);
+        // The lines end once the files are placed or not (Replaced).
+        EventLog::Add(FolderWaitEndedText(wait));
     }
+    void Replaced(bool placed) override { EndLines(placed ? QStringLiteral("Placed") : QStringLiteral("Not placed")); }
     void RefusalTold() override
     {
         if (!told_) {
@@ -818,12 +844,24 @@ public:
     ~TRetrievalFolderWaiter() override { RefusalTold(); }
 
 private:
+    // Every line of the wait, however many holders it named, gets its end.
+    void EndLines(const QString &end)
+    {
+        for (const auto &[line, text] : lines_)
+            view_.ReplaceLine(line, text + u'\t' + end);
+        lines_.clear();
+    }
+
     IRetrieveView &view_;
     TDelay &delay_;
     unsigned stops_ = 0;
     bool waiting_ = false;
+    // The user's Cancel ended the wait.
+    bool cancelled_ = false;
     // No refusal waits to be told.
     bool told_ = true;
+    // The lines of the wait whose end is not shown yet, with their text.
+    std::vector<std::pair<int, QString>> lines_;
 };
 
 } // namespace

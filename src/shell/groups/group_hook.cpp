@@ -1,6 +1,7 @@
 #include "shell/groups/group_hook.h"
 
 #include "core/model/current_logger.h"
+#include "core/model/type_families.h"
 #include "core/services/event_log.h"
 #include "core/services/main_window_services.h"
 #include "core/services/message_box.h"
@@ -16,7 +17,9 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <initializer_list>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace pelagon {
@@ -41,31 +44,88 @@ void RunOn(TLoggerGroup &group, std::int32_t seqNumber, std::int32_t serial, TLo
         step(group, *member);
 }
 
+// What became of a member's copy.
+enum class TCopied {
+    Made,
+    // No source file, or a member of an unknown recorder type: nothing to copy.
+    Nothing,
+    // Told already, as a cancelled wait or a failure.
+    NotMade,
+};
+
 // Copies source to the member's copy with extension; a member of an unknown
 // recorder type has no copy to name. The copy is the group's, not the
 // recorder's own result: one not made is told here, as a cancelled wait or a
 // failure, with what stays in place and, where given, how to make it later
-// (later); the road it is part of goes on. True when the copy is made or
-// there is nothing to copy.
-bool CopyMeasurementFile(const TGroupMember &member, const QString &source, const QString &extension,
-                         const QString &later = QString())
+// (later); the road it is part of goes on.
+TCopied CopyMeasurementFile(const TGroupMember &member, const QString &source, const QString &extension,
+                            const QString &later = QString())
 {
     const QString target = MemberFilePath(member, extension);
     if (target.isEmpty()) {
         EventLog::Add(QStringLiteral("Group member of unknown recorder type ") + QString::number(member.LoggerType) +
                       QStringLiteral(": no ") + extension + QStringLiteral(" copy"));
-        return true;
+        return TCopied::Nothing;
     }
+    if (!QFileInfo::exists(source))
+        return TCopied::Nothing;
     QString error;
     bool cancelled = false;
     if (CopyFilesForceDir({{source, target}}, &error, &cancelled))
-        return true;
+        return TCopied::Made;
     QString text = error + QStringLiteral("\rThe group's copy was not made: ") + FileListText({target}) +
                    QStringLiteral(".\rThe recorder's own file is in place: ") + FileListText({source}) + u'.';
     if (!later.isEmpty())
         text += u'\r' + later;
     TellGroupCopyNotMade(text, cancelled);
-    return false;
+    return TCopied::NotMade;
+}
+
+QString CopyMadeText(const TGroupMember &member, const QString &extension)
+{
+    return QStringLiteral("The group's copy was made: ") + FileListText({MemberFilePath(member, extension)}) + u'.';
+}
+
+// Tells the group's listeners of a member's events once its step has done
+// with the copy (done: what it did, for the box; empty when there was
+// nothing to copy). The file listener saves the group's record whole at
+// each event: a record that cannot be saved leaves the copy as it is, and
+// is told after every event has been told, in a box and the log, with the
+// reason, what the record lacks (stamped: what the step set in the member,
+// e.g. "retrieval time"; empty when it set nothing) and, for the group open
+// in the program, which keeps it, how the record gets it.
+void NotifyMember(TGroupMember &member, std::initializer_list<TMemberEvent> events, const QString &done,
+                  const QString &stamped = QString())
+{
+    QString notSaved;
+    bool saved = false;
+    for (const TMemberEvent event : events) {
+        try {
+            member.Group->NotifyMemberChanged(member, event);
+            // Each save writes the whole record: this one holds every change
+            // before it.
+            notSaved.clear();
+            saved = true;
+        } catch (const EGroupSaveError &error) {
+            notSaved = error.Message();
+        }
+    }
+    if (notSaved.isEmpty())
+        return;
+    QString text = done.isEmpty() ? QString() : done + u'\r';
+    text += QStringLiteral("The group's record could not be written:\r") + notSaved;
+    if (stamped.isEmpty() || saved) {
+        text += done.isEmpty() ? QStringLiteral("\rThe record is as it was.")
+                               : QStringLiteral("\rThe record is as it was; this copy needs no change in it.");
+    } else {
+        text += QStringLiteral("\rThe record does not hold the member's ") + stamped + u'.';
+        if (member.Group == TLoggerGroup::Current())
+            text += QStringLiteral("\rThe group open in the program keeps what the record lacks and writes it there "
+                                   "with its next change, or at ") +
+                    CloseGroupMenuPath() + QStringLiteral(", once the record can be written.");
+    }
+    ShowLoggedFailure(text, QStringLiteral("File handle error"), MB_OK | MB_ICONERROR,
+                      QStringLiteral("Group record not saved"));
 }
 
 QString MeasurementFile(const QString &extension)
@@ -105,11 +165,20 @@ void CopyConversionDatToGroup(TGroupMember &member)
                          ShowKelvaraMessage(QStringLiteral("Use this conversion as this measurement DAT file"),
                                             QStringLiteral("Override previous DAT file?"),
                                             MB_YESNO | MB_ICONQUESTION | MB_SETFOREGROUND) == IDYES;
-    if (replace && !CopyMeasurementFile(member, MeasurementFile(QStringLiteral(".DAT")), QStringLiteral(".DAT"),
-                                        QStringLiteral("Once the group's folder can be written, ") +
-                                            ReconvertCurrentMenuPath() + QStringLiteral(" makes the copy.")))
-        return;
-    member.Group->NotifyMemberChanged(member, TMemberEvent::DatCopyChanged);
+    QString done;
+    if (replace) {
+        const TCopied copied =
+            CopyMeasurementFile(member, MeasurementFile(QStringLiteral(".DAT")), QStringLiteral(".DAT"),
+                                QStringLiteral("Once the group's folder is free and can be written, ") +
+                                    ReconvertCurrentMenuPath() + QStringLiteral(" makes the copy."));
+        if (copied == TCopied::NotMade)
+            return;
+        if (copied == TCopied::Made)
+            done = CopyMadeText(member, QStringLiteral(".DAT"));
+    } else {
+        done = QStringLiteral("The group's earlier copy was kept: ") + FileListText({target}) + u'.';
+    }
+    NotifyMember(member, {TMemberEvent::DatCopyChanged}, done);
 }
 
 // The stamp and the copy go together: a copy that fails leaves the member's
@@ -118,21 +187,31 @@ void CopyConversionDatToGroup(TGroupMember &member)
 void CopyRetrievedDabToGroup(TGroupMember &member)
 {
     const TDateTime now = Now();
-    if (!CopyMeasurementFile(member, MeasurementFile(QStringLiteral(".DAB")), QStringLiteral(".DAB")))
+    const TCopied copied =
+        CopyMeasurementFile(member, MeasurementFile(QStringLiteral(".DAB")), QStringLiteral(".DAB"));
+    if (copied == TCopied::NotMade)
         return;
     member.RetrievalTime = now;
-    member.Group->NotifyMemberChanged(member, TMemberEvent::RetrievalTimeSet);
-    member.Group->NotifyMemberChanged(member, TMemberEvent::DabCopyChanged);
+    NotifyMember(member, {TMemberEvent::RetrievalTimeSet, TMemberEvent::DabCopyChanged},
+                 copied == TCopied::Made ? CopyMadeText(member, QStringLiteral(".DAB")) : QString(),
+                 QStringLiteral("retrieval time"));
 }
 
 void CopyStartedMddToGroup(TGroupMember &member, const QString &sequenceFileBase)
 {
     const TDateTime now = Now();
-    if (!CopyMeasurementFile(member, sequenceFileBase + QStringLiteral(".MDD"), QStringLiteral(".MDD")))
+    const TCopied copied =
+        CopyMeasurementFile(member, sequenceFileBase + QStringLiteral(".MDD"), QStringLiteral(".MDD"));
+    if (copied == TCopied::NotMade)
         return;
     member.StartTime = now;
-    member.Group->NotifyMemberChanged(member, TMemberEvent::StartTimeSet);
-    member.Group->NotifyMemberChanged(member, TMemberEvent::MddCopyChanged);
+    // A radio recorder of the group open in the program got its radio
+    // schedule from the start too (CommitGroupSchedule).
+    const std::optional<TLoggerType> type = member.Type();
+    const bool scheduled = type && RFTypes[*type] && member.Group == TLoggerGroup::Current();
+    NotifyMember(member, {TMemberEvent::StartTimeSet, TMemberEvent::MddCopyChanged},
+                 copied == TCopied::Made ? CopyMadeText(member, QStringLiteral(".MDD")) : QString(),
+                 scheduled ? QStringLiteral("start time and radio schedule") : QStringLiteral("start time"));
 }
 
 } // namespace pelagon

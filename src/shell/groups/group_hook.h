@@ -28,8 +28,9 @@ void WithSequenceGroupMember(std::int32_t seqNumber, std::int32_t serial, TLogge
 // as <SequenceNr><recorder ID>.<ext> and then tells the group's listeners,
 // whether or not there was a file to copy. A copy not made (its wait for the
 // folder cancelled, past its deadline, a failed write) is told in a box and
-// the log, the member left as it was; nothing is thrown, and the caller's
-// road goes on: the recorder's own files are in place.
+// the log, the member left as it was; so is a group file that cannot be
+// written after the copy was made, with what it lacks. Nothing is thrown,
+// and the caller's road goes on: the recorder's own files are in place.
 
 // The conversion's .DAT; asks before replacing an earlier copy. Member event
 // DatCopyChanged.

@@ -20,8 +20,10 @@
 #include "link/download/memory_download.h"
 #include "link/retrieve/retrieve_job.h"
 #include "link/sim_timeouts.h"
+#include "platform/file_writer.h"
 #include "platform/write_fault.h"
 #include "recorder-sim/pty_server.h"
+#include "support/held_folder.h"
 #include "support/served_recorder.h"
 #include "support/recorded_log.h"
 #include "recorder-sim/recorder_sim.h"
@@ -203,6 +205,8 @@ public:
     bool convertAnswer_ = true;
     // What the conversion throws, when set.
     std::function<void()> convertThrows_;
+    // What the conversion does once its .DAT is written, when set.
+    std::function<void(const QString &dat)> afterDat_;
     int answer_ = IDOK;
     QTemporaryDir dir_;
 
@@ -222,6 +226,9 @@ bool FakeConversion::ConvertRetrievedData(const QString &fileName)
     if (!dad.open(QIODevice::ReadOnly) || !dat.open(QIODevice::WriteOnly))
         return false;
     dat.write(dad.readAll());
+    dat.close();
+    if (test_.afterDat_)
+        test_.afterDat_(dat.fileName());
     if (!test_.convertAnswer_)
         return false;
     test_.reports_.append(fileName);
@@ -1139,6 +1146,93 @@ TEST_F(SimRetrieveTest, ACompleteDownloadOfNothingConvertsNothing)
         EXPECT_EQ(Read(Base() + it.key()), it.value()) << it.key().toStdString();
     EXPECT_EQ(QDir(dir_.path()).entryList({QStringLiteral("*#*"), QStringLiteral("*.part")}, QDir::Files),
               QStringList());
+}
+
+// The retrieval's window, which acts as a wait's line comes (on the
+// retrieval's thread, as the line is added).
+class WaitingLog : public RetrieveLog {
+public:
+    void AddLine(const QString &text) override
+    {
+        RetrieveLog::AddLine(text);
+        if (text.startsWith(QStringLiteral("Placing ")) && OnWait)
+            OnWait();
+    }
+    std::function<void()> OnWait;
+};
+
+// A copy the retrieval makes into a folder another copy of the program
+// holds waits in the retrieval's window: its line names the file it waits
+// to place and ends as the wait ended, cancelled, given up, or the copy
+// placed or not.
+TEST_F(SimRetrieveTest, AWaitForAHeldFolderShowsALineNamingItsFileThatEndsAsTheWaitEnded)
+{
+    enum class TEnd { Cancelled, Deadline, Released, ReleasedThenRefused };
+    struct Case {
+        const char *Name;
+        TEnd End;
+        const char *Line;
+        bool Copied;
+    };
+    const Case cases[] = {
+        {"cancelled", TEnd::Cancelled,
+         "Placing R.DAT: Another copy of the program holds the folder \"@\". The program waits for it to let the "
+         "folder go, for 60 s at most; Cancel data retrieval stops waiting and replaces nothing.\tCancelled",
+         false},
+        {"given up", TEnd::Deadline,
+         "Placing R.DAT: Another copy of the program holds the folder \"@\". The program waits for it to let the "
+         "folder go, for 1 s at most; Cancel data retrieval stops waiting and replaces nothing.\tGiven up",
+         false},
+        {"placed", TEnd::Released,
+         "Placing R.DAT: Another copy of the program holds the folder \"@\". The program waits for it to let the "
+         "folder go, for 60 s at most; Cancel data retrieval stops waiting and replaces nothing.\tPlaced",
+         true},
+        {"not placed", TEnd::ReleasedThenRefused,
+         "Placing R.DAT: Another copy of the program holds the folder \"@\". The program waits for it to let the "
+         "folder go, for 60 s at most; Cancel data retrieval stops waiting and replaces nothing.\tNot placed",
+         false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Name);
+        ResetConnectState();
+        TRecorderSim recorder(TesselZervaNr, 57);
+        recorder.FillMemory(31, UsedBytes);
+        ServedRecorder served(recorder);
+        Connect(recorder, served.Path());
+        const QString held = dir_.path() + QStringLiteral("/held");
+        QDir(held).removeRecursively();
+        ASSERT_TRUE(QDir().mkpath(held));
+        std::optional<test::THeldFolder> other;
+        other.emplace(held);
+        ASSERT_TRUE(other->Held());
+        const test::TFolderWaitDeadline deadline(c.End == TEnd::Deadline ? std::chrono::milliseconds(1000)
+                                                                         : std::chrono::milliseconds(60000));
+        std::optional<ScopedWriteFault> full;
+        if (c.End == TEnd::ReleasedThenRefused)
+            full.emplace(TWriteFault{QStringLiteral("/held/R.DAT"), 1, 0, ENOSPC});
+        afterDat_ = [&held](const QString &dat) {
+            CopyFilesForceDir({{dat, held + QStringLiteral("/R.DAT")}}, nullptr);
+        };
+        WaitingLog log;
+        log.OnWait = [&c, &other] {
+            if (c.End == TEnd::Cancelled)
+                ComForm().Delay().Stop();
+            else if (c.End != TEnd::Deadline)
+                other->End();
+        };
+
+        EXPECT_EQ(Retrieve(log), ModalResultOk);
+        afterDat_ = nullptr;
+
+        const QStringList lines = log.Lines();
+        const QString line = QString::fromLatin1(c.Line).replace(u'@', QDir::toNativeSeparators(held));
+        EXPECT_EQ(lines.filter(QStringLiteral("Placing ")), QStringList{line}) << lines.join(u'|').toStdString();
+        // The retrieval's own steps went on after the wait, however it ended.
+        EXPECT_TRUE(lines.contains(QStringLiteral("Converting the data..\tOK"))) << lines.join(u'|').toStdString();
+        EXPECT_TRUE(lines.contains(QStringLiteral("Updating settings to recorder  \tOK")))
+            << lines.join(u'|').toStdString();
+        EXPECT_EQ(QFileInfo::exists(held + QStringLiteral("/R.DAT")), c.Copied);
+    }
 }
 
 } // namespace

@@ -274,6 +274,206 @@ TEST_F(GroupHook, ACopyWhoseWaitForTheHeldGroupFolderIsCancelledIsToldAsCancelle
     EXPECT_FALSE(QFileInfo::exists(group.GetFolder() + QStringLiteral("/3M0057.DAB")));
 }
 
+// A group whose record cannot be saved once a step's copy is made (its
+// folder refuses the write: here an input/output error, as a read-only
+// folder refuses even root): the copy stays made, every event is told, and
+// one box says so, what the record lacks and, for the group open in the
+// program, which keeps the stamp, how the record gets it; the record keeps
+// its older bytes.
+TEST_F(GroupHook, ARecordThatCannotBeSavedAfterTheCopyIsToldWithTheCopyMadeAndWhatItLacks)
+{
+    enum class TStep {
+        Retrieval,
+        Start,
+        RadioStart,
+        Conversion,
+        ConversionKept,
+        RetrievalNoSource,
+        ConversionNoSource,
+    };
+    struct Case {
+        const char *Name;
+        TStep Step;
+        bool Current;
+        std::vector<int> Events;
+        // The box's text and log line, with @ for the groups folder.
+        QString Text;
+        QString Logged;
+        bool Stamped;
+    };
+    const QString fault = QStringLiteral("Cannot write file \"@/G.GRP\": Input/output error");
+    const QString keeps = QStringLiteral("The group open in the program keeps what the record lacks and writes it "
+                                         "there with its next change, or at Group > Close Group, once the record "
+                                         "can be written.");
+    const QString asWas = QStringLiteral("The record is as it was; this copy needs no change in it.");
+    const std::vector<Case> cases{
+        {"retrieval, the group open in the program", TStep::Retrieval, true, {4, 5},
+         "The group's copy was made: 3M0057.DAB in \"@/G\".\rThe group's record could not be written:\r" + fault +
+             "\rThe record does not hold the member's retrieval time.\r" + keeps,
+         "Group record not saved: The group's copy was made: 3M0057.DAB in \"@/G\". The group's record could not "
+         "be written: " + fault + ". The record does not hold the member's retrieval time. " + keeps,
+         true},
+        {"retrieval, a group opened for the step", TStep::Retrieval, false, {},
+         "The group's copy was made: 3M0057.DAB in \"@/G\".\rThe group's record could not be written:\r" + fault +
+             "\rThe record does not hold the member's retrieval time.",
+         "Group record not saved: The group's copy was made: 3M0057.DAB in \"@/G\". The group's record could not "
+         "be written: " + fault + ". The record does not hold the member's retrieval time.",
+         false},
+        {"start, the group open in the program", TStep::Start, true, {3, 7},
+         "The group's copy was made: 3M0057.MDD in \"@/G\".\rThe group's record could not be written:\r" + fault +
+             "\rThe record does not hold the member's start time.\r" + keeps,
+         "Group record not saved: The group's copy was made: 3M0057.MDD in \"@/G\". The group's record could not "
+         "be written: " + fault + ". The record does not hold the member's start time. " + keeps,
+         true},
+        {"start, a group opened for the step", TStep::Start, false, {},
+         "The group's copy was made: 3M0057.MDD in \"@/G\".\rThe group's record could not be written:\r" + fault +
+             "\rThe record does not hold the member's start time.",
+         "Group record not saved: The group's copy was made: 3M0057.MDD in \"@/G\". The group's record could not "
+         "be written: " + fault + ". The record does not hold the member's start time.",
+         false},
+        {"start of a radio recorder, the group open in the program", TStep::RadioStart, true, {3, 7},
+         "The group's copy was made: 3R0057.MDD in \"@/G\".\rThe group's record could not be written:\r" + fault +
+             "\rThe record does not hold the member's start time and radio schedule.\r" + keeps,
+         "Group record not saved: The group's copy was made: 3R0057.MDD in \"@/G\". The group's record could not "
+         "be written: " + fault + ". The record does not hold the member's start time and radio schedule. " + keeps,
+         true},
+        {"conversion, the group open in the program", TStep::Conversion, true, {6},
+         "The group's copy was made: 3M0057.DAT in \"@/G\".\rThe group's record could not be written:\r" + fault +
+             "\r" + asWas,
+         "Group record not saved: The group's copy was made: 3M0057.DAT in \"@/G\". The group's record could not "
+         "be written: " + fault + ". " + asWas,
+         false},
+        {"conversion, a group opened for the step", TStep::Conversion, false, {},
+         "The group's copy was made: 3M0057.DAT in \"@/G\".\rThe group's record could not be written:\r" + fault +
+             "\r" + asWas,
+         "Group record not saved: The group's copy was made: 3M0057.DAT in \"@/G\". The group's record could not "
+         "be written: " + fault + ". " + asWas,
+         false},
+        {"conversion whose earlier copy the user kept", TStep::ConversionKept, true, {6},
+         "The group's earlier copy was kept: 3M0057.DAT in \"@/G\".\rThe group's record could not be written:\r" +
+             fault + "\r" + asWas,
+         "Group record not saved: The group's earlier copy was kept: 3M0057.DAT in \"@/G\". The group's record "
+         "could not be written: " + fault + ". " + asWas,
+         false},
+        {"retrieval without a .DAB to copy", TStep::RetrievalNoSource, false, {},
+         "The group's record could not be written:\r" + fault + "\rThe record does not hold the member's retrieval "
+                                                                 "time.",
+         "Group record not saved: The group's record could not be written: " + fault +
+             ". The record does not hold the member's retrieval time.",
+         false},
+        {"conversion without a .DAT to copy", TStep::ConversionNoSource, false, {},
+         "The group's record could not be written:\r" + fault + "\rThe record is as it was.",
+         "Group record not saved: The group's record could not be written: " + fault + ". The record is as it was.",
+         false},
+    };
+    const QString groups = QDir::toNativeSeparators(GroupsFolder());
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Name);
+        TLoggerGroup::SetCurrent(nullptr);
+        boxes.clear();
+        QDir(GroupsFolder()).removeRecursively();
+        for (const char *ext : {".DAB", ".MDD", ".DAT"})
+            QFile::remove(DataFolder() + QStringLiteral("/3M0057") + ext);
+        const bool noSource = c.Step == TStep::RetrievalNoSource || c.Step == TStep::ConversionNoSource;
+        if (!noSource)
+            for (const char *ext : {".DAB", ".MDD", ".DAT"})
+                WriteFile(DataFolder() + QStringLiteral("/3M0057") + ext, QByteArray("new ") + ext);
+        const bool start = c.Step == TStep::Start || c.Step == TStep::RadioStart;
+        const bool conversion =
+            c.Step == TStep::Conversion || c.Step == TStep::ConversionKept || c.Step == TStep::ConversionNoSource;
+        const QString copy = GroupsFolder() + (c.Step == TStep::RadioStart ? "/G/3R0057." : "/G/3M0057.") +
+                             (start ? "MDD" : conversion ? "DAT" : "DAB");
+        const std::int32_t type = c.Step == TStep::RadioStart ? 24 : 2;
+        if (c.Step == TStep::ConversionKept)
+            WriteFile(copy, "older copy");
+        answerBox = [](const QString &) { return IDNO; }; // keeps an earlier .DAT copy
+        MemberEvents events;
+        if (c.Current) {
+            TLoggerGroup &group =
+                TLoggerGroup::CreateNewCurrent(QStringLiteral("G"), {}, {&events, &FileGroupListener()}, 3);
+            group.AddMember(QStringLiteral("m"), {}, 0, 3, 57, type);
+        } else {
+            auto group = TLoggerGroup::CreateNew(QStringLiteral("G"), {}, {}, 3);
+            group->AddMember(QStringLiteral("m"), {}, 0, 3, 57, type);
+            group->SaveToFile();
+            NameGroup(TesselSarvoNr, 57, 3, QStringLiteral("G"));
+        }
+        const QByteArray record = ReadFile(GroupFile(QStringLiteral("G")));
+        ASSERT_FALSE(record.isEmpty());
+        events.Events.clear();
+        {
+            const ScopedWriteFault refused({QStringLiteral("/G.GRP"), 1, 0, EIO});
+            const auto step = [&c](TLoggerGroup &, TGroupMember &member) {
+                switch (c.Step) {
+                case TStep::Retrieval:
+                case TStep::RetrievalNoSource:
+                    CopyRetrievedDabToGroup(member);
+                    break;
+                case TStep::Start:
+                case TStep::RadioStart:
+                    CopyStartedMddToGroup(member, DataFolder() + QStringLiteral("/3M0057"));
+                    break;
+                case TStep::Conversion:
+                case TStep::ConversionKept:
+                case TStep::ConversionNoSource:
+                    CopyConversionDatToGroup(member);
+                    break;
+                }
+            };
+            const TLoggerType recorder = c.Step == TStep::RadioStart ? TesselHulmaRFNr : TesselSarvoNr;
+            EXPECT_NO_THROW(WithSequenceGroupMember(3, 57, recorder, -1, step));
+        }
+        const std::vector<AskedBox> told(boxes.begin() + (c.Step == TStep::ConversionKept ? 1 : 0), boxes.end());
+        ASSERT_EQ(told.size(), 1u);
+        EXPECT_EQ(told[0].Caption.toStdString(), "File handle error");
+        EXPECT_EQ(told[0].Flags, MB_OK | MB_ICONERROR);
+        EXPECT_EQ(told[0].Text.toStdString(), QString(c.Text).replace(u'@', groups).toStdString());
+        const QString logged = QString(c.Logged).replace(u'@', groups);
+        EXPECT_TRUE(EventLogText().contains(logged)) << logged.toStdString() << "\nlog:\n"
+                                                     << EventLogText().toStdString();
+        // Every event reached the listeners before the file's; the copy is
+        // in place, the record as it was.
+        EXPECT_EQ(events.Events, c.Events);
+        const QByteArray expectedCopy = noSource ? QByteArray()
+                                        : c.Step == TStep::ConversionKept
+                                            ? QByteArray("older copy")
+                                            : "new ." + copy.section(u'.', -1).toLatin1();
+        EXPECT_EQ(ReadFile(copy), expectedCopy);
+        EXPECT_EQ(ReadFile(GroupFile(QStringLiteral("G"))), record);
+        if (c.Current) {
+            const TGroupMember &member = TLoggerGroup::Current()->GetMember(0);
+            EXPECT_EQ((start ? member.StartTime : member.RetrievalTime).value > 0, c.Stamped);
+        }
+    }
+}
+
+// What the box of a record not saved says of the group open in the program
+// holds: the time it keeps goes into its record with its next change, or
+// when it is closed, once the record can be written.
+TEST_F(GroupHook, TheGroupOpenInTheProgramWritesTheTimeItKeptOnceItsRecordCanBeWritten)
+{
+    WriteFile(DataFolder() + QStringLiteral("/3M0057.DAB"), "dab");
+    for (const bool close : {false, true}) {
+        SCOPED_TRACE(close ? "Group > Close Group" : "the next change");
+        TLoggerGroup::SetCurrent(nullptr);
+        QDir(GroupsFolder()).removeRecursively();
+        TLoggerGroup &group = CurrentGroupWithMember({&FileGroupListener()});
+        {
+            const ScopedWriteFault refused({QStringLiteral("/Current.GRP"), 1, 0, EIO});
+            CopyRetrievedDabToGroup(group.GetMember(0));
+        }
+        ASSERT_EQ(TLoggerGroup::Open(GroupFile(QStringLiteral("Current")), {})->GetMember(0).RetrievalTime,
+                  TDateTime());
+        const TDateTime kept = group.GetMember(0).RetrievalTime;
+        ASSERT_GT(kept.value, 0);
+        if (close)
+            TLoggerGroup::CloseCurrent();
+        else
+            RenameMember(group.GetMember(0), QStringLiteral("renamed"));
+        EXPECT_EQ(TLoggerGroup::Open(GroupFile(QStringLiteral("Current")), {})->GetMember(0).RetrievalTime, kept);
+    }
+}
+
 TEST_F(GroupHook, StartCopiesTheNewSequenceImage)
 {
     TLoggerGroup &group = CurrentGroupWithMember();
