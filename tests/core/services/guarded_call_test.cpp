@@ -2,8 +2,8 @@
 
 #include "core/services/event_log.h"
 #include "core/services/message_box.h"
-#include "core/util/application_title.h"
 #include "core/util/kelvara_utils.h"
+#include "support/application_title.h"
 #include "support/logged_boxes.h"
 #include "support/run_until.h"
 #include "test_application.h"
@@ -22,18 +22,6 @@
 using namespace pelagon;
 
 namespace {
-
-// The program's title for the test's life: the caption of a box that has none of its own.
-class GuardTitle {
-public:
-    GuardTitle() : saved_(ApplicationTitle()) { SetApplicationTitle(QStringLiteral("Pelagon 4.00")); }
-    ~GuardTitle() { SetApplicationTitle(saved_); }
-    GuardTitle(const GuardTitle &) = delete;
-    GuardTitle &operator=(const GuardTitle &) = delete;
-
-private:
-    QString saved_;
-};
 
 // What escapes, and how it must be told.
 struct GuardCase {
@@ -75,7 +63,7 @@ std::vector<GuardCase> GuardCases()
 
 TEST(GuardedCall, TellsWhatEscapesUnderACaptionAndLogsIt)
 {
-    const GuardTitle title;
+    const test::ScopedApplicationTitle title;
     for (const GuardCase &c : GuardCases()) {
         SCOPED_TRACE(c.Name);
         test::LoggedBoxes logged;
@@ -102,7 +90,7 @@ TEST(GuardedCall, RunsTheCallAloneWhenNothingIsThrown)
 
 TEST(GuardedCall, ABoxThatCannotBeShownLeavesTheLogLineAndNothingLeaves)
 {
-    const GuardTitle title;
+    const test::ScopedApplicationTitle title;
     test::LoggedBoxes logged;
     // The box itself fails, as it would with no memory left.
     const TMessageSink previous = SetMessageSink([](const QString &, const QString &, int) -> int {
@@ -119,7 +107,7 @@ TEST(GuardedCall, ABoxThatCannotBeShownLeavesTheLogLineAndNothingLeaves)
 TEST(Guarded, ASlotThatThrowsIsToldAndTheEventLoopGoesOn)
 {
     test::ScopedCoreApplication app;
-    const GuardTitle title;
+    const test::ScopedApplicationTitle title;
     test::LoggedBoxes logged;
     bool later = false;
     QTimer::singleShot(0, &app.app(), Guarded(QStringLiteral("Battery remaining"), [] {
@@ -140,7 +128,7 @@ TEST(Guarded, ASlotThatThrowsIsToldAndTheEventLoopGoesOn)
 TEST(GuardedWorker, TheBoxIsQueuedSoThatTheThreadEndsUnanswered)
 {
     test::ScopedCoreApplication app;
-    const GuardTitle title;
+    const test::ScopedApplicationTitle title;
     test::LoggedBoxes logged;
     std::thread worker([] {
         GuardedWorker(QStringLiteral("Online measurement"),
