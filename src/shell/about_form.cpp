@@ -1,7 +1,7 @@
 #include "shell/about_form.h"
 
+#include "core/widgets/menu_command.h"
 #include "shell/main_menu.h"
-#include "shell/menu_command.h"
 
 #include <QAction>
 #include <QApplication>

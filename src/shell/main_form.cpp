@@ -12,6 +12,7 @@
 #include "core/services/message_box.h"
 #include "core/model/type_families.h"
 #include "core/model/type_tables.h"
+#include "core/widgets/menu_command.h"
 #include "platform/utf8_text.h"
 #include "sequences/files/nms_definition_file.h"
 #include "shell/about_form.h"
@@ -22,7 +23,6 @@
 #include "shell/groups/rit_group_lookup.h"
 #include "shell/main_menu.h"
 #include "shell/groups/group_viewer_form.h"
-#include "shell/menu_command.h"
 #include "shell/open_files/open_dialog.h"
 #include "shell/open_files/stored_file_commands.h"
 #include "shell/reconversion/previous_items.h"
@@ -780,7 +780,7 @@ void TMainForm::AddMenuRows(QMenu *menu, const QString &parent, std::uint8_t edi
                 entry->setEnabled(name == QStringLiteral("LI") || name == QStringLiteral("LS"));
                 if (name == QStringLiteral("LI"))
                     ConnectMenuCommand(entry, this, [this, entry] { LI1Click(entry->text()); });
-                else if (name == QStringLiteral("LS") && i == 1)
+                else if (name == QStringLiteral("LS"))
                     ConnectMenuCommand(entry, this, [this, entry] { LS1Click(entry->text()); });
                 actions_.insert(entry->objectName(), entry);
             }
@@ -879,7 +879,7 @@ void TMainForm::RefreshWindowMenu()
         QAction *entry = windowMenu->addAction(QStringLiteral("&%1 %2").arg(number++).arg(child->windowTitle()));
         entry->setCheckable(true);
         entry->setChecked(child == mdiArea_->activeSubWindow());
-        connect(entry, &QAction::triggered, this, [this, child = QPointer<QMdiSubWindow>(child)] {
+        ConnectMenuCommand(entry, this, [this, child = QPointer<QMdiSubWindow>(child)] {
             if (child)
                 mdiArea_->setActiveSubWindow(child);
         });
@@ -1081,14 +1081,11 @@ void TMainForm::ConnectFrameCommands()
     on("RecorderF12Test", [this] { ProductionTest(true); });
     on("RecorderF8", [this] { ProductionTest(false); });
     on("SettingsUploadDefinition", [this] { ExecuteUplDefForm(this); });
-    if (QMenu *recorder = Menu(QStringLiteral("Recorder1")))
-        connect(recorder, &QMenu::aboutToShow, this, Guarded(QStringLiteral("Recorder"), [this] { Recorder1Click(); }));
+    ConnectMenuOpening(Menu(QStringLiteral("Recorder1")), this, [this] { Recorder1Click(); });
     ConnectReconversionCommands(*this);
     ConnectNewSequenceCommand(*this);
-    if (QMenu *dataTrend = Menu(QStringLiteral("DataTrend1")))
-        connect(dataTrend, &QMenu::aboutToShow, this, Guarded(QStringLiteral("Data Trend and Table"), [this] { DataTrend1Click(); }));
-    if (QMenu *view = Menu(QStringLiteral("View1")))
-        connect(view, &QMenu::aboutToShow, this, Guarded(QStringLiteral("View"), [this] { View1Click(); }));
+    ConnectMenuOpening(Menu(QStringLiteral("DataTrend1")), this, [this] { DataTrend1Click(); });
+    ConnectMenuOpening(Menu(QStringLiteral("View1")), this, [this] { View1Click(); });
     // Every "Current" item of View > Data Trend and Table opens its kind.
     for (const TMenuRow *row : MenuChildren("DataTrend1")) {
         const QString name = Utf8ToQString(row->Name);
@@ -1107,15 +1104,13 @@ void TMainForm::ConnectFrameCommands()
     if (QAction *messageBar = MenuAction(QStringLiteral("SettingsMessageBar"))) {
         messageBar->setCheckable(true);
         messageBar->setChecked(true);
-        connect(messageBar, &QAction::toggled, this, [this](bool checked) { statusBar()->setVisible(checked); });
+        ConnectMenuCommand(messageBar, this, [this, messageBar] { statusBar()->setVisible(messageBar->isChecked()); });
     }
-    if (QMenu *file = Menu(QStringLiteral("File1")))
-        connect(file, &QMenu::aboutToShow, this, [this] {
-            if (QAction *closeAll = MenuAction(QStringLiteral("CloseAll1")))
-                closeAll->setEnabled(!mdiArea_->subWindowList().isEmpty());
-        });
-    if (QMenu *window = Menu(QStringLiteral("mmWin")))
-        connect(window, &QMenu::aboutToShow, this, &TMainForm::RefreshWindowMenu);
+    ConnectMenuOpening(Menu(QStringLiteral("File1")), this, [this] {
+        if (QAction *closeAll = MenuAction(QStringLiteral("CloseAll1")))
+            closeAll->setEnabled(!mdiArea_->subWindowList().isEmpty());
+    });
+    ConnectMenuOpening(Menu(QStringLiteral("mmWin")), this, [this] { RefreshWindowMenu(); });
 }
 
 } // namespace pelagon

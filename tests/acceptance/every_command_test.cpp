@@ -13,21 +13,16 @@
 // is a current measurement (after a retrieval, after Close All), a box that
 // says there is none. Every window a command opens is closed again: dialogs
 // are cancelled as soon as they show, so the run never waits for a user.
-#include "acceptance_fixture.h"
+#include "command_states.h"
 
 #include "charts/widgets/online_window.h"
 #include "core/services/chart_services.h"
 #include "core/services/event_log.h"
 #include "core/services/main_window_services.h"
-#include "core/util/application_title.h"
 #include "core/util/kelvara_utils.h"
 #include "platform/utf8_text.h"
-#include "shell/menu_command.h"
 #include "shell/wizards/step_wizards.h"
-#include "support/modal_watch.h"
-#include "support/offscreen_screen.h"
 
-#include <QDialog>
 #include <QFileDialog>
 #include <QHash>
 #include <QMainWindow>
@@ -37,47 +32,12 @@
 
 #include <algorithm>
 #include <iostream>
-#include <new>
 #include <optional>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
 namespace pelagon::test {
 namespace {
-
-enum class TMenuState { FirstStart, Connected, ConnectedHeartRate, AfterRetrieval, AfterCloseAll };
-
-struct TStateCase {
-    std::string Name;
-    TMenuState State;
-    TLoggerType Type;
-    bool ProductionMode = false;
-};
-
-// The case by its name, in test names and messages.
-void PrintTo(const TStateCase &state, std::ostream *out)
-{
-    *out << state.Name;
-}
-
-// The states on the type the program starts as; then every type of the
-// edition after a retrieval in production mode: a command only some types
-// offer is tried with a current measurement of such a type.
-std::vector<TStateCase> StateCases()
-{
-    std::vector<TStateCase> cases{
-        {"FirstStart", TMenuState::FirstStart, TesselZervaNr},
-        {"Connected", TMenuState::Connected, TesselZervaNr},
-        {"ConnectedHeartRate", TMenuState::ConnectedHeartRate, TesselHeartNr},
-        {"AfterRetrieval", TMenuState::AfterRetrieval, TesselZervaNr},
-        {"AfterCloseAll", TMenuState::AfterCloseAll, TesselZervaNr},
-    };
-    for (const TLoggerType type : Edition3AllowedTypes)
-        cases.push_back({"ProductionAfterRetrievalType" + std::to_string(TypeNumber(type)), TMenuState::AfterRetrieval,
-                         type, true});
-    return cases;
-}
 
 // A box that names a file by its extension alone: the name it was to carry was
 // empty. "a .RDT file" speaks of a kind of file, not of one file, and passes.
@@ -234,74 +194,6 @@ QString MissingFileFault(const QAction &action, const QString &text)
            + (own.isEmpty() ? QStringLiteral("none") : own.join(QStringLiteral(", "))) + u')';
 }
 
-// A window as it came up: its title (else its class) and, for a top-level
-// window, its frame once the program had placed it.
-struct TShownWindow {
-    QString Name;
-    bool Dialog = false;
-    std::optional<QRect> Frame;
-};
-
-// Records every window shown while it lives, and cancels each dialog that a
-// user would have to answer as soon as it shows.
-class TWindowWatch : public QObject {
-public:
-    explicit TWindowWatch(QWidget &mainWindow) : mainWindow_(mainWindow) { qApp->installEventFilter(this); }
-    ~TWindowWatch() override { qApp->removeEventFilter(this); }
-
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (event->type() != QEvent::Show || !watched->isWidgetType())
-            return false;
-        auto *widget = static_cast<QWidget *>(watched);
-        const bool child = qobject_cast<QMdiSubWindow *>(widget) != nullptr;
-        if (widget == &mainWindow_ || (!child && !widget->isWindow()) || qobject_cast<QMenu *>(widget) ||
-            widget->windowType() == Qt::ToolTip || widget->windowType() == Qt::Popup)
-            return false;
-        const QString name = widget->windowTitle().isEmpty() ? QString::fromLatin1(widget->metaObject()->className())
-                                                             : widget->windowTitle();
-        const bool dialog = widget->windowType() == Qt::Dialog || qobject_cast<QDialog *>(widget);
-        shown.append({name, dialog && !child, std::nullopt});
-        if (child)
-            return false;
-        windows.append(widget);
-        // Measured once shown and placed, then cancelled.
-        QTimer::singleShot(0, widget, [watch = QPointer<TWindowWatch>(this), index = shown.size() - 1,
-                                       window = QPointer<QWidget>(widget)] {
-            if (!window || !window->isVisible())
-                return;
-            if (watch)
-                watch->shown[index].Frame = window->frameGeometry();
-            if (testing::ProgramWorkingWindow(*window))
-                return;
-            if (auto *dialog = qobject_cast<QDialog *>(window.data()))
-                dialog->reject();
-            else
-                window->close();
-        });
-        return false;
-    }
-
-    // Closes what is still open of the windows shown.
-    void CloseAll()
-    {
-        for (const QPointer<QWidget> &window : windows)
-            if (window && window->isVisible()) {
-                if (auto *dialog = qobject_cast<QDialog *>(window.data()))
-                    dialog->reject();
-                else
-                    window->close();
-            }
-        windows.clear();
-    }
-
-    QList<TShownWindow> shown;
-    QList<QPointer<QWidget>> windows;
-
-private:
-    QWidget &mainWindow_;
-};
-
 // The main window's bars on the screen.
 QRect ScreenRect(const QWidget &widget)
 {
@@ -323,152 +215,8 @@ QString CoveredBars(const QRect &dialog, const QMainWindow &mainWindow)
     return {};
 }
 
-// The screen of a desktop, larger than the main window at its default size,
-// with room below the main window's menu bar for the dialogs.
-struct DesktopScreen {
-    ScopedOffscreenScreen screen{1280, 1024};
-};
-
-class EveryCommandTest : private DesktopScreen,
-                         public AcceptanceTest,
-                         public ::testing::WithParamInterface<TStateCase> {
+class EveryCommandTest : public CommandStatesTest {
 protected:
-    void TearDown() override
-    {
-        SetShellOpener(previousOpener_);
-        served_.reset();
-        AcceptanceTest::TearDown();
-    }
-
-    // The case's recorder on the software recorder, the pages the program
-    // would open in a browser recorded, and the program in the case's state.
-    void ServeAndEnterState(const TStateCase &state)
-    {
-        recorder_ = std::make_unique<sim::TRecorderSim>(state.Type, Serial);
-        recorder_->UseRealisticMemory(sim::RealisticProfile(20));
-        served_ = std::make_unique<testing::ServedRecorder>(*recorder_);
-        ASSERT_TRUE(served_->Opened());
-        previousOpener_ = SetShellOpener([this](const QUrl &url) {
-            opened.append(url.toString());
-            return true;
-        });
-        EnterState(state, *served_);
-    }
-
-    // Brings the program into the state of the case.
-    void EnterState(const TStateCase &state, testing::ServedRecorder &served)
-    {
-        Start(state.Type, served.Path(), state.ProductionMode ? QByteArray("[Mode]\r\nM=38\r\n") : QByteArray());
-        ASSERT_EQ(Core().CurrentLogger.GetLoggerType(), state.Type);
-        ASSERT_EQ(Core().DebugMode, state.ProductionMode);
-        // The retrieval is the user's own step.
-        Core().AutoDataRetrieve = 1;
-        Core().ViewDatAfterConversion = false;
-        answerBox = RetrieveWhenOffered;
-        if (state.State == TMenuState::FirstStart)
-            return;
-        ASSERT_TRUE(Choose("RecorderConnectAndGetID"));
-        ASSERT_TRUE(Core().RecorderOnLine);
-        if (state.State == TMenuState::Connected || state.State == TMenuState::ConnectedHeartRate)
-            return;
-        ASSERT_TRUE(Choose("RecorderRetrieveAndConvertData"));
-        ASSERT_TRUE(QFileInfo::exists(Link().MeasurementBaseName + QStringLiteral(".DAT")));
-        if (state.State == TMenuState::AfterCloseAll) {
-            ASSERT_TRUE(Choose("WindowCloseAll1"));
-        }
-    }
-
-    void OpenMenusAbove(QAction &action)
-    {
-        QList<QMenu *> menus;
-        for (QObject *at = action.parent(); at; at = at->parent())
-            if (auto *menu = qobject_cast<QMenu *>(at))
-                menus.prepend(menu);
-        for (QMenu *menu : menus)
-            emit menu->aboutToShow();
-    }
-
-    static bool Reachable(const QAction &action)
-    {
-        if (!action.isVisible() || !action.isEnabled())
-            return false;
-        for (const QObject *at = action.parent(); at; at = at->parent())
-            if (const auto *menu = qobject_cast<const QMenu *>(at))
-                if (!menu->isEnabled() || !menu->menuAction()->isEnabled() || !menu->menuAction()->isVisible())
-                    return false;
-        return true;
-    }
-
-    // Every command of the menu bar, menu by menu (the window list excepted).
-    QStringList AllCommands() const
-    {
-        QStringList names;
-        std::function<void(QMenu &)> walk = [&](QMenu &menu) {
-            emit menu.aboutToShow();
-            for (QAction *action : menu.actions()) {
-                if (action->isSeparator())
-                    continue;
-                if (action->menu()) {
-                    walk(*action->menu());
-                    continue;
-                }
-                if (!action->objectName().isEmpty())
-                    names.append(action->objectName());
-            }
-        };
-        for (QAction *top : form->menuBar()->actions())
-            if (top->menu())
-                walk(*top->menu());
-        return names;
-    }
-
-    // The commands offered now, in menu order, with the ones that change the
-    // state the others are tried in put last.
-    QStringList OfferedCommands()
-    {
-        QStringList offered;
-        for (const QString &name : AllCommands()) {
-            QAction *action = form->MenuAction(name);
-            if (!action)
-                continue;
-            OpenMenusAbove(*action);
-            if (Reachable(*action))
-                offered.append(name);
-        }
-        static const QStringList first{QStringLiteral("WindowClose1")};
-        // An entry of a recent list opens a stored recorder or measurement
-        // in place of the one of the state: it comes after the others.
-        static const QRegularExpression recent(QStringLiteral("^L[FM][0-9]+$"));
-        QStringList ordered;
-        for (const QString &name : first)
-            if (offered.contains(name))
-                ordered.append(name);
-        for (const QString &name : offered)
-            if (!first.contains(name) && !Last().contains(name) && !recent.match(name).hasMatch())
-                ordered.append(name);
-        for (const QString &name : offered)
-            if (recent.match(name).hasMatch())
-                ordered.append(name);
-        for (const QString &name : Last())
-            if (offered.contains(name))
-                ordered.append(name);
-        return ordered;
-    }
-
-    // The commands that change the state the others are tried in; the
-    // production tests leave the recorder tested and asleep, the flash
-    // recorder's memory erased.
-    static const QStringList &Last()
-    {
-        static const QStringList last{QStringLiteral("CloseAll1"), QStringLiteral("WindowCloseAll1"),
-                                      QStringLiteral("RecorderRetrieveAndConvertData"),
-                                      QStringLiteral("RecorderStartNewMeasSeq"), QStringLiteral("RecorderF12Test"),
-                                      QStringLiteral("RecorderF8"),
-                                      QStringLiteral("RecorderDisconnect1"),
-                                      QStringLiteral("RecorderConnectAndGetID"), QStringLiteral("FileExit1")};
-        return last;
-    }
-
     // Chooses one command and says what came of it; empty when nothing did.
     QString Try(const QString &name, TMenuState state, QStringList &problems)
     {
@@ -554,10 +302,6 @@ protected:
         return outcome.join(QStringLiteral("; "));
     }
 
-    QStringList opened;
-    TShellOpener previousOpener_;
-    std::unique_ptr<sim::TRecorderSim> recorder_;
-    std::unique_ptr<testing::ServedRecorder> served_;
 };
 
 TEST_P(EveryCommandTest, EachOfferedCommandOpensAWindowShowsABoxOrDoesItsJob)
@@ -633,136 +377,6 @@ TEST_F(OnlineRunCommandTest, WhileAnOnlineRunHoldsTheLinkNoCommandThatTalksToThe
         }
     }
 }
-
-// What a command throws is told, never left to end the program: each
-// offered command is chosen with its first box (one the command shows
-// itself, with no window of its own open) throwing in place of showing, the
-// kinds taking turns: the program's own error, a cancelled wait for a held
-// folder, a standard error and running out of memory. The command's guard
-// must tell it in one box under a caption (the program's title; "Wait
-// cancelled" with the warning icon for the cancelled wait) with the real
-// reason, log it under the command's menu path, and nothing may leave the
-// command: in the program that would end it. Tried as first started, where
-// the most commands tell their state in a box of their own.
-class ThrownErrorCommandTest : public EveryCommandTest {
-protected:
-    struct TThrownKind {
-        const char *Name;
-        std::function<void()> Throw;
-        QString Text;
-        bool Cancelled = false;
-    };
-
-    static const std::vector<TThrownKind> &Kinds()
-    {
-        static const std::vector<TThrownKind> kinds{
-            {"program error", [] { throw EKelvaraError(QStringLiteral("G1.DAT could not be copied: No space left on device")); },
-             QStringLiteral("G1.DAT could not be copied: No space left on device")},
-            {"cancelled wait", [] { throw EWaitCancelled(QStringLiteral("G1 was held; the copy was not made.")); },
-             QStringLiteral("G1 was held; the copy was not made."), true},
-            {"standard error", [] { throw std::out_of_range("register 45 lies beyond the image"); },
-             QStringLiteral("register 45 lies beyond the image")},
-            {"out of memory", [] { throw std::bad_alloc(); },
-             QStringLiteral("There was not enough memory to finish the operation.")},
-        };
-        return kinds;
-    }
-
-    // Chooses the command with its first box throwing kind; what went wrong
-    // goes to problems. True when the box was reached and thrown.
-    bool ThrowIn(const QString &name, const TThrownKind &kind, QStringList &problems)
-    {
-        QAction *action = form->MenuAction(name);
-        OpenMenusAbove(*action);
-        if (!Reachable(*action))
-            return false;
-        const QString path = MenuCommandPath(*action);
-        const QString logBefore = EventLogText();
-        TWindowWatch watch(*form);
-        bool armed = true;
-        std::size_t thrownAt = 0;
-        answerBox = [&](const QString &) -> int {
-            if (armed && !QApplication::activeModalWidget()) {
-                armed = false;
-                thrownAt = boxes.size();
-                kind.Throw();
-            }
-            return IDOK;
-        };
-        try {
-            action->trigger();
-        } catch (...) {
-            problems.append(name + QStringLiteral(": the thrown ") + QLatin1String(kind.Name) +
-                            QStringLiteral(" left the command"));
-        }
-        Settle();
-        RunUntil([] { return QApplication::activeModalWidget() == nullptr; });
-        Settle();
-        answerBox = RetrieveWhenOffered;
-        watch.CloseAll();
-        Settle();
-        RunUntil([] { return !Shell().OnlineRunning; });
-        if (thrownAt == 0)
-            return false;
-        const QString caption = kind.Cancelled ? QStringLiteral("Wait cancelled") : ApplicationTitle();
-        // Under the command's path, or the wizard's title where a wizard
-        // tells it itself; a cancelled wait under its own caption.
-        const QString logLine = QStringLiteral(": ") + kind.Text;
-        const QString told = name + QStringLiteral(" (") + QLatin1String(kind.Name) + QStringLiteral("): ");
-        if (boxes.size() <= thrownAt) {
-            problems.append(told + QStringLiteral("no box told it"));
-        } else {
-            const AskedBox &box = boxes[thrownAt];
-            if (box.Caption.isEmpty() || box.Caption != caption)
-                problems.append(told + QStringLiteral("told under the caption \"") + box.Caption + u'"');
-            if (box.Text != kind.Text)
-                problems.append(told + QStringLiteral("told as \"") + box.Text + u'"');
-            if ((box.Flags & MB_ICONMASK) != (kind.Cancelled ? MB_ICONWARNING : MB_ICONERROR))
-                problems.append(told + QStringLiteral("told with the wrong icon"));
-        }
-        const QStringList logged = EventLogText().mid(logBefore.size()).split(QRegularExpression(QStringLiteral("[\r\n]+")));
-        const QString lead = kind.Cancelled ? caption : path;
-        const bool found = std::any_of(logged.begin(), logged.end(), [&](const QString &line) {
-            const qsizetype at = line.indexOf(logLine);
-            // "] <lead>: <text>" after the time stamp, the lead never empty.
-            return at > 0 && line.endsWith(logLine) && line.indexOf(u']') + 2 < at &&
-                   (line.left(at).endsWith(lead) || (!kind.Cancelled && name.startsWith(QStringLiteral("Wizard"))));
-        });
-        if (!found)
-            problems.append(told + QStringLiteral("not logged under a lead as \"") + lead + logLine + u'"');
-        return true;
-    }
-};
-
-TEST_P(ThrownErrorCommandTest, WhatEachOfferedCommandThrowsIsToldUnderACaptionAndLogged)
-{
-    const TStateCase &state = GetParam();
-    ServeAndEnterState(state);
-    if (HasFatalFailure())
-        return;
-    ASSERT_FALSE(ApplicationTitle().isEmpty());
-    const bool onLine = Core().RecorderOnLine;
-    QStringList problems;
-    QStringList thrownIn;
-    for (const QString &name : OfferedCommands()) {
-        if (name == QStringLiteral("FileExit1"))
-            continue;
-        const TThrownKind &kind = Kinds()[std::size_t(thrownIn.size()) % Kinds().size()];
-        if (ThrowIn(name, kind, problems))
-            thrownIn.append(name);
-        if (Core().RecorderOnLine != onLine) {
-            EnterState(state, *served_);
-            if (HasFatalFailure())
-                return;
-        }
-    }
-    std::cout << "[ thrown   ] " << state.Name << "\t" << thrownIn.join(u' ').toStdString() << "\n";
-    EXPECT_FALSE(thrownIn.isEmpty()) << "no command showed a box of its own";
-    EXPECT_TRUE(problems.isEmpty()) << problems.join(u'\n').toStdString();
-}
-
-INSTANTIATE_TEST_SUITE_P(States, ThrownErrorCommandTest, ::testing::Values(StateCases().front()),
-                         [](const ::testing::TestParamInfo<TStateCase> &info) { return info.param.Name; });
 
 INSTANTIATE_TEST_SUITE_P(States, EveryCommandTest, ::testing::ValuesIn(StateCases()),
                          [](const ::testing::TestParamInfo<TStateCase> &info) { return info.param.Name; });

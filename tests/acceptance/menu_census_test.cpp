@@ -5,6 +5,7 @@
 #include "acceptance_fixture.h"
 
 #include "platform/utf8_text.h"
+#include "support/menu_seam.h"
 
 #include <QMenu>
 
@@ -13,16 +14,9 @@
 namespace pelagon::test {
 namespace {
 
-// QObject::receivers is protected; naming it through a derived class gives
-// a member pointer any QObject can be asked with.
-struct ReceiverCount : QObject {
-    using QObject::receivers;
-};
-
 int Receivers(const QAction &action)
 {
-    int (QObject::*count)(const char *) const = &ReceiverCount::receivers;
-    return (action.*count)(SIGNAL(triggered(bool))) + (action.*count)(SIGNAL(toggled(bool)));
+    return SignalReceivers(action, SIGNAL(triggered(bool))) + SignalReceivers(action, SIGNAL(toggled(bool)));
 }
 
 struct TCensus {

@@ -2,6 +2,7 @@
 
 #include "charts/series_list/series_visibility.h"
 #include "core/services/message_box.h"
+#include "core/widgets/menu_command.h"
 
 #include <QCheckBox>
 #include <QDialogButtonBox>
@@ -13,6 +14,8 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QVBoxLayout>
+
+#include <utility>
 
 namespace pelagon {
 
@@ -196,13 +199,19 @@ TActiveSeriesListForm::TActiveSeriesListForm(const QStringList &titles, std::vec
         if (!filling_)
             Toggle(list_->row(item), item->checkState() == Qt::Checked);
     });
-    connect(list_, &QListWidget::customContextMenuRequested, this, [this](const QPoint &at) {
-        QMenu menu(this);
-        menu.addAction(QStringLiteral("All"), this, [this] { Popup(int(TSeriesVisibilityCommand::All)); });
-        menu.addAction(QStringLiteral("None"), this, [this] { Popup(int(TSeriesVisibilityCommand::None)); });
-        menu.addAction(QStringLiteral("Invert"), this, [this] { Popup(int(TSeriesVisibilityCommand::Invert)); });
-        menu.exec(list_->viewport()->mapToGlobal(at));
-    });
+    ConnectContextMenu(
+        list_, this,
+        [this](const QPoint &at) {
+            QMenu menu(this);
+            for (const auto &item :
+                 {std::pair{"All", TSeriesVisibilityCommand::All}, std::pair{"None", TSeriesVisibilityCommand::None},
+                  std::pair{"Invert", TSeriesVisibilityCommand::Invert}})
+                ConnectMenuCommand(
+                    menu.addAction(QString::fromLatin1(item.first)), this,
+                    [this, command = item.second] { Popup(int(command)); }, windowTitle());
+            menu.exec(list_->viewport()->mapToGlobal(at));
+        },
+        windowTitle());
 }
 
 void TActiveSeriesListForm::Show()

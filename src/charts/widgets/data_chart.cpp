@@ -11,9 +11,9 @@
 #include "charts/widgets/series_plottable.h"
 #include "core/services/file_hand_off.h"
 #include "core/results/data_table.h"
-#include "core/services/guarded_call.h"
 #include "core/services/message_box.h"
 #include "core/util/kelvara_utils.h"
+#include "core/widgets/menu_command.h"
 #include "platform/format_float.h"
 
 #include <QActionGroup>
@@ -248,12 +248,15 @@ void TDataChart::SetColumnShown(int tableColumn, bool shown)
 
 void TDataChart::ShowColumnMenu(const QPoint &at)
 {
-    QMenu menu(this);
+    // Titled for the log's path of its commands; a pop-up shows no title.
+    QMenu menu(QLatin1String(ChartColumnMenuTitle), this);
     for (int column = 0; column < model_->columnCount(); ++column) {
         QAction *item = menu.addAction(model_->headerData(column, Qt::Horizontal).toString());
         item->setCheckable(true);
         item->setChecked(!table_->isColumnHidden(column));
-        connect(item, &QAction::toggled, this, [this, column](bool on) { SetColumnShown(column, on); });
+        ConnectMenuCommand(
+            item, this, [this, column, item] { SetColumnShown(column, item->isChecked()); },
+            QLatin1String(ChartCommandWindow));
     }
     menu.exec(at);
 }
@@ -447,7 +450,8 @@ void TDataChart::ShowHorizontalGridMenu()
     off->setCheckable(true);
     off->setChecked(statisticsSeries_ == -1);
     group->addAction(off);
-    connect(off, &QAction::triggered, this, Guarded(QStringLiteral("Chart: Statistics"), [this] { SetStatisticsSeries(-1); }));
+    const QString window = QLatin1String(ChartCommandWindow);
+    ConnectMenuCommand(off, this, [this] { SetStatisticsSeries(-1); }, window);
     for (std::size_t i = 0; i < series_.size(); ++i) {
         if (!series_[i]->visible())
             continue;
@@ -455,8 +459,7 @@ void TDataChart::ShowHorizontalGridMenu()
         item->setCheckable(true);
         item->setChecked(statisticsSeries_ == static_cast<int>(i));
         group->addAction(item);
-        connect(item, &QAction::triggered, this,
-                Guarded(QStringLiteral("Chart: Statistics"), [this, i] { SetStatisticsSeries(static_cast<int>(i)); }));
+        ConnectMenuCommand(item, this, [this, i] { SetStatisticsSeries(static_cast<int>(i)); }, window);
     }
 }
 

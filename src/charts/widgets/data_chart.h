@@ -44,6 +44,11 @@ class TGMTChartTemplates;
 class THistogramDialog1;
 class TSeriesPlottable;
 
+// The name the chart window's commands are logged after ("Chart: Zoom In").
+inline constexpr char ChartCommandWindow[] = "Chart";
+// The title of the table's column menu, in the log's path of its commands.
+inline constexpr char ChartColumnMenuTitle[] = "Table Columns";
+
 // The window of one table of measurements: a chart of every column against
 // time beside a table of the same rows, the statistics of the visible time
 // window, a zoom history and the tools around them. It owns the table.

@@ -11,10 +11,10 @@
 #include "charts/widgets/series_plottable.h"
 #include "core/services/file_hand_off.h"
 #include "core/results/data_table.h"
-#include "core/services/guarded_call.h"
 #include "core/services/message_box.h"
 #include "core/util/kelvara_utils.h"
 #include "core/widgets/flow_layout.h"
+#include "core/widgets/menu_command.h"
 #include "platform/format_float.h"
 
 #include <QActionGroup>
@@ -35,8 +35,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <functional>
 #include <limits>
-#include <type_traits>
+#include <utility>
 
 namespace pelagon {
 
@@ -95,10 +96,12 @@ void TDataChart::BuildControls()
     tablePanel_->setMinimumWidth(1);
     table_->setContextMenuPolicy(Qt::CustomContextMenu);
     table_->horizontalHeader()->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(table_, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint &at) { ShowColumnMenu(table_->viewport()->mapToGlobal(at)); });
-    connect(table_->horizontalHeader(), &QWidget::customContextMenuRequested, this,
-            [this](const QPoint &at) { ShowColumnMenu(table_->horizontalHeader()->mapToGlobal(at)); });
+    const QString columns = QLatin1String(ChartCommandWindow) + QStringLiteral(": ") + QLatin1String(ChartColumnMenuTitle);
+    ConnectContextMenu(
+        table_, this, [this](const QPoint &at) { ShowColumnMenu(table_->viewport()->mapToGlobal(at)); }, columns);
+    ConnectContextMenu(
+        table_->horizontalHeader(), this,
+        [this](const QPoint &at) { ShowColumnMenu(table_->horizontalHeader()->mapToGlobal(at)); }, columns);
     tableLayout->addWidget(table_);
 
     auto *chartPanel = new QWidget(splitter_);
@@ -237,21 +240,14 @@ void TDataChart::BuildToolBar(QWidget *bar)
         layout->addWidget(target);
         return target;
     };
-    const auto add = [&](const char *name, const QString &text, bool enabled, auto slot) {
+    const auto add = [&](const char *name, const QString &text, bool enabled, std::function<void()> slot) {
         QAction *action = target->addAction(text);
         action->setObjectName(QString::fromLatin1(name));
         action->setToolTip(text);
         action->setEnabled(enabled);
         // The chart's commands run from the main window's own loop: what
         // they throw (a file that cannot be written) is told there.
-        connect(action, &QAction::triggered, this, [lead = QStringLiteral("Chart: ") + text, slot](bool checked) mutable {
-            GuardedCall(lead, [&] {
-                if constexpr (std::is_invocable_v<decltype(slot) &, bool>)
-                    slot(checked);
-                else
-                    slot();
-            });
-        });
+        ConnectMenuCommand(action, this, std::move(slot), QLatin1String(ChartCommandWindow));
         actions_.push_back(action);
         return action;
     };
@@ -264,8 +260,8 @@ void TDataChart::BuildToolBar(QWidget *bar)
     add("ZoomOutBtn", QStringLiteral("Zoom Out"), false, [this] { ZoomOut(); });
     add("ZoomInBtn", QStringLiteral("Zoom In"), false, [this] { ZoomIn(); });
     add("ToolButton1", QStringLiteral("Scale"), true, [this] { AutoScaleVisible(); })->setToolTip(QString());
-    QAction *points = add("DataPointMarker", QStringLiteral("Data Point Marker"), true, [this](bool on) {
-        SetPointMarkers(on);
+    QAction *points = add("DataPointMarker", QStringLiteral("Data Point Marker"), true, [this] {
+        SetPointMarkers(Action(QStringLiteral("DataPointMarker"))->isChecked());
     });
     points->setCheckable(true);
     nextGroup();
@@ -283,7 +279,8 @@ void TDataChart::BuildToolBar(QWidget *bar)
     verticalGridButton_->setCheckable(true);
     verticalGridButton_->setChecked(true);
     verticalGridButton_->setPopupMode(QToolButton::InstantPopup);
-    auto *verticalMenu = new QMenu(verticalGridButton_);
+    // Titled for the log's path of its commands; a button's menu shows no title.
+    auto *verticalMenu = new QMenu(verticalGridButton_->text(), verticalGridButton_);
     auto *group = new QActionGroup(verticalMenu);
     const std::pair<const char *, TVerticalGridChoice> choices[] = {
         {"Off", TVerticalGridChoice::Off},     {"Auto", TVerticalGridChoice::Auto}, {"Minute", TVerticalGridChoice::Minute},
@@ -297,7 +294,7 @@ void TDataChart::BuildToolBar(QWidget *bar)
         item->setChecked(choice == TVerticalGridChoice::Auto);
         group->addAction(item);
         const TVerticalGridChoice c = choice;
-        connect(item, &QAction::triggered, this, [this, c] { SetVerticalGrid(c); });
+        ConnectMenuCommand(item, this, [this, c] { SetVerticalGrid(c); }, QLatin1String(ChartCommandWindow));
         actions_.push_back(item);
     }
     verticalGridButton_->setMenu(verticalMenu);
@@ -309,8 +306,9 @@ void TDataChart::BuildToolBar(QWidget *bar)
     horizontalGridButton_->setFocusPolicy(Qt::NoFocus);
     horizontalGridButton_->setCheckable(true);
     horizontalGridButton_->setPopupMode(QToolButton::InstantPopup);
-    horizontalGridMenu_ = new QMenu(horizontalGridButton_);
-    connect(horizontalGridMenu_, &QMenu::aboutToShow, this, [this] { ShowHorizontalGridMenu(); });
+    horizontalGridMenu_ = new QMenu(horizontalGridButton_->text(), horizontalGridButton_);
+    ConnectMenuOpening(horizontalGridMenu_, this, [this] { ShowHorizontalGridMenu(); },
+                       QLatin1String(ChartCommandWindow));
     horizontalGridButton_->setMenu(horizontalGridMenu_);
     grids->addWidget(horizontalGridButton_);
 

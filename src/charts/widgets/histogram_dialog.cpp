@@ -5,6 +5,7 @@
 #include "core/results/data_table.h"
 #include "core/services/message_box.h"
 #include "core/state/core_state.h"
+#include "core/widgets/menu_command.h"
 #include "platform/format_float.h"
 
 #include <QApplication>
@@ -149,14 +150,18 @@ THistogramDialog1::THistogramDialog1(QWidget *parent) : QDialog(parent)
     buttons->addStretch(1);
     printButton_ = new QPushButton(QStringLiteral("Print"), this);
     printButton_->setObjectName(QStringLiteral("PrintButton"));
-    auto *printMenu = new QMenu(printButton_);
-    printMenu->addAction(QStringLiteral("Print..."), this, [this] { PrintPreview(); });
-    printMenu->addAction(QStringLiteral("Save as PDF..."), this, [this] {
-        const QString target = QFileDialog::getSaveFileName(this, QStringLiteral("Save as PDF"), QString(),
-                                                            QStringLiteral("PDF (*.pdf)"));
-        if (!target.isEmpty() && !WritePdf(target))
-            ShowLoggedFailure(QStringLiteral("Unable to write ") + target, windowTitle(), MB_OK | MB_ICONWARNING);
-    });
+    // Titled for the log's path of its commands; a button's menu shows no title.
+    auto *printMenu = new QMenu(printButton_->text(), printButton_);
+    ConnectMenuCommand(printMenu->addAction(QStringLiteral("Print...")), this, [this] { PrintPreview(); }, windowTitle());
+    ConnectMenuCommand(
+        printMenu->addAction(QStringLiteral("Save as PDF...")), this,
+        [this] {
+            const QString target = QFileDialog::getSaveFileName(this, QStringLiteral("Save as PDF"), QString(),
+                                                                QStringLiteral("PDF (*.pdf)"));
+            if (!target.isEmpty() && !WritePdf(target))
+                ShowLoggedFailure(QStringLiteral("Unable to write ") + target, windowTitle(), MB_OK | MB_ICONWARNING);
+        },
+        windowTitle());
     printButton_->setMenu(printMenu);
     auto *close = new QPushButton(QStringLiteral("Close"), this);
     close->setObjectName(QStringLiteral("CloseButton1"));

@@ -52,9 +52,9 @@ bool GuardedWorker(const QString &logLead, Fn &&fn) noexcept
     return GuardedCall(logLead, std::forward<Fn>(fn), QString(), TEscapedBox::Queued);
 }
 
-// fn as a slot for QObject::connect (a timer, a menu's opening): the signal's
-// arguments are dropped and what fn throws is told (GuardedCall) instead of
-// leaving the slot.
+// fn as a slot for QObject::connect (a timer, a queued call; menus have their
+// own, core/widgets/menu_command.h): the signal's arguments are dropped and
+// what fn throws is told (GuardedCall) instead of leaving the slot.
 template <typename Fn>
 auto Guarded(QString logLead, Fn fn)
 {

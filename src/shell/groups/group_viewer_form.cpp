@@ -3,10 +3,10 @@
 #include "core/groups/logger_group.h"
 #include "core/services/guarded_call.h"
 #include "core/services/message_box.h"
+#include "core/widgets/menu_command.h"
 #include "shell/companion/sibling_programs.h"
 #include "shell/groups/group_listeners.h"
 #include "shell/groups/new_group_input.h"
-#include "shell/menu_command.h"
 #include "shell/open_files/open_dialog.h"
 
 #include <QAction>
@@ -100,21 +100,27 @@ TGroupViewerForm::TGroupViewerForm(QMainWindow &window) : QObject(&window), wind
     Edit1->setShortcut(QKeySequence(Qt::Key_F2));
     Edit1->setShortcutContext(Qt::WidgetShortcut);
     TreeView1->addAction(Edit1);
-    connect(Edit1, &QAction::triggered, this, [this] {
-        if (QTreeWidgetItem *item = TreeView1->currentItem(); item && item->data(0, ImageRole).toInt() == 0)
-            TreeView1->editItem(item);
-    });
-    connect(TreeView1, &QWidget::customContextMenuRequested, this, [this](const QPoint &at) {
-        QTreeWidgetItem *item = TreeView1->itemAt(at);
-        if (!item)
-            return;
-        TreeView1->setCurrentItem(item);
-        QMenu popup;
-        QAction *edit = popup.addAction(Edit1->text());
-        edit->setVisible(item->data(0, ImageRole).toInt() == 0);
-        if (popup.exec(TreeView1->viewport()->mapToGlobal(at)) == edit)
-            Edit1->trigger();
-    });
+    ConnectMenuCommand(
+        Edit1, this,
+        [this] {
+            if (QTreeWidgetItem *item = TreeView1->currentItem(); item && item->data(0, ImageRole).toInt() == 0)
+                TreeView1->editItem(item);
+        },
+        GroupPnl->windowTitle());
+    ConnectContextMenu(
+        TreeView1, this,
+        [this](const QPoint &at) {
+            QTreeWidgetItem *item = TreeView1->itemAt(at);
+            if (!item)
+                return;
+            TreeView1->setCurrentItem(item);
+            QMenu popup;
+            QAction *edit = popup.addAction(Edit1->text());
+            edit->setVisible(item->data(0, ImageRole).toInt() == 0);
+            if (popup.exec(TreeView1->viewport()->mapToGlobal(at)) == edit)
+                Edit1->trigger();
+        },
+        GroupPnl->windowTitle());
 }
 
 TGroupViewerForm::~TGroupViewerForm()
@@ -265,7 +271,7 @@ void TGroupViewerForm::TreeView1Edited(QTreeWidgetItem *item, const QString &tex
                 SetMemberDescription(group->GetMember(position), text);
         }
     } catch (...) {
-        TellEscapedError(std::current_exception(), QString());
+        TellEscapedError(std::current_exception(), GroupPnl->windowTitle());
     }
 }
 
@@ -278,11 +284,8 @@ void TGroupViewerForm::OpenGrpExecute()
     const QStringList files = RunOpenDialog(request, &window_);
     if (files.isEmpty())
         return;
-    try {
-        TLoggerGroup::OpenCurrent(files.first(), {this, &IniGroupListener(), &FileGroupListener()});
-    } catch (...) {
-        TellEscapedError(std::current_exception(), QString());
-    }
+    // What the opening throws is told by the command's guard, under its path.
+    TLoggerGroup::OpenCurrent(files.first(), {this, &IniGroupListener(), &FileGroupListener()});
 }
 
 void TGroupViewerForm::CloseGrpExecute()
@@ -292,11 +295,7 @@ void TGroupViewerForm::CloseGrpExecute()
     if (QAction *close = Action("CloseGrp"))
         close->setEnabled(false);
     GroupPnl->hide();
-    try {
-        TLoggerGroup::CloseCurrent();
-    } catch (...) {
-        TellEscapedError(std::current_exception(), QString());
-    }
+    TLoggerGroup::CloseCurrent();
 }
 
 void TGroupViewerForm::ShowGrpExecute()
@@ -345,9 +344,7 @@ TGroupViewerForm *CreateGroupViewer(QMainWindow &window)
     on("Send2Pevo", [viewer] { viewer->SendGroup(PevoProgram); });
     if (QAction *close = find("CloseGrp"))
         close->setEnabled(false);
-    if (QMenu *group = window.findChild<QMenu *>(QStringLiteral("Group1")))
-        QObject::connect(group, &QMenu::aboutToShow, viewer,
-                         Guarded(QStringLiteral("Group"), [viewer] { viewer->Group1Click(); }));
+    ConnectMenuOpening(window.findChild<QMenu *>(QStringLiteral("Group1")), viewer, [viewer] { viewer->Group1Click(); });
     return viewer;
 }
 

@@ -8,8 +8,8 @@
 #include "core/model/type_families.h"
 #include "core/services/main_window_services.h"
 #include "core/state/core_state.h"
+#include "core/widgets/menu_command.h"
 #include "shell/main_form_host.h"
-#include "shell/menu_command.h"
 
 #include <QAction>
 #include <QMainWindow>

@@ -3,13 +3,13 @@
 #include "core/services/message_box.h"
 #include "core/services/sequence_services.h"
 #include "core/state/core_state.h"
+#include "core/widgets/menu_command.h"
 #include "sequences/dialogs/multi_interval_form.h"
 #include "sequences/widgets/gps_dialogs.h"
 #include "sequences/widgets/multi_interval_dialogs.h"
 #include "sequences/widgets/single_interval_dialogs.h"
 #include "sequences/widgets/template_forms.h"
 #include "shell/main_form_host.h"
-#include "shell/menu_command.h"
 
 #include <QAction>
 #include <QDialog>

@@ -6,11 +6,11 @@
 #include "core/state/core_state.h"
 #include "core/state/link_state.h"
 #include "core/util/text_format.h"
+#include "core/widgets/menu_command.h"
 #include "link/device/link_object.h"
 #include "platform/utf8_text.h"
 #include "shell/main_form_host.h"
 #include "shell/main_frame_state.h"
-#include "shell/menu_command.h"
 #include "shell/on_line_refusal.h"
 #include "shell/settings_dialogs/communication_dialogs.h"
 #include "shell/settings_dialogs/data_path_dialogs.h"
@@ -141,22 +141,21 @@ void ConnectSettingsCommands(IMainFormHost &form)
     });
     ConnectMenuCommand(form.MenuAction(QStringLiteral("PUCalc1")), form.Window(), [] { ShowPasteurisationCalculator(); });
 
-    if (QMenu *preferences = form.Menu(QStringLiteral("Preferences1")))
-        QObject::connect(preferences, &QMenu::aboutToShow, form.Window(), [&form] {
-            const CoreState &core = Core();
-            for (const TPerTypeMenuItem &item :
-                 PreferencesMenuItems(core.CurrentLogger.GetLoggerType(), core.RecorderOnLine,
-                                      core.CurrentLogger.FirmwareVersion, core.Edition))
-                if (QAction *action = form.MenuAction(Utf8ToQString(item.Name)))
-                    action->setVisible(item.Shown);
-            // The calculation has no form for every state the type shows the
-            // item in (an off-line recorder connected earlier, a heart-rate
-            // recorder on line): there it is not offered rather than doing nothing.
-            const TCurrentLogger &logger = core.CurrentLogger;
-            if (QAction *calc = form.MenuAction(QStringLiteral("SettingsBattcalc"));
-                calc && DefCalcMode(logger.GetLoggerType(), core.RecorderOnLine, logger.NotConnected) < 0)
-                calc->setVisible(false);
-        });
+    ConnectMenuOpening(form.Menu(QStringLiteral("Preferences1")), form.Window(), [&form] {
+        const CoreState &core = Core();
+        for (const TPerTypeMenuItem &item :
+             PreferencesMenuItems(core.CurrentLogger.GetLoggerType(), core.RecorderOnLine,
+                                  core.CurrentLogger.FirmwareVersion, core.Edition))
+            if (QAction *action = form.MenuAction(Utf8ToQString(item.Name)))
+                action->setVisible(item.Shown);
+        // The calculation has no form for every state the type shows the
+        // item in (an off-line recorder connected earlier, a heart-rate
+        // recorder on line): there it is not offered rather than doing nothing.
+        const TCurrentLogger &logger = core.CurrentLogger;
+        if (QAction *calc = form.MenuAction(QStringLiteral("SettingsBattcalc"));
+            calc && DefCalcMode(logger.GetLoggerType(), core.RecorderOnLine, logger.NotConnected) < 0)
+            calc->setVisible(false);
+    });
 }
 
 } // namespace pelagon

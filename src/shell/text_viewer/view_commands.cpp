@@ -9,6 +9,7 @@
 #include "core/services/message_box.h"
 #include "core/state/core_state.h"
 #include "core/util/kelvara_utils.h"
+#include "core/widgets/menu_command.h"
 #include "link/registers/register_listings.h"
 #include "link/registers/register_map.h"
 #include "platform/app_paths.h"
@@ -18,7 +19,6 @@
 #include "shell/data_files/sonic_files.h"
 #include "shell/data_files/view_data_file.h"
 #include "shell/main_form_host.h"
-#include "shell/menu_command.h"
 #include "shell/shell_state.h"
 #include "shell/text_viewer/general_printing.h"
 
@@ -418,19 +418,18 @@ void ConnectViewCommands(IMainFormHost &form)
             ShowLoggedFailure(error, QString(), MB_OK | MB_ICONSTOP | MB_SETFOREGROUND);
     });
 
-    if (QMenu *file = form.Menu(QStringLiteral("File1")))
-        QObject::connect(file, &QMenu::aboutToShow, form.Window(), [&form] {
-            const bool children = !form.MdiArea()->subWindowList().isEmpty();
-            const TCurrentLogger &logger = Core().CurrentLogger;
-            const auto enable = [&form](const char *name, bool enabled) {
-                if (QAction *action = form.MenuAction(QString::fromLatin1(name)))
-                    action->setEnabled(enabled);
-            };
-            enable("FilePrint1", children);
-            enable("FilePrintPreview1", children);
-            enable("MID1", !logger.NotConnected && !Core().RecorderOnLine);
-            enable("ReconvertData1", !logger.NotConnected || logger.HasSeqNumber());
-        });
+    ConnectMenuOpening(form.Menu(QStringLiteral("File1")), form.Window(), [&form] {
+        const bool children = !form.MdiArea()->subWindowList().isEmpty();
+        const TCurrentLogger &logger = Core().CurrentLogger;
+        const auto enable = [&form](const char *name, bool enabled) {
+            if (QAction *action = form.MenuAction(QString::fromLatin1(name)))
+                action->setEnabled(enabled);
+        };
+        enable("FilePrint1", children);
+        enable("FilePrintPreview1", children);
+        enable("MID1", !logger.NotConnected && !Core().RecorderOnLine);
+        enable("ReconvertData1", !logger.NotConnected || logger.HasSeqNumber());
+    });
     const auto apply = [&form](const std::vector<TPerTypeMenuItem> &items) {
         for (const TPerTypeMenuItem &item : items)
             if (QAction *action = form.MenuAction(Utf8ToQString(item.Name))) {
@@ -438,43 +437,39 @@ void ConnectViewCommands(IMainFormHost &form)
                 action->setEnabled(item.Shown);
             }
     };
-    if (QMenu *measurement = form.Menu(QStringLiteral("MeasurementData1")))
-        QObject::connect(measurement, &QMenu::aboutToShow, form.Window(), [apply] {
-            const CoreState &core = Core();
-            const TCurrentLogger &recorder = core.CurrentLogger;
-            TMeasurementDataConditions conditions;
-            conditions.Recorder.Type = recorder.GetLoggerType();
-            conditions.Recorder.FirmwareVersion = recorder.FirmwareVersion;
-            conditions.Recorder.Serial = recorder.Serial;
-            conditions.Recorder.TVariant = recorder.IsTVariant();
-            conditions.Recorder.PressureBinFile =
-                RecorderFilesSetup().ValueExists(RecorderFilesSetupSection(recorder), QStringLiteral("BPD"));
-            conditions.Production = core.DebugMode;
-            conditions.BadOutput = core.BadOutputEnabled;
-            apply(MeasurementDataMenuItems(conditions));
-        });
-    if (QMenu *edit = form.Menu(QStringLiteral("Edit1")))
-        QObject::connect(edit, &QMenu::aboutToShow, form.Window(), [&form] {
-            if (QAction *recon = form.MenuAction(QStringLiteral("ReconvertDefinitions1")))
-                recon->setEnabled(!Core().CurrentLogger.NotConnected);
-        });
-    if (QMenu *recon = form.Menu(QStringLiteral("ReconvertDefinitions1")))
-        QObject::connect(recon, &QMenu::aboutToShow, form.Window(), [&form] {
-            const TCurrentLogger &recorder = Core().CurrentLogger;
-            for (const TPerTypeMenuItem &item : ReconvertDefinitionItems(
-                     PressureTypes[recorder.GetLoggerType()], recorder.IsVariantWithoutPressure(),
-                     recorder.HasInnerTemperature()))
-                if (QAction *action = form.MenuAction(Utf8ToQString(item.Name)))
-                    action->setVisible(item.Shown);
-        });
-    if (QMenu *settings = form.Menu(QStringLiteral("Settings1")))
-        QObject::connect(settings, &QMenu::aboutToShow, form.Window(), [&form] {
-            const CoreState &core = Core();
-            if (QAction *directories = form.MenuAction(QStringLiteral("SettingsDirectories")))
-                directories->setEnabled(!core.RecorderOnLine);
-            if (QAction *communication = form.MenuAction(QStringLiteral("Communication1")))
-                communication->setVisible(!UsbTypes[core.CurrentLogger.GetLoggerType()] || core.DebugMode);
-        });
+    ConnectMenuOpening(form.Menu(QStringLiteral("MeasurementData1")), form.Window(), [apply] {
+        const CoreState &core = Core();
+        const TCurrentLogger &recorder = core.CurrentLogger;
+        TMeasurementDataConditions conditions;
+        conditions.Recorder.Type = recorder.GetLoggerType();
+        conditions.Recorder.FirmwareVersion = recorder.FirmwareVersion;
+        conditions.Recorder.Serial = recorder.Serial;
+        conditions.Recorder.TVariant = recorder.IsTVariant();
+        conditions.Recorder.PressureBinFile =
+            RecorderFilesSetup().ValueExists(RecorderFilesSetupSection(recorder), QStringLiteral("BPD"));
+        conditions.Production = core.DebugMode;
+        conditions.BadOutput = core.BadOutputEnabled;
+        apply(MeasurementDataMenuItems(conditions));
+    });
+    ConnectMenuOpening(form.Menu(QStringLiteral("Edit1")), form.Window(), [&form] {
+        if (QAction *recon = form.MenuAction(QStringLiteral("ReconvertDefinitions1")))
+            recon->setEnabled(!Core().CurrentLogger.NotConnected);
+    });
+    ConnectMenuOpening(form.Menu(QStringLiteral("ReconvertDefinitions1")), form.Window(), [&form] {
+        const TCurrentLogger &recorder = Core().CurrentLogger;
+        for (const TPerTypeMenuItem &item : ReconvertDefinitionItems(
+                 PressureTypes[recorder.GetLoggerType()], recorder.IsVariantWithoutPressure(),
+                 recorder.HasInnerTemperature()))
+            if (QAction *action = form.MenuAction(Utf8ToQString(item.Name)))
+                action->setVisible(item.Shown);
+    });
+    ConnectMenuOpening(form.Menu(QStringLiteral("Settings1")), form.Window(), [&form] {
+        const CoreState &core = Core();
+        if (QAction *directories = form.MenuAction(QStringLiteral("SettingsDirectories")))
+            directories->setEnabled(!core.RecorderOnLine);
+        if (QAction *communication = form.MenuAction(QStringLiteral("Communication1")))
+            communication->setVisible(!UsbTypes[core.CurrentLogger.GetLoggerType()] || core.DebugMode);
+    });
 }
 
 } // namespace pelagon

@@ -2,8 +2,8 @@
 
 #include "core/services/guarded_call.h"
 #include "core/state/core_state.h"
+#include "core/widgets/menu_command.h"
 #include "shell/main_form_host.h"
-#include "shell/menu_command.h"
 #include "shell/ticket/ticket_forms.h"
 #include "shell/update/program_update.h"
 #include "shell/update/update_dialogs.h"

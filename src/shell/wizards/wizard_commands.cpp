@@ -2,11 +2,11 @@
 
 #include "core/services/guarded_call.h"
 #include "core/state/core_state.h"
+#include "core/widgets/menu_command.h"
 #include "platform/companion_channel.h"
 #include "shell/companion/program_server.h"
 #include "shell/main_form_host.h"
 #include "shell/main_frame_state.h"
-#include "shell/menu_command.h"
 #include "shell/open_files/browse_backup.h"
 #include "shell/open_files/open_recorder.h"
 #include "shell/open_files/stored_file_commands.h"
@@ -234,18 +234,16 @@ void ConnectWizardCommands(IMainFormHost &form)
             RunConnectionWizard(form.Window(), std::move(providers));
         });
     }
-    if (QMenu *menu = form.Menu(QStringLiteral("Wizards1"))) {
-        QObject::connect(menu, &QMenu::aboutToShow, form.Window(),
-                         Guarded(QStringLiteral("Wizards"), [&form] { ShowWizardMenuItems(form); }));
-        // Shortcuts work on enabled items only: once the menu is closed the
-        // items answer again, and each refuses by itself while the link is
-        // taken, so that F11 is not lost after a run.
-        QObject::connect(menu, &QMenu::aboutToHide, form.Window(), [&form] {
-            for (const std::string_view name : WizardLinkItems)
-                if (QAction *action = form.MenuAction(QString::fromLatin1(name.data(), qsizetype(name.size()))))
-                    action->setEnabled(true);
-        });
-    }
+    QMenu *menu = form.Menu(QStringLiteral("Wizards1"));
+    ConnectMenuOpening(menu, form.Window(), [&form] { ShowWizardMenuItems(form); });
+    // Shortcuts work on enabled items only: once the menu is closed the
+    // items answer again, and each refuses by itself while the link is
+    // taken, so that F11 is not lost after a run.
+    ConnectMenuClosing(menu, form.Window(), [&form] {
+        for (const std::string_view name : WizardLinkItems)
+            if (QAction *action = form.MenuAction(QString::fromLatin1(name.data(), qsizetype(name.size()))))
+                action->setEnabled(true);
+    });
 }
 
 void ReleaseWizardCommands()

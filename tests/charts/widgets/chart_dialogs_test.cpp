@@ -8,8 +8,10 @@
 #include "core/services/message_box.h"
 #include "core/test_application.h"
 #include "platform/write_fault.h"
+#include "support/scoped_title.h"
 #include "support/day_fractions.h"
 #include "support/logged_boxes.h"
+#include "support/menu_seam.h"
 
 #include <QAction>
 #include <QApplication>
@@ -17,6 +19,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QListWidget>
+#include <QMenu>
 #include <QTableView>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -27,6 +30,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <stdexcept>
 
 namespace pelagon {
 namespace {
@@ -339,6 +343,52 @@ TEST_F(ChartDialogsTest, SeriesListShowsAndHidesAtOnce)
     EXPECT_FALSE(chart->Table()->isColumnHidden(2));
     chart->SeriesListAccepted(false);
     EXPECT_FALSE(chart->Table()->isColumnHidden(3));
+}
+
+// What the series list's context menu throws as it opens, and what each of
+// its commands throws, is told in a box and logged under the list's title
+// and the command: never left to end the program.
+TEST_F(ChartDialogsTest, WhatTheSeriesListsMenuThrowsIsToldUnderItsPath)
+{
+    const test::ScopedApplicationTitle title(QStringLiteral("Pelagon 4.00"));
+    TActiveSeriesListForm form({QStringLiteral("Temp"), QStringLiteral("Press")}, {true, true}, [](int, bool) {});
+    test::LoggedBoxes logged;
+    test::ThrowingMenuSeam seam;
+    const auto thrower = [] { throw std::runtime_error("The series list could not be read."); };
+    QListWidget &list = *form.List();
+    {
+        const test::PopupWatch closeAtOnce([](QMenu &) {});
+        const auto opened =
+            seam.Run(list, 1, thrower, [&list] { emit list.customContextMenuRequested(QPoint(1, 1)); });
+        EXPECT_EQ(opened.Guarded, 1);
+        EXPECT_FALSE(opened.Escaped);
+    }
+
+    QStringList commands;
+    for (int index = 0; index < 3; ++index) {
+        const test::PopupWatch choose([&](QMenu &menu) {
+            if (QAction *item = menu.actions().value(index)) {
+                commands.append(item->text());
+                const auto chosen = seam.Run(*item, 1, thrower, [item] { item->trigger(); });
+                EXPECT_EQ(chosen.Guarded, 1) << item->text().toStdString();
+                EXPECT_FALSE(chosen.Escaped) << item->text().toStdString();
+            }
+        });
+        emit list.customContextMenuRequested(QPoint(1, 1));
+    }
+    EXPECT_EQ(commands, (QStringList{QStringLiteral("All"), QStringLiteral("None"), QStringLiteral("Invert")}));
+    EXPECT_EQ(form.Visible(), std::vector<bool>({true, true}));
+    const auto boxes = logged.Boxes();
+    ASSERT_EQ(boxes.size(), 4u);
+    for (const auto &box : boxes) {
+        EXPECT_EQ(box.Text, QStringLiteral("The series list could not be read."));
+        EXPECT_EQ(box.Caption, QStringLiteral("Pelagon 4.00"));
+        EXPECT_EQ(box.Flags & MB_ICONMASK, MB_ICONERROR);
+    }
+    EXPECT_EQ(logged.NewLogLines(), (QStringList{QStringLiteral("Series List: The series list could not be read."),
+                                                 QStringLiteral("Series List: All: The series list could not be read."),
+                                                 QStringLiteral("Series List: None: The series list could not be read."),
+                                                 QStringLiteral("Series List: Invert: The series list could not be read.")}));
 }
 
 TEST_F(ChartDialogsTest, EachAxisEndScalesItselfOrStaysFixed)

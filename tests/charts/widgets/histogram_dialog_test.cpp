@@ -3,7 +3,11 @@
 #include "charts/widgets/data_chart.h"
 #include "core/results/data_table.h"
 #include "core/test_application.h"
+#include "core/util/kelvara_utils.h"
+#include "support/scoped_title.h"
 #include "support/day_fractions.h"
+#include "support/logged_boxes.h"
+#include "support/menu_seam.h"
 
 #include <QAction>
 #include <QApplication>
@@ -11,6 +15,8 @@
 #include <QImage>
 #include <QPainter>
 #include <QLabel>
+#include <QMenu>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <qcustomplot.h>
 
@@ -99,6 +105,38 @@ TEST_F(HistogramDialogTest, OpensFromTheChartWithTheDefaultBinsOfEachSeries)
     EXPECT_EQ(row.FileName, "File name: /data/23A0001.DAT");
     EXPECT_EQ(row.DataRangeFrom, "1");
     EXPECT_EQ(row.DataRangeTo, "40");
+}
+
+// What each command of the Print button's menu throws is told in a box and
+// logged under the dialog's title and the command's path.
+TEST_F(HistogramDialogTest, WhatThePrintMenuThrowsIsToldUnderItsPath)
+{
+    const test::ScopedApplicationTitle title(QStringLiteral("Pelagon 4.00"));
+    chart->PrepareHistogram();
+    THistogramDialog1 &dialog = chart->HistogramDialog();
+    auto *print = dialog.findChild<QPushButton *>(QStringLiteral("PrintButton"));
+    ASSERT_NE(print, nullptr);
+    ASSERT_NE(print->menu(), nullptr);
+    test::LoggedBoxes logged;
+    test::ThrowingMenuSeam seam;
+    QStringList commands;
+    for (QAction *item : print->menu()->actions()) {
+        commands.append(item->text());
+        const auto chosen = seam.Run(*item, 1, [] { throw EKelvaraError(QStringLiteral("No printer answered.")); },
+                                     [item] { item->trigger(); });
+        EXPECT_EQ(chosen.Guarded, 1) << item->text().toStdString();
+        EXPECT_FALSE(chosen.Escaped) << item->text().toStdString();
+    }
+    EXPECT_EQ(commands, (QStringList{QStringLiteral("Print..."), QStringLiteral("Save as PDF...")}));
+    const auto boxes = logged.Boxes();
+    ASSERT_EQ(boxes.size(), 2u);
+    for (const auto &box : boxes) {
+        EXPECT_EQ(box.Text, QStringLiteral("No printer answered."));
+        EXPECT_EQ(box.Caption, QStringLiteral("Pelagon 4.00"));
+    }
+    EXPECT_EQ(logged.NewLogLines(),
+              (QStringList{QStringLiteral("Histogram and data statistics: Print > Print...: No printer answered."),
+                           QStringLiteral("Histogram and data statistics: Print > Save as PDF...: No printer answered.")}));
 }
 
 TEST_F(HistogramDialogTest, WritesTheReportAsOneLetterPage)
