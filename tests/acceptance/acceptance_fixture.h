@@ -313,7 +313,7 @@ protected:
     }
 
     // The shared wait, under the name the acceptance tests know it by.
-    static bool RunUntil(const std::function<bool()> &done, int maxMs = 60000)
+    static bool RunUntil(const std::function<bool()> &done, int maxMs = HangDeadlineMs)
     {
         return testing::RunUntil(done, maxMs);
     }

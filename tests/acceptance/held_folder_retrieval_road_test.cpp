@@ -125,7 +125,7 @@ protected:
     int SettledState(const QStringList &lines) const
     {
         if (lines.contains(QStringLiteral("Updating settings to recorder  \tOK")))
-            RunUntil([this] { return recorder->Rid()[StateRegister] == Retrieved; }, 10000);
+            RunUntil([this] { return recorder->Rid()[StateRegister] == Retrieved; });
         return recorder->Rid()[StateRegister];
     }
 

@@ -331,7 +331,7 @@ TEST_P(HeldGroupFolderRoadTest, TheCopyNotMadeIsToldAndTheRoadGoesOn)
         for (const char *line : {"Converting the data..\tOK", "Making the MIT file..\tOK", "Making the CIT file..\tOK",
                                  "Updating settings to recorder  \tOK"})
             EXPECT_TRUE(windowLines.contains(line)) << line << '\n' << Shown();
-        RunUntil([this] { return recorder->Rid()[StateRegister] == Retrieved; }, 10000);
+        RunUntil([this] { return recorder->Rid()[StateRegister] == Retrieved; });
         EXPECT_EQ(recorder->Rid()[StateRegister], Retrieved) << Shown();
         for (const AskedBox &box : shown) {
             EXPECT_NE(box.Caption, QString::fromUtf8(CommFaultCaption)) << box.Text.toStdString();

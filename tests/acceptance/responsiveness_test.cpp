@@ -38,10 +38,6 @@ constexpr int StallMeasurements = 600;
 // The longest read timeout the settings allow: the line's faults keep each
 // read as long as a user can be made to wait.
 constexpr int StallCommandTimeoutMs = 4000;
-// Only a hang takes longer than this to end a wait after Cancel: the
-// waiting ends when the Cancel is seen, and how long that took is recorded,
-// not judged.
-constexpr int CancelHangMs = 30000;
 
 // The GUI thread's event loop, watched for the record: a timer due every
 // few milliseconds, and the longest gap between two of its ticks.
@@ -308,7 +304,9 @@ TEST_F(ResponsivenessTest, CancelEndsTheWaitingOnASilentRecorder)
         });
         user.start();
         ASSERT_TRUE(Choose(c.Retrieval ? "RecorderRetrieveAndConvertData" : "RecorderConnectAndGetID"));
-        RunUntil([&] { return pressed < 0 || ended >= 0; }, CancelHangMs);
+        // How long the Cancel took to end the waiting is recorded, not
+        // judged: only a hang reaches the deadline.
+        RunUntil([&] { return pressed < 0 || ended >= 0; });
         user.stop();
         ASSERT_GE(pressed, 0) << "Cancel was never offered while the recorder was quiet";
         ASSERT_GE(ended, 0) << "Cancel did not end the waiting";

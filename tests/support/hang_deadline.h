@@ -1,0 +1,15 @@
+#pragma once
+
+#include <chrono>
+
+namespace pelagon::test {
+
+// The deadline of every wait of a test for what comes by itself (another
+// thread's or process's step, the program's answer, a child's start): it
+// only ends a hang, and the test then fails naming what it waited for. A
+// busy machine makes such waits long, never wrong; what a wait's length
+// would say of a fault is checked by looking at the fault itself.
+inline constexpr std::chrono::seconds HangDeadline{60};
+inline constexpr int HangDeadlineMs = static_cast<int>(std::chrono::milliseconds(HangDeadline).count());
+
+} // namespace pelagon::test
