@@ -438,7 +438,7 @@ TEST(FolderHolderWordsTest, ALockThatComesTheInstantTheWaitGivesUpIsLetGo)
         bool came = false;
         const TGiveUpSeam seam([&](TFolderWake &wake) {
             other.End();
-            came = wake.Sleep(10s);
+            came = wake.Sleep(test::HangDeadline);
         });
         test::TRecordingFolderWaiter waiter;
         waiter.onPause = [&](int) { return !c.Cancel; };
@@ -446,7 +446,7 @@ TEST(FolderHolderWordsTest, ALockThatComesTheInstantTheWaitGivesUpIsLetGo)
         QString reason;
         int handles = -1;
         test::RunWaitWithin(
-            std::min<std::chrono::milliseconds>(c.Deadline, 1s) + 10s + test::WaitGrace, waiter,
+            std::min<std::chrono::milliseconds>(c.Deadline, 1s) + test::HangDeadline + test::WaitGrace, waiter,
             [&] {
                 TFolderLocks locks;
                 taken = locks.Hold({folder}, &reason);
