@@ -14,6 +14,7 @@
 #include "support/folder_digest.h"
 #include "support/held_folder.h"
 
+#include <QEvent>
 #include <QFileInfo>
 #include <QLabel>
 #include <QPushButton>
@@ -24,6 +25,31 @@ namespace {
 using namespace std::chrono_literals;
 
 constexpr int HeldRoadMeasurements = 60;
+
+// Calls shown with each window of the title as it is shown: what it said is
+// seen however briefly it stood, on a machine however busy.
+class THeldRoadShowWatch final : public QObject {
+public:
+    THeldRoadShowWatch(QString title, std::function<void(QWidget &)> shown)
+        : title_(std::move(title)), shown_(std::move(shown))
+    {
+        qApp->installEventFilter(this);
+    }
+    ~THeldRoadShowWatch() override { qApp->removeEventFilter(this); }
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show)
+            if (auto *window = qobject_cast<QWidget *>(watched); window && window->isWindow() &&
+                                                                 window->windowTitle() == title_)
+                shown_(*window);
+        return false;
+    }
+
+private:
+    const QString title_;
+    const std::function<void(QWidget &)> shown_;
+};
 
 class HeldFolderRoadTest : public ConnectedZervaTest {
 protected:
@@ -89,12 +115,14 @@ protected:
                 qobject_cast<TRDform *>(&window)->CancelButton()->click();
             return true;
         });
-        // The reconversion, on the GUI thread, in a window of its own. The
-        // user cancels once the program's timers have beaten a few times
-        // while it waits: a wait that held the GUI thread would let none of
-        // them, nor the Cancel, through before its deadline.
+        // The reconversion, on the GUI thread, in a window of its own, its
+        // word seen as it is shown. The user cancels once the program's
+        // timers have beaten a few times while it waits: a wait that held
+        // the GUI thread would let none of them, nor the Cancel, through
+        // before its deadline.
+        const THeldRoadShowWatch shown(QString::fromLatin1(FolderWaitCaption),
+                                       [&](QWidget &window) { sawWord(window.findChild<QLabel *>()->text()); });
         WhenWindow(QString::fromLatin1(FolderWaitCaption), [&, cancel](QWidget &window) {
-            sawWord(window.findChild<QLabel *>()->text());
             if (!cancel)
                 return true;
             if (beats - outcome.BeatsAtWord < TimersBeatingWhileWaiting)

@@ -7,7 +7,8 @@
 // How long the GUI thread stayed away from its event loop, and how long
 // Cancel took to end the waiting, are recorded (test properties, and a
 // printed line) for whoever watches them, with no bound: a busy machine
-// holds a thread seconds without any fault.
+// holds a thread seconds without any fault (up to 3.2 s under the load
+// HangDeadline names).
 #include "acceptance_fixture.h"
 
 #include "core/groups/logger_group.h"

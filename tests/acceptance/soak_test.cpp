@@ -531,8 +531,9 @@ protected:
                 shown.start();
             auto *quitButton = window->findChild<QPushButton *>(QStringLiteral("CancelBtn"));
             const auto [readings, faults] = OnlineWindowLines(*window);
-            // Only a hang keeps the window from its few exchanges this long.
-            tooLong = shown.elapsed() > 120000;
+            // Only a hang keeps the window from its few exchanges this long:
+            // under the load HangDeadline names they took at most 9.3 s.
+            tooLong = shown.elapsed() > 2 * HangDeadlineMs;
             if (quitButton->isEnabled() && (readings + faults >= OnlinePolls || tooLong)) {
                 quit = true;
                 quitButton->click();

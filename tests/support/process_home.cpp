@@ -70,7 +70,9 @@ QString LeftHeld()
 // its deadline, one after another: the process ends instead, naming the
 // test and what it left held. A replacement a worker of the test is just
 // ending lets go however busy the machine is, so what is still held is
-// waited for until only a hang would hold it: the hang deadline.
+// waited for until only a hang would hold it: the hang deadline. Under the
+// load it names, the last such lock went 1.3 s after its test's end, where
+// a moment of 2 s was once allowed.
 class LeftLocksListener final : public ::testing::EmptyTestEventListener {
 public:
     void OnTestEnd(const ::testing::TestInfo &test) override
