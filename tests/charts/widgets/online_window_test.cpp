@@ -217,7 +217,7 @@ TEST_F(OnlineWindowFormTest, AnExchangeThatThrowsEndsTheRunAndTheWindowCloses)
     TOnLMeasForm &form = OnlineWindowForm(TOnlineWindowKind::Temperature);
     TOnlineWindowResult result;
     {
-        const test::THangWatch watch(std::chrono::minutes(1), "the window's run went on after its exchange threw");
+        const test::THangWatch watch(test::HangDeadline, "the window's run went on after its exchange threw");
         result = form.Execute(std::move(exchange));
     }
     EXPECT_TRUE(result.Started);
@@ -254,7 +254,7 @@ TEST_F(OnlineWindowFormTest, TheProgramsEndWaitsOnlyForTheExchangeThatThrows)
     programEnd.start(1);
     TOnlineWindowResult result;
     {
-        const test::THangWatch watch(std::chrono::minutes(1),
+        const test::THangWatch watch(test::HangDeadline,
                                      "the program's end waited on after the window's exchange threw");
         result = form.Execute(std::move(exchange));
     }
