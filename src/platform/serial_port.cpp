@@ -1,6 +1,7 @@
 #include "platform/serial_port.h"
 
 #include "platform/file_writer.h"
+#include "platform/line_use.h"
 #include "platform/wake_event.h"
 
 #include <QSerialPortInfo>
@@ -324,6 +325,7 @@ SerialReadResult SerialPort::Read(std::uint8_t *buffer, std::size_t count, int i
     }
     if (count == 0)
         return {SerialResult::Ok, 0};
+    TellLineUse(TLineAccess::Read, devicePath_);
     if (wake && wake->IsSignalled())
         return {SerialResult::Woken, 0};
     const Clock::time_point totalEnd = DeadlineAfter(totalMs);
@@ -371,6 +373,7 @@ SerialReadResult SerialPort::Write(const std::uint8_t *data, std::size_t count, 
     }
     if (count == 0)
         return {SerialResult::Ok, 0};
+    TellLineUse(TLineAccess::Write, devicePath_);
     if (wake && wake->IsSignalled())
         return {SerialResult::Woken, 0};
     const Clock::time_point end = DeadlineAfter(totalMs);

@@ -33,7 +33,8 @@ struct SerialReadResult {
 // writes wait in poll() with the time left on a monotonic clock, so none
 // outlasts its timeout, and a WakeEvent ends any wait at once. A device that
 // goes away (unplugged adapter, closed pseudo-terminal master) ends the call
-// with SerialResult::Error instead of a hang.
+// with SerialResult::Error instead of a hang. Each read and write of an open
+// port is told to the line watcher with its thread (line_use.h).
 //
 // One thread uses a port at a time; only the WakeEvent is signalled from
 // elsewhere.

@@ -313,7 +313,7 @@ protected:
     }
 
     // The shared wait, under the name the acceptance tests know it by.
-    static bool RunUntil(const std::function<bool()> &done, int maxMs = 60000)
+    static bool RunUntil(const std::function<bool()> &done, int maxMs = HangDeadlineMs)
     {
         return testing::RunUntil(done, maxMs);
     }
@@ -404,9 +404,12 @@ protected:
 class ConnectedZervaTest : public AcceptanceTest {
 protected:
     // The deadline of a wait for a held folder that ends there; the others
-    // wait far longer, so that only the holder or the Cancel can end them.
+    // wait until only a hang would keep the holder's let-go or the user's
+    // Cancel from them (the user's step came at most 1.7 s into a wait
+    // under the load HangDeadline names); which of them ended a wait is
+    // seen in its refusal, not in its length.
     static constexpr std::chrono::milliseconds RoadDeadline{2000};
-    static constexpr std::chrono::milliseconds PatientDeadline{20000};
+    static constexpr std::chrono::milliseconds PatientDeadline = HangDeadline;
     // The recorder's state register, and its value once retrieved.
     static constexpr int StateRegister = 45;
     static constexpr int Retrieved = 2;

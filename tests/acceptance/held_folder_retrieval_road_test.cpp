@@ -125,7 +125,7 @@ protected:
     int SettledState(const QStringList &lines) const
     {
         if (lines.contains(QStringLiteral("Updating settings to recorder  \tOK")))
-            RunUntil([this] { return recorder->Rid()[StateRegister] == Retrieved; }, 10000);
+            RunUntil([this] { return recorder->Rid()[StateRegister] == Retrieved; });
         return recorder->Rid()[StateRegister];
     }
 
@@ -296,8 +296,9 @@ TEST_F(HeldFolderRetrievalRoadTest, ACancelPressedAfterTheRefusalWasAnsweredStop
                 asked->set_value(now);
             },
             Qt::QueuedConnection);
-        if (answered.wait_for(std::chrono::seconds(60)) != std::future_status::ready) {
-            ADD_FAILURE() << "the window's thread did not look at the retrieval's window within 60 s";
+        if (answered.wait_for(HangDeadline) != std::future_status::ready) {
+            ADD_FAILURE() << "the window's thread did not look at the retrieval's window within "
+                          << HangDeadline.count() << " s";
             return;
         }
         if (answered.get())

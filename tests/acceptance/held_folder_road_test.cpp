@@ -14,6 +14,7 @@
 #include "support/folder_digest.h"
 #include "support/held_folder.h"
 
+#include <QEvent>
 #include <QFileInfo>
 #include <QLabel>
 #include <QPushButton>
@@ -25,8 +26,37 @@ using namespace std::chrono_literals;
 
 constexpr int HeldRoadMeasurements = 60;
 
+// Calls shown with each window of the title as it is shown: what it said is
+// seen however briefly it stood, on a machine however busy.
+class THeldRoadShowWatch final : public QObject {
+public:
+    THeldRoadShowWatch(QString title, std::function<void(QWidget &)> shown)
+        : title_(std::move(title)), shown_(std::move(shown))
+    {
+        qApp->installEventFilter(this);
+    }
+    ~THeldRoadShowWatch() override { qApp->removeEventFilter(this); }
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show)
+            if (auto *window = qobject_cast<QWidget *>(watched); window && window->isWindow() &&
+                                                                 window->windowTitle() == title_)
+                shown_(*window);
+        return false;
+    }
+
+private:
+    const QString title_;
+    const std::function<void(QWidget &)> shown_;
+};
+
 class HeldFolderRoadTest : public ConnectedZervaTest {
 protected:
+    // Beats of the test's 50 ms timer the user sees while the reconversion
+    // waits before pressing its Cancel.
+    static constexpr int TimersBeatingWhileWaiting = 3;
+
     // What one command chosen while the folder is held showed: the word
     // (the retrieval window's log, or the waiting window's text), the
     // boxes, the new log lines; and when each came, in ms from the click,
@@ -85,11 +115,19 @@ protected:
                 qobject_cast<TRDform *>(&window)->CancelButton()->click();
             return true;
         });
-        // The reconversion, on the GUI thread, in a window of its own.
+        // The reconversion, on the GUI thread, in a window of its own, its
+        // word seen as it is shown. The user cancels once the program's
+        // timers have beaten a few times while it waits: a wait that held
+        // the GUI thread would let none of them, nor the Cancel, through
+        // before its deadline.
+        const THeldRoadShowWatch shown(QString::fromLatin1(FolderWaitCaption),
+                                       [&](QWidget &window) { sawWord(window.findChild<QLabel *>()->text()); });
         WhenWindow(QString::fromLatin1(FolderWaitCaption), [&, cancel](QWidget &window) {
-            sawWord(window.findChild<QLabel *>()->text());
-            if (cancel)
-                window.findChild<QPushButton *>()->click();
+            if (!cancel)
+                return true;
+            if (beats - outcome.BeatsAtWord < TimersBeatingWhileWaiting)
+                return false;
+            window.findChild<QPushButton *>()->click();
             return true;
         });
         answerBox = [&](const QString &text) {
@@ -205,9 +243,10 @@ TEST_F(HeldFolderRoadTest, AReconversionWaitsInAWindowWhileTheProgramAnswersAndA
         EXPECT_TRUE(outcome.LogLines.contains(Word(deadline))) << outcome.LogLines.join(u'|').toStdString();
         ExpectRefusal(outcome, cancel);
         EXPECT_EQ(FolderDigest(folder).join(u'\n').toStdString(), before.join(u'\n').toStdString());
-        // The program's timers went on beating while it waited.
-        if (!cancel)
-            EXPECT_GE(outcome.BeatsAtRefusal - outcome.BeatsAtWord, 3);
+        // The program's timers went on beating while it waited: the Cancel
+        // that ended the wait came after them.
+        if (cancel)
+            EXPECT_GE(outcome.BeatsAtRefusal - outcome.BeatsAtWord, TimersBeatingWhileWaiting);
         EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << "the waiting window stayed up";
     }
 }

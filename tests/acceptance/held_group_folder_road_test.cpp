@@ -185,7 +185,7 @@ protected:
         const QString ending = end == TEnd::Cancelled ? "Cancelled" : end == TEnd::Deadline ? "Given up" : "Placed";
         return "Placing " + QFileInfo(copy).fileName() + ": Another copy of the program holds the folder \"" +
                QDir::toNativeSeparators(groupFolder) + "\". The program waits for it to let the folder go, for " +
-               (end == TEnd::Deadline ? "2" : "20") +
+               (end == TEnd::Deadline ? "2" : "60") +
                " s at most; Cancel data retrieval stops waiting and replaces nothing.\t" + ending;
     }
 
@@ -331,7 +331,7 @@ TEST_P(HeldGroupFolderRoadTest, TheCopyNotMadeIsToldAndTheRoadGoesOn)
         for (const char *line : {"Converting the data..\tOK", "Making the MIT file..\tOK", "Making the CIT file..\tOK",
                                  "Updating settings to recorder  \tOK"})
             EXPECT_TRUE(windowLines.contains(line)) << line << '\n' << Shown();
-        RunUntil([this] { return recorder->Rid()[StateRegister] == Retrieved; }, 10000);
+        RunUntil([this] { return recorder->Rid()[StateRegister] == Retrieved; });
         EXPECT_EQ(recorder->Rid()[StateRegister], Retrieved) << Shown();
         for (const AskedBox &box : shown) {
             EXPECT_NE(box.Caption, QString::fromUtf8(CommFaultCaption)) << box.Text.toStdString();

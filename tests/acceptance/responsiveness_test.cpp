@@ -1,14 +1,14 @@
-// The program answers its user while the recorder's line misbehaves. An
-// event-loop probe on the GUI thread measures the longest time the thread
-// did not get back to its event loop during connect, retrieval and the
-// sequence start against the software recorder's line faults; Cancel is
-// timed from the press to the end of the waiting.
+// The program answers its user while the recorder's line misbehaves:
+// during connect, retrieval and the sequence start against the software
+// recorder's line faults no read or write of the line is made on the GUI
+// thread (each one is seen with the thread that makes it), and Cancel ends
+// the waiting on a silent recorder as a Cancel.
 //
-// The figures are recorded (test properties, and a printed line) for
-// whoever watches them; the checks catch only what no load of the machine
-// explains: the GUI thread stalled as long as a read timeout (the line was
-// read on it), and a Cancel that did not end the waiting as a Cancel, or
-// not before a deadline only a hang reaches.
+// How long the GUI thread stayed away from its event loop, and how long
+// Cancel took to end the waiting, are recorded (test properties, and a
+// printed line) for whoever watches them, with no bound: a busy machine
+// holds a thread seconds without any fault (up to 3.2 s under the load
+// HangDeadline names).
 #include "acceptance_fixture.h"
 
 #include "core/groups/logger_group.h"
@@ -18,6 +18,7 @@
 #include "platform/ini_file.h"
 #include "recorder-sim/fault_option.h"
 #include "shell/program_settings.h"
+#include "support/gui_thread_line_watch.h"
 
 #include <QDateEdit>
 #include <QDateTime>
@@ -35,14 +36,12 @@ namespace {
 
 // Enough memory for a download of several packets.
 constexpr int StallMeasurements = 600;
-// The longest read timeout the settings allow: a read done on the GUI
-// thread stalls it at least this long.
+// The longest read timeout the settings allow: the line's faults keep each
+// read as long as a user can be made to wait.
 constexpr int StallCommandTimeoutMs = 4000;
-// Only a hang takes longer than this to end a wait after Cancel.
-constexpr int CancelHangMs = 30000;
 
-// The GUI thread's event loop, watched: a timer due every few milliseconds,
-// and the longest gap between two of its ticks.
+// The GUI thread's event loop, watched for the record: a timer due every
+// few milliseconds, and the longest gap between two of its ticks.
 class GuiStallProbe {
 public:
     GuiStallProbe()
@@ -171,6 +170,7 @@ class GuiStallTest : public ResponsivenessTest, public ::testing::WithParamInter
 TEST_P(GuiStallTest, TheGuiThreadIsNeverHeldByTheLine)
 {
     const StallCase &c = GetParam();
+    const TGuiThreadLineWatch lineThreads;
     sim::TRecorderSim recorder(c.Type, Serial);
     recorder.UseRealisticMemory(sim::RealisticProfile(StallMeasurements));
     testing::ServedRecorder served(recorder);
@@ -198,9 +198,10 @@ TEST_P(GuiStallTest, TheGuiThreadIsNeverHeldByTheLine)
     case TStallRoad::Retrieval: ASSERT_TRUE(Choose("RecorderRetrieveAndConvertData")); break;
     case TStallRoad::SequenceStart: ASSERT_TRUE(Choose("RecorderStartNewMeasSeq")); break;
     }
-    const qint64 longest = probe.Stop();
-    Report(std::string("longest GUI stall, ") + c.Name, longest);
-    EXPECT_LT(longest, StallCommandTimeoutMs) << "the GUI thread was held as long as a read timeout: the line was read on it";
+    Report(std::string("longest GUI stall, ") + c.Name, probe.Stop());
+    // The watch saw the road at work on the line, so its silence about the
+    // GUI thread means something.
+    EXPECT_GT(lineThreads.Elsewhere(), 0) << "no read or write of the line was seen";
     // A port that went away is not shown as powered.
     if (recorder.LineLost()) {
         EXPECT_NE(form->State().PanelText(PowerPanel), QString::fromLatin1(PowerOnText));
@@ -304,22 +305,28 @@ TEST_F(ResponsivenessTest, CancelEndsTheWaitingOnASilentRecorder)
         });
         user.start();
         ASSERT_TRUE(Choose(c.Retrieval ? "RecorderRetrieveAndConvertData" : "RecorderConnectAndGetID"));
-        RunUntil([&] { return pressed < 0 || ended >= 0; }, CancelHangMs);
+        // How long the Cancel took to end the waiting is recorded, not
+        // judged: only a hang reaches the deadline.
+        RunUntil([&] { return pressed < 0 || ended >= 0; });
         user.stop();
         ASSERT_GE(pressed, 0) << "Cancel was never offered while the recorder was quiet";
         ASSERT_GE(ended, 0) << "Cancel did not end the waiting";
         Report(std::string("Cancel to the end of the waiting, ") + c.Name, ended);
-        EXPECT_LT(ended, CancelHangMs);
+        // Ended by the Cancel itself, not by the recorder's silence running
+        // out: the link says it was stopped.
         if (c.Retrieval) {
             EXPECT_TRUE(std::any_of(boxes.begin(), boxes.end(), [](const AskedBox &box) {
                 return box.Caption == QStringLiteral("Data retrieval canceled");
             }));
         } else {
             EXPECT_FALSE(Core().RecorderOnLine);
+            int faults = 0;
             for (const AskedBox &box : boxes)
                 if (box.Caption == QLatin1String(CommFaultCaption.data(), qsizetype(CommFaultCaption.size()))) {
+                    ++faults;
                     EXPECT_TRUE(box.Text.startsWith(QStringLiteral("Esc activation\r"))) << box.Text.toStdString();
                 }
+            EXPECT_EQ(faults, 1) << "the connection's end was not told as the link's stop";
         }
         CloseRecorderPort();
     }

@@ -472,7 +472,7 @@ protected:
         frame->Timer()->setInterval(20);
         if (pollCommand == 0) {
             // The fault-free view shows which command polls: the one asked most.
-            RunUntil([&] { return chart->Data().RowCount() >= OnlinePolls; }, 30000);
+            RunUntil([&] { return chart->Data().RowCount() >= OnlinePolls; });
             const std::vector<std::uint8_t> all = recorder->Commands();
             std::map<std::uint8_t, int> counts;
             for (auto it = all.begin() + std::ptrdiff_t(commandsBefore); it != all.end(); ++it)
@@ -481,11 +481,13 @@ protected:
                 if (pollCommand == 0 || count > counts[pollCommand])
                     pollCommand = command;
         }
-        RunUntil([&] { return !frame || asked() >= OnlinePolls; }, 60000);
+        RunUntil([&] { return !frame || asked() >= OnlinePolls; });
         if (frame) {
             frame->Timer()->stop();
-            // The poll on its way has its read timeout to come back.
-            RunUntil([&] { return !frame || chart->Data().RowCount() >= asked(); }, CommandTimeoutMs + 1500);
+            // The poll on its way comes back, answered or not; its answer
+            // was handed to the window before the poll ended.
+            RunUntil([&] { return !frame || !frame->Polling(); });
+            QCoreApplication::processEvents();
         }
         if (!frame) {
             Problem("the online view ended by itself");
@@ -495,7 +497,7 @@ protected:
         onlineAsked = asked();
         const QString echo = frame->Logic().EchoFileName();
         frame->ExitButton()->click();
-        const bool closed = RunUntil([&] { return !frame && !Shell().OnlineRunning; }, 10000);
+        const bool closed = RunUntil([&] { return !frame && !Shell().OnlineRunning; });
         // The echo file is whole once the view has closed it.
         onlineEchoLines = LineCount(echo);
         onlineEchoText = QString::fromLatin1(Read(echo)).replace(u'\n', u' ').toStdString() + " (" + echo.toStdString() + ")";
@@ -529,8 +531,9 @@ protected:
                 shown.start();
             auto *quitButton = window->findChild<QPushButton *>(QStringLiteral("CancelBtn"));
             const auto [readings, faults] = OnlineWindowLines(*window);
-            // Only a hang keeps the window from its few exchanges this long.
-            tooLong = shown.elapsed() > 120000;
+            // Only a hang keeps the window from its few exchanges this long:
+            // under the load HangDeadline names they took at most 9.3 s.
+            tooLong = shown.elapsed() > 2 * HangDeadlineMs;
             if (quitButton->isEnabled() && (readings + faults >= OnlinePolls || tooLong)) {
                 quit = true;
                 quitButton->click();
@@ -791,7 +794,7 @@ protected:
                             Qt::QueuedConnection);
                         QElapsedTimer waited;
                         waited.start();
-                        while (!*done && waited.elapsed() < 2000)
+                        while (!*done && waited.elapsed() < HangDeadlineMs)
                             QThread::msleep(1);
                     }
                 });

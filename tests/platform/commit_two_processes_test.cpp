@@ -2,6 +2,7 @@
 #include "platform/folder_lock.h"
 #include "platform/set_commit.h"
 #include "support/child_role.h"
+#include "support/hang_deadline.h"
 
 #include <gtest/gtest.h>
 
@@ -127,7 +128,7 @@ std::optional<TSeen> Finish(test::TChildProcess &copy)
 {
     TSeen seen;
     const bool said = copy.Read(&seen, sizeof seen, TwoCopiesLife);
-    const std::optional<int> status = copy.Wait(std::chrono::seconds(10));
+    const std::optional<int> status = copy.Wait(test::HangDeadline);
     if (!said || status != 0)
         return std::nullopt;
     return seen;

@@ -1,4 +1,5 @@
 #include "platform/companion_channel.h"
+#include "support/hang_deadline.h"
 
 #include <gtest/gtest.h>
 
@@ -91,7 +92,7 @@ protected:
     auto Serve(Client client)
     {
         auto result = std::async(std::launch::async, client);
-        const QDeadlineTimer deadline(10000);
+        const QDeadlineTimer deadline(pelagon::test::HangDeadlineMs);
         while (result.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready && !deadline.hasExpired())
             QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
         return result.get();

@@ -196,7 +196,7 @@ TEST(FolderHolderWordsTest, ASecondInstallationOfTheProgramIsAnotherCopyAndAnyOt
         // The system names it after its executable as its exec ends.
         const QByteArray name = QFileInfo(c.Executable).fileName().toLocal8Bit().left(15);
         const QString comm = QStringLiteral("/proc/%1/comm").arg(started);
-        ASSERT_TRUE(testing::WaitUntil([&] { return WordsFirstLineOf(comm) == name; }, 10000))
+        ASSERT_TRUE(testing::WaitUntil([&] { return WordsFirstLineOf(comm) == name; }))
             << "the process is named " << WordsFirstLineOf(comm).toStdString() << ", not " << name.toStdString();
         const TFolderHolder expected{c.Copy ? TKind::AnotherCopy : TKind::AnotherProgram, started,
                                      QString::fromLocal8Bit(name)};
@@ -336,7 +336,7 @@ TEST(FolderHolderWordsTest, AFolderTakenByAnotherHolderDuringTheWaitNamesItWhenI
         auto a = std::make_unique<TWordsProcess>(shared);
         ASSERT_GT(a->Process(), 0) << "could not start flock";
         const qint64 first = a->Process();
-        ASSERT_TRUE(testing::WaitUntil([&] { return WordsListedHolder(folder, first); }, 10000))
+        ASSERT_TRUE(testing::WaitUntil([&] { return WordsListedHolder(folder, first); }))
             << "flock never held the folder";
         std::unique_ptr<TWordsProcess> b;
         qint64 second = 0;
@@ -346,10 +346,10 @@ TEST(FolderHolderWordsTest, AFolderTakenByAnotherHolderDuringTheWaitNamesItWhenI
                 // B takes the folder beside A, and A lets go.
                 b = std::make_unique<TWordsProcess>(shared);
                 second = b->Process();
-                EXPECT_TRUE(testing::WaitUntil([&] { return WordsListedHolder(folder, second); }, 10000))
+                EXPECT_TRUE(testing::WaitUntil([&] { return WordsListedHolder(folder, second); }))
                     << "the second flock never held the folder";
                 a->End();
-                EXPECT_TRUE(testing::WaitUntil([&] { return !WordsListedHolder(folder, first); }, 10000))
+                EXPECT_TRUE(testing::WaitUntil([&] { return !WordsListedHolder(folder, first); }))
                     << "the first flock never let the folder go";
                 return true;
             }
@@ -438,7 +438,7 @@ TEST(FolderHolderWordsTest, ALockThatComesTheInstantTheWaitGivesUpIsLetGo)
         bool came = false;
         const TGiveUpSeam seam([&](TFolderWake &wake) {
             other.End();
-            came = wake.Sleep(10s);
+            came = wake.Sleep(test::HangDeadline);
         });
         test::TRecordingFolderWaiter waiter;
         waiter.onPause = [&](int) { return !c.Cancel; };
@@ -446,7 +446,7 @@ TEST(FolderHolderWordsTest, ALockThatComesTheInstantTheWaitGivesUpIsLetGo)
         QString reason;
         int handles = -1;
         test::RunWaitWithin(
-            std::min<std::chrono::milliseconds>(c.Deadline, 1s) + 10s + test::WaitGrace, waiter,
+            std::min<std::chrono::milliseconds>(c.Deadline, 1s) + test::HangDeadline + test::WaitGrace, waiter,
             [&] {
                 TFolderLocks locks;
                 taken = locks.Hold({folder}, &reason);

@@ -64,14 +64,15 @@ protected:
     }
 
     // A Hold of the folder the user cancels at its first pause; it returns
-    // within the grace, else the test fails there. False then.
+    // (one that ignored the Cancel at its deadline, which its reason tells),
+    // else the test fails there. False then.
     bool CancelledHold(test::THeldFolder &other)
     {
         waiter.onPause = [](int) { return false; };
         bool held = true;
         QString reason;
         if (!test::RunWaitWithin(
-                test::WaitGrace, waiter,
+                Patience + test::WaitGrace, waiter,
                 [&] {
                     TFolderLocks locks;
                     held = locks.Hold({folder}, &reason);
@@ -86,7 +87,9 @@ protected:
     QTemporaryDir root;
     QString folder;
     test::TRecordingFolderWaiter waiter;
-    test::TFolderWaitDeadline deadline{60s};
+    // Only the holder's let-go or the Cancel ends a wait here.
+    static constexpr std::chrono::milliseconds Patience = 60s;
+    test::TFolderWaitDeadline deadline{Patience};
 };
 
 TEST_F(FolderWaitTakeoverTest, GivenUpWaitsLeaveOneWaitingThreadAndHandleThatLetsGoOnceItHasTheFolder)
@@ -105,10 +108,9 @@ TEST_F(FolderWaitTakeoverTest, GivenUpWaitsLeaveOneWaitingThreadAndHandleThatLet
     // The holder lets go: the waiting thread takes the folder and lets it
     // go at once, with its handle, and ends.
     other.reset();
-    const int grace = static_cast<int>(std::chrono::milliseconds(test::WaitGrace).count());
-    EXPECT_TRUE(testing::WaitUntil([&] { return TriedElsewhere(folder) == TFolderLocks::TTry::Held; }, grace / 2))
+    EXPECT_TRUE(testing::WaitUntil([&] { return TriedElsewhere(folder) == TFolderLocks::TTry::Held; }))
         << "the waiting thread kept the folder";
-    EXPECT_TRUE(testing::WaitUntil([&] { return UseOf(folder) == before; }, grace / 2))
+    EXPECT_TRUE(testing::WaitUntil([&] { return UseOf(folder) == before; }))
         << "left: " << Shown(UseOf(folder)) << " against " << Shown(before) << " before the waits";
 }
 
@@ -121,22 +123,22 @@ TEST_F(FolderWaitTakeoverTest, ALaterWaitTakesOverTheWaitingThreadAndHoldsTheFol
     const TUse left = UseOf(folder);
     EXPECT_EQ(Shown(left), Shown({1, 1})) << "after the wait given up";
     TUse during;
-    // The holder lets go at the first pause; a lock that has not come
-    // within half the grace ends the wait there.
-    std::optional<std::chrono::steady_clock::time_point> letGo;
+    // The holder lets go at the first pause, and the wait goes on until the
+    // lock comes: one that never comes is refused at the deadline, named.
+    bool letGo = false;
     waiter.onPause = [&](int) {
         if (!letGo) {
             during = UseOf(folder);
             other->End();
-            letGo = std::chrono::steady_clock::now();
+            letGo = true;
         }
-        return std::chrono::steady_clock::now() - *letGo < test::WaitGrace / 2;
+        return true;
     };
     bool held = false;
     QString reason;
     std::optional<TFolderHolder> holder;
     if (!test::RunWaitWithin(
-            test::WaitGrace, waiter,
+            Patience + test::WaitGrace, waiter,
             [&] {
                 TFolderLocks locks;
                 held = locks.Hold({folder}, &reason);

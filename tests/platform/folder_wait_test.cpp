@@ -236,7 +236,7 @@ TEST_F(FolderWaitTest, AFolderHeldForLessThanTheQuietPeriodIsCommittedWithNothin
     std::atomic<bool> waiting{false};
     std::thread letGo([&] {
         // Once the commit waits for the folder's lock.
-        waiting = testing::WaitUntil([&] { return test::WaitsForFolderLock(folder); }, 10000);
+        waiting = testing::WaitUntil([&] { return test::WaitsForFolderLock(folder); });
         other.End();
     });
     RunWaitWithin(
@@ -299,7 +299,7 @@ TEST_F(FolderWaitTest, AWaitThatMovesOnToAnotherHolderNamesEachAsItWaitsForIt)
             other.join();
         });
         if (c.ProgramFirst) {
-            ASSERT_TRUE(testing::WaitUntil([&] { return program.load() != 0; }, 10000)) << "the other thread never held";
+            ASSERT_TRUE(testing::WaitUntil([&] { return program.load() != 0; })) << "the other thread never held";
             ASSERT_EQ(program.load(), 1);
         }
         const QString firstWord = c.ProgramFirst ? "begin program " + second : "begin " + first;
@@ -443,7 +443,7 @@ TEST_F(FolderWaitTest, TheProgramsOwnReplacementOnAnotherThreadIsWaitedForWithAD
     });
     // Its own wait, should it find the program's replacement taken, ends
     // at the deadline of 1 s.
-    ASSERT_TRUE(testing::WaitUntil([&] { return tried.load() != 0; }, 10000)) << "the other thread's Hold never ended";
+    ASSERT_TRUE(testing::WaitUntil([&] { return tried.load() != 0; })) << "the other thread's Hold never ended";
     ASSERT_EQ(tried.load(), 1) << "the other thread could not take its folder";
     bool held = true;
     QString reason;

@@ -1,6 +1,8 @@
 #include "platform/serial_port.h"
 
 #include "platform/wake_event.h"
+#include "support/hang_deadline.h"
+#include "support/hang_watch.h"
 #include "support/pty_pair.h"
 
 #include <gtest/gtest.h>
@@ -20,6 +22,9 @@ namespace {
 
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
+
+// A read's total time no test outlives (the port's longest wait is an hour).
+constexpr int OutOfReachMs = 60 * 60 * 1000;
 
 // The port and the far side of a fresh pseudo-terminal, opened at 9600 Bd.
 class SerialPortTest : public ::testing::Test {
@@ -104,12 +109,12 @@ TEST_F(SerialPortTest, ReadOfNothingReturnsAtOnce)
 TEST_F(SerialPortTest, IntervalTimeoutEndsAReadAfterTheLastByte)
 {
     pty.Send("xyz");
-    const Clock::time_point start = Clock::now();
-    const auto [result, bytes] = ReadText(10, 50, 60000);
+    // A total no test outlives: the timeout that ends the read is the
+    // interval's; a read it does not end hangs, and the watch names that.
+    const pelagon::test::THangWatch watch(pelagon::test::HangDeadline, "the interval timeout did not end the read");
+    const auto [result, bytes] = ReadText(10, 50, OutOfReachMs);
     EXPECT_EQ(result.Status, SerialResult::Timeout);
     EXPECT_EQ(bytes, "xyz");
-    // Well before the total timeout.
-    EXPECT_LT(Since(start), 30s);
 }
 
 TEST_F(SerialPortTest, IntervalTimeoutDoesNotRunBeforeTheFirstByte)
@@ -127,12 +132,13 @@ TEST_F(SerialPortTest, IntervalTimeoutDoesNotRunBeforeTheFirstByte)
 TEST_F(SerialPortTest, TotalTimeoutEndsAReadThatGetsTooFewBytes)
 {
     pty.Send("12");
+    const pelagon::test::THangWatch watch(pelagon::test::HangDeadline, "the total timeout did not end the read");
     const Clock::time_point start = Clock::now();
     const auto [result, bytes] = ReadText(10, 0, 200);
     EXPECT_EQ(result.Status, SerialResult::Timeout);
     EXPECT_EQ(bytes, "12");
+    // Not before the total: a busy machine only makes the read longer.
     EXPECT_GE(Since(start), 150ms);
-    EXPECT_LT(Since(start), 30s);
 }
 
 TEST_F(SerialPortTest, TotalTimeoutAppliesWhenNothingArrives)
@@ -163,12 +169,13 @@ TEST_F(SerialPortTest, WakeFromAnotherThreadEndsABlockedRead)
         std::this_thread::sleep_for(100ms);
         wake.Signal();
     });
-    const Clock::time_point start = Clock::now();
-    const auto [result, bytes] = ReadText(10, 0, 60000, &wake);
+    // A total no test outlives: Woken is the wake's doing; a read the wake
+    // does not end hangs, and the watch names that.
+    const pelagon::test::THangWatch watch(pelagon::test::HangDeadline, "the wake did not end the blocked read");
+    const auto [result, bytes] = ReadText(10, 0, OutOfReachMs, &wake);
     canceller.join();
     EXPECT_EQ(result.Status, SerialResult::Woken);
     EXPECT_EQ(result.Count, 0u);
-    EXPECT_LT(Since(start), 30s);
 }
 
 TEST_F(SerialPortTest, SignalledWakeEndsReadsAndWritesUntilReset)

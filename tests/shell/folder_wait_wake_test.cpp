@@ -7,13 +7,13 @@
 
 #include "core/test_application.h"
 #include "platform/folder_lock.h"
+#include "support/hang_deadline.h"
 #include "support/hang_watch.h"
 #include "support/held_folder.h"
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QTimer>
 
 #include <thread>
@@ -22,6 +22,9 @@ namespace pelagon {
 namespace {
 
 using namespace std::chrono_literals;
+
+// A pause's interval no test outlives.
+constexpr std::chrono::milliseconds OutOfReach = 24h;
 
 // The waiting window's waiter, told of a wait.
 class FolderWaitWakeTest : public ::testing::Test {
@@ -47,24 +50,19 @@ TEST_F(FolderWaitWakeTest, TheWaitingWindowsPauseEndsWhenTheLockIsTakenOnAnother
     std::thread lockThread;
     // Raised from another thread once the pause turns the event loop.
     QTimer::singleShot(0, [&] { lockThread = std::thread([&] { wake.Raise(); }); });
-    QElapsedTimer clock;
-    clock.start();
-    // The interval is the grace of a wait: a pause that does not even end
-    // then hangs, and ends the test.
-    const auto interval = std::chrono::duration_cast<std::chrono::milliseconds>(test::WaitGrace);
+    // An interval no test outlives: whatever ends the pause is the wake.
+    // A pause the wake does not end hangs, and the watch ends the test
+    // naming that.
     bool goOn = false;
     {
-        const test::THangWatch watch(interval + interval / 2, "the waiting window's pause did not end");
-        goOn = waiter->Pause(interval, wake);
+        const test::THangWatch watch(test::HangDeadline, "the waiting window's pause did not end on the wake");
+        goOn = waiter->Pause(OutOfReach, wake);
     }
-    const qint64 paused = clock.elapsed();
     if (lockThread.joinable())
         lockThread.join();
     waiter->End(wait, QString());
     EXPECT_TRUE(goOn);
     EXPECT_TRUE(wake.Raised());
-    // Ending before half of its interval is the wake's doing.
-    EXPECT_LT(paused, interval.count() / 2) << "the pause ran out its interval";
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << "the waiting window stayed up";
 }
 
@@ -72,9 +70,9 @@ TEST_F(FolderWaitWakeTest, AWakeRaisedBeforeTheWindowsPauseEndsItAtOnce)
 {
     TFolderWake wake;
     wake.Raise();
-    // A lost wake would let the pause run its whole interval: at this
-    // deadline, long before it, the wake is raised again, which ends a pause
-    // still listening for it, and the test fails naming it.
+    // A lost wake would let the pause run its whole interval, which no test
+    // outlives: at the hang deadline the wake is raised again, which ends a
+    // pause still listening for it, and the test fails naming it.
     bool lost = false;
     QTimer deadline;
     deadline.setSingleShot(true);
@@ -82,13 +80,12 @@ TEST_F(FolderWaitWakeTest, AWakeRaisedBeforeTheWindowsPauseEndsItAtOnce)
         lost = true;
         wake.Raise();
     });
-    deadline.start(4s);
-    const bool goOn = waiter->Pause(12s, wake);
+    deadline.start(test::HangDeadline);
+    const bool goOn = waiter->Pause(OutOfReach, wake);
     deadline.stop();
     waiter->End(wait, QString());
     EXPECT_TRUE(goOn);
-    EXPECT_FALSE(lost) << "the wake raised before the pause was lost: the pause went on until the test's deadline "
-                          "of 4 s";
+    EXPECT_FALSE(lost) << "the wake raised before the pause was lost: the pause went on until the hang deadline";
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << "the waiting window stayed up";
 }
 

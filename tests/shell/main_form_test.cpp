@@ -126,7 +126,7 @@ protected:
                 closedFor.invalidate();
             } else if (seen && !closedFor.isValid()) {
                 closedFor.start();
-            } else if (seen && closedFor.elapsed() > 10000) {
+            } else if (seen && closedFor.elapsed() > test::HangDeadlineMs) {
                 hung = true;
                 QCoreApplication::exit(HungExit);
             }
@@ -927,7 +927,7 @@ TEST_F(MainFormTest, ClosingWhilePoweringOnCutsThePauseAndThenAsks)
     std::atomic<bool> pausing = false;
     ComForm().Delay().SetWaitObserver([&](int, bool) {
         pausing = true;
-        EXPECT_EQ(asked.wait_for(10s), std::future_status::ready);
+        EXPECT_EQ(asked.wait_for(test::HangDeadline), std::future_status::ready);
     });
     answerBox = [](const QString &) { return IDOK; };
 

@@ -356,7 +356,7 @@ TEST_F(MainFrameStateTest, TheGuiThreadKeepsRunningWhileThePowerOnPauseRuns)
     ComForm().Delay().SetWaitObserver([&](int ms, bool) {
         EXPECT_EQ(ms, 2000);
         pausing = true;
-        heldUntilAnswered = answered.wait_for(10s) == std::future_status::ready;
+        heldUntilAnswered = answered.wait_for(test::HangDeadline) == std::future_status::ready;
     });
 
     MainFrameState state;
@@ -410,7 +410,7 @@ TEST_F(MainFrameStateTest, AStateThatGoesWhilePoweringOnCutsThePauseAndWaits)
     {
         MainFrameState state;
         ASSERT_TRUE(state.OpenPortAndPowerOn());
-        ASSERT_EQ(entered.get_future().wait_for(10s), std::future_status::ready);
+        ASSERT_EQ(entered.get_future().wait_for(test::HangDeadline), std::future_status::ready);
     }
     EXPECT_FALSE(Shell().OnlineRunning);
     EXPECT_TRUE(port->IsOpen());

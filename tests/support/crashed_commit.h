@@ -4,6 +4,7 @@
 #include "platform/set_commit.h"
 #include "platform/write_fault.h"
 #include "support/child_role.h"
+#include "support/hang_deadline.h"
 #include "support/named_folder_waits.h"
 
 #include <QByteArray>
@@ -60,8 +61,9 @@ inline int CommitInCopyRole(const QStringList &args)
 }
 inline const TChildRole CommitInCopyChild{"commit-in-copy", CommitInCopyRole};
 
-// How long a copy that commits or restores a few files may take.
-inline constexpr std::chrono::seconds CrashedCopyLife{60};
+// How long a copy that commits or restores a few files may take: only a
+// hang takes that long.
+inline constexpr std::chrono::seconds CrashedCopyLife = HangDeadline;
 
 // The program the copies run (tests/CMakeLists.txt builds it beside the
 // suites).

@@ -3,6 +3,7 @@
 #include "platform/folder_lock.h"
 #include "support/child_role.h"
 #include "support/folder_locks_seen.h"
+#include "support/hang_deadline.h"
 #include "support/hang_watch.h"
 
 #include <gtest/gtest.h>
@@ -42,8 +43,10 @@ inline const TFolderHolder HeldFolderHolder{TFolderHolder::TKind::AnotherCopy, 0
 // whether it does (a byte, 1 or 0), and lets it go when its input ends.
 inline int HoldFolderRole(const QStringList &args)
 {
-    // A folder something else holds is no test's to wait for long.
-    SetFolderWaitDeadline(std::chrono::seconds(5));
+    // A folder something else holds (a lock thread of the test that has
+    // just taken it and lets it go at once) is waited for only until a hang
+    // would end it.
+    SetFolderWaitDeadline(HangDeadline);
     TFolderLocks locks;
     QString reason;
     const char held = args.size() == 1 && locks.Hold(args, &reason) ? 1 : 0;
@@ -61,8 +64,9 @@ inline const TChildRole HoldFolderChild{"hold-folder", HoldFolderRole};
 
 // How long a holding copy may take to start and say whether it holds: the
 // start of a sanitizer build on a loaded machine (about a second beside one
-// other job, ten times that on a busy one), not what a test measures.
-inline constexpr std::chrono::seconds HolderStartBound{60};
+// other job, ten times that on a busy one), not what a test measures; only
+// a hang reaches it.
+inline constexpr std::chrono::seconds HolderStartBound = HangDeadline;
 // How long a holder lives at most should nothing end it: as long as ctest
 // lets a test program run, as a test may hold a folder for all it does.
 inline constexpr std::chrono::seconds HolderLife{600};
@@ -294,9 +298,12 @@ private:
     std::thread watch_;
 };
 
-// How long past its own end a wait under test may take to return before
-// the test fails: it never hangs.
-inline constexpr std::chrono::seconds WaitGrace{8};
+// How long past its own end (its deadline, the Cancel, the let-go) a wait
+// under test may take to return before the test fails: only a hang takes
+// that long. Whether it ended by its deadline, the Cancel or the holder's
+// let-go is seen in what it told, never in how long it took. Under the load
+// HangDeadline names, a wait returned at most 0.12 s past its own end.
+inline constexpr std::chrono::seconds WaitGrace = HangDeadline;
 
 // Runs work (a replacement of files that may wait for a held folder) on a
 // thread of its own, whose waits go to waiter, and waits for it up to bound.
@@ -318,12 +325,9 @@ inline bool RunWaitWithin(std::chrono::milliseconds bound, IFolderWaiter &waiter
     });
     const bool inTime = ended.wait_for(bound) == std::future_status::ready;
     if (!inTime) {
-        ADD_FAILURE() << "the wait did not return within " << bound.count() << " ms; the folder was let go";
+        ADD_FAILURE() << "the wait did not return within " << bound.count() << " ms: it hangs; the folder was let go";
         letGo();
-        // The let-go frees it in moments, where the first grace is for a
-        // loaded machine.
-        if (ended.wait_for(std::chrono::duration_cast<std::chrono::milliseconds>(WaitGrace) / 2) !=
-            std::future_status::ready) {
+        if (ended.wait_for(WaitGrace) != std::future_status::ready) {
             EndHungTest("the wait did not return even once the folder was let go");
         }
     }

@@ -54,7 +54,8 @@ public:
     static constexpr int TurnMs = 100;
     static constexpr int WaitingTurns = 50;   // 5 s on an idle machine
     // Far above a download's whole length under the sanitizers on a
-    // loaded machine, which the window shows no progress of.
+    // loaded machine, which the window shows no progress of: under the load
+    // HangDeadline names a working window went at most 120 turns unchanged.
     static constexpr int WorkingTurns = 4800; // 8 min without progress
 
     TModalWatch()

@@ -1,9 +1,11 @@
 #pragma once
 
 // A test process's waits for a held folder (a lock a fault left held) end
-// in seconds, not at ctest's time-out, and its output names what each
-// waited for.
+// at the hang deadline, not at ctest's time-out, and its output names what
+// each waited for. A lock a test left held is found as that test ends
+// (process_home.cpp), not by a wait that ran out.
 #include "platform/folder_lock.h"
+#include "support/hang_deadline.h"
 
 #include <QString>
 
@@ -12,7 +14,7 @@
 
 namespace pelagon::test {
 
-inline constexpr std::chrono::seconds TestFolderWaitDeadline{5};
+inline constexpr std::chrono::seconds TestFolderWaitDeadline = HangDeadline;
 
 class TNamedFolderWaits final : public IFolderWaiter {
 public:

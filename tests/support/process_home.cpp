@@ -5,6 +5,7 @@
 #include "platform/app_paths.h"
 #include "platform/folder_lock.h"
 #include "support/folder_locks_seen.h"
+#include "support/hang_deadline.h"
 #include "support/hang_watch.h"
 #include "support/named_folder_waits.h"
 
@@ -66,21 +67,27 @@ QString LeftHeld()
 }
 
 // Every later replacement in this process would wait for such a lock until
-// its deadline, one after another: the process ends at once instead, naming
-// the test and what it left held. A replacement a worker of the test is
-// just ending is given a moment.
+// its deadline, one after another: the process ends instead, naming the
+// test and what it left held. A replacement a worker of the test is just
+// ending lets go however busy the machine is, so what is still held is
+// waited for until only a hang would hold it: the hang deadline. Under the
+// load it names, the last such lock went 1.3 s after its test's end, where
+// a moment of 2 s was once allowed.
 class LeftLocksListener final : public ::testing::EmptyTestEventListener {
 public:
     void OnTestEnd(const ::testing::TestInfo &test) override
     {
+        using pelagon::test::HangDeadline;
+        using pelagon::test::HangDeadlineMs;
         // A lock thread that never lets the program's registry of them go
-        // would keep the check's try for ever.
-        const pelagon::test::THangWatch watch(std::chrono::seconds(10),
+        // would keep the check's try for ever: past the two waits below,
+        // the process ends naming that.
+        const pelagon::test::THangWatch watch(3 * HangDeadline,
                                               "after the test, the check for a lock left held did not return");
         QElapsedTimer moment;
         moment.start();
         QString left = LeftHeld();
-        while (!left.isEmpty() && moment.elapsed() < 2000) {
+        while (!left.isEmpty() && moment.elapsed() < HangDeadlineMs) {
             QThread::msleep(10);
             left = LeftHeld();
         }
@@ -88,7 +95,8 @@ public:
             // A lock thread the test left ends as its holder goes: the next
             // test starts without it, as a handle it closes meanwhile would
             // change what a test of the handles left free counts.
-            while (pelagon::FolderLockThreads() > 0 && moment.elapsed() < 2000)
+            moment.restart();
+            while (pelagon::FolderLockThreads() > 0 && moment.elapsed() < HangDeadlineMs)
                 QThread::msleep(5);
             return;
         }

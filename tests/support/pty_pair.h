@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/hang_deadline.h"
+
 #include <QString>
 
 #include <algorithm>
@@ -54,8 +56,8 @@ public:
     }
 
     // What the slave side wrote: up to count bytes, waiting at most timeoutMs
-    // for the next one.
-    std::string Receive(std::size_t count, int timeoutMs = 2000)
+    // for the next one (by default until only a hang would keep it).
+    std::string Receive(std::size_t count, int timeoutMs = test::HangDeadlineMs)
     {
         std::string bytes;
         while (bytes.size() < count) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/hang_deadline.h"
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEvent>
@@ -13,7 +15,7 @@ namespace pelagon::testing {
 // progress) until done answers true or the given real time has passed; false
 // then. The default is a deadline only a hang reaches, so a busy machine
 // slows the test down but never fails it.
-inline bool RunUntil(const std::function<bool()> &done, int maxMs = 60000)
+inline bool RunUntil(const std::function<bool()> &done, int maxMs = test::HangDeadlineMs)
 {
     QElapsedTimer elapsed;
     elapsed.start();
@@ -33,7 +35,7 @@ inline bool RunUntil(const std::function<bool()> &done, int maxMs = 60000)
 // The same for a thread without an event loop of its own (a worker of the
 // test, or a test that runs none): checks done every millisecond until it
 // answers true or the given real time has passed; false then.
-inline bool WaitUntil(const std::function<bool()> &done, int maxMs = 60000)
+inline bool WaitUntil(const std::function<bool()> &done, int maxMs = test::HangDeadlineMs)
 {
     QElapsedTimer elapsed;
     elapsed.start();

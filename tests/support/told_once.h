@@ -19,7 +19,7 @@ namespace pelagon::test {
 // most maxMs (a deadline only a hang reaches). A failure names what came.
 inline ::testing::AssertionResult ToldOnceAsError(const LoggedBoxes &logged, const QString &text,
                                                   const QString &caption, const QString &logLine,
-                                                  int maxMs = 60000)
+                                                  int maxMs = HangDeadlineMs)
 {
     pelagon::testing::RunUntil([&logged] { return !logged.Boxes().empty(); }, maxMs);
     const auto boxes = logged.Boxes();

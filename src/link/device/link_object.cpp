@@ -8,6 +8,7 @@
 #include "link/device/link_errors.h"
 #include "link/device/link_messages.h"
 #include "link/device/serial_recorder_port.h"
+#include "link/device/usb_devices.h"
 
 #include <utility>
 
@@ -164,7 +165,7 @@ void TForm2::ShowCommError(const QString &context)
 QString TForm2::LinkName() const
 {
     if (usbDevice_)
-        return QStringLiteral("the USB device");
+        return UsbLinkName();
     // The port keeps its path after it was closed.
     const QString path = recorderPort_->DevicePath();
     if (!path.isEmpty())

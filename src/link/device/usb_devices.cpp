@@ -1,5 +1,6 @@
 #include "core/services/guarded_call.h"
 #include "link/device/usb_devices.h"
+#include "platform/line_use.h"
 
 #include <libusb.h>
 
@@ -106,6 +107,7 @@ std::size_t TUsbDevice::Transfer(std::uint8_t endpoint, std::uint8_t *data, std:
 {
     if (endpoint == 0 || length == 0)
         return 0;
+    TellLineUse((endpoint & DirectionIn) != 0 ? TLineAccess::Read : TLineAccess::Write, UsbLinkName());
     int transferred = 0;
     const int result = io_->BulkTransfer(endpoint, data, int(length), transferred, timeoutMs);
     if (result != 0 && errorGivesNothing)

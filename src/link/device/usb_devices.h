@@ -89,10 +89,17 @@ public:
     virtual int ResetDevice() = 0;
 };
 
+// The USB device as the user is told of it, where a port has a path.
+inline QString UsbLinkName()
+{
+    return QStringLiteral("the USB device");
+}
+
 // One USB communication device: opened, its interface claimed, each transfer
 // under the device's lock so that two users (the link and the connection
-// wizard's probe) never interleave on it. Releasing the last reference
-// releases the interface and closes the device.
+// wizard's probe) never interleave on it, and told to the line watcher
+// (line_use.h) with its thread. Releasing the last reference releases the
+// interface and closes the device.
 class TUsbDevice final : public ICommunicationDevice {
 public:
     // Runs the setup; throws EUsbError with the reason, leaving nothing open.

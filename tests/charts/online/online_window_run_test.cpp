@@ -4,6 +4,7 @@
 #include "core/state/core_state.h"
 #include "core/test_application.h"
 #include "gated_window_recorder.h"
+#include "support/hang_deadline.h"
 #include "support/hang_watch.h"
 #include "support/run_until.h"
 #include "support/scoped_title.h"
@@ -145,7 +146,7 @@ protected:
         EXPECT_FALSE(run->Running());
         run->Stop();
         EXPECT_EQ(finished.size(), 1u);
-        const test::THangWatch watch(std::chrono::minutes(1), "the run's end waited after an exchange threw");
+        const test::THangWatch watch(test::HangDeadline, "the run's end waited after an exchange threw");
         run.reset();
     }
 

@@ -4,6 +4,7 @@
 #include "charts/widgets/data_chart.h"
 #include "core/state/core_state.h"
 #include "core/test_application.h"
+#include "support/hang_deadline.h"
 #include "support/hang_watch.h"
 #include "support/run_until.h"
 #include "support/scoped_title.h"
@@ -224,7 +225,7 @@ TEST_F(OnlineFrameStartTest, ASetUpThatThrowsIsToldOnceAndStartsNoFrame)
     int ended = 0;
     bool started = true;
     {
-        const test::THangWatch watch(std::chrono::minutes(1), "the frame's start waited for a set-up that threw");
+        const test::THangWatch watch(test::HangDeadline, "the frame's start waited for a set-up that threw");
         started = StartOnlineFrame(TOnlineCommand::Command1, false, [&ended] { ++ended; }, std::move(exchange));
     }
     EXPECT_FALSE(started);

@@ -7,6 +7,7 @@
 #include "gated_window_recorder.h"
 #include "link/connect/connect_sequence.h"
 #include "link/link_fixture.h"
+#include "support/hang_deadline.h"
 #include "support/hang_watch.h"
 #include "support/scoped_title.h"
 #include "support/told_once.h"
@@ -153,6 +154,7 @@ TEST_F(OnlineWindowFormTest, EscWhileTheRunGoesEndsItAsQuitDoes)
     };
     bool pressed = false;
     bool shownAfterEsc = false;
+    bool cancelledByTest = false;
     QElapsedTimer sincePressed;
     QTimer user;
     QObject::connect(&user, &QTimer::timeout, [&] {
@@ -163,8 +165,10 @@ TEST_F(OnlineWindowFormTest, EscWhileTheRunGoesEndsItAsQuitDoes)
             escape();
             shownAfterEsc = form.isVisible();
             sincePressed.start();
-        } else if (pressed && sincePressed.elapsed() > 60000) {
-            // Only a run that Esc did not end gets here.
+        } else if (pressed && !cancelledByTest && sincePressed.elapsed() > test::HangDeadlineMs) {
+            // Only a run that Esc did not end gets here: the test ends it,
+            // and fails by that.
+            cancelledByTest = true;
             form.CancelBtn()->click();
         }
     });
@@ -173,7 +177,7 @@ TEST_F(OnlineWindowFormTest, EscWhileTheRunGoesEndsItAsQuitDoes)
     user.stop();
     ASSERT_TRUE(pressed);
     EXPECT_TRUE(shownAfterEsc);
-    EXPECT_LT(sincePressed.elapsed(), 60000) << "Esc did not end the run";
+    EXPECT_FALSE(cancelledByTest) << "Esc did not end the run: the test's Cancel did";
     EXPECT_TRUE(result.Succeeded);
     EXPECT_TRUE(form.isVisible());
     EXPECT_TRUE(form.Clbut()->isEnabled());
@@ -213,7 +217,7 @@ TEST_F(OnlineWindowFormTest, AnExchangeThatThrowsEndsTheRunAndTheWindowCloses)
     TOnLMeasForm &form = OnlineWindowForm(TOnlineWindowKind::Temperature);
     TOnlineWindowResult result;
     {
-        const test::THangWatch watch(std::chrono::minutes(1), "the window's run went on after its exchange threw");
+        const test::THangWatch watch(test::HangDeadline, "the window's run went on after its exchange threw");
         result = form.Execute(std::move(exchange));
     }
     EXPECT_TRUE(result.Started);
@@ -250,7 +254,7 @@ TEST_F(OnlineWindowFormTest, TheProgramsEndWaitsOnlyForTheExchangeThatThrows)
     programEnd.start(1);
     TOnlineWindowResult result;
     {
-        const test::THangWatch watch(std::chrono::minutes(1),
+        const test::THangWatch watch(test::HangDeadline,
                                      "the program's end waited on after the window's exchange threw");
         result = form.Execute(std::move(exchange));
     }

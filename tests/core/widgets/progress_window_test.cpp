@@ -1,4 +1,5 @@
 #include "core/widgets/progress_window.h"
+#include "support/hang_deadline.h"
 #include "test_application.h"
 
 #include <QCoreApplication>
@@ -163,8 +164,9 @@ TEST_F(ProgressWindow, FinishedWindowClosesItselfAfter700Ms)
     ASSERT_TRUE(window->isVisible());
     ASSERT_TRUE(window->Timer1->isActive());
     EXPECT_EQ(window->Timer1->interval(), 700);
-    // Behaviour, not speed: wait generously for the timer to fire.
-    QDeadlineTimer deadline(10000);
+    // Behaviour, not speed: wait for the timer to fire until only a hang
+    // would keep it.
+    QDeadlineTimer deadline(test::HangDeadlineMs);
     while (window->isVisible() && !deadline.hasExpired())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     EXPECT_FALSE(window->isVisible());

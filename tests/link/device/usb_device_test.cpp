@@ -4,6 +4,12 @@
 #include "link/device/link_errors.h"
 #include "link/device/link_object.h"
 #include "link_fixture.h"
+#include "platform/line_use.h"
+#include "support/gui_thread_line_watch.h"
+
+#include <gtest/gtest-spi.h>
+
+#include <QThread>
 
 #include <libusb.h>
 
@@ -351,6 +357,38 @@ TEST_F(UsbTransferTest, ALargeReadIsOneTransfer)
     Bytes buffer(64);
     EXPECT_EQ(device->ReadLarge(buffer), 40u);
     EXPECT_EQ(usb->Transfers, (std::vector<Transfer>{{LargeIn, 64, 100}}));
+}
+
+// Each transfer is a read or write of the line, told with its thread: one
+// made on the GUI thread fails a test that watches for it, naming the
+// device.
+TEST_F(UsbTransferTest, EachTransferIsToldAsAReadOrWriteOfTheUsbDeviceOnItsThread)
+{
+    std::vector<std::string> told;
+    const TLineWatcher previous = SetLineWatcher([&told](const TLineUse &use) {
+        told.push_back((use.Access == TLineAccess::Read ? "read " : "write ") + use.Device.toStdString() +
+                       (use.Thread == QThread::currentThread() ? " here" : " elsewhere"));
+    });
+    usb->Queue(SmallIn, {1});
+    Bytes buffer(1);
+    EXPECT_EQ(device->WriteSmall(Bytes{0x0A}), 1u);
+    EXPECT_EQ(device->ReadSmall(buffer), 1u);
+    SetLineWatcher(previous);
+    EXPECT_EQ(told, (std::vector<std::string>{"write the USB device here", "read the USB device here"}));
+
+    ::testing::TestPartResultArray failures;
+    {
+        const ::testing::ScopedFakeTestPartResultReporter reporter(
+            ::testing::ScopedFakeTestPartResultReporter::INTERCEPT_ONLY_CURRENT_THREAD, &failures);
+        const test::TGuiThreadLineWatch watch;
+        usb->Queue(LargeIn, Bytes(4, 5));
+        Bytes page(64);
+        EXPECT_EQ(device->ReadLarge(page), 4u);
+    }
+    ASSERT_EQ(failures.size(), 1);
+    EXPECT_TRUE(std::string(failures.GetTestPartResult(0).message())
+                    .starts_with("Failed\nthe line the USB device was read on the GUI thread \""))
+        << failures.GetTestPartResult(0).message();
 }
 
 TEST_F(UsbTransferTest, PurgeDrainsTheSmallThenTheLargeEndpoint)

@@ -55,7 +55,7 @@ TEST_F(SerialDownloadTest, TheRecorderHearsTheStopByteAfterStop)
         pty.Send(std::string(first.begin(), first.end()));
         // The U for packet 2, then the stop byte; the request to send again
         // is refused by the stopped port.
-        heard += pty.Receive(2, 3000);
+        heard += pty.Receive(2);
         return heard;
     });
     RecordingStats stats;

@@ -1,6 +1,7 @@
 #include "core/model/logger_type.h"
 #include "recorder-sim/pty_server.h"
 #include "recorder-sim/recorder_sim.h"
+#include "support/hang_deadline.h"
 #include "support/served_recorder.h"
 
 #include <gtest/gtest.h>
@@ -54,8 +55,11 @@ public:
 
     Bytes Exchange(const Bytes &sent, std::size_t expected, int waitMs = 5000)
     {
-        if (write(fd_, sent.data(), sent.size()) != static_cast<ssize_t>(sent.size()))
+        hungUp_ = false;
+        if (write(fd_, sent.data(), sent.size()) != static_cast<ssize_t>(sent.size())) {
+            hungUp_ = true;
             return {};
+        }
         Bytes received;
         while (received.size() < expected) {
             pollfd p{fd_, POLLIN, 0};
@@ -63,15 +67,21 @@ public:
                 break;
             std::uint8_t buffer[512];
             const ssize_t got = read(fd_, buffer, sizeof buffer);
-            if (got <= 0)
+            if (got <= 0) {
+                hungUp_ = true;
                 break;
+            }
             received.insert(received.end(), buffer, buffer + got);
         }
         return received;
     }
+    // The last Exchange ended on the line's hang-up (a write or read the
+    // closed line refused), not on a silence that ran out.
+    bool HungUp() const { return hungUp_; }
 
 private:
     int fd_;
+    bool hungUp_ = false;
 };
 
 TEST(PtyRecorderServer, AnswersOverThePseudoTerminalUntilStopped)
@@ -294,10 +304,10 @@ TEST(PtyRecorderServer, ALostPortClosesThePseudoTerminalUntilANewServerServes)
                 EXPECT_EQ(client.Exchange({0x0C}, 1, 2000), Bytes{});
             }
             EXPECT_TRUE(recorder.LineLost());
-            // The program's side hears the hang-up at once, not a silence.
-            const auto before = std::chrono::steady_clock::now();
-            EXPECT_EQ(client.Exchange({0x00}, 1, 5000), Bytes{});
-            EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(4));
+            // The program's side hears the hang-up, not a silence: a wait
+            // only a hang outlasts ends on it.
+            EXPECT_EQ(client.Exchange({0x00}, 1, test::HangDeadlineMs), Bytes{});
+            EXPECT_TRUE(client.HungUp()) << "the lost line was heard as a silence";
             server.Stop();
             EXPECT_TRUE(served.get());
         }

@@ -2,6 +2,7 @@
 
 #include "core/test_application.h"
 #include "support/full_disk.h"
+#include "support/hang_deadline.h"
 #include "support/ticket_server.h"
 
 #include <gtest/gtest.h>
@@ -94,7 +95,7 @@ protected:
             }
         });
         poll.start(10);
-        QTimer::singleShot(30000, &loop, &QEventLoop::quit);
+        QTimer::singleShot(test::HangDeadline, &loop, &QEventLoop::quit);
         loop.exec();
         thread.Wait();
         return result;

@@ -7,6 +7,7 @@
 #include "platform/write_fault.h"
 #include "shell/update/update_apply.h"
 #include "support/child_role.h"
+#include "support/hang_deadline.h"
 #include "support/named_folder_waits.h"
 
 #include <QString>
@@ -17,7 +18,8 @@
 
 namespace pelagon::test {
 
-inline constexpr std::chrono::seconds ApplyCopyLife{60};
+// Only a hang keeps a copy's apply or restore that long.
+inline constexpr std::chrono::seconds ApplyCopyLife = HangDeadline;
 
 // The program the copies run (tests/CMakeLists.txt builds it beside the
 // suites).

@@ -1123,7 +1123,7 @@ TEST_F(UpdateApplyTest, ASecondCopyLeavesAnApplyGoingOnAlone)
         test::TChildProcess first("apply-paused",
                                   {updates_, QStringLiteral("P.4.1.zip"), QStringLiteral("pelagon"), exe_,
                                    QString::fromLatin1(c.Stop), QString::number(c.At)},
-                                  std::chrono::seconds(60));
+                                  test::HolderLife);
         char mark = 0;
         ASSERT_TRUE(first.Read(&mark, 1, test::HolderStartBound))
             << "the applying copy did not stop at its " << c.Stop << " " << c.At << " within "
@@ -1151,7 +1151,7 @@ TEST_F(UpdateApplyTest, ASecondCopyLeavesAnApplyGoingOnAlone)
             [&] { first.Write(&go, 1); });
         const QMap<QString, QByteArray> afterSecond = TreeOf(dir_.path());
         first.Write(&go, 1);
-        const std::optional<int> status = first.Wait(std::chrono::seconds(20));
+        const std::optional<int> status = first.Wait(test::HangDeadline);
         if (!returned)
             return;
         if (c.SecondApplies) {

@@ -11,17 +11,16 @@
 #include "wizard_fixture.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTimer>
 
 #include <algorithm>
 #include <map>
-#include <thread>
 
 namespace pelagon::test {
 namespace {
@@ -53,7 +52,10 @@ protected:
     TConnectionWizardProviders Providers()
     {
         TConnectionWizardProviders providers;
-        providers.Ports = [this] { return ports; };
+        providers.Ports = [this] {
+            ++portListings;
+            return ports;
+        };
         providers.Scanners = Scanners();
         providers.Usb = usb.Lister();
         providers.Watch = usb.Watcher();
@@ -66,8 +68,19 @@ protected:
         ASSERT_TRUE(pelagon::testing::RunUntil(done)) << "what the test waits for never came";
     }
 
+    // Whether the window's port list is polled now: a timer of the poll's
+    // interval that runs.
+    static bool PortPollRunning(const QWidget &form)
+    {
+        const QList<QTimer *> timers = form.findChildren<QTimer *>();
+        return std::any_of(timers.begin(), timers.end(),
+                           [](const QTimer *timer) { return timer->isActive() && timer->interval() == PortPollMs; });
+    }
+
     std::map<QString, ScanScript> scripts;
     std::vector<TSerialPortEntry> ports;
+    // How often the window listed the ports.
+    int portListings = 0;
     FakeUsbDevices usb;
 };
 
@@ -296,18 +309,19 @@ TEST_F(ConnectionWizardTest, NoTileProbesThePortWhileTheLinkConnectsThroughIt)
     WaitFor([&] { return form.Tiles().FindCom("/dev/ttyUSB0")->Scanner->State() == TScanState::Found; });
     form.DeviceSelected({TConnectionTiles::TKind::Com, "/dev/ttyUSB0"});
     bool probedMeanwhile = false;
-    // A connection lasting past the port list's one-second poll.
+    // A connection lasting past the port list's next poll, should one
+    // still be due: a poll that ran meanwhile would bring the tile back.
+    bool pollRan = false;
     WizardOperations().ConnectWithoutPortChoice = [&](int) {
-        QElapsedTimer clock;
-        clock.start();
-        while (clock.elapsed() < 1300) {
-            QCoreApplication::processEvents();
-            std::this_thread::yield();
-        }
+        const int listed = portListings;
+        EXPECT_TRUE(pelagon::testing::RunUntil([&] { return portListings > listed || !PortPollRunning(form); }))
+            << "the port list's poll neither stopped nor came";
+        pollRan = portListings > listed;
         probedMeanwhile = form.Tiles().FindCom("/dev/ttyUSB0") != nullptr;
         return false;
     };
     form.NextBtn->click();
+    EXPECT_FALSE(pollRan) << "the port list was polled while the link connected through its port";
     EXPECT_FALSE(probedMeanwhile);
     // Back on the connect page the port is polled and scanned again.
     EXPECT_EQ(form.PageControl1->currentWidget(), form.ConnectSht);

@@ -3,6 +3,7 @@
 #include "telemetry/acoustic/tx_worker.h"
 
 #include "core/test_application.h"
+#include "support/hang_deadline.h"
 #include "support/hang_watch.h"
 #include "support/run_until.h"
 #include "support/scoped_title.h"
@@ -204,7 +205,7 @@ TEST(TRxWorker, WhatARoundLetsThroughIsToldAndPauseAndTheEndReturn)
     ASSERT_TRUE(pelagon::testing::RunUntil([&logged] { return !logged.Boxes().empty(); }))
         << "what the round let through was never told";
     {
-        const test::THangWatch watch(std::chrono::minutes(1), "Pause or the worker's end waited for a round that threw");
+        const test::THangWatch watch(test::HangDeadline, "Pause or the worker's end waited for a round that threw");
         worker->Pause();
         worker.reset();
     }
