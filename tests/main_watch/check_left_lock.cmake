@@ -1,0 +1,38 @@
+# Runs each case of left_lock_cases.cpp in a process of its own under the
+# suites' main and home, and fails unless a lock left held past a test's end
+# ends the process with status 1 and a line naming the test and the folder,
+# and a lock let go a moment after the test's end passes.
+# Run as:
+#   cmake -DPROGRAM=<left_lock_cases> -P <this file>
+
+# Only a process nothing ended reaches this: the home's check ends the first
+# case at its hang deadline.
+set(backstop 300)
+
+function(run_case case)
+  execute_process(COMMAND "${PROGRAM}" --gtest_filter=${case} TIMEOUT ${backstop}
+                  RESULT_VARIABLE code OUTPUT_VARIABLE output ERROR_VARIABLE errors)
+  set(code "${code}" PARENT_SCOPE)
+  set(output "${output}${errors}" PARENT_SCOPE)
+endfunction()
+
+function(fail case what)
+  message(NOTICE "${case} ended with status ${code}, having written:\n${output}")
+  message(FATAL_ERROR "${case}: ${what}")
+endfunction()
+
+run_case(LeftLock.HoldsAFolderPastItsEnd)
+if(NOT code STREQUAL "1")
+  fail(LeftLock.HoldsAFolderPastItsEnd "its status is not 1.")
+endif()
+if(NOT output MATCHES "\\[  FAILED  \\] LeftLock\\.HoldsAFolderPastItsEnd: after the test, the folder [^\n]*/kept is still locked by this process: a replacement of files never let it go\\. The tests after it here would each wait for it and are not run\\.\n")
+  fail(LeftLock.HoldsAFolderPastItsEnd "no line names the test and its folder left locked.")
+endif()
+
+run_case(LeftLock.LetsGoAMomentAfterItsEnd)
+if(NOT code STREQUAL "0")
+  fail(LeftLock.LetsGoAMomentAfterItsEnd "a lock let go a moment after the test's end failed it.")
+endif()
+if(NOT output MATCHES "\\[  PASSED  \\] 1 test\\.")
+  fail(LeftLock.LetsGoAMomentAfterItsEnd "it did not run and pass.")
+endif()
