@@ -12,6 +12,7 @@
 #include "platform/file_writer.h"
 #include "platform/ini_file.h"
 #include "shell/groups/group_listeners.h"
+#include "shell/groups/group_record.h"
 
 #include <QDir>
 #include <QFile>
@@ -112,20 +113,14 @@ void NotifyMember(TGroupMember &member, std::initializer_list<TMemberEvent> even
     }
     if (notSaved.isEmpty())
         return;
-    QString text = done.isEmpty() ? QString() : done + u'\r';
-    text += QStringLiteral("The group's record could not be written:\r") + notSaved;
+    QString after;
     if (stamped.isEmpty() || saved) {
-        text += done.isEmpty() ? QStringLiteral("\rThe record is as it was.")
-                               : QStringLiteral("\rThe record is as it was; this copy needs no change in it.");
+        after = done.isEmpty() ? QStringLiteral("The record is as it was.")
+                               : QStringLiteral("The record is as it was; this copy needs no change in it.");
     } else {
-        text += QStringLiteral("\rThe record does not hold the member's ") + stamped + u'.';
-        if (member.Group == TLoggerGroup::Current())
-            text += QStringLiteral("\rThe group open in the program keeps what the record lacks and writes it there "
-                                   "with its next change, or at ") +
-                    CloseGroupMenuPath() + QStringLiteral(", once the record can be written.");
+        after = RecordLacksText(QStringLiteral("the member's ") + stamped, member.Group == TLoggerGroup::Current());
     }
-    ShowLoggedFailure(text, QStringLiteral("File handle error"), MB_OK | MB_ICONERROR,
-                      QStringLiteral("Group record not saved"));
+    TellGroupRecordNotSaved(done, notSaved, after);
 }
 
 QString MeasurementFile(const QString &extension)
