@@ -287,6 +287,9 @@ TEST_F(GroupHook, ARecordThatCannotBeSavedAfterTheCopyIsToldWithTheCopyMadeAndWh
         Retrieval,
         Start,
         RadioStart,
+        // Of a group made with New Group: the record's listener comes before
+        // the others, the radio hand-off last.
+        RadioStartNewGroup,
         Conversion,
         ConversionKept,
         RetrievalNoSource,
@@ -307,6 +310,9 @@ TEST_F(GroupHook, ARecordThatCannotBeSavedAfterTheCopyIsToldWithTheCopyMadeAndWh
                                          "there with its next change, or at Group > Close Group, once the record "
                                          "can be written.");
     const QString asWas = QStringLiteral("The record is as it was; this copy needs no change in it.");
+    const QString handedOver = QStringLiteral("Pevo, the radio program, was handed the group with the record as it "
+                                              "is; Group > Send Group To > Send To Pevo hands it over again once the "
+                                              "record is written.");
     const std::vector<Case> cases{
         {"retrieval, the group open in the program", TStep::Retrieval, true, {4, 5},
          "The group's copy was made: 3M0057.DAB in \"@/G\".\rThe group's record could not be written:\r" + fault +
@@ -337,6 +343,13 @@ TEST_F(GroupHook, ARecordThatCannotBeSavedAfterTheCopyIsToldWithTheCopyMadeAndWh
              "\rThe record does not hold the member's start time and radio schedule.\r" + keeps,
          "Group record not saved: The group's copy was made: 3R0057.MDD in \"@/G\". The group's record could not "
          "be written: " + fault + ". The record does not hold the member's start time and radio schedule. " + keeps,
+         true},
+        {"start of a radio recorder of a group made with New Group", TStep::RadioStartNewGroup, true, {3, 7},
+         "The group's copy was made: 3R0057.MDD in \"@/G\".\rThe group's record could not be written:\r" + fault +
+             "\rThe record does not hold the member's start time and radio schedule.\r" + keeps + "\r" + handedOver,
+         "Group record not saved: The group's copy was made: 3R0057.MDD in \"@/G\". The group's record could not "
+         "be written: " + fault + ". The record does not hold the member's start time and radio schedule. " + keeps +
+             " " + handedOver,
          true},
         {"conversion, the group open in the program", TStep::Conversion, true, {6},
          "The group's copy was made: 3M0057.DAT in \"@/G\".\rThe group's record could not be written:\r" + fault +
@@ -372,6 +385,7 @@ TEST_F(GroupHook, ARecordThatCannotBeSavedAfterTheCopyIsToldWithTheCopyMadeAndWh
         SCOPED_TRACE(c.Name);
         TLoggerGroup::SetCurrent(nullptr);
         boxes.clear();
+        sent.clear();
         QDir(GroupsFolder()).removeRecursively();
         for (const char *ext : {".DAB", ".MDD", ".DAT"})
             QFile::remove(DataFolder() + QStringLiteral("/3M0057") + ext);
@@ -379,7 +393,7 @@ TEST_F(GroupHook, ARecordThatCannotBeSavedAfterTheCopyIsToldWithTheCopyMadeAndWh
         if (!noSource)
             for (const char *ext : {".DAB", ".MDD", ".DAT"})
                 WriteFile(DataFolder() + QStringLiteral("/3M0057") + ext, QByteArray("new ") + ext);
-        const bool radio = c.Step == TStep::RadioStart;
+        const bool radio = c.Step == TStep::RadioStart || c.Step == TStep::RadioStartNewGroup;
         const bool start = c.Step == TStep::Start || radio;
         const bool conversion =
             c.Step == TStep::Conversion || c.Step == TStep::ConversionKept || c.Step == TStep::ConversionNoSource;
@@ -391,8 +405,11 @@ TEST_F(GroupHook, ARecordThatCannotBeSavedAfterTheCopyIsToldWithTheCopyMadeAndWh
         answerBox = [](const QString &) { return IDNO; }; // keeps an earlier .DAT copy
         MemberEvents events;
         if (c.Current) {
-            TLoggerGroup &group =
-                TLoggerGroup::CreateNewCurrent(QStringLiteral("G"), {}, {&events, &FileGroupListener()}, 3);
+            const TGroupListeners listeners =
+                c.Step == TStep::RadioStartNewGroup
+                    ? TGroupListeners{&FileGroupListener(), &events, &RFLoggerAddedListener()}
+                    : TGroupListeners{&events, &FileGroupListener()};
+            TLoggerGroup &group = TLoggerGroup::CreateNewCurrent(QStringLiteral("G"), {}, listeners, 3);
             group.AddMember(QStringLiteral("m"), {}, 0, 3, 57, type);
         } else {
             auto group = TLoggerGroup::CreateNew(QStringLiteral("G"), {}, {}, 3);
@@ -413,6 +430,7 @@ TEST_F(GroupHook, ARecordThatCannotBeSavedAfterTheCopyIsToldWithTheCopyMadeAndWh
                     break;
                 case TStep::Start:
                 case TStep::RadioStart:
+                case TStep::RadioStartNewGroup:
                     CopyStartedMddToGroup(member, DataFolder() + QStringLiteral("/3M0057"));
                     break;
                 case TStep::Conversion:
@@ -433,9 +451,15 @@ TEST_F(GroupHook, ARecordThatCannotBeSavedAfterTheCopyIsToldWithTheCopyMadeAndWh
         const QString logged = QString(c.Logged).replace(u'@', groups);
         EXPECT_TRUE(EventLogText().contains(logged)) << logged.toStdString() << "\nlog:\n"
                                                      << EventLogText().toStdString();
-        // Every event reached the listeners before the file's; the copy is
-        // in place, the record as it was.
+        // Every event reached the other listeners, before the file's or after
+        // it; the radio recorder of a group made with New Group was handed to
+        // Pevo; the copy is in place, the record as it was.
         EXPECT_EQ(events.Events, c.Events);
+        ASSERT_EQ(sent.size(), c.Step == TStep::RadioStartNewGroup ? 1u : 0u);
+        if (!sent.empty()) {
+            EXPECT_EQ(sent[0].Group, TLoggerGroup::Current());
+            EXPECT_EQ(sent[0].Program, 4);
+        }
         const QByteArray expectedCopy = noSource ? QByteArray()
                                         : c.Step == TStep::ConversionKept
                                             ? QByteArray("older copy")
