@@ -38,6 +38,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTextEdit>
+#include <QTreeWidget>
 
 #include <cerrno>
 #include <optional>
@@ -492,6 +493,11 @@ TEST_P(HeldGroupFolderRoadTest, TheCopyNotMadeIsToldAndTheRoadGoesOn)
             << EventLogText().mid(logStart).toStdString();
         EXPECT_EQ(TLoggerGroup::Current(), group);
         EXPECT_TRUE(panel->isVisible());
+        auto *tree = panel->findChild<QTreeWidget *>(QStringLiteral("TreeView1"));
+        ASSERT_NE(tree, nullptr);
+        ASSERT_EQ(tree->topLevelItemCount(), 4);
+        ASSERT_EQ(tree->topLevelItem(3)->childCount(), 1);
+        EXPECT_EQ(tree->topLevelItem(3)->child(0)->text(0), QStringLiteral("13C0057"));
         EXPECT_EQ(Read(group->GetFileName()), record);
 
         // Once the record can be written, Close Group writes what the group
@@ -504,6 +510,7 @@ TEST_P(HeldGroupFolderRoadTest, TheCopyNotMadeIsToldAndTheRoadGoesOn)
         EXPECT_EQ(TLoggerGroup::Current(), nullptr);
         group = nullptr;
         EXPECT_FALSE(panel->isVisible());
+        EXPECT_EQ(tree->topLevelItemCount(), 0);
         const std::unique_ptr<TLoggerGroup> written = TLoggerGroup::Open(file, {});
         ASSERT_EQ(written->Count(), 1);
         EXPECT_EQ(written->GetMember(0).Alias, QStringLiteral("13C0057"));
