@@ -163,6 +163,21 @@ protected:
         userSteps.clear();
     }
 
+    // Recorder > Start New Measurement Sequence on the start offered, with
+    // the group's folder as end says (ChooseWithTheGroupFolder), its window
+    // closed once it offers Close; fails unless the recorder was initiated.
+    void StartWithTheGroupFolder(TEnd end)
+    {
+        Sequences().Nms.StartDefined = false;
+        answerBox = RetrieveWhenOffered;
+        PressWhenEnabled(QStringLiteral("Start New Measurement Sequence"), "StopBtn");
+        ChooseWithTheGroupFolder("RecorderStartNewMeasSeq", end);
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        const std::vector<std::uint8_t> commands = recorder->Commands();
+        ASSERT_NE(std::find(commands.begin(), commands.end(), InitiateCommand), commands.end()) << Shown();
+    }
+
     // What the box of a copy not made says: the reason, the copy, the
     // recorder's own file and, for a .DAT, how to make it later.
     QString Told(TEnd end, const QString &source, const QString &target) const
@@ -382,14 +397,9 @@ TEST_P(HeldGroupFolderRoadTest, TheCopyNotMadeIsToldAndTheRoadGoesOn)
     case TRoad::Start: {
         const int nextSequence = (sequence + 1) % 256;
         TGroupMember &member = AddMember(nextSequence);
-        Sequences().Nms.StartDefined = false;
-        answerBox = RetrieveWhenOffered;
-        PressWhenEnabled(QStringLiteral("Start New Measurement Sequence"), "StopBtn");
-        ChooseWithTheGroupFolder("RecorderStartNewMeasSeq", c.End);
+        StartWithTheGroupFolder(c.End);
         if (IsSkipped() || HasFatalFailure())
             return;
-        const std::vector<std::uint8_t> commands = recorder->Commands();
-        ASSERT_NE(std::find(commands.begin(), commands.end(), InitiateCommand), commands.end()) << Shown();
         if (c.End == TEnd::RecordRefused) {
             ExpectRecordNotSaved(SequenceFileBase() + ".MDD", MemberFilePath(member, ".MDD"), "start");
             EXPECT_EQ(RecordsNotSavedTold(), 1U) << Shown();
@@ -414,16 +424,10 @@ TEST_P(HeldGroupFolderRoadTest, TheCopyNotMadeIsToldAndTheRoadGoesOn)
         const int nextSequence = (sequence + 1) % 256;
         ASSERT_EQ(nextSequence, 13) << "the alias below is written for it";
         ASSERT_EQ(group->Count(), 0);
-        Sequences().Nms.StartDefined = false;
-        answerBox = RetrieveWhenOffered;
-        PressWhenEnabled(QStringLiteral("Start New Measurement Sequence"), "StopBtn");
-        ChooseWithTheGroupFolder("RecorderStartNewMeasSeq", c.End);
+        StartWithTheGroupFolder(c.End);
         if (IsSkipped() || HasFatalFailure())
             return;
-        // The start went on: the recorder was initiated, its files made, its
-        // report shown.
-        const std::vector<std::uint8_t> commands = recorder->Commands();
-        ASSERT_NE(std::find(commands.begin(), commands.end(), InitiateCommand), commands.end()) << Shown();
+        // The start went on: its files made, its report shown.
         for (const char *ext : {".MDD", ".MDT"})
             EXPECT_TRUE(QFileInfo::exists(SequenceFileBase() + ext)) << ext;
         EXPECT_TRUE(QFileInfo::exists(RecorderFileBase() + ".RDT"));

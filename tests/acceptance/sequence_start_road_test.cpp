@@ -62,6 +62,17 @@ protected:
         AcceptanceTest::TearDown();
     }
 
+    // Starts the program on the served recorder of that type and connects
+    // through the menu, its data retrieved when offered.
+    void ConnectServed(TLoggerType type, const testing::ServedRecorder &served)
+    {
+        ASSERT_FALSE(served.Path().isEmpty());
+        Start(type, served.Path());
+        Core().AutoDataRetrieve = 1;
+        ASSERT_TRUE(Choose("RecorderConnectAndGetID"));
+        ASSERT_TRUE(Core().RecorderOnLine);
+    }
+
     // The start's window, answered once it offers Close (a failed start
     // waits there, its log kept for the failure), and the radio recorders'
     // group: a new one named by the user, the sequence added under the
@@ -113,11 +124,7 @@ TEST_P(SequenceStartRoadTest, TheDialogsSettingsReachTheRecorder)
     sim::TRecorderSim recorder(type, Serial);
     const sim::TSimRecording recording = recorder.UseRealisticMemory(sim::RealisticProfile(20));
     testing::ServedRecorder served(recorder);
-    ASSERT_FALSE(served.Path().isEmpty());
-    Start(type, served.Path());
-    Core().AutoDataRetrieve = 1;
-    ASSERT_TRUE(Choose("RecorderConnectAndGetID"));
-    ASSERT_TRUE(Core().RecorderOnLine);
+    ASSERT_NO_FATAL_FAILURE(ConnectServed(type, served));
     const RegisterImage before = recorder.Rid();
     // The start takes the recorded data first, as the user asks it to.
     const QString measurement = Link().MeasurementBaseName;
@@ -258,11 +265,7 @@ TEST_P(SequenceStartRoadTest, MultipleIntervalsReachTheRecorder)
     const TLoggerType type = GetParam();
     sim::TRecorderSim recorder(type, Serial);
     testing::ServedRecorder served(recorder);
-    ASSERT_FALSE(served.Path().isEmpty());
-    Start(type, served.Path());
-    Core().AutoDataRetrieve = 1;
-    ASSERT_TRUE(Choose("RecorderConnectAndGetID"));
-    ASSERT_TRUE(Core().RecorderOnLine);
+    ASSERT_NO_FATAL_FAILURE(ConnectServed(type, served));
 
     QDateTime start = QDateTime::currentDateTime().addSecs(10 * 60);
     start.setTime(QTime(start.time().hour(), start.time().minute()));
@@ -356,11 +359,7 @@ TEST_F(StartTimeRoadTest, AFailedStartLeavesNoFileOfItsSequenceAndTheStartOffere
 {
     sim::TRecorderSim recorder(TesselZervaNr, Serial);
     testing::ServedRecorder served(recorder);
-    ASSERT_FALSE(served.Path().isEmpty());
-    Start(TesselZervaNr, served.Path());
-    Core().AutoDataRetrieve = 1;
-    ASSERT_TRUE(Choose("RecorderConnectAndGetID"));
-    ASSERT_TRUE(Core().RecorderOnLine);
+    ASSERT_NO_FATAL_FAILURE(ConnectServed(TesselZervaNr, served));
     answerBox = RetrieveWhenOffered;
     const auto initiations = [&recorder] {
         const std::vector<std::uint8_t> commands = recorder.Commands();
@@ -434,11 +433,7 @@ TEST_F(GroupRecordStartRoadTest, ARadioStartWhoseGroupRecordIsRefusedGoesOnAndSt
 {
     sim::TRecorderSim recorder(TesselHulmaRFNr, Serial);
     testing::ServedRecorder served(recorder);
-    ASSERT_FALSE(served.Path().isEmpty());
-    Start(TesselHulmaRFNr, served.Path());
-    Core().AutoDataRetrieve = 1;
-    ASSERT_TRUE(Choose("RecorderConnectAndGetID"));
-    ASSERT_TRUE(Core().RecorderOnLine);
+    ASSERT_NO_FATAL_FAILURE(ConnectServed(TesselHulmaRFNr, served));
     ASSERT_EQ(TLoggerGroup::Current(), nullptr);
     std::vector<int> handedTo;
     SetGroupSender([&handedTo](TLoggerGroup *, int program) {
