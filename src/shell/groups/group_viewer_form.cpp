@@ -293,14 +293,11 @@ void TGroupViewerForm::OpenGrpExecute()
 
 void TGroupViewerForm::CloseGrpExecute()
 {
-    // A group that stays open (its record not written) stays shown as it is.
-    try {
-        if (!CloseOpenGroup())
-            return;
-    } catch (...) {
-        TellEscapedError(std::current_exception(), QString());
+    // A group that stays open (its record not written, told) stays shown as
+    // it is; so does one whose close threw anything else, which the
+    // command's guard tells.
+    if (!CloseOpenGroup())
         return;
-    }
     if (QAction *show = Action("ShowGrp"))
         show->setEnabled(true);
     if (QAction *close = Action("CloseGrp"))
