@@ -9,12 +9,16 @@
 // names the file it waits to place and ends as the wait ended. A group made
 // as the user makes one, whose record refuses its write once the copy is
 // made, is told as that: the copy made, the record's file and reason, and
-// what the record lacks.
+// what the record lacks. A start that adds its sequence to such a group goes
+// on, the new member told as one the record does not hold; Group > Close
+// Group then keeps the group open, told, until the record can be written,
+// and then writes what the group kept.
 #include "acceptance_fixture.h"
 
 #include "core/groups/logger_group.h"
 #include "core/services/event_log.h"
 #include "core/services/message_box.h"
+#include "core/util/application_title.h"
 #include "link/device/link_errors.h"
 #include "link/widgets/retrieve_form.h"
 #include "platform/file_writer.h"
@@ -29,10 +33,12 @@
 #include "support/held_folder.h"
 
 #include <QDir>
+#include <QDockWidget>
 #include <QFileInfo>
 #include <QPointer>
 #include <QPushButton>
 #include <QTextEdit>
+#include <QTreeWidget>
 
 #include <cerrno>
 #include <optional>
@@ -45,7 +51,9 @@ using namespace std::chrono_literals;
 
 constexpr std::uint8_t InitiateCommand = 0x1C;
 
-enum class TRoad { Retrieval, Reconversion, Start };
+// StartNewMember: a start whose recorder's sequence is no member yet; the
+// start adds it to the group under the alias it offers.
+enum class TRoad { Retrieval, Reconversion, Start, StartNewMember };
 // How the copy's road goes: its wait cancelled, past its deadline, or let
 // go (the copy made); its folder full; or the copy made and the group's
 // record refused.
@@ -67,8 +75,10 @@ protected:
         if (GetParam().End == TEnd::RecordRefused) {
             // As the user makes it (Group > New Group): its record is kept
             // up to date.
+            // A new member keeps the alias offered.
             SetNewGroupInputRunner([](TNewGroupInputState &state) {
-                state.Name = QStringLiteral("G1");
+                if (state.Caption == QStringLiteral("New Group"))
+                    state.Name = QStringLiteral("G1");
                 return state.OkPressed();
             });
             ASSERT_TRUE(NewGroup());
@@ -151,6 +161,21 @@ protected:
         for (const QString &line : EventLogText().mid(logStart).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts))
             logLines.append(line.mid(line.indexOf(u']') + 1));
         userSteps.clear();
+    }
+
+    // Recorder > Start New Measurement Sequence on the start offered, with
+    // the group's folder as end says (ChooseWithTheGroupFolder), its window
+    // closed once it offers Close; fails unless the recorder was initiated.
+    void StartWithTheGroupFolder(TEnd end)
+    {
+        Sequences().Nms.StartDefined = false;
+        answerBox = RetrieveWhenOffered;
+        PressWhenEnabled(QStringLiteral("Start New Measurement Sequence"), "StopBtn");
+        ChooseWithTheGroupFolder("RecorderStartNewMeasSeq", end);
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        const std::vector<std::uint8_t> commands = recorder->Commands();
+        ASSERT_NE(std::find(commands.begin(), commands.end(), InitiateCommand), commands.end()) << Shown();
     }
 
     // What the box of a copy not made says: the reason, the copy, the
@@ -372,14 +397,9 @@ TEST_P(HeldGroupFolderRoadTest, TheCopyNotMadeIsToldAndTheRoadGoesOn)
     case TRoad::Start: {
         const int nextSequence = (sequence + 1) % 256;
         TGroupMember &member = AddMember(nextSequence);
-        Sequences().Nms.StartDefined = false;
-        answerBox = RetrieveWhenOffered;
-        PressWhenEnabled(QStringLiteral("Start New Measurement Sequence"), "StopBtn");
-        ChooseWithTheGroupFolder("RecorderStartNewMeasSeq", c.End);
+        StartWithTheGroupFolder(c.End);
         if (IsSkipped() || HasFatalFailure())
             return;
-        const std::vector<std::uint8_t> commands = recorder->Commands();
-        ASSERT_NE(std::find(commands.begin(), commands.end(), InitiateCommand), commands.end()) << Shown();
         if (c.End == TEnd::RecordRefused) {
             ExpectRecordNotSaved(SequenceFileBase() + ".MDD", MemberFilePath(member, ".MDD"), "start");
             EXPECT_EQ(RecordsNotSavedTold(), 1U) << Shown();
@@ -394,6 +414,111 @@ TEST_P(HeldGroupFolderRoadTest, TheCopyNotMadeIsToldAndTheRoadGoesOn)
         // answers the next command.
         EXPECT_TRUE(ChildTitles().contains(ConnectState().RecorderBaseName + ".RDT"))
             << ChildTitles().join(u'|').toStdString();
+        ASSERT_TRUE(Choose("RecorderConnectAndGetID"));
+        EXPECT_EQ(Core().CurrentLogger.SeqNumber, nextSequence);
+        break;
+    }
+    case TRoad::StartNewMember: {
+        // Only a group made as the user makes one has a record to refuse.
+        ASSERT_EQ(c.End, TEnd::RecordRefused);
+        const int nextSequence = (sequence + 1) % 256;
+        ASSERT_EQ(nextSequence, 13) << "the alias below is written for it";
+        ASSERT_EQ(group->Count(), 0);
+        StartWithTheGroupFolder(c.End);
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        // The start went on: its files made, its report shown.
+        for (const char *ext : {".MDD", ".MDT"})
+            EXPECT_TRUE(QFileInfo::exists(SequenceFileBase() + ext)) << ext;
+        EXPECT_TRUE(QFileInfo::exists(RecorderFileBase() + ".RDT"));
+        EXPECT_TRUE(ChildTitles().contains(ConnectState().RecorderBaseName + ".RDT"))
+            << ChildTitles().join(u'|').toStdString();
+        // The member the start added: told first, as the record does not
+        // hold it; then its start's copy, as the record does not hold its
+        // start time. The group open in the program holds both.
+        TGroupMember *member = group->FindMember(13, Serial, static_cast<std::int32_t>(TypeNumber(TesselZervaNr)));
+        ASSERT_NE(member, nullptr) << Shown();
+        EXPECT_EQ(member->Alias, QStringLiteral("13C0057"));
+        const QString fault = "Cannot write file \"" + QDir::toNativeSeparators(group->GetFileName()) +
+                              "\": Input/output error";
+        const QString keeps = "The group open in the program keeps what the record lacks and writes it there with "
+                              "its next change, or at Group > Close Group, once the record can be written.";
+        ASSERT_GE(shown.size(), 1U) << Shown();
+        const auto added = std::find_if(shown.begin(), shown.end(), [](const AskedBox &box) {
+            return box.Text.contains(QStringLiteral("the new member"));
+        });
+        ASSERT_NE(added, shown.end()) << Shown();
+        EXPECT_EQ(added->Text.toStdString(), ("The group's record could not be written:\r" + fault +
+                                              "\rThe record does not hold the new member \"13C0057\".\r" + keeps)
+                                                 .toStdString());
+        EXPECT_EQ(added->Caption.toStdString(), "File handle error");
+        EXPECT_EQ(added->Flags, MB_OK | MB_ICONERROR);
+        const QString logged = "Group record not saved: The group's record could not be written: " + fault +
+                               ". The record does not hold the new member \"13C0057\". " + keeps;
+        EXPECT_TRUE(logLines.contains(logged)) << logged.toStdString() << "\nlog:\n"
+                                               << logLines.join(u'\n').toStdString();
+        ExpectRecordNotSaved(SequenceFileBase() + ".MDD", MemberFilePath(*member, ".MDD"), "start");
+        EXPECT_EQ(RecordsNotSavedTold(), 2U) << Shown();
+        EXPECT_LT(added - shown.begin(),
+                  std::find_if(shown.begin(), shown.end(),
+                               [](const AskedBox &box) { return box.Text.contains(QStringLiteral(".MDD")); }) -
+                      shown.begin())
+            << Shown();
+        EXPECT_EQ(CopiesNotMadeTold(), 0U) << Shown();
+        EXPECT_GT(member->StartTime.value, 0);
+        for (const AskedBox &box : shown)
+            EXPECT_NE(box.Caption, ApplicationTitle()) << box.Text.toStdString();
+
+        // Group > Close Group while the record still refuses its write: the
+        // group stays open and shown, told.
+        auto *panel = form->findChild<QDockWidget *>(QStringLiteral("GroupPnl"));
+        ASSERT_NE(panel, nullptr);
+        EXPECT_TRUE(panel->isVisible());
+        boxes.clear();
+        const qsizetype logStart = EventLogText().size();
+        {
+            const ScopedWriteFault refused(TWriteFault{QStringLiteral("/Groups/G1.GRP"), 1, 0, EIO});
+            ASSERT_TRUE(Choose("CloseGrp"));
+        }
+        ASSERT_EQ(boxes.size(), 1U);
+        EXPECT_EQ(boxes[0].Text.toStdString(),
+                  ("The group's record could not be written:\r" + fault +
+                   "\rThe group was not closed: it stays open in the program with all it holds.\rGroup > Close "
+                   "Group writes the record and closes the group once the record can be written.")
+                      .toStdString());
+        EXPECT_EQ(boxes[0].Caption.toStdString(), "File handle error");
+        EXPECT_EQ(boxes[0].Flags, MB_OK | MB_ICONERROR);
+        const QString notClosed = "]Group record not saved: The group's record could not be written: " + fault +
+                                  ". The group was not closed: it stays open in the program with all it holds. "
+                                  "Group > Close Group writes the record and closes the group once the record can "
+                                  "be written.\r\n";
+        EXPECT_EQ(EventLogText().mid(logStart).count(notClosed), 1)
+            << notClosed.toStdString() << "\nlog:\n"
+            << EventLogText().mid(logStart).toStdString();
+        EXPECT_EQ(TLoggerGroup::Current(), group);
+        EXPECT_TRUE(panel->isVisible());
+        auto *tree = panel->findChild<QTreeWidget *>(QStringLiteral("TreeView1"));
+        ASSERT_NE(tree, nullptr);
+        ASSERT_EQ(tree->topLevelItemCount(), 4);
+        ASSERT_EQ(tree->topLevelItem(3)->childCount(), 1);
+        EXPECT_EQ(tree->topLevelItem(3)->child(0)->text(0), QStringLiteral("13C0057"));
+        EXPECT_EQ(Read(group->GetFileName()), record);
+
+        // Once the record can be written, Close Group writes what the group
+        // kept: the member with its start time.
+        const QString file = group->GetFileName();
+        const TDateTime started = member->StartTime;
+        boxes.clear();
+        ASSERT_TRUE(Choose("CloseGrp"));
+        EXPECT_TRUE(boxes.empty()) << boxes.front().Text.toStdString();
+        EXPECT_EQ(TLoggerGroup::Current(), nullptr);
+        group = nullptr;
+        EXPECT_FALSE(panel->isVisible());
+        EXPECT_EQ(tree->topLevelItemCount(), 0);
+        const std::unique_ptr<TLoggerGroup> written = TLoggerGroup::Open(file, {});
+        ASSERT_EQ(written->Count(), 1);
+        EXPECT_EQ(written->GetMember(0).Alias, QStringLiteral("13C0057"));
+        EXPECT_EQ(written->GetMember(0).StartTime, started);
         ASSERT_TRUE(Choose("RecorderConnectAndGetID"));
         EXPECT_EQ(Core().CurrentLogger.SeqNumber, nextSequence);
         break;
@@ -415,7 +540,8 @@ INSTANTIATE_TEST_SUITE_P(
                       TCase{"StartCancelled", TRoad::Start, TEnd::Cancelled},
                       TCase{"StartDeadline", TRoad::Start, TEnd::Deadline},
                       TCase{"StartFull", TRoad::Start, TEnd::Full},
-                      TCase{"StartRecordRefused", TRoad::Start, TEnd::RecordRefused}),
+                      TCase{"StartRecordRefused", TRoad::Start, TEnd::RecordRefused},
+                      TCase{"StartNewMemberRecordRefused", TRoad::StartNewMember, TEnd::RecordRefused}),
     [](const ::testing::TestParamInfo<TCase> &info) { return info.param.Name; });
 
 } // namespace

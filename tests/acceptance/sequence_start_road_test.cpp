@@ -9,6 +9,9 @@
 #include "core/groups/logger_group.h"
 #include "core/model/current_logger.h"
 #include "core/model/type_families.h"
+#include "core/util/application_title.h"
+#include "platform/write_fault.h"
+#include "shell/groups/group_listeners.h"
 #include "platform/app_paths.h"
 #include "sequences/files/sequence_files.h"
 #include "sequences/sequence_definition.h"
@@ -30,7 +33,9 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cmath>
+#include <vector>
 
 namespace pelagon::test {
 namespace {
@@ -55,6 +60,17 @@ protected:
         // test starts without.
         TLoggerGroup::SetCurrent(nullptr);
         AcceptanceTest::TearDown();
+    }
+
+    // Starts the program on the served recorder of that type and connects
+    // through the menu, its data retrieved when offered.
+    void ConnectServed(TLoggerType type, const testing::ServedRecorder &served)
+    {
+        ASSERT_FALSE(served.Path().isEmpty());
+        Start(type, served.Path());
+        Core().AutoDataRetrieve = 1;
+        ASSERT_TRUE(Choose("RecorderConnectAndGetID"));
+        ASSERT_TRUE(Core().RecorderOnLine);
     }
 
     // The start's window, answered once it offers Close (a failed start
@@ -108,11 +124,7 @@ TEST_P(SequenceStartRoadTest, TheDialogsSettingsReachTheRecorder)
     sim::TRecorderSim recorder(type, Serial);
     const sim::TSimRecording recording = recorder.UseRealisticMemory(sim::RealisticProfile(20));
     testing::ServedRecorder served(recorder);
-    ASSERT_FALSE(served.Path().isEmpty());
-    Start(type, served.Path());
-    Core().AutoDataRetrieve = 1;
-    ASSERT_TRUE(Choose("RecorderConnectAndGetID"));
-    ASSERT_TRUE(Core().RecorderOnLine);
+    ASSERT_NO_FATAL_FAILURE(ConnectServed(type, served));
     const RegisterImage before = recorder.Rid();
     // The start takes the recorded data first, as the user asks it to.
     const QString measurement = Link().MeasurementBaseName;
@@ -253,11 +265,7 @@ TEST_P(SequenceStartRoadTest, MultipleIntervalsReachTheRecorder)
     const TLoggerType type = GetParam();
     sim::TRecorderSim recorder(type, Serial);
     testing::ServedRecorder served(recorder);
-    ASSERT_FALSE(served.Path().isEmpty());
-    Start(type, served.Path());
-    Core().AutoDataRetrieve = 1;
-    ASSERT_TRUE(Choose("RecorderConnectAndGetID"));
-    ASSERT_TRUE(Core().RecorderOnLine);
+    ASSERT_NO_FATAL_FAILURE(ConnectServed(type, served));
 
     QDateTime start = QDateTime::currentDateTime().addSecs(10 * 60);
     start.setTime(QTime(start.time().hour(), start.time().minute()));
@@ -351,11 +359,7 @@ TEST_F(StartTimeRoadTest, AFailedStartLeavesNoFileOfItsSequenceAndTheStartOffere
 {
     sim::TRecorderSim recorder(TesselZervaNr, Serial);
     testing::ServedRecorder served(recorder);
-    ASSERT_FALSE(served.Path().isEmpty());
-    Start(TesselZervaNr, served.Path());
-    Core().AutoDataRetrieve = 1;
-    ASSERT_TRUE(Choose("RecorderConnectAndGetID"));
-    ASSERT_TRUE(Core().RecorderOnLine);
+    ASSERT_NO_FATAL_FAILURE(ConnectServed(TesselZervaNr, served));
     answerBox = RetrieveWhenOffered;
     const auto initiations = [&recorder] {
         const std::vector<std::uint8_t> commands = recorder.Commands();
@@ -406,6 +410,105 @@ TEST_F(StartTimeRoadTest, AFailedStartLeavesNoFileOfItsSequenceAndTheStartOffere
     EXPECT_GE(settings.NmsStartDate.value + settings.NmsStartTime.value, asked.value + 3.0 / MinsPerDay - 1e-9);
     EXPECT_TRUE(startLog.isEmpty()) << "the start window waited for Close: " << startLog.toStdString();
     EXPECT_TRUE(QFileInfo::exists(sequenceBase + ".MDT"));
+}
+
+// A radio recorder started with no group open: the start makes the group
+// the user names, adds the recorder's sequence to it under the alias offered
+// and hands the group to Pevo, the radio program. With the group's record
+// refused (an input/output error, as a read-only folder refuses even root),
+// the start goes on all the same: the new group, its new member and the
+// member's start time are each told as what the record does not hold, the
+// group open in the program holds them, Pevo is still handed the group, and
+// no record is written.
+class GroupRecordStartRoadTest : public SequenceStartRoadTest {
+protected:
+    void TearDown() override
+    {
+        SetGroupSender({});
+        SequenceStartRoadTest::TearDown();
+    }
+};
+
+TEST_F(GroupRecordStartRoadTest, ARadioStartWhoseGroupRecordIsRefusedGoesOnAndStillHandsTheGroupToPevo)
+{
+    sim::TRecorderSim recorder(TesselHulmaRFNr, Serial);
+    testing::ServedRecorder served(recorder);
+    ASSERT_NO_FATAL_FAILURE(ConnectServed(TesselHulmaRFNr, served));
+    ASSERT_EQ(TLoggerGroup::Current(), nullptr);
+    std::vector<int> handedTo;
+    SetGroupSender([&handedTo](TLoggerGroup *, int program) {
+        handedTo.push_back(program);
+        return 0;
+    });
+    answerBox = RetrieveWhenOffered;
+    Sequences().Nms.StartDefined = false;
+    ASSERT_EQ((Core().CurrentLogger.SeqNumber + 1) % 256, 13) << "the alias below is written for it";
+    const QString record = GroupsFolder() + QStringLiteral("/Harbour.GRP");
+    const std::size_t boxesBefore = boxes.size();
+    const qsizetype logStart = EventLogText().size();
+    {
+        const ScopedWriteFault refused(TWriteFault{QStringLiteral("/Groups/Harbour.GRP"), 1, 0, EIO});
+        StartThroughTheMenu(recorder);
+    }
+    if (HasFatalFailure())
+        return;
+
+    // The start went on: its files made, its report shown.
+    EXPECT_TRUE(startLog.isEmpty()) << "the start window waited for Close: " << startLog.toStdString();
+    for (const char *ext : {".MDD", ".MDT"})
+        EXPECT_TRUE(QFileInfo::exists(SequenceFileBase() + ext)) << ext;
+    EXPECT_TRUE(QFileInfo::exists(RecorderFileBase() + ".RDT"));
+    EXPECT_TRUE(ChildTitles().contains(ConnectState().RecorderBaseName + ".RDT"))
+        << ChildTitles().join(u'|').toStdString();
+
+    // Told, in this order, each under "File handle error" with the error icon
+    // and logged; nothing under the program's title.
+    const QString fault = "Cannot write file \"" + QDir::toNativeSeparators(record) + "\": Input/output error";
+    const QString keeps = "The group open in the program keeps what the record lacks and writes it there with its "
+                          "next change, or at Group > Close Group, once the record can be written.";
+    const QString copy = "13R0057.MDD in \"" + QDir::toNativeSeparators(GroupsFolder() + "/Harbour") + "\"";
+    const QString handedOver = "Pevo, the radio program, was handed the group with the record as it is; Group > Send "
+                               "Group To > Send To Pevo hands it over again once the record is written.";
+    const QStringList expected{
+        "The group's record could not be written:\r" + fault + "\rThe record does not hold the new group.\r" + keeps,
+        "The group's record could not be written:\r" + fault + "\rThe record does not hold the new member "
+                                                                "\"13R0057\".\r" + keeps,
+        "The group's copy was made: " + copy + ".\rThe group's record could not be written:\r" + fault +
+            "\rThe record does not hold the member's start time and radio schedule.\r" + keeps + "\r" + handedOver,
+    };
+    QStringList told;
+    for (std::size_t i = boxesBefore; i < boxes.size(); ++i) {
+        EXPECT_NE(boxes[i].Caption, ApplicationTitle()) << boxes[i].Text.toStdString();
+        if (boxes[i].Text.contains(QStringLiteral("The group's record could not be written"))) {
+            told.append(boxes[i].Text);
+            EXPECT_EQ(boxes[i].Caption.toStdString(), "File handle error");
+            EXPECT_EQ(boxes[i].Flags, MB_OK | MB_ICONERROR);
+        }
+    }
+    EXPECT_EQ(told.join(u'\n').toStdString(), expected.join(u'\n').toStdString());
+    const QString log = EventLogText().mid(logStart);
+    for (const QString &logged :
+         {"Group record not saved: The group's record could not be written: " + fault +
+              ". The record does not hold the new group. " + keeps,
+          "Group record not saved: The group's record could not be written: " + fault +
+              ". The record does not hold the new member \"13R0057\". " + keeps,
+          "Group record not saved: The group's copy was made: " + copy +
+              ". The group's record could not be written: " + fault +
+              ". The record does not hold the member's start time and radio schedule. " + keeps + " " + handedOver})
+        EXPECT_EQ(log.count("]" + logged + "\r\n"), 1) << logged.toStdString() << "\nlog:\n" << log.toStdString();
+
+    // The group open in the program holds all three; Pevo was handed it once,
+    // at the start time; no record was written.
+    TLoggerGroup *group = TLoggerGroup::Current();
+    ASSERT_NE(group, nullptr);
+    EXPECT_EQ(group->GetName(), QStringLiteral("Harbour"));
+    TGroupMember *member = group->FindMember(13, Serial, static_cast<std::int32_t>(TypeNumber(TesselHulmaRFNr)));
+    ASSERT_NE(member, nullptr);
+    EXPECT_EQ(member->Alias, QStringLiteral("13R0057"));
+    EXPECT_GT(member->StartTime.value, 0);
+    EXPECT_EQ(handedTo, std::vector<int>{4});
+    EXPECT_FALSE(QFileInfo::exists(record));
+    EXPECT_EQ(Read(GroupsFolder() + QStringLiteral("/Harbour/13R0057.MDD")), Read(SequenceFileBase() + ".MDD"));
 }
 
 INSTANTIATE_TEST_SUITE_P(EditionTypes, SequenceStartRoadTest, ::testing::ValuesIn(Edition3AllowedTypes),

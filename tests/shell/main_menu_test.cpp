@@ -39,6 +39,7 @@ TEST(MainMenuTable, ThePathsInTheTextsAreTheMenus)
     const Case cases[] = {
         {"Current16", ReconvertCurrentMenuPath(), "File > Reconvert Data > Current"},
         {"CloseGrp", CloseGroupMenuPath(), "Group > Close Group"},
+        {"Send2Pevo", SendToPevoMenuPath(), "Group > Send Group To > Send To Pevo"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.Item);

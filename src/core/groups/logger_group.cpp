@@ -1,6 +1,8 @@
 #include "core/groups/logger_group.h"
 
 #include "core/groups/byte_fields.h"
+#include "core/services/guarded_call.h"
+#include "core/services/message_box.h"
 #include "platform/app_paths.h"
 #include "platform/file_writer.h"
 #include "platform/windows_1252.h"
@@ -11,6 +13,7 @@
 
 #include <algorithm>
 #include <array>
+#include <exception>
 #include <functional>
 #include <utility>
 
@@ -66,6 +69,29 @@ void Append(QByteArray &bytes, T value)
     std::array<std::uint8_t, sizeof(T)> field{};
     Put(std::span<std::uint8_t>(field), 0, value);
     bytes.append(reinterpret_cast<const char *>(field.data()), sizeof(T));
+}
+
+// Tells every listener (a copy of the list taken now) whatever one of them
+// throws: each keeps its own things up to date apart from the others (the
+// record, the recorders' settings files, the radio hand-off, the viewer).
+// The first error is thrown once all were told; a later one is logged, as
+// the caller tells only the one it gets.
+template <typename Tell>
+void TellEveryListener(const TGroupListeners &listeners, Tell tell)
+{
+    std::exception_ptr first;
+    for (IGroupListener *listener : TGroupListeners(listeners)) {
+        try {
+            tell(*listener);
+        } catch (...) {
+            if (!first)
+                first = std::current_exception();
+            else
+                LogFailure(EscapedErrorText(std::current_exception()), QStringLiteral("Group listener failed"));
+        }
+    }
+    if (first)
+        std::rethrow_exception(first);
 }
 
 QString FileStatus(const TGroupMember &member, const QString &extension)
@@ -153,6 +179,8 @@ void TLoggerGroup::SetCurrent(std::unique_ptr<TLoggerGroup> group)
 void TLoggerGroup::CloseCurrent()
 {
     if (TLoggerGroup *group = Current()) {
+        // A record that could not be written leaves the group open: freed,
+        // it would take with it what its record lacks.
         group->NotifyGroupChanged(TGroupEvent::Closed);
         SetCurrent(nullptr);
     }
@@ -295,16 +323,13 @@ void TLoggerGroup::SetDescription(const QString &text)
 
 void TLoggerGroup::NotifyGroupChanged(TGroupEvent event)
 {
-    const TGroupListeners listeners = listeners_;
-    for (IGroupListener *listener : listeners)
-        listener->GroupChanged(*this, event);
+    TellEveryListener(listeners_, [this, event](IGroupListener &listener) { listener.GroupChanged(*this, event); });
 }
 
 void TLoggerGroup::NotifyMemberChanged(TGroupMember &member, TMemberEvent event)
 {
-    const TGroupListeners listeners = listeners_;
-    for (IGroupListener *listener : listeners)
-        listener->MemberChanged(member, event);
+    TellEveryListener(listeners_,
+                      [&member, event](IGroupListener &listener) { listener.MemberChanged(member, event); });
 }
 
 void RenameMember(TGroupMember &member, const QString &alias)

@@ -58,7 +58,8 @@ public:
 
     // A new group <GroupsFolder>/<name>.GRP created now by program, with room
     // for MinCapacity members; group event Created (after it became current
-    // for the Current form). The file is written by a listener, not here.
+    // for the Current form). The file is written by a listener, not here; a
+    // listener's error is thrown, the group made (and current) all the same.
     static std::unique_ptr<TLoggerGroup> CreateNew(const QString &name, const QString &description,
                                                    TGroupListeners listeners, std::uint8_t program);
     static TLoggerGroup &CreateNewCurrent(const QString &name, const QString &description,
@@ -72,7 +73,9 @@ public:
     static TLoggerGroup *Current();
     // Frees the current group without an event and keeps group instead.
     static void SetCurrent(std::unique_ptr<TLoggerGroup> group);
-    // Group event Closed, then no current group.
+    // Group event Closed, then no current group. A listener's error (the
+    // record not written: EGroupSaveError) is thrown and leaves the group
+    // current.
     static void CloseCurrent();
 
     // Nothing when the file does not exist. Throws EGroupFileError.
@@ -101,7 +104,8 @@ public:
     // The first member of that sequence, serial and type, or nullptr.
     TGroupMember *FindMember(std::uint8_t sequenceNr, std::uint16_t serial, std::int32_t type);
     // Appends a member (alias and description cut to their fields) and fires
-    // member event Added. nullptr when the group already holds MaxMembers.
+    // member event Added. nullptr when the group already holds MaxMembers. A
+    // listener's error is thrown, the member added all the same.
     TGroupMember *AddMember(const QString &alias, const QString &description, std::uint8_t reserved,
                             std::uint8_t sequenceNr, std::uint16_t serial, std::int32_t type);
 
@@ -110,6 +114,8 @@ public:
     void SetDescription(const QString &text);
 
     const TGroupListeners &Listeners() const { return listeners_; }
+    // Tell every listener, in list order, whatever one of them throws; the
+    // first error is thrown once all were told (a later one is logged).
     void NotifyGroupChanged(TGroupEvent event);
     void NotifyMemberChanged(TGroupMember &member, TMemberEvent event);
 

@@ -21,4 +21,9 @@ inline QString CloseGroupMenuPath()
     return QStringLiteral("Group > Close Group");
 }
 
+inline QString SendToPevoMenuPath()
+{
+    return QStringLiteral("Group > Send Group To > Send To Pevo");
+}
+
 } // namespace pelagon

@@ -12,11 +12,13 @@
 #include "platform/file_writer.h"
 #include "platform/ini_file.h"
 #include "shell/groups/group_listeners.h"
+#include "shell/groups/group_record.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <initializer_list>
 #include <memory>
 #include <optional>
@@ -93,9 +95,10 @@ QString CopyMadeText(const TGroupMember &member, const QString &extension)
 // is told after every event has been told, in a box and the log, with the
 // reason, what the record lacks (stamped: what the step set in the member,
 // e.g. "retrieval time"; empty when it set nothing) and, for the group open
-// in the program, which keeps it, how the record gets it.
+// in the program, which keeps it, how the record gets it; handedOver, when
+// given, says who was handed the record as it is.
 void NotifyMember(TGroupMember &member, std::initializer_list<TMemberEvent> events, const QString &done,
-                  const QString &stamped = QString())
+                  const QString &stamped = QString(), const QString &handedOver = QString())
 {
     QString notSaved;
     bool saved = false;
@@ -112,20 +115,16 @@ void NotifyMember(TGroupMember &member, std::initializer_list<TMemberEvent> even
     }
     if (notSaved.isEmpty())
         return;
-    QString text = done.isEmpty() ? QString() : done + u'\r';
-    text += QStringLiteral("The group's record could not be written:\r") + notSaved;
+    QString after;
     if (stamped.isEmpty() || saved) {
-        text += done.isEmpty() ? QStringLiteral("\rThe record is as it was.")
-                               : QStringLiteral("\rThe record is as it was; this copy needs no change in it.");
+        after = done.isEmpty() ? QStringLiteral("The record is as it was.")
+                               : QStringLiteral("The record is as it was; this copy needs no change in it.");
     } else {
-        text += QStringLiteral("\rThe record does not hold the member's ") + stamped + u'.';
-        if (member.Group == TLoggerGroup::Current())
-            text += QStringLiteral("\rThe group open in the program keeps what the record lacks and writes it there "
-                                   "with its next change, or at ") +
-                    CloseGroupMenuPath() + QStringLiteral(", once the record can be written.");
+        after = RecordLacksText(QStringLiteral("the member's ") + stamped, member.Group == TLoggerGroup::Current());
+        if (!handedOver.isEmpty())
+            after += u'\r' + handedOver;
     }
-    ShowLoggedFailure(text, QStringLiteral("File handle error"), MB_OK | MB_ICONERROR,
-                      QStringLiteral("Group record not saved"));
+    TellGroupRecordNotSaved(done, notSaved, after);
 }
 
 QString MeasurementFile(const QString &extension)
@@ -206,12 +205,20 @@ void CopyStartedMddToGroup(TGroupMember &member, const QString &sequenceFileBase
         return;
     member.StartTime = now;
     // A radio recorder of the group open in the program got its radio
-    // schedule from the start too (CommitGroupSchedule).
+    // schedule from the start too (CommitGroupSchedule); a group made with
+    // New Group hands itself to the radio program at the start time's event,
+    // whatever became of its record.
     const std::optional<TLoggerType> type = member.Type();
     const bool scheduled = type && RFTypes[*type] && member.Group == TLoggerGroup::Current();
+    const TGroupListeners &listeners = member.Group->Listeners();
+    const bool handedOver = scheduled && std::ranges::find(listeners, &RFLoggerAddedListener()) != listeners.end();
     NotifyMember(member, {TMemberEvent::StartTimeSet, TMemberEvent::MddCopyChanged},
                  copied == TCopied::Made ? CopyMadeText(member, QStringLiteral(".MDD")) : QString(),
-                 scheduled ? QStringLiteral("start time and radio schedule") : QStringLiteral("start time"));
+                 scheduled ? QStringLiteral("start time and radio schedule") : QStringLiteral("start time"),
+                 handedOver ? QStringLiteral("Pevo, the radio program, was handed the group with the record as it "
+                                             "is; ") +
+                                  SendToPevoMenuPath() + QStringLiteral(" hands it over again once the record is written.")
+                            : QString());
 }
 
 } // namespace pelagon

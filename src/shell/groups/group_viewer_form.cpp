@@ -6,6 +6,7 @@
 #include "core/widgets/menu_command.h"
 #include "shell/companion/sibling_programs.h"
 #include "shell/groups/group_listeners.h"
+#include "shell/groups/group_record.h"
 #include "shell/groups/new_group_input.h"
 #include "shell/open_files/open_dialog.h"
 
@@ -159,6 +160,9 @@ void TGroupViewerForm::HandleGroupEvent(const TGroupViewerEvent &event)
                 line->setText(0, QLatin1String(DescriptionPrefix) + group->Description());
         break;
     case TGroupEvent::Closed:
+        // A group still current was not closed (its record not written).
+        if (LiveGroupOf(event))
+            break;
         // The group is gone by now: nothing of it is read.
         if (QAction *send = Action("SendGrp"))
             send->setEnabled(false);
@@ -260,15 +264,17 @@ void TGroupViewerForm::TreeView1Edited(QTreeWidgetItem *item, const QString &tex
         QTreeWidgetItem *parent = item->parent();
         if (!parent) {
             if (TreeView1->indexOfTopLevelItem(item) == GroupDescriptionLine)
-                group->SetDescription(text);
+                ChangeOpenGroup(QStringLiteral("the group's new description"), [&] { group->SetDescription(text); });
         } else if (parent == MembersItem()) {
             const int position = parent->indexOfChild(item);
             if (position < group->Count())
-                RenameMember(group->GetMember(position), text);
+                ChangeOpenGroup(QStringLiteral("the member's new alias"),
+                                [&] { RenameMember(group->GetMember(position), text); });
         } else if (parent->parent() == MembersItem() && IsDescriptionLine(item)) {
             const int position = MembersItem()->indexOfChild(parent);
             if (position < group->Count())
-                SetMemberDescription(group->GetMember(position), text);
+                ChangeOpenGroup(QStringLiteral("the member's new description"),
+                                [&] { SetMemberDescription(group->GetMember(position), text); });
         }
     } catch (...) {
         TellEscapedError(std::current_exception(), GroupPnl->windowTitle());
@@ -290,12 +296,16 @@ void TGroupViewerForm::OpenGrpExecute()
 
 void TGroupViewerForm::CloseGrpExecute()
 {
+    // A group that stays open (its record not written, told) stays shown as
+    // it is; so does one whose close threw anything else, which the
+    // command's guard tells.
+    if (!CloseOpenGroup())
+        return;
     if (QAction *show = Action("ShowGrp"))
         show->setEnabled(true);
     if (QAction *close = Action("CloseGrp"))
         close->setEnabled(false);
     GroupPnl->hide();
-    TLoggerGroup::CloseCurrent();
 }
 
 void TGroupViewerForm::ShowGrpExecute()

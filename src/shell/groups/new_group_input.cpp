@@ -8,6 +8,7 @@
 #include "core/util/application_title.h"
 #include "core/util/base_name.h"
 #include "shell/groups/group_listeners.h"
+#include "shell/groups/group_record.h"
 #include "shell/groups/new_group_input_form.h"
 
 #include <QFileInfo>
@@ -133,7 +134,9 @@ bool NewGroup()
     if (IGroupListener *viewer = ViewerListener())
         listeners.push_back(viewer);
     listeners.insert(listeners.end(), {&IniGroupListener(), &FileGroupListener(), &RFLoggerAddedListener()});
-    TLoggerGroup::CreateNewCurrent(input->Name, input->Description, std::move(listeners), Core().Edition);
+    ChangeOpenGroup(QStringLiteral("the new group"), [&] {
+        TLoggerGroup::CreateNewCurrent(input->Name, input->Description, std::move(listeners), Core().Edition);
+    });
     return true;
 }
 
@@ -157,7 +160,11 @@ TGroupMember *AddSequenceToGroup(std::uint8_t reserved, std::uint8_t sequenceNr,
         ShowNewGroupInput(QStringLiteral("Add Sequence To Group"), QStringLiteral("Alias"), preset, {});
     if (!input)
         return nullptr;
-    TGroupMember *member = group->AddMember(input->Name, input->Description, reserved, sequenceNr, serial, type);
+    // A member whose record is not written stays in the group open in the
+    // program: the caller's road (a sequence start) goes on with it.
+    ChangeOpenGroup(QStringLiteral("the new member \"") + input->Name.left(MaxAliasLength) + u'"',
+                    [&] { group->AddMember(input->Name, input->Description, reserved, sequenceNr, serial, type); });
+    TGroupMember *member = group->FindMember(sequenceNr, serial, type);
     if (!member)
         EventLog::Add(QStringLiteral("Group ") + group->GetName() + QStringLiteral(" is full: sequence not added"));
     return member;

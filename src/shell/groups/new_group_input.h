@@ -59,7 +59,8 @@ std::optional<TNewGroupInput> ShowNewGroupInput(const QString &caption, const QS
 // "New Group": asks for a name and description and makes a new current group
 // listened to by the group viewer (once one is set), the recorder settings
 // files, the group file and the radio hand-off. True when the dialog was
-// accepted. A group file that cannot be written throws EKelvaraError.
+// accepted; a group file that cannot be written is told (ChangeOpenGroup),
+// the group open all the same.
 bool NewGroup();
 // The group viewer's listener for the groups NewGroup makes; nullptr: none.
 void SetGroupViewerListener(IGroupListener *viewer);
@@ -67,7 +68,8 @@ void SetGroupViewerListener(IGroupListener *viewer);
 // The member of the current group for a recorder's sequence: the existing one,
 // else a new one under an alias the user gives ("Add Sequence To Group",
 // preset <sequence><recorder ID>). nullptr without a current group, on Cancel
-// or when the group is full.
+// or when the group is full. A group file that cannot take the new member is
+// told (ChangeOpenGroup), the member in the group all the same.
 TGroupMember *AddSequenceToGroup(std::uint8_t reserved, std::uint8_t sequenceNr, std::uint16_t serial,
                                  std::int32_t type);
 

@@ -1,6 +1,7 @@
 #include "core/groups/logger_group.h"
 #include "core/groups/rf_schedule.h"
 #include "core/log_test_home.h"
+#include "core/services/event_log.h"
 #include "platform/app_paths.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +10,8 @@
 #include <QDir>
 #include <QFile>
 
+#include <functional>
+#include <stdexcept>
 #include <vector>
 
 namespace pelagon {
@@ -310,6 +313,105 @@ TEST_F(GroupFile, EventsArriveInOrder)
     ASSERT_FALSE(first.CurrentWasThis.empty());
     EXPECT_TRUE(first.CurrentWasThis.front());
     EXPECT_TRUE(first.CurrentWasThis.back());
+}
+
+// Records each event, then fails with what it is given.
+class FailingRecorder : public EventRecorder {
+public:
+    explicit FailingRecorder(std::function<void()> fail) : fail_(std::move(fail)) {}
+    void GroupChanged(TLoggerGroup &group, TGroupEvent event) override
+    {
+        EventRecorder::GroupChanged(group, event);
+        fail_();
+    }
+    void MemberChanged(TGroupMember &member, TMemberEvent event) override
+    {
+        EventRecorder::MemberChanged(member, event);
+        fail_();
+    }
+
+private:
+    std::function<void()> fail_;
+};
+
+// A listener that throws (the record not written) stops none after it: each
+// listener keeps its own things up to date (the recorders' settings, the
+// radio hand-off, the viewer). The first error comes out once every listener
+// was told; a later one is logged. The change stays made: the member added,
+// the group created current, and a close that threw leaves the group current.
+TEST_F(GroupFile, EveryListenerIsToldOfAnEventWhateverOneBeforeItThrew)
+{
+    struct Case {
+        const char *Name;
+        std::function<void(TLoggerGroup &)> Change;
+        std::string Event;
+    };
+    const std::vector<Case> cases{
+        {"member added", [](TLoggerGroup &group) { group.AddMember(QStringLiteral("b"), {}, 0, 2, 2, 3); },
+         "member 1 0"},
+        {"alias changed", [](TLoggerGroup &group) { RenameMember(group.GetMember(0), QStringLiteral("x")); },
+         "member 0 1"},
+        {"member description changed",
+         [](TLoggerGroup &group) { SetMemberDescription(group.GetMember(0), QStringLiteral("x")); }, "member 0 2"},
+        {"start time set",
+         [](TLoggerGroup &group) { group.NotifyMemberChanged(group.GetMember(0), TMemberEvent::StartTimeSet); },
+         "member 0 3"},
+        {"group description changed", [](TLoggerGroup &group) { group.SetDescription(QStringLiteral("x")); },
+         "group 2"},
+        {"closed", [](TLoggerGroup &) { TLoggerGroup::CloseCurrent(); }, "group 3"},
+    };
+    // While failing, the second listener cannot write the record and the
+    // third fails too.
+    bool failing = true;
+    EventRecorder before;
+    FailingRecorder refusing([&failing] {
+        if (failing)
+            throw EGroupSaveError(QStringLiteral("Cannot write file \"ev.GRP\": Input/output error"));
+    });
+    FailingRecorder later([&failing] {
+        if (failing)
+            throw std::runtime_error("a later listener's own error");
+    });
+    EventRecorder after;
+    const TGroupListeners listeners{&before, &refusing, &later, &after};
+    const std::vector<EventRecorder *> recorders{&before, &refusing, &later, &after};
+    const auto thrown = [](const std::function<void()> &change) {
+        try {
+            change();
+        } catch (const EGroupSaveError &error) {
+            return error.Message().toStdString();
+        }
+        return std::string("nothing");
+    };
+
+    // Created: the group is the current one all the same.
+    EXPECT_EQ(thrown([&] { TLoggerGroup::CreateNewCurrent(QStringLiteral("ev"), {}, listeners, 3); }),
+              "Cannot write file \"ev.GRP\": Input/output error");
+    ASSERT_NE(TLoggerGroup::Current(), nullptr);
+    for (const EventRecorder *listener : recorders)
+        EXPECT_EQ(listener->Events, std::vector<std::string>{"group 1"});
+
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Name);
+        TLoggerGroup::SetCurrent(nullptr);
+        failing = false;
+        TLoggerGroup &group = TLoggerGroup::CreateNewCurrent(QStringLiteral("ev"), {}, listeners, 3);
+        group.AddMember(QStringLiteral("a"), {}, 0, 1, 2, 3);
+        for (EventRecorder *listener : recorders)
+            listener->Events.clear();
+        failing = true;
+        EXPECT_EQ(thrown([&] { c.Change(group); }), "Cannot write file \"ev.GRP\": Input/output error");
+        for (const EventRecorder *listener : recorders)
+            EXPECT_EQ(listener->Events, std::vector<std::string>{c.Event});
+        EXPECT_EQ(TLoggerGroup::Current(), &group);
+        EXPECT_EQ(group.Count(), c.Event == "member 1 0" ? 2 : 1);
+    }
+    QFile log(EventLog::LogPath());
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    const QString logged = QString::fromLatin1(log.readAll());
+    EXPECT_EQ(logged.count(QStringLiteral("]Group listener failed: a later listener's own error\r\n")),
+              static_cast<qsizetype>(cases.size()) + 1)
+        << logged.toStdString();
 }
 
 TEST_F(GroupFile, SettingACurrentGroupFreesTheOldOneSilently)

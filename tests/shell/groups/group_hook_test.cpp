@@ -9,6 +9,7 @@
 #include "core/util/kelvara_utils.h"
 #include "shell/groups/group_hook.h"
 #include "shell/groups/group_listeners.h"
+#include "shell/groups/group_record.h"
 #include "shell/groups/new_group_input.h"
 #include "shell/groups/rit_group_lookup.h"
 #include "shell_test_support.h"
@@ -286,6 +287,9 @@ TEST_F(GroupHook, ARecordThatCannotBeSavedAfterTheCopyIsToldWithTheCopyMadeAndWh
         Retrieval,
         Start,
         RadioStart,
+        // Of a group made with New Group: the record's listener comes before
+        // the others, the radio hand-off last.
+        RadioStartNewGroup,
         Conversion,
         ConversionKept,
         RetrievalNoSource,
@@ -306,6 +310,9 @@ TEST_F(GroupHook, ARecordThatCannotBeSavedAfterTheCopyIsToldWithTheCopyMadeAndWh
                                          "there with its next change, or at Group > Close Group, once the record "
                                          "can be written.");
     const QString asWas = QStringLiteral("The record is as it was; this copy needs no change in it.");
+    const QString handedOver = QStringLiteral("Pevo, the radio program, was handed the group with the record as it "
+                                              "is; Group > Send Group To > Send To Pevo hands it over again once the "
+                                              "record is written.");
     const std::vector<Case> cases{
         {"retrieval, the group open in the program", TStep::Retrieval, true, {4, 5},
          "The group's copy was made: 3M0057.DAB in \"@/G\".\rThe group's record could not be written:\r" + fault +
@@ -336,6 +343,13 @@ TEST_F(GroupHook, ARecordThatCannotBeSavedAfterTheCopyIsToldWithTheCopyMadeAndWh
              "\rThe record does not hold the member's start time and radio schedule.\r" + keeps,
          "Group record not saved: The group's copy was made: 3R0057.MDD in \"@/G\". The group's record could not "
          "be written: " + fault + ". The record does not hold the member's start time and radio schedule. " + keeps,
+         true},
+        {"start of a radio recorder of a group made with New Group", TStep::RadioStartNewGroup, true, {3, 7},
+         "The group's copy was made: 3R0057.MDD in \"@/G\".\rThe group's record could not be written:\r" + fault +
+             "\rThe record does not hold the member's start time and radio schedule.\r" + keeps + "\r" + handedOver,
+         "Group record not saved: The group's copy was made: 3R0057.MDD in \"@/G\". The group's record could not "
+         "be written: " + fault + ". The record does not hold the member's start time and radio schedule. " + keeps +
+             " " + handedOver,
          true},
         {"conversion, the group open in the program", TStep::Conversion, true, {6},
          "The group's copy was made: 3M0057.DAT in \"@/G\".\rThe group's record could not be written:\r" + fault +
@@ -371,6 +385,7 @@ TEST_F(GroupHook, ARecordThatCannotBeSavedAfterTheCopyIsToldWithTheCopyMadeAndWh
         SCOPED_TRACE(c.Name);
         TLoggerGroup::SetCurrent(nullptr);
         boxes.clear();
+        sent.clear();
         QDir(GroupsFolder()).removeRecursively();
         for (const char *ext : {".DAB", ".MDD", ".DAT"})
             QFile::remove(DataFolder() + QStringLiteral("/3M0057") + ext);
@@ -378,19 +393,23 @@ TEST_F(GroupHook, ARecordThatCannotBeSavedAfterTheCopyIsToldWithTheCopyMadeAndWh
         if (!noSource)
             for (const char *ext : {".DAB", ".MDD", ".DAT"})
                 WriteFile(DataFolder() + QStringLiteral("/3M0057") + ext, QByteArray("new ") + ext);
-        const bool start = c.Step == TStep::Start || c.Step == TStep::RadioStart;
+        const bool radio = c.Step == TStep::RadioStart || c.Step == TStep::RadioStartNewGroup;
+        const bool start = c.Step == TStep::Start || radio;
         const bool conversion =
             c.Step == TStep::Conversion || c.Step == TStep::ConversionKept || c.Step == TStep::ConversionNoSource;
-        const QString copy = GroupsFolder() + (c.Step == TStep::RadioStart ? "/G/3R0057." : "/G/3M0057.") +
+        const QString copy = GroupsFolder() + (radio ? "/G/3R0057." : "/G/3M0057.") +
                              (start ? "MDD" : conversion ? "DAT" : "DAB");
-        const std::int32_t type = c.Step == TStep::RadioStart ? 24 : 2;
+        const std::int32_t type = radio ? 24 : 2;
         if (c.Step == TStep::ConversionKept)
             WriteFile(copy, "older copy");
         answerBox = [](const QString &) { return IDNO; }; // keeps an earlier .DAT copy
         MemberEvents events;
         if (c.Current) {
-            TLoggerGroup &group =
-                TLoggerGroup::CreateNewCurrent(QStringLiteral("G"), {}, {&events, &FileGroupListener()}, 3);
+            const TGroupListeners listeners =
+                c.Step == TStep::RadioStartNewGroup
+                    ? TGroupListeners{&FileGroupListener(), &events, &RFLoggerAddedListener()}
+                    : TGroupListeners{&events, &FileGroupListener()};
+            TLoggerGroup &group = TLoggerGroup::CreateNewCurrent(QStringLiteral("G"), {}, listeners, 3);
             group.AddMember(QStringLiteral("m"), {}, 0, 3, 57, type);
         } else {
             auto group = TLoggerGroup::CreateNew(QStringLiteral("G"), {}, {}, 3);
@@ -411,6 +430,7 @@ TEST_F(GroupHook, ARecordThatCannotBeSavedAfterTheCopyIsToldWithTheCopyMadeAndWh
                     break;
                 case TStep::Start:
                 case TStep::RadioStart:
+                case TStep::RadioStartNewGroup:
                     CopyStartedMddToGroup(member, DataFolder() + QStringLiteral("/3M0057"));
                     break;
                 case TStep::Conversion:
@@ -420,7 +440,7 @@ TEST_F(GroupHook, ARecordThatCannotBeSavedAfterTheCopyIsToldWithTheCopyMadeAndWh
                     break;
                 }
             };
-            const TLoggerType recorder = c.Step == TStep::RadioStart ? TesselHulmaRFNr : TesselSarvoNr;
+            const TLoggerType recorder = radio ? TesselHulmaRFNr : TesselSarvoNr;
             EXPECT_NO_THROW(WithSequenceGroupMember(3, 57, recorder, -1, step));
         }
         const std::vector<AskedBox> told(boxes.begin() + (c.Step == TStep::ConversionKept ? 1 : 0), boxes.end());
@@ -431,9 +451,15 @@ TEST_F(GroupHook, ARecordThatCannotBeSavedAfterTheCopyIsToldWithTheCopyMadeAndWh
         const QString logged = QString(c.Logged).replace(u'@', groups);
         EXPECT_TRUE(EventLogText().contains(logged)) << logged.toStdString() << "\nlog:\n"
                                                      << EventLogText().toStdString();
-        // Every event reached the listeners before the file's; the copy is
-        // in place, the record as it was.
+        // Every event reached the other listeners, before the file's or after
+        // it; the radio recorder of a group made with New Group was handed to
+        // Pevo; the copy is in place, the record as it was.
         EXPECT_EQ(events.Events, c.Events);
+        ASSERT_EQ(sent.size(), c.Step == TStep::RadioStartNewGroup ? 1u : 0u);
+        if (!sent.empty()) {
+            EXPECT_EQ(sent[0].Group, TLoggerGroup::Current());
+            EXPECT_EQ(sent[0].Program, 4);
+        }
         const QByteArray expectedCopy = noSource ? QByteArray()
                                         : c.Step == TStep::ConversionKept
                                             ? QByteArray("older copy")
@@ -633,6 +659,98 @@ TEST_F(GroupHook, NewGroupBecomesCurrentAndIsWritten)
     EXPECT_EQ(TLoggerGroup::Current()->GetName(), QStringLiteral("Trip 3"));
     EXPECT_EQ(TLoggerGroup::Current()->GroupProgram, 3);
     EXPECT_EQ(QFileInfo(GroupFile(QStringLiteral("Trip 3"))).size(), 27 + 1);
+}
+
+// A new group, or a new member of the group open in the program (a sequence
+// start adds one), whose record refuses its write: the group or member is
+// made all the same and the group open in the program keeps it; one box and
+// its log line say the record does not hold it and how the open group writes
+// it; the record keeps its older bytes (none for a new group), and the
+// recorder's settings file names the member's group. Closed once the record
+// can be written, the group writes what it kept.
+TEST_F(GroupHook, ANewGroupOrMemberWhoseRecordCannotBeWrittenIsToldAndKept)
+{
+    enum class TChange { NewGroup, NewGroupOverAnOlderOne, NewMember };
+    struct Case {
+        const char *Name;
+        TChange Change;
+        QString Lacks;
+    };
+    const std::vector<Case> cases{
+        {"New Group", TChange::NewGroup, QStringLiteral("The record does not hold the new group.")},
+        {"New Group over an older group of that name", TChange::NewGroupOverAnOlderOne,
+         QStringLiteral("The record does not hold the new group.")},
+        {"Add Sequence To Group", TChange::NewMember,
+         QStringLiteral("The record does not hold the new member \"buoy\".")},
+    };
+    const QString fault = QStringLiteral("Cannot write file \"") + QDir::toNativeSeparators(GroupFile(QStringLiteral("G"))) +
+                          QStringLiteral("\": Input/output error");
+    const QString keeps = QStringLiteral("The group open in the program keeps what the record lacks and writes it "
+                                         "there with its next change, or at Group > Close Group, once the record "
+                                         "can be written.");
+    answerBox = [](const QString &) { return IDYES; }; // replaces an older group of that name
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Name);
+        TLoggerGroup::SetCurrent(nullptr);
+        QDir(GroupsFolder()).removeRecursively();
+        QFile::remove(TCurrentLogger::IniFileNameOf(TesselSarvoNr, 57));
+        if (c.Change == TChange::NewGroupOverAnOlderOne) {
+            auto older = TLoggerGroup::CreateNew(QStringLiteral("G"), QStringLiteral("older"), {}, 3);
+            older->SaveToFile();
+        }
+        dialogAnswer = TNewGroupInput{QStringLiteral("G"), QStringLiteral("d")};
+        if (c.Change == TChange::NewMember)
+            ASSERT_TRUE(NewGroup());
+        const QByteArray record = ReadFile(GroupFile(QStringLiteral("G")));
+        boxes.clear();
+        const qsizetype logStart = EventLogText().size();
+        {
+            const ScopedWriteFault refused({QStringLiteral("/G.GRP"), 1, 0, EIO});
+            if (c.Change == TChange::NewMember) {
+                dialogAnswer = TNewGroupInput{QStringLiteral("buoy"), {}};
+                TGroupMember *member = nullptr;
+                EXPECT_NO_THROW(member = AddSequenceToGroup(0, 4, 57, 2));
+                ASSERT_NE(member, nullptr);
+                EXPECT_EQ(member->Alias, QStringLiteral("buoy"));
+            } else {
+                bool made = false;
+                EXPECT_NO_THROW(made = NewGroup());
+                EXPECT_TRUE(made);
+            }
+        }
+        const std::vector<AskedBox> told(boxes.begin() + (c.Change == TChange::NewGroupOverAnOlderOne ? 1 : 0),
+                                         boxes.end());
+        ASSERT_EQ(told.size(), 1u);
+        EXPECT_EQ(told[0].Caption.toStdString(), "File handle error");
+        EXPECT_EQ(told[0].Flags, MB_OK | MB_ICONERROR);
+        EXPECT_EQ(told[0].Text.toStdString(),
+                  ("The group's record could not be written:\r" + fault + "\r" + c.Lacks + "\r" + keeps).toStdString());
+        const QString logged = "]Group record not saved: The group's record could not be written: " + fault + ". " +
+                               c.Lacks + " " + keeps + "\r\n";
+        EXPECT_EQ(EventLogText().mid(logStart).count(logged), 1) << logged.toStdString() << "\nlog:\n"
+                                                                  << EventLogText().mid(logStart).toStdString();
+        // The group open in the program holds it; the record is as it was.
+        TLoggerGroup *group = TLoggerGroup::Current();
+        ASSERT_NE(group, nullptr);
+        EXPECT_EQ(group->GetName(), QStringLiteral("G"));
+        EXPECT_EQ(group->Description(), QStringLiteral("d"));
+        EXPECT_EQ(group->Count(), c.Change == TChange::NewMember ? 1 : 0);
+        EXPECT_EQ(ReadFile(GroupFile(QStringLiteral("G"))), record);
+        if (c.Change == TChange::NewMember) {
+            const IniFile ini(TCurrentLogger::IniFileNameOf(TesselSarvoNr, 57));
+            EXPECT_EQ(ini.ReadString(QStringLiteral("Sequence4"), QStringLiteral("Group"), {}), QStringLiteral("G"));
+        }
+
+        boxes.clear();
+        EXPECT_TRUE(CloseOpenGroup());
+        EXPECT_TRUE(boxes.empty());
+        EXPECT_EQ(TLoggerGroup::Current(), nullptr);
+        const auto written = TLoggerGroup::Open(GroupFile(QStringLiteral("G")), {});
+        EXPECT_EQ(written->Description(), QStringLiteral("d"));
+        ASSERT_EQ(written->Count(), c.Change == TChange::NewMember ? 1 : 0);
+        if (c.Change == TChange::NewMember)
+            EXPECT_EQ(written->GetMember(0).Alias, QStringLiteral("buoy"));
+    }
 }
 
 TEST_F(GroupHook, PevoIsAskedWhenARadioRecorderOfANewGroupStarts)

@@ -1,17 +1,25 @@
 #include "shell/groups/group_viewer_form.h"
 
 #include "core/groups/logger_group.h"
+#include "platform/write_fault.h"
+#include "shell/groups/group_listeners.h"
 #include "shell/companion/sibling_programs.h"
 #include "shell/groups/group_tree.h"
 #include "core/test_application.h"
 #include "shell_test_support.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QDockWidget>
 #include <QMainWindow>
 #include <QTreeWidget>
 
+#include <cerrno>
+#include <functional>
 #include <optional>
+#include <vector>
 
 namespace pelagon::test {
 namespace {
@@ -150,6 +158,136 @@ TEST_F(GroupViewerTest, ClosingTheGroupEmptiesTheTree)
     EXPECT_EQ(Tree().topLevelItemCount(), 0);
     EXPECT_TRUE(viewer_->GroupPnl->isHidden());
     EXPECT_EQ(TLoggerGroup::Current(), nullptr);
+}
+
+// The record of the group open in the program, written by its file
+// listener, and refused (an input/output error, as a read-only folder
+// refuses even root) while a test's fault lasts.
+class GroupViewerRecordTest : public GroupViewerTest {
+protected:
+    void SetUp() override
+    {
+        GroupViewerTest::SetUp();
+        for (const char *name : {"ShowGrp", "CloseGrp"}) {
+            auto *action = new QAction(window_.get());
+            action->setObjectName(QString::fromLatin1(name));
+        }
+        TLoggerGroup &group = TLoggerGroup::CreateNewCurrent(QStringLiteral("Bay"), QStringLiteral("North line"),
+                                                             {viewer_, &FileGroupListener()}, 3);
+        group.AddMember(QStringLiteral("Buoy 0"), QStringLiteral("Station 0"), 0, 1, 100, int(TesselHulmaRFNr));
+        Pump();
+        record = Read();
+        ASSERT_FALSE(record.isEmpty());
+    }
+
+    static QByteArray Read()
+    {
+        QFile file(GroupsFolder() + QStringLiteral("/Bay.GRP"));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+    QAction &Action(const char *name) const { return *window_->findChild<QAction *>(QString::fromLatin1(name)); }
+
+    // The box of the record refused, ending in after, and its log line
+    // since logStart, ending in loggedAfter.
+    void ExpectTold(const QString &after, const QString &loggedAfter, qsizetype logStart)
+    {
+        const QString fault = QStringLiteral("Cannot write file \"") + QDir::toNativeSeparators(GroupsFolder()) +
+                              QStringLiteral("/Bay.GRP\": Input/output error");
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].Caption.toStdString(), "File handle error");
+        EXPECT_EQ(boxes[0].Flags, MB_OK | MB_ICONERROR);
+        EXPECT_EQ(boxes[0].Text.toStdString(),
+                  ("The group's record could not be written:\r" + fault + "\r" + after).toStdString());
+        const QString logged =
+            "]Group record not saved: The group's record could not be written: " + fault + ". " + loggedAfter + "\r\n";
+        EXPECT_EQ(EventLogText().mid(logStart).count(logged), 1)
+            << logged.toStdString() << "\nlog:\n"
+            << EventLogText().mid(logStart).toStdString();
+    }
+
+    QByteArray record;
+};
+
+// An edit the record cannot take stays in the group open in the program and
+// on its line, told with what the record lacks and how the group writes it.
+TEST_F(GroupViewerRecordTest, AnEditTheRecordCannotTakeIsToldAndKeptByTheOpenGroup)
+{
+    struct Case {
+        const char *Name;
+        std::function<QTreeWidgetItem *(QTreeWidget &)> Line;
+        QString Lacks;
+        QString Shown;
+        std::function<QString(const TLoggerGroup &)> Held;
+    };
+    const std::vector<Case> cases{
+        {"the group's description", [](QTreeWidget &tree) { return tree.topLevelItem(1); },
+         QStringLiteral("the group's new description"), QStringLiteral("Description: New words"),
+         [](const TLoggerGroup &group) { return group.Description(); }},
+        {"a member's alias", [](QTreeWidget &tree) { return tree.topLevelItem(3)->child(0); },
+         QStringLiteral("the member's new alias"), QStringLiteral("New words"),
+         [](const TLoggerGroup &group) { return group.GetMember(0).Alias; }},
+        {"a member's description", [](QTreeWidget &tree) { return tree.topLevelItem(3)->child(0)->child(2); },
+         QStringLiteral("the member's new description"), QStringLiteral("Description: New words"),
+         [](const TLoggerGroup &group) { return group.GetMember(0).Description; }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Name);
+        boxes.clear();
+        const qsizetype logStart = EventLogText().size();
+        {
+            const ScopedWriteFault refused({QStringLiteral("/Bay.GRP"), 1, 0, EIO});
+            viewer_->TreeView1Edited(c.Line(Tree()), QStringLiteral("New words"));
+            Pump();
+        }
+        const QString keeps = QStringLiteral("The group open in the program keeps what the record lacks and writes "
+                                             "it there with its next change, or at Group > Close Group, once the "
+                                             "record can be written.");
+        ExpectTold("The record does not hold " + c.Lacks + ".\r" + keeps,
+                   "The record does not hold " + c.Lacks + ". " + keeps, logStart);
+        EXPECT_EQ(c.Line(Tree())->text(0), c.Shown);
+        EXPECT_EQ(c.Held(*TLoggerGroup::Current()), QStringLiteral("New words"));
+        EXPECT_EQ(Read(), record);
+    }
+}
+
+// Group > Close Group with a record that cannot be written: the group stays
+// open, shown as it was with Close Group offered, and the box says why and
+// what to do; closed again once the record can be written, it writes it.
+TEST_F(GroupViewerRecordTest, AGroupWhoseRecordCannotBeWrittenIsNotClosedAndStaysShown)
+{
+    TLoggerGroup *group = TLoggerGroup::Current();
+    group->GetMember(0).RetrievalTime = TDateTime(45000.5);
+    const qsizetype logStart = EventLogText().size();
+    {
+        const ScopedWriteFault refused({QStringLiteral("/Bay.GRP"), 1, 0, EIO});
+        viewer_->CloseGrpExecute();
+        Pump();
+    }
+    ExpectTold("The group was not closed: it stays open in the program with all it holds.\rGroup > Close Group "
+               "writes the record and closes the group once the record can be written.",
+               "The group was not closed: it stays open in the program with all it holds. Group > Close Group writes "
+               "the record and closes the group once the record can be written.",
+               logStart);
+    EXPECT_EQ(TLoggerGroup::Current(), group);
+    ASSERT_EQ(Tree().topLevelItemCount(), 4);
+    EXPECT_EQ(Tree().topLevelItem(0)->text(0), "Name: Bay");
+    EXPECT_EQ(Tree().topLevelItem(3)->child(0)->text(0), "Buoy 0");
+    EXPECT_FALSE(viewer_->GroupPnl->isHidden());
+    EXPECT_TRUE(Action("CloseGrp").isEnabled());
+    EXPECT_FALSE(Action("ShowGrp").isEnabled());
+    EXPECT_EQ(Read(), record);
+
+    boxes.clear();
+    viewer_->CloseGrpExecute();
+    Pump();
+    EXPECT_TRUE(boxes.empty());
+    EXPECT_EQ(TLoggerGroup::Current(), nullptr);
+    EXPECT_EQ(Tree().topLevelItemCount(), 0);
+    EXPECT_TRUE(viewer_->GroupPnl->isHidden());
+    EXPECT_FALSE(Action("CloseGrp").isEnabled());
+    EXPECT_TRUE(Action("ShowGrp").isEnabled());
+    EXPECT_EQ(TLoggerGroup::Open(GroupsFolder() + QStringLiteral("/Bay.GRP"), {})->GetMember(0).RetrievalTime,
+              TDateTime(45000.5));
 }
 
 TEST(SendGroupResultTest, EachCodeHasItsText)
