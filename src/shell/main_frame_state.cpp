@@ -23,6 +23,7 @@
 #include "sequences/sequence_definition.h"
 #include "sequences/sequence_state.h"
 #include "shell/edition.h"
+#include "shell/groups/group_record.h"
 #include "shell/program_settings.h"
 #include "shell/registry_values.h"
 #include "shell/shell_state.h"
@@ -251,7 +252,7 @@ bool MainFormCloseQuery()
     }
     const bool powered = Link().PortPowered;
     const TKelvaraMessageBox box = QuitQuestionBox(ProgramName(), powered, CableTypes[type]);
-    if (ShowKelvaraMessage(box.Text, box.Caption, box.Flags) != IDOK)
+    if (ShowKelvaraMessage(box.Text, box.Caption, box.Flags) != IDOK || !EndOpenGroup())
         return false;
     // An online run would hold the port and keep its window after the main
     // window: it ends first, then the port closes.

@@ -1,5 +1,6 @@
 #include "shell/main_frame_state.h"
 
+#include "core/groups/logger_group.h"
 #include "core/services/gui_posting.h"
 #include "core/test_application.h"
 #include "core/util/kelvara_utils.h"
@@ -7,6 +8,8 @@
 #include "link/device/link_errors.h"
 #include "link/device/link_object.h"
 #include "platform/app_paths.h"
+#include "platform/write_fault.h"
+#include "shell/groups/group_listeners.h"
 #include "shell/program_settings.h"
 #include "shell/registry_values.h"
 #include "shell/shell_state.h"
@@ -25,6 +28,7 @@
 #include <QTimer>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <future>
 #include <memory>
@@ -231,6 +235,28 @@ TEST_F(MainFrameStateTest, QuittingWithAPoweredCablePortWarnsClosesThePortAndLog
     EXPECT_FALSE(port->IsOpen());
     EXPECT_FALSE(Link().PortPowered);
     EXPECT_TRUE(EventLogText().contains("]Closed Pelagon\r\n"));
+}
+
+// A group whose record lacks what it holds, and still cannot be written:
+// the quit asks whether to end all the same, and No keeps the program.
+TEST_F(MainFrameStateTest, NoToEndingWithAGroupsRecordUnwrittenKeepsTheProgram)
+{
+    Core().CurrentLogger.Model = TesselHulmaNr;
+    {
+        const ScopedWriteFault refused({QStringLiteral("/Trip.GRP"), 1, 0, EIO});
+        EXPECT_THROW(TLoggerGroup::CreateNewCurrent(QStringLiteral("Trip"), {}, {&FileGroupListener()}, 3),
+                     EGroupSaveError);
+    }
+    const ScopedWriteFault refused({QStringLiteral("/Trip.GRP"), 1, 0, EIO});
+    answerBox = [](const QString &text) { return text.startsWith("Quit ") ? IDOK : IDNO; };
+
+    EXPECT_FALSE(MainFormCloseQuery());
+    ASSERT_EQ(boxes.size(), 2U);
+    EXPECT_EQ(boxes[1].Caption, "File handle error");
+    EXPECT_TRUE(boxes[1].Text.endsWith("\rEnd the program all the same?")) << boxes[1].Text.toStdString();
+    EXPECT_NE(TLoggerGroup::Current(), nullptr);
+    EXPECT_FALSE(EventLogText().contains("Closed Pelagon"));
+    TLoggerGroup::SetCurrent(nullptr);
 }
 
 TEST_F(MainFrameStateTest, CancelKeepsTheProgramAndThePort)

@@ -255,6 +255,7 @@ QByteArray TLoggerGroup::ToBytes() const
 void TLoggerGroup::SaveToFile() const
 {
     QString error;
+    recordBehind_ = true;
     if (!EnsureFolder(QFileInfo(fileName_).path(), &error))
         throw EGroupSaveError(error);
     FileWriter writer;
@@ -262,6 +263,7 @@ void TLoggerGroup::SaveToFile() const
     writer.append(ToBytes());
     if (!writer.commit())
         throw EGroupSaveError(writer.errorText());
+    recordBehind_ = false;
 }
 
 QString TLoggerGroup::GetFolder() const

@@ -86,6 +86,9 @@ public:
     // naming the file when it cannot be written (the old file then stays).
     void SaveToFile() const;
     QByteArray ToBytes() const;
+    // The last write of the record failed: the group holds what its file
+    // lacks.
+    bool RecordBehind() const { return recordBehind_; }
 
     QString GetFileName() const { return fileName_; }
     // The file name without its extension: the folder of the members' copies.
@@ -136,6 +139,7 @@ private:
     TGroupListeners listeners_;
     std::vector<TGroupMember> members_;
     int capacity_ = MinCapacity;
+    mutable bool recordBehind_ = false;
 };
 
 // Alias cut to its field; member event AliasChanged.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/services/message_box.h"
+
 #include <QString>
 
 #include <functional>
@@ -15,8 +17,10 @@ namespace pelagon {
 
 // Tells a record not written: what the step did first (done; nothing when
 // empty), then "The group's record could not be written:" with the writer's
-// words (reason: the file and why), then what that leaves (after).
-void TellGroupRecordNotSaved(const QString &done, const QString &reason, const QString &after);
+// words (reason: the file and why), then what that leaves (after); a box
+// with other buttons (flags) returns the answer.
+int TellGroupRecordNotSaved(const QString &done, const QString &reason, const QString &after,
+                            int flags = MB_OK | MB_ICONERROR);
 
 // "The record does not hold <lacks>." and, for the group open in the program
 // (open), how that group writes what its record lacks.
@@ -29,8 +33,21 @@ bool ChangeOpenGroup(const QString &lacks, const std::function<void()> &change);
 
 // Group > Close Group: closes the group open in the program. One whose record
 // cannot be written stays open with all it holds (closed, it would lose what
-// the record lacks), told with how to close it. True when no group is open
-// any more.
-bool CloseOpenGroup();
+// the record lacks), told with how to close it, and with notDone, what did
+// not happen for that, where a step other than the close itself asked for
+// it. True when no group is open any more.
+bool CloseOpenGroup(const QString &notDone = QString());
+
+// Before another group takes the place of the group open in the program
+// (Group > Open Group, New Group): one whose record lacks what it holds is
+// closed first, which writes the record. False, told (CloseOpenGroup with
+// notDone), when the record still cannot be written: the group stays open
+// and the other does not take its place. True otherwise.
+bool LetOpenGroupGo(const QString &notDone);
+
+// At the program's end, the same close; where the record still cannot be
+// written, the user is asked whether to end all the same, losing what the
+// record lacks. False: the program stays open.
+bool EndOpenGroup();
 
 } // namespace pelagon

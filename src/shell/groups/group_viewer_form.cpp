@@ -288,7 +288,7 @@ void TGroupViewerForm::OpenGrpExecute()
     request.Directory = GroupsFolder();
     request.Filter = QStringLiteral("Groups|*.GRP");
     const QStringList files = RunOpenDialog(request, &window_);
-    if (files.isEmpty())
+    if (files.isEmpty() || !LetOpenGroupGo(QStringLiteral("the group chosen was not opened")))
         return;
     // What the opening throws is told by the command's guard, under its path.
     TLoggerGroup::OpenCurrent(files.first(), {this, &IniGroupListener(), &FileGroupListener()});

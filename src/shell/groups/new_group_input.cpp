@@ -128,7 +128,7 @@ bool NewGroup()
 {
     const std::optional<TNewGroupInput> input = ShowNewGroupInput(
         QStringLiteral("New Group"), QStringLiteral("Name"), QString(), GroupNameForbiddenCharacters(), true);
-    if (!input)
+    if (!input || !LetOpenGroupGo(QStringLiteral("no new group was made")))
         return false;
     TGroupListeners listeners;
     if (IGroupListener *viewer = ViewerListener())

@@ -59,8 +59,10 @@ std::optional<TNewGroupInput> ShowNewGroupInput(const QString &caption, const QS
 // "New Group": asks for a name and description and makes a new current group
 // listened to by the group viewer (once one is set), the recorder settings
 // files, the group file and the radio hand-off. True when the dialog was
-// accepted; a group file that cannot be written is told (ChangeOpenGroup),
-// the group open all the same.
+// accepted and the group made; a group file that cannot be written is told
+// (ChangeOpenGroup), the group open all the same. False too, told, when the
+// group open before holds what its record lacks and still cannot write it
+// (LetOpenGroupGo): it stays open.
 bool NewGroup();
 // The group viewer's listener for the groups NewGroup makes; nullptr: none.
 void SetGroupViewerListener(IGroupListener *viewer);

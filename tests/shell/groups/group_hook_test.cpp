@@ -753,6 +753,115 @@ TEST_F(GroupHook, ANewGroupOrMemberWhoseRecordCannotBeWrittenIsToldAndKept)
     }
 }
 
+// The group open in the program whose record lacks a member (its write was
+// refused) is closed before a new group takes its place, which writes the
+// record; while the record still cannot be written, the group stays open
+// and no new group is made, told. A group whose record holds all it has is
+// let go as it is, its record not written again.
+TEST_F(GroupHook, AGroupWhoseRecordLacksAMemberIsWrittenBeforeANewGroupTakesItsPlace)
+{
+    struct Case {
+        const char *Name;
+        bool RecordBehind;
+        bool StillRefused;
+    };
+    const QString fault = QStringLiteral("Cannot write file \"") + QDir::toNativeSeparators(GroupFile(QStringLiteral("G"))) +
+                          QStringLiteral("\": Input/output error");
+    for (const Case &c : {Case{"record behind, now written", true, false}, Case{"record behind, still refused", true, true},
+                          Case{"record whole", false, true}}) {
+        SCOPED_TRACE(c.Name);
+        TLoggerGroup::SetCurrent(nullptr);
+        QDir(GroupsFolder()).removeRecursively();
+        dialogAnswer = TNewGroupInput{QStringLiteral("G"), QStringLiteral("d")};
+        ASSERT_TRUE(NewGroup());
+        if (c.RecordBehind) {
+            const ScopedWriteFault refused({QStringLiteral("/G.GRP"), 1, 0, EIO});
+            dialogAnswer = TNewGroupInput{QStringLiteral("buoy"), {}};
+            ASSERT_NE(AddSequenceToGroup(0, 4, 57, 2), nullptr);
+        }
+        const QByteArray record = ReadFile(GroupFile(QStringLiteral("G")));
+        boxes.clear();
+        const qsizetype logStart = EventLogText().size();
+        bool made = false;
+        {
+            std::optional<ScopedWriteFault> refused;
+            if (c.StillRefused)
+                refused.emplace(TWriteFault{QStringLiteral("/G.GRP"), 1, 0, EIO});
+            dialogAnswer = TNewGroupInput{QStringLiteral("H"), {}};
+            made = NewGroup();
+        }
+        ASSERT_NE(TLoggerGroup::Current(), nullptr);
+        if (c.RecordBehind && c.StillRefused) {
+            EXPECT_FALSE(made);
+            EXPECT_EQ(TLoggerGroup::Current()->GetName(), QStringLiteral("G"));
+            EXPECT_EQ(TLoggerGroup::Current()->Count(), 1);
+            ASSERT_EQ(boxes.size(), 1u);
+            EXPECT_EQ(boxes[0].Caption.toStdString(), "File handle error");
+            EXPECT_EQ(boxes[0].Flags, MB_OK | MB_ICONERROR);
+            const std::string text = "The group's record could not be written:\r" + fault.toStdString() +
+                                     "\rThe group was not closed, so no new group was made: it stays open in the "
+                                     "program with all it holds.\rGroup > Close Group writes the record and closes "
+                                     "the group once the record can be written.";
+            EXPECT_EQ(boxes[0].Text.toStdString(), text);
+            const QString logged = "]Group record not saved: The group's record could not be written: " + fault +
+                                   ". The group was not closed, so no new group was made: it stays open in the "
+                                   "program with all it holds. Group > Close Group writes the record and closes "
+                                   "the group once the record can be written.\r\n";
+            EXPECT_EQ(EventLogText().mid(logStart).count(logged), 1) << EventLogText().mid(logStart).toStdString();
+            EXPECT_EQ(ReadFile(GroupFile(QStringLiteral("G"))), record);
+            EXPECT_FALSE(QFile::exists(GroupFile(QStringLiteral("H"))));
+            continue;
+        }
+        EXPECT_TRUE(made);
+        EXPECT_TRUE(boxes.empty()) << boxes[0].Text.toStdString();
+        EXPECT_EQ(TLoggerGroup::Current()->GetName(), QStringLiteral("H"));
+        const auto written = TLoggerGroup::Open(GroupFile(QStringLiteral("G")), {});
+        ASSERT_EQ(written->Count(), c.RecordBehind ? 1 : 0);
+        if (c.RecordBehind)
+            EXPECT_EQ(written->GetMember(0).Alias, QStringLiteral("buoy"));
+        else
+            EXPECT_EQ(ReadFile(GroupFile(QStringLiteral("G"))), record);
+    }
+}
+
+// At the program's end, a group whose record lacks a member writes it; while
+// it still cannot, the user is asked whether to end all the same.
+TEST_F(GroupHook, AtTheEndAGroupWhoseRecordCannotBeWrittenAsksWhetherToEndAllTheSame)
+{
+    const QString fault = QStringLiteral("Cannot write file \"") + QDir::toNativeSeparators(GroupFile(QStringLiteral("G"))) +
+                          QStringLiteral("\": Input/output error");
+    for (const int answer : {IDNO, IDYES}) {
+        SCOPED_TRACE(answer);
+        TLoggerGroup::SetCurrent(nullptr);
+        QDir(GroupsFolder()).removeRecursively();
+        dialogAnswer = TNewGroupInput{QStringLiteral("G"), QStringLiteral("d")};
+        ASSERT_TRUE(NewGroup());
+        const ScopedWriteFault refused({QStringLiteral("/G.GRP"), 1, 0, EIO});
+        dialogAnswer = TNewGroupInput{QStringLiteral("buoy"), {}};
+        ASSERT_NE(AddSequenceToGroup(0, 4, 57, 2), nullptr);
+        boxes.clear();
+        answerBox = [answer](const QString &) { return answer; };
+        EXPECT_EQ(EndOpenGroup(), answer == IDYES);
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].Caption.toStdString(), "File handle error");
+        EXPECT_EQ(boxes[0].Flags, MB_YESNO | MB_ICONWARNING);
+        EXPECT_EQ(boxes[0].Text.toStdString(),
+                  "The group's record could not be written:\r" + fault.toStdString() +
+                      "\rWhat the group open in the program holds and its record lacks is lost when the program "
+                      "ends.\rEnd the program all the same?");
+        ASSERT_NE(TLoggerGroup::Current(), nullptr);
+        EXPECT_EQ(TLoggerGroup::Current()->Count(), 1);
+    }
+    // Once it can be written, the end writes it and asks nothing.
+    boxes.clear();
+    EXPECT_TRUE(EndOpenGroup());
+    EXPECT_TRUE(boxes.empty());
+    EXPECT_EQ(TLoggerGroup::Current(), nullptr);
+    const auto written = TLoggerGroup::Open(GroupFile(QStringLiteral("G")), {});
+    ASSERT_EQ(written->Count(), 1);
+    EXPECT_EQ(written->GetMember(0).Alias, QStringLiteral("buoy"));
+}
+
 TEST_F(GroupHook, PevoIsAskedWhenARadioRecorderOfANewGroupStarts)
 {
     struct Case {

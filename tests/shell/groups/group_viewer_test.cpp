@@ -5,6 +5,7 @@
 #include "shell/groups/group_listeners.h"
 #include "shell/companion/sibling_programs.h"
 #include "shell/groups/group_tree.h"
+#include "shell/open_files/open_dialog.h"
 #include "core/test_application.h"
 #include "shell_test_support.h"
 
@@ -288,6 +289,47 @@ TEST_F(GroupViewerRecordTest, AGroupWhoseRecordCannotBeWrittenIsNotClosedAndStay
     EXPECT_TRUE(Action("ShowGrp").isEnabled());
     EXPECT_EQ(TLoggerGroup::Open(GroupsFolder() + QStringLiteral("/Bay.GRP"), {})->GetMember(0).RetrievalTime,
               TDateTime(45000.5));
+}
+
+// Group > Open Group while the group open in the program holds what its
+// record lacks: the group is closed first, which writes its record; while
+// that cannot be, it stays open and shown, and the group chosen is not
+// opened.
+TEST_F(GroupViewerRecordTest, AGroupWhoseRecordLacksAnEditIsWrittenBeforeAnotherOpens)
+{
+    TLoggerGroup::CreateNew(QStringLiteral("Cove"), QStringLiteral("South line"), {}, 3)->SaveToFile();
+    const QString cove = GroupsFolder() + QStringLiteral("/Cove.GRP");
+    const TOpenDialogSink previous = SetOpenDialogSink([cove](const TOpenDialogRequest &) { return QStringList{cove}; });
+    {
+        const ScopedWriteFault refused({QStringLiteral("/Bay.GRP"), 1, 0, EIO});
+        viewer_->TreeView1Edited(Tree().topLevelItem(1), QStringLiteral("New words"));
+        Pump();
+        boxes.clear();
+        const qsizetype logStart = EventLogText().size();
+        viewer_->OpenGrpExecute();
+        Pump();
+        ExpectTold("The group was not closed, so the group chosen was not opened: it stays open in the program with "
+                   "all it holds.\rGroup > Close Group writes the record and closes the group once the record can "
+                   "be written.",
+                   "The group was not closed, so the group chosen was not opened: it stays open in the program with "
+                   "all it holds. Group > Close Group writes the record and closes the group once the record can be "
+                   "written.",
+                   logStart);
+        ASSERT_NE(TLoggerGroup::Current(), nullptr);
+        EXPECT_EQ(TLoggerGroup::Current()->GetName(), QStringLiteral("Bay"));
+        EXPECT_EQ(Tree().topLevelItem(0)->text(0), "Name: Bay");
+        EXPECT_EQ(Read(), record);
+    }
+    boxes.clear();
+    viewer_->OpenGrpExecute();
+    Pump();
+    SetOpenDialogSink(previous);
+    EXPECT_TRUE(boxes.empty());
+    ASSERT_NE(TLoggerGroup::Current(), nullptr);
+    EXPECT_EQ(TLoggerGroup::Current()->GetName(), QStringLiteral("Cove"));
+    EXPECT_EQ(Tree().topLevelItem(0)->text(0), "Name: Cove");
+    EXPECT_EQ(TLoggerGroup::Open(GroupsFolder() + QStringLiteral("/Bay.GRP"), {})->Description(),
+              QStringLiteral("New words"));
 }
 
 TEST(SendGroupResultTest, EachCodeHasItsText)
