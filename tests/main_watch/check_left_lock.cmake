@@ -8,18 +8,7 @@
 # Only a process nothing ended reaches this: the home's check ends the first
 # case at its hang deadline.
 set(backstop 300)
-
-function(run_case case)
-  execute_process(COMMAND "${PROGRAM}" --gtest_filter=${case} TIMEOUT ${backstop}
-                  RESULT_VARIABLE code OUTPUT_VARIABLE output ERROR_VARIABLE errors)
-  set(code "${code}" PARENT_SCOPE)
-  set(output "${output}${errors}" PARENT_SCOPE)
-endfunction()
-
-function(fail case what)
-  message(NOTICE "${case} ended with status ${code}, having written:\n${output}")
-  message(FATAL_ERROR "${case}: ${what}")
-endfunction()
+include(${CMAKE_CURRENT_LIST_DIR}/run_case.cmake)
 
 run_case(LeftLock.HoldsAFolderPastItsEnd)
 if(NOT code STREQUAL "1")

@@ -10,22 +10,8 @@
 
 # Only a case that nothing ended reaches this: the main ends the hang 1.9 s
 # after it started.
-set(hang_backstop 120)
-
-# Runs one case; sets code and output (standard output and errors together).
-function(run_case case)
-  execute_process(COMMAND "${PROGRAM}" --gtest_filter=${case} ${ARGN} TIMEOUT ${hang_backstop}
-                  RESULT_VARIABLE code OUTPUT_VARIABLE output ERROR_VARIABLE errors)
-  set(code "${code}" PARENT_SCOPE)
-  set(output "${output}${errors}" PARENT_SCOPE)
-endfunction()
-
-# Fails naming the case, what it lacks, its status and all it wrote (as
-# written: a message of an error is reflowed).
-function(fail case what)
-  message(NOTICE "${case} ended with status ${code}, having written:\n${output}")
-  message(FATAL_ERROR "${case}: ${what}")
-endfunction()
+set(backstop 120)
+include(${CMAKE_CURRENT_LIST_DIR}/run_case.cmake)
 
 # Fails unless the output holds "<prefix><test's time> s when the test program
 # had run for <program's time> s<suffix>", the test's time at least least

@@ -1,0 +1,19 @@
+# What the scripts that run a test program's cases one process each share.
+# The including script sets PROGRAM and backstop: the seconds after which a
+# case that nothing ended is ended here.
+
+# Runs one case, with any further arguments; sets code and output (standard
+# output and errors together).
+function(run_case case)
+  execute_process(COMMAND "${PROGRAM}" --gtest_filter=${case} ${ARGN} TIMEOUT ${backstop}
+                  RESULT_VARIABLE code OUTPUT_VARIABLE output ERROR_VARIABLE errors)
+  set(code "${code}" PARENT_SCOPE)
+  set(output "${output}${errors}" PARENT_SCOPE)
+endfunction()
+
+# Fails naming the case, what it lacks, its status and all it wrote (as
+# written: a message of an error is reflowed).
+function(fail case what)
+  message(NOTICE "${case} ended with status ${code}, having written:\n${output}")
+  message(FATAL_ERROR "${case}: ${what}")
+endfunction()
