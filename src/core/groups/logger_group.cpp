@@ -179,9 +179,17 @@ void TLoggerGroup::SetCurrent(std::unique_ptr<TLoggerGroup> group)
 void TLoggerGroup::CloseCurrent()
 {
     if (TLoggerGroup *group = Current()) {
-        // A record that could not be written leaves the group open: freed,
-        // it would take with it what its record lacks.
-        group->NotifyGroupChanged(TGroupEvent::Closed);
+        try {
+            group->NotifyGroupChanged(TGroupEvent::Closed);
+        } catch (const EGroupSaveError &) {
+            // A record that could not be written leaves the group open:
+            // freed, it would take with it what its record lacks. One found
+            // to hold all the group holds closes all the same (a group
+            // viewed from a folder that cannot be written).
+            if (group->recordHoldsAll_)
+                SetCurrent(nullptr);
+            throw;
+        }
         SetCurrent(nullptr);
     }
 }
@@ -254,15 +262,25 @@ QByteArray TLoggerGroup::ToBytes() const
 
 void TLoggerGroup::SaveToFile() const
 {
-    QString error;
+    const QByteArray bytes = ToBytes();
     recordBehind_ = true;
+    recordHoldsAll_ = false;
+    // A write that failed leaves the group ahead of its record unless the
+    // file, read back as it is now, already holds every byte of it.
+    const auto failed = [&](const QString &error) {
+        QFile file(fileName_);
+        recordHoldsAll_ = file.open(QIODevice::ReadOnly) && file.read(bytes.size() + 1) == bytes;
+        recordBehind_ = !recordHoldsAll_;
+        return EGroupSaveError(error);
+    };
+    QString error;
     if (!EnsureFolder(QFileInfo(fileName_).path(), &error))
-        throw EGroupSaveError(error);
+        throw failed(error);
     FileWriter writer;
     writer.open(fileName_);
-    writer.append(ToBytes());
+    writer.append(bytes);
     if (!writer.commit())
-        throw EGroupSaveError(writer.errorText());
+        throw failed(writer.errorText());
     recordBehind_ = false;
 }
 

@@ -74,8 +74,8 @@ public:
     // Frees the current group without an event and keeps group instead.
     static void SetCurrent(std::unique_ptr<TLoggerGroup> group);
     // Group event Closed, then no current group. A listener's error (the
-    // record not written: EGroupSaveError) is thrown and leaves the group
-    // current.
+    // record not written: EGroupSaveError) is thrown; it leaves the group
+    // current unless the record was found to hold all the group holds.
     static void CloseCurrent();
 
     // Nothing when the file does not exist. Throws EGroupFileError.
@@ -86,8 +86,8 @@ public:
     // naming the file when it cannot be written (the old file then stays).
     void SaveToFile() const;
     QByteArray ToBytes() const;
-    // The last write of the record failed: the group holds what its file
-    // lacks.
+    // The last write of the record failed, and the group holds what its
+    // file lacks.
     bool RecordBehind() const { return recordBehind_; }
 
     QString GetFileName() const { return fileName_; }
@@ -140,6 +140,9 @@ private:
     std::vector<TGroupMember> members_;
     int capacity_ = MinCapacity;
     mutable bool recordBehind_ = false;
+    // The last write of the record failed, and the file, read back, held
+    // every byte the write would have put there.
+    mutable bool recordHoldsAll_ = false;
 };
 
 // Alias cut to its field; member event AliasChanged.

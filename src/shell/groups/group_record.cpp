@@ -39,6 +39,11 @@ bool CloseOpenGroup(const QString &notDone)
         TLoggerGroup::CloseCurrent();
         return true;
     } catch (const EGroupSaveError &error) {
+        if (!TLoggerGroup::Current()) {
+            TellGroupRecordNotSaved({}, error.Message(),
+                                    QStringLiteral("The group was closed: the record already held all it holds."));
+            return true;
+        }
         const QString notClosed = notDone.isEmpty() ? QStringLiteral("The group was not closed")
                                                     : QStringLiteral("The group was not closed, so ") + notDone;
         TellGroupRecordNotSaved({}, error.Message(),

@@ -35,7 +35,8 @@ bool ChangeOpenGroup(const QString &lacks, const std::function<void()> &change);
 // cannot be written stays open with all it holds (closed, it would lose what
 // the record lacks), told with how to close it, and with notDone, what did
 // not happen for that, where a step other than the close itself asked for
-// it. True when no group is open any more.
+// it; one whose record already held all it holds is closed, the write's
+// failure told. True when no group is open any more.
 bool CloseOpenGroup(const QString &notDone = QString());
 
 // Before another group takes the place of the group open in the program

@@ -824,6 +824,60 @@ TEST_F(GroupHook, AGroupWhoseRecordLacksAMemberIsWrittenBeforeANewGroupTakesItsP
     }
 }
 
+// A group whose record already holds all it holds (made here, or opened from
+// its record) closes when its record's write is refused, told; it lacks
+// nothing, so neither another group nor the program's end waits for it.
+TEST_F(GroupHook, AGroupWhoseRecordHoldsAllItHoldsClosesWhenItsWriteIsRefused)
+{
+    const QString fault = QStringLiteral("Cannot write file \"") + QDir::toNativeSeparators(GroupFile(QStringLiteral("G"))) +
+                          QStringLiteral("\": Input/output error");
+    for (const bool opened : {false, true}) {
+        SCOPED_TRACE(opened ? "opened from its record" : "made here");
+        TLoggerGroup::SetCurrent(nullptr);
+        QDir(GroupsFolder()).removeRecursively();
+        dialogAnswer = TNewGroupInput{QStringLiteral("G"), QStringLiteral("d")};
+        ASSERT_TRUE(NewGroup());
+        if (opened) {
+            TLoggerGroup::SetCurrent(nullptr);
+            TLoggerGroup::OpenCurrent(GroupFile(QStringLiteral("G")), {&FileGroupListener()});
+        }
+        const QByteArray record = ReadFile(GroupFile(QStringLiteral("G")));
+        boxes.clear();
+        const qsizetype logStart = EventLogText().size();
+        {
+            const ScopedWriteFault refused({QStringLiteral("/G.GRP"), 1, 0, EIO});
+            EXPECT_TRUE(CloseOpenGroup());
+        }
+        EXPECT_EQ(TLoggerGroup::Current(), nullptr);
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].Caption.toStdString(), "File handle error");
+        EXPECT_EQ(boxes[0].Flags, MB_OK | MB_ICONERROR);
+        EXPECT_EQ(boxes[0].Text.toStdString(), "The group's record could not be written:\r" + fault.toStdString() +
+                                                   "\rThe group was closed: the record already held all it holds.");
+        const QString logged = "]Group record not saved: The group's record could not be written: " + fault +
+                               ". The group was closed: the record already held all it holds.\r\n";
+        EXPECT_EQ(EventLogText().mid(logStart).count(logged), 1) << EventLogText().mid(logStart).toStdString();
+        EXPECT_EQ(ReadFile(GroupFile(QStringLiteral("G"))), record);
+    }
+
+    // A change whose write was refused, taken back while the record still
+    // cannot be written: the record holds all again, and the end asks
+    // nothing.
+    TLoggerGroup::SetCurrent(nullptr);
+    QDir(GroupsFolder()).removeRecursively();
+    dialogAnswer = TNewGroupInput{QStringLiteral("G"), QStringLiteral("d")};
+    ASSERT_TRUE(NewGroup());
+    const ScopedWriteFault refused({QStringLiteral("/G.GRP"), 1, 0, EIO});
+    TLoggerGroup *group = TLoggerGroup::Current();
+    EXPECT_THROW(group->SetDescription(QStringLiteral("other")), EGroupSaveError);
+    EXPECT_TRUE(group->RecordBehind());
+    EXPECT_THROW(group->SetDescription(QStringLiteral("d")), EGroupSaveError);
+    EXPECT_FALSE(group->RecordBehind());
+    boxes.clear();
+    EXPECT_TRUE(EndOpenGroup());
+    EXPECT_TRUE(boxes.empty()) << boxes[0].Text.toStdString();
+}
+
 // At the program's end, a group whose record lacks a member writes it; while
 // it still cannot, the user is asked whether to end all the same.
 TEST_F(GroupHook, AtTheEndAGroupWhoseRecordCannotBeWrittenAsksWhetherToEndAllTheSame)
