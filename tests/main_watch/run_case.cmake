@@ -3,10 +3,17 @@
 # case that nothing ended is ended here.
 
 # Runs one case, with any further arguments; sets code and output (standard
-# output and errors together).
+# output and errors together). The case's temporary folders go in a folder
+# of its own, removed after it: a case ended on purpose removes none itself.
 function(run_case case)
+  string(MAKE_C_IDENTIFIER "${case}" name)
+  set(scratch "${CMAKE_CURRENT_BINARY_DIR}/${name}.tmp")
+  file(REMOVE_RECURSE "${scratch}")
+  file(MAKE_DIRECTORY "${scratch}")
+  set(ENV{TMPDIR} "${scratch}")
   execute_process(COMMAND "${PROGRAM}" --gtest_filter=${case} ${ARGN} TIMEOUT ${backstop}
                   RESULT_VARIABLE code OUTPUT_VARIABLE output ERROR_VARIABLE errors)
+  file(REMOVE_RECURSE "${scratch}")
   set(code "${code}" PARENT_SCOPE)
   set(output "${output}${errors}" PARENT_SCOPE)
 endfunction()

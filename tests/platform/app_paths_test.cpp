@@ -11,6 +11,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <functional>
 #include <map>
 #include <memory>
@@ -301,4 +303,7 @@ TEST_F(AppPathsTest, ARelativeHomeVariableIsRefusedWhereTheFolderStartedInCannot
         EXPECT_EQ(qgetenv(HomeVariable).toStdString(), "runs/x");
         ASSERT_TRUE(QDir::setCurrent(root));
     }
+    // The temporary folder's own removal goes by Qt's names, which cannot
+    // name this one.
+    EXPECT_EQ(::rmdir(notUtf8.constData()), 0) << std::strerror(errno);
 }
