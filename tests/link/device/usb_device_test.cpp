@@ -14,6 +14,7 @@
 #include <libusb.h>
 
 #include <atomic>
+#include <chrono>
 #include <map>
 #include <thread>
 
@@ -73,6 +74,8 @@ struct FakeUsb {
     int ReleasedInterface = -1;
     int Resets = 0;
 
+    // Each transfer stays in flight a moment (for the test of two users).
+    bool HoldEachTransfer = false;
     std::atomic<int> InFlight{0};
     std::atomic<int> MostInFlight{0};
     std::mutex Lock;
@@ -116,9 +119,11 @@ public:
         int most = usb_->MostInFlight.load();
         while (inFlight > most && !usb_->MostInFlight.compare_exchange_weak(most, inFlight)) {
         }
-        // Give a second user every chance to come in meanwhile.
-        for (int i = 0; i < 50; ++i)
-            std::this_thread::yield();
+        // A second user not kept out comes in while this transfer is held.
+        // A sleep, not yields: a yield beside a busy core can cost a whole
+        // time slice, thousands of them a test.
+        if (usb_->HoldEachTransfer)
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
         const int result = Run(endpoint, data, length, transferred, timeoutMs);
         --usb_->InFlight;
         return result;
@@ -436,6 +441,7 @@ TEST_F(UsbTransferTest, ResetFailureIsRaised)
 TEST_F(UsbTransferTest, TwoUsersNeverInterleaveTransfers)
 {
     usb->FarEnd = [](std::uint8_t byte) { return Bytes{byte}; };
+    usb->HoldEachTransfer = true;
     const auto user = [this](std::uint8_t first) {
         for (int i = 0; i < 200; ++i) {
             const std::uint8_t byte = std::uint8_t(first + i % 2);
