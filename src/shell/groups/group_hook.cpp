@@ -19,6 +19,7 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <functional>
 #include <initializer_list>
 #include <memory>
 #include <optional>
@@ -96,9 +97,10 @@ QString CopyMadeText(const TGroupMember &member, const QString &extension)
 // reason, what the record lacks (stamped: what the step set in the member,
 // e.g. "retrieval time"; empty when it set nothing) and, for the group open
 // in the program, which keeps it, how the record gets it; handedOver, when
-// given, says who was handed the record as it is.
+// given, says after the events who was handed the record as it is (empty:
+// nobody).
 void NotifyMember(TGroupMember &member, std::initializer_list<TMemberEvent> events, const QString &done,
-                  const QString &stamped = QString(), const QString &handedOver = QString())
+                  const QString &stamped = QString(), const std::function<QString()> &handedOver = {})
 {
     QString notSaved;
     bool saved = false;
@@ -121,8 +123,8 @@ void NotifyMember(TGroupMember &member, std::initializer_list<TMemberEvent> even
                                : QStringLiteral("The record is as it was; this copy needs no change in it.");
     } else {
         after = RecordLacksText(QStringLiteral("the member's ") + stamped, member.Group == TLoggerGroup::Current());
-        if (!handedOver.isEmpty())
-            after += u'\r' + handedOver;
+        if (const QString handed = handedOver ? handedOver() : QString(); !handed.isEmpty())
+            after += u'\r' + handed;
     }
     TellGroupRecordNotSaved(done, notSaved, after);
 }
@@ -207,18 +209,21 @@ void CopyStartedMddToGroup(TGroupMember &member, const QString &sequenceFileBase
     // A radio recorder of the group open in the program got its radio
     // schedule from the start too (CommitGroupSchedule); a group made with
     // New Group hands itself to the radio program at the start time's event,
-    // whatever became of its record.
+    // whatever became of its record: said where the hand-off went through.
     const std::optional<TLoggerType> type = member.Type();
     const bool scheduled = type && RFTypes[*type] && member.Group == TLoggerGroup::Current();
     const TGroupListeners &listeners = member.Group->Listeners();
-    const bool handedOver = scheduled && std::ranges::find(listeners, &RFLoggerAddedListener()) != listeners.end();
+    const bool handsOver = scheduled && std::ranges::find(listeners, &RFLoggerAddedListener()) != listeners.end();
     NotifyMember(member, {TMemberEvent::StartTimeSet, TMemberEvent::MddCopyChanged},
                  copied == TCopied::Made ? CopyMadeText(member, QStringLiteral(".MDD")) : QString(),
                  scheduled ? QStringLiteral("start time and radio schedule") : QStringLiteral("start time"),
-                 handedOver ? QStringLiteral("Pevo, the radio program, was handed the group with the record as it "
-                                             "is; ") +
-                                  SendToPevoMenuPath() + QStringLiteral(" hands it over again once the record is written.")
-                            : QString());
+                 [handsOver] {
+                     if (!handsOver || !RFLoggerAddedListener().HandedOver())
+                         return QString();
+                     return QStringLiteral("Pevo, the radio program, was handed the group with the record as it "
+                                           "is; ") +
+                            SendToPevoMenuPath() + QStringLiteral(" hands it over again once the record is written.");
+                 });
 }
 
 } // namespace pelagon

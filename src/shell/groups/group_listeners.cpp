@@ -76,9 +76,10 @@ void TRFLoggerAddedListener::GroupChanged(TLoggerGroup &, TGroupEvent) {}
 
 void TRFLoggerAddedListener::MemberChanged(TGroupMember &member, TMemberEvent event)
 {
+    if (event != TMemberEvent::StartTimeSet)
+        return;
     const std::optional<TLoggerType> type = member.Type();
-    if (event == TMemberEvent::StartTimeSet && type && RFTypes[*type])
-        SendGroupToProgram(TLoggerGroup::Current(), RadioProgram);
+    handedOver_ = type && RFTypes[*type] && SendGroupToProgram(TLoggerGroup::Current(), RadioProgram) == 0;
 }
 
 TFileGroupListener &FileGroupListener()

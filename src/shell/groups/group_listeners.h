@@ -29,6 +29,12 @@ class TRFLoggerAddedListener : public IGroupListener {
 public:
     void GroupChanged(TLoggerGroup &group, TGroupEvent event) override;
     void MemberChanged(TGroupMember &member, TMemberEvent event) override;
+    // The last start time's event handed the group to the radio program, and
+    // the hand-off answered done.
+    bool HandedOver() const { return handedOver_; }
+
+private:
+    bool handedOver_ = false;
 };
 
 // The listeners shared by every group that lists them.

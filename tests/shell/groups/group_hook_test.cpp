@@ -44,7 +44,7 @@ protected:
         MainWindow().SetDataFileName(DataFolder() + QStringLiteral("/3M0057.MID"));
         SetGroupSender([this](TLoggerGroup *group, int program) {
             sent.push_back({group, program});
-            return 0;
+            return sendAnswer;
         });
         SetNewGroupInputRunner([this](TNewGroupInputState &state) {
             dialogs.push_back(state);
@@ -101,6 +101,8 @@ protected:
         int Program;
     };
     std::vector<Sent> sent;
+    // What the hand-off to a sibling program answers (0: done).
+    int sendAnswer = 0;
     std::vector<TNewGroupInputState> dialogs;
     std::optional<TNewGroupInput> dialogAnswer;
 };
@@ -290,6 +292,8 @@ TEST_F(GroupHook, ARecordThatCannotBeSavedAfterTheCopyIsToldWithTheCopyMadeAndWh
         // Of a group made with New Group: the record's listener comes before
         // the others, the radio hand-off last.
         RadioStartNewGroup,
+        // The same, the radio program not started by the hand-off.
+        RadioStartNewGroupNotHandedOver,
         Conversion,
         ConversionKept,
         RetrievalNoSource,
@@ -351,6 +355,13 @@ TEST_F(GroupHook, ARecordThatCannotBeSavedAfterTheCopyIsToldWithTheCopyMadeAndWh
          "be written: " + fault + ". The record does not hold the member's start time and radio schedule. " + keeps +
              " " + handedOver,
          true},
+        {"start of a radio recorder of a group made with New Group, Pevo not started",
+         TStep::RadioStartNewGroupNotHandedOver, true, {3, 7},
+         "The group's copy was made: 3R0057.MDD in \"@/G\".\rThe group's record could not be written:\r" + fault +
+             "\rThe record does not hold the member's start time and radio schedule.\r" + keeps,
+         "Group record not saved: The group's copy was made: 3R0057.MDD in \"@/G\". The group's record could not "
+         "be written: " + fault + ". The record does not hold the member's start time and radio schedule. " + keeps,
+         true},
         {"conversion, the group open in the program", TStep::Conversion, true, {6},
          "The group's copy was made: 3M0057.DAT in \"@/G\".\rThe group's record could not be written:\r" + fault +
              "\r" + asWas,
@@ -393,7 +404,10 @@ TEST_F(GroupHook, ARecordThatCannotBeSavedAfterTheCopyIsToldWithTheCopyMadeAndWh
         if (!noSource)
             for (const char *ext : {".DAB", ".MDD", ".DAT"})
                 WriteFile(DataFolder() + QStringLiteral("/3M0057") + ext, QByteArray("new ") + ext);
-        const bool radio = c.Step == TStep::RadioStart || c.Step == TStep::RadioStartNewGroup;
+        const bool newGroup =
+            c.Step == TStep::RadioStartNewGroup || c.Step == TStep::RadioStartNewGroupNotHandedOver;
+        const bool radio = c.Step == TStep::RadioStart || newGroup;
+        sendAnswer = c.Step == TStep::RadioStartNewGroupNotHandedOver ? 3 : 0;
         const bool start = c.Step == TStep::Start || radio;
         const bool conversion =
             c.Step == TStep::Conversion || c.Step == TStep::ConversionKept || c.Step == TStep::ConversionNoSource;
@@ -406,8 +420,7 @@ TEST_F(GroupHook, ARecordThatCannotBeSavedAfterTheCopyIsToldWithTheCopyMadeAndWh
         MemberEvents events;
         if (c.Current) {
             const TGroupListeners listeners =
-                c.Step == TStep::RadioStartNewGroup
-                    ? TGroupListeners{&FileGroupListener(), &events, &RFLoggerAddedListener()}
+                newGroup ? TGroupListeners{&FileGroupListener(), &events, &RFLoggerAddedListener()}
                     : TGroupListeners{&events, &FileGroupListener()};
             TLoggerGroup &group = TLoggerGroup::CreateNewCurrent(QStringLiteral("G"), {}, listeners, 3);
             group.AddMember(QStringLiteral("m"), {}, 0, 3, 57, type);
@@ -431,6 +444,7 @@ TEST_F(GroupHook, ARecordThatCannotBeSavedAfterTheCopyIsToldWithTheCopyMadeAndWh
                 case TStep::Start:
                 case TStep::RadioStart:
                 case TStep::RadioStartNewGroup:
+                case TStep::RadioStartNewGroupNotHandedOver:
                     CopyStartedMddToGroup(member, DataFolder() + QStringLiteral("/3M0057"));
                     break;
                 case TStep::Conversion:
@@ -455,7 +469,7 @@ TEST_F(GroupHook, ARecordThatCannotBeSavedAfterTheCopyIsToldWithTheCopyMadeAndWh
         // it; the radio recorder of a group made with New Group was handed to
         // Pevo; the copy is in place, the record as it was.
         EXPECT_EQ(events.Events, c.Events);
-        ASSERT_EQ(sent.size(), c.Step == TStep::RadioStartNewGroup ? 1u : 0u);
+        ASSERT_EQ(sent.size(), newGroup ? 1u : 0u);
         if (!sent.empty()) {
             EXPECT_EQ(sent[0].Group, TLoggerGroup::Current());
             EXPECT_EQ(sent[0].Program, 4);
