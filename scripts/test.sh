@@ -13,6 +13,6 @@ cd build/test
 # than compute, so several run per core. A test process that hangs is
 # ended after 600 s (the suites' own processes end themselves just before,
 # naming the test that runs, tests/CMakeLists.txt): the longest (a shard of
-# shell_tests) took 72 s with eight running beside a loaded machine's other
-# builds.
+# shell_tests) took 111 s with eight on two cores beside busy ones, and
+# 200-250 s with sixteen on four cores that each also ran a busy loop.
 ctest --output-on-failure -j"$(($(nproc) * 4))" --timeout 600 "$@"
