@@ -7,7 +7,9 @@
 # of its own, removed after it: a case ended on purpose removes none itself.
 function(run_case case)
   string(MAKE_C_IDENTIFIER "${case}" name)
-  set(scratch "${CMAKE_CURRENT_BINARY_DIR}/${name}.tmp")
+  # Its own even where two runs of the check share a build folder.
+  string(RANDOM LENGTH 8 tag)
+  set(scratch "${CMAKE_CURRENT_BINARY_DIR}/${name}-${tag}.tmp")
   file(REMOVE_RECURSE "${scratch}")
   file(MAKE_DIRECTORY "${scratch}")
   set(ENV{TMPDIR} "${scratch}")
