@@ -186,7 +186,7 @@ void TLoggerGroup::CloseCurrent()
             // freed, it would take with it what its record lacks. One found
             // to hold all the group holds closes all the same (a group
             // viewed from a folder that cannot be written).
-            if (group->recordHoldsAll_)
+            if (group->record_ == TRecord::HoldsAll)
                 SetCurrent(nullptr);
             throw;
         }
@@ -263,14 +263,13 @@ QByteArray TLoggerGroup::ToBytes() const
 void TLoggerGroup::SaveToFile() const
 {
     const QByteArray bytes = ToBytes();
-    recordBehind_ = true;
-    recordHoldsAll_ = false;
+    record_ = TRecord::Behind;
     // A write that failed leaves the group ahead of its record unless the
     // file, read back as it is now, already holds every byte of it.
     const auto failed = [&](const QString &error) {
         QFile file(fileName_);
-        recordHoldsAll_ = file.open(QIODevice::ReadOnly) && file.read(bytes.size() + 1) == bytes;
-        recordBehind_ = !recordHoldsAll_;
+        if (file.open(QIODevice::ReadOnly) && file.read(bytes.size() + 1) == bytes)
+            record_ = TRecord::HoldsAll;
         return EGroupSaveError(error);
     };
     QString error;
@@ -281,7 +280,7 @@ void TLoggerGroup::SaveToFile() const
     writer.append(bytes);
     if (!writer.commit())
         throw failed(writer.errorText());
-    recordBehind_ = false;
+    record_ = TRecord::Written;
 }
 
 QString TLoggerGroup::GetFolder() const

@@ -88,7 +88,7 @@ public:
     QByteArray ToBytes() const;
     // The last write of the record failed, and the group holds what its
     // file lacks.
-    bool RecordBehind() const { return recordBehind_; }
+    bool RecordBehind() const { return record_ == TRecord::Behind; }
 
     QString GetFileName() const { return fileName_; }
     // The file name without its extension: the folder of the members' copies.
@@ -139,10 +139,17 @@ private:
     TGroupListeners listeners_;
     std::vector<TGroupMember> members_;
     int capacity_ = MinCapacity;
-    mutable bool recordBehind_ = false;
-    // The last write of the record failed, and the file, read back, held
-    // every byte the write would have put there.
-    mutable bool recordHoldsAll_ = false;
+    // What the last write of the record left in its file.
+    enum class TRecord {
+        // Written, or no write yet.
+        Written,
+        // The write failed: the group holds what the file lacks.
+        Behind,
+        // The write failed, and the file, read back, held every byte the
+        // write would have put there.
+        HoldsAll,
+    };
+    mutable TRecord record_ = TRecord::Written;
 };
 
 // Alias cut to its field; member event AliasChanged.
