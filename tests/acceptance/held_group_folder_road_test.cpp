@@ -210,7 +210,7 @@ protected:
         const QString ending = end == TEnd::Cancelled ? "Cancelled" : end == TEnd::Deadline ? "Given up" : "Placed";
         return "Placing " + QFileInfo(copy).fileName() + ": Another copy of the program holds the folder \"" +
                QDir::toNativeSeparators(groupFolder) + "\". The program waits for it to let the folder go, for " +
-               (end == TEnd::Deadline ? "2" : "60") +
+               (end == TEnd::Deadline ? "2" : "180") +
                " s at most; Cancel data retrieval stops waiting and replaces nothing.\t" + ending;
     }
 

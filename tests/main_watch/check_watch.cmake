@@ -1,14 +1,16 @@
 # Runs each case of the watch's program (watch_cases.cpp, under the suites'
 # main, tests/support/test_main.cpp) in a process of its own and fails unless
 # the main ended it as it ends a suite's: a hang at its part of the time-out
-# given, with status 1; a fatal signal at once, with the signal's status. Each
+# given, or at the idle or processor-time limit given, with status 1; a test
+# that goes on working or waiting on its child past the idle limit not at
+# all; a fatal signal at once, with the signal's status. Each
 # with a line naming the test, how long it had run (no more than the program)
 # and how long the program had. The times are held to lower bounds and to each
 # other only: on a busy machine any of them may be long.
 # Run as:
 #   cmake -DPROGRAM=<watch_cases> -DSANITIZED=<ON|OFF> -P <this file>
 
-# Only a case that nothing ended reaches this: the main ends the hang 1.9 s
+# Only a case that nothing ended reaches this: the main ends the hang 57 s
 # after it started.
 set(backstop 120)
 include(${CMAKE_CURRENT_LIST_DIR}/run_case.cmake)
@@ -41,16 +43,44 @@ function(require_line case output prefix suffix least)
   set(program_tenths ${program_tenths} PARENT_SCOPE)
 endfunction()
 
-# A hang: ended at nineteen twentieths of the time-out given, 0.1 s before it.
-run_case(Watch.Hangs --pelagon-ctest-timeout=2)
+# A hang: ended at nineteen twentieths of the time-out given, 3 s before it.
+# A minute, so that the test has started by then where the machine gives
+# the program a fortieth of a core.
+run_case(Watch.Hangs --pelagon-ctest-timeout=60)
 if(NOT code STREQUAL "1")
   fail(Watch.Hangs "its status is not 1.")
 endif()
 require_line(Watch.Hangs "${output}" "[  FAILED  ] Watch.Hangs had run for "
-             ", 0.1 s before ctest's time-out of 2 s: it hangs, or this program's tests together are too long for this machine. The tests after it here are not run.\n"
+             ", 3.0 s before ctest's time-out of 60 s: it hangs, or this program's tests together are too long for this machine. The tests after it here are not run.\n"
              0)
-if(program_tenths LESS 19)
-  fail(Watch.Hangs "it ended before 1.9 s.")
+if(program_tenths LESS 570)
+  fail(Watch.Hangs "it ended before 57 s.")
+endif()
+
+# A hang where nothing runs: ended once nothing of the process ran or waited
+# to run for the idle limit given.
+run_case(Watch.Hangs --pelagon-idle-limit=2 --pelagon-ctest-timeout=100)
+if(NOT code STREQUAL "1")
+  fail(Watch.Hangs "its status when idle is not 1.")
+endif()
+require_line(Watch.Hangs "${output}" "[  FAILED  ] Watch.Hangs had run for "
+             ": for 2 s nothing of this program, nor of a program it started, has run or waited for a processor; it hangs. The tests after it here are not run.\n"
+             20)
+
+# A hang that runs: ended once the test took the processor time given.
+run_case(Watch.Spins --pelagon-spin-limit=2 --pelagon-idle-limit=100 --pelagon-ctest-timeout=100)
+if(NOT code STREQUAL "1")
+  fail(Watch.Spins "its status is not 1.")
+endif()
+require_line(Watch.Spins "${output}" "[  FAILED  ] Watch.Spins had run for "
+             ": it has taken more than 2 s of processor time, more than any test here takes; it spins. The tests after it here are not run.\n"
+             20)
+
+# A test that goes on past the idle limit, working now and then or waiting
+# on a program it started, is not ended.
+run_case(Watch.KeepsGoing --pelagon-idle-limit=1 --pelagon-spin-limit=100 --pelagon-ctest-timeout=100)
+if(NOT code STREQUAL "0" OR output MATCHES "FAILED")
+  fail(Watch.KeepsGoing "it was ended, or failed.")
 endif()
 
 # Each fatal signal, with the sanitizer's handlers of its own out of the way,

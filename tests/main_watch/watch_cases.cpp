@@ -11,8 +11,12 @@
 #include <string>
 #include <thread>
 
+#include <spawn.h>
 #include <sys/mman.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+extern char **environ;
 
 namespace {
 
@@ -24,6 +28,38 @@ TEST(Watch, Hangs)
 {
     for (;;)
         ::pause();
+}
+
+TEST(Watch, Spins)
+{
+    for (volatile std::uint64_t turns = 0;; turns = turns + 1) {
+    }
+}
+
+// Goes on longer than the idle limit it is run with, first in short bursts of
+// its own work, then waiting while a program it started works: neither ends
+// it.
+TEST(Watch, KeepsGoing)
+{
+    using Clock = std::chrono::steady_clock;
+    for (int burst = 0; burst < 15; ++burst) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        const auto until = Clock::now() + std::chrono::milliseconds(10);
+        while (Clock::now() < until) {
+        }
+    }
+    // A shell that keeps itself and the date programs it starts busy for
+    // three seconds by the clock.
+    const char *shell = "/bin/sh";
+    char *const arguments[] = {const_cast<char *>("sh"), const_cast<char *>("-c"),
+                               const_cast<char *>("end=$(($(date +%s) + 3)); "
+                                                  "while [ \"$(date +%s)\" -lt \"$end\" ]; do :; done"),
+                               nullptr};
+    pid_t child = 0;
+    ASSERT_EQ(::posix_spawn(&child, shell, nullptr, nullptr, arguments, environ), 0);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
 }
 
 TEST(Watch, Aborts)

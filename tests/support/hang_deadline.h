@@ -13,9 +13,11 @@ namespace pelagon::test {
 // cores that each also ran a busy loop (load average about 30, other
 // builds beside): the longest of these waits that ended took 12.8 s (a
 // holding copy's start and first word), the next 10.9 s (a copy's exit)
-// and 6.1 s (a connect's second attempt); the deadline stands near five
-// times above the longest.
-inline constexpr std::chrono::seconds HangDeadline{60};
+// and 6.1 s (a connect's second attempt). Where each of those four cores
+// also runs two busy loops in sessions of their own, the kernel gives the
+// sixteen processes together less than half a core, each a seventh of what
+// they had there: the deadline stands twice above the longest of them then.
+inline constexpr std::chrono::seconds HangDeadline{180};
 inline constexpr int HangDeadlineMs = static_cast<int>(std::chrono::milliseconds(HangDeadline).count());
 
 } // namespace pelagon::test

@@ -1,11 +1,15 @@
 // The main of every test suite: it runs the suite's tests, or, started with
 // ChildRoleFlag by a test (support/child_role.h), one role of a second
-// process instead. Started by ctest with TimeOutFlag, the process ends
-// itself just before ctest's time-out would, naming the test that runs then
-// and how long that test has run, so that a hang is named and not only
-// killed; a test's own length is never a failure. One that a fatal signal
-// ends (an abort, a segmentation fault) is named too. tests/main_watch
-// checks both.
+// process instead. Started by ctest, it watches for a hang and ends the
+// process naming the test that runs then and how long it has run: a test
+// after which nothing of the process, nor of a program it started, ran or
+// waited for a processor for IdleFlag's seconds (it waits for what never
+// comes); one that took SpinFlag's seconds of processor time (it spins);
+// and, last, whatever runs just before ctest's time-out would end the
+// process unnamed. A process that is only slow, because the machine is busy,
+// keeps waiting for a processor and is never ended by the first two. One
+// that a fatal signal ends (an abort, a segmentation fault) is named too.
+// tests/main_watch checks each.
 #include "support/child_role.h"
 #include "support/shard_plan.h"
 
@@ -21,26 +25,44 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <iterator>
+#include <optional>
+#include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
+#include <dirent.h>
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <time.h>
 #include <unistd.h>
 
 namespace {
 
 // ctest's time-out of this process in seconds (tests/CMakeLists.txt gives
-// both). A bound on each test instead failed tests that were only slow: on
-// a busy machine a test took ten times its usual length, and no bound below
-// ctest's own can tell that from a hang. The process ends itself a margin
-// earlier, as ctest's clock starts before this main does (the start of a
-// sanitizer build on a loaded machine): this part of the time-out, 30 s of
-// the suites' 600 s, so that the check of the watch runs it in seconds.
+// both). It is far above what a process takes on the busiest machine it was
+// measured on: a length is no sign of a hang, as on a busy machine a process
+// took thirty times its usual. The process ends itself a margin earlier, as
+// ctest's clock starts before this main does (the start of a sanitizer build
+// on a loaded machine): this part of the time-out, so that the check of the
+// watch runs it in seconds.
 constexpr const char *TimeOutFlag = "--pelagon-ctest-timeout=";
 constexpr std::int64_t TimeOutPerMargin = 20;
+// The seconds a test may leave the process and its children with nothing
+// to run, and the seconds of processor time a test may take.
+constexpr const char *IdleFlag = "--pelagon-idle-limit=";
+constexpr const char *SpinFlag = "--pelagon-spin-limit=";
+
+struct TWatchLimits {
+    std::int64_t TimeOutMs = 0;
+    std::int64_t IdleMs = 0;
+    std::int64_t SpinMs = 0;
+    bool Any() const { return TimeOutMs > 0 || IdleMs > 0 || SpinMs > 0; }
+};
 
 // Milliseconds on the monotonic clock; a signal handler reads it too.
 std::int64_t NowMs()
@@ -48,6 +70,19 @@ std::int64_t NowMs()
     timespec now{};
     ::clock_gettime(CLOCK_MONOTONIC, &now);
     return static_cast<std::int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
+// Processor time of this process's threads, ended or not, and of the
+// children it has waited for, in milliseconds.
+std::int64_t CpuMs()
+{
+    timespec own{};
+    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &own);
+    rusage children{};
+    ::getrusage(RUSAGE_CHILDREN, &children);
+    const auto ms = [](const timeval &t) { return static_cast<std::int64_t>(t.tv_sec) * 1000 + t.tv_usec / 1000; };
+    return static_cast<std::int64_t>(own.tv_sec) * 1000 + own.tv_nsec / 1000000 + ms(children.ru_utime)
+           + ms(children.ru_stime);
 }
 
 static_assert(std::atomic<std::int64_t>::is_always_lock_free && std::atomic<std::size_t>::is_always_lock_free
@@ -66,6 +101,10 @@ struct TRunningTest {
     std::atomic<std::size_t> NameLength{0};
     std::array<std::atomic<char>, 400> Name{};
     std::atomic<std::int64_t> StartedMs{0};
+    // The processor time of the process and its ended children then.
+    std::atomic<std::int64_t> StartedCpuMs{0};
+    // Counts the tests started, so that the watch sees a new one.
+    std::atomic<std::uint64_t> Started{0};
 };
 TRunningTest RunningTest;
 
@@ -114,6 +153,12 @@ public:
         Add(" s when the test program had run for ").Seconds(now - ProgramStartedMs.load()).Add(" s");
         return true;
     }
+    // Written out, for another line to take.
+    const char *Text()
+    {
+        text_[std::min(length_, sizeof text_ - 1)] = 0;
+        return text_;
+    }
     void Write() const
     {
         std::size_t written = 0;
@@ -137,28 +182,179 @@ private:
     std::size_t length_ = 0;
 };
 
-// Ends the process at its share of timeOutMs after it started, naming the
-// test that runs then.
-void WatchProcessBound(std::int64_t timeOutMs)
+// What the threads of this process (but the watch's own) and of the
+// programs it started, theirs too, have done so far: the nanoseconds they
+// ran and waited for a processor, whether one of them runs or waits to run
+// now, and which threads there are. A thread that only waits for the
+// machine adds to the first as fast as one that runs.
+struct TTreeActivity {
+    std::uint64_t RanOrWaitedNs = 0;
+    bool Runnable = false;
+    std::uint64_t Threads = 0;
+    std::uint64_t ThreadIds = 0;
+
+};
+
+void ForEachNumberedEntry(const std::string &folder, const std::function<void(const std::string &)> &each)
 {
+    DIR *entries = ::opendir(folder.c_str());
+    if (!entries)
+        return;
+    while (const dirent *entry = ::readdir(entries)) {
+        if (entry->d_name[0] >= '0' && entry->d_name[0] <= '9')
+            each(entry->d_name);
+    }
+    ::closedir(entries);
+}
+
+// A small file of /proc, empty where it cannot be read: its thread or
+// process has ended. (A stream's buffer throws on the read's error there.)
+std::string ReadProcFile(const std::string &path)
+{
+    const int file = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (file < 0)
+        return {};
+    std::string text;
+    char block[512];
+    for (;;) {
+        const ssize_t got = ::read(file, block, sizeof block);
+        if (got > 0)
+            text.append(block, static_cast<std::size_t>(got));
+        else if (got == 0 || errno != EINTR)
+            break;
+    }
+    ::close(file);
+    return text;
+}
+
+// A process's threads, and through the children each thread started, theirs.
+// A thread or process that ends while it is read is only left out.
+void AddProcessActivity(const std::string &pid, const std::string &skipTid, int depth, TTreeActivity &activity)
+{
+    const std::string tasks = "/proc/" + pid + "/task/";
+    ForEachNumberedEntry(tasks, [&](const std::string &tid) {
+        if (tid == skipTid)
+            return;
+        const std::string task = tasks + tid + "/";
+        std::istringstream schedstat(ReadProcFile(task + "schedstat"));
+        std::uint64_t ranNs = 0, waitedNs = 0;
+        if (schedstat >> ranNs >> waitedNs)
+            activity.RanOrWaitedNs += ranNs + waitedNs;
+        // The state follows the last ')' of the name: R runs or waits to.
+        const std::string stat = ReadProcFile(task + "stat");
+        const std::size_t nameEnd = stat.rfind(')');
+        if (nameEnd != std::string::npos && nameEnd + 2 < stat.size() && stat[nameEnd + 2] == 'R')
+            activity.Runnable = true;
+        ++activity.Threads;
+        activity.ThreadIds += std::strtoull(tid.c_str(), nullptr, 10);
+        if (depth < 8) {
+            std::istringstream children(ReadProcFile(task + "children"));
+            std::string child;
+            while (children >> child)
+                AddProcessActivity(child, {}, depth + 1, activity);
+        }
+    });
+}
+
+// Nothing where the reading failed (memory ran out): no exception leaves
+// the watch's thread, and a look that failed counts as work seen.
+std::optional<TTreeActivity> ReadTreeActivity(const std::string &watchTid) noexcept
+{
+    try {
+        TTreeActivity activity;
+        AddProcessActivity(std::to_string(::getpid()), watchTid, 0, activity);
+        return activity;
+    } catch (...) {
+        return std::nullopt;
+    }
+}
+
+// Below this much running or waiting to run in a look (a hundredth of it),
+// the process counts as doing nothing: an idle event loop's timers wake it
+// now and then.
+constexpr std::int64_t LookMs = 250;
+constexpr std::uint64_t IdleNsPerLook = LookMs * 1000000 / 100;
+
+[[noreturn]] void EndNaming(std::int64_t now, const char *withTest, const char *withoutTest)
+{
+    std::fflush(stdout);
+    TLine line;
+    line.Add("[  FAILED  ] ");
+    line.Add(line.AddWhatRan(now) ? withTest : withoutTest);
+    line.Write();
+    std::_Exit(1);
+}
+
+[[noreturn]] void EndAtTimeOut(std::int64_t now, std::int64_t timeOutMs)
+{
+    std::fflush(stdout);
     const std::int64_t marginMs = timeOutMs / TimeOutPerMargin;
-    const std::int64_t deadline = ProgramStartedMs.load() + timeOutMs - marginMs;
-    std::thread([timeOutMs, marginMs, deadline] {
-        std::int64_t now = NowMs();
-        for (; now < deadline; now = NowMs())
-            std::this_thread::sleep_for(std::chrono::milliseconds(deadline - now));
-        std::fflush(stdout);
-        TLine line;
-        line.Add("[  FAILED  ] ");
-        const bool inTest = line.AddWhatRan(now);
-        line.Add(", ").Seconds(marginMs).Add(" s before ctest's time-out of ").Number(timeOutMs / 1000).Add(" s");
-        if (inTest)
-            line.Add(": it hangs, or this program's tests together are too long for this machine. The tests after it "
-                     "here are not run.\n");
-        else
-            line.Add(", with no test running: it hangs before or after its tests.\n");
-        line.Write();
-        std::_Exit(1);
+    TLine line;
+    line.Add("[  FAILED  ] ");
+    const bool inTest = line.AddWhatRan(now);
+    line.Add(", ").Seconds(marginMs).Add(" s before ctest's time-out of ").Number(timeOutMs / 1000).Add(" s");
+    if (inTest)
+        line.Add(": it hangs, or this program's tests together are too long for this machine. The tests after it "
+                 "here are not run.\n");
+    else
+        line.Add(", with no test running: it hangs before or after its tests.\n");
+    line.Write();
+    std::_Exit(1);
+}
+
+// Watches the process from a thread of its own, as the main's comment says.
+void WatchForHang(TWatchLimits limits)
+{
+    std::thread([limits] {
+        const std::string ownTid = std::to_string(::gettid());
+        const std::int64_t deadline = limits.TimeOutMs > 0
+                                          ? ProgramStartedMs.load() + limits.TimeOutMs
+                                                - limits.TimeOutMs / TimeOutPerMargin
+                                          : 0;
+        TTreeActivity last = ReadTreeActivity(ownTid).value_or(TTreeActivity{});
+        std::uint64_t lastStarted = RunningTest.Started.load();
+        std::int64_t lastDoneMs = NowMs();
+        for (;;) {
+            std::int64_t now = NowMs();
+            std::int64_t pause = LookMs;
+            if (deadline > 0)
+                pause = std::min(pause, deadline - now);
+            if (pause > 0)
+                std::this_thread::sleep_for(std::chrono::milliseconds(pause));
+            now = NowMs();
+            if (deadline > 0 && now >= deadline)
+                EndAtTimeOut(now, limits.TimeOutMs);
+            const bool inTest = RunningTest.NameLength.load(std::memory_order_acquire) > 0;
+            if (limits.SpinMs > 0 && inTest
+                && CpuMs() - RunningTest.StartedCpuMs.load(std::memory_order_relaxed) > limits.SpinMs) {
+                TLine what;
+                what.Add(": it has taken more than ").Number(limits.SpinMs / 1000);
+                what.Add(" s of processor time, more than any test here takes; it spins. The tests after it here "
+                         "are not run.\n");
+                EndNaming(now, what.Text(), ", with no test running.\n");
+            }
+            if (limits.IdleMs <= 0)
+                continue;
+            const std::optional<TTreeActivity> read = ReadTreeActivity(ownTid);
+            const TTreeActivity activity = read.value_or(last);
+            const std::uint64_t started = RunningTest.Started.load();
+            if (!read || activity.Runnable || activity.Threads != last.Threads || activity.ThreadIds != last.ThreadIds
+                || activity.RanOrWaitedNs - last.RanOrWaitedNs >= IdleNsPerLook || started != lastStarted)
+                lastDoneMs = now;
+            last = activity;
+            lastStarted = started;
+            if (now - lastDoneMs >= limits.IdleMs) {
+                TLine what;
+                what.Add(": for ").Number(limits.IdleMs / 1000);
+                what.Add(" s nothing of this program, nor of a program it started, has run or waited for a "
+                         "processor; it hangs. The tests after it here are not run.\n");
+                TLine without;
+                without.Add(": for ").Number(limits.IdleMs / 1000);
+                without.Add(" s nothing of it, nor of a program it started, has run or waited for a processor, "
+                            "with no test running: it hangs before or after its tests.\n");
+                EndNaming(now, what.Text(), without.Text());
+            }
+        }
     }).detach();
 }
 
@@ -214,8 +410,17 @@ void NameFatalSignals()
     }
 }
 
+// Names the running test for the watch and a fatal signal's handler. With
+// a file to write to (scripts/measure_test_times.sh), also writes there the
+// processor and real time each test took: "<processor s> <real s> <name>".
 class RunningTestNamer final : public ::testing::EmptyTestEventListener {
 public:
+    explicit RunningTestNamer(const char *timesFile)
+    {
+        if (timesFile && *timesFile)
+            times_.open(timesFile, std::ios::app);
+    }
+
     void OnTestStart(const ::testing::TestInfo &test) override
     {
         RunningTest.NameLength.store(0, std::memory_order_release);
@@ -224,7 +429,17 @@ public:
         for (std::size_t i = 0; i < length; ++i)
             RunningTest.Name[i].store(name[i], std::memory_order_relaxed);
         RunningTest.StartedMs.store(NowMs(), std::memory_order_relaxed);
+        RunningTest.StartedCpuMs.store(CpuMs(), std::memory_order_relaxed);
+        RunningTest.Started.fetch_add(1);
         RunningTest.NameLength.store(length, std::memory_order_release);
+    }
+    void OnTestEnd(const ::testing::TestInfo &test) override
+    {
+        if (!times_.is_open())
+            return;
+        const double cpu = static_cast<double>(CpuMs() - RunningTest.StartedCpuMs.load()) / 1000;
+        const double real = static_cast<double>(NowMs() - RunningTest.StartedMs.load()) / 1000;
+        times_ << cpu << ' ' << real << ' ' << test.test_suite_name() << '.' << test.name() << std::endl;
     }
     // Named until the next test starts: the listeners of a test's end (the
     // check for a lock left held) are its time too.
@@ -232,25 +447,35 @@ public:
     {
         RunningTest.NameLength.store(0, std::memory_order_release);
     }
+
+private:
+    std::ofstream times_;
 };
 
-// ctest's time-out given with TimeOutFlag in milliseconds, taken out of the
-// arguments; zero without it (a program run by hand, or whole with
-// --gtest_repeat, runs as long as it takes).
-std::int64_t TakeTimeOutMs(int &argc, char **argv)
+// The watch's limits given with TimeOutFlag, IdleFlag and SpinFlag, taken
+// out of the arguments; none without them (a program run by hand, or whole
+// with --gtest_repeat, runs as long as it takes).
+TWatchLimits TakeWatchLimits(int &argc, char **argv)
 {
-    std::int64_t timeOutMs = 0;
-    const std::size_t length = std::strlen(TimeOutFlag);
+    TWatchLimits limits;
+    const std::pair<const char *, std::int64_t *> flags[] = {
+        {TimeOutFlag, &limits.TimeOutMs}, {IdleFlag, &limits.IdleMs}, {SpinFlag, &limits.SpinMs}};
     int kept = 1;
     for (int i = 1; i < argc; ++i) {
-        if (std::strncmp(argv[i], TimeOutFlag, length) == 0)
-            timeOutMs = std::atoll(argv[i] + length) * 1000;
-        else
+        bool taken = false;
+        for (const auto &[flag, ms] : flags) {
+            const std::size_t length = std::strlen(flag);
+            if (std::strncmp(argv[i], flag, length) == 0) {
+                *ms = std::atoll(argv[i] + length) * 1000;
+                taken = true;
+            }
+        }
+        if (!taken)
             argv[kept++] = argv[i];
     }
     argc = kept;
     argv[argc] = nullptr;
-    return timeOutMs;
+    return limits;
 }
 
 // Started as one of a suite's shards (tests/CMakeLists.txt:
@@ -308,12 +533,12 @@ int main(int argc, char **argv)
         pelagon::test::RunChildRole(argc, argv);
     ProgramStartedMs.store(NowMs());
     NameFatalSignals();
-    const std::int64_t timeOutMs = TakeTimeOutMs(argc, argv);
-    if (timeOutMs > 0)
-        WatchProcessBound(timeOutMs);
+    const TWatchLimits limits = TakeWatchLimits(argc, argv);
+    if (limits.Any())
+        WatchForHang(limits);
     ::testing::InitGoogleTest(&argc, argv);
     if (!RunOnlyThisShard())
         return 1;
-    ::testing::UnitTest::GetInstance()->listeners().Append(new RunningTestNamer);
+    ::testing::UnitTest::GetInstance()->listeners().Append(new RunningTestNamer(std::getenv("PELAGON_TEST_CPU_TIMES")));
     return RUN_ALL_TESTS();
 }
