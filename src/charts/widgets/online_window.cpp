@@ -154,8 +154,9 @@ void TOnLMeasForm::AppendLines(const QStringList &lines)
 void TOnLMeasForm::closeEvent(QCloseEvent *event)
 {
     // Closing by the frame ends the run as "Quit" does; the window goes
-    // once the run is over.
+    // once the run is over (Execute closes it then), so that one close does.
     if (run_ && run_->Running()) {
+        closedDuringRun_ = true;
         run_->Stop();
         event->ignore();
         return;
@@ -195,6 +196,7 @@ TOnlineWindowResult TOnLMeasForm::Execute(std::unique_ptr<IOnlineWindowExchange>
 {
     TOnlineWindowResult result;
     endedByExit_ = false;
+    closedDuringRun_ = false;
     auto logic = std::make_unique<TOnlineWindowLogic>(kind_, RecorderFileName(), CurrentMeasurementFileName());
     result.OnlineFile = logic->OnlineFileName();
 
@@ -238,6 +240,11 @@ TOnlineWindowResult TOnLMeasForm::Execute(std::unique_ptr<IOnlineWindowExchange>
     result.Succeeded = run.Result();
     if (endedByExit_) {
         result.EndedByExit = true;
+        return result;
+    }
+    // The user closed the window while it ran: that close is honoured now.
+    if (closedDuringRun_) {
+        close();
         return result;
     }
     // The run is over: the window stays open with its readings, but the

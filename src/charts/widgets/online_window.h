@@ -38,7 +38,8 @@ public:
     void UpdateLabels();
     void AppendLines(const QStringList &lines);
     // Runs the window for the current recorder until "Quit" (or until the
-    // start-up command fails); the window stays open afterwards.
+    // start-up command fails); the window stays open afterwards, unless it
+    // was closed by its frame during the run.
     TOnlineWindowResult Execute();
     // The same over exchange instead of the link (tests).
     TOnlineWindowResult Execute(std::unique_ptr<IOnlineWindowExchange> exchange);
@@ -66,6 +67,8 @@ private:
     QList<QLabel *> valueLabels_;
     TOnlineWindowRun *run_ = nullptr;
     bool endedByExit_ = false;
+    // Closed by its frame while the run went: it goes when the run is over.
+    bool closedDuringRun_ = false;
 };
 
 class TOnLMeas3DForm : public TOnLMeasForm {

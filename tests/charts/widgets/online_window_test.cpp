@@ -13,6 +13,7 @@
 #include "support/told_once.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -23,6 +24,7 @@
 #include <QTemporaryDir>
 #include <QTextEdit>
 #include <QTimer>
+#include <QWindow>
 
 #include <chrono>
 
@@ -63,6 +65,34 @@ protected:
         return test::ToldOnceAsError(logged, QStringLiteral("register 45 is beyond the image (40 bytes)"),
                                      QStringLiteral("Pelagon 4.00"),
                                      QStringLiteral("Online measurement: register 45 is beyond the image (40 bytes)"));
+    }
+
+    // What the window frame's close button sends: the close event to the
+    // window, spontaneous; true when the window went.
+    static bool CloseByFrame(TOnLMeasForm &form)
+    {
+        QWindow *window = form.windowHandle();
+        if (!window) {
+            ADD_FAILURE() << "the window has no frame to close";
+            return false;
+        }
+        QCloseEvent close;
+        QApplication::sendEvent(window, &close);
+        return close.isAccepted() && !form.isVisible();
+    }
+
+    // The rows of an .ONL, its header left out.
+    static QStringList OnlineRows(const QString &path)
+    {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            return {QStringLiteral("cannot read ") + path};
+        const QString text = QString::fromLatin1(file.readAll());
+        QStringList rows;
+        for (const QString &line : text.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts))
+            if (!line.startsWith(u'#'))
+                rows << line;
+        return rows;
     }
 
     test::ScopedWidgetApplication application;
@@ -226,8 +256,139 @@ TEST_F(OnlineWindowFormTest, AnExchangeThatThrowsEndsTheRunAndTheWindowCloses)
     EXPECT_EQ(form.M()->toPlainText(), QStringLiteral("1\tCom. Fault."));
     EXPECT_TRUE(ThrowToldOnce(logged));
     EXPECT_TRUE(form.Clbut()->isEnabled());
+    EXPECT_TRUE(form.isVisible()) << "a run that ended by itself leaves the window open";
     EXPECT_TRUE(form.close());
     EXPECT_FALSE(form.isVisible());
+}
+
+// A window never run, or whose run is over, goes at the first close by its
+// frame.
+TEST_F(OnlineWindowFormTest, ACloseByTheFrameWithNoRunGoesAtOnce)
+{
+    Recorder(TesselSarvoFNr);
+    TOnLMeasForm &form = OnlineWindowForm(TOnlineWindowKind::Temperature);
+    form.show();
+    EXPECT_TRUE(CloseByFrame(form));
+    EXPECT_FALSE(form.isVisible());
+}
+
+// Closing the window by its frame while it runs ends the run as Quit does,
+// and the window goes with the run's end: the user closes once. An exchange
+// under way is let finish first and its reading kept.
+TEST_F(OnlineWindowFormTest, ACloseByTheFrameDuringTheRunEndsTheRunAndThenTheWindow)
+{
+    struct Case {
+        const char *name;
+        // The close comes while the recorder holds a poll open; else between
+        // polls, once the first reading is shown.
+        bool duringExchange;
+        bool pollThrows;
+        QString memo;
+        // The readings' rows in the .ONL.
+        int rows;
+        bool succeeded;
+    };
+    const Case cases[] = {
+        {"between polls", false, false, QStringLiteral("1\t\t  41,12"), 1, true},
+        {"during an exchange", true, false, QStringLiteral("1\t\t  41,12"), 1, true},
+        {"during an exchange that throws", true, true, QStringLiteral("1\tCom. Fault."), 0, false},
+    };
+    const test::ScopedApplicationTitle title(QStringLiteral("Pelagon 4.00"));
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Recorder(TesselSarvoFNr);
+        // 100 counts a degree: each poll's word 0x1010 reads 41.12 °C.
+        Core().Calibration.Temperature = {};
+        Core().Calibration.Temperature[1] = 0.01L;
+        Core().TemperatureUnits = {0, 2};
+        test::LoggedBoxes logged;
+        auto exchange = std::make_unique<test::GatedWindowRecorder>();
+        test::GatedWindowRecorder *recorder = exchange.get();
+        recorder->PollThrows = c.pollThrows;
+        if (c.duringExchange)
+            recorder->Hold();
+        TOnLMeasForm &form = OnlineWindowForm(TOnlineWindowKind::Temperature);
+        int closes = 0;
+        bool closedAtOnce = true;
+        bool shownAfterClose = false;
+        bool runningAfterClose = false;
+        const auto closeOnce = [&] {
+            if (closes > 0 || !form.Run())
+                return;
+            ++closes;
+            closedAtOnce = CloseByFrame(form);
+            shownAfterClose = form.isVisible();
+            runningAfterClose = form.Run() && form.Run()->Running();
+            recorder->Release();
+        };
+        // The memo's first line is shown as its reply is taken in; the run
+        // waits for its next poll once that is done.
+        const QMetaObject::Connection shown = QObject::connect(form.M(), &QTextEdit::textChanged, form.M(), [&] {
+            if (!c.duringExchange && !form.M()->toPlainText().isEmpty())
+                QTimer::singleShot(0, form.M(), closeOnce);
+        });
+        QTimer user;
+        QObject::connect(&user, &QTimer::timeout, [&] {
+            if (c.duringExchange && recorder->InExchange)
+                closeOnce();
+        });
+        user.start(1);
+        TOnlineWindowResult result;
+        {
+            const test::THangWatch watch(test::HangDeadline, "the window's run went on after its close by the frame");
+            result = form.Execute(std::move(exchange));
+        }
+        user.stop();
+        QObject::disconnect(shown);
+        ASSERT_EQ(closes, 1);
+        EXPECT_FALSE(closedAtOnce) << "the window waits for the run's end";
+        EXPECT_TRUE(shownAfterClose);
+        EXPECT_EQ(runningAfterClose, c.duringExchange) << "an exchange under way is never cut";
+        EXPECT_TRUE(result.Started);
+        EXPECT_FALSE(result.EndedByExit);
+        EXPECT_EQ(result.Succeeded, c.succeeded);
+        // The run's recorder went with it: one reading, no later poll.
+        EXPECT_EQ(form.M()->toPlainText(), c.memo);
+        EXPECT_EQ(OnlineRows(result.OnlineFile).size(), c.rows);
+        if (c.pollThrows)
+            EXPECT_TRUE(ThrowToldOnce(logged));
+        else
+            EXPECT_TRUE(logged.Boxes().empty());
+        EXPECT_FALSE(form.isVisible()) << "the window is still shown after the run its close ended";
+        EXPECT_TRUE(form.Clbut()->isEnabled());
+    }
+}
+
+// A close by the frame during one run is not carried to the next: that run,
+// ended by Quit, leaves the window open.
+TEST_F(OnlineWindowFormTest, ACloseByTheFrameHoldsForItsOwnRunOnly)
+{
+    Recorder(TesselSarvoFNr);
+    TOnLMeasForm &form = OnlineWindowForm(TOnlineWindowKind::Temperature);
+    for (const bool byFrame : {true, false}) {
+        SCOPED_TRACE(byFrame ? "closed by the frame" : "ended by Quit");
+        bool asked = false;
+        QTimer user;
+        QObject::connect(&user, &QTimer::timeout, [&] {
+            if (asked || !form.Run())
+                return;
+            asked = true;
+            if (byFrame)
+                CloseByFrame(form);
+            else
+                form.CancelBtn()->click();
+        });
+        user.start(1);
+        TOnlineWindowResult result;
+        {
+            const test::THangWatch watch(test::HangDeadline, "the window's run went on after its end was asked");
+            result = form.Execute(std::make_unique<test::GatedWindowRecorder>());
+        }
+        ASSERT_TRUE(asked);
+        EXPECT_TRUE(result.Succeeded);
+        EXPECT_EQ(form.isVisible(), !byFrame);
+    }
+    form.hide();
 }
 
 // The program ends while the exchange that then throws runs: the end waits
