@@ -86,6 +86,14 @@ protected:
             app_ = new QCoreApplication(argc, argv);
         }
     }
+    // Ended with the suite: the cases after it in the process meet no
+    // application they did not make (the GUI-thread watch's checks without
+    // one, line_use_test.cpp).
+    static void TearDownTestSuite()
+    {
+        delete app_;
+        app_ = nullptr;
+    }
 
     // Runs a client on its own thread while this thread serves.
     template <typename Client>

@@ -1,6 +1,7 @@
 // Each read and write of a serial line is told with the thread that makes
 // it, and the tests' watch of the GUI thread fails a test by that thread
-// alone: a seeded read on the GUI thread is caught and named.
+// alone, with an application and without: a seeded read on the GUI thread
+// is caught and named.
 #include "platform/line_use.h"
 #include "platform/serial_port.h"
 #include "support/gui_thread_line_watch.h"
@@ -9,9 +10,11 @@
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QThread>
 
 #include <memory>
+#include <ostream>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -140,10 +143,59 @@ TEST_F(LineUseTest, AWatcherInstalledIsReturnedWhenReplaced)
     EXPECT_FALSE(SetLineWatcher({}));
 }
 
-// The seeded fault: the port read and written on the GUI thread (here the
-// process's first thread, with no application) fails the test once for
-// each, naming the thread, the line and which it was.
-TEST_F(LineUseTest, AReadOrWriteOnTheGuiThreadFailsTheTestNamingTheThread)
+// Where the watch finds the GUI thread: with an application, the
+// application's thread (the program's case and the acceptance roads'), else
+// the process's first thread. Each is its own road through the watch.
+namespace {
+
+struct TApplicationCase {
+    const char *Name;
+    bool WithApplication;
+};
+
+void PrintTo(const TApplicationCase &c, std::ostream *out)
+{
+    *out << c.Name;
+}
+
+class GuiThreadWatchTest : public LineUseTest, public ::testing::WithParamInterface<TApplicationCase> {
+protected:
+    // The application is this test's own, ended with it, so that the cases
+    // after it meet none; one an earlier case of the process left serves
+    // alike, as it lives on this thread too.
+    void SetUp() override
+    {
+        LineUseTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        if (!GetParam().WithApplication) {
+            ASSERT_EQ(QCoreApplication::instance(), nullptr) << "an earlier case of this process left an application";
+            return;
+        }
+        if (!QCoreApplication::instance())
+            app_ = std::make_unique<QCoreApplication>(argc_, argv_);
+        ASSERT_EQ(QCoreApplication::instance()->thread(), QThread::currentThread())
+            << "the application lives on another thread than the test's";
+    }
+    void TearDown() override { app_.reset(); }
+
+private:
+    int argc_ = 1;
+    char name_[15] = "platform_tests";
+    char *argv_[2] = {name_, nullptr};
+    std::unique_ptr<QCoreApplication> app_;
+};
+
+} // namespace
+
+INSTANTIATE_TEST_SUITE_P(Application, GuiThreadWatchTest,
+                         ::testing::Values(TApplicationCase{"WithoutAnApplication", false},
+                                           TApplicationCase{"WithAnApplication", true}),
+                         [](const ::testing::TestParamInfo<TApplicationCase> &info) { return info.param.Name; });
+
+// The seeded fault: the port read and written on the GUI thread fails the
+// test once for each, naming the thread, the line and which it was.
+TEST_P(GuiThreadWatchTest, AReadOrWriteOnTheGuiThreadFailsTheTestNamingTheThread)
 {
     QThread *gui = QThread::currentThread();
     const QString before = gui->objectName();
@@ -173,7 +225,7 @@ TEST_F(LineUseTest, AReadOrWriteOnTheGuiThreadFailsTheTestNamingTheThread)
     EXPECT_EQ(std::string(failures.GetTestPartResult(1).message()), "Failed\nthe line " + path + " was read" + thread + why);
 }
 
-TEST_F(LineUseTest, AReadOrWriteOnAWorkerPassesTheGuiThreadWatch)
+TEST_P(GuiThreadWatchTest, AReadOrWriteOnAWorkerPassesTheGuiThreadWatch)
 {
     TGuiThreadLineWatch watch;
     WriteAndReadOnWorker(QStringLiteral("line worker"));
