@@ -10,9 +10,9 @@ export QT_QPA_PLATFORM="${QT_QPA_PLATFORM:-offscreen}"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 cd build/test
 # Most test processes wait on a pseudo-terminal, a timer or a thread rather
-# than compute, so several run per core. A test process that hangs is
-# ended after 600 s (the suites' own processes end themselves just before,
-# naming the test that runs, tests/CMakeLists.txt): the longest (a shard of
-# shell_tests) took 111 s with eight on two cores beside busy ones, and
-# 200-250 s with sixteen on four cores that each also ran a busy loop.
-ctest --output-on-failure -j"$(($(nproc) * 4))" --timeout 600 "$@"
+# than compute, so several run per core. Every test carries ctest's
+# time-out (tests/CMakeLists.txt), an hour only a failed watch reaches: a
+# suite's main ends a process that hangs, naming the test (nothing of it ran
+# or waited to run for 240 s, or the test took 240 s of processor time), and
+# lets one that is only slow on a busy machine run on.
+ctest --output-on-failure -j"$(($(nproc) * 4))" "$@"
