@@ -96,6 +96,12 @@ protected:
 
     static QString GroupFile(const QString &name) { return GroupsFolder() + u'/' + name + QStringLiteral(".GRP"); }
 
+    // A corrupt record: a header of zeros (no description) and one member
+    // record more than a group holds, all zeros. Every byte is written:
+    // bytes left as the heap held them read as a description's length that
+    // runs past the file's end, a group without members and no error.
+    static QByteArray TooManyMembersRecord() { return QByteArray(27 + 65537 * 128, '\0'); }
+
     struct Sent {
         TLoggerGroup *Group;
         int Program;
@@ -177,9 +183,7 @@ TEST_F(GroupHook, GroupNamesThatLeaveTheGroupsFolderAreRefused)
 
 TEST_F(GroupHook, CorruptGroupFileFailsTheStep)
 {
-    QByteArray bytes(27 + 129 * 0, '\0');
-    bytes.resize(27 + 65537 * 128);
-    WriteFile(GroupFile(QStringLiteral("Bad")), bytes);
+    WriteFile(GroupFile(QStringLiteral("Bad")), TooManyMembersRecord());
     NameGroup(TesselSarvoNr, 57, 3, QStringLiteral("Bad"));
     EXPECT_THROW(WithSequenceGroupMember(3, 57, TesselSarvoNr, -1, [](TLoggerGroup &, TGroupMember &) {}),
                  EGroupFileError);
@@ -1020,9 +1024,7 @@ TEST_F(GroupHook, RitLinesComeFromTheMemberAndItsGroup)
     EXPECT_EQ(lines->SecondShift, 30);
 
     // A group file that cannot be read costs the report its lines only.
-    QByteArray bytes;
-    bytes.resize(27 + 65537 * 128);
-    WriteFile(GroupFile(QStringLiteral("Bad")), bytes);
+    WriteFile(GroupFile(QStringLiteral("Bad")), TooManyMembersRecord());
     NameGroup(TesselHulmaRFNr, 507, 1, QStringLiteral("Bad"));
     EXPECT_FALSE(FindRitGroupMember(1, 507, TesselHulmaRFNr).has_value());
     EXPECT_TRUE(EventLogText().contains(QStringLiteral("Invalid or corrupt data file!")));
@@ -1032,9 +1034,7 @@ TEST_F(GroupHook, RitLinesComeFromTheMemberAndItsGroup)
 // .MDD after its own results are in place) tells it and goes on.
 TEST_F(GroupHook, ARoadsCopyIntoACorruptGroupIsToldAndTheRoadGoesOn)
 {
-    QByteArray bytes;
-    bytes.resize(27 + 65537 * 128);
-    WriteFile(GroupFile(QStringLiteral("Bad")), bytes);
+    WriteFile(GroupFile(QStringLiteral("Bad")), TooManyMembersRecord());
     NameGroup(TesselSarvoNr, 57, 3, QStringLiteral("Bad"));
     SetMainWindowServices(std::make_unique<HookedMainWindow>());
     bool stepRan = false;
