@@ -518,6 +518,98 @@ TEST_F(GroupHook, TheGroupOpenInTheProgramWritesTheTimeItKeptOnceItsRecordCanBeW
     }
 }
 
+// A step saves the group's record at each of its events, each save the
+// whole record: one whose first save is refused and whose later save writes
+// the record tells nothing, and the record holds the first event's change
+// too.
+TEST_F(GroupHook, AStepWhoseLaterSaveWritesTheRecordTellsNothing)
+{
+    // Lifts the refusal of the record's write once told of the step's first
+    // event, after the file listener's save of it was refused.
+    class RefusalLifter : public IGroupListener {
+    public:
+        void GroupChanged(TLoggerGroup &, TGroupEvent) override {}
+        void MemberChanged(TGroupMember &member, TMemberEvent event) override
+        {
+            Events.push_back(static_cast<int>(event));
+            if (Refused) {
+                BehindWhenLifted = member.Group->RecordBehind();
+                Refused.reset();
+            }
+        }
+        std::optional<ScopedWriteFault> Refused;
+        std::vector<int> Events;
+        bool BehindWhenLifted = false;
+    };
+    struct Case {
+        const char *Name;
+        bool Start;
+        // A radio recorder of a group made with New Group: handed to Pevo.
+        bool Radio;
+        std::vector<int> Events;
+        const char *Copy; // in the groups folder
+        QByteArray CopyBytes;
+    };
+    const Case cases[] = {
+        {"retrieval", false, false, {4, 5}, "/G/3M0057.DAB", "new .DAB"},
+        {"start", true, false, {3, 7}, "/G/3M0057.MDD", "new .MDD"},
+        {"start of a radio recorder of a group made with New Group", true, true, {3, 7}, "/G/3R0057.MDD",
+         "new .MDD"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Name);
+        TLoggerGroup::SetCurrent(nullptr);
+        boxes.clear();
+        sent.clear();
+        QDir(GroupsFolder()).removeRecursively();
+        WriteFile(DataFolder() + QStringLiteral("/3M0057.DAB"), "new .DAB");
+        WriteFile(DataFolder() + QStringLiteral("/3M0057.MDD"), "new .MDD");
+        RefusalLifter lifter;
+        const TGroupListeners listeners = c.Radio
+                                              ? TGroupListeners{&FileGroupListener(), &lifter, &RFLoggerAddedListener()}
+                                              : TGroupListeners{&FileGroupListener(), &lifter};
+        TLoggerGroup &group = TLoggerGroup::CreateNewCurrent(QStringLiteral("G"), {}, listeners, 3);
+        group.AddMember(QStringLiteral("m"), {}, 0, 3, 57, c.Radio ? 24 : 2);
+        const QByteArray before = ReadFile(GroupFile(QStringLiteral("G")));
+        ASSERT_FALSE(before.isEmpty());
+        lifter.Events.clear();
+        const qsizetype logStart = EventLogText().size();
+        lifter.Refused.emplace(TWriteFault{QStringLiteral("/G.GRP"), 1, 0, EIO});
+        TGroupMember &member = group.GetMember(0);
+        if (c.Start)
+            CopyStartedMddToGroup(member, DataFolder() + QStringLiteral("/3M0057"));
+        else
+            CopyRetrievedDabToGroup(member);
+
+        // The first save was refused, the second wrote the record.
+        EXPECT_EQ(lifter.Events, c.Events);
+        EXPECT_TRUE(lifter.BehindWhenLifted);
+        EXPECT_FALSE(lifter.Refused);
+        EXPECT_FALSE(group.RecordBehind());
+        // Nothing told.
+        EXPECT_TRUE(boxes.empty()) << boxes[0].Caption.toStdString() << ": " << boxes[0].Text.toStdString();
+        EXPECT_FALSE(EventLogText().mid(logStart).contains(QStringLiteral("Group record not saved")))
+            << EventLogText().mid(logStart).toStdString();
+        ASSERT_EQ(sent.size(), c.Radio ? 1u : 0u);
+        EXPECT_EQ(ReadFile(GroupsFolder() + QString::fromLatin1(c.Copy)), c.CopyBytes);
+        // The record holds the step's time beside the member as it was.
+        const QByteArray record = ReadFile(GroupFile(QStringLiteral("G")));
+        EXPECT_NE(record, before);
+        EXPECT_EQ(record.size(), before.size());
+        const auto written = TLoggerGroup::Open(GroupFile(QStringLiteral("G")), {});
+        ASSERT_EQ(written->Count(), 1);
+        const TGroupMember &stored = written->GetMember(0);
+        const TDateTime stamped = c.Start ? member.StartTime : member.RetrievalTime;
+        ASSERT_GT(stamped.value, 0);
+        EXPECT_EQ(c.Start ? stored.StartTime : stored.RetrievalTime, stamped);
+        EXPECT_EQ(c.Start ? stored.RetrievalTime : stored.StartTime, TDateTime());
+        EXPECT_EQ(stored.Alias, QStringLiteral("m"));
+        EXPECT_EQ(stored.SequenceNr, 3);
+        EXPECT_EQ(stored.SerialNr, 57);
+        EXPECT_EQ(stored.LoggerType, c.Radio ? 24 : 2);
+    }
+}
+
 TEST_F(GroupHook, StartCopiesTheNewSequenceImage)
 {
     TLoggerGroup &group = CurrentGroupWithMember();
