@@ -7,6 +7,7 @@
 #include "support/hang_deadline.h"
 #include "support/hang_watch.h"
 #include "support/run_until.h"
+#include "support/recording_services.h"
 #include "support/scoped_title.h"
 #include "support/told_once.h"
 
@@ -23,10 +24,15 @@ namespace {
 
 class OnlineWindowRunTest : public ::testing::Test {
 protected:
+    // The logic's open tells the main window how the data file writes date
+    // and time: a recording one of the fixture's own, as the main window an
+    // earlier test left (or the default one, which logs the call) is not
+    // this test's.
     void SetUp() override
     {
         ResetCoreState();
         ResetConversionState();
+        InstallRecordingMainWindow();
         ASSERT_TRUE(dir.isValid());
     }
     void TearDown() override
@@ -36,6 +42,7 @@ protected:
         run.reset();
         ResetCoreState();
         ResetConversionState();
+        InstallRecordingMainWindow();
     }
 
     void Make(TOnlineWindowKind kind, TLoggerType type)

@@ -96,6 +96,12 @@ protected:
 
     static QString GroupFile(const QString &name) { return GroupsFolder() + u'/' + name + QStringLiteral(".GRP"); }
 
+    // A corrupt record: a header of zeros (no description) and one member
+    // record more than a group holds, all zeros. Every byte is written:
+    // bytes left as the heap held them read as a description's length that
+    // runs past the file's end, a group without members and no error.
+    static QByteArray TooManyMembersRecord() { return QByteArray(27 + 65537 * 128, '\0'); }
+
     struct Sent {
         TLoggerGroup *Group;
         int Program;
@@ -177,9 +183,7 @@ TEST_F(GroupHook, GroupNamesThatLeaveTheGroupsFolderAreRefused)
 
 TEST_F(GroupHook, CorruptGroupFileFailsTheStep)
 {
-    QByteArray bytes(27 + 129 * 0, '\0');
-    bytes.resize(27 + 65537 * 128);
-    WriteFile(GroupFile(QStringLiteral("Bad")), bytes);
+    WriteFile(GroupFile(QStringLiteral("Bad")), TooManyMembersRecord());
     NameGroup(TesselSarvoNr, 57, 3, QStringLiteral("Bad"));
     EXPECT_THROW(WithSequenceGroupMember(3, 57, TesselSarvoNr, -1, [](TLoggerGroup &, TGroupMember &) {}),
                  EGroupFileError);
@@ -511,6 +515,98 @@ TEST_F(GroupHook, TheGroupOpenInTheProgramWritesTheTimeItKeptOnceItsRecordCanBeW
         else
             RenameMember(group.GetMember(0), QStringLiteral("renamed"));
         EXPECT_EQ(TLoggerGroup::Open(GroupFile(QStringLiteral("Current")), {})->GetMember(0).RetrievalTime, kept);
+    }
+}
+
+// A step saves the group's record at each of its events, each save the
+// whole record: one whose first save is refused and whose later save writes
+// the record tells nothing, and the record holds the first event's change
+// too.
+TEST_F(GroupHook, AStepWhoseLaterSaveWritesTheRecordTellsNothing)
+{
+    // Lifts the refusal of the record's write once told of the step's first
+    // event, after the file listener's save of it was refused.
+    class RefusalLifter : public IGroupListener {
+    public:
+        void GroupChanged(TLoggerGroup &, TGroupEvent) override {}
+        void MemberChanged(TGroupMember &member, TMemberEvent event) override
+        {
+            Events.push_back(static_cast<int>(event));
+            if (Refused) {
+                BehindWhenLifted = member.Group->RecordBehind();
+                Refused.reset();
+            }
+        }
+        std::optional<ScopedWriteFault> Refused;
+        std::vector<int> Events;
+        bool BehindWhenLifted = false;
+    };
+    struct Case {
+        const char *Name;
+        bool Start;
+        // A radio recorder of a group made with New Group: handed to Pevo.
+        bool Radio;
+        std::vector<int> Events;
+        const char *Copy; // in the groups folder
+        QByteArray CopyBytes;
+    };
+    const Case cases[] = {
+        {"retrieval", false, false, {4, 5}, "/G/3M0057.DAB", "new .DAB"},
+        {"start", true, false, {3, 7}, "/G/3M0057.MDD", "new .MDD"},
+        {"start of a radio recorder of a group made with New Group", true, true, {3, 7}, "/G/3R0057.MDD",
+         "new .MDD"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Name);
+        TLoggerGroup::SetCurrent(nullptr);
+        boxes.clear();
+        sent.clear();
+        QDir(GroupsFolder()).removeRecursively();
+        WriteFile(DataFolder() + QStringLiteral("/3M0057.DAB"), "new .DAB");
+        WriteFile(DataFolder() + QStringLiteral("/3M0057.MDD"), "new .MDD");
+        RefusalLifter lifter;
+        const TGroupListeners listeners = c.Radio
+                                              ? TGroupListeners{&FileGroupListener(), &lifter, &RFLoggerAddedListener()}
+                                              : TGroupListeners{&FileGroupListener(), &lifter};
+        TLoggerGroup &group = TLoggerGroup::CreateNewCurrent(QStringLiteral("G"), {}, listeners, 3);
+        group.AddMember(QStringLiteral("m"), {}, 0, 3, 57, c.Radio ? 24 : 2);
+        const QByteArray before = ReadFile(GroupFile(QStringLiteral("G")));
+        ASSERT_FALSE(before.isEmpty());
+        lifter.Events.clear();
+        const qsizetype logStart = EventLogText().size();
+        lifter.Refused.emplace(TWriteFault{QStringLiteral("/G.GRP"), 1, 0, EIO});
+        TGroupMember &member = group.GetMember(0);
+        if (c.Start)
+            CopyStartedMddToGroup(member, DataFolder() + QStringLiteral("/3M0057"));
+        else
+            CopyRetrievedDabToGroup(member);
+
+        // The first save was refused, the second wrote the record.
+        EXPECT_EQ(lifter.Events, c.Events);
+        EXPECT_TRUE(lifter.BehindWhenLifted);
+        EXPECT_FALSE(lifter.Refused);
+        EXPECT_FALSE(group.RecordBehind());
+        // Nothing told.
+        EXPECT_TRUE(boxes.empty()) << boxes[0].Caption.toStdString() << ": " << boxes[0].Text.toStdString();
+        EXPECT_FALSE(EventLogText().mid(logStart).contains(QStringLiteral("Group record not saved")))
+            << EventLogText().mid(logStart).toStdString();
+        ASSERT_EQ(sent.size(), c.Radio ? 1u : 0u);
+        EXPECT_EQ(ReadFile(GroupsFolder() + QString::fromLatin1(c.Copy)), c.CopyBytes);
+        // The record holds the step's time beside the member as it was.
+        const QByteArray record = ReadFile(GroupFile(QStringLiteral("G")));
+        EXPECT_NE(record, before);
+        EXPECT_EQ(record.size(), before.size());
+        const auto written = TLoggerGroup::Open(GroupFile(QStringLiteral("G")), {});
+        ASSERT_EQ(written->Count(), 1);
+        const TGroupMember &stored = written->GetMember(0);
+        const TDateTime stamped = c.Start ? member.StartTime : member.RetrievalTime;
+        ASSERT_GT(stamped.value, 0);
+        EXPECT_EQ(c.Start ? stored.StartTime : stored.RetrievalTime, stamped);
+        EXPECT_EQ(c.Start ? stored.RetrievalTime : stored.StartTime, TDateTime());
+        EXPECT_EQ(stored.Alias, QStringLiteral("m"));
+        EXPECT_EQ(stored.SequenceNr, 3);
+        EXPECT_EQ(stored.SerialNr, 57);
+        EXPECT_EQ(stored.LoggerType, c.Radio ? 24 : 2);
     }
 }
 
@@ -1020,9 +1116,7 @@ TEST_F(GroupHook, RitLinesComeFromTheMemberAndItsGroup)
     EXPECT_EQ(lines->SecondShift, 30);
 
     // A group file that cannot be read costs the report its lines only.
-    QByteArray bytes;
-    bytes.resize(27 + 65537 * 128);
-    WriteFile(GroupFile(QStringLiteral("Bad")), bytes);
+    WriteFile(GroupFile(QStringLiteral("Bad")), TooManyMembersRecord());
     NameGroup(TesselHulmaRFNr, 507, 1, QStringLiteral("Bad"));
     EXPECT_FALSE(FindRitGroupMember(1, 507, TesselHulmaRFNr).has_value());
     EXPECT_TRUE(EventLogText().contains(QStringLiteral("Invalid or corrupt data file!")));
@@ -1032,9 +1126,7 @@ TEST_F(GroupHook, RitLinesComeFromTheMemberAndItsGroup)
 // .MDD after its own results are in place) tells it and goes on.
 TEST_F(GroupHook, ARoadsCopyIntoACorruptGroupIsToldAndTheRoadGoesOn)
 {
-    QByteArray bytes;
-    bytes.resize(27 + 65537 * 128);
-    WriteFile(GroupFile(QStringLiteral("Bad")), bytes);
+    WriteFile(GroupFile(QStringLiteral("Bad")), TooManyMembersRecord());
     NameGroup(TesselSarvoNr, 57, 3, QStringLiteral("Bad"));
     SetMainWindowServices(std::make_unique<HookedMainWindow>());
     bool stepRan = false;
