@@ -6,11 +6,14 @@
 #   cmake -DPROGRAM=<left_lock_cases> -P <this file>
 
 # Only a process nothing ended reaches this: the home's check ends the first
-# case at its hang deadline.
+# case at the wait given it, the second at its hang deadline.
 set(backstop 300)
 include(${CMAKE_CURRENT_LIST_DIR}/run_case.cmake)
 
+# The lock left is waited for two seconds here, not the hang deadline.
+set(ENV{PELAGON_LEFT_LOCK_WAIT_MS} 2000)
 run_case(LeftLock.HoldsAFolderPastItsEnd)
+unset(ENV{PELAGON_LEFT_LOCK_WAIT_MS})
 if(NOT code STREQUAL "1")
   fail(LeftLock.HoldsAFolderPastItsEnd "its status is not 1.")
 endif()

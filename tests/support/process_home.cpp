@@ -73,6 +73,15 @@ QString LeftHeld()
 // waited for until only a hang would hold it: the hang deadline. Under the
 // load it names, the last such lock went 1.3 s after its test's end, where
 // a moment of 2 s was once allowed.
+// The check of this watch (tests/main_watch) gives a wait of its own for the
+// lock its case leaves, so as not to wait the hang deadline for it.
+int LeftLockWaitMs()
+{
+    const char *given = std::getenv("PELAGON_LEFT_LOCK_WAIT_MS");
+    const int ms = given ? std::atoi(given) : 0;
+    return ms > 0 ? ms : pelagon::test::HangDeadlineMs;
+}
+
 class LeftLocksListener final : public ::testing::EmptyTestEventListener {
 public:
     void OnTestEnd(const ::testing::TestInfo &test) override
@@ -87,7 +96,8 @@ public:
         QElapsedTimer moment;
         moment.start();
         QString left = LeftHeld();
-        while (!left.isEmpty() && moment.elapsed() < HangDeadlineMs) {
+        const int waitMs = LeftLockWaitMs();
+        while (!left.isEmpty() && moment.elapsed() < waitMs) {
             QThread::msleep(10);
             left = LeftHeld();
         }

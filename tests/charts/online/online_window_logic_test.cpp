@@ -22,9 +22,12 @@ namespace {
 
 class OnlineWindowTest : public ::testing::Test {
 protected:
+    // The link's flags decide how a window polls: each test starts from
+    // none, whatever an earlier one set.
     void SetUp() override
     {
         ResetCoreState();
+        ResetLinkState();
         ResetConversionState();
         ResetRidDecoding();
         ASSERT_TRUE(dir.isValid());
@@ -40,6 +43,7 @@ protected:
     void TearDown() override
     {
         ResetCoreState();
+        ResetLinkState();
         ResetConversionState();
         ResetRidDecoding();
     }

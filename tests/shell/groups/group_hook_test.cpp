@@ -64,6 +64,16 @@ protected:
         ShellTest::TearDown();
     }
 
+    // A case of a table starts with no group open, no group folder and
+    // nothing told or sent.
+    void StartCase()
+    {
+        TLoggerGroup::SetCurrent(nullptr);
+        boxes.clear();
+        sent.clear();
+        QDir(GroupsFolder()).removeRecursively();
+    }
+
     static void WriteFile(const QString &path, const QByteArray &bytes)
     {
         QDir().mkpath(QFileInfo(path).path());
@@ -398,10 +408,7 @@ TEST_F(GroupHook, ARecordThatCannotBeSavedAfterTheCopyIsToldWithTheCopyMadeAndWh
     const QString groups = QDir::toNativeSeparators(GroupsFolder());
     for (const Case &c : cases) {
         SCOPED_TRACE(c.Name);
-        TLoggerGroup::SetCurrent(nullptr);
-        boxes.clear();
-        sent.clear();
-        QDir(GroupsFolder()).removeRecursively();
+        StartCase();
         for (const char *ext : {".DAB", ".MDD", ".DAT"})
             QFile::remove(DataFolder() + QStringLiteral("/3M0057") + ext);
         const bool noSource = c.Step == TStep::RetrievalNoSource || c.Step == TStep::ConversionNoSource;
@@ -558,10 +565,7 @@ TEST_F(GroupHook, AStepWhoseLaterSaveWritesTheRecordTellsNothing)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.Name);
-        TLoggerGroup::SetCurrent(nullptr);
-        boxes.clear();
-        sent.clear();
-        QDir(GroupsFolder()).removeRecursively();
+        StartCase();
         WriteFile(DataFolder() + QStringLiteral("/3M0057.DAB"), "new .DAB");
         WriteFile(DataFolder() + QStringLiteral("/3M0057.MDD"), "new .MDD");
         RefusalLifter lifter;
@@ -636,9 +640,7 @@ TEST_F(GroupHook, DatCopyAsksOnlyWhenItWouldReplaceOne)
     WriteFile(DataFolder() + QStringLiteral("/3M0057.DAT"), "new");
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        TLoggerGroup::SetCurrent(nullptr);
-        boxes.clear();
-        QDir(GroupsFolder()).removeRecursively();
+        StartCase();
         TLoggerGroup &group = CurrentGroupWithMember();
         const QString target = group.GetFolder() + QStringLiteral("/3M0057.DAT");
         if (c.targetExists)
