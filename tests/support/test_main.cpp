@@ -44,9 +44,10 @@
 namespace {
 
 // ctest's time-out of this process in seconds (tests/CMakeLists.txt gives
-// both). It is far above what a process takes on the busiest machine it was
-// measured on: a length is no sign of a hang, as on a busy machine a process
-// took thirty times its usual. The process ends itself a margin earlier, as
+// both). It stands far above what a process took on the busiest machine
+// measured (the longest 258 s, where sixteen of them shared four cores that
+// each also ran two busy loops; 21 s on a free machine): a length is no sign
+// of a hang there. The process ends itself a margin earlier, as
 // ctest's clock starts before this main does (the start of a sanitizer build
 // on a loaded machine): this part of the time-out, so that the check of the
 // watch runs it in seconds.
