@@ -14,9 +14,10 @@ namespace pelagon::test {
 // builds beside): the longest of these waits that ended took 12.8 s (a
 // holding copy's start and first word), the next 10.9 s (a copy's exit)
 // and 6.1 s (a connect's second attempt). Where each of those four cores
-// also runs two busy loops in sessions of their own, the kernel gives the
-// sixteen processes together less than half a core, each a seventh of what
-// they had there: the deadline stands twice above the longest of them then.
+// also ran two busy loops in sessions of their own, the sixteen processes
+// together got two thirds of a core, and the longest case took 220-266 s
+// where it takes 21 s alone; no wait came near this deadline in three such
+// runs.
 inline constexpr std::chrono::seconds HangDeadline{180};
 inline constexpr int HangDeadlineMs = static_cast<int>(std::chrono::milliseconds(HangDeadline).count());
 
