@@ -279,9 +279,20 @@ TEST_F(RetrievalConversionTest, ARestoreOfAConversionsResultsSaysWhatTheEndLeftU
                         "in the sequence folder, and the .TSD and .ROC files where chosen): reconverting the data "
                         "again makes them.")},
     };
+    // The copy ends half-way, as a kill would, so the temporary folders its
+    // set-up made stay: it is started with a temporary folder of this test's.
+    QTemporaryDir copiesTemp;
+    ASSERT_TRUE(copiesTemp.isValid());
     for (const Road &road : roads) {
         SCOPED_TRACE(road.name);
+        const bool tempWasSet = qEnvironmentVariableIsSet("TMPDIR");
+        const QByteArray temp = qgetenv("TMPDIR");
+        qputenv("TMPDIR", QFile::encodeName(copiesTemp.path()));
         TChildProcess copy("converting-copy", {dir.path(), QString::fromLatin1(road.name)}, CrashedCopyLife);
+        if (tempWasSet)
+            qputenv("TMPDIR", temp);
+        else
+            qunsetenv("TMPDIR");
         ASSERT_EQ(copy.Wait(CrashedCopyLife), CrashExitCode);
         boxes.clear();
         const TRecoveryListener previous = SetCommitRecoveryListener(TellRestoredSet);
