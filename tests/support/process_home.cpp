@@ -66,13 +66,6 @@ QString LeftHeld()
     return QString();
 }
 
-// Every later replacement in this process would wait for such a lock until
-// its deadline, one after another: the process ends instead, naming the
-// test and what it left held. A replacement a worker of the test is just
-// ending lets go however busy the machine is, so what is still held is
-// waited for until only a hang would hold it: the hang deadline. Under the
-// load it names, the last such lock went 1.3 s after its test's end, where
-// a moment of 2 s was once allowed.
 // The check of this watch (tests/main_watch) gives a wait of its own for the
 // lock its case leaves, so as not to wait the hang deadline for it.
 int LeftLockWaitMs()
@@ -82,6 +75,13 @@ int LeftLockWaitMs()
     return ms > 0 ? ms : pelagon::test::HangDeadlineMs;
 }
 
+// Every later replacement in this process would wait for such a lock until
+// its deadline, one after another: the process ends instead, naming the
+// test and what it left held. A replacement a worker of the test is just
+// ending lets go however busy the machine is, so what is still held is
+// waited for until only a hang would hold it: the hang deadline. Under the
+// load it names, the last such lock went 1.3 s after its test's end, where
+// a moment of 2 s was once allowed.
 class LeftLocksListener final : public ::testing::EmptyTestEventListener {
 public:
     void OnTestEnd(const ::testing::TestInfo &test) override

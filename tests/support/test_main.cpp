@@ -44,13 +44,11 @@
 namespace {
 
 // ctest's time-out of this process in seconds (tests/CMakeLists.txt gives
-// both). It stands far above what a process took on the busiest machine
-// measured (the longest 258 s, where sixteen of them shared four cores that
-// each also ran two busy loops; 21 s on a free machine): a length is no sign
-// of a hang there. The process ends itself a margin earlier, as
-// ctest's clock starts before this main does (the start of a sanitizer build
-// on a loaded machine): this part of the time-out, so that the check of the
-// watch runs it in seconds.
+// both, and how far it stands above what a process took on the busiest
+// machine measured): a length is no sign of a hang. The process ends itself
+// a margin earlier, as ctest's clock starts before this main does (the start
+// of a sanitizer build on a loaded machine): this part of the time-out, so
+// that the check of the watch runs it in seconds.
 constexpr const char *TimeOutFlag = "--pelagon-ctest-timeout=";
 constexpr std::int64_t TimeOutPerMargin = 20;
 // The seconds a test may leave the process and its children with nothing
@@ -193,7 +191,6 @@ struct TTreeActivity {
     bool Runnable = false;
     std::uint64_t Threads = 0;
     std::uint64_t ThreadIds = 0;
-
 };
 
 void ForEachNumberedEntry(const std::string &folder, const std::function<void(const std::string &)> &each)
@@ -288,19 +285,15 @@ constexpr std::uint64_t IdleNsPerLook = LookMs * 1000000 / 100;
 
 [[noreturn]] void EndAtTimeOut(std::int64_t now, std::int64_t timeOutMs)
 {
-    std::fflush(stdout);
     const std::int64_t marginMs = timeOutMs / TimeOutPerMargin;
-    TLine line;
-    line.Add("[  FAILED  ] ");
-    const bool inTest = line.AddWhatRan(now);
-    line.Add(", ").Seconds(marginMs).Add(" s before ctest's time-out of ").Number(timeOutMs / 1000).Add(" s");
-    if (inTest)
-        line.Add(": it hangs, or this program's tests together are too long for this machine. The tests after it "
-                 "here are not run.\n");
-    else
-        line.Add(", with no test running: it hangs before or after its tests.\n");
-    line.Write();
-    std::_Exit(1);
+    TLine when;
+    when.Add(", ").Seconds(marginMs).Add(" s before ctest's time-out of ").Number(timeOutMs / 1000).Add(" s");
+    TLine what = when;
+    what.Add(": it hangs, or this program's tests together are too long for this machine. The tests after it here "
+             "are not run.\n");
+    TLine without = when;
+    without.Add(", with no test running: it hangs before or after its tests.\n");
+    EndNaming(now, what.Text(), without.Text());
 }
 
 // Watches the process from a thread of its own, as the main's comment says.

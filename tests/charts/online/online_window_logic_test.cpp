@@ -5,6 +5,7 @@
 #include "core/model/model_table.h"
 #include "core/state/core_state.h"
 #include "core/state/link_state.h"
+#include "online_file.h"
 
 #include <QDir>
 #include <QFile>
@@ -64,21 +65,6 @@ protected:
         return memo;
     }
 
-    static QStringList Lines(const QString &path)
-    {
-        QFile f(path);
-        if (!f.open(QIODevice::ReadOnly))
-            return {};
-        return QString::fromLatin1(f.readAll()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
-    }
-    static QStringList Rows(const QString &path)
-    {
-        QStringList rows;
-        for (const QString &line : Lines(path))
-            if (!line.startsWith(u'#'))
-                rows << line;
-        return rows;
-    }
     QString Path(const char *name) const { return dir.filePath(QString::fromLatin1(name)); }
 
     QTemporaryDir dir;
@@ -282,9 +268,9 @@ TEST_F(OnlineWindowTest, RowsKeepTheUnitsOfTheHeaderWhenTheUnitsChangeDuringTheR
         window->Close();
         ASSERT_EQ(memo.size(), 1) << static_cast<int>(c.Kind);
         EXPECT_TRUE(memo[0].endsWith(u'\t' + QString::fromUtf8(c.Memo))) << memo[0].toStdString();
-        const QStringList lines = Lines(Path(c.File));
+        const QStringList lines = test::OnlineFileLines(Path(c.File));
         EXPECT_TRUE(lines.filter(QString::fromUtf8(c.Caption)).size() == 1) << static_cast<int>(c.Kind);
-        const QStringList rows = Rows(Path(c.File));
+        const QStringList rows = test::OnlineFileRows(Path(c.File));
         ASSERT_EQ(rows.size(), 2) << static_cast<int>(c.Kind);
         for (const QString &row : rows)
             EXPECT_TRUE(row.endsWith(u'\t' + QString::fromUtf8(c.Row))) << row.toStdString();
@@ -369,7 +355,7 @@ TEST_F(OnlineWindowTest, FaultsAndReadingsAreNumberedApart)
                                  QStringLiteral("2\t\t  20,00")}));
     EXPECT_TRUE(window->LastSucceeded());
     window->Close();
-    const QStringList rows = Rows(Path("7TslB1234.ONL"));
+    const QStringList rows = test::OnlineFileRows(Path("7TslB1234.ONL"));
     ASSERT_EQ(rows.size(), 2);
     EXPECT_TRUE(rows[0].startsWith(QStringLiteral("    1\t")));
     EXPECT_TRUE(rows[1].startsWith(QStringLiteral("    2\t")));
@@ -416,7 +402,7 @@ TEST_F(OnlineWindowTest, RowsAndMemoLinesOfEachWindow)
         QString expectedMemo = c.Memo;
         expectedMemo.replace(QStringLiteral("TIME"), time);
         EXPECT_EQ(memo, QStringList{expectedMemo}) << static_cast<int>(c.Kind);
-        EXPECT_EQ(Rows(dir.filePath(c.File)), QStringList{QStringLiteral("    1\t") + stamp + u'\t' + c.Row})
+        EXPECT_EQ(test::OnlineFileRows(dir.filePath(c.File)), QStringList{QStringLiteral("    1\t") + stamp + u'\t' + c.Row})
             << static_cast<int>(c.Kind);
         QDir(dir.path()).removeRecursively();
         QDir().mkpath(dir.path());
@@ -437,7 +423,7 @@ TEST_F(OnlineWindowTest, ThreeDRowAndMemoLine)
                                 QString(9, u' ') + QStringLiteral("  180,0") + QString(7, u' ') +
                                 QStringLiteral("   90,0") + QString(6, u' ') + QStringLiteral("    0,0")});
     window->Close();
-    EXPECT_TRUE(Rows(Path("7TslB1234.ONL"))[0].endsWith(QStringLiteral("\t  20,00\t  180,0\t   90,0\t    0,0")));
+    EXPECT_TRUE(test::OnlineFileRows(Path("7TslB1234.ONL"))[0].endsWith(QStringLiteral("\t  20,00\t  180,0\t   90,0\t    0,0")));
 }
 
 TEST_F(OnlineWindowTest, RawWordsWithTheViewOption)
@@ -477,7 +463,7 @@ TEST_F(OnlineWindowTest, TDEchoIsThePackedPairOfEachReading)
     Accept(*window, {});
     Accept(*window, {0x01, 0x01, 0x02, 0x01});
     window->Close();
-    EXPECT_EQ(Lines(Path("0TslB1234.DAD")), (QStringList{"52", "120", "186", "1", "2", "17"}));
+    EXPECT_EQ(test::OnlineFileLines(Path("0TslB1234.DAD")), (QStringList{"52", "120", "186", "1", "2", "17"}));
 }
 
 TEST_F(OnlineWindowTest, CTDEchoWritesPairsAndDropsTheUnpairedLast)
@@ -491,7 +477,7 @@ TEST_F(OnlineWindowTest, CTDEchoWritesPairsAndDropsTheUnpairedLast)
     Accept(*window, b);
     Accept(*window, a); // left alone at the end
     window->Close();
-    EXPECT_EQ(Lines(Path("0TslB1234.DAD")), (QStringList{"17", "34", "33", "68", "85", "84", "51", "102", "99"}));
+    EXPECT_EQ(test::OnlineFileLines(Path("0TslB1234.DAD")), (QStringList{"17", "34", "33", "68", "85", "84", "51", "102", "99"}));
 }
 
 // ---- header ----
@@ -714,8 +700,8 @@ TEST_F(OnlineWindowTest, EarlierFilesAreKeptUnderTheNextNumber)
     window->Close();
     EXPECT_TRUE(QFile::exists(Path("2-0TslB1234.ONL")));
     EXPECT_TRUE(QFile::exists(Path("2-0TslB1234.DAD")));
-    EXPECT_EQ(Lines(Path("2-0TslB1234.DAD")), QStringList{"old\n"});
-    EXPECT_TRUE(Lines(Path("0TslB1234.ONL"))[0].startsWith(QStringLiteral("#0\t")));
+    EXPECT_EQ(test::OnlineFileLines(Path("2-0TslB1234.DAD")), QStringList{"old\n"});
+    EXPECT_TRUE(test::OnlineFileLines(Path("0TslB1234.ONL"))[0].startsWith(QStringLiteral("#0\t")));
     EXPECT_EQ(window->OnlineFileName(), Path("0TslB1234.ONL"));
 }
 
@@ -732,8 +718,8 @@ TEST_F(OnlineWindowTest, AFailedStartUpCommandEndsWithItsMemoLine)
 {
     auto window = Opened(TOnlineWindowKind::CTD);
     EXPECT_EQ(window->StartUpFailed(), QStringList{QStringLiteral("Error clearing RAM in recorder")});
-    EXPECT_EQ(Rows(Path("0TslB1234.ONL")), QStringList{});
-    EXPECT_FALSE(Lines(Path("0TslB1234.ONL")).isEmpty()) << "the header stays";
+    EXPECT_EQ(test::OnlineFileRows(Path("0TslB1234.ONL")), QStringList{});
+    EXPECT_FALSE(test::OnlineFileLines(Path("0TslB1234.ONL")).isEmpty()) << "the header stays";
 }
 
 TEST_F(OnlineWindowTest, TheVostrelCtdWindowGivesBackTheViewOption)

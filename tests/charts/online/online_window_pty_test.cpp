@@ -12,6 +12,7 @@
 #include "core/test_application.h"
 #include "link/device/link_object.h"
 #include "link/exchange/command_exchange.h"
+#include "online_file.h"
 #include "recorder-sim/recorder_sim.h"
 #include "support/recording_services.h"
 #include "support/run_until.h"
@@ -77,18 +78,6 @@ protected:
         return memo;
     }
 
-    static QStringList Rows(const QString &path)
-    {
-        QFile f(path);
-        if (!f.open(QIODevice::ReadOnly))
-            return {};
-        QStringList rows;
-        for (const QString &line : QString::fromLatin1(f.readAll()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts))
-            if (!line.startsWith(u'#'))
-                rows << line;
-        return rows;
-    }
-
     test::ScopedCoreApplication application;
     QTemporaryDir dir;
 };
@@ -104,7 +93,7 @@ TEST_F(OnlineWindowPtyTest, ATemperatureWindowRun)
     ASSERT_GE(memo.size(), 3);
     EXPECT_TRUE(memo[0].startsWith(QStringLiteral("1\t\t"))) << memo[0].toStdString();
     EXPECT_NE(memo[0].mid(3), memo[2].mid(3)) << "the readings change";
-    const QStringList rows = Rows(dir.filePath(QStringLiteral("1TslS57.ONL")));
+    const QStringList rows = test::OnlineFileRows(dir.filePath(QStringLiteral("1TslS57.ONL")));
     EXPECT_EQ(rows.size(), memo.size());
     EXPECT_FALSE(recorder.Commands().empty());
     ASSERT_FALSE(recorder.Commands().empty());

@@ -5,6 +5,7 @@
 #include "conversion/state/conversion_state.h"
 #include "core/test_application.h"
 #include "gated_window_recorder.h"
+#include "online_file.h"
 #include "link/connect/connect_sequence.h"
 #include "link/link_fixture.h"
 #include "support/hang_deadline.h"
@@ -79,20 +80,6 @@ protected:
         QCloseEvent close;
         QApplication::sendEvent(window, &close);
         return close.isAccepted() && !form.isVisible();
-    }
-
-    // The rows of an .ONL, its header left out.
-    static QStringList OnlineRows(const QString &path)
-    {
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly))
-            return {QStringLiteral("cannot read ") + path};
-        const QString text = QString::fromLatin1(file.readAll());
-        QStringList rows;
-        for (const QString &line : text.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts))
-            if (!line.startsWith(u'#'))
-                rows << line;
-        return rows;
     }
 
     test::ScopedWidgetApplication application;
@@ -349,7 +336,7 @@ TEST_F(OnlineWindowFormTest, ACloseByTheFrameDuringTheRunEndsTheRunAndThenTheWin
         EXPECT_EQ(result.Succeeded, c.succeeded);
         // The run's recorder went with it: one reading, no later poll.
         EXPECT_EQ(form.M()->toPlainText(), c.memo);
-        EXPECT_EQ(OnlineRows(result.OnlineFile).size(), c.rows);
+        EXPECT_EQ(test::OnlineFileRows(result.OnlineFile).size(), c.rows);
         if (c.pollThrows)
             EXPECT_TRUE(ThrowToldOnce(logged));
         else
