@@ -8,7 +8,7 @@ packages=(
   libusb-1.0-0-dev libzip-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libfuzzer-14-dev libclang-rt-14-dev
-  xvfb xauth
+  xvfb xauth openbox libxcb1-dev
 )
 
 missing=()

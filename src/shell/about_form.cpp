@@ -10,6 +10,8 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
+#include <QMoveEvent>
+#include <QShowEvent>
 #include <QStyle>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -28,7 +30,7 @@ QPointer<TAboutForm> &AboutFormStore()
 
 TAboutForm::TAboutForm(const QString &programName, const QString &versionText, QMenu *helpMenu,
                        QWidget *mainWindow, bool showAsSplash)
-    : QDialog(mainWindow, Qt::Tool | Qt::WindowStaysOnTopHint)
+    : QDialog(mainWindow, Qt::Tool)
 {
     setWindowTitle(QStringLiteral("About"));
     setFixedSize(316, 204);
@@ -96,12 +98,50 @@ TAboutForm::TAboutForm(const QString &programName, const QString &versionText, Q
     ProductName->setText(programName);
     Version->setText(versionText);
 
+    // On top of the main window as its own window (the window system keeps
+    // it above its owner, and under the boxes opened after it); centred on
+    // it wherever the window manager places or the user moves it.
+    if (mainWindow)
+        mainWindow->installEventFilter(this);
+
     if (showAsSplash) {
-        if (mainWindow)
-            move(mainWindow->geometry().center() - rect().center());
         show();
         Timer1->start();
     }
+}
+
+void TAboutForm::CentreOnMainWindow()
+{
+    const QWidget *mainWindow = parentWidget();
+    if (!mainWindow || !mainWindow->isVisible())
+        return;
+    // A window's place is its frame's, whose size the window manager tells
+    // only after the window shows: it is centred again then (moveEvent).
+    centredFrame_ = frameGeometry().size();
+    move(mainWindow->frameGeometry().center() - QPoint(centredFrame_.width() / 2, centredFrame_.height() / 2));
+}
+
+void TAboutForm::moveEvent(QMoveEvent *event)
+{
+    QDialog::moveEvent(event);
+    // A move by the user keeps the frame's size and stays where it was put.
+    if (isVisible() && frameGeometry().size() != centredFrame_)
+        CentreOnMainWindow();
+}
+
+void TAboutForm::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    CentreOnMainWindow();
+}
+
+bool TAboutForm::eventFilter(QObject *watched, QEvent *event)
+{
+    const QEvent::Type type = event->type();
+    if (watched == parentWidget() && isVisible() &&
+        (type == QEvent::Show || type == QEvent::Move || type == QEvent::Resize))
+        CentreOnMainWindow();
+    return QDialog::eventFilter(watched, event);
 }
 
 void TAboutForm::Timer1Timer()
@@ -121,8 +161,6 @@ TPelagonAboutForm::TPelagonAboutForm(const QString &programName, const QString &
     VersionNote->setText(QStringLiteral("Edition 3"));
     VersionNote->setFixedWidth(80);
     if (showAsSplash) {
-        if (mainWindow)
-            move(mainWindow->geometry().center() - rect().center());
         show();
         Timer1->start();
     }

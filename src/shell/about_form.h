@@ -2,6 +2,7 @@
 
 #include <QDialog>
 #include <QPointer>
+#include <QSize>
 #include <QString>
 
 class QAction;
@@ -23,7 +24,8 @@ public:
     static constexpr int SplashMilliseconds = 2000;
 
     // Adds "About..." as the last item of helpMenu and sets the captions. The
-    // window is centred on mainWindow and stays on top of it. With
+    // window is centred on mainWindow whenever it shows, also when that
+    // moves meanwhile, and stays on top of it. With
     // showAsSplash it shows at once and closes itself after 2 s (or at OK).
     TAboutForm(const QString &programName, const QString &versionText, QMenu *helpMenu, QWidget *mainWindow,
                bool showAsSplash);
@@ -38,10 +40,18 @@ public:
     QAction *AboutItem = nullptr;
 
 protected:
+    void showEvent(QShowEvent *event) override;
+    void moveEvent(QMoveEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
     QLabel *VersionNote = nullptr;
 
 private:
     void Timer1Timer();
+    void CentreOnMainWindow();
+
+    // The frame's size when it was last centred.
+    QSize centredFrame_;
 };
 
 // The edition's about window: Tahoma, and a note beside the version.

@@ -10,6 +10,7 @@
 #include "core/util/text_format.h"
 #include "link/device/link_object.h"
 #include "link/exchange/command_exchange.h"
+#include "platform/file_writer.h"
 
 #include <QFileInfo>
 
@@ -32,6 +33,15 @@ bool TwoFileWindow(TOnlineWindowKind kind)
 }
 
 QString RawText(std::uint16_t word) { return QString::number(word); }
+
+// A run's file that could not be made or written, in the program's words
+// with the system's reason, e.g. No space left on device.
+QString FileFailure(const QString &what, const QFile &file)
+{
+    return FileErrorText(what, file.fileName(),
+                         file.isOpen() || file.error() != QFileDevice::NoError ? file.errorString()
+                                                                               : QStringLiteral("the file is closed"));
+}
 
 } // namespace
 
@@ -151,20 +161,20 @@ bool TOnlineWindowLogic::Open(TDateTime now, QString &error)
     fileForm_ = CurrentOnlineForm();
     online_.setFileName(onlineName_);
     if (!online_.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        error = QStringLiteral("Cannot create ") + onlineName_;
+        error = FileFailure(QStringLiteral("Cannot create file"), online_);
         return false;
     }
     QByteArray header;
     for (const QString &line : OnlineWindowHeaderLines(kind_, now, fileForm_))
         header += line.toLatin1() + "\r\n";
     if (online_.write(header) != header.size() || !online_.flush()) {
-        error = QStringLiteral("Cannot write ") + onlineName_;
+        error = FileFailure(QStringLiteral("Cannot write file"), online_);
         return false;
     }
     if (!echoName_.isEmpty()) {
         echo_.setFileName(echoName_);
         if (!echo_.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-            error = QStringLiteral("Cannot create ") + echoName_;
+            error = FileFailure(QStringLiteral("Cannot create file"), echo_);
             return false;
         }
     }
@@ -243,7 +253,7 @@ bool TOnlineWindowLogic::WriteRow(const QStringList &values, TDateTime now, QStr
                          QStringLiteral("\r\n");
     const QByteArray bytes = line.toLatin1();
     if (!online_.isOpen() || online_.write(bytes) != bytes.size() || !online_.flush()) {
-        error = QStringLiteral("Cannot write ") + onlineName_;
+        error = FileFailure(QStringLiteral("Cannot write file"), online_);
         return false;
     }
     return true;
@@ -255,7 +265,7 @@ bool TOnlineWindowLogic::WriteEcho(std::initializer_list<int> bytes, QString &er
     for (const int b : bytes)
         text += QByteArray::number(b & 0xFF) + "\r\n";
     if (!echo_.isOpen() || echo_.write(text) != text.size() || !echo_.flush()) {
-        error = QStringLiteral("Cannot write ") + echoName_;
+        error = FileFailure(QStringLiteral("Cannot write file"), echo_);
         return false;
     }
     return true;

@@ -8,6 +8,7 @@
 #include "core/state/link_state.h"
 #include "core/util/application_lifetime.h"
 #include "core/util/application_title.h"
+#include "core/widgets/message_box_qt.h"
 #include "link/connect/connect_sequence.h"
 #include "link/device/link_object.h"
 
@@ -56,7 +57,6 @@ TOnLMeasForm::TOnLMeasForm(TOnlineWindowKind kind, QWidget *parent) : TMasterFor
     setObjectName(QStringLiteral("OnLMeasForm"));
     setWindowTitle(QStringLiteral("Online Measurements "));
     setModal(false);
-    setWindowFlag(Qt::WindowStaysOnTopHint, true);
     setAttribute(Qt::WA_DeleteOnClose, false);
 
     auto *layout = new QVBoxLayout(this);
@@ -206,9 +206,9 @@ TOnlineWindowResult TOnLMeasForm::Execute(std::unique_ptr<IOnlineWindowExchange>
     FitMemoWidth();
     if (width() < sizeHint().width())
         resize(sizeHint().width(), height());
-    // Above the main window while it runs; it opens centred on it, as
-    // every dialog does.
-    setWindowFlag(Qt::WindowStaysOnTopHint, true);
+    // Above the main window, and under the boxes and windows opened while
+    // it runs; it opens centred on the main window, as every dialog does.
+    KeepAboveMainWindow(*this);
     show();
     raise();
     m_->clear();
@@ -219,6 +219,7 @@ TOnlineWindowResult TOnLMeasForm::Execute(std::unique_ptr<IOnlineWindowExchange>
         clbut_->setEnabled(true);
         ShowLoggedFailure(error, ApplicationTitle(), MB_OK | MB_ICONERROR);
         result.Started = true;
+        result.FileFailed = true;
         return result;
     }
     result.Started = true;
@@ -247,13 +248,8 @@ TOnlineWindowResult TOnLMeasForm::Execute(std::unique_ptr<IOnlineWindowExchange>
         close();
         return result;
     }
-    // The run is over: the window stays open with its readings, but the
-    // chart of its file, which opens next, comes above it.
-    if (isVisible()) {
-        setWindowFlag(Qt::WindowStaysOnTopHint, false);
-        show();
-        lower();
-    }
+    // The run is over: the window stays open with its readings, above the
+    // main window, where the chart of its file opens next.
     return result;
 }
 

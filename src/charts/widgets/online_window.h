@@ -18,8 +18,8 @@ namespace pelagon {
 class IOnlineWindowExchange;
 class TOnlineWindowRun;
 
-// The online measurement window: not modal, on top, the readings as memo
-// lines in M. "Quit" (CancelBtn) ends the run, "Close" (Clbut) hides the
+// The online measurement window: not modal, above the main window, the
+// readings as memo lines in M. "Quit" (CancelBtn) ends the run, "Close" (Clbut) hides the
 // window once the run is over. One instance per class, kept for the
 // program's life and reused by every run.
 class TOnLMeasForm : public TMasterForm {

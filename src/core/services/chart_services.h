@@ -42,6 +42,9 @@ struct TOnlineWindowResult {
     bool Succeeded = false;
     // The .ONL the window wrote, to be shown as a chart.
     QString OnlineFile;
+    // Its files could not be made: told already, naming the file and the
+    // system's reason. No fault of the link.
+    bool FileFailed = false;
     // The program's end stopped the run: nothing more is shown or told.
     bool EndedByExit = false;
 };

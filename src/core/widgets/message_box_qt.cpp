@@ -6,6 +6,7 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QWindow>
 
 #include <utility>
 #include <vector>
@@ -84,6 +85,18 @@ QWidget *MessageBoxParent()
     if (QWidget *owner = Owner(); owner && owner->isVisible())
         return owner;
     return QApplication::activeWindow();
+}
+
+void KeepAboveMainWindow(QWidget &window)
+{
+    QWidget *owner = Owner();
+    if (!owner || !owner->isVisible() || owner == &window || !window.isWindow())
+        return;
+    // The native window, made now if it is not yet, carries the owner to
+    // the window system when it is shown.
+    window.winId();
+    if (QWindow *handle = window.windowHandle())
+        handle->setTransientParent(owner->windowHandle());
 }
 
 int ShowMessageBoxOnScreen(const QString &text, const QString &caption, int flags)

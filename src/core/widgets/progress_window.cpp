@@ -1,6 +1,7 @@
 #include "core/widgets/progress_window.h"
 
 #include "core/util/application_lifetime.h"
+#include "core/widgets/message_box_qt.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -183,6 +184,9 @@ void TMF::ShowCentred()
             if (const QScreen *screen = QGuiApplication::primaryScreen())
                 area = screen->availableGeometry();
         move(area.center() - rect().center());
+        // One of the main window's: a box that opens while it shows comes
+        // above it without putting it under the main window.
+        KeepAboveMainWindow(*this);
     }
     show();
 }

@@ -759,7 +759,9 @@ bool RunOnlineMeasurementWindow(IRecorderOperationsHost &host)
             if (result.Succeeded) {
                 if (!result.OnlineFile.isEmpty())
                     host.ViewDataFile(result.OnlineFile, type == VostrelCTDnr && Core().ViewOnlineAsBin ? 51 : 50);
-            } else {
+            } else if (!result.FileFailed) {
+                // Its polls failed: the link is taken down and its fault told.
+                // A file that could not be made was told by the window.
                 CloseRecorderPort();
                 host.SetPowerPanel(QString());
                 ComForm().ShowCommError(QString());

@@ -86,7 +86,8 @@ TEST_F(OnlineWindowLinkTest, AFileThatFailsMidRunStopsItNamingTheFile)
     ASSERT_TRUE(window->Accept(exchange.Poll(window->Poll()), TDateTime(46000.0), memo, error));
     window->Close();
     EXPECT_FALSE(window->Accept(exchange.Poll(window->Poll()), TDateTime(46000.0), memo, error));
-    EXPECT_EQ(error, QStringLiteral("Cannot write ") + dir.filePath(QStringLiteral("3VoCTD57.ONL")));
+    EXPECT_EQ(error, QStringLiteral("Cannot write file \"%1\": the file is closed")
+                         .arg(dir.filePath(QStringLiteral("3VoCTD57.ONL"))));
     QFile written(dir.filePath(QStringLiteral("3VoCTD57.ONL")));
     ASSERT_TRUE(written.open(QIODevice::ReadOnly));
     EXPECT_EQ(written.readAll().count("\r\n    1\t"), 1) << "the written row stays";

@@ -6,6 +6,7 @@
 #include "core/state/core_state.h"
 #include "core/state/link_state.h"
 #include "online_file.h"
+#include "support/full_disk.h"
 
 #include <QDir>
 #include <QFile>
@@ -705,13 +706,44 @@ TEST_F(OnlineWindowTest, EarlierFilesAreKeptUnderTheNextNumber)
     EXPECT_EQ(window->OnlineFileName(), Path("0TslB1234.ONL"));
 }
 
-TEST_F(OnlineWindowTest, AFileThatCannotBeCreatedIsNamed)
+// A run's file that cannot be made or written is named with the system's
+// reason: a folder that is not there, a disk full before the run, and one
+// that fills during it.
+TEST_F(OnlineWindowTest, AFileThatCannotBeMadeOrWrittenIsNamedWithTheReason)
 {
+    const QString missing = dir.filePath(QStringLiteral("missing/7TslB1234.ONL"));
     dataFile = dir.filePath(QStringLiteral("missing/7TslB1234.MID"));
-    TOnlineWindowLogic window(TOnlineWindowKind::Temperature, recorderFile, dataFile);
+    TOnlineWindowLogic nowhere(TOnlineWindowKind::Temperature, recorderFile, dataFile);
     QString error;
-    EXPECT_FALSE(window.Open(now, error));
-    EXPECT_TRUE(error.contains(dir.filePath(QStringLiteral("missing/7TslB1234.ONL")))) << error.toStdString();
+    EXPECT_FALSE(nowhere.Open(now, error));
+    EXPECT_EQ(error, QStringLiteral("Cannot create file \"%1\": No such file or directory").arg(missing));
+
+    const QString folder = dir.filePath(QStringLiteral("small"));
+    test::ScopedTmpfs disk(folder, 64 * 1024);
+    if (!disk.Mounted())
+        GTEST_SKIP() << disk.SkipReason();
+    dataFile = folder + QStringLiteral("/7TslB1234.MID");
+    const QString online = folder + QStringLiteral("/7TslB1234.ONL");
+
+    // Filling during the run: the row after it is refused, the rows before
+    // stay.
+    auto filling = Opened(TOnlineWindowKind::Temperature);
+    Accept(*filling, TOnlineReply{0xD0, 0x07});
+    // The row's page goes back to the disk, so the next row needs one.
+    ASSERT_TRUE(QFile::resize(online, 0));
+    ASSERT_TRUE(disk.Fill());
+    QStringList memo;
+    EXPECT_FALSE(filling->Accept(TOnlineReply{0xD0, 0x07}, now, memo, error));
+    EXPECT_EQ(error, QStringLiteral("Cannot write file \"%1\": No space left on device").arg(online));
+    filling->Close();
+
+    // Full before the run: its header is refused.
+    ASSERT_TRUE(QFile::remove(online));
+    ASSERT_TRUE(disk.Fill());
+    TOnlineWindowLogic full(TOnlineWindowKind::Temperature, recorderFile, dataFile);
+    error.clear();
+    EXPECT_FALSE(full.Open(now, error));
+    EXPECT_EQ(error, QStringLiteral("Cannot write file \"%1\": No space left on device").arg(online));
 }
 
 TEST_F(OnlineWindowTest, AFailedStartUpCommandEndsWithItsMemoLine)

@@ -4,6 +4,7 @@
 #include "charts/online/online_window_run.h"
 #include "conversion/state/conversion_state.h"
 #include "core/test_application.h"
+#include "core/widgets/message_box_qt.h"
 #include "gated_window_recorder.h"
 #include "online_file.h"
 #include "link/connect/connect_sequence.h"
@@ -90,7 +91,6 @@ TEST_F(OnlineWindowFormTest, LayoutAndLabels)
 {
     TOnLMeasForm &form = OnlineWindowForm(TOnlineWindowKind::CTD);
     EXPECT_EQ(form.windowTitle(), QStringLiteral("Online Measurements "));
-    EXPECT_TRUE(form.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
     EXPECT_FALSE(form.isModal());
     EXPECT_EQ(form.M()->objectName(), QStringLiteral("M"));
     EXPECT_EQ(form.CancelBtn()->text(), QStringLiteral("Quit"));
@@ -128,14 +128,18 @@ TEST_F(OnlineWindowFormTest, ATemperatureRunUntilQuitTellsItsFile)
     TRecorderSim recorder(TesselSarvoFNr, 57);
     ConnectSim(recorder);
     Recorder(TesselSarvoFNr);
+    // The main window, which the program's boxes belong to.
+    QWidget mainWindow;
+    mainWindow.show();
+    SetMessageBoxOwner(&mainWindow);
     TOnLMeasForm &form = OnlineWindowForm(TOnlineWindowKind::Temperature);
     bool closeWhileRunning = true;
-    bool onTopWhileRunning = false;
+    const QWindow *ownerWhileRunning = nullptr;
     QTimer quit;
     QObject::connect(&quit, &QTimer::timeout, [&] {
         if (!form.M()->toPlainText().isEmpty() && form.Run()) {
             closeWhileRunning = form.Clbut()->isEnabled();
-            onTopWhileRunning = form.windowFlags().testFlag(Qt::WindowStaysOnTopHint);
+            ownerWhileRunning = form.windowHandle()->transientParent();
             form.CancelBtn()->click();
         }
     });
@@ -143,17 +147,41 @@ TEST_F(OnlineWindowFormTest, ATemperatureRunUntilQuitTellsItsFile)
     const TOnlineWindowResult result = StartOnlineWindow(TesselSarvoFNr);
     EXPECT_TRUE(result.Started);
     EXPECT_TRUE(result.Succeeded);
+    EXPECT_FALSE(result.FileFailed);
     EXPECT_EQ(result.OnlineFile, RecorderFolderPath() + QStringLiteral("/1TslB57.ONL"));
     EXPECT_TRUE(QFile::exists(result.OnlineFile));
     EXPECT_FALSE(closeWhileRunning) << "Close waits for the run's end";
     EXPECT_TRUE(form.Clbut()->isEnabled());
     EXPECT_TRUE(form.isVisible()) << "the window stays open after Quit";
-    // Above everything while it runs; after Quit the chart of its file,
-    // opened next, is not hidden behind it.
-    EXPECT_TRUE(onTopWhileRunning);
-    EXPECT_FALSE(form.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    // One of the main window's while it runs and after: the window system
+    // keeps it above the main window, under the boxes opened after it.
+    EXPECT_EQ(ownerWhileRunning, mainWindow.windowHandle());
+    EXPECT_EQ(form.windowHandle()->transientParent(), mainWindow.windowHandle());
     form.Clbut()->click();
     EXPECT_FALSE(form.isVisible());
+    SetMessageBoxOwner(nullptr);
+}
+
+// The run's file cannot be made: told once, with its name and the system's
+// reason; the window is left as after any run, its Close offered.
+TEST_F(OnlineWindowFormTest, AFileThatCannotBeMadeIsToldOnceAndNoLinkFault)
+{
+    Recorder(TesselSarvoFNr);
+    MainWindow().SetDataFileName(dir.filePath(QStringLiteral("gone/1TslB57.MID")));
+    const test::ScopedApplicationTitle title(QStringLiteral("Pelagon 4.00"));
+    test::LoggedBoxes logged;
+    TOnLMeasForm &form = OnlineWindowForm(TOnlineWindowKind::Temperature);
+    const TOnlineWindowResult result = form.Execute(std::make_unique<test::GatedWindowRecorder>());
+    EXPECT_TRUE(result.Started);
+    EXPECT_FALSE(result.Succeeded);
+    EXPECT_TRUE(result.FileFailed);
+    const QString told = QStringLiteral("Cannot create file \"%1\": No such file or directory")
+                             .arg(dir.filePath(QStringLiteral("gone/1TslB57.ONL")));
+    EXPECT_TRUE(test::ToldOnceAsError(logged, told, QStringLiteral("Pelagon 4.00"),
+                                      QStringLiteral("Pelagon 4.00: ") + told));
+    EXPECT_TRUE(form.isVisible());
+    EXPECT_TRUE(form.Clbut()->isEnabled());
+    form.Clbut()->click();
 }
 
 // While the run goes Close is greyed: Esc ends the run as Quit does and

@@ -8,12 +8,14 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDialog>
 #include <QEventLoop>
 #include <QFile>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QThread>
 #include <QTimer>
+#include <QWindow>
 
 #include <atomic>
 #include <functional>
@@ -331,6 +333,30 @@ TEST(ShowKelvaraMessage, TheBoxIsCentredOverTheMainWindowNotTheScreen)
     // A window that is not shown (yet) owns no box.
     mainWindow.hide();
     EXPECT_NE(MessageBoxParent(), &mainWindow);
+    SetMessageBoxOwner(nullptr);
+}
+
+// A window kept above the main window belongs to it for the window system,
+// once the main window shows; the main window never to itself.
+TEST(MessageBoxOwner, AWindowKeptAboveTheMainWindowBelongsToItOnceItShows)
+{
+    test::ScopedWidgetApplication app;
+    QWidget mainWindow;
+    QDialog kept;
+    const auto owner = [](const QWidget &window) {
+        return window.windowHandle() ? window.windowHandle()->transientParent() : nullptr;
+    };
+    KeepAboveMainWindow(kept);
+    EXPECT_EQ(owner(kept), nullptr) << "no main window";
+    SetMessageBoxOwner(&mainWindow);
+    KeepAboveMainWindow(kept);
+    EXPECT_EQ(owner(kept), nullptr) << "the main window not shown yet";
+    mainWindow.show();
+    KeepAboveMainWindow(kept);
+    kept.show();
+    EXPECT_EQ(owner(kept), mainWindow.windowHandle());
+    KeepAboveMainWindow(mainWindow);
+    EXPECT_EQ(owner(mainWindow), nullptr);
     SetMessageBoxOwner(nullptr);
 }
 

@@ -976,6 +976,8 @@ TEST_F(RecorderOperations, OnlineWindowShowsTheFileItReportsOrClosesTheLinkOnFai
         {"CTD window without it", VostrelCTDnr, false, {true, true, onl}, {QStringLiteral("chart %1 50").arg(onl)},
          false, true},
         {"start-up failed", TesselSarvoFNr, false, {true, false, onl}, {}, true, true},
+        // The window told its file's failure itself; the link is no worse.
+        {"its file not made", TesselSarvoFNr, false, {true, false, onl, true}, {}, false, true},
         {"no window opened", TesselSarvoFNr, false, {}, {}, false, false},
     };
     for (const Case &c : cases) {
@@ -1010,6 +1012,7 @@ TEST_F(RecorderOperations, OnlineWindowShowsTheFileItReportsOrClosesTheLinkOnFai
         } else {
             EXPECT_TRUE(boxes.empty());
             EXPECT_EQ(host.panel, QStringLiteral("(untouched)"));
+            EXPECT_TRUE(Link().PortPowered);
             EXPECT_TRUE(Core().RecorderOnLine);
         }
         SetChartServices(std::move(before));
