@@ -8,13 +8,15 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMargins>
 #include <QMenu>
 #include <QPushButton>
-#include <QMoveEvent>
 #include <QShowEvent>
 #include <QStyle>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QWindow>
+
 
 namespace pelagon {
 
@@ -110,28 +112,41 @@ TAboutForm::TAboutForm(const QString &programName, const QString &versionText, Q
     }
 }
 
+namespace {
+
+// The frame the window manager put round a shown window; none before. Asked
+// of the window system each time: a widget's own frame geometry is updated
+// only when the window moves, and a window framed where it lay never moves.
+QMargins FrameMargins(const QWidget &window)
+{
+    const QWindow *handle = window.windowHandle();
+    return handle && window.isVisible() ? handle->frameMargins() : QMargins();
+}
+
+} // namespace
+
 void TAboutForm::CentreOnMainWindow()
 {
     const QWidget *mainWindow = parentWidget();
     if (!mainWindow || !mainWindow->isVisible())
         return;
-    // A window's place is its frame's, whose size the window manager tells
-    // only after the window shows: it is centred again then (moveEvent).
-    centredFrame_ = frameGeometry().size();
-    move(mainWindow->frameGeometry().center() - QPoint(centredFrame_.width() / 2, centredFrame_.height() / 2));
-}
-
-void TAboutForm::moveEvent(QMoveEvent *event)
-{
-    QDialog::moveEvent(event);
-    // A move by the user keeps the frame's size and stays where it was put.
-    if (isVisible() && frameGeometry().size() != centredFrame_)
-        CentreOnMainWindow();
+    // Its frame is known only once the window manager framed it: till then
+    // the main window's, which the same manager drew; it is centred again
+    // once its own is known (eventFilter). Placed by its inside, which the
+    // window system takes as given.
+    centredFrame_ = FrameMargins(*this);
+    const QMargins frame = centredFrame_.isNull() ? FrameMargins(*mainWindow) : centredFrame_;
+    const QSize outer = size().grownBy(frame);
+    const QPoint middle = mainWindow->geometry().marginsAdded(FrameMargins(*mainWindow)).center();
+    const QPoint corner = middle - QPoint(outer.width() / 2, outer.height() / 2);
+    setGeometry(QRect(corner + QPoint(frame.left(), frame.top()), size()));
 }
 
 void TAboutForm::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
+    if (QWindow *window = windowHandle())
+        window->installEventFilter(this);
     CentreOnMainWindow();
 }
 
@@ -141,6 +156,12 @@ bool TAboutForm::eventFilter(QObject *watched, QEvent *event)
     if (watched == parentWidget() && isVisible() &&
         (type == QEvent::Show || type == QEvent::Move || type == QEvent::Resize))
         CentreOnMainWindow();
+    // Shown or moved by the window manager with a frame other than the one
+    // it was centred with: centred again. A move by the user keeps the
+    // frame, and the window stays where it was put.
+    if (watched == windowHandle() && isVisible() && (type == QEvent::Expose || type == QEvent::Move) &&
+        FrameMargins(*this) != centredFrame_)
+        QMetaObject::invokeMethod(this, &TAboutForm::CentreOnMainWindow, Qt::QueuedConnection);
     return QDialog::eventFilter(watched, event);
 }
 

@@ -1,8 +1,8 @@
 #pragma once
 
 #include <QDialog>
+#include <QMargins>
 #include <QPointer>
-#include <QSize>
 #include <QString>
 
 class QAction;
@@ -41,7 +41,6 @@ public:
 
 protected:
     void showEvent(QShowEvent *event) override;
-    void moveEvent(QMoveEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
     QLabel *VersionNote = nullptr;
@@ -50,8 +49,8 @@ private:
     void Timer1Timer();
     void CentreOnMainWindow();
 
-    // The frame's size when it was last centred.
-    QSize centredFrame_;
+    // The frame it was last centred with; none while it was not known.
+    QMargins centredFrame_;
 };
 
 // The edition's about window: Tahoma, and a note beside the version.

@@ -18,8 +18,9 @@
 
 #include <xcb/xcb.h>
 
-#include <chrono>
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <optional>
@@ -300,17 +301,31 @@ private:
         }
     }
 
-    // Until the manager names itself on the root window (it manages the
-    // screen from then on); false, told, where it never does.
+    // Until the manager manages a window of ours: it names itself on the
+    // root window before it takes the windows mapped meanwhile, and one
+    // mapped then stayed unmapped. False, told, where it never does.
     bool WaitForManager()
     {
         namespace detail = managed_screen_detail;
         xcb_connection_t *connection = xcb_connect(display_.c_str(), nullptr);
         bool managed = false;
+        xcb_window_t probe = 0;
+        if (!xcb_connection_has_error(connection)) {
+            const xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
+            probe = xcb_generate_id(connection);
+            xcb_create_window(connection, XCB_COPY_FROM_PARENT, probe, screen->root, 0, 0, 10, 10, 0,
+                              XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, 0, nullptr);
+            xcb_map_window(connection, probe);
+            xcb_flush(connection);
+        }
         const auto until = std::chrono::steady_clock::now() + HangDeadline;
         while (!xcb_connection_has_error(connection) && std::chrono::steady_clock::now() < until) {
-            if (detail::RootWindows(connection, "_NET_SUPPORTING_WM_CHECK").has_value()) {
+            const std::vector<std::uint32_t> clients =
+                detail::RootWindows(connection, "_NET_CLIENT_LIST").value_or(std::vector<std::uint32_t>{});
+            if (std::find(clients.begin(), clients.end(), probe) != clients.end()) {
                 managed = true;
+                xcb_destroy_window(connection, probe);
+                xcb_flush(connection);
                 break;
             }
             if (::waitpid(manager_, nullptr, WNOHANG) == manager_) {
