@@ -42,7 +42,6 @@
 #include <QRegularExpression>
 #include <QSpinBox>
 #include <QTextEdit>
-#include <QThread>
 
 #include <atomic>
 #include <tuple>
@@ -472,7 +471,8 @@ protected:
         frame->Timer()->setInterval(20);
         if (pollCommand == 0) {
             // The fault-free view shows which command polls: the one asked most.
-            RunUntil([&] { return chart->Data().RowCount() >= OnlinePolls; });
+            EXPECT_TRUE(RunUntil([&] { return chart->Data().RowCount() >= OnlinePolls; },
+                                 std::to_string(OnlinePolls) + " rows in the fault-free view"));
             const std::vector<std::uint8_t> all = recorder->Commands();
             std::map<std::uint8_t, int> counts;
             for (auto it = all.begin() + std::ptrdiff_t(commandsBefore); it != all.end(); ++it)
@@ -481,12 +481,13 @@ protected:
                 if (pollCommand == 0 || count > counts[pollCommand])
                     pollCommand = command;
         }
-        RunUntil([&] { return !frame || asked() >= OnlinePolls; });
+        EXPECT_TRUE(RunUntil([&] { return !frame || asked() >= OnlinePolls; },
+                             "the recorder asked for " + std::to_string(OnlinePolls) + " readings"));
         if (frame) {
             frame->Timer()->stop();
             // The poll on its way comes back, answered or not; its answer
             // was handed to the window before the poll ended.
-            RunUntil([&] { return !frame || !frame->Polling(); });
+            EXPECT_TRUE(RunUntil([&] { return !frame || !frame->Polling(); }, "the end of the poll on its way"));
             QCoreApplication::processEvents();
         }
         if (!frame) {
@@ -497,12 +498,13 @@ protected:
         onlineAsked = asked();
         const QString echo = frame->Logic().EchoFileName();
         frame->ExitButton()->click();
-        const bool closed = RunUntil([&] { return !frame && !Shell().OnlineRunning; });
+        const ::testing::AssertionResult closed =
+            RunUntil([&] { return !frame && !Shell().OnlineRunning; }, "the online view's close on Exit");
         // The echo file is whole once the view has closed it.
         onlineEchoLines = LineCount(echo);
         onlineEchoText = QString::fromLatin1(Read(echo)).replace(u'\n', u' ').toStdString() + " (" + echo.toStdString() + ")";
         if (!closed) {
-            Problem(std::string("the online view did not close on Exit (frame ") + (frame ? "still there" : "gone") +
+            Problem(std::string(closed.message()) + " (frame " + (frame ? "still there" : "gone") +
                     ", link " + (Shell().OnlineRunning ? "still held" : "free") + ")");
             return false;
         }
@@ -656,7 +658,7 @@ protected:
         if (road == TRoad::ProductionTest) {
             // The closing byte of the last write is not answered: the program
             // may be done before the recorder has taken it.
-            RunUntil([&] { return recorder->Rid()[45] == 1; });
+            EXPECT_TRUE(RunUntil([&] { return recorder->Rid()[45] == 1; }, "the recorder's state: tested"));
             const RegisterImage rid = recorder->Rid();
             if (rid[45] != 1 || rid[43] != 0 || rid[44] != 0)
                 Problem(prefix + "the recorder is not left tested with its sequence number cleared (registers 43-45: " +
@@ -792,10 +794,7 @@ protected:
                                 *done = true;
                             },
                             Qt::QueuedConnection);
-                        QElapsedTimer waited;
-                        waited.start();
-                        while (!*done && waited.elapsed() < HangDeadlineMs)
-                            QThread::msleep(1);
+                        EXPECT_TRUE(testing::WaitUntil([done] { return done->load(); }, "the user's Stop"));
                     }
                 });
                 continue;

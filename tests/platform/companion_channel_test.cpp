@@ -1,10 +1,11 @@
 #include "platform/companion_channel.h"
 #include "support/hang_deadline.h"
+#include "support/hang_watch.h"
+#include "support/run_until.h"
 
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QLocalSocket>
 #include <QUuid>
 
@@ -100,9 +101,12 @@ protected:
     auto Serve(Client client)
     {
         auto result = std::async(std::launch::async, client);
-        const QDeadlineTimer deadline(pelagon::test::HangDeadlineMs);
-        while (result.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready && !deadline.hasExpired())
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        const ::testing::AssertionResult ended = pelagon::testing::RunUntil(
+            [&result] { return result.wait_for(std::chrono::milliseconds(0)) == std::future_status::ready; },
+            "the client's end");
+        // The client's thread would hold the test's end, and every test after it.
+        if (!ended)
+            pelagon::test::EndHungTest(ended.message());
         return result.get();
     }
 

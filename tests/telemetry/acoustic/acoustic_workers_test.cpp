@@ -202,8 +202,8 @@ TEST(TRxWorker, WhatARoundLetsThroughIsToldAndPauseAndTheEndReturn)
     auto worker = std::make_unique<TRxWorker>(rxLink, statistics);
     Attach(*worker, collected);
     worker->Start(6);
-    ASSERT_TRUE(pelagon::testing::RunUntil([&logged] { return !logged.Boxes().empty(); }))
-        << "what the round let through was never told";
+    ASSERT_TRUE(pelagon::testing::RunUntil([&logged] { return !logged.Boxes().empty(); },
+                                           "the box telling what the round let through"));
     {
         const test::THangWatch watch(test::HangDeadline, "Pause or the worker's end waited for a round that threw");
         worker->Pause();
