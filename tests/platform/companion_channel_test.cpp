@@ -171,11 +171,11 @@ TEST_F(CompanionServerTest, AMalformedFrameClosesOnlyItsConnection)
     const bool closed = Serve([this] {
         QLocalSocket socket;
         socket.connectToServer(CompanionServerName(program_));
-        if (!socket.waitForConnected(2000))
+        if (!socket.waitForConnected(test::HangDeadlineMs))
             return false;
         socket.write(Header(52, MaxCompanionPayload + 1));
         socket.flush();
-        return socket.waitForDisconnected(3000) || socket.state() == QLocalSocket::UnconnectedState;
+        return socket.waitForDisconnected(test::HangDeadlineMs) || socket.state() == QLocalSocket::UnconnectedState;
     });
     EXPECT_TRUE(closed);
     const auto answer = Serve([this] { return SendCompanionMessage(program_, 52, "ok"); });
