@@ -5,7 +5,8 @@
 // says so and keeps what came; a failure says so (with the link's error
 // text, or the program's own words for bytes that came whole but wrong);
 // no earlier file is lost or half-written; an online view skips a failed
-// poll silently; and the next command works once the fault is gone.
+// poll silently, and a line lost under it leaves the recorder off line once
+// the view is left; and the next command works once the fault is gone.
 //
 // PELAGON_SOAK_SEED and PELAGON_SOAK_RUNS choose the seed (default 1) and
 // the number of runs (default 30), PELAGON_SOAK_ROADS the roads (default
@@ -438,7 +439,8 @@ protected:
     }
 
     // Recorder > Online Measurements: the frame polls until the recorder
-    // was asked for OnlinePolls readings, then the user presses Exit. True
+    // was asked for OnlinePolls readings, or a lost line took it off line,
+    // then the user presses Exit. True
     // when the view opened and closed again with the link free; the rows,
     // echo lines and polls asked are kept.
     bool Online()
@@ -481,8 +483,14 @@ protected:
                 if (pollCommand == 0 || count > counts[pollCommand])
                     pollCommand = command;
         }
-        EXPECT_TRUE(RunUntil([&] { return !frame || asked() >= OnlinePolls; },
-                             "the recorder asked for " + std::to_string(OnlinePolls) + " readings"));
+        // A lost line ends the asking: the program takes the recorder off
+        // line, and the view's polls fail silently from then on.
+        EXPECT_TRUE(RunUntil([&] { return !frame || asked() >= OnlinePolls || !Core().RecorderOnLine; },
+                             "the recorder asked for " + std::to_string(OnlinePolls) +
+                                 " readings, or taken off line"));
+        const bool lostLine = frame && !Core().RecorderOnLine;
+        if (lostLine && !recorder->LineLost())
+            Problem("the online view took the recorder off line with its line still there");
         if (frame) {
             frame->Timer()->stop();
             // The poll on its way comes back, answered or not; its answer
@@ -507,6 +515,14 @@ protected:
             Problem(std::string(closed.message()) + " (frame " + (frame ? "still there" : "gone") +
                     ", link " + (Shell().OnlineRunning ? "still held" : "free") + ")");
             return false;
+        }
+        if (lostLine) {
+            // Once the view is left, the status bar no longer says "On-line":
+            // the port is gone, and nothing is powered.
+            Settle();
+            if (const QString panel = form->PanelText(PowerPanel); !panel.isEmpty())
+                Problem("the line was lost in the online view, and after Exit the status bar says \"" +
+                        panel.toStdString() + '"');
         }
         return true;
     }
