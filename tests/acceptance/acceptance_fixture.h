@@ -215,8 +215,8 @@ protected:
     void Settle()
     {
         QCoreApplication::processEvents();
-        EXPECT_TRUE(RunUntil([this] { return !form || !form->State().PortPowerOnRunning(); }))
-            << "the port's power-on never ended";
+        EXPECT_TRUE(RunUntil([this] { return !form || !form->State().PortPowerOnRunning(); },
+                             "the port's power-on to end"));
         QCoreApplication::processEvents();
     }
 
@@ -313,9 +313,9 @@ protected:
     }
 
     // The shared wait, under the name the acceptance tests know it by.
-    static bool RunUntil(const std::function<bool()> &done, int maxMs = HangDeadlineMs)
+    static testing::TWaited RunUntil(const std::function<bool()> &done, std::string awaited)
     {
-        return testing::RunUntil(done, maxMs);
+        return testing::RunUntil(done, std::move(awaited));
     }
 
     // The shown top-level window of that object name, or null.

@@ -273,12 +273,12 @@ TEST_F(CurrentFilesRoadTest, TheOnlineFileJustWrittenIsTheCurrentOne)
     ASSERT_TRUE(frame);
     frame->Timer()->setInterval(20);
     const TData &shown = chart->Data();
-    ASSERT_TRUE(RunUntil([&] { return shown.RowCount() >= 3; }));
+    ASSERT_TRUE(RunUntil([&] { return shown.RowCount() >= 3; }, "3 rows"));
     frame->Timer()->stop();
-    ASSERT_TRUE(RunUntil([&] { return !frame->Polling(); }));
+    ASSERT_TRUE(RunUntil([&] { return !frame->Polling(); }, "the end of the poll on its way"));
     const QString written = frame->Logic().FilePath(2);
     frame->ExitButton()->click();
-    ASSERT_TRUE(RunUntil([&] { return !frame && !Shell().OnlineRunning; }));
+    ASSERT_TRUE(RunUntil([&] { return !frame && !Shell().OnlineRunning; }, "the online view's close on Exit"));
     const QString recorderFolder = MainWindow().GetDataPath();
     EXPECT_EQ(written.toStdString(), (recorderFolder + "0" + Core().CurrentLogger.RecorderID + ".ONL").toStdString());
     ASSERT_TRUE(QFileInfo::exists(written));

@@ -87,8 +87,8 @@ TEST_F(DialogPlacementRoadTest, DialogsOpenBelowTheMenuBarWithTheirControlsWhole
             return true;
         });
         ASSERT_TRUE(Choose(row.Item));
-        RunUntil([&shown] { return !shown.Title.isEmpty(); });
-        ASSERT_FALSE(shown.Title.isEmpty()) << row.Item << " never showed " << row.Title;
+        ASSERT_TRUE(RunUntil([&shown] { return !shown.Title.isEmpty(); },
+                             std::string("the window \"") + row.Title + "\" of " + row.Item));
         const QRect &frame = shown.Frame;
         const QSize border = frame.size() - shown.Size;
         SCOPED_TRACE(row.Title + std::string(" at ") + std::to_string(frame.x()) + "," + std::to_string(frame.y()) +

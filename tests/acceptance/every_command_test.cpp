@@ -239,7 +239,9 @@ protected:
         action->trigger();
         Settle();
         // Dialogs cancelled from the event loop finish here.
-        RunUntil([] { return QApplication::activeModalWidget() == nullptr; });
+        EXPECT_TRUE(RunUntil([] { return QApplication::activeModalWidget() == nullptr; },
+                             "the close of the command's modal windows"))
+            << name.toStdString();
         Settle();
 
         QStringList outcome;
@@ -298,7 +300,7 @@ protected:
                 if (!childrenBefore.contains(child))
                     child->close();
         Settle();
-        RunUntil([] { return !Shell().OnlineRunning; });
+        EXPECT_TRUE(RunUntil([] { return !Shell().OnlineRunning; }, "the online run's end")) << name.toStdString();
         return outcome.join(QStringLiteral("; "));
     }
 
@@ -368,7 +370,7 @@ TEST_F(OnlineRunCommandTest, WhileAnOnlineRunHoldsTheLinkNoCommandThatTalksToThe
         EXPECT_FALSE(during.contains(name)) << name.toStdString() << " offered while the run holds the link";
 
     ChartServices().EndOnlineMeasurements();
-    ASSERT_TRUE(RunUntil([] { return !Shell().OnlineRunning; }));
+    ASSERT_TRUE(RunUntil([] { return !Shell().OnlineRunning; }, "the online run's end"));
     Settle();
     const QStringList after = OfferedCommands();
     for (const QString &name : talking) {

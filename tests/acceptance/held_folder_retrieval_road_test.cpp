@@ -125,7 +125,8 @@ protected:
     int SettledState(const QStringList &lines) const
     {
         if (lines.contains(QStringLiteral("Updating settings to recorder  \tOK")))
-            RunUntil([this] { return recorder->Rid()[StateRegister] == Retrieved; });
+            EXPECT_TRUE(RunUntil([this] { return recorder->Rid()[StateRegister] == Retrieved; },
+                                 "the recorder's state: retrieved"));
         return recorder->Rid()[StateRegister];
     }
 

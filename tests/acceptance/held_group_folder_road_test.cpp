@@ -356,8 +356,9 @@ TEST_P(HeldGroupFolderRoadTest, TheCopyNotMadeIsToldAndTheRoadGoesOn)
         for (const char *line : {"Converting the data..\tOK", "Making the MIT file..\tOK", "Making the CIT file..\tOK",
                                  "Updating settings to recorder  \tOK"})
             EXPECT_TRUE(windowLines.contains(line)) << line << '\n' << Shown();
-        RunUntil([this] { return recorder->Rid()[StateRegister] == Retrieved; });
-        EXPECT_EQ(recorder->Rid()[StateRegister], Retrieved) << Shown();
+        EXPECT_TRUE(RunUntil([this] { return recorder->Rid()[StateRegister] == Retrieved; },
+                             "the recorder's state: retrieved"))
+            << Shown();
         for (const AskedBox &box : shown) {
             EXPECT_NE(box.Caption, QString::fromUtf8(CommFaultCaption)) << box.Text.toStdString();
             EXPECT_NE(box.Caption, QStringLiteral("Unhandled error occured")) << box.Text.toStdString();

@@ -81,12 +81,12 @@ TEST_P(LostLineTest, LeavesTheRecorderOffLine)
         // Whatever the poll asks, the line goes with it.
         for (std::uint8_t command : {std::uint8_t(0x01), std::uint8_t(0x02)})
             recorder.InjectFault(sim::TSimFault::PortLost, command);
-        ASSERT_TRUE(RunUntil([&] { return recorder.LineLost(); }));
+        ASSERT_TRUE(RunUntil([&] { return recorder.LineLost(); }, "the lost line"));
         // The poll on its way comes back before the user leaves the view.
-        RunUntil([&] { return !Core().RecorderOnLine; }, 3 * LostLineTimeoutMs + 2000);
+        EXPECT_TRUE(RunUntil([&] { return !Core().RecorderOnLine; }, "the recorder off line"));
         ASSERT_TRUE(frame);
         frame->ExitButton()->click();
-        ASSERT_TRUE(RunUntil([] { return !Shell().OnlineRunning; }));
+        ASSERT_TRUE(RunUntil([] { return !Shell().OnlineRunning; }, "the online run's end on Exit"));
         Settle();
         break;
     }

@@ -293,7 +293,7 @@ TEST_F(OnLineRoadTest, AStoredRecorderIsRefusedWhileOneIsOnLine)
             frame = found;
     ASSERT_TRUE(frame);
     frame->ExitButton()->click();
-    ASSERT_TRUE(RunUntil([] { return !Shell().OnlineRunning; })) << "the online run did not end on Exit";
+    ASSERT_TRUE(RunUntil([] { return !Shell().OnlineRunning; }, "the online run's end on Exit"));
     Settle();
 
     // Off line the stored recorder opens again; it offers its measurements

@@ -101,13 +101,14 @@ TEST_P(OnlineViewRoadTest, AFewReadingsThenTheViewCloses)
         EXPECT_TRUE(Shell().OnlineRunning);
         frame->Timer()->setInterval(20);
         const TData &shown = chart->Data();
-        ASSERT_TRUE(RunUntil([&] { return shown.RowCount() >= Readings; }))
+        ASSERT_TRUE(RunUntil([&] { return shown.RowCount() >= Readings; }, std::to_string(Readings) + " rows"))
             << "rows: " << shown.RowCount() << " readings asked: " << ReadingsAsked(recorder, commandsBefore);
         frame->Timer()->stop();
         // The poll on its way, if any, comes back and its reading is in
         // before the rows are counted.
-        ASSERT_TRUE(RunUntil([&] { return !frame->Polling(); }));
-        RunUntil([&] { return shown.RowCount() >= ReadingsAsked(recorder, commandsBefore); });
+        ASSERT_TRUE(RunUntil([&] { return !frame->Polling(); }, "the end of the poll on its way"));
+        EXPECT_TRUE(RunUntil([&] { return shown.RowCount() >= ReadingsAsked(recorder, commandsBefore); },
+                             "a row for each reading asked"));
         const int rows = shown.RowCount();
         const QString echo = frame->Logic().EchoFileName();
         EXPECT_EQ(rows, ReadingsAsked(recorder, commandsBefore));
@@ -119,7 +120,7 @@ TEST_P(OnlineViewRoadTest, AFewReadingsThenTheViewCloses)
             EXPECT_NEAR(temperatures[static_cast<std::size_t>(i)], 15.0, 1.5) << "row " << i;
         const QString saved = frame->Logic().FilePath(2);
         frame->ExitButton()->click();
-        ASSERT_TRUE(RunUntil([&] { return !frame && !Shell().OnlineRunning; }));
+        ASSERT_TRUE(RunUntil([&] { return !frame && !Shell().OnlineRunning; }, "the online view's close on Exit"));
         // The frame's end saved the readings: its .ONL holds each row.
         const QString online = QString::fromLatin1(Read(saved));
         EXPECT_TRUE(online.contains(QStringLiteral("#D\tData:\t%1\t").arg(rows))) << online.toStdString();
@@ -195,7 +196,8 @@ TEST_F(OnlineExitRoadTest, ExitEndsTheOnlineRunItsWindowAndThePort)
             QPointer<TOnlTarnel2Frame> running = chart->findChild<TOnlTarnel2Frame *>();
             ASSERT_TRUE(running);
             running->Timer()->setInterval(20);
-            ASSERT_TRUE(RunUntil([&] { return chart->Data().RowCount() >= Readings; }));
+            ASSERT_TRUE(
+                RunUntil([&] { return chart->Data().RowCount() >= Readings; }, std::to_string(Readings) + " rows"));
             onlineFile = running->Logic().FilePath(2);
             mainForm.MenuAction("FileExit1")->trigger();
             EXPECT_FALSE(running);

@@ -57,7 +57,7 @@ TEST_P(ProductionTestRoadTest, F9TestsTheRecorderAndLogsOk)
     // tested, sequence number cleared.
     // The closing byte of the last write is not answered: the program may be
     // done before the recorder has taken it.
-    RunUntil([&] { return recorder.Rid()[45] == TestedState; });
+    EXPECT_TRUE(RunUntil([&] { return recorder.Rid()[45] == TestedState; }, "the recorder's state: tested"));
     const RegisterImage rid = recorder.Rid();
     EXPECT_EQ(rid[45], TestedState) << "PSSM";
     EXPECT_EQ(rid[43], 0) << "NSNR_L";

@@ -307,7 +307,7 @@ TEST_F(ResponsivenessTest, CancelEndsTheWaitingOnASilentRecorder)
         ASSERT_TRUE(Choose(c.Retrieval ? "RecorderRetrieveAndConvertData" : "RecorderConnectAndGetID"));
         // How long the Cancel took to end the waiting is recorded, not
         // judged: only a hang reaches the deadline.
-        RunUntil([&] { return pressed < 0 || ended >= 0; });
+        ASSERT_TRUE(RunUntil([&] { return pressed < 0 || ended >= 0; }, "the end of the waiting after Cancel"));
         user.stop();
         ASSERT_GE(pressed, 0) << "Cancel was never offered while the recorder was quiet";
         ASSERT_GE(ended, 0) << "Cancel did not end the waiting";

@@ -5,7 +5,8 @@
 // says so and keeps what came; a failure says so (with the link's error
 // text, or the program's own words for bytes that came whole but wrong);
 // no earlier file is lost or half-written; an online view skips a failed
-// poll silently; and the next command works once the fault is gone.
+// poll silently, and a line lost under it leaves the recorder off line once
+// the view is left; and the next command works once the fault is gone.
 //
 // PELAGON_SOAK_SEED and PELAGON_SOAK_RUNS choose the seed (default 1) and
 // the number of runs (default 30), PELAGON_SOAK_ROADS the roads (default
@@ -42,7 +43,6 @@
 #include <QRegularExpression>
 #include <QSpinBox>
 #include <QTextEdit>
-#include <QThread>
 
 #include <atomic>
 #include <tuple>
@@ -439,7 +439,8 @@ protected:
     }
 
     // Recorder > Online Measurements: the frame polls until the recorder
-    // was asked for OnlinePolls readings, then the user presses Exit. True
+    // was asked for OnlinePolls readings, or a lost line took it off line,
+    // then the user presses Exit. True
     // when the view opened and closed again with the link free; the rows,
     // echo lines and polls asked are kept.
     bool Online()
@@ -472,7 +473,8 @@ protected:
         frame->Timer()->setInterval(20);
         if (pollCommand == 0) {
             // The fault-free view shows which command polls: the one asked most.
-            RunUntil([&] { return chart->Data().RowCount() >= OnlinePolls; });
+            EXPECT_TRUE(RunUntil([&] { return chart->Data().RowCount() >= OnlinePolls; },
+                                 std::to_string(OnlinePolls) + " rows in the fault-free view"));
             const std::vector<std::uint8_t> all = recorder->Commands();
             std::map<std::uint8_t, int> counts;
             for (auto it = all.begin() + std::ptrdiff_t(commandsBefore); it != all.end(); ++it)
@@ -481,12 +483,19 @@ protected:
                 if (pollCommand == 0 || count > counts[pollCommand])
                     pollCommand = command;
         }
-        RunUntil([&] { return !frame || asked() >= OnlinePolls; });
+        // A lost line ends the asking: the program takes the recorder off
+        // line, and the view's polls fail silently from then on.
+        EXPECT_TRUE(RunUntil([&] { return !frame || asked() >= OnlinePolls || !Core().RecorderOnLine; },
+                             "the recorder asked for " + std::to_string(OnlinePolls) +
+                                 " readings, or taken off line"));
+        const bool lostLine = frame && !Core().RecorderOnLine;
+        if (lostLine && !recorder->LineLost())
+            Problem("the online view took the recorder off line with its line still there");
         if (frame) {
             frame->Timer()->stop();
             // The poll on its way comes back, answered or not; its answer
             // was handed to the window before the poll ended.
-            RunUntil([&] { return !frame || !frame->Polling(); });
+            EXPECT_TRUE(RunUntil([&] { return !frame || !frame->Polling(); }, "the end of the poll on its way"));
             QCoreApplication::processEvents();
         }
         if (!frame) {
@@ -497,14 +506,23 @@ protected:
         onlineAsked = asked();
         const QString echo = frame->Logic().EchoFileName();
         frame->ExitButton()->click();
-        const bool closed = RunUntil([&] { return !frame && !Shell().OnlineRunning; });
+        const ::testing::AssertionResult closed =
+            RunUntil([&] { return !frame && !Shell().OnlineRunning; }, "the online view's close on Exit");
         // The echo file is whole once the view has closed it.
         onlineEchoLines = LineCount(echo);
         onlineEchoText = QString::fromLatin1(Read(echo)).replace(u'\n', u' ').toStdString() + " (" + echo.toStdString() + ")";
         if (!closed) {
-            Problem(std::string("the online view did not close on Exit (frame ") + (frame ? "still there" : "gone") +
+            Problem(std::string(closed.message()) + " (frame " + (frame ? "still there" : "gone") +
                     ", link " + (Shell().OnlineRunning ? "still held" : "free") + ")");
             return false;
+        }
+        if (lostLine) {
+            // Once the view is left, the status bar no longer says "On-line":
+            // the port is gone, and nothing is powered.
+            Settle();
+            if (const QString panel = form->PanelText(PowerPanel); !panel.isEmpty())
+                Problem("the line was lost in the online view, and after Exit the status bar says \"" +
+                        panel.toStdString() + '"');
         }
         return true;
     }
@@ -656,7 +674,7 @@ protected:
         if (road == TRoad::ProductionTest) {
             // The closing byte of the last write is not answered: the program
             // may be done before the recorder has taken it.
-            RunUntil([&] { return recorder->Rid()[45] == 1; });
+            EXPECT_TRUE(RunUntil([&] { return recorder->Rid()[45] == 1; }, "the recorder's state: tested"));
             const RegisterImage rid = recorder->Rid();
             if (rid[45] != 1 || rid[43] != 0 || rid[44] != 0)
                 Problem(prefix + "the recorder is not left tested with its sequence number cleared (registers 43-45: " +
@@ -792,10 +810,7 @@ protected:
                                 *done = true;
                             },
                             Qt::QueuedConnection);
-                        QElapsedTimer waited;
-                        waited.start();
-                        while (!*done && waited.elapsed() < HangDeadlineMs)
-                            QThread::msleep(1);
+                        EXPECT_TRUE(testing::WaitUntil([done] { return done->load(); }, "the user's Stop"));
                     }
                 });
                 continue;

@@ -690,7 +690,7 @@ TEST_P(MainWindowGuardWalkTest, WhatEveryCommandAndMenuThrowsIsToldUnderItsPath)
     EXPECT_TRUE(problems.isEmpty()) << problems.join(u'\n').toStdString();
     if (state.State == TMenuState::Online) {
         ChartServices().EndOnlineMeasurements();
-        EXPECT_TRUE(RunUntil([] { return !Shell().OnlineRunning; })) << "the online run never ended";
+        EXPECT_TRUE(RunUntil([] { return !Shell().OnlineRunning; }, "the online run's end"));
     }
 }
 
@@ -743,12 +743,15 @@ protected:
                             QStringLiteral(" left the command"));
         }
         Settle();
-        RunUntil([] { return QApplication::activeModalWidget() == nullptr; });
+        EXPECT_TRUE(RunUntil([] { return QApplication::activeModalWidget() == nullptr; },
+                             "the close of the command's modal windows"))
+            << name.toStdString() << " (" << kind.Name << ")";
         Settle();
         answerBox = RetrieveWhenOffered;
         watch.CloseAll();
         Settle();
-        RunUntil([] { return !Shell().OnlineRunning; });
+        EXPECT_TRUE(RunUntil([] { return !Shell().OnlineRunning; }, "the online run's end"))
+            << name.toStdString() << " (" << kind.Name << ")";
         if (thrownAt == 0)
             return false;
         const QString caption = kind.Cancelled ? QStringLiteral("Wait cancelled") : ApplicationTitle();
@@ -838,7 +841,7 @@ TEST_F(GroupViewerGuardWalkTest, WhatTheGroupViewerThrowsIsToldUnderItsPath)
     group.AddMember(QStringLiteral("m"), {}, 0, 1, Serial, static_cast<std::int32_t>(TypeNumber(TesselZervaNr)));
     auto *viewer = form->findChild<QDockWidget *>(QStringLiteral("GroupPnl"));
     ASSERT_NE(viewer, nullptr);
-    ASSERT_TRUE(RunUntil([viewer] { return viewer->isVisible(); })) << "the group viewer never showed the group";
+    ASSERT_TRUE(RunUntil([viewer] { return viewer->isVisible(); }, "the group viewer showing the group"));
     auto *tree = viewer->findChild<QTreeWidget *>(QStringLiteral("TreeView1"));
     ASSERT_NE(tree, nullptr);
     ASSERT_GT(tree->topLevelItemCount(), 0);

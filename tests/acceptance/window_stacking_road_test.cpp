@@ -78,12 +78,14 @@ protected:
     ::testing::AssertionResult Above(const QWidget &upper, const QWidget &lower)
     {
         TStacking stacking;
-        const bool above = RunUntil([&] {
-            stacking = TManagedScreen::Stacking();
-            const auto up = stacking.Place(Window(upper));
-            const auto down = stacking.Place(Window(lower));
-            return up && down && *up > *down;
-        });
+        const ::testing::AssertionResult above = RunUntil(
+            [&] {
+                stacking = TManagedScreen::Stacking();
+                const auto up = stacking.Place(Window(upper));
+                const auto down = stacking.Place(Window(lower));
+                return up && down && *up > *down;
+            },
+            "the one window above the other");
         if (above)
             return ::testing::AssertionSuccess();
         return ::testing::AssertionFailure() << '"' << upper.windowTitle().toStdString() << "\" is not above \""
@@ -204,7 +206,7 @@ TEST_F(WindowStackingRoadTest, WhatOpensDuringTheOnlineRunComesAboveItAndTheWind
                                              "SetStartTime1", "ZipSend1",         "AboutItem"};
     std::map<std::string, std::vector<TOpened>> byCommand;
     QPointer<QWidget> online;
-    bool readingsWentOn = false;
+    ::testing::AssertionResult readingsWentOn = ::testing::AssertionFailure();
     const auto acted = std::make_shared<bool>(false);
     WhenWindow(LeftToTheRoad, [&, acted](QWidget &window) {
         if (*acted)
@@ -222,12 +224,12 @@ TEST_F(WindowStackingRoadTest, WhatOpensDuringTheOnlineRunComesAboveItAndTheWind
                     PelagonAboutForm()->AboutItem->trigger();
                 else
                     EXPECT_TRUE(Choose(command));
-                EXPECT_TRUE(RunUntil([&] { return opened.size() > before; })) << command << " opened no window";
+                EXPECT_TRUE(RunUntil([&] { return opened.size() > before; }, std::string(command) + "'s window"));
                 byCommand[command].assign(opened.begin() + static_cast<std::ptrdiff_t>(before), opened.end());
             }
             // The boxes answered, the run went on meanwhile and Quit ends it.
             const int readings = Readings(*online);
-            readingsWentOn = RunUntil([&] { return Readings(*online) > readings; });
+            readingsWentOn = RunUntil([&] { return Readings(*online) > readings; }, "a reading after the boxes");
             online->findChild<QPushButton *>(QStringLiteral("CancelBtn"))->click();
         });
         return true;
@@ -255,7 +257,7 @@ TEST_F(WindowStackingRoadTest, WhatOpensDuringTheOnlineRunComesAboveItAndTheWind
         for (const TOpened &window : shown)
             EXPECT_TRUE(OnTopAndActive(window, {&mainForm, online.data()}));
     }
-    EXPECT_TRUE(readingsWentOn) << "no reading came after the boxes were answered";
+    EXPECT_TRUE(readingsWentOn);
     // After Quit: the readings stay in sight above the main window, where the
     // chart of the run's file opened.
     EXPECT_TRUE(online->isVisible());
@@ -311,7 +313,7 @@ TEST_F(WindowStackingRoadTest, AFileTheOnlineRunCannotMakeIsOneBoxOverItAndTheRe
     KnowShownWindows();
     ASSERT_TRUE(Choose("MeasOnline"));
     TOnLMeasForm &online = OnlineWindowForm(TOnlineWindowKind::Temperature);
-    ASSERT_TRUE(RunUntil([&] { return !opened.empty(); })) << "no box told the file";
+    ASSERT_TRUE(RunUntil([&] { return !opened.empty(); }, "the box that tells the file"));
     ASSERT_EQ(opened.size(), 1u) << "another box: " << opened.back().Title.toStdString() << ": "
                                  << opened.back().Text.toStdString();
     EXPECT_EQ(opened[0].Title, QStringLiteral("Pelagon 1.00"));
@@ -371,13 +373,15 @@ TEST_F(ManagedScreenTest, TheStackingIsTheManagersBottomToTop)
     second.setWindowTitle(QStringLiteral("second"));
     TStacking stacking;
     const auto order = [&](std::vector<const QWidget *> bottomToTop, const QWidget *active) {
-        return testing::RunUntil([&] {
-            stacking = TManagedScreen::Stacking();
-            std::vector<std::uint32_t> wanted;
-            for (const QWidget *window : bottomToTop)
-                wanted.push_back(TManagedScreen::WindowOf(*window));
-            return stacking.BottomToTop == wanted && stacking.Active == TManagedScreen::WindowOf(*active);
-        });
+        return ::testing::AssertionResult(testing::RunUntil(
+            [&] {
+                stacking = TManagedScreen::Stacking();
+                std::vector<std::uint32_t> wanted;
+                for (const QWidget *window : bottomToTop)
+                    wanted.push_back(TManagedScreen::WindowOf(*window));
+                return stacking.BottomToTop == wanted && stacking.Active == TManagedScreen::WindowOf(*active);
+            },
+            "the stacking wanted"));
     };
     first.show();
     EXPECT_TRUE(order({&first}, &first)) << TManagedScreen::Describe(stacking).toStdString();
@@ -398,7 +402,7 @@ TEST_F(ManagedScreenTest, TheStackingIsTheManagersBottomToTop)
     EXPECT_EQ(TManagedScreen::Describe(stacking), QStringLiteral("\"second\", *\"first\", \"above\""));
     // The frame's close reaches the window through the manager.
     TManagedScreen::CloseByFrame(first);
-    EXPECT_TRUE(testing::RunUntil([&] { return !first.isVisible(); })) << "the manager's close never came";
+    EXPECT_TRUE(testing::RunUntil([&] { return !first.isVisible(); }, "the manager's close"));
 }
 
 class AboutPlacementRoadTest : public ManagedScreenRoadTest {};
@@ -434,23 +438,27 @@ TEST_F(AboutPlacementRoadTest, TheAboutWindowOpensCentredOnTheMainWindowWherever
     about->Timer1->stop();
     if (!about->isVisible())
         about->show();
-    ASSERT_TRUE(RunUntil([&] {
-        const TStacking stacking = TManagedScreen::Stacking();
-        return stacking.Place(Window(mainForm)) && stacking.Place(Window(*about)) && centred();
-    })) << where();
+    ASSERT_TRUE(RunUntil(
+        [&] {
+            const TStacking stacking = TManagedScreen::Stacking();
+            return stacking.Place(Window(mainForm)) && stacking.Place(Window(*about)) && centred();
+        },
+        "the splash managed and centred"))
+        << where();
     EXPECT_TRUE(Above(*about, mainForm));
     about->close();
 
     // The user moves the main window; Help > About opens centred on it.
     const QPoint movedTo(41, 37);
     mainForm.move(movedTo);
-    ASSERT_TRUE(RunUntil([&] { return frameOf(mainForm).topLeft() == movedTo; }))
-        << "the manager never moved the main window: " << where();
+    ASSERT_TRUE(RunUntil([&] { return frameOf(mainForm).topLeft() == movedTo; }, "the manager's move"))
+        << where();
     bool centredWhenShown = false;
     std::string shownAt;
     WhenWindow(QStringLiteral("About"), [&](QWidget &window) {
-        if (!RunUntil([&] { return TManagedScreen::Stacking().Active == Window(window) && centred(); }))
-            ADD_FAILURE() << "Help > About: " << where();
+        EXPECT_TRUE(RunUntil([&] { return TManagedScreen::Stacking().Active == Window(window) && centred(); },
+                             "Help > About active and centred"))
+            << where();
         centredWhenShown = centred();
         shownAt = where();
         static_cast<QDialog &>(window).accept();

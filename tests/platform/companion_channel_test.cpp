@@ -1,10 +1,11 @@
 #include "platform/companion_channel.h"
 #include "support/hang_deadline.h"
+#include "support/hang_watch.h"
+#include "support/run_until.h"
 
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QLocalSocket>
 #include <QUuid>
 
@@ -100,9 +101,12 @@ protected:
     auto Serve(Client client)
     {
         auto result = std::async(std::launch::async, client);
-        const QDeadlineTimer deadline(pelagon::test::HangDeadlineMs);
-        while (result.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready && !deadline.hasExpired())
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        const ::testing::AssertionResult ended = pelagon::testing::RunUntil(
+            [&result] { return result.wait_for(std::chrono::milliseconds(0)) == std::future_status::ready; },
+            "the client's end");
+        // The client's thread would hold the test's end, and every test after it.
+        if (!ended)
+            pelagon::test::EndHungTest(ended.message());
         return result.get();
     }
 
@@ -167,11 +171,11 @@ TEST_F(CompanionServerTest, AMalformedFrameClosesOnlyItsConnection)
     const bool closed = Serve([this] {
         QLocalSocket socket;
         socket.connectToServer(CompanionServerName(program_));
-        if (!socket.waitForConnected(2000))
+        if (!socket.waitForConnected(test::HangDeadlineMs))
             return false;
         socket.write(Header(52, MaxCompanionPayload + 1));
         socket.flush();
-        return socket.waitForDisconnected(3000) || socket.state() == QLocalSocket::UnconnectedState;
+        return socket.waitForDisconnected(test::HangDeadlineMs) || socket.state() == QLocalSocket::UnconnectedState;
     });
     EXPECT_TRUE(closed);
     const auto answer = Serve([this] { return SendCompanionMessage(program_, 52, "ok"); });

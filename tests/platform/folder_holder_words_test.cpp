@@ -196,7 +196,8 @@ TEST(FolderHolderWordsTest, ASecondInstallationOfTheProgramIsAnotherCopyAndAnyOt
         // The system names it after its executable as its exec ends.
         const QByteArray name = QFileInfo(c.Executable).fileName().toLocal8Bit().left(15);
         const QString comm = QStringLiteral("/proc/%1/comm").arg(started);
-        ASSERT_TRUE(testing::WaitUntil([&] { return WordsFirstLineOf(comm) == name; }))
+        ASSERT_TRUE(testing::WaitUntil([&] { return WordsFirstLineOf(comm) == name; },
+                                       "the started process's name " + name.toStdString()))
             << "the process is named " << WordsFirstLineOf(comm).toStdString() << ", not " << name.toStdString();
         const TFolderHolder expected{c.Copy ? TKind::AnotherCopy : TKind::AnotherProgram, started,
                                      QString::fromLocal8Bit(name)};
@@ -336,8 +337,7 @@ TEST(FolderHolderWordsTest, AFolderTakenByAnotherHolderDuringTheWaitNamesItWhenI
         auto a = std::make_unique<TWordsProcess>(shared);
         ASSERT_GT(a->Process(), 0) << "could not start flock";
         const qint64 first = a->Process();
-        ASSERT_TRUE(testing::WaitUntil([&] { return WordsListedHolder(folder, first); }))
-            << "flock never held the folder";
+        ASSERT_TRUE(testing::WaitUntil([&] { return WordsListedHolder(folder, first); }, "flock's hold on the folder"));
         std::unique_ptr<TWordsProcess> b;
         qint64 second = 0;
         TChangingHolderWaiter waiter;
@@ -346,11 +346,11 @@ TEST(FolderHolderWordsTest, AFolderTakenByAnotherHolderDuringTheWaitNamesItWhenI
                 // B takes the folder beside A, and A lets go.
                 b = std::make_unique<TWordsProcess>(shared);
                 second = b->Process();
-                EXPECT_TRUE(testing::WaitUntil([&] { return WordsListedHolder(folder, second); }))
-                    << "the second flock never held the folder";
+                EXPECT_TRUE(testing::WaitUntil([&] { return WordsListedHolder(folder, second); },
+                                               "the second flock's hold on the folder"));
                 a->End();
-                EXPECT_TRUE(testing::WaitUntil([&] { return !WordsListedHolder(folder, first); }))
-                    << "the first flock never let the folder go";
+                EXPECT_TRUE(testing::WaitUntil([&] { return !WordsListedHolder(folder, first); },
+                                               "the first flock to let the folder go"));
                 return true;
             }
             // Cancelled once B is named.

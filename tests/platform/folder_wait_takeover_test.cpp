@@ -108,9 +108,9 @@ TEST_F(FolderWaitTakeoverTest, GivenUpWaitsLeaveOneWaitingThreadAndHandleThatLet
     // The holder lets go: the waiting thread takes the folder and lets it
     // go at once, with its handle, and ends.
     other.reset();
-    EXPECT_TRUE(testing::WaitUntil([&] { return TriedElsewhere(folder) == TFolderLocks::TTry::Held; }))
-        << "the waiting thread kept the folder";
-    EXPECT_TRUE(testing::WaitUntil([&] { return UseOf(folder) == before; }))
+    EXPECT_TRUE(testing::WaitUntil([&] { return TriedElsewhere(folder) == TFolderLocks::TTry::Held; },
+                                   "the waiting thread to let the folder go"));
+    EXPECT_TRUE(testing::WaitUntil([&] { return UseOf(folder) == before; }, "the folder's use as before the waits"))
         << "left: " << Shown(UseOf(folder)) << " against " << Shown(before) << " before the waits";
 }
 

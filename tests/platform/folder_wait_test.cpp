@@ -233,10 +233,10 @@ TEST_F(FolderWaitTest, AFolderHeldForLessThanTheQuietPeriodIsCommittedWithNothin
     const TFolderWaitDeadline patient(60s);
     const test::TFolderWaitQuiet quiet(60s);
     std::optional<TSetCommit> commit;
-    std::atomic<bool> waiting{false};
     std::thread letGo([&] {
         // Once the commit waits for the folder's lock.
-        waiting = testing::WaitUntil([&] { return test::WaitsForFolderLock(folder); });
+        EXPECT_TRUE(testing::WaitUntil([&] { return test::WaitsForFolderLock(folder); },
+                                       "the commit's wait for the folder's lock"));
         other.End();
     });
     RunWaitWithin(
@@ -244,7 +244,6 @@ TEST_F(FolderWaitTest, AFolderHeldForLessThanTheQuietPeriodIsCommittedWithNothin
         [&] { commit = FolderWaitCommit(folder + "/R.DAT", folder + "/R.DAB"); },
         [&] { other.End(); });
     letGo.join();
-    EXPECT_TRUE(waiting.load()) << "the commit never waited for the folder";
     ASSERT_TRUE(commit.has_value());
     EXPECT_TRUE(commit->Ok) << commit->ErrorText.toStdString();
     EXPECT_EQ(FolderWaitContents(folder + "/R.DAT"), "new R.DAT");
@@ -299,7 +298,7 @@ TEST_F(FolderWaitTest, AWaitThatMovesOnToAnotherHolderNamesEachAsItWaitsForIt)
             other.join();
         });
         if (c.ProgramFirst) {
-            ASSERT_TRUE(testing::WaitUntil([&] { return program.load() != 0; })) << "the other thread never held";
+            ASSERT_TRUE(testing::WaitUntil([&] { return program.load() != 0; }, "the other thread's hold"));
             ASSERT_EQ(program.load(), 1);
         }
         const QString firstWord = c.ProgramFirst ? "begin program " + second : "begin " + first;
@@ -443,7 +442,7 @@ TEST_F(FolderWaitTest, TheProgramsOwnReplacementOnAnotherThreadIsWaitedForWithAD
     });
     // Its own wait, should it find the program's replacement taken, ends
     // at the deadline of 1 s.
-    ASSERT_TRUE(testing::WaitUntil([&] { return tried.load() != 0; })) << "the other thread's Hold never ended";
+    ASSERT_TRUE(testing::WaitUntil([&] { return tried.load() != 0; }, "the end of the other thread's Hold"));
     ASSERT_EQ(tried.load(), 1) << "the other thread could not take its folder";
     bool held = true;
     QString reason;

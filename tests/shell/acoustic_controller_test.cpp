@@ -7,6 +7,7 @@
 #include "recorder-sim/recorder_sim.h"
 #include "shell/start_application.h"
 #include "shell_test_support.h"
+#include "support/run_until.h"
 #include "telemetry/program/artic_files.h"
 #include "telemetry/widgets/tx_controler_frame.h"
 
@@ -20,9 +21,6 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
-
-#include <chrono>
-#include <thread>
 
 using namespace pelagon;
 using namespace pelagon::test;
@@ -57,18 +55,6 @@ protected:
         form->grab().save(QDir(QString::fromLocal8Bit(folder)).filePath(QString::number(++shots) + " " +
                                                                          QString::fromLatin1(caption) + ".png"));
     }
-    template <typename Done>
-    bool PumpUntil(Done done)
-    {
-        for (int i = 0; i < 12000; ++i) {
-            QCoreApplication::processEvents();
-            if (done())
-                return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        return false;
-    }
-
     ScopedWidgetApplication application;
     std::unique_ptr<TMainForm> form;
     int shots = 0;
@@ -110,7 +96,8 @@ TEST_F(AcousticControllerTest, TransmitterControllerAndMesRetrievalAgainstTheSof
 
     frame->Button("Measure and Transmit")->click();
     EXPECT_TRUE(frame->Button("Stop")->isEnabled());
-    ASSERT_TRUE(PumpUntil([frame] { return frame->Controler().Table().RowCount() >= 3; }));
+    ASSERT_TRUE(pelagon::testing::RunUntil([frame] { return frame->Controler().Table().RowCount() >= 3; },
+                                           "3 rows in the controller's table"));
     Shoot("Measure and Transmit");
     frame->Button("Stop")->click();
     EXPECT_FALSE(frame->Button("Stop")->isEnabled());
@@ -119,10 +106,8 @@ TEST_F(AcousticControllerTest, TransmitterControllerAndMesRetrievalAgainstTheSof
     EXPECT_TRUE(txd.readLine().startsWith("#\tDate Time\tData"));
 
     frame->Button("Close")->click();
-    EXPECT_TRUE(PumpUntil([this] {
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        return form->findChild<TTxControlerFrame *>() == nullptr;
-    }));
+    EXPECT_TRUE(pelagon::testing::RunUntil([this] { return form->findChild<TTxControlerFrame *>() == nullptr; },
+                                           "the controller frame's close"));
     EXPECT_TRUE(form->Menu("Recorder1")->isEnabled());
     EXPECT_TRUE(QFile::exists(dir.filePath(QStringLiteral("1CTX77.Tx"))));
 

@@ -149,8 +149,8 @@ protected:
     // Lets a power-on at start-up run to its end, the loop turning meanwhile.
     static void SettlePowerOn(TMainForm &mainForm)
     {
-        EXPECT_TRUE(pelagon::testing::RunUntil([&mainForm] { return !mainForm.State().PortPowerOnRunning(); }))
-            << "the port's power-on never ended";
+        EXPECT_TRUE(pelagon::testing::RunUntil([&mainForm] { return !mainForm.State().PortPowerOnRunning(); },
+                                               "the port's power-on to end"));
         QCoreApplication::processEvents();
     }
 
@@ -810,7 +810,8 @@ TEST_F(MainFormTest, StatusPostsFromAWorkerArriveInTheirPanels)
     });
     worker.join();
     // The posts are queued calls: wait until the last one has arrived.
-    EXPECT_TRUE(pelagon::testing::RunUntil([&] { return mainForm.PanelText(4) == "Battery Remaining: 80%"; }));
+    EXPECT_TRUE(pelagon::testing::RunUntil([&] { return mainForm.PanelText(4) == "Battery Remaining: 80%"; },
+                                           "the last post, \"Battery Remaining: 80%\""));
 
     EXPECT_EQ(mainForm.PanelText(0), "Connecting to recorder");
     EXPECT_EQ(mainForm.PanelText(1), "Meas.seq.no: 3");
@@ -831,7 +832,7 @@ TEST_F(MainFormTest, AWorkerChangesTheRecorderTypeAndWaitsForIt)
         done = true;
     });
     // A worker that never comes back fails here; the join then waits on it.
-    EXPECT_TRUE(pelagon::testing::RunUntil([&done] { return done.load(); })) << "the worker never came back";
+    EXPECT_TRUE(pelagon::testing::RunUntil([&done] { return done.load(); }, "the worker's return"));
     worker.join();
 
     EXPECT_TRUE(mainForm.MdiArea()->subWindowList().isEmpty());
@@ -933,14 +934,14 @@ TEST_F(MainFormTest, ClosingWhilePoweringOnCutsThePauseAndThenAsks)
 
     TMainForm &mainForm = Start();
     ASSERT_TRUE(mainForm.State().PortPowerOnRunning());
-    ASSERT_TRUE(pelagon::testing::RunUntil([&pausing] { return pausing.load(); })) << "the power-on never paused";
+    ASSERT_TRUE(pelagon::testing::RunUntil([&pausing] { return pausing.load(); }, "the power-on's pause"));
     EXPECT_FALSE(mainForm.close());
     EXPECT_TRUE(boxes.empty());
     EXPECT_TRUE(mainForm.isVisible());
     closeAsked.set_value();
 
     // Once the port is settled the quit question comes and the port closes.
-    ASSERT_TRUE(pelagon::testing::RunUntil([&mainForm] { return !mainForm.isVisible(); })) << "the window never closed";
+    ASSERT_TRUE(pelagon::testing::RunUntil([&mainForm] { return !mainForm.isVisible(); }, "the main window's close"));
     ASSERT_EQ(boxes.size(), 1U);
     EXPECT_EQ(boxes[0].Text, "Quit Pelagon?\r");
     EXPECT_FALSE(port->IsOpen());

@@ -67,8 +67,8 @@ protected:
     {
         StatusToState receiver(state);
         ASSERT_TRUE(state.OpenPortAndPowerOn());
-        ASSERT_TRUE(pelagon::testing::RunUntil([&state] { return !state.PortPowerOnRunning(); }))
-            << "the port's power-on never ended";
+        ASSERT_TRUE(pelagon::testing::RunUntil([&state] { return !state.PortPowerOnRunning(); },
+                                               "the port's power-on to end"));
         QCoreApplication::processEvents();
     }
 
@@ -403,8 +403,8 @@ TEST_F(MainFrameStateTest, TheGuiThreadKeepsRunningWhileThePowerOnPauseRuns)
         answer.set_value();
     });
     queued.start(0);
-    ASSERT_TRUE(pelagon::testing::RunUntil([&state] { return !state.PortPowerOnRunning(); }))
-        << "the port's power-on never ended";
+    ASSERT_TRUE(pelagon::testing::RunUntil([&state] { return !state.PortPowerOnRunning(); },
+                                           "the port's power-on to end"));
     QCoreApplication::processEvents();
 
     EXPECT_TRUE(sawPause);

@@ -6,6 +6,7 @@
 #include "recorder-sim/recorder_sim.h"
 #include "shell/start_application.h"
 #include "shell_test_support.h"
+#include "support/run_until.h"
 #include "telemetry/program/artic_files.h"
 #include "telemetry/widgets/argos_controller_frame.h"
 
@@ -18,9 +19,6 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
-
-#include <chrono>
-#include <thread>
 
 using namespace pelagon;
 using namespace pelagon::test;
@@ -60,33 +58,25 @@ protected:
         }
     }
 
-    // Presses the button and lets the queued calls come until the worker is idle again.
-    bool WaitForDone(TArgosControllerFrame &frame, qsizetype count)
+    // Lets the queued calls come until the worker has gone idle count times:
+    // each time Memo1 shows the banner.
+    static pelagon::testing::TWaited WaitForDone(TArgosControllerFrame &frame, qsizetype count)
     {
         QPlainTextEdit *memo1 = frame.findChild<QPlainTextEdit *>("Memo1");
-        for (int i = 0; i < 12000; ++i) {
-            QCoreApplication::processEvents();
-            if (memo1->toPlainText().count("********Done********") >= count)
-                return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        return false;
+        return pelagon::testing::RunUntil(
+            [memo1, count] { return memo1->toPlainText().count("********Done********") >= count; },
+            std::to_string(count) + " \"********Done********\" banner(s) in Memo1");
     }
 
-    bool Press(TArgosControllerFrame &frame, const char *caption)
+    // Presses the button and lets the queued calls come until the worker is idle again.
+    pelagon::testing::TWaited Press(TArgosControllerFrame &frame, const char *caption)
     {
         QPlainTextEdit *memo1 = frame.findChild<QPlainTextEdit *>("Memo1");
         const qsizetype before = memo1->toPlainText().count("********Done********");
         frame.Button(QString::fromLatin1(caption))->click();
-        for (int i = 0; i < 12000; ++i) {
-            QCoreApplication::processEvents();
-            if (memo1->toPlainText().count("********Done********") > before) {
-                Shoot(caption);
-                return true;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        return false;
+        pelagon::testing::TWaited idle = WaitForDone(frame, before + 1);
+        Shoot(caption);
+        return idle;
     }
 
     void Shoot(const char *caption)

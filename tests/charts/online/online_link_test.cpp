@@ -96,7 +96,7 @@ TEST_F(OnlineLinkTest, TheWorkerRunsTheExchangeAndHandsBackTheReply)
     const TOnlinePollRequest request = frame->Request();
     ASSERT_TRUE(worker.Post([&] { return exchange.AckRead(request.Command, request.Count); },
                             [&](std::optional<TOnlineReply> reply) { handedBack = std::move(reply); }));
-    ASSERT_TRUE(pelagon::testing::RunUntil([&] { return handedBack.has_value(); })) << "the reply never came back";
+    ASSERT_TRUE(pelagon::testing::RunUntil([&] { return handedBack.has_value(); }, "the reply's hand-back"));
     ASSERT_TRUE(handedBack->has_value()) << "the exchange threw";
     const TOnlineReply &got = **handedBack;
     ASSERT_EQ(got.size(), 4U);

@@ -71,9 +71,10 @@ protected:
         QStringList memo;
         QObject::connect(&run, &TOnlineWindowRun::MemoLines, [&memo](const QStringList &lines) { memo << lines; });
         run.Start();
-        testing::RunUntil([&] { return !run.Running() || memo.size() >= replies; });
+        EXPECT_TRUE(testing::RunUntil([&] { return !run.Running() || memo.size() >= replies; },
+                                      std::to_string(replies) + " memo lines, or the run's end"));
         run.Stop();
-        testing::RunUntil([&] { return !run.Running(); });
+        EXPECT_TRUE(testing::RunUntil([&] { return !run.Running(); }, "the run's end on Stop"));
         result = run.Result();
         return memo;
     }

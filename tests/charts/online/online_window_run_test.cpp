@@ -60,12 +60,10 @@ protected:
         QObject::connect(run.get(), &TOnlineWindowRun::Finished, [this](bool result) { finished.push_back(result); });
     }
 
-    // With a deadline only a hang reaches, as a loaded machine slows the
-    // run's exchanges.
-    template <class Condition>
-    void Until(Condition condition)
+    // The run has ended (its Finished came).
+    testing::TWaited RunEnded()
     {
-        ASSERT_TRUE(testing::RunUntil(condition));
+        return testing::RunUntil([this] { return !finished.empty(); }, "the run's end");
     }
 
     test::ScopedCoreApplication application;
@@ -80,10 +78,10 @@ TEST_F(OnlineWindowRunTest, PollsOneAfterAnotherUntilQuit)
 {
     Make(TOnlineWindowKind::Temperature, TesselSarvoFNr);
     run->Start();
-    Until([this] { return memo.size() >= 3; });
+    ASSERT_TRUE(testing::RunUntil([this] { return memo.size() >= 3; }, "3 memo lines"));
     EXPECT_EQ(recorder->StartUps, 0) << "the temperature window sends no command 9";
     run->Stop();
-    Until([this] { return !finished.empty(); });
+    ASSERT_TRUE(RunEnded());
     EXPECT_EQ(finished, std::vector<bool>{true});
     EXPECT_TRUE(memo[0].startsWith(QStringLiteral("1\t\t")));
     EXPECT_TRUE(memo[2].startsWith(QStringLiteral("3\t\t")));
@@ -106,12 +104,12 @@ TEST_F(OnlineWindowRunTest, QuitNeverCutsARunningExchange)
     Make(TOnlineWindowKind::Temperature, TesselSarvoFNr);
     recorder->Hold();
     run->Start();
-    Until([this] { return recorder->InExchange.load(); });
+    ASSERT_TRUE(testing::RunUntil([this] { return recorder->InExchange.load(); }, "an exchange under way"));
     run->Stop();
     EXPECT_TRUE(finished.empty());
     EXPECT_TRUE(run->Running());
     recorder->Release();
-    Until([this] { return !finished.empty(); });
+    ASSERT_TRUE(RunEnded());
     EXPECT_EQ(finished, std::vector<bool>{true});
     EXPECT_EQ(memo.size(), 1) << "the completed exchange is taken in";
     EXPECT_EQ(recorder->Polls, 1);
@@ -122,7 +120,7 @@ TEST_F(OnlineWindowRunTest, AFailedStartUpCommandEndsTheRun)
     Make(TOnlineWindowKind::CTD, TesselCTDNr);
     recorder->StartUpAnswer = false;
     run->Start();
-    Until([this] { return !finished.empty(); });
+    ASSERT_TRUE(RunEnded());
     EXPECT_EQ(finished, std::vector<bool>{false});
     EXPECT_EQ(memo, QStringList{QStringLiteral("Error clearing RAM in recorder")});
     EXPECT_EQ(recorder->Polls, 0);
@@ -132,7 +130,7 @@ TEST_F(OnlineWindowRunTest, TheCtdWindowSendsCommandNineFirst)
 {
     Make(TOnlineWindowKind::CTD, TesselCTDNr);
     run->Start();
-    Until([this] { return recorder->Polls >= 1; });
+    ASSERT_TRUE(testing::RunUntil([this] { return recorder->Polls >= 1; }, "the first poll"));
     EXPECT_EQ(recorder->StartUps, 1);
 }
 
@@ -166,7 +164,7 @@ TEST_F(OnlineWindowRunThrowTest, AStartUpCommandThatThrowsFailsAsAnUnansweredOne
     Make(TOnlineWindowKind::CTD, TesselCTDNr);
     recorder->StartUpThrows = true;
     run->Start();
-    Until([this] { return !finished.empty(); });
+    ASSERT_TRUE(RunEnded());
     EXPECT_EQ(finished, std::vector<bool>{false});
     EXPECT_FALSE(run->Result());
     EXPECT_EQ(memo, QStringList{QStringLiteral("Error clearing RAM in recorder")});
@@ -180,7 +178,7 @@ TEST_F(OnlineWindowRunThrowTest, APollThatThrowsIsAFailedOneAndEndsTheRun)
     Make(TOnlineWindowKind::Temperature, TesselSarvoFNr);
     recorder->PollThrows = true;
     run->Start();
-    Until([this] { return !finished.empty(); });
+    ASSERT_TRUE(RunEnded());
     EXPECT_EQ(finished, std::vector<bool>{false});
     EXPECT_EQ(memo, QStringList{QStringLiteral("1\tCom. Fault.")});
     EXPECT_EQ(recorder->Polls, 1) << "no poll after the one that threw";
@@ -196,11 +194,11 @@ TEST_F(OnlineWindowRunThrowTest, QuitDuringAPollThatThrowsEndsTheRunWithIt)
     recorder->PollThrows = true;
     recorder->Hold();
     run->Start();
-    Until([this] { return recorder->InExchange.load(); });
+    ASSERT_TRUE(testing::RunUntil([this] { return recorder->InExchange.load(); }, "an exchange under way"));
     run->Stop();
     EXPECT_TRUE(run->Running()) << "the exchange is never cut";
     recorder->Release();
-    Until([this] { return !finished.empty(); });
+    ASSERT_TRUE(RunEnded());
     EXPECT_EQ(finished, std::vector<bool>{false});
     EXPECT_EQ(memo, QStringList{QStringLiteral("1\tCom. Fault.")});
     ExpectToldOnce();

@@ -20,12 +20,6 @@ namespace {
 
 class OnlineWorkerTest : public ::testing::Test {
 protected:
-    // Lets the worker's hand-backs come to this thread until done.
-    static void Until(const std::function<bool()> &done, const char *what)
-    {
-        ASSERT_TRUE(pelagon::testing::RunUntil(done)) << what;
-    }
-
     test::ScopedCoreApplication application;
     const test::ScopedApplicationTitle title{QStringLiteral("Pelagon 4.00")};
     QObject receiver;
@@ -46,7 +40,7 @@ TEST_F(OnlineWorkerTest, RunsTheJobOffTheReceiversThreadAndHandsItsResultBackThe
             handBackThread = QThread::currentThread();
             handedBack = result;
         }));
-    Until([&] { return handedBack.has_value(); }, "the result never came back");
+    ASSERT_TRUE(pelagon::testing::RunUntil([&] { return handedBack.has_value(); }, "the result's hand-back"));
     EXPECT_EQ(*handedBack, std::optional<int>(42));
     EXPECT_NE(jobThread.load(), receiver.thread());
     EXPECT_EQ(handBackThread, receiver.thread());
@@ -62,13 +56,13 @@ TEST_F(OnlineWorkerTest, RefusesASecondJobWhileOneRunsAndFinishesItOnStop)
     ASSERT_TRUE(worker.Post(
         [&] {
             started = true;
-            pelagon::testing::WaitUntil([&] { return released.load(); });
+            EXPECT_TRUE(pelagon::testing::WaitUntil([&] { return released.load(); }, "the job's release"));
             finished = true;
             return true;
         },
         [&](std::optional<bool>) { handedBack = true; }));
     EXPECT_FALSE(worker.Post([] { return true; }, [](std::optional<bool>) {}));
-    ASSERT_TRUE(pelagon::testing::WaitUntil([&] { return started.load(); })) << "the job never started";
+    ASSERT_TRUE(pelagon::testing::WaitUntil([&] { return started.load(); }, "the job's start"));
     released = true;
     worker.Stop();
     EXPECT_TRUE(finished) << "a running exchange is never cut";
@@ -88,7 +82,8 @@ TEST_F(OnlineWorkerTest, AJobThatThrowsIsToldOnceAndHandsBackNothing)
     std::optional<std::optional<int>> handedBack;
     ASSERT_TRUE(worker.Post([]() -> int { throw std::out_of_range("register 45 is beyond the image (40 bytes)"); },
                             [&](std::optional<int> result) { handedBack = result; }));
-    Until([&] { return handedBack.has_value(); }, "the job that threw was not handed back");
+    ASSERT_TRUE(
+        pelagon::testing::RunUntil([&] { return handedBack.has_value(); }, "the hand-back of the job that threw"));
     EXPECT_EQ(*handedBack, std::nullopt);
     EXPECT_TRUE(test::ToldOnceAsError(logged, QStringLiteral("register 45 is beyond the image (40 bytes)"),
                                       QStringLiteral("Pelagon 4.00"),
@@ -99,7 +94,7 @@ TEST_F(OnlineWorkerTest, AJobThatThrowsIsToldOnceAndHandsBackNothing)
     // from there, is never refused.
     ASSERT_TRUE(worker.Post([] { return 7; }, [&](std::optional<int> result) { handedBack = result; }))
         << "the worker took no job after the one that threw";
-    Until([&] { return handedBack.has_value(); }, "the next job's result never came back");
+    ASSERT_TRUE(pelagon::testing::RunUntil([&] { return handedBack.has_value(); }, "the next job's hand-back"));
     EXPECT_EQ(*handedBack, std::optional<int>(7));
     EXPECT_EQ(logged.Boxes().size(), 1u);
 }

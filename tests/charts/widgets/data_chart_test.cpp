@@ -399,8 +399,8 @@ void Settle(TDataChart &chart, QSize size)
 {
     chart.resize(size);
     const QCustomPlot *plot = chart.Plot();
-    EXPECT_TRUE(
-        testing::RunUntil([&] { return chart.size() == size && plot->viewport() == plot->rect(); }, 10000))
+    EXPECT_TRUE(testing::RunUntil([&] { return chart.size() == size && plot->viewport() == plot->rect(); },
+                                  "the chart and its plot at the new size"))
         << "the chart stayed " << chart.width() << "x" << chart.height() << " for " << size.width() << "x"
         << size.height() << ", the plot's viewport " << plot->viewport().width() << " for its width "
         << plot->width();

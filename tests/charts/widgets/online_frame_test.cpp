@@ -85,12 +85,12 @@ protected:
     void TickedByTheTest() { frame->Timer()->setInterval(std::chrono::hours(1)); }
 
     // Lets the worker's reply come back to the GUI thread.
-    void PollOnce()
+    pelagon::testing::TWaited PollOnce()
     {
         const int rows = chart->Data().RowCount();
         frame->Tick();
-        ASSERT_TRUE(pelagon::testing::RunUntil([this, rows] { return chart->Data().RowCount() != rows; }))
-            << "the worker's reply never came";
+        return pelagon::testing::RunUntil([this, rows] { return chart->Data().RowCount() != rows; },
+                                          "the worker's reply in the chart");
     }
 
     test::ScopedWidgetApplication application;
@@ -120,7 +120,7 @@ TEST_F(OnlineFrameWidgetTest, LayoutAndTimer)
 TEST_F(OnlineFrameWidgetTest, TheTableBesideTheFrameShowsEveryColumnWhole)
 {
     TickedByTheTest();
-    PollOnce();
+    ASSERT_TRUE(PollOnce());
     chart->resize(900, 500);
     chart->show();
     // The table takes its full width once the window is shown.
@@ -144,22 +144,22 @@ TEST_F(OnlineFrameWidgetTest, TheTableBesideTheFrameShowsEveryColumnWhole)
 TEST_F(OnlineFrameWidgetTest, PollsAppendToTheShownTableAndPauseKeepsIt)
 {
     TickedByTheTest();
-    PollOnce();
-    PollOnce();
+    ASSERT_TRUE(PollOnce());
+    ASSERT_TRUE(PollOnce());
     EXPECT_EQ(chart->Data().RowCount(), 2);
     frame->PauseButton()->click();
     EXPECT_FALSE(frame->Timer()->isActive());
     EXPECT_EQ(frame->PauseButton()->text(), QStringLiteral("Continue"));
     frame->PauseButton()->click();
     EXPECT_EQ(frame->PauseButton()->text(), QStringLiteral("Pause"));
-    PollOnce();
+    ASSERT_TRUE(PollOnce());
     EXPECT_EQ(chart->Data().GetRecordNumber(2), 3U);
 }
 
 TEST_F(OnlineFrameWidgetTest, ExitEndsTheRunAndTheChartStays)
 {
     TickedByTheTest();
-    PollOnce();
+    ASSERT_TRUE(PollOnce());
     frame->ExitButton()->click();
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(ended, 1);
@@ -170,7 +170,7 @@ TEST_F(OnlineFrameWidgetTest, ExitEndsTheRunAndTheChartStays)
 TEST_F(OnlineFrameWidgetTest, ClosingTheChartEndsTheFrameFirst)
 {
     TickedByTheTest();
-    PollOnce();
+    ASSERT_TRUE(PollOnce());
     delete chart;
     chart = nullptr;
     EXPECT_EQ(ended, 1);
@@ -186,9 +186,9 @@ TEST_F(OnlineFrameWidgetTest, APollThatThrowsIsToldOnceAndPausesThePolls)
     TickedByTheTest();
     recorder->Throws = true;
     frame->Tick();
-    ASSERT_TRUE(pelagon::testing::RunUntil([this] { return !frame->Timer()->isActive(); }))
-        << "the poll that threw was never handed back; the button says "
-        << frame->PauseButton()->text().toStdString();
+    ASSERT_TRUE(pelagon::testing::RunUntil([this] { return !frame->Timer()->isActive(); },
+                                           "the hand-back of the poll that threw, pausing the polls"))
+        << "the button says " << frame->PauseButton()->text().toStdString();
     EXPECT_EQ(frame->PauseButton()->text(), QStringLiteral("Continue"));
     EXPECT_FALSE(frame->Polling());
     EXPECT_EQ(chart->Data().RowCount(), 0);

@@ -137,20 +137,20 @@ TEST_F(ConversionFilesTest, AResultFileThatAnotherProgramHoldsIsInUse)
     QFile::setPermissions(Path("M.DAT"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     QProcess running;
     running.start(Path("M.DAT"), {"60"});
-    ASSERT_TRUE(running.waitForStarted());
+    ASSERT_TRUE(running.waitForStarted(test::HangDeadlineMs)) << "the program never started";
     const int probe = ::open(QFile::encodeName(Path("M.DAT")).constData(), O_RDWR);
     const int error = errno;
     if (probe >= 0) {
         ::close(probe);
         running.kill();
-        running.waitForFinished();
+        EXPECT_TRUE(running.waitForFinished(test::HangDeadlineMs)) << "the killed program never ended";
         GTEST_SKIP() << "this system lets a running program's file be opened for writing";
     }
     ASSERT_EQ(error, ETXTBSY);
     TConversionFiles files;
     EXPECT_FALSE(files.SetupDataFiles(Path("M.DAT"), Path("M.DAD")));
     running.kill();
-    running.waitForFinished();
+    EXPECT_TRUE(running.waitForFinished(test::HangDeadlineMs)) << "the killed program never ended";
     ASSERT_EQ(Messages.size(), 1U);
     EXPECT_EQ(Messages[0].Text, Path("M.DAT") + " is in use (by another program)\rTerminating conversion!");
     EXPECT_EQ(Messages[0].Caption, "File handle error");

@@ -114,7 +114,7 @@ TEST(Guarded, ASlotThatThrowsIsToldAndTheEventLoopGoesOn)
                            throw std::runtime_error("The battery file could not be read.");
                        }));
     QTimer::singleShot(0, &app.app(), [&later] { later = true; });
-    ASSERT_TRUE(pelagon::testing::RunUntil([&] { return later; })) << "the timer after the throwing one never ran";
+    ASSERT_TRUE(pelagon::testing::RunUntil([&] { return later; }, "the timer after the throwing one"));
     const auto boxes = logged.Boxes();
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].Text, QStringLiteral("The battery file could not be read."));
@@ -136,7 +136,7 @@ TEST(GuardedWorker, TheBoxIsQueuedSoThatTheThreadEndsUnanswered)
     });
     worker.join();
     EXPECT_TRUE(logged.Boxes().empty());
-    ASSERT_TRUE(pelagon::testing::RunUntil([&] { return !logged.Boxes().empty(); })) << "the queued box never came";
+    ASSERT_TRUE(pelagon::testing::RunUntil([&] { return !logged.Boxes().empty(); }, "the queued box"));
     const auto boxes = logged.Boxes();
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].Caption, QStringLiteral("Wait cancelled"));

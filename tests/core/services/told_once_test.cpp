@@ -48,7 +48,7 @@ std::vector<TToldOnceCase> ToldOnceCases()
                  QCoreApplication::instance(), [=] { Told(text, title, MB_ICONERROR, lead); }, Qt::QueuedConnection);
          },
          true, ""},
-        {"NoBox", [] {}, false, "0 box(es): log: \"\"", 200},
+        {"NoBox", [] {}, false, "the wait for a box reached its deadline (0.2 s); 0 box(es): log: \"\"", 200},
         {"TwoBoxes",
          [=] {
              Told(text, title, MB_ICONERROR, lead);

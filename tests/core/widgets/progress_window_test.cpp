@@ -1,9 +1,8 @@
 #include "core/widgets/progress_window.h"
-#include "support/hang_deadline.h"
+#include "support/run_until.h"
 #include "test_application.h"
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QEvent>
 #include <QLabel>
 #include <QPushButton>
@@ -166,10 +165,7 @@ TEST_F(ProgressWindow, FinishedWindowClosesItselfAfter700Ms)
     EXPECT_EQ(window->Timer1->interval(), 700);
     // Behaviour, not speed: wait for the timer to fire until only a hang
     // would keep it.
-    QDeadlineTimer deadline(test::HangDeadlineMs);
-    while (window->isVisible() && !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-    EXPECT_FALSE(window->isVisible());
+    EXPECT_TRUE(testing::RunUntil([&] { return !window->isVisible(); }, "the window's close by its timer"));
     EXPECT_EQ(Shown(), QString());
     EXPECT_FALSE(window->Timer1->isActive());
 }

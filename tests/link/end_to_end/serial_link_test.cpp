@@ -161,8 +161,8 @@ TEST_F(SerialLinkTest, TheRestOfTheConnectSequenceAgreesWithTheRecorder)
             // Nothing answers the last U, and the next command's purge flushes
             // output too: on the virtual clock, with no pause before it, the U
             // would be thrown away unsent. Let it reach the recorder first.
-            ASSERT_TRUE(pelagon::testing::WaitUntil([&] { return !served.Recorder().MidExchange(); }))
-                << "the recorder never ended the exchange";
+            ASSERT_TRUE(pelagon::testing::WaitUntil([&] { return !served.Recorder().MidExchange(); },
+                                                    "the recorder's end of the exchange"));
         } else if (type == TesselSarvoFNr) {
             // The flash recorder takes 0x0E as a page erase: its state goes
             // with the settings block, as the program writes it.

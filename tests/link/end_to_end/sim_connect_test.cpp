@@ -413,11 +413,13 @@ TEST_F(SimConnectTest, CancelEndsTheAttemptsAtOnce)
     // Without the second attempt the connect ends by itself, and the
     // expectations below say so.
     std::thread canceller([&] {
-        if (pelagon::testing::WaitUntil([&] {
+        EXPECT_TRUE(pelagon::testing::WaitUntil(
+            [&] {
                 return !view.Lines().isEmpty() &&
                        view.Lines().back().startsWith(QStringLiteral("Connecting to recorder 2"));
-            }))
-            ComForm().Delay().Stop();
+            },
+            "the second attempt's line"));
+        ComForm().Delay().Stop();
     });
     EXPECT_FALSE(Connect(view));
     canceller.join();

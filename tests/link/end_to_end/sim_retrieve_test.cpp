@@ -193,7 +193,8 @@ protected:
     static int SettledState(const TRecorderSim &recorder, int expected, const QStringList &lines)
     {
         if (lines.contains(QStringLiteral("Updating settings to recorder  \tOK")))
-            testing::RunUntil([&] { return recorder.Rid()[45] == expected; });
+            EXPECT_TRUE(testing::RunUntil([&] { return recorder.Rid()[45] == expected; },
+                                          "the recorder's state " + std::to_string(expected)));
         return recorder.Rid()[45];
     }
 

@@ -2,6 +2,7 @@
 #include "recorder-sim/pty_server.h"
 #include "recorder-sim/recorder_sim.h"
 #include "support/hang_deadline.h"
+#include "support/run_until.h"
 #include "support/served_recorder.h"
 
 #include <gtest/gtest.h>
@@ -11,9 +12,7 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <future>
-#include <thread>
 #include <vector>
 
 namespace pelagon::sim {
@@ -157,10 +156,7 @@ TEST(PtyRecorderServer, StopCutsALateAnswerShort)
     PtyClient client(server.SlavePath());
     ASSERT_TRUE(client.Send(0x0C));
     // Once the recorder has heard the command it is holding its answer back.
-    for (int waited = 0; recorder.Commands().empty(); ++waited) {
-        ASSERT_LT(waited, 30000) << "the recorder never heard the command";
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
+    ASSERT_TRUE(testing::WaitUntil([&] { return !recorder.Commands().empty(); }, "the recorder's hearing of 0x0C"));
     server.Stop();
     EXPECT_TRUE(served.get());
 }
@@ -178,9 +174,8 @@ TEST(PtyRecorderServer, ASilenceMidExchangeAbandonsIt)
         const Bytes first = recorder.Packet(1);
         ASSERT_EQ(client.Exchange({0x07, 0x55}, 1 + first.size()).size(), 1 + first.size());
         // The program gives up on the download and is silent for a while.
-        for (int i = 0; i < 5000 && recorder.MidExchange(); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        EXPECT_FALSE(recorder.MidExchange());
+        EXPECT_TRUE(testing::WaitUntil([&] { return !recorder.MidExchange(); },
+                                       "the recorder's end of the download the program left"));
         // Its next U is no longer a request for packet 2.
         ASSERT_TRUE(client.Send(0x55));
         EXPECT_EQ(client.Exchange({0x0C}, 2), (Bytes{0x0C, 2}));

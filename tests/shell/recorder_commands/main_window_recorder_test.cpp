@@ -59,8 +59,8 @@ protected:
     {
         form = StartApplication(EditionAllowedTypes(), BuildEdition);
         QCoreApplication::processEvents();
-        EXPECT_TRUE(pelagon::testing::RunUntil([this] { return !form->State().PortPowerOnRunning(); }))
-            << "the port's power-on never ended";
+        EXPECT_TRUE(pelagon::testing::RunUntil([this] { return !form->State().PortPowerOnRunning(); },
+                                               "the port's power-on to end"));
         QCoreApplication::processEvents();
         return *form;
     }

@@ -158,7 +158,8 @@ TEST_F(SimRetrieveConvertTest, EachRecorderOfTheEditionIsRetrievedAndConvertedTo
             log.Lines().mid(connectLines).contains(QStringLiteral("Updating settings to recorder  \tOK"));
         EXPECT_TRUE(stateWritten) << log.Text().toStdString();
         if (stateWritten)
-            testing::RunUntil([&] { return recorder.Rid()[45] == 2; });
+            EXPECT_TRUE(
+                testing::RunUntil([&] { return recorder.Rid()[45] == 2; }, "the recorder's state 2 (retrieved)"));
         EXPECT_EQ(recorder.Rid()[45], 2);
         CloseRecorderPort();
     }

@@ -99,7 +99,7 @@ protected:
         delete window_.data();
         // The worker may still hand a call to this thread while it ends.
         downloader_->Abort();
-        EXPECT_TRUE(testing::RunUntil([this] { return !downloader_->IsRunning(); }));
+        EXPECT_TRUE(testing::RunUntil([this] { return !downloader_->IsRunning(); }, "the download's end"));
     }
 
     test::ScopedWidgetApplication app_;
@@ -141,7 +141,7 @@ TEST_F(ProgressWindowTest, CancelAsksAndOnlyYesEndsThePass)
     answer_ = QMessageBox::Yes;
     cancel->click();
     EXPECT_EQ(questions_.size(), 2);
-    EXPECT_TRUE(testing::RunUntil([this] { return !window_ || !window_->isVisible(); }));
+    EXPECT_TRUE(testing::RunUntil([this] { return !window_ || !window_->isVisible(); }, "the update window's close"));
     EXPECT_EQ(questions_.size(), 2);
 }
 

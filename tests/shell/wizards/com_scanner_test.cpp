@@ -87,18 +87,20 @@ TEST(ComScannerTest, TheThreadReportsItsStateAndStopsAtOnceFromALongWait)
     // Waits far longer than any test: only the wake ends them.
     scanner->SettleMs = 600000;
     scanner->Start();
-    EXPECT_TRUE(pelagon::testing::RunUntil([&script] {
-        const std::lock_guard guard(script.Lock);
-        return !script.RateChanges.empty();
-    })) << "the scan never set a rate";
+    EXPECT_TRUE(pelagon::testing::RunUntil(
+        [&script] {
+            const std::lock_guard guard(script.Lock);
+            return !script.RateChanges.empty();
+        },
+        "the scan's first rate"));
     scanner->Terminate();
     EXPECT_EQ(scanner->State(), TScanState::Stopped);
 
     ScanScript found;
     auto second = ScannerOver(found);
     second->Start();
-    EXPECT_TRUE(pelagon::testing::RunUntil([&second] { return second->State() == TScanState::Found; }))
-        << "the box was never found";
+    EXPECT_TRUE(pelagon::testing::RunUntil([&second] { return second->State() == TScanState::Found; },
+                                           "the scan to find the box"));
     second.reset();
 }
 

@@ -62,10 +62,11 @@ protected:
         return providers;
     }
 
-    // Fails the test when done never comes (a hang), instead of waiting on.
-    static void WaitFor(const std::function<bool()> &done)
+    // Lets the wizard run until the scan of ttyUSB0 has come to state.
+    static pelagon::testing::TWaited UsbScanCameTo(TConnectionTiles &tiles, TScanState state, const char *awaited)
     {
-        ASSERT_TRUE(pelagon::testing::RunUntil(done)) << "what the test waits for never came";
+        return pelagon::testing::RunUntil([&] { return tiles.FindCom("/dev/ttyUSB0")->Scanner->State() == state; },
+                                          awaited);
     }
 
     // Whether the window's port list is polled now: a timer of the poll's
@@ -98,7 +99,7 @@ TEST_F(ConnectionWizardTest, ComTilesAreNamedByTheirPortAndStayWhenThePortGoes)
     EXPECT_EQ(tiles.StatusText(), QString::fromLatin1(ConnectBoxText));
 
     // The green one is the box; the other stays maroon.
-    WaitFor([&] { return tiles.FindCom("/dev/ttyUSB0")->Scanner->State() == TScanState::Found; });
+    ASSERT_TRUE(UsbScanCameTo(tiles, TScanState::Found, "the box found on ttyUSB0"));
     tiles.Tick();
     EXPECT_TRUE(tiles.FindCom("/dev/ttyUSB0")->Ready);
     EXPECT_FALSE(tiles.FindCom("/dev/ttyS0")->Ready);
@@ -108,7 +109,7 @@ TEST_F(ConnectionWizardTest, ComTilesAreNamedByTheirPortAndStayWhenThePortGoes)
     scripts["/dev/ttyUSB0"].Vanished = true;
     EXPECT_FALSE(tiles.RefreshComTiles({{"/dev/ttyS0", false}}));
     EXPECT_EQ(tiles.ComTiles().size(), 2u);
-    WaitFor([&] { return tiles.FindCom("/dev/ttyUSB0")->Scanner->State() == TScanState::PortError; });
+    ASSERT_TRUE(UsbScanCameTo(tiles, TScanState::PortError, "the port error of ttyUSB0"));
     tiles.Tick();
     EXPECT_FALSE(tiles.AnyReady());
 
@@ -222,7 +223,7 @@ TEST_F(ConnectionWizardTest, ConnectPageShowsTilesColoursThemAndFollowsUsbPluggi
     form.RefreshComTiles();
     ASSERT_NE(form.Tile("/dev/ttyUSB0"), nullptr);
     EXPECT_EQ(form.Tile("/dev/ttyUSB0")->Label1->text(), QStringLiteral("ttyUSB0 (USB)"));
-    WaitFor([&] { return form.Tiles().FindCom("/dev/ttyUSB0")->Scanner->State() == TScanState::Found; });
+    ASSERT_TRUE(UsbScanCameTo(form.Tiles(), TScanState::Found, "the box found on ttyUSB0"));
     form.Timer1Timer();
     EXPECT_EQ(form.Tile("/dev/ttyUSB0")->StatusColour(), QColor(0, 128, 0));
     EXPECT_EQ(form.Tile("/dev/ttyS0")->StatusColour(), QColor(128, 0, 0));
@@ -264,7 +265,7 @@ TEST_F(ConnectionWizardTest, NextUsesTheGreenPortAtItsRateAndShowsTheRecorderPag
     ports = {{"/dev/ttyUSB0", false}};
     TForm1 form(nullptr, Providers());
     form.show();
-    WaitFor([&] { return form.Tiles().FindCom("/dev/ttyUSB0")->Scanner->State() == TScanState::Found; });
+    ASSERT_TRUE(UsbScanCameTo(form.Tiles(), TScanState::Found, "the box found on ttyUSB0"));
     form.DeviceSelected({TConnectionTiles::TKind::Com, "/dev/ttyUSB0"});
     WizardOperations().ConnectWithoutPortChoice = [this](int mode) {
         calls.append(QStringLiteral("Connect %1 at %2 %3").arg(mode).arg(Link().ComPortNumber).arg(Link().LinkBaudRate));
@@ -306,7 +307,7 @@ TEST_F(ConnectionWizardTest, NoTileProbesThePortWhileTheLinkConnectsThroughIt)
     ports = {{"/dev/ttyUSB0", false}};
     TForm1 form(nullptr, Providers());
     form.show();
-    WaitFor([&] { return form.Tiles().FindCom("/dev/ttyUSB0")->Scanner->State() == TScanState::Found; });
+    ASSERT_TRUE(UsbScanCameTo(form.Tiles(), TScanState::Found, "the box found on ttyUSB0"));
     form.DeviceSelected({TConnectionTiles::TKind::Com, "/dev/ttyUSB0"});
     bool probedMeanwhile = false;
     // A connection lasting past the port list's next poll, should one
@@ -314,8 +315,8 @@ TEST_F(ConnectionWizardTest, NoTileProbesThePortWhileTheLinkConnectsThroughIt)
     bool pollRan = false;
     WizardOperations().ConnectWithoutPortChoice = [&](int) {
         const int listed = portListings;
-        EXPECT_TRUE(pelagon::testing::RunUntil([&] { return portListings > listed || !PortPollRunning(form); }))
-            << "the port list's poll neither stopped nor came";
+        EXPECT_TRUE(pelagon::testing::RunUntil([&] { return portListings > listed || !PortPollRunning(form); },
+                                               "the port list's next poll, or its poll's end"));
         pollRan = portListings > listed;
         probedMeanwhile = form.Tiles().FindCom("/dev/ttyUSB0") != nullptr;
         return false;
@@ -325,7 +326,8 @@ TEST_F(ConnectionWizardTest, NoTileProbesThePortWhileTheLinkConnectsThroughIt)
     EXPECT_FALSE(probedMeanwhile);
     // Back on the connect page the port is polled and scanned again.
     EXPECT_EQ(form.PageControl1->currentWidget(), form.ConnectSht);
-    WaitFor([&] { return form.Tiles().FindCom("/dev/ttyUSB0") != nullptr; });
+    ASSERT_TRUE(pelagon::testing::RunUntil([&] { return form.Tiles().FindCom("/dev/ttyUSB0") != nullptr; },
+                                           "the tile of ttyUSB0 back"));
 }
 
 TEST_F(ConnectionWizardTest, RestartProposesSixMinutesAheadAndStartsWithTheDialogsDefaults)

@@ -202,8 +202,8 @@ TEST(TRxWorker, WhatARoundLetsThroughIsToldAndPauseAndTheEndReturn)
     auto worker = std::make_unique<TRxWorker>(rxLink, statistics);
     Attach(*worker, collected);
     worker->Start(6);
-    ASSERT_TRUE(pelagon::testing::RunUntil([&logged] { return !logged.Boxes().empty(); }))
-        << "what the round let through was never told";
+    ASSERT_TRUE(pelagon::testing::RunUntil([&logged] { return !logged.Boxes().empty(); },
+                                           "the box telling what the round let through"));
     {
         const test::THangWatch watch(test::HangDeadline, "Pause or the worker's end waited for a round that threw");
         worker->Pause();
@@ -229,10 +229,10 @@ TEST(TRxWorker, EachPackageGoesToTheCompanionAsFrame25)
     TRxWorker worker(rxLink, statistics);
     Attach(worker, collected);
     worker.Start(6);
-    ASSERT_TRUE(server.waitForNewConnection(5000));
+    ASSERT_TRUE(server.waitForNewConnection(test::HangDeadlineMs)) << "no connection came";
     QLocalSocket *peer = server.nextPendingConnection();
     QByteArray received;
-    while (received.size() < 28 && peer->waitForReadyRead(5000))
+    while (received.size() < 28 && peer->waitForReadyRead(test::HangDeadlineMs))
         received += peer->readAll();
     worker.Pause();
     EXPECT_EQ(received, QByteArray::fromHex("1900000006000000fae3e9ddb837"

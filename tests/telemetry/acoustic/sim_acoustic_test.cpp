@@ -166,7 +166,7 @@ TEST_F(SimAcousticTest, ReceiverStreamWithDropsAndTheMatWrap)
     }
     controler.Stop();
     // The stop byte is on its way; the recorder ends the stream when it reads it.
-    EXPECT_TRUE(testing::RunUntil([&] { return !recorder.Acoustic().Streaming(); }));
+    EXPECT_TRUE(testing::RunUntil([&] { return !recorder.Acoustic().Streaming(); }, "the recorder's end of its stream"));
     std::lock_guard guard(lock);
     // 0x3FFE, 0x3FFF, 0, (1 dropped), 2, 3, 4, (5 dropped) ...
     const TStatistics::TCounts counts = packages[5].Counts;

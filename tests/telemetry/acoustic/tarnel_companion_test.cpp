@@ -1,5 +1,7 @@
 #include "telemetry/acoustic/tarnel_companion.h"
 
+#include "support/hang_deadline.h"
+
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QUuid>
@@ -42,11 +44,11 @@ TEST(TarnelCompanion, ListenerGetsEachPackageAsOneFrame)
     EXPECT_TRUE(companion.Forward(first));
     EXPECT_TRUE(companion.Forward(second));
 
-    ASSERT_TRUE(server.waitForNewConnection(2000));
+    ASSERT_TRUE(server.waitForNewConnection(test::HangDeadlineMs)) << "no connection came";
     QLocalSocket *peer = server.nextPendingConnection();
     ASSERT_NE(peer, nullptr);
     QByteArray received;
-    while (received.size() < 28 && peer->waitForReadyRead(2000))
+    while (received.size() < 28 && peer->waitForReadyRead(test::HangDeadlineMs))
         received += peer->readAll();
     EXPECT_EQ(received, EncodeCompanionFrame(85, Bytes(first)) + EncodeCompanionFrame(85, Bytes(second)));
     // One connection for the run.

@@ -4,6 +4,7 @@
 #include "core/services/event_log.h"
 #include "platform/write_fault.h"
 #include "support/box_recorder.h"
+#include "support/run_until.h"
 #include "telemetry/widgets/argos_controller_frame.h"
 
 #include <QCoreApplication>
@@ -18,9 +19,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <thread>
-
 namespace pelagon {
 namespace {
 
@@ -34,7 +32,8 @@ protected:
         frame = CreateArgosControllerFrame(&window(), recorderMenu);
         window().show();
         // The worker has gone idle once before any button is pressed.
-        ASSERT_TRUE(Until([&] { return Memo("Memo1").contains("********Done********"); }));
+        ASSERT_TRUE(pelagon::testing::RunUntil([&] { return Memo("Memo1").contains("********Done********"); },
+                                           "the first \"********Done********\" banner in Memo1"));
     }
 
     void TearDown() override
@@ -44,18 +43,13 @@ protected:
         TransceiverTest::TearDown();
     }
 
-    // Lets the queued calls of the worker arrive until condition holds.
-    template <typename TCondition>
-    static bool Until(TCondition condition)
+    // Lets the queued calls of the worker arrive until it has gone idle
+    // count times: each time Memo1 shows the banner.
+    pelagon::testing::TWaited Idle(qsizetype count) const
     {
-        for (int i = 0; i < 6000; ++i) {
-            QCoreApplication::processEvents();
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-            if (condition())
-                return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        return false;
+        return pelagon::testing::RunUntil(
+            [this, count] { return Memo("Memo1").count("********Done********") == count; },
+            std::to_string(count) + " \"********Done********\" banner(s) in Memo1");
     }
 
     QString Memo(const char *name) const { return frame->findChild<QPlainTextEdit *>(name)->toPlainText(); }
@@ -83,14 +77,16 @@ TEST_F(ArgosControllerFrameTest, DocksAtTheLeftWithEveryButtonAndTakesTheRecorde
           "Argos3TxMode", "Argos2TxMode", "ReadTxBuffer", "Tx > Artic Tx", "Artic Tx Transmit and Sleep"})
         EXPECT_NE(frame->Button(QString::fromLatin1(caption)), nullptr) << caption;
     EXPECT_EQ(frame->findChild<QLineEdit *>("Edit1")->text(), "0");
-    ASSERT_TRUE(Until([&] { return Memo("Memo1").contains("********Done********"); }));
+    ASSERT_TRUE(pelagon::testing::RunUntil([&] { return Memo("Memo1").contains("********Done********"); },
+                                           "the first \"********Done********\" banner in Memo1"));
 }
 
 TEST_F(ArgosControllerFrameTest, BurnStatusShowsInBothLogsAndTheReportFile)
 {
     frame->Button("Burn Status")->click();
-    ASSERT_TRUE(Until([&] { return Memo("Memo2").contains("BurnStatus = 00:00"); }));
-    ASSERT_TRUE(Until([&] { return Memo("Memo1").count("********Done********") == 2; }));
+    ASSERT_TRUE(pelagon::testing::RunUntil([&] { return Memo("Memo2").contains("BurnStatus = 00:00"); },
+                                           "\"BurnStatus = 00:00\" in Memo2"));
+    ASSERT_TRUE(Idle(2));
     EXPECT_TRUE(Memo("Memo1").contains("BurnStatus\nTrue\n"));
     QFile file(TelemetryWorkFile("Test buffer.txt"));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
@@ -107,8 +103,9 @@ TEST_F(ArgosControllerFrameTest, AReportTheFileCannotTakeIsToldOnceAndLogged)
     const ScopedWriteFault fault({QStringLiteral("Test buffer.txt"), 1, 3});
     for (int run = 1; run <= 2; ++run) {
         frame->Button("Burn Status")->click();
-        ASSERT_TRUE(Until([&] { return Memo("Memo1").count("********Done********") == run + 1; }));
-        ASSERT_TRUE(Until([&] { return Memo("Memo2").count("BurnStatus = 00:00") == run; }));
+        ASSERT_TRUE(Idle(run + 1));
+        ASSERT_TRUE(pelagon::testing::RunUntil([&] { return Memo("Memo2").count("BurnStatus = 00:00") == run; },
+                                               std::to_string(run) + " \"BurnStatus = 00:00\" in Memo2"));
     }
     const QString told = QStringLiteral("Cannot write file \"") + QDir::toNativeSeparators(file) +
                          QStringLiteral("\": No space left on device");
@@ -126,7 +123,7 @@ TEST_F(ArgosControllerFrameTest, TheIntRegisterLightsItsSetBitsOnly)
 {
     recorder->SetArticIntReg({0x01, 0x00, 0x80});
     frame->Button("ReadINTReg")->click();
-    ASSERT_TRUE(Until([&] { return Lit("RegInt_23"); }));
+    ASSERT_TRUE(pelagon::testing::RunUntil([&] { return Lit("RegInt_23"); }, "the lamp RegInt_23 lit"));
     for (int n = 0; n < 24; ++n)
         EXPECT_EQ(Lit(QStringLiteral("RegInt_%1").arg(n, 2, 10, QLatin1Char('0'))), n == 0 || n == 23) << n;
 }
@@ -134,14 +131,16 @@ TEST_F(ArgosControllerFrameTest, TheIntRegisterLightsItsSetBitsOnly)
 TEST_F(ArgosControllerFrameTest, ChipStartShowsLinesStatusAndFilterMode)
 {
     frame->Button("Artic Chip Power On")->click();
-    ASSERT_TRUE(Until([&] { return Memo("Memo1").count("********Done********") == 2; }));
+    ASSERT_TRUE(Idle(2));
     // The lamps come in calls of their own, which the log's "Done" may
     // overtake: both lines are set in one call, status byte 0 (0) in another.
-    EXPECT_TRUE(Until([&] { return Lit("InterruptLine1") && Lit("Register1"); }));
+    EXPECT_TRUE(pelagon::testing::RunUntil([&] { return Lit("InterruptLine1") && Lit("Register1"); },
+                                           "the lamps InterruptLine1 and Register1 lit"));
     EXPECT_FALSE(Lit("InterruptLine2"));
     frame->Button("SetTransparentMode")->click();
     frame->Button("Size of PXY")->click(); // replaces the state before it ran, or runs after it
-    ASSERT_TRUE(Until([&] { return Memo("Memo1").count("********Done********") >= 3; }));
+    ASSERT_TRUE(pelagon::testing::RunUntil([&] { return Memo("Memo1").count("********Done********") >= 3; },
+                                           "3 \"********Done********\" banners in Memo1"));
 }
 
 TEST_F(ArgosControllerFrameTest, TheReceiveDelayComesFromTheSpinEdit)
@@ -156,7 +155,7 @@ TEST_F(ArgosControllerFrameTest, TheReceiveDelayComesFromTheSpinEdit)
 TEST_F(ArgosControllerFrameTest, CloseGivesTheRecorderMenuBack)
 {
     frame->Button("Close")->click();
-    ASSERT_TRUE(Until([&] { return frame.isNull(); }));
+    ASSERT_TRUE(pelagon::testing::RunUntil([&] { return frame.isNull(); }, "the frame's close"));
     EXPECT_TRUE(recorderMenu->isEnabled());
 }
 
@@ -164,7 +163,7 @@ TEST_F(ArgosControllerFrameTest, StopSaysWhatHappensAndLeavesTheFrameOpen)
 {
     frame->Button("Ansem")->click();
     frame->StopClicked();
-    ASSERT_TRUE(Until([&] { return frame->Worker().State() == 0; }));
+    ASSERT_TRUE(pelagon::testing::RunUntil([&] { return frame->Worker().State() == 0; }, "the worker idle"));
     ASSERT_FALSE(Boxes().empty());
     EXPECT_EQ(Boxes().back().Text,
               "You pressed Stop\rPlease wait for the last command to finish\rThis window will not close itself");

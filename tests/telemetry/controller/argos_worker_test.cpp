@@ -4,6 +4,8 @@
 #include "telemetry/controller/argos_worker.h"
 #include "telemetry/transceiver/pt_quorvan_report.h"
 
+#include "support/run_until.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -21,7 +23,7 @@ protected:
         report = std::make_unique<TPtQuorvanReport>(log, status);
         worker = std::make_unique<TWorker>(*report, log);
         worker->Start();
-        ASSERT_TRUE(WaitFor([&] { return Banners() == 1; }));
+        ASSERT_TRUE(Idle(1));
     }
 
     void TearDown() override
@@ -39,17 +41,11 @@ protected:
 
     int Banners() { return int(CommandLog().count(QStringLiteral("********Done********"))); }
 
-    // Waits on the real clock for what the worker thread does; a generous
-    // bound only keeps a broken worker from hanging the suite.
-    template <typename TCondition>
-    static bool WaitFor(TCondition condition)
+    // The worker has gone idle count times: each time it shows the banner.
+    pelagon::testing::TWaited Idle(int count)
     {
-        for (int i = 0; i < 6000; ++i) {
-            if (condition())
-                return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        return false;
+        return pelagon::testing::WaitUntil([this, count] { return Banners() == count; },
+                                           std::to_string(count) + " \"********Done********\" banner(s)");
     }
 
     TArgosControllerLog log;
@@ -62,7 +58,7 @@ protected:
 TEST_F(WorkerTest, BurnStatusWhileIdleRunsOnce)
 {
     worker->SetState(16, 0);
-    ASSERT_TRUE(WaitFor([&] { return Banners() == 2; }));
+    ASSERT_TRUE(Idle(2));
     EXPECT_EQ(CommandLog(), (QStringList{"********************", "********Done********", "********************",
                                          "BurnStatus", "True",
                                          "********************", "********Done********", "********************"}));
@@ -74,9 +70,10 @@ TEST_F(WorkerTest, AnsemRepeatsUntilStop)
 {
     recorder->SetArticScenario(sim::TSimArtic::TScenario::Quiet);
     worker->SetState(17, 0);
-    ASSERT_TRUE(WaitFor([&] { return CommandLog().count("AnsemMode") >= 2; }));
+    ASSERT_TRUE(
+        pelagon::testing::WaitUntil([&] { return CommandLog().count("AnsemMode") >= 2; }, "a second AnsemMode"));
     worker->StopCommand();
-    ASSERT_TRUE(WaitFor([&] { return Banners() == 2; }));
+    ASSERT_TRUE(Idle(2));
     EXPECT_EQ(worker->State(), 0);
 }
 
@@ -84,11 +81,12 @@ TEST_F(WorkerTest, AButtonPressedDuringARepeatLoopNeverRunsAfterStop)
 {
     recorder->SetArticScenario(sim::TSimArtic::TScenario::Quiet);
     worker->SetState(3, 0);
-    ASSERT_TRUE(WaitFor([&] { return CommandLog().contains("  ArticChipPowerOff"); }));
+    ASSERT_TRUE(pelagon::testing::WaitUntil([&] { return CommandLog().contains("  ArticChipPowerOff"); },
+                                            "the line \"  ArticChipPowerOff\""));
     worker->SetState(36, 0);
     EXPECT_EQ(worker->State(), 36);
     worker->StopCommand();
-    ASSERT_TRUE(WaitFor([&] { return Banners() == 2; }));
+    ASSERT_TRUE(Idle(2));
     // Nothing more comes: ReadINTReg never runs on its own.
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     EXPECT_FALSE(CommandLog().contains("ReadINTReg"));
@@ -99,7 +97,7 @@ TEST_F(WorkerTest, AButtonPressedDuringARepeatLoopNeverRunsAfterStop)
 TEST_F(WorkerTest, AnOperationThatFailsWithAnErrorSaysSoAndGoesIdle)
 {
     worker->SetState(8, 0); // no memory files in the Artic folder
-    ASSERT_TRUE(WaitFor([&] { return Banners() == 2; }));
+    ASSERT_TRUE(Idle(2));
     const QStringList lines = CommandLog();
     EXPECT_EQ(lines.mid(3, 3), (QStringList{"ProgramArticChip", "  StoreArticProgramInPtQuorvan", "False"}));
     const QStringList texts = log.TakeNewReportTexts();
@@ -113,14 +111,14 @@ TEST_F(WorkerTest, AStopGivenWhileIdleDoesNotEndTheNextOperation)
 {
     worker->StopCommand(); // no wait consumes it
     worker->SetState(10, 0);
-    ASSERT_TRUE(WaitFor([&] { return Banners() == 2; }));
+    ASSERT_TRUE(Idle(2));
     EXPECT_EQ(CommandLog().at(CommandLog().size() - 4), "True");
 }
 
 TEST_F(WorkerTest, AStateNoButtonSetsGoesIdle)
 {
     worker->SetState(37, 0);
-    ASSERT_TRUE(WaitFor([&] { return Banners() == 2; }));
+    ASSERT_TRUE(Idle(2));
     EXPECT_EQ(worker->State(), 0);
 }
 
