@@ -2,23 +2,32 @@
 # main, tests/support/test_main.cpp) in a process of its own and fails unless
 # the main ended it as it ends a suite's: a hang at its part of the time-out
 # given, or at the idle or processor-time limit given, with status 1; a test
-# that goes on working or waiting on its child past the idle limit not at
-# all; a fatal signal at once, with the signal's status. Each
+# that goes on working, or waiting on a program it started, past the idle
+# limit not at all; a fatal signal at once, with the signal's status. Each
 # with a line naming the test, how long it had run (no more than the program)
-# and how long the program had. The times are held to lower bounds and to each
-# other only: on a busy machine any of them may be long.
+# and how long the program had, and with no program the test started left
+# running. Each end is held on both sides. A case that the watch should end
+# ends itself past the latest end allowed (the spinning ones by the
+# processor time they took), and a later end is read from the line's own
+# times, which a busy machine does not stretch, as a case that runs only
+# waits; no case needs a share of a processor within a time.
 # Run as:
 #   cmake -DPROGRAM=<watch_cases> -DSANITIZED=<ON|OFF> -P <this file>
 
-# Only a case that nothing ended reaches this: the main ends the hang 57 s
-# after it started.
-set(backstop 120)
+# Only a case that nothing ended reaches this.
+set(backstop 1200)
 include(${CMAKE_CURRENT_LIST_DIR}/run_case.cmake)
 
+function(require_status case status)
+  if(NOT code STREQUAL "${status}")
+    fail(${case} "its status is not ${status}.")
+  endif()
+endfunction()
+
 # Fails unless the output holds "<prefix><test's time> s when the test program
-# had run for <program's time> s<suffix>", the test's time at least least
-# tenths of a second and no more than the program's; sets program_tenths.
-function(require_line case output prefix suffix least)
+# had run for <program's time> s<suffix>", the test's time no more than the
+# program's; sets test_tenths and program_tenths.
+function(require_line case prefix suffix)
   string(FIND "${output}" "${prefix}" at)
   if(at EQUAL -1)
     fail(${case} "no line \"${prefix}...\".")
@@ -37,51 +46,125 @@ function(require_line case output prefix suffix least)
   if(NOT at EQUAL 0)
     fail(${case} "its line does not end \"${suffix}\".")
   endif()
-  if(test_tenths LESS least OR test_tenths GREATER program_tenths)
-    fail(${case} "the test's time is not between ${least} tenths of a second and the program's.")
+  if(test_tenths GREATER program_tenths)
+    fail(${case} "the test's time is more than the program's.")
   endif()
+  set(test_tenths ${test_tenths} PARENT_SCOPE)
   set(program_tenths ${program_tenths} PARENT_SCOPE)
 endfunction()
 
-# A hang: ended at nineteen twentieths of the time-out given, 3 s before it.
-# A minute, so that the test has started by then where the machine gives
-# the program a fortieth of a core.
-run_case(Watch.Hangs --pelagon-ctest-timeout=60)
-if(NOT code STREQUAL "1")
-  fail(Watch.Hangs "its status is not 1.")
-endif()
-require_line(Watch.Hangs "${output}" "[  FAILED  ] Watch.Hangs had run for "
-             ", 3.0 s before ctest's time-out of 60 s: it hangs, or this program's tests together are too long for this machine. The tests after it here are not run.\n"
-             0)
-if(program_tenths LESS 570)
-  fail(Watch.Hangs "it ended before 57 s.")
-endif()
+# Fails unless what tenths counts is at least least tenths of a second and,
+# where given, at most the next argument.
+function(require_between case what tenths least)
+  if(tenths LESS least)
+    fail(${case} "${what} is less than ${least} tenths of a second.")
+  endif()
+  if(ARGC GREATER 4 AND tenths GREATER ARGV4)
+    fail(${case} "${what} is more than ${ARGV4} tenths of a second.")
+  endif()
+endfunction()
 
-# A hang where nothing runs: ended once nothing of the process ran or waited
-# to run for the idle limit given.
-run_case(Watch.Hangs --pelagon-idle-limit=2 --pelagon-ctest-timeout=100)
-if(NOT code STREQUAL "1")
-  fail(Watch.Hangs "its status when idle is not 1.")
-endif()
-require_line(Watch.Hangs "${output}" "[  FAILED  ] Watch.Hangs had run for "
-             ": for 2 s nothing of this program, nor of a program it started, has run or waited for a processor; it hangs. The tests after it here are not run.\n"
-             20)
+# The program every case below starts spins till it passes; its end told
+# means it ran on after the main ended the test that started it.
+function(require_none_left case)
+  if(output MATCHES "\\[       OK \\] Watch\\.Spins")
+    fail(${case} "a program it started ran on to its end after the main ended it.")
+  endif()
+endfunction()
 
-# A hang that runs: ended once the test took the processor time given.
-run_case(Watch.Spins --pelagon-spin-limit=2 --pelagon-idle-limit=100 --pelagon-ctest-timeout=100)
-if(NOT code STREQUAL "1")
-  fail(Watch.Spins "its status is not 1.")
-endif()
-require_line(Watch.Spins "${output}" "[  FAILED  ] Watch.Spins had run for "
-             ": it has taken more than 2 s of processor time, more than any test here takes; it spins. The tests after it here are not run.\n"
-             20)
+# Fails unless the output holds once the watch's line that it cannot read
+# the file named (as PELAGON_WATCH_UNREADABLE made it) and so does without
+# what follows.
+function(require_unreadable case file consequence)
+  string(REGEX MATCHALL "The hang watch cannot read " lines "${output}")
+  list(LENGTH lines count)
+  if(NOT count EQUAL 1)
+    fail(${case} "the watch does not say once what it cannot read.")
+  endif()
+  if(NOT output MATCHES "The hang watch cannot read [^\n]*/proc/[0-9]+/task/[0-9]+/${file} \\(No such file or directory\\)[^\n]*: [^\n]*${consequence}[,.]")
+    fail(${case} "the watch's line does not say that it cannot read ${file}, and so ${consequence}.")
+  endif()
+endfunction()
+
+set(idle_line
+    ": for 2 s nothing of this program, nor of a program it started, has worked or waited for a processor; it hangs. The tests after it here are not run.\n")
+set(spin_line
+    ": it has taken more than 1 s of processor time, more than any test here takes; it spins. The tests after it here are not run.\n")
+set(no_idle_rule "it ends no test for having nothing run for 2 s")
+set(no_started_programs "it counts a program a test started towards its processor time only once it has ended")
+
+# A hang ended at nineteen twentieths of the time-out given, 3 s before it
+# as its line says: after 57.0 s and, with a look of the watch and its wait
+# for a processor, before 58.5 s. Where /proc cannot be read (as on a system
+# without it), so that the idle limit given is left off, said so, and only
+# the time-out ends it. A minute, so that the test has started by then
+# where the machine gives the program a fortieth of a core.
+set(ENV{PELAGON_WATCH_UNREADABLE} proc)
+run_case(Watch.Hangs --pelagon-ctest-timeout=60 --pelagon-idle-limit=2)
+unset(ENV{PELAGON_WATCH_UNREADABLE})
+require_status(Watch.Hangs 1)
+require_unreadable(Watch.Hangs stat "${no_idle_rule}")
+require_line(Watch.Hangs "[  FAILED  ] Watch.Hangs had run for "
+             ", 3.0 s before ctest's time-out of 60 s: it hangs, or this program's tests together are too long for this machine. The tests after it here are not run.\n")
+require_between(Watch.Hangs "the program's time at the time-out's end" ${program_tenths} 570 584)
+
+# A hang where nothing runs, or only an event loop's timer of 100 ms:
+# ended once nothing ran or waited to run for the idle limit given, 2 s,
+# and no more than 2 s past it by the test's time in the line (two of the
+# watch's looks of 250 ms, and its waits for a processor). Each case ends
+# itself, passing, after 5 s.
+foreach(case Watch.Sleeps Watch.HangsInEventLoop)
+  run_case(${case} --pelagon-idle-limit=2)
+  require_status(${case} 1)
+  require_line(${case} "[  FAILED  ] ${case} had run for " "${idle_line}")
+  require_between(${case} "the test's time at the idle limit's end" ${test_tenths} 20 40)
+endforeach()
+
+# A test that spins, or waits on a program it started that spins, whose
+# parent stays or has ended: ended once the test with the program took the
+# processor time given, 1 s, not as late as the 2 s after which that program
+# ends itself, and that program with it. Its time in the line, cut to a
+# tenth, is at least that less a tenth: the watch's own looks take
+# processor time of the process beside the test. Also where /proc cannot be
+# read, the test's own processor time still counted, said so.
+foreach(case Watch.Spins Watch.WaitsOnChild Watch.WaitsOnOrphan)
+  run_case(${case} --pelagon-spin-limit=1)
+  require_status(${case} 1)
+  require_line(${case} "[  FAILED  ] ${case} had run for " "${spin_line}")
+  require_between(${case} "the test's time at the spin limit's end" ${test_tenths} 9)
+  require_none_left(${case})
+endforeach()
+set(ENV{PELAGON_WATCH_UNREADABLE} proc)
+run_case(Watch.Spins --pelagon-spin-limit=1)
+unset(ENV{PELAGON_WATCH_UNREADABLE})
+require_status(Watch.Spins 1)
+require_unreadable(Watch.Spins stat "${no_started_programs}")
+require_line(Watch.Spins "[  FAILED  ] Watch.Spins had run for " "${spin_line}")
 
 # A test that goes on past the idle limit, working now and then or waiting
-# on a program it started, is not ended.
-run_case(Watch.KeepsGoing --pelagon-idle-limit=1 --pelagon-spin-limit=100 --pelagon-ctest-timeout=100)
-if(NOT code STREQUAL "0" OR output MATCHES "FAILED")
-  fail(Watch.KeepsGoing "it was ended, or failed.")
-endif()
+# on a program it started, whose parent stays or has ended, is not ended.
+# Nor one that sleeps past it, where the idle limit cannot be judged as a
+# file it needs cannot be read: the watch says so and leaves it off.
+set(going_cases
+    "Watch.KeepsGoing|none|1" "Watch.WaitsOnChild|none|1" "Watch.WaitsOnOrphan|none|1"
+    "Watch.Sleeps|schedstat|2" "Watch.Sleeps|children|2")
+foreach(row IN LISTS going_cases)
+  string(REPLACE "|" ";" fields "${row}")
+  list(GET fields 0 case)
+  list(GET fields 1 unreadable)
+  list(GET fields 2 idle)
+  if(NOT unreadable STREQUAL "none")
+    set(ENV{PELAGON_WATCH_UNREADABLE} "${unreadable}")
+  endif()
+  run_case(${case} --pelagon-idle-limit=${idle} --pelagon-spin-limit=100)
+  unset(ENV{PELAGON_WATCH_UNREADABLE})
+  if(NOT code STREQUAL "0" OR output MATCHES "FAILED")
+    fail(${case} "it was ended, or failed (its idle limit ${idle} s, unreadable: ${unreadable}).")
+  endif()
+  if(NOT unreadable STREQUAL "none")
+    require_unreadable(${case} ${unreadable} "${no_idle_rule}")
+  endif()
+endforeach()
 
 # Each fatal signal, with the sanitizer's handlers of its own out of the way,
 # so that the main's end of it is all there is: the test, the signal, the
@@ -108,10 +191,11 @@ foreach(row IN LISTS fatal_cases)
   list(GET fields 2 status)
   list(GET fields 3 least)
   run_case(${case})
-  if(NOT code STREQUAL status)
-    fail(${case} "its status is not ${status}.")
-  endif()
-  require_line(${case} "${output}" "[  FAILED  ] ${case} had run for " " and ended on ${signal}.\n" ${least})
+  require_status(${case} "${status}")
+  require_line(${case} "[  FAILED  ] ${case} had run for " " and ended on ${signal}.\n")
+  require_between(${case} "the test's time" ${test_tenths} ${least})
+  # Watch.Aborts leaves a program running that would.
+  require_none_left(${case})
 endforeach()
 
 # The sanitizer reports a fault itself, where it happened, after the main
@@ -119,10 +203,9 @@ endforeach()
 if(SANITIZED)
   set(ENV{ASAN_OPTIONS} "${sanitizer_options}handle_segv=1")
   run_case(Watch.Faults)
-  if(NOT code STREQUAL "1")
-    fail(Watch.Faults "its status with the sanitizer's report is not 1.")
-  endif()
-  require_line(Watch.Faults "${output}" "[  FAILED  ] Watch.Faults had run for " " and ended on SIGSEGV.\n" 3)
+  require_status(Watch.Faults 1)
+  require_line(Watch.Faults "[  FAILED  ] Watch.Faults had run for " " and ended on SIGSEGV.\n")
+  require_between(Watch.Faults "the test's time" ${test_tenths} 3)
   if(NOT output MATCHES "Writing to (0x[0-9a-f]+)\n")
     fail(Watch.Faults "it names no address it writes to.")
   endif()

@@ -1,6 +1,12 @@
 // The cases check_watch.cmake runs one at a time, each in a process of its
 // own under the suites' main (support/test_main.cpp): each ends its process
 // as a hang or a fault ends a suite's. Never run whole: the first hangs.
+// A case the watch should end at a limit the check gives ends itself, and
+// passes, past the most the check allows: the spinning ones by the
+// processor time they took, which a busy machine does not stretch.
+#include <QCoreApplication>
+#include <QTimer>
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -11,9 +17,12 @@
 #include <string>
 #include <thread>
 
+#include <fcntl.h>
+#include <poll.h>
 #include <spawn.h>
 #include <sys/mman.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 extern char **environ;
@@ -24,46 +33,129 @@ namespace {
 // seen to be the test's own.
 constexpr std::chrono::milliseconds RunFirst{300};
 
+// Twice the spin limit the check gives.
+constexpr std::int64_t SpinForMs = 2000;
+
+std::int64_t CpuMs(clockid_t clock)
+{
+    timespec used{};
+    ::clock_gettime(clock, &used);
+    return static_cast<std::int64_t>(used.tv_sec) * 1000 + used.tv_nsec / 1000000;
+}
+
+std::string ThisProgram()
+{
+    char path[4096];
+    const ssize_t length = ::readlink("/proc/self/exe", path, sizeof path - 1);
+    return std::string(path, length > 0 ? static_cast<std::size_t>(length) : 0);
+}
+
+// Starts this program running Watch.Spins alone, through a shell that
+// leaves at once, so that the program's parent has ended. It holds
+// holdOpen, where given, till it ends.
+void StartOrphanThatSpins(int holdOpen)
+{
+    const std::string program = ThisProgram();
+    const char *shell = "/bin/sh";
+    char *const arguments[] = {const_cast<char *>("sh"), const_cast<char *>("-c"),
+                               const_cast<char *>("\"$0\" --gtest_filter=Watch.Spins &"),
+                               const_cast<char *>(program.c_str()), nullptr};
+    posix_spawn_file_actions_t actions;
+    ::posix_spawn_file_actions_init(&actions);
+    if (holdOpen >= 0)
+        ::posix_spawn_file_actions_adddup2(&actions, holdOpen, 3);
+    pid_t child = 0;
+    const int started = ::posix_spawn(&child, shell, &actions, nullptr, arguments, environ);
+    ::posix_spawn_file_actions_destroy(&actions);
+    ASSERT_EQ(started, 0);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+}
+
 TEST(Watch, Hangs)
 {
     for (;;)
         ::pause();
 }
 
+// Nothing runs for longer than the idle limit the check gives and the time
+// it allows past it.
+TEST(Watch, Sleeps)
+{
+    std::this_thread::sleep_for(std::chrono::seconds(5));
+}
+
+// Waits in an event loop whose timer's ticks are no work, till its fiftieth.
+TEST(Watch, HangsInEventLoop)
+{
+    int argc = 1;
+    char name[] = "watch_cases";
+    char *argv[] = {name, nullptr};
+    QCoreApplication application(argc, argv);
+    QTimer timer;
+    int ticks = 0;
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        if (++ticks == 50)
+            application.quit();
+    });
+    timer.start(100);
+    application.exec();
+}
+
+// Also the work of the programs the cases below start.
 TEST(Watch, Spins)
 {
-    for (volatile std::uint64_t turns = 0;; turns = turns + 1) {
+    const std::int64_t until = CpuMs(CLOCK_PROCESS_CPUTIME_ID) + SpinForMs;
+    while (CpuMs(CLOCK_PROCESS_CPUTIME_ID) < until) {
     }
 }
 
-// Goes on longer than the idle limit it is run with, first in short bursts of
-// its own work, then waiting while a program it started works: neither ends
-// it.
+// Goes on longer than the idle limit it is run with, in short bursts of its
+// own work, a sixth of the time where it has a processor: they end no test.
 TEST(Watch, KeepsGoing)
 {
-    using Clock = std::chrono::steady_clock;
     for (int burst = 0; burst < 15; ++burst) {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        const auto until = Clock::now() + std::chrono::milliseconds(10);
-        while (Clock::now() < until) {
+        const std::int64_t until = CpuMs(CLOCK_THREAD_CPUTIME_ID) + 20;
+        while (CpuMs(CLOCK_THREAD_CPUTIME_ID) < until) {
         }
     }
-    // A shell that keeps itself and the date programs it starts busy for
-    // three seconds by the clock.
-    const char *shell = "/bin/sh";
-    char *const arguments[] = {const_cast<char *>("sh"), const_cast<char *>("-c"),
-                               const_cast<char *>("end=$(($(date +%s) + 3)); "
-                                                  "while [ \"$(date +%s)\" -lt \"$end\" ]; do :; done"),
+}
+
+// Waits on a program it started (this one, spinning), till it ends.
+TEST(Watch, WaitsOnChild)
+{
+    const std::string program = ThisProgram();
+    char *const arguments[] = {const_cast<char *>(program.c_str()), const_cast<char *>("--gtest_filter=Watch.Spins"),
                                nullptr};
     pid_t child = 0;
-    ASSERT_EQ(::posix_spawn(&child, shell, nullptr, nullptr, arguments, environ), 0);
+    ASSERT_EQ(::posix_spawn(&child, program.c_str(), nullptr, nullptr, arguments, environ), 0);
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
 }
 
+// Waits on a program it started whose parent has ended, till it ends and
+// so closes the pipe it holds.
+TEST(Watch, WaitsOnOrphan)
+{
+    int ends[2];
+    ASSERT_EQ(::pipe2(ends, O_CLOEXEC), 0);
+    StartOrphanThatSpins(ends[1]);
+    ::close(ends[1]);
+    pollfd end{ends[0], POLLIN, 0};
+    // The watch ends the test well before this.
+    ASSERT_EQ(::poll(&end, 1, 600 * 1000), 1) << "The orphan had not ended after 600 s.";
+    char byte = 0;
+    EXPECT_EQ(::read(ends[0], &byte, 1), 0);
+    ::close(ends[0]);
+}
+
+// Aborts while a program it started whose parent has ended runs.
 TEST(Watch, Aborts)
 {
+    StartOrphanThatSpins(-1);
     std::this_thread::sleep_for(RunFirst);
     std::abort();
 }

@@ -1,8 +1,10 @@
 # The shard check's own reading and comparing (shard_listing.cmake), fed
 # listings written here: it must read gtest's listing as gtest prints it,
 # and name every case missing, doubled or unknown, with its suite and shards.
+# And the check (check_shards.cmake) on a folder with no sharded entry must
+# fail.
 # Run as:
-#   cmake -P <this file>
+#   cmake -DCTEST=<ctest> -P <this file>
 cmake_minimum_required(VERSION 3.25)
 include(${CMAKE_CURRENT_LIST_DIR}/shard_listing.cmake)
 
@@ -57,3 +59,25 @@ expect("the faults" "${problems}"
 # No shard at all: every case is missing.
 shard_listing_problems(demo_tests "A.One" "" problems)
 expect("no shard" "${problems}" "demo_tests: A.One runs in no shard")
+
+# The check itself, on a folder of ctest's whose one entry names no shard:
+# it has nothing to compare and must fail saying so, never pass unseen.
+if(NOT CTEST)
+  message(FATAL_ERROR "Run with -DCTEST=<ctest>, for the check on a folder without shards.")
+endif()
+string(RANDOM LENGTH 8 tag)
+set(folder "${CMAKE_CURRENT_BINARY_DIR}/no_shard-${tag}.tmp")
+file(MAKE_DIRECTORY "${folder}")
+file(WRITE "${folder}/CTestTestfile.cmake"
+     "add_test(plain_entry \"${CMAKE_COMMAND}\" -E true)\n"
+     "set_tests_properties(plain_entry PROPERTIES ENVIRONMENT \"QT_QPA_PLATFORM=offscreen\")\n")
+execute_process(COMMAND "${CMAKE_COMMAND}" -DCTEST=${CTEST} -DTEST_DIR=${folder}
+                        -P ${CMAKE_CURRENT_LIST_DIR}/check_shards.cmake
+                TIMEOUT 300 RESULT_VARIABLE code OUTPUT_VARIABLE output ERROR_VARIABLE errors)
+file(REMOVE_RECURSE "${folder}")
+# A message of an error is reflowed.
+string(REGEX REPLACE "[ \n]+" " " said "${errors}")
+string(FIND "${said}" "ctest runs no sharded suite (no entry with PELAGON_SHARD_INDEX in its environment) in ${folder}." said)
+if(code STREQUAL "0" OR said EQUAL -1)
+  message(FATAL_ERROR "The check on a folder without shards ended with ${code}, having written:\n${output}${errors}")
+endif()

@@ -2,13 +2,17 @@
 // ChildRoleFlag by a test (support/child_role.h), one role of a second
 // process instead. Started by ctest, it watches for a hang and ends the
 // process naming the test that runs then and how long it has run: a test
-// after which nothing of the process, nor of a program it started, ran or
-// waited for a processor for IdleFlag's seconds (it waits for what never
-// comes); one that took SpinFlag's seconds of processor time (it spins);
-// and, last, whatever runs just before ctest's time-out would end the
-// process unnamed. A process that is only slow, because the machine is busy,
-// keeps waiting for a processor and is never ended by the first two. One
-// that a fatal signal ends (an abort, a segmentation fault) is named too.
+// after which, for IdleFlag's seconds, nothing of the process nor of a
+// program it started (at any depth, also one whose parent has ended) waited
+// for the machine and together they ran for less than a twentieth of that
+// time (it waits for what never comes); one that took, with the programs
+// it started, SpinFlag's seconds of processor time (it spins); and, last,
+// whatever runs just before ctest's time-out would end the process
+// unnamed. A process that is only slow, because the machine is busy, keeps
+// waiting for a processor and is never ended by the first two. One that a
+// fatal signal ends (an abort, a segmentation fault) is named too.
+// Whichever way the main ends the process, it first ends every program the
+// process started, so that none holds ctest's output open past the line.
 // tests/main_watch checks each.
 #include "support/child_role.h"
 #include "support/shard_plan.h"
@@ -37,6 +41,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <time.h>
 #include <unistd.h>
@@ -71,24 +76,22 @@ std::int64_t NowMs()
     return static_cast<std::int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
 }
 
-// Processor time of this process's threads, ended or not, and of the
-// children it has waited for, in milliseconds.
-std::int64_t CpuMs()
-{
-    timespec own{};
-    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &own);
-    rusage children{};
-    ::getrusage(RUSAGE_CHILDREN, &children);
-    const auto ms = [](const timeval &t) { return static_cast<std::int64_t>(t.tv_sec) * 1000 + t.tv_usec / 1000; };
-    return static_cast<std::int64_t>(own.tv_sec) * 1000 + own.tv_nsec / 1000000 + ms(children.ru_utime)
-           + ms(children.ru_stime);
-}
-
 static_assert(std::atomic<std::int64_t>::is_always_lock_free && std::atomic<std::size_t>::is_always_lock_free
                   && std::atomic<char>::is_always_lock_free,
               "a signal handler reads the running test");
 
 std::atomic<std::int64_t> ProgramStartedMs{0};
+
+// Set once the watch ends the process: the end of the programs it started
+// may let the test go on, and then neither it nor the program may end
+// first with a status of its own, nor start more.
+std::atomic<bool> Ending{false};
+
+void WaitForTheEnd()
+{
+    while (Ending.load())
+        ::pause();
+}
 
 // The test that runs, read by the watch's thread and by a fatal signal's
 // handler, which may take no lock: written as a test starts, with no name
@@ -100,7 +103,8 @@ struct TRunningTest {
     std::atomic<std::size_t> NameLength{0};
     std::array<std::atomic<char>, 400> Name{};
     std::atomic<std::int64_t> StartedMs{0};
-    // The processor time of the process and its ended children then.
+    // The processor time of the process and of the programs it started
+    // then (CpuMs).
     std::atomic<std::int64_t> StartedCpuMs{0};
     // Counts the tests started, so that the watch sees a new one.
     std::atomic<std::uint64_t> Started{0};
@@ -181,105 +185,386 @@ private:
     std::size_t length_ = 0;
 };
 
-// What the threads of this process (but the watch's own) and of the
-// programs it started, theirs too, have done so far: the nanoseconds they
-// ran and waited for a processor, whether one of them runs or waits to run
-// now, and which threads there are. A thread that only waits for the
-// machine adds to the first as fast as one that runs.
-struct TTreeActivity {
-    std::uint64_t RanOrWaitedNs = 0;
-    bool Runnable = false;
-    std::uint64_t Threads = 0;
-    std::uint64_t ThreadIds = 0;
-};
+// For the watch's own check (tests/main_watch): the files of /proc it reads
+// as a kernel that lacks them, named in PELAGON_WATCH_UNREADABLE
+// ("schedstat children"), or "proc" for the whole of /proc. Read once at
+// the start, as a signal handler asks it too.
+char UnreadableNames[256];
 
-void ForEachNumberedEntry(const std::string &folder, const std::function<void(const std::string &)> &each)
+void TakeUnreadableNames()
 {
+    const char *names = std::getenv("PELAGON_WATCH_UNREADABLE");
+    std::snprintf(UnreadableNames, sizeof UnreadableNames, " %s ", names ? names : "");
+    for (char &c : UnreadableNames) {
+        if (c == ',')
+            c = ' ';
+    }
+}
+
+// Whether a path of /proc reads as missing; errno is ENOENT then.
+bool Unreadable(const char *path)
+{
+    bool missing = std::strstr(UnreadableNames, " proc ") != nullptr;
+    const char *slash = std::strrchr(path, '/');
+    const char *name = slash ? slash + 1 : path;
+    const std::size_t length = std::strlen(name);
+    // Each name stands between spaces there.
+    for (const char *at = UnreadableNames; length > 0 && !missing && (at = std::strstr(at + 1, name));)
+        missing = at[-1] == ' ' && at[length] == ' ';
+    if (missing)
+        errno = ENOENT;
+    return missing;
+}
+
+// Whether a file of /proc failed as its thread or process ended.
+bool Ended(int error)
+{
+    return error == ENOENT || error == ESRCH;
+}
+
+// The numbered entries of a folder of /proc; false, with errno, where it
+// cannot be read.
+bool ForEachNumberedEntry(const std::string &folder, const std::function<void(const std::string &)> &each)
+{
+    if (Unreadable(folder.c_str()))
+        return false;
     DIR *entries = ::opendir(folder.c_str());
     if (!entries)
-        return;
+        return false;
     while (const dirent *entry = ::readdir(entries)) {
         if (entry->d_name[0] >= '0' && entry->d_name[0] <= '9')
             each(entry->d_name);
     }
     ::closedir(entries);
+    return true;
 }
 
-// A small file of /proc, empty where it cannot be read: its thread or
-// process has ended. (A stream's buffer throws on the read's error there.)
-std::string ReadProcFile(const std::string &path)
+// A small file of /proc; nothing, with errno, where it cannot be read. (A
+// stream's buffer throws on the read's error there.)
+std::optional<std::string> ReadProcFile(const std::string &path)
 {
+    if (Unreadable(path.c_str()))
+        return std::nullopt;
     const int file = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (file < 0)
-        return {};
+        return std::nullopt;
     std::string text;
     char block[512];
     for (;;) {
         const ssize_t got = ::read(file, block, sizeof block);
-        if (got > 0)
+        if (got > 0) {
             text.append(block, static_cast<std::size_t>(got));
-        else if (got == 0 || errno != EINTR)
+        } else if (got == 0) {
             break;
+        } else if (errno != EINTR) {
+            const int error = errno;
+            ::close(file);
+            errno = error;
+            return std::nullopt;
+        }
     }
     ::close(file);
     return text;
 }
 
-// A process's threads, and through the children each thread started, theirs.
-// A thread or process that ends while it is read is only left out.
-void AddProcessActivity(const std::string &pid, const std::string &skipTid, int depth, TTreeActivity &activity)
+// The fields of a process's stat file of /proc after its name, which may
+// hold anything: the state first.
+std::vector<std::string> StatFields(const std::string &stat)
 {
-    const std::string tasks = "/proc/" + pid + "/task/";
-    ForEachNumberedEntry(tasks, [&](const std::string &tid) {
-        if (tid == skipTid)
-            return;
-        const std::string task = tasks + tid + "/";
-        std::istringstream schedstat(ReadProcFile(task + "schedstat"));
-        std::uint64_t ranNs = 0, waitedNs = 0;
-        if (schedstat >> ranNs >> waitedNs)
-            activity.RanOrWaitedNs += ranNs + waitedNs;
-        // The state follows the last ')' of the name: R runs or waits to.
-        const std::string stat = ReadProcFile(task + "stat");
-        const std::size_t nameEnd = stat.rfind(')');
-        if (nameEnd != std::string::npos && nameEnd + 2 < stat.size() && stat[nameEnd + 2] == 'R')
-            activity.Runnable = true;
-        ++activity.Threads;
-        activity.ThreadIds += std::strtoull(tid.c_str(), nullptr, 10);
-        if (depth < 8) {
-            std::istringstream children(ReadProcFile(task + "children"));
-            std::string child;
-            while (children >> child)
-                AddProcessActivity(child, {}, depth + 1, activity);
+    std::vector<std::string> fields;
+    const std::size_t nameEnd = stat.rfind(')');
+    if (nameEnd == std::string::npos)
+        return fields;
+    std::istringstream rest(stat.substr(nameEnd + 1));
+    std::string field;
+    while (rest >> field)
+        fields.push_back(field);
+    return fields;
+}
+
+// What the watch can read on this system, found as it starts: each thread's
+// state and the nanoseconds it ran and waited for a processor (stat,
+// schedstat), which the idle limit judges, and the programs a thread started
+// (children, which needs a kernel option), which both limits count.
+struct TProcAccess {
+    bool Threads = false;
+    bool StartedPrograms = false;
+};
+TProcAccess ProcAccess;
+
+// One thread of the process or of a program it started, as a look saw it.
+struct TThreadSeen {
+    std::uint64_t Tid = 0;
+    std::uint64_t RanNs = 0;
+    std::uint64_t WaitedNs = 0;
+    char State = 0;
+};
+
+// What a look saw of this process and of the programs it started, at any
+// depth: each thread but the watch's own, by id, and the processor time of
+// those programs (with the programs they waited for; those this process
+// waited for count as its own).
+struct TTreeSeen {
+    std::vector<TThreadSeen> Threads;
+    std::int64_t StartedProgramsCpuMs = 0;
+    // A file of a thread or program that had not ended could not be read:
+    // nothing is judged idle on that look.
+    bool Unread = false;
+};
+
+// Reads the tree: each thread's state and times where threads is set, and
+// each program started, through the children of each thread (a program
+// whose parent ended is this process's own child, as main makes it their
+// subreaper). A thread or program that ends while it is read is only left
+// out.
+TTreeSeen ReadTree(const std::string &skipTid, bool threads)
+{
+    TTreeSeen seen;
+    const auto unread = [&seen] {
+        if (!Ended(errno))
+            seen.Unread = true;
+    };
+    const std::string self = std::to_string(::getpid());
+    std::vector<std::string> pending{self};
+    std::vector<std::string> visited;
+    const long ticksPerSecond = ::sysconf(_SC_CLK_TCK);
+    while (!pending.empty()) {
+        const std::string pid = std::move(pending.back());
+        pending.pop_back();
+        // A number taken again by a new program while the tree is read.
+        if (std::find(visited.begin(), visited.end(), pid) != visited.end())
+            continue;
+        visited.push_back(pid);
+        const std::string process = "/proc/" + pid + "/";
+        if (pid != self) {
+            const std::optional<std::string> stat = ReadProcFile(process + "stat");
+            if (!stat) {
+                unread();
+                continue;
+            }
+            // utime, stime, cutime and cstime, in clock ticks.
+            const std::vector<std::string> fields = StatFields(*stat);
+            std::int64_t ticks = 0;
+            for (std::size_t field = 11; field <= 14 && field < fields.size(); ++field)
+                ticks += std::strtoll(fields[field].c_str(), nullptr, 10);
+            if (ticksPerSecond > 0)
+                seen.StartedProgramsCpuMs += ticks * 1000 / ticksPerSecond;
         }
-    });
+        const bool listed = ForEachNumberedEntry(process + "task/", [&](const std::string &tid) {
+            if (tid == skipTid)
+                return;
+            const std::string task = process + "task/" + tid + "/";
+            if (threads) {
+                const std::optional<std::string> schedstat = ReadProcFile(task + "schedstat");
+                const std::optional<std::string> stat = ReadProcFile(task + "stat");
+                if (!schedstat || !stat) {
+                    unread();
+                    return;
+                }
+                TThreadSeen thread;
+                thread.Tid = std::strtoull(tid.c_str(), nullptr, 10);
+                char *rest = nullptr;
+                thread.RanNs = std::strtoull(schedstat->c_str(), &rest, 10);
+                thread.WaitedNs = std::strtoull(rest, nullptr, 10);
+                // After the last ')' of the name.
+                const std::size_t nameEnd = stat->rfind(')');
+                thread.State = nameEnd != std::string::npos && nameEnd + 2 < stat->size() ? (*stat)[nameEnd + 2] : '?';
+                seen.Threads.push_back(thread);
+            }
+            const std::optional<std::string> children = ReadProcFile(task + "children");
+            if (!children) {
+                unread();
+                return;
+            }
+            std::istringstream listed(*children);
+            std::string child;
+            while (listed >> child)
+                pending.push_back(child);
+        });
+        if (!listed)
+            unread();
+    }
+    std::sort(seen.Threads.begin(), seen.Threads.end(),
+              [](const TThreadSeen &a, const TThreadSeen &b) { return a.Tid < b.Tid; });
+    return seen;
 }
 
 // Nothing where the reading failed (memory ran out): no exception leaves
 // the watch's thread, and a look that failed counts as work seen.
-std::optional<TTreeActivity> ReadTreeActivity(const std::string &watchTid) noexcept
+std::optional<TTreeSeen> LookAtTree(const std::string &skipTid, bool threads) noexcept
 {
     try {
-        TTreeActivity activity;
-        AddProcessActivity(std::to_string(::getpid()), watchTid, 0, activity);
-        return activity;
+        return ReadTree(skipTid, threads);
     } catch (...) {
         return std::nullopt;
     }
 }
 
-// Below this much running or waiting to run in a look (a hundredth of it),
-// the process counts as doing nothing: an idle event loop's timers wake it
-// now and then.
+// Processor time of this process's threads, ended or not, and of the
+// programs it waited for, in milliseconds.
+std::int64_t OwnCpuMs()
+{
+    timespec own{};
+    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &own);
+    rusage children{};
+    ::getrusage(RUSAGE_CHILDREN, &children);
+    const auto ms = [](const timeval &t) { return static_cast<std::int64_t>(t.tv_sec) * 1000 + t.tv_usec / 1000; };
+    return static_cast<std::int64_t>(own.tv_sec) * 1000 + own.tv_nsec / 1000000 + ms(children.ru_utime)
+           + ms(children.ru_stime);
+}
+
+// With the programs it started that still run, where the system lists them.
+// Its own time is read first: a program waited for meanwhile is left out
+// of this count rather than counted twice.
+std::int64_t CpuMs()
+{
+    const std::int64_t own = OwnCpuMs();
+    if (!ProcAccess.StartedPrograms)
+        return own;
+    const std::optional<TTreeSeen> seen = LookAtTree({}, false);
+    return own + (seen ? seen->StartedProgramsCpuMs : 0);
+}
+
+// Finds what the watch can read (ProcAccess) and, where a limit given
+// needs what it cannot, says so in one line: it never ends a test for a
+// file it could not read.
+void FindProcAccess(const TWatchLimits &limits)
+{
+    const std::string task = "/proc/" + std::to_string(::getpid()) + "/task/" + std::to_string(::gettid()) + "/";
+    std::string missing;
+    const auto readable = [&](const char *name) {
+        const std::string path = task + name;
+        if (ReadProcFile(path))
+            return true;
+        missing += (missing.empty() ? "" : ", ") + path + " (" + std::strerror(errno) + ")";
+        return false;
+    };
+    const bool stat = readable("stat");
+    const bool schedstat = readable("schedstat");
+    const bool children = readable("children");
+    ProcAccess.Threads = stat && schedstat && children;
+    ProcAccess.StartedPrograms = stat && children;
+    std::vector<std::string> lost;
+    if (limits.IdleMs > 0 && !ProcAccess.Threads)
+        lost.push_back("it ends no test for having nothing run for " + std::to_string(limits.IdleMs / 1000) + " s");
+    if (limits.SpinMs > 0 && !ProcAccess.StartedPrograms)
+        lost.push_back("it counts a program a test started towards its processor time only once it has ended");
+    if (lost.empty())
+        return;
+    std::string line = "The hang watch cannot read " + missing + ": " + lost.front();
+    if (lost.size() > 1)
+        line += ", and " + lost.back().substr(3);
+    std::fprintf(stderr, "%s.\n", line.c_str());
+}
+
+// Ends every program this process started that still runs, at any depth,
+// so that none holds ctest's output open once the process has ended. As
+// their subreaper (main), the process is the parent of each whose own
+// parent ended: each round kills its children, whose children it then
+// gets, until only ended ones are left. Read from /proc's list of all
+// programs, which a kernel without the children files has too. Only calls
+// a signal handler may make.
+void EndStartedPrograms()
+{
+    if (Unreadable("/proc"))
+        return;
+    const pid_t self = ::getpid();
+    for (int round = 0; round < 300; ++round) {
+        const int proc = ::open("/proc", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (proc < 0)
+            return;
+        bool running = false;
+        alignas(dirent64) char entries[4096];
+        for (;;) {
+            const ssize_t got = ::getdents64(proc, entries, sizeof entries);
+            if (got <= 0)
+                break;
+            for (ssize_t at = 0; at < got;) {
+                const auto *entry = reinterpret_cast<const dirent64 *>(entries + at);
+                at += entry->d_reclen;
+                pid_t pid = 0;
+                const char *digit = entry->d_name;
+                while (*digit >= '0' && *digit <= '9')
+                    pid = pid * 10 + (*digit++ - '0');
+                if (pid <= 0 || *digit != 0)
+                    continue;
+                // "<pid> (<name>) <state> <parent> ...": the name, at most
+                // 16 bytes, ends before the last ')' of the first bytes.
+                char path[sizeof entry->d_name + 8];
+                const std::size_t length = std::strlen(entry->d_name);
+                std::memcpy(path, entry->d_name, length);
+                std::memcpy(path + length, "/stat", sizeof "/stat");
+                const int file = ::openat(proc, path, O_RDONLY | O_CLOEXEC);
+                if (file < 0)
+                    continue;
+                char stat[128];
+                const ssize_t bytes = ::read(file, stat, sizeof stat - 1);
+                ::close(file);
+                if (bytes <= 0)
+                    continue;
+                stat[bytes] = 0;
+                const char *nameEnd = std::strrchr(stat, ')');
+                if (!nameEnd || nameEnd[1] != ' ' || nameEnd[2] == 0)
+                    continue;
+                const char state = nameEnd[2];
+                if (std::strtol(nameEnd + 3, nullptr, 10) != self)
+                    continue;
+                ::kill(pid, SIGKILL);
+                if (state != 'Z' && state != 'X')
+                    running = true;
+            }
+        }
+        ::close(proc);
+        if (!running)
+            return;
+        const timespec pause{0, 10 * 1000 * 1000};
+        ::nanosleep(&pause, nullptr);
+    }
+}
+
+// Whether between two looks lookMs apart a thread of the tree waited for
+// the machine: one ran or waited for a processor for half of that time, or
+// one that waited to run at the first look has not run since (its wait is
+// counted once it runs), or one waited on the disk at both. A process that
+// is only slow, because the machine is busy, waits so; an idle event loop's
+// timer wakes it for less, however long each wake waits. Or a thread
+// started or ended. Adds to ranNs how long the threads ran.
+bool WaitedOrChanged(const TTreeSeen &before, const TTreeSeen &now, std::int64_t lookMs, std::uint64_t &ranNs)
+{
+    const std::uint64_t lookNs = static_cast<std::uint64_t>(std::max<std::int64_t>(lookMs, 1)) * 1000000;
+    if (now.Unread || before.Threads.size() != now.Threads.size())
+        return true;
+    for (std::size_t i = 0; i < now.Threads.size(); ++i) {
+        const TThreadSeen &was = before.Threads[i];
+        const TThreadSeen &is = now.Threads[i];
+        // Another thread, or one that took an ended one's number.
+        if (was.Tid != is.Tid || is.RanNs < was.RanNs || is.WaitedNs < was.WaitedNs)
+            return true;
+        const std::uint64_t ran = is.RanNs - was.RanNs;
+        ranNs += ran;
+        if ((ran + is.WaitedNs - was.WaitedNs) * 2 >= lookNs || (was.State == 'R' && ran == 0)
+            || (was.State == 'D' && is.State == 'D'))
+            return true;
+    }
+    return false;
+}
+
 constexpr std::int64_t LookMs = 250;
-constexpr std::uint64_t IdleNsPerLook = LookMs * 1000000 / 100;
+// A tree that runs for less than this part of the idle limit does no work:
+// each wake of an idle event loop's timer costs a quarter of a millisecond
+// of processor time on a virtual machine, now and then a few, so that one
+// of 100 ms takes up to a hundredth.
+constexpr std::uint64_t IdlePerWork = 20;
 
 [[noreturn]] void EndNaming(std::int64_t now, const char *withTest, const char *withoutTest)
 {
+    Ending.store(true);
     std::fflush(stdout);
     TLine line;
     line.Add("[  FAILED  ] ");
     line.Add(line.AddWhatRan(now) ? withTest : withoutTest);
     line.Write();
+    EndStartedPrograms();
     std::_Exit(1);
 }
 
@@ -305,9 +590,15 @@ void WatchForHang(TWatchLimits limits)
                                           ? ProgramStartedMs.load() + limits.TimeOutMs
                                                 - limits.TimeOutMs / TimeOutPerMargin
                                           : 0;
-        TTreeActivity last = ReadTreeActivity(ownTid).value_or(TTreeActivity{});
+        const bool idle = limits.IdleMs > 0 && ProcAccess.Threads;
+        const bool tree = idle || (limits.SpinMs > 0 && ProcAccess.StartedPrograms);
+        std::optional<TTreeSeen> last;
         std::uint64_t lastStarted = RunningTest.Started.load();
-        std::int64_t lastDoneMs = NowMs();
+        std::int64_t lastLookMs = NowMs();
+        // Since when the tree has not waited for the machine nor run for
+        // IdlePerWork of the idle limit.
+        std::int64_t lastDoneMs = lastLookMs;
+        std::uint64_t ranSinceNs = 0;
         for (;;) {
             std::int64_t now = NowMs();
             std::int64_t pause = LookMs;
@@ -318,33 +609,39 @@ void WatchForHang(TWatchLimits limits)
             now = NowMs();
             if (deadline > 0 && now >= deadline)
                 EndAtTimeOut(now, limits.TimeOutMs);
+            const std::int64_t ownCpuMs = OwnCpuMs();
+            const std::optional<TTreeSeen> seen = tree ? LookAtTree(ownTid, idle) : std::nullopt;
             const bool inTest = RunningTest.NameLength.load(std::memory_order_acquire) > 0;
             if (limits.SpinMs > 0 && inTest
-                && CpuMs() - RunningTest.StartedCpuMs.load(std::memory_order_relaxed) > limits.SpinMs) {
+                && ownCpuMs + (seen ? seen->StartedProgramsCpuMs : 0)
+                           - RunningTest.StartedCpuMs.load(std::memory_order_relaxed)
+                       > limits.SpinMs) {
                 TLine what;
                 what.Add(": it has taken more than ").Number(limits.SpinMs / 1000);
                 what.Add(" s of processor time, more than any test here takes; it spins. The tests after it here "
                          "are not run.\n");
                 EndNaming(now, what.Text(), ", with no test running.\n");
             }
-            if (limits.IdleMs <= 0)
+            if (!idle)
                 continue;
-            const std::optional<TTreeActivity> read = ReadTreeActivity(ownTid);
-            const TTreeActivity activity = read.value_or(last);
             const std::uint64_t started = RunningTest.Started.load();
-            if (!read || activity.Runnable || activity.Threads != last.Threads || activity.ThreadIds != last.ThreadIds
-                || activity.RanOrWaitedNs - last.RanOrWaitedNs >= IdleNsPerLook || started != lastStarted)
+            if (!seen || !last || started != lastStarted
+                || WaitedOrChanged(*last, *seen, now - lastLookMs, ranSinceNs)
+                || ranSinceNs * IdlePerWork >= static_cast<std::uint64_t>(limits.IdleMs) * 1000000) {
                 lastDoneMs = now;
-            last = activity;
+                ranSinceNs = 0;
+            }
+            last = seen;
+            lastLookMs = now;
             lastStarted = started;
             if (now - lastDoneMs >= limits.IdleMs) {
                 TLine what;
                 what.Add(": for ").Number(limits.IdleMs / 1000);
-                what.Add(" s nothing of this program, nor of a program it started, has run or waited for a "
+                what.Add(" s nothing of this program, nor of a program it started, has worked or waited for a "
                          "processor; it hangs. The tests after it here are not run.\n");
                 TLine without;
                 without.Add(": for ").Number(limits.IdleMs / 1000);
-                without.Add(" s nothing of it, nor of a program it started, has run or waited for a processor, "
+                without.Add(" s nothing of it, nor of a program it started, has worked or waited for a processor, "
                             "with no test running: it hangs before or after its tests.\n");
                 EndNaming(now, what.Text(), without.Text());
             }
@@ -366,10 +663,10 @@ constexpr TFatalSignal FatalSignals[] = {
 };
 struct sigaction ActionsBefore[std::size(FatalSignals)];
 
-// Names the test a fatal signal ends, then lets the handler there was
-// before take the signal: the sanitizer's report of a fault, which ends the
-// process with its own status, or the end the signal's default is, whose
-// status is the signal's.
+// Names the test a fatal signal ends and ends the programs the process
+// started, then lets the handler there was before take the signal: the
+// sanitizer's report of a fault, which ends the process with its own
+// status, or the end the signal's default is, whose status is the signal's.
 void TellFatalSignal(int number, siginfo_t *info, void *)
 {
     const int interruptedErrno = errno;
@@ -383,6 +680,7 @@ void TellFatalSignal(int number, siginfo_t *info, void *)
     else
         line.Add(" when it ended on ").Add(FatalSignals[index].Name).Add(", with no test running.\n");
     line.Write();
+    EndStartedPrograms();
     ::sigaction(number, &ActionsBefore[index], nullptr);
     // A fault the processor raised comes again as this returns, so the
     // sanitizer reports it where and as it happened; one sent is sent again.
@@ -427,8 +725,11 @@ public:
         RunningTest.Started.fetch_add(1);
         RunningTest.NameLength.store(length, std::memory_order_release);
     }
+    // Called before the printer's: a test that went on as the watch ended
+    // the process is not told as passed.
     void OnTestEnd(const ::testing::TestInfo &test) override
     {
+        WaitForTheEnd();
         if (!times_.is_open())
             return;
         const double cpu = static_cast<double>(CpuMs() - RunningTest.StartedCpuMs.load()) / 1000;
@@ -526,13 +827,21 @@ int main(int argc, char **argv)
     if (pelagon::test::StartedInChildRole(argc, argv))
         pelagon::test::RunChildRole(argc, argv);
     ProgramStartedMs.store(NowMs());
+    // Each program a test started whose parent ends becomes this process's
+    // child, so that the watch sees it and the end of the process ends it.
+    // One that ends stays a zombie till then: nothing waits for it.
+    ::prctl(PR_SET_CHILD_SUBREAPER, 1);
+    TakeUnreadableNames();
     NameFatalSignals();
     const TWatchLimits limits = TakeWatchLimits(argc, argv);
+    FindProcAccess(limits);
     if (limits.Any())
         WatchForHang(limits);
     ::testing::InitGoogleTest(&argc, argv);
     if (!RunOnlyThisShard())
         return 1;
     ::testing::UnitTest::GetInstance()->listeners().Append(new RunningTestNamer(std::getenv("PELAGON_TEST_CPU_TIMES")));
-    return RUN_ALL_TESTS();
+    const int status = RUN_ALL_TESTS();
+    WaitForTheEnd();
+    return status;
 }
