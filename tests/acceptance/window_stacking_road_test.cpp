@@ -122,6 +122,11 @@ protected:
             if (!active && since.elapsed() < HangDeadlineMs)
                 continue;
             TOpened shown{widget->windowTitle(), {}, stacking, window, active, Seen(stacking)};
+            // Told now: the waits for the windows after it would together
+            // outlast the watch's idle limit before the test could tell it.
+            if (!active)
+                ADD_FAILURE() << '"' << shown.Title.toStdString() << "\" did not become the active window within "
+                              << HangDeadlineMs / 1000 << " s; the manager's stacking, bottom to top: " << shown.Seen;
             if (auto *box = qobject_cast<QMessageBox *>(widget))
                 shown.Text = box->text();
             opened.push_back(shown);

@@ -168,18 +168,19 @@ public:
         manager_ = detail::Spawn({"openbox", "--sm-disable"}, display_, -1, error_);
         if (manager_ <= 0 || !WaitForManager())
             return;
-        oldDisplay_ = Variable("DISPLAY");
-        oldPlatform_ = Variable("QT_QPA_PLATFORM");
-        qputenv("DISPLAY", QByteArray::fromStdString(display_));
-        qputenv("QT_QPA_PLATFORM", "xcb");
-        running_ = true;
+        Set("DISPLAY", QByteArray::fromStdString(display_));
+        Set("QT_QPA_PLATFORM", "xcb");
+        // No session bus. Without one the D-Bus library, which Qt's
+        // accessibility asks for on the first window shown, starts one by
+        // forking this process; the child then needs the allocator, which
+        // another thread may hold at the fork under the sanitizer, and the
+        // application waits for it for ever.
+        Set("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/pelagon-test-no-session-bus");
     }
     ~TManagedScreen()
     {
-        if (running_) {
-            Restore("DISPLAY", oldDisplay_);
-            Restore("QT_QPA_PLATFORM", oldPlatform_);
-        }
+        for (const auto &[name, old] : replaced_)
+            Restore(name, old);
         managed_screen_detail::End(manager_);
         managed_screen_detail::End(server_);
     }
@@ -250,9 +251,12 @@ public:
     }
 
 private:
-    static std::optional<QByteArray> Variable(const char *name)
+    // Sets an environment variable for the application, as it was again
+    // when the screen goes.
+    void Set(const char *name, const QByteArray &value)
     {
-        return qEnvironmentVariableIsSet(name) ? std::optional(qgetenv(name)) : std::nullopt;
+        replaced_.emplace_back(name, qEnvironmentVariableIsSet(name) ? std::optional(qgetenv(name)) : std::nullopt);
+        qputenv(name, value);
     }
     static void Restore(const char *name, const std::optional<QByteArray> &value)
     {
@@ -348,9 +352,7 @@ private:
     pid_t manager_ = 0;
     std::string display_;
     QString error_;
-    bool running_ = false;
-    std::optional<QByteArray> oldDisplay_;
-    std::optional<QByteArray> oldPlatform_;
+    std::vector<std::pair<const char *, std::optional<QByteArray>>> replaced_;
 };
 
 } // namespace pelagon::test
