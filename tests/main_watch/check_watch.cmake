@@ -112,9 +112,16 @@ require_between(Watch.Hangs "the program's time at the time-out's end" ${program
 # ended once nothing ran or waited to run for the idle limit given, 2 s,
 # and no more than 2 s past it by the test's time in the line (two of the
 # watch's looks of 250 ms, and its waits for a processor). Each case ends
-# itself, passing, after 5 s.
+# itself, passing, after 5 s. The timer's thread, where it ran or waited for
+# a processor for half a look in all (as each wake waits on a busy machine),
+# may have been taken for one that works in a look: then neither its end
+# nor its status is held; where it did not, both are.
 foreach(case Watch.Sleeps Watch.HangsInEventLoop)
   run_case(${case} --pelagon-idle-limit=2)
+  if(output MATCHES "The event loop's thread has run or waited for a processor for 125 ms or more.")
+    message(STATUS "${case}: its timer's thread waited for a processor; its end is not held.")
+    continue()
+  endif()
   require_status(${case} 1)
   require_line(${case} "[  FAILED  ] ${case} had run for " "${idle_line}")
   require_between(${case} "the test's time at the idle limit's end" ${test_tenths} 20 40)

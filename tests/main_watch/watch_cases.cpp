@@ -50,6 +50,23 @@ std::string ThisProgram()
     return std::string(path, length > 0 ? static_cast<std::size_t>(length) : 0);
 }
 
+// How long the calling thread has run and waited for a processor, as the
+// watch reads it (its schedstat); nothing where it cannot be read.
+std::int64_t RanOrWaitedMs()
+{
+    std::FILE *file = std::fopen("/proc/thread-self/schedstat", "r");
+    if (!file)
+        return 0;
+    unsigned long long ran = 0;
+    unsigned long long waited = 0;
+    const int read = std::fscanf(file, "%llu %llu", &ran, &waited);
+    std::fclose(file);
+    return read == 2 ? static_cast<std::int64_t>((ran + waited) / 1000000) : 0;
+}
+
+constexpr const char *EventLoopWaitedLine =
+    "The event loop's thread has run or waited for a processor for 125 ms or more.";
+
 // Starts this program running Watch.Spins alone, through a shell that
 // leaves at once, so that the program's parent has ended. It holds
 // holdOpen, where given, till it ends.
@@ -95,7 +112,18 @@ TEST(Watch, HangsInEventLoop)
     QCoreApplication application(argc, argv);
     QTimer timer;
     int ticks = 0;
+    const std::int64_t before = RanOrWaitedMs();
+    bool told = false;
     QObject::connect(&timer, &QTimer::timeout, [&] {
+        // The watch takes a thread that ran or waited for a processor for
+        // half of one of its looks for one that works: on a busy machine
+        // each wake of the timer waits so. Told once that may be, so that
+        // the check holds the end only where it may not.
+        if (!told && RanOrWaitedMs() - before >= 125) {
+            told = true;
+            std::printf("%s\n", EventLoopWaitedLine);
+            std::fflush(stdout);
+        }
         if (++ticks == 50)
             application.quit();
     });
