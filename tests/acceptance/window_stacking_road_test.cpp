@@ -125,8 +125,7 @@ protected:
             // Told now: the waits for the windows after it would together
             // outlast the watch's idle limit before the test could tell it.
             if (!active)
-                ADD_FAILURE() << '"' << shown.Title.toStdString() << "\" did not become the active window within "
-                              << HangDeadlineMs / 1000 << " s; the manager's stacking, bottom to top: " << shown.Seen;
+                ADD_FAILURE() << NeverActive(shown);
             if (auto *box = qobject_cast<QMessageBox *>(widget))
                 shown.Text = box->text();
             opened.push_back(shown);
@@ -143,15 +142,20 @@ protected:
         }
     }
 
+    // The failure of a window the manager did not make the active one
+    // within the wait's deadline.
+    static std::string NeverActive(const TOpened &shown)
+    {
+        return '"' + shown.Title.toStdString() + "\" did not become the active window within " +
+               std::to_string(HangDeadlineMs / 1000) + " s; the manager's stacking, bottom to top: " + shown.Seen;
+    }
+
     // Fails unless the window lay above every one of below and had the focus
     // when the manager showed it.
     static ::testing::AssertionResult OnTopAndActive(const TOpened &shown, std::initializer_list<const QWidget *> below)
     {
         if (!shown.Active)
-            return ::testing::AssertionFailure() << '"' << shown.Title.toStdString()
-                                                 << "\" never became the active window; the manager's stacking, "
-                                                    "bottom to top: "
-                                                 << shown.Seen;
+            return ::testing::AssertionFailure() << NeverActive(shown);
         const std::size_t place = *shown.Stacking.Place(shown.Window);
         for (const QWidget *window : below) {
             const auto under = shown.Stacking.Place(Window(*window));

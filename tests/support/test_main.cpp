@@ -366,9 +366,8 @@ TTreeSeen ReadTree(const std::string &skipTid, bool threads)
                 char *rest = nullptr;
                 thread.RanNs = std::strtoull(schedstat->c_str(), &rest, 10);
                 thread.WaitedNs = std::strtoull(rest, nullptr, 10);
-                // After the last ')' of the name.
-                const std::size_t nameEnd = stat->rfind(')');
-                thread.State = nameEnd != std::string::npos && nameEnd + 2 < stat->size() ? (*stat)[nameEnd + 2] : '?';
+                const std::vector<std::string> fields = StatFields(*stat);
+                thread.State = fields.empty() ? '?' : fields.front().front();
                 seen.Threads.push_back(thread);
             }
             const std::optional<std::string> children = ReadProcFile(task + "children");
