@@ -331,23 +331,32 @@ int SyncToDisk(int handle, const QString &path)
     return StepFault(TFaultStep::Sync, path);
 }
 
-bool WriteAll(int handle, const QString &path, const char *data, qint64 size, int *error)
+bool WriteAll(int handle, const QString &path, const char *data, qint64 size, int *error, qint64 *written)
 {
     qint64 allowed = WritableBytes(path, size, error);
+    qint64 taken = 0;
+    const auto refused = [&] {
+        if (written)
+            *written = taken;
+        return false;
+    };
     while (size > 0) {
         if (allowed <= 0)
-            return false;
-        const ssize_t written = ::write(handle, data, static_cast<size_t>(std::min(size, allowed)));
-        if (written < 0 && errno == EINTR)
+            return refused();
+        const ssize_t done = ::write(handle, data, static_cast<size_t>(std::min(size, allowed)));
+        if (done < 0 && errno == EINTR)
             continue;
-        if (written <= 0) {
-            *error = written < 0 ? errno : EIO;
-            return false;
+        if (done <= 0) {
+            *error = done < 0 ? errno : EIO;
+            return refused();
         }
-        data += written;
-        size -= written;
-        allowed -= written;
+        data += done;
+        size -= done;
+        allowed -= done;
+        taken += done;
     }
+    if (written)
+        *written = taken;
     return true;
 }
 

@@ -197,8 +197,11 @@ bool RenameFile(const QString &from, const QString &to, QString *reason);
 
 // Writes all of size bytes to the open file handle, however the system splits
 // the write; path names the file for a write fault a test chose
-// (write_fault.h). False with the system's error number in *error.
-bool WriteAll(int handle, const QString &path, const char *data, qint64 size, int *error);
+// (write_fault.h). False with the system's error number in *error, and in
+// *written (when given) how many bytes the system took before it refused the
+// rest, as a disk that fills takes part of a write.
+bool WriteAll(int handle, const QString &path, const char *data, qint64 size, int *error,
+              qint64 *written = nullptr);
 
 // A failed file operation as the program words it: what + " \"" + the
 // file in the system's notation + "\": " + the reason, e.g. Cannot write

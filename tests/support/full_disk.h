@@ -46,6 +46,14 @@ public:
     ScopedTmpfs &operator=(const ScopedTmpfs &) = delete;
 
     bool Mounted() const { return mounted_; }
+
+    // Mounts it again read-only: a folder that refuses every new file, also
+    // to root, whom permissions do not stop.
+    bool MakeReadOnly() const
+    {
+        return mounted_ && ::mount("tmpfs", folder_.constData(), "tmpfs", MS_REMOUNT | MS_RDONLY | MS_NOSUID | MS_NODEV,
+                                   nullptr) == 0;
+    }
     const std::string &SkipReason() const { return skipReason_; }
 
     // Writes a filler file until the file system takes no byte more; true

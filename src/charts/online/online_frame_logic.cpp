@@ -179,13 +179,10 @@ bool TOnlineFrameLogic::SetUpRecorder(IOnlineExchange &exchange, TLoggerType rec
 
 bool TOnlineFrameLogic::SetUpFiles(QString &error)
 {
-    if (!TKVFile::BackupFiles(recorderFolder_, baseName_, extensions_)) {
-        error = QStringLiteral("Could not rename the earlier files of ") + FilePath(0);
+    if (!TKVFile::BackupFiles(recorderFolder_, baseName_, extensions_, &error))
         return false;
-    }
-    echo_.setFileName(echoFileName_);
-    if (!echo_.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text)) {
-        error = QStringLiteral("Cannot create ") + echoFileName_;
+    if (!echo_.create(echoFileName_)) {
+        error = echo_.errorText();
         return false;
     }
     if (kind_ == TOnlineFrameKind::Temperature || kind_ == TOnlineFrameKind::TemperaturePressure) {
@@ -256,8 +253,8 @@ bool TOnlineFrameLogic::WriteEcho(std::initializer_list<int> bytes, QString &err
         text += QByteArray::number(b & 0xFF);
         text += '\n';
     }
-    if (!echo_.isOpen() || echo_.write(text) != text.size() || !echo_.flush()) {
-        error = QStringLiteral("Cannot write ") + echoFileName_;
+    if (!echo_.append(text)) {
+        error = echo_.errorText();
         return false;
     }
     return true;
@@ -271,13 +268,7 @@ bool TOnlineFrameLogic::AppendPackageLine(const QString &extension, const std::u
     for (int i = 0; i < 6; ++i)
         line += QStringLiteral("%1").arg(package[i], 2, 16, QLatin1Char('0')).toUpper();
     line += u'\n';
-    QFile file(name);
-    const QByteArray bytes = line.toLatin1();
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text) || file.write(bytes) != bytes.size()) {
-        error = QStringLiteral("Cannot write ") + name;
-        return false;
-    }
-    return true;
+    return AppendRowsToFile(name, line.toLatin1(), &error);
 }
 
 bool TOnlineFrameLogic::Accept(const TOnlineReply &r, TDateTime now, QString &error)
@@ -404,22 +395,33 @@ bool TOnlineFrameLogic::Accept(const TOnlineReply &r, TDateTime now, QString &er
     return true;
 }
 
-void TOnlineFrameLogic::TearDown()
+bool TOnlineFrameLogic::TearDown(QString *error)
 {
     if (tornDown_)
-        return;
+        return true;
     tornDown_ = true;
-    if (echo_.isOpen())
-        echo_.close();
+    echo_.close();
     // A failed start must not put empty tables over the last run's files.
     if (!setUpDone_)
-        return;
+        return true;
     BuildDataFileFormatSettings();
     const TDataFileFormatSettings &format = Core().DataFormat;
     const QString separator(format.DataColumnSeparator);
-    for (const TData *table : {unitView_, binaryView_})
-        if (table)
+    // It runs as the frame ends, in destructors: a table that cannot be
+    // saved is told, and the other is saved all the same.
+    bool saved = true;
+    for (const TData *table : {unitView_, binaryView_}) {
+        if (!table)
+            continue;
+        try {
             table->SaveToFile(separator, format.DataFileFormat);
+        } catch (const EKelvaraError &e) {
+            if (saved && error)
+                *error = e.Message();
+            saved = false;
+        }
+    }
+    return saved;
 }
 
 } // namespace pelagon

@@ -5,8 +5,8 @@
 #include "core/model/logger_type.h"
 #include "core/results/data_table.h"
 #include "platform/date_time.h"
+#include "platform/row_file.h"
 
-#include <QFile>
 #include <QString>
 #include <QStringList>
 
@@ -130,8 +130,10 @@ public:
     TData &UnitTable() { return *unitView_; }
 
     // Closes the echo file and, after a completed set-up, saves both tables.
-    // Runs once. The command frames' closing byte is the exchange's.
-    void TearDown();
+    // Runs once. The command frames' closing byte is the exchange's. False
+    // with *error (when given) naming the table's file and the reason when
+    // one could not be saved.
+    bool TearDown(QString *error = nullptr);
 
     // Where the raw bytes are echoed.
     const QString &EchoFileName() const { return echoFileName_; }
@@ -150,7 +152,7 @@ private:
     QString baseName_;
     QString dataFile_;
     QString echoFileName_;
-    QFile echo_;
+    RowFile echo_;
     std::unique_ptr<TData> binary_;
     std::unique_ptr<TData> unit_;
     TData *binaryView_ = nullptr;

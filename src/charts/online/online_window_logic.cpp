@@ -34,15 +34,6 @@ bool TwoFileWindow(TOnlineWindowKind kind)
 
 QString RawText(std::uint16_t word) { return QString::number(word); }
 
-// A run's file that could not be made or written, in the program's words
-// with the system's reason, e.g. No space left on device.
-QString FileFailure(const QString &what, const QFile &file)
-{
-    return FileErrorText(what, file.fileName(),
-                         file.isOpen() || file.error() != QFileDevice::NoError ? file.errorString()
-                                                                               : QStringLiteral("the file is closed"));
-}
-
 } // namespace
 
 QString OnlineMemoLine(TOnlineWindowKind kind, const QString &counter, const QString &time, const QStringList &values)
@@ -150,34 +141,29 @@ bool TOnlineWindowLogic::Open(TDateTime now, QString &error)
         ComputeTiltRangeMidpoints();
 
     if (baseName_.isEmpty() || QFileInfo(baseName_).completeBaseName().isEmpty()) {
-        error = QStringLiteral("Cannot create ") + onlineName_ + QStringLiteral(": no measurement file is open");
+        error = FileErrorText(QStringLiteral("Cannot create file"), onlineName_,
+                              QStringLiteral("no measurement file is open"));
         return false;
     }
-    if (!TKVFile::BackupFiles(folder_, baseName_, extensions_)) {
-        error = QStringLiteral("Could not rename the earlier files of ") + onlineName_;
+    if (!TKVFile::BackupFiles(folder_, baseName_, extensions_, &error))
         return false;
-    }
     BuildDataFileFormatSettings();
     fileForm_ = CurrentOnlineForm();
-    online_.setFileName(onlineName_);
-    if (!online_.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        error = FileFailure(QStringLiteral("Cannot create file"), online_);
-        return false;
-    }
     QByteArray header;
     for (const QString &line : OnlineWindowHeaderLines(kind_, now, fileForm_))
         header += line.toLatin1() + "\r\n";
-    if (online_.write(header) != header.size() || !online_.flush()) {
-        error = FileFailure(QStringLiteral("Cannot write file"), online_);
+    // A run that could not begin its files leaves none, so that the next
+    // run keeps no empty file as a backup.
+    const auto notBegun = [&](const RowFile &failed) {
+        error = failed.errorText();
+        online_.removeCreated();
+        echo_.removeCreated();
         return false;
-    }
-    if (!echoName_.isEmpty()) {
-        echo_.setFileName(echoName_);
-        if (!echo_.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-            error = FileFailure(QStringLiteral("Cannot create file"), echo_);
-            return false;
-        }
-    }
+    };
+    if (!online_.create(onlineName_) || !online_.append(header))
+        return notBegun(online_);
+    if (!echoName_.isEmpty() && !echo_.create(echoName_))
+        return notBegun(echo_);
     return true;
 }
 
@@ -251,9 +237,8 @@ bool TOnlineWindowLogic::WriteRow(const QStringList &values, TDateTime now, QStr
     const QString line = PadLeftSpaces(5, QString::number(samples_)) + u'\t' + FormatDateTime(u"ddddd", now, format) +
                          u' ' + FormatDateTime(u"tt", now, format) + u'\t' + values.join(u'\t') +
                          QStringLiteral("\r\n");
-    const QByteArray bytes = line.toLatin1();
-    if (!online_.isOpen() || online_.write(bytes) != bytes.size() || !online_.flush()) {
-        error = FileFailure(QStringLiteral("Cannot write file"), online_);
+    if (!online_.append(line.toLatin1())) {
+        error = online_.errorText();
         return false;
     }
     return true;
@@ -264,8 +249,8 @@ bool TOnlineWindowLogic::WriteEcho(std::initializer_list<int> bytes, QString &er
     QByteArray text;
     for (const int b : bytes)
         text += QByteArray::number(b & 0xFF) + "\r\n";
-    if (!echo_.isOpen() || echo_.write(text) != text.size() || !echo_.flush()) {
-        error = FileFailure(QStringLiteral("Cannot write file"), echo_);
+    if (!echo_.append(text)) {
+        error = echo_.errorText();
         return false;
     }
     return true;
@@ -398,10 +383,8 @@ void TOnlineWindowLogic::Close()
     if (closed_)
         return;
     closed_ = true;
-    if (online_.isOpen())
-        online_.close();
-    if (echo_.isOpen())
-        echo_.close();
+    online_.close();
+    echo_.close();
     // A choice the user made during the run stays; only the one the window
     // made goes back.
     if (viewAsBinBefore_) {

@@ -2,8 +2,8 @@
 
 #include "charts/online/online_window_values.h"
 #include "platform/date_time.h"
+#include "platform/row_file.h"
 
-#include <QFile>
 #include <QString>
 #include <QStringList>
 
@@ -72,8 +72,9 @@ public:
 
     // Keeps an earlier file set under the next backup number, creates the
     // .ONL with its header and the .DAD, and takes what the conversion needs
-    // from the recorder's images. False with a message naming the file when
-    // one could not be made.
+    // from the recorder's images. False with a message naming the file and
+    // the system's reason when one could not be made or renamed; what the
+    // run made is removed then.
     bool Open(TDateTime now, QString &error);
 
     // Whether command 9 goes first, and in which form.
@@ -115,8 +116,8 @@ private:
     QStringList extensions_;
     QString onlineName_;
     QString echoName_;
-    QFile online_;
-    QFile echo_;
+    RowFile online_;
+    RowFile echo_;
     bool closed_ = false;
 
     int samples_ = 0;

@@ -104,7 +104,9 @@ TOnlTarnel2Frame::~TOnlTarnel2Frame()
     worker_.Stop();
     if (IsCommandFrame(logic_->Kind()))
         exchange_->WriteByte(0x00);
-    logic_->TearDown();
+    QString error;
+    if (!logic_->TearDown(&error))
+        ShowError(error);
     if (ended_)
         ended_();
 }

@@ -4,6 +4,7 @@
 #include "core/model/type_tables.h"
 #include "platform/app_paths.h"
 #include "platform/date_time.h"
+#include "platform/row_file.h"
 #include "platform/utf8_text.h"
 
 #include <QDir>
@@ -37,18 +38,6 @@ QByteArray LineBytes(const QStringList &lines)
     return bytes;
 }
 
-// One unbuffered write of whole lines, so another process appending to the
-// same file cannot split them either.
-bool AppendBytes(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered))
-        return false;
-    const bool written = file.write(bytes) == bytes.size();
-    file.close();
-    return written && file.error() == QFileDevice::NoError;
-}
-
 // Caller holds LogLock().
 bool AppendLocked(const QString &fileName, const QStringList &lines, const QStringList &newFileHeader,
                   bool takeOverOldLog)
@@ -65,9 +54,12 @@ bool AppendLocked(const QString &fileName, const QStringList &lines, const QStri
             bytes = LineBytes(newFileHeader);
     }
     bytes += LineBytes(lines);
-    if (AppendBytes(path, bytes))
+    // Whole lines or none, in one write, so another process appending to the
+    // same file cannot split them either.
+    QString error;
+    if (AppendRowsToFile(path, bytes, &error))
         return true;
-    qWarning("Cannot write to the log file %s", qPrintable(QDir::toNativeSeparators(path)));
+    qWarning("%s", qPrintable(error));
     return false;
 }
 

@@ -198,7 +198,7 @@ int TKVFile::HighestBackupNumber(const QString &folder, const QString &suffix)
 }
 
 bool TKVFile::BackupFiles(const QString &folder, const QString &fileName,
-                          const QStringList &extensions)
+                          const QStringList &extensions, QString *errorText)
 {
     QStringList setNames;
     for (const QString &extension : extensions)
@@ -222,8 +222,12 @@ bool TKVFile::BackupFiles(const QString &folder, const QString &fileName,
         // A missing member of the set simply has nothing to move.
         if (!QFileInfo::exists(path))
             continue;
-        if (!QFile::rename(path, dir.filePath(prefix + name)))
+        QString reason;
+        if (!RenameFile(path, dir.filePath(prefix + name), &reason)) {
+            if (allRenamed && errorText)
+                *errorText = FileErrorText(QStringLiteral("Cannot rename file"), path, reason);
             allRenamed = false;
+        }
     }
     return allRenamed;
 }

@@ -77,9 +77,11 @@ struct TKVFile {
     // Keeps an existing file set from being overwritten: when any of its files
     // is in folder, each one present gets the next free backup number as a
     // "<n>-" prefix, the same number for the whole set. Extensions carry their
-    // dot (".DAT"). False when a file of the set could not be renamed.
+    // dot (".DAT"). False when a file of the set could not be renamed, with
+    // *errorText (when given) naming the first such file and the system's
+    // reason.
     static bool BackupFiles(const QString &folder, const QString &fileName,
-                            const QStringList &extensions);
+                            const QStringList &extensions, QString *errorText = nullptr);
     // Reads at most bytes.size() bytes into registers 1..; false when the file
     // does not exist or cannot be read.
     static bool ReadBytes(const QString &fileName, RegisterImage &bytes, int &count);

@@ -18,7 +18,7 @@
 #include "link/device/link_object.h"
 #include "link/download/memory_used.h"
 #include "platform/app_paths.h"
-#include "platform/file_writer.h"
+#include "platform/row_file.h"
 #include "platform/windows_1252.h"
 #include "sequences/dialogs/nms_framework.h"
 #include "sequences/sequence_definition.h"
@@ -31,7 +31,6 @@
 #include "shell/shell_state.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 
 #include <utility>
@@ -611,20 +610,12 @@ bool WriteProductionTestLog(TProductionResult result, const QString &okText)
     const QString fileName = ProductionTestLogFile();
     // A result the log did not take is lost to the production record: the
     // tester is told, and the event log keeps it.
-    const auto fail = [&fileName](const QString &reason) {
-        ShowLoggedFailure(FileErrorText(QStringLiteral("Cannot write file"), fileName, reason),
-                          QStringLiteral("Production Test"));
-        return false;
-    };
     QString error;
     if (!EnsureFolder(QFileInfo(fileName).absolutePath(), &error)) {
         ShowLoggedFailure(error, QStringLiteral("Production Test"));
         return false;
     }
-    QFile file(fileName);
-    const bool fresh = !file.exists();
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
-        return fail(file.errorString());
+    const bool fresh = !QFileInfo::exists(fileName);
     QString text;
     if (fresh)
         text += QStringLiteral("\tFilename: ") + QFileInfo(fileName).absoluteFilePath() +
@@ -632,12 +623,10 @@ bool WriteProductionTestLog(TProductionResult result, const QString &okText)
                 QString(60, u'-') + QStringLiteral("\r\n");
     text += ProductionTestLogLine(result, Core().CurrentLogger.RecorderID, Now(), okText) +
             QStringLiteral("\r\n\f\r\n");
-    const QByteArray bytes = EncodeWindows1252(text);
-    if (file.write(bytes) != bytes.size() || !file.flush())
-        return fail(file.errorString());
-    file.close();
-    if (file.error() != QFileDevice::NoError)
-        return fail(file.errorString());
+    if (!AppendRowsToFile(fileName, EncodeWindows1252(text), &error)) {
+        ShowLoggedFailure(error, QStringLiteral("Production Test"));
+        return false;
+    }
     return true;
 }
 

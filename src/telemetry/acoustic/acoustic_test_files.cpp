@@ -1,8 +1,10 @@
 #include "telemetry/acoustic/acoustic_test_files.h"
 
 #include "core/images/tarnel_package.h"
+#include "core/services/event_log.h"
+#include "platform/row_file.h"
 
-#include <QFile>
+#include <QFileInfo>
 
 namespace pelagon {
 
@@ -39,20 +41,25 @@ QString HexLastByteFirst(std::span<const std::uint8_t> bytes)
     return parts.join(u' ');
 }
 
-bool AppendTextLines(const QString &path, const QStringList &lines, const QString &header)
+bool AppendTextLines(const QString &path, const QStringList &lines, const QString &header, QString *errorText)
 {
     // Appended line by line as packages come: a log that a crash cuts short
-    // keeps what was written.
-    QFile file(path);
-    const bool isNew = !file.exists();
-    if (!file.open(QIODevice::Append))
-        return false;
+    // keeps what was written, and a full disk leaves whole lines only.
     QByteArray bytes;
-    if (isNew && !header.isEmpty())
+    if (!header.isEmpty() && !QFileInfo::exists(path))
         bytes += header.toLatin1() + "\r\n";
     for (const QString &line : lines)
         bytes += line.toLatin1() + "\r\n";
-    return file.write(bytes) == bytes.size();
+    return AppendRowsToFile(path, bytes, errorText);
+}
+
+void TellTestFileFailure(const QString &errorText, bool &told, QStringList &memo)
+{
+    if (told)
+        return;
+    told = true;
+    memo << errorText;
+    EventLog::Add(errorText);
 }
 
 } // namespace pelagon

@@ -27,8 +27,13 @@ QString PackageFileLine(std::int32_t number, TDateTime time, std::span<const std
 // The bytes in hex with blanks between, last byte first.
 QString HexLastByteFirst(std::span<const std::uint8_t> bytes);
 
-// Appends lines to a file, creating it with header when it is not there.
-// False when it cannot be written.
-bool AppendTextLines(const QString &path, const QStringList &lines, const QString &header);
+// Appends lines to a file, creating it with header when it is not there,
+// whole or not at all. False with *errorText (when given) naming the file and
+// the system's reason when it cannot be written.
+bool AppendTextLines(const QString &path, const QStringList &lines, const QString &header,
+                     QString *errorText = nullptr);
+// A test file that could not be written: told once a run, in the window's
+// memo and the event log, as the packages keep coming.
+void TellTestFileFailure(const QString &errorText, bool &told, QStringList &memo);
 
 } // namespace pelagon

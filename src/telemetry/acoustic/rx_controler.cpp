@@ -3,11 +3,11 @@
 #include "core/images/tarnel_package.h"
 #include "core/results/data_table.h"
 #include "core/state/core_state.h"
+#include "platform/row_file.h"
 #include "telemetry/acoustic/acoustic_test_files.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <QFile>
 
 namespace pelagon {
 
@@ -35,9 +35,10 @@ TRxControler::TRxControler(TAcousticCommandLink link, TRxWorkerLink workerLink, 
     // first packages are already checked against them.
     statistics_.SetExpectedId(RxDefaultId);
     statistics_.SetExpectedInterval(TarnelExpectedIntervalDays(interval_, pulse_, pulseInterval_));
-    QFile log(QDir(workFolder_).filePath(QString::fromLatin1(TestLogFile)));
-    if (log.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        log.write(TestLogHeader().toLatin1() + "\r\n");
+    RowFile log;
+    if (!log.create(QDir(workFolder_).filePath(QString::fromLatin1(TestLogFile))) ||
+        !log.append(TestLogHeader().toLatin1() + "\r\n"))
+        TellTestFileFailure(log.errorText(), fileFailureTold_, memo_);
     worker_ = std::make_unique<TRxWorker>(std::move(workerLink), statistics_);
     worker_->Received = [this](const TRxPackage &package) {
         if (PackageReceived)
@@ -154,9 +155,13 @@ void TRxControler::AddPackage(const TRxPackage &package)
                                     QString::number(c.PacksWithErrors), QString::number(c.LostWindows),
                                     QString::number(c.LostPacks)}
                             .join(u'\t');
-    AppendTextLines(QDir(workFolder_).filePath(QString::fromLatin1(TestLogFile)), {log}, TestLogHeader());
-    AppendTextLines(QDir(workFolder_).filePath(QString::fromLatin1(TestRxdFile)),
-                    {PackageFileLine(c.PacketNumber(), package.Time, package.Buffer)}, PackageFileHeader());
+    const QDir work(workFolder_);
+    QString error;
+    if (!AppendTextLines(work.filePath(QString::fromLatin1(TestLogFile)), {log}, TestLogHeader(), &error))
+        TellTestFileFailure(error, fileFailureTold_, memo_);
+    if (!AppendTextLines(work.filePath(QString::fromLatin1(TestRxdFile)),
+                         {PackageFileLine(c.PacketNumber(), package.Time, package.Buffer)}, PackageFileHeader(), &error))
+        TellTestFileFailure(error, fileFailureTold_, memo_);
     const TTarnelPackage decoded = DecodeTarnelPackage(package.Buffer);
     table_->AddRow(static_cast<std::uint32_t>(table_->RowCount() + 1), package.Time,
                    {double(decoded.Value1), double(decoded.Value2), double(decoded.Value3)});

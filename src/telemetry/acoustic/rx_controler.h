@@ -82,6 +82,7 @@ private:
     QString workFolder_;
     TStatistics statistics_;
     QStringList memo_;
+    bool fileFailureTold_ = false;
     QString current_;
     bool stopEnabled_ = false;
     std::uint8_t mode_ = 0;

@@ -108,8 +108,10 @@ void TTxControler::Stop()
 
 void TTxControler::AddPoll(const TTxPoll &poll)
 {
-    AppendTextLines(QDir(workFolder_).filePath(QString::fromLatin1(TestTxdFile)),
-                    {PackageFileLine(poll.PacketCounter, poll.Time, poll.Package)}, PackageFileHeader());
+    QString error;
+    if (!AppendTextLines(QDir(workFolder_).filePath(QString::fromLatin1(TestTxdFile)),
+                         {PackageFileLine(poll.PacketCounter, poll.Time, poll.Package)}, PackageFileHeader(), &error))
+        TellTestFileFailure(error, fileFailureTold_, memo_);
     const TTarnelPackage package = DecodeTarnelPackage(poll.Package);
     table_->AddRow(static_cast<std::uint32_t>(table_->RowCount() + 1), poll.Time,
                    {double(package.Value1), double(poll.RawTemperature), double(poll.RawPressure)});

@@ -77,6 +77,7 @@ private:
     std::unique_ptr<TData> table_;
     QString workFolder_;
     QStringList memo_;
+    bool fileFailureTold_ = false;
     QString current_;
     bool stopEnabled_ = false;
     std::uint8_t mode_ = 0;

@@ -1,6 +1,6 @@
 #include "telemetry/controller/argos_controller_log.h"
 
-#include "platform/file_writer.h"
+#include "platform/row_file.h"
 
 #include <QFile>
 
@@ -111,22 +111,7 @@ bool AppendReportFile(const QString &path, const QStringList &lines, QString *er
     QByteArray bytes;
     for (const QString &line : lines)
         bytes += line.toUtf8() + '\n';
-    const auto fail = [&](const QString &reason) {
-        *errorText = FileErrorText(QStringLiteral("Cannot write file"), path, reason);
-        return false;
-    };
-    // Unbuffered, so a write the system cuts short (a full disk) is seen here
-    // and not lost in a flush at close.
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered))
-        return fail(file.errorString());
-    int error = 0;
-    if (!WriteAll(file.handle(), path, bytes.constData(), bytes.size(), &error))
-        return fail(SystemErrorText(error));
-    file.close();
-    if (file.error() != QFileDevice::NoError)
-        return fail(file.errorString());
-    return true;
+    return AppendRowsToFile(path, bytes, errorText);
 }
 
 } // namespace pelagon

@@ -4,6 +4,7 @@
 #include "charts/widgets/data_chart.h"
 #include "core/state/core_state.h"
 #include "core/test_application.h"
+#include "platform/write_fault.h"
 #include "support/hang_deadline.h"
 #include "support/hang_watch.h"
 #include "support/run_until.h"
@@ -196,6 +197,30 @@ TEST_F(OnlineFrameWidgetTest, APollThatThrowsIsToldOnceAndPausesThePolls)
     frame->ExitButton()->click();
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(ended, 1);
+}
+
+// The disk fills in the middle of the second poll's echo lines: told once
+// with the system's reason, the polls pause, and the echo file keeps the
+// first poll's lines whole.
+TEST_F(OnlineFrameWidgetTest, AnEchoTheDiskTookInPartIsToldOnceAndPausesThePolls)
+{
+    const test::ScopedApplicationTitle title(QStringLiteral("Pelagon 4.00"));
+    test::LoggedBoxes logged;
+    TickedByTheTest();
+    ASSERT_TRUE(PollOnce());
+    {
+        const ScopedWriteFault full({QStringLiteral(".DAD"), 1, 2});
+        ASSERT_TRUE(PollOnce());
+    }
+    const QString echo = dir.filePath(QStringLiteral("055.DAD"));
+    const QString told = QStringLiteral("Cannot write file \"%1\": No space left on device").arg(echo);
+    EXPECT_TRUE(test::ToldOnceAsError(logged, told, QStringLiteral("Pelagon 4.00"),
+                                      QStringLiteral("Pelagon 4.00: ") + told));
+    EXPECT_FALSE(frame->Timer()->isActive());
+    EXPECT_EQ(frame->PauseButton()->text(), QStringLiteral("Continue"));
+    QFile file(echo);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), QByteArray("208\n184\n183\n"));
 }
 
 class OnlineFrameStartTest : public ::testing::Test {

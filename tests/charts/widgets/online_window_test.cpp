@@ -9,6 +9,7 @@
 #include "online_file.h"
 #include "link/connect/connect_sequence.h"
 #include "link/link_fixture.h"
+#include "platform/write_fault.h"
 #include "support/hang_deadline.h"
 #include "support/hang_watch.h"
 #include "support/scoped_title.h"
@@ -180,6 +181,37 @@ TEST_F(OnlineWindowFormTest, AFileThatCannotBeMadeIsToldOnceAndNoLinkFault)
     EXPECT_TRUE(test::ToldOnceAsError(logged, told, QStringLiteral("Pelagon 4.00"),
                                       QStringLiteral("Pelagon 4.00: ") + told));
     EXPECT_TRUE(form.isVisible());
+    EXPECT_TRUE(form.Clbut()->isEnabled());
+    form.Clbut()->click();
+}
+
+// The disk fills in the middle of the second reading's row: told once with
+// the system's reason, no link fault, and the file ends at the first row.
+TEST_F(OnlineWindowFormTest, ARowTheDiskTookInPartIsToldWithItsReasonAndCutOff)
+{
+    Recorder(TesselSarvoFNr);
+    const test::ScopedApplicationTitle title(QStringLiteral("Pelagon 4.00"));
+    test::LoggedBoxes logged;
+    TOnLMeasForm &form = OnlineWindowForm(TOnlineWindowKind::Temperature);
+    TOnlineWindowResult result;
+    {
+        // The header is the file's first write, each row one more.
+        const ScopedWriteFault full({QStringLiteral(".ONL"), 3, 7});
+        result = form.Execute(std::make_unique<test::GatedWindowRecorder>());
+    }
+    EXPECT_TRUE(result.Started);
+    EXPECT_FALSE(result.FileFailed) << "its files were made";
+    EXPECT_TRUE(result.Succeeded) << "the last exchange was answered: no link fault, the chart of the rows follows";
+    const QString online = RecorderFolderPath() + QStringLiteral("/1TslB57.ONL");
+    const QString told = QStringLiteral("Cannot write file \"%1\": No space left on device").arg(online);
+    EXPECT_TRUE(test::ToldOnceAsError(logged, told, QStringLiteral("Pelagon 4.00"),
+                                      QStringLiteral("Pelagon 4.00: ") + told));
+    QFile file(online);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(file.readAll().endsWith("\r\n"));
+    const QStringList rows = test::OnlineFileRows(online);
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_TRUE(rows[0].startsWith(QStringLiteral("    1\t"))) << rows[0].toStdString();
     EXPECT_TRUE(form.Clbut()->isEnabled());
     form.Clbut()->click();
 }

@@ -3,6 +3,7 @@
 #include "log_test_home.h"
 #include "platform/app_paths.h"
 #include "platform/date_time.h"
+#include "platform/write_fault.h"
 
 #include <gtest/gtest.h>
 
@@ -135,6 +136,25 @@ TEST_F(EventLogTest, AFailedWriteIsReportedNotThrown)
     WriteFile(LogFolder(), "in the way");
     EXPECT_FALSE(EventLog::Add(QStringLiteral("lost")));
     EXPECT_FALSE(EventLog::AppendToLogFile(QStringLiteral("TslM.LOG"), {QStringLiteral("lost")}));
+}
+
+// The disk fills in the middle of an entry: the log keeps whole lines, and a
+// new log that took none is not left without its header.
+TEST_F(EventLogTest, AnEntryTheDiskTookInPartLeavesWholeLines)
+{
+    const QString name = EventLog::TypeLogFileName(TesselSarvoNr);
+    const QStringList header = {"\tFilename: TslM.LOG"};
+    {
+        const ScopedWriteFault full({QStringLiteral("TslM.LOG"), 1, 4});
+        EXPECT_FALSE(EventLog::AppendToLogFile(name, {"\tfirst"}, header));
+    }
+    EXPECT_FALSE(QFile::exists(EventLog::TypeLogPath(TesselSarvoNr)));
+    ASSERT_TRUE(EventLog::AppendToLogFile(name, {"\tfirst"}, header));
+    {
+        const ScopedWriteFault full({QStringLiteral("TslM.LOG"), 1, 3});
+        EXPECT_FALSE(EventLog::AppendToLogFile(name, {"\tsecond", "\tthird"}, header));
+    }
+    EXPECT_EQ(ReadFile(EventLog::TypeLogPath(TesselSarvoNr)), "\tFilename: TslM.LOG\r\n\tfirst\r\n");
 }
 
 TEST_F(EventLogTest, TypeLogIsNamedByTheTypeKey)

@@ -823,6 +823,30 @@ TEST_F(RecorderOperations, AProductionResultTheLogCannotTakeIsToldAndLogged)
     EXPECT_TRUE(EventLogText().contains(QStringLiteral("Production Test: ") + told->Text)) << EventLogText().toStdString();
 }
 
+// The disk fills in the middle of the first entry: the tester hears the
+// system's reason, and no empty log is left to lose its heading later.
+TEST_F(RecorderOperations, AProductionEntryTheDiskTookInPartIsToldWithItsReason)
+{
+    Core().DebugMode = true;
+    const QString file = ProductionTestLogFile();
+    host.connectResult = false;
+    {
+        const ScopedWriteFault full({QStringLiteral(".LF9"), 1, 10});
+        EXPECT_TRUE(RunProductionTest(host, true));
+    }
+    const QString told =
+        QStringLiteral("Cannot write file \"%1\": No space left on device").arg(QDir::toNativeSeparators(file));
+    EXPECT_TRUE(std::any_of(boxes.begin(), boxes.end(), [&told](const AskedBox &box) {
+        return box.Text == told && box.Caption == QStringLiteral("Production Test");
+    })) << (boxes.empty() ? std::string("no box") : boxes.back().Text.toStdString());
+    EXPECT_FALSE(QFile::exists(file));
+
+    EXPECT_TRUE(RunProductionTest(host, true));
+    QFile log(file);
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(log.readAll().startsWith("\tFilename: ")) << "the heading comes with the first entry kept";
+}
+
 TEST_F(RecorderOperations, ProductionTestLog)
 {
     Core().DebugMode = true;

@@ -3,6 +3,7 @@
 
 #include "acoustic_test_links.h"
 #include "core/results/data_table.h"
+#include "platform/write_fault.h"
 
 #include <QDir>
 #include <QFile>
@@ -139,6 +140,34 @@ TEST(TRxControler, AFailedStartLeavesTheWorkerPausedAndLogsNothing)
     controler.RetrieveMesPackages();
     EXPECT_TRUE(controler.Worker().Paused());
     EXPECT_TRUE(controler.Memo().isEmpty());
+}
+
+// The disk fills in the middle of a package's line: told once in the memo
+// with the system's reason, and the file keeps whole lines.
+TEST(TRxControler, APackageLineTheDiskTookInPartIsToldOnce)
+{
+    QTemporaryDir dir;
+    TRecordedLink link;
+    TSilentPort port;
+    TRxControler controler(link.Link(), port.Link(), Table(dir, "a.Rx"), dir.path());
+    TRxPackage package;
+    package.Time = TDateTime(1.0);
+    package.Buffer = {0xE2, 0x01, 0, 0, 0, 0};
+    package.HexText = QStringLiteral("01 E2");
+    controler.AddPackage(package);
+    {
+        const ScopedWriteFault full({QStringLiteral("test.RXD"), 1, 5});
+        controler.AddPackage(package);
+        controler.AddPackage(package);
+    }
+    const QString rxd = dir.filePath(QStringLiteral("test.RXD"));
+    const QString told = QStringLiteral("Cannot write file \"%1\": No space left on device").arg(rxd);
+    EXPECT_EQ(controler.Memo().count(told), 1) << controler.Memo().join(u'|').toStdString();
+    QFile file(rxd);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    EXPECT_EQ(bytes.count('\n'), 2) << "the header and the first package";
+    EXPECT_TRUE(bytes.endsWith("\r\n"));
 }
 
 TEST(TRxControler, PackagesAreLoggedAndTheLogKeepsTenLines)
