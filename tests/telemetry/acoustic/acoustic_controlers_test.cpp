@@ -142,6 +142,16 @@ TEST(TRxControler, AFailedStartLeavesTheWorkerPausedAndLogsNothing)
     EXPECT_TRUE(controler.Memo().isEmpty());
 }
 
+// A package of two bytes, 0x01E2, as the receiver hands it on.
+TRxPackage TwoBytePackage()
+{
+    TRxPackage package;
+    package.Time = TDateTime(1.0);
+    package.Buffer = {0xE2, 0x01, 0, 0, 0, 0};
+    package.HexText = QStringLiteral("01 E2");
+    return package;
+}
+
 // The disk fills in the middle of a package's line: told once in the memo
 // with the system's reason, and the file keeps whole lines.
 TEST(TRxControler, APackageLineTheDiskTookInPartIsToldOnce)
@@ -150,10 +160,7 @@ TEST(TRxControler, APackageLineTheDiskTookInPartIsToldOnce)
     TRecordedLink link;
     TSilentPort port;
     TRxControler controler(link.Link(), port.Link(), Table(dir, "a.Rx"), dir.path());
-    TRxPackage package;
-    package.Time = TDateTime(1.0);
-    package.Buffer = {0xE2, 0x01, 0, 0, 0, 0};
-    package.HexText = QStringLiteral("01 E2");
+    const TRxPackage package = TwoBytePackage();
     controler.AddPackage(package);
     {
         const ScopedWriteFault full({QStringLiteral("test.RXD"), 1, 5});
@@ -176,10 +183,7 @@ TEST(TRxControler, PackagesAreLoggedAndTheLogKeepsTenLines)
     TRecordedLink link;
     TSilentPort port;
     TRxControler controler(link.Link(), port.Link(), Table(dir, "a.Rx"), dir.path());
-    TRxPackage package;
-    package.Time = TDateTime(1.0);
-    package.Buffer = {0xE2, 0x01, 0, 0, 0, 0};
-    package.HexText = QStringLiteral("01 E2");
+    TRxPackage package = TwoBytePackage();
     package.Counts.GoodPacks = 1;
     for (int i = 0; i < 11; ++i)
         controler.AddPackage(package);
