@@ -4,6 +4,9 @@
 // A case the watch should end at a limit the check gives ends itself, and
 // passes, past the most the check allows: the spinning ones by the
 // processor time they took, which a busy machine does not stretch.
+#include "support/hang_watch.h"
+#include "support/run_until.h"
+
 #include <QCoreApplication>
 #include <QTimer>
 
@@ -16,9 +19,12 @@
 #include <cstdlib>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sched.h>
 #include <spawn.h>
 #include <sys/mman.h>
 #include <sys/wait.h>
@@ -64,30 +70,101 @@ std::int64_t RanOrWaitedMs()
     return read == 2 ? static_cast<std::int64_t>((ran + waited) / 1000000) : 0;
 }
 
-constexpr const char *EventLoopWaitedLine =
-    "The event loop's thread has run or waited for a processor for 125 ms or more.";
+std::int64_t NowMs()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+// Tells once, where the check reads it, that the calling thread ran or
+// waited for a processor for 100 ms within 2.5 s: a twentieth of the idle
+// limit the check gives, or half of a look of the watch, so that the watch
+// may rightly have taken it for one that works (on a busy machine each wake
+// waits so), and the check then holds the end of its case no more.
+class TWorkTeller {
+public:
+    void Look()
+    {
+        const std::int64_t now = NowMs();
+        const std::int64_t used = RanOrWaitedMs();
+        if (told_)
+            return;
+        if (samples_.empty() || now - samples_.back().first >= 50)
+            samples_.emplace_back(now, used);
+        std::erase_if(samples_, [now](const auto &sample) { return now - sample.first > 2500; });
+        if (!samples_.empty() && used - samples_.front().second >= 100) {
+            told_ = true;
+            std::printf("The waiting thread has run or waited for a processor for 100 ms within 2.5 s.\n");
+            std::fflush(stdout);
+        }
+    }
+
+private:
+    std::vector<std::pair<std::int64_t, std::int64_t>> samples_;
+    bool told_ = false;
+};
+
+// Starts program with arguments, its standard output and errors to output
+// where given (else this process's) and, where given, holdOpen as its
+// handle 3; in a session of its own where asked.
+pid_t Start(const std::vector<std::string> &arguments, int holdOpen = -1, int output = -1, bool ownSession = false)
+{
+    std::vector<char *> argv;
+    for (const std::string &argument : arguments)
+        argv.push_back(const_cast<char *>(argument.c_str()));
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    ::posix_spawn_file_actions_init(&actions);
+    if (holdOpen >= 0)
+        ::posix_spawn_file_actions_adddup2(&actions, holdOpen, 3);
+    if (output >= 0) {
+        ::posix_spawn_file_actions_adddup2(&actions, output, 1);
+        ::posix_spawn_file_actions_adddup2(&actions, output, 2);
+    }
+    posix_spawnattr_t attributes;
+    ::posix_spawnattr_init(&attributes);
+    if (ownSession)
+        ::posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);
+    pid_t child = 0;
+    const int started = ::posix_spawn(&child, argv[0], &actions, &attributes, argv.data(), environ);
+    ::posix_spawnattr_destroy(&attributes);
+    ::posix_spawn_file_actions_destroy(&actions);
+    return started == 0 ? child : -1;
+}
+
+// Starts this program running Watch.Lingers under a shell that waits for it,
+// so that it runs at depth 2, and returns once it runs: the shell's number.
+pid_t StartLingering()
+{
+    int ends[2];
+    if (::pipe2(ends, O_CLOEXEC) != 0)
+        return -1;
+    const pid_t shell =
+        Start({"/bin/sh", "-c", "\"$0\" --gtest_filter=Watch.Lingers; :", ThisProgram()}, ends[1]);
+    ::close(ends[1]);
+    pollfd started{ends[0], POLLIN, 0};
+    char byte = 0;
+    const bool runs = shell > 0 && ::poll(&started, 1, 60 * 1000) == 1 && ::read(ends[0], &byte, 1) == 1;
+    ::close(ends[0]);
+    return runs ? shell : -1;
+}
+
+// Starts arguments and waits till it ends, as it must, passing.
+void RunToItsEnd(const std::vector<std::string> &arguments, int holdOpen = -1)
+{
+    const pid_t child = Start(arguments, holdOpen);
+    ASSERT_GT(child, 0);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+}
 
 // Starts this program running Watch.Spins alone, through a shell that
 // leaves at once, so that the program's parent has ended. It holds
 // holdOpen, where given, till it ends.
 void StartOrphanThatSpins(int holdOpen)
 {
-    const std::string program = ThisProgram();
-    const char *shell = "/bin/sh";
-    char *const arguments[] = {const_cast<char *>("sh"), const_cast<char *>("-c"),
-                               const_cast<char *>("\"$0\" --gtest_filter=Watch.Spins &"),
-                               const_cast<char *>(program.c_str()), nullptr};
-    posix_spawn_file_actions_t actions;
-    ::posix_spawn_file_actions_init(&actions);
-    if (holdOpen >= 0)
-        ::posix_spawn_file_actions_adddup2(&actions, holdOpen, 3);
-    pid_t child = 0;
-    const int started = ::posix_spawn(&child, shell, &actions, nullptr, arguments, environ);
-    ::posix_spawn_file_actions_destroy(&actions);
-    ASSERT_EQ(started, 0);
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    RunToItsEnd({"/bin/sh", "-c", "\"$0\" --gtest_filter=Watch.Spins &", ThisProgram()}, holdOpen);
 }
 
 TEST(Watch, Hangs)
@@ -112,24 +189,45 @@ TEST(Watch, HangsInEventLoop)
     QCoreApplication application(argc, argv);
     QTimer timer;
     int ticks = 0;
-    const std::int64_t before = RanOrWaitedMs();
-    bool told = false;
+    TWorkTeller teller;
     QObject::connect(&timer, &QTimer::timeout, [&] {
-        // The watch takes a thread that ran or waited for a processor for
-        // half of one of its looks for one that works: on a busy machine
-        // each wake of the timer waits so. Told once that may be, so that
-        // the check holds the end only where it may not.
-        if (!told && RanOrWaitedMs() - before >= 125) {
-            told = true;
-            std::printf("%s\n", EventLoopWaitedLine);
-            std::fflush(stdout);
-        }
+        teller.Look();
         if (++ticks == 50)
             application.quit();
     });
     timer.start(100);
     application.exec();
 }
+
+// Waits, as the tests' waits poll (WaitUntil every millisecond, RunUntil
+// every two with an event loop), for what never comes, till their deadline
+// of 5 s; each poll's look works until the thread has run for a fortieth of
+// the time: no work, more than a hundredth of it.
+class Polling : public ::testing::TestWithParam<int> {};
+
+TEST_P(Polling, Hangs)
+{
+    int argc = 1;
+    char name[] = "watch_cases";
+    char *argv[] = {name, nullptr};
+    QCoreApplication application(argc, argv);
+    const std::int64_t started = NowMs();
+    const std::int64_t ranBefore = CpuMs(CLOCK_THREAD_CPUTIME_ID);
+    TWorkTeller teller;
+    const auto never = [&] {
+        teller.Look();
+        while ((CpuMs(CLOCK_THREAD_CPUTIME_ID) - ranBefore) * 40 < NowMs() - started) {
+        }
+        return false;
+    };
+    if (GetParam() == 1)
+        EXPECT_TRUE(pelagon::testing::WaitUntil(never, "what never comes", 5000));
+    else
+        EXPECT_TRUE(pelagon::testing::RunUntil(never, "what never comes", 5000));
+}
+
+INSTANTIATE_TEST_SUITE_P(Poll, Polling, ::testing::Values(1, 2),
+                         [](const ::testing::TestParamInfo<int> &every) { return std::to_string(every.param); });
 
 // Also the work of the programs the cases below start.
 TEST(Watch, Spins)
@@ -154,14 +252,125 @@ TEST(Watch, KeepsGoing)
 // Waits on a program it started (this one, spinning), till it ends.
 TEST(Watch, WaitsOnChild)
 {
-    const std::string program = ThisProgram();
-    char *const arguments[] = {const_cast<char *>(program.c_str()), const_cast<char *>("--gtest_filter=Watch.Spins"),
-                               nullptr};
-    pid_t child = 0;
-    ASSERT_EQ(::posix_spawn(&child, program.c_str(), nullptr, nullptr, arguments, environ), 0);
+    RunToItsEnd({ThisProgram(), "--gtest_filter=Watch.Spins"});
+}
+
+// Waits on a shell it started that waits on this program spinning, till
+// it ends: a program at depth 2 whose parent still runs.
+TEST(Watch, WaitsOnGrandchild)
+{
+    RunToItsEnd({"/bin/sh", "-c", "\"$0\" --gtest_filter=Watch.Spins; :", ThisProgram()});
+}
+
+// Tells the program that started it that it runs (its handle 3), then runs
+// on for 3 s: its end told means that it ran on after the main ended the
+// test that started it.
+TEST(Watch, Lingers)
+{
+    if (::write(3, "+", 1) == 1)
+        ::close(3);
+    std::this_thread::sleep_for(std::chrono::seconds(3));
+}
+
+// Passes, leaving a program it started running (at depth 2).
+TEST(Watch, LeavesAProgram)
+{
+    ASSERT_GT(StartLingering(), 0);
+}
+
+// Passes, leaving a thread that starts its child again each time it ends.
+TEST(Watch, RestartsItsChild)
+{
+    int ends[2];
+    ASSERT_EQ(::pipe2(ends, O_CLOEXEC), 0);
+    const int told = ends[1];
+    std::thread([told] {
+        for (;;) {
+            const pid_t child = Start({ThisProgram(), "--gtest_filter=Watch.Lingers"}, told);
+            int status = 0;
+            if (child > 0)
+                ::waitpid(child, &status, 0);
+        }
+    }).detach();
+    pollfd started{ends[0], POLLIN, 0};
+    char byte = 0;
+    ASSERT_EQ(::poll(&started, 1, 60 * 1000), 1) << "The child had not started after 60 s.";
+    ASSERT_EQ(::read(ends[0], &byte, 1), 1);
+}
+
+// A call the harness watches does not return (support/hang_watch.h).
+TEST(Watch, EndsHung)
+{
+    ASSERT_GT(StartLingering(), 0);
+    const pelagon::test::THangWatch watch(std::chrono::milliseconds(300), "the case's call did not return");
+    std::this_thread::sleep_for(std::chrono::seconds(5));
+}
+
+// The sanitizer ends the process itself, with no signal.
+TEST(Watch, UsesFreedMemory)
+{
+    ASSERT_GT(StartLingering(), 0);
+    std::this_thread::sleep_for(RunFirst);
+    auto *block = new int[4];
+    delete[] block;
+    volatile int *freed = block;
+    std::printf("Read %d\n", freed[1]);
+}
+
+// Keeps the processor it runs on busy for 6 s.
+TEST(Watch, Busy)
+{
+    const std::int64_t until = NowMs() + 6000;
+    while (NowMs() < until) {
+    }
+}
+
+// Runs Watch.KeepsGoing at a 1 s idle limit, in a session of its own at nice
+// 19, beside four busy loops on its processor, each in a session of its
+// own, from the moment that case starts till they end: about 0.4 % of the
+// processor. It only waits for the processor; it must pass.
+TEST(Watch, KeepsGoingWhenStarved)
+{
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(::sched_getcpu(), &one);
+    ASSERT_EQ(::sched_setaffinity(0, sizeof one, &one), 0);
+    int ends[2];
+    ASSERT_EQ(::pipe2(ends, O_CLOEXEC), 0);
+    const pid_t starved = Start({"/bin/sh", "-c", "echo 19 >/proc/self/autogroup 2>/dev/null; exec nice -n 19 \"$@\"",
+                                 "sh", ThisProgram(), "--gtest_filter=Watch.KeepsGoing", "--pelagon-idle-limit=1",
+                                 "--pelagon-spin-limit=100"},
+                                -1, ends[1], true);
+    ::close(ends[1]);
+    ASSERT_GT(starved, 0);
+    std::string output;
+    std::vector<pid_t> loops;
+    const std::int64_t deadline = NowMs() + 180 * 1000;
+    for (;;) {
+        pollfd more{ends[0], POLLIN, 0};
+        const std::int64_t left = deadline - NowMs();
+        ASSERT_GT(left, 0) << "Watch.KeepsGoing had not ended after 180 s, having written:\n" << output;
+        if (::poll(&more, 1, static_cast<int>(left)) != 1)
+            continue;
+        char block[4096];
+        const ssize_t got = ::read(ends[0], block, sizeof block);
+        if (got <= 0)
+            break;
+        output.append(block, static_cast<std::size_t>(got));
+        if (loops.empty() && output.find("[ RUN      ] Watch.KeepsGoing") != std::string::npos) {
+            for (int i = 0; i < 4; ++i)
+                loops.push_back(Start({ThisProgram(), "--gtest_filter=Watch.Busy"}, -1, -1, true));
+        }
+    }
+    ::close(ends[0]);
     int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    ASSERT_EQ(::waitpid(starved, &status, 0), starved);
+    for (const pid_t loop : loops)
+        ::waitpid(loop, nullptr, 0);
+    EXPECT_EQ(loops.size(), 4u);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0 && output.find("[  FAILED  ]") == std::string::npos)
+        << "Watch.KeepsGoing, only starved, ended with status " << status << ", having written:\n"
+        << output;
 }
 
 // Waits on a program it started whose parent has ended, till it ends and
