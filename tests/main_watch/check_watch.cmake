@@ -176,6 +176,16 @@ foreach(row IN LISTS going_cases)
   endif()
 endforeach()
 
+# A case at a 1 s idle limit that only waits for a processor, as each
+# setting of the starved cases makes it (at nice 19 beside four busy loops
+# on its processor, the program or its test's thread alone;
+# watch_cases.cpp), goes on: a process that waits for a processor is never
+# taken for idle.
+run_case(Processor/Starved.KeepsGoing/*)
+if(NOT code STREQUAL "0" OR output MATCHES "FAILED" OR NOT output MATCHES "\\[  PASSED  \\] 3 tests\\.")
+  fail(Processor/Starved.KeepsGoing "a case that was only starved was ended, or the case failed.")
+endif()
+
 # A test that ends leaving a program it started running, at depth 2 or
 # started again by a thread of the test each time it ends, fails the run
 # at the end of the tests, which names it and ends every one.

@@ -237,13 +237,41 @@ TEST(Watch, Spins)
     }
 }
 
-// Goes on longer than the idle limit it is run with, in short bursts of its
-// own work, a sixth of the time where it has a processor: they end no test.
-TEST(Watch, KeepsGoing)
+// Goes on longer than the idle limit the check gives, in short bursts of
+// its own work, a sixth of the time where it has a processor.
+void WorkInBursts()
 {
     for (int burst = 0; burst < 15; ++burst) {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
         const std::int64_t until = CpuMs(CLOCK_THREAD_CPUTIME_ID) + 20;
+        while (CpuMs(CLOCK_THREAD_CPUTIME_ID) < until) {
+        }
+    }
+}
+
+// Such bursts end no test.
+TEST(Watch, KeepsGoing)
+{
+    WorkInBursts();
+}
+
+// The same, with the test's thread alone at the idle priority, so that on a
+// busy processor it runs for a moment every few seconds while the watch's
+// thread looks as often as ever.
+TEST(Watch, KeepsGoingAtIdlePriority)
+{
+    const sched_param none{};
+    ASSERT_EQ(::sched_setscheduler(0, SCHED_IDLE, &none), 0);
+    WorkInBursts();
+}
+
+// Wakes every 10 ms for a millisecond of work, a hundred times: work, where
+// it has a processor; starved, each wake waits for it longer than it runs.
+TEST(Watch, WakesOften)
+{
+    for (int wake = 0; wake < 100; ++wake) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        const std::int64_t until = CpuMs(CLOCK_THREAD_CPUTIME_ID) + 1;
         while (CpuMs(CLOCK_THREAD_CPUTIME_ID) < until) {
         }
     }
@@ -317,39 +345,60 @@ TEST(Watch, UsesFreedMemory)
     std::printf("Read %d\n", freed[1]);
 }
 
-// Keeps the processor it runs on busy for 6 s.
+// Keeps the processor it runs on busy for 8 s.
 TEST(Watch, Busy)
 {
-    const std::int64_t until = NowMs() + 6000;
+    const std::int64_t until = NowMs() + 8000;
     while (NowMs() < until) {
     }
 }
 
-// Runs Watch.KeepsGoing at a 1 s idle limit, in a session of its own at nice
-// 19, beside four busy loops on its processor, each in a session of its
-// own, from the moment that case starts till they end: about 0.4 % of the
-// processor. It only waits for the processor; it must pass.
-TEST(Watch, KeepsGoingWhenStarved)
+// A case that only waits for a processor, at a 1 s idle limit, beside busy
+// loops on its processor for 8 s (Watch.Busy), as the case sets it up: it
+// must pass. "Group": Watch.KeepsGoing in a session of its own whose group
+// has nice 19, four loops each in a session of their own, about 0.4 % of
+// the processor for the whole program; "Wakes" the same for
+// Watch.WakesOften, which the watch mostly sees asleep between its waits.
+// "Thread": the loops in the program's session and only the test's thread
+// at the idle priority (Watch.KeepsGoingAtIdlePriority), so that the
+// watch's thread looks as often as ever while the test's thread waits
+// seconds for each moment.
+struct TStarving {
+    const char *Name;
+    const char *Case;
+    int LoopsInSession;
+};
+
+class Starved : public ::testing::TestWithParam<TStarving> {};
+
+TEST_P(Starved, KeepsGoing)
 {
     cpu_set_t one;
     CPU_ZERO(&one);
     CPU_SET(::sched_getcpu(), &one);
     ASSERT_EQ(::sched_setaffinity(0, sizeof one, &one), 0);
+    const TStarving &starving = GetParam();
+    // A loop started in a subshell that ends at once is this process's
+    // child (its subreaper), never the watched program's.
+    const std::string script =
+        starving.LoopsInSession == 0
+            ? "echo 19 >/proc/self/autogroup 2>/dev/null; exec nice -n 19 \"$0\" \"$@\""
+            : "for loop in $(seq " + std::to_string(starving.LoopsInSession)
+                  + "); do (\"$0\" --gtest_filter=Watch.Busy >/dev/null 2>&1 &); done; exec \"$0\" \"$@\"";
     int ends[2];
     ASSERT_EQ(::pipe2(ends, O_CLOEXEC), 0);
-    const pid_t starved = Start({"/bin/sh", "-c", "echo 19 >/proc/self/autogroup 2>/dev/null; exec nice -n 19 \"$@\"",
-                                 "sh", ThisProgram(), "--gtest_filter=Watch.KeepsGoing", "--pelagon-idle-limit=1",
-                                 "--pelagon-spin-limit=100"},
+    const pid_t starved = Start({"/bin/sh", "-c", script, ThisProgram(), std::string("--gtest_filter=") + starving.Case,
+                                 "--pelagon-idle-limit=1", "--pelagon-spin-limit=100"},
                                 -1, ends[1], true);
     ::close(ends[1]);
     ASSERT_GT(starved, 0);
     std::string output;
-    std::vector<pid_t> loops;
+    bool loopsStarted = starving.LoopsInSession > 0;
     const std::int64_t deadline = NowMs() + 180 * 1000;
     for (;;) {
         pollfd more{ends[0], POLLIN, 0};
         const std::int64_t left = deadline - NowMs();
-        ASSERT_GT(left, 0) << "Watch.KeepsGoing had not ended after 180 s, having written:\n" << output;
+        ASSERT_GT(left, 0) << "The starved case had not ended after 180 s, having written:\n" << output;
         if (::poll(&more, 1, static_cast<int>(left)) != 1)
             continue;
         char block[4096];
@@ -357,21 +406,28 @@ TEST(Watch, KeepsGoingWhenStarved)
         if (got <= 0)
             break;
         output.append(block, static_cast<std::size_t>(got));
-        if (loops.empty() && output.find("[ RUN      ] Watch.KeepsGoing") != std::string::npos) {
-            for (int i = 0; i < 4; ++i)
-                loops.push_back(Start({ThisProgram(), "--gtest_filter=Watch.Busy"}, -1, -1, true));
+        if (!loopsStarted && output.find("[ RUN      ]") != std::string::npos) {
+            loopsStarted = true;
+            for (int loop = 0; loop < 4; ++loop)
+                ASSERT_GT(Start({ThisProgram(), "--gtest_filter=Watch.Busy"}, -1, -1, true), 0);
         }
     }
     ::close(ends[0]);
     int status = 0;
     ASSERT_EQ(::waitpid(starved, &status, 0), starved);
-    for (const pid_t loop : loops)
-        ::waitpid(loop, nullptr, 0);
-    EXPECT_EQ(loops.size(), 4u);
+    // The loops, which end by themselves.
+    while (::waitpid(-1, nullptr, 0) > 0) {
+    }
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0 && output.find("[  FAILED  ]") == std::string::npos)
-        << "Watch.KeepsGoing, only starved, ended with status " << status << ", having written:\n"
+        << "The case, only starved, ended with status " << status << ", having written:\n"
         << output;
 }
+
+INSTANTIATE_TEST_SUITE_P(Processor, Starved,
+                         ::testing::Values(TStarving{"Group", "Watch.KeepsGoing", 0},
+                                           TStarving{"Thread", "Watch.KeepsGoingAtIdlePriority", 4},
+                                           TStarving{"Wakes", "Watch.WakesOften", 0}),
+                         [](const ::testing::TestParamInfo<TStarving> &setting) { return setting.param.Name; });
 
 // Waits on a program it started whose parent has ended, till it ends and
 // so closes the pipe it holds.

@@ -652,12 +652,15 @@ namespace {
 
 // Whether between two looks lookMs apart a thread of the tree waited for
 // the machine: one ran or waited for a processor for half of that time, or
-// one that waited to run at the first look has not run since (its wait is
-// counted once it runs), or one waited on the disk at both. A process that
-// is only slow, because the machine is busy, waits so; an idle event loop's
-// timer wakes it for less, however long each wake waits. Or a thread
-// started or ended. Adds to ranNs how long the threads ran.
-bool WaitedOrChanged(const TTreeSeen &before, const TTreeSeen &now, std::int64_t lookMs, std::uint64_t &ranNs)
+// one waits to run now and has not run since the first look (a wait is
+// counted only once the thread runs), or one waited on the disk at both. A
+// process that is only slow, because the machine is busy, waits so; an
+// idle event loop's timer wakes it for less, however long each wake waits.
+// Or a thread started or ended. Adds to ranNs how long the threads ran;
+// sets runnable where a thread runs or waits to run now: its wait so far is
+// counted at the next look.
+bool WaitedOrChanged(const TTreeSeen &before, const TTreeSeen &now, std::int64_t lookMs, std::uint64_t &ranNs,
+                     bool &runnable)
 {
     const std::uint64_t lookNs = static_cast<std::uint64_t>(std::max<std::int64_t>(lookMs, 1)) * 1000000;
     if (now.Unread || before.Threads.size() != now.Threads.size())
@@ -670,7 +673,8 @@ bool WaitedOrChanged(const TTreeSeen &before, const TTreeSeen &now, std::int64_t
             return true;
         const std::uint64_t ran = is.RanNs - was.RanNs;
         ranNs += ran;
-        if ((ran + is.WaitedNs - was.WaitedNs) * 2 >= lookNs || (was.State == 'R' && ran == 0)
+        runnable = runnable || is.State == 'R';
+        if ((ran + is.WaitedNs - was.WaitedNs) * 2 >= lookNs || (is.State == 'R' && ran == 0)
             || (was.State == 'D' && is.State == 'D'))
             return true;
     }
@@ -719,10 +723,10 @@ void WatchForHang(TWatchLimits limits)
         const bool tree = idle || (limits.SpinMs > 0 && ProcAccess.StartedPrograms);
         std::optional<TTreeSeen> last;
         std::uint64_t lastStarted = RunningTest.Started.load();
-        std::int64_t lastLookMs = NowMs();
+        std::int64_t lastLookedMs = NowMs();
         // Since when the tree has not waited for the machine nor run for
         // IdlePerWork of the idle limit.
-        std::int64_t lastDoneMs = lastLookMs;
+        std::int64_t lastDoneMs = lastLookedMs;
         std::uint64_t ranSinceNs = 0;
         for (;;) {
             std::int64_t now = NowMs();
@@ -736,6 +740,11 @@ void WatchForHang(TWatchLimits limits)
                 EndAtTimeOut(now, limits.TimeOutMs);
             const std::int64_t ownCpuMs = OwnCpuMs();
             const std::optional<TTreeSeen> seen = tree ? LookAtTree(ownTid, idle) : std::nullopt;
+            // A starved watch may wait for a processor in the middle of a
+            // look: each thread was read between now and this, and the
+            // times between two looks are taken from the later start to the
+            // earlier end, the least that lay between two reads of a thread.
+            const std::int64_t lookedMs = NowMs();
             const bool inTest = RunningTest.NameLength.load(std::memory_order_acquire) > 0;
             if (limits.SpinMs > 0 && inTest
                 && ownCpuMs + (seen ? seen->StartedProgramsCpuMs : 0)
@@ -750,16 +759,19 @@ void WatchForHang(TWatchLimits limits)
             if (!idle)
                 continue;
             const std::uint64_t started = RunningTest.Started.load();
+            bool runnable = false;
             if (!seen || !last || started != lastStarted
-                || WaitedOrChanged(*last, *seen, now - lastLookMs, ranSinceNs)
+                || WaitedOrChanged(*last, *seen, now - lastLookedMs, ranSinceNs, runnable)
                 || ranSinceNs * IdlePerWork >= static_cast<std::uint64_t>(limits.IdleMs) * 1000000) {
-                lastDoneMs = now;
+                lastDoneMs = lookedMs;
                 ranSinceNs = 0;
             }
             last = seen;
-            lastLookMs = now;
+            lastLookedMs = lookedMs;
             lastStarted = started;
-            if (now - lastDoneMs >= limits.IdleMs) {
+            // A thread that waits to run now may have waited since the look
+            // before: the next look tells.
+            if (now - lastDoneMs >= limits.IdleMs && !runnable) {
                 TLine what;
                 what.Add(": for ").Number(limits.IdleMs / 1000);
                 what.Add(" s nothing of this program, nor of a program it started, has worked or waited for a "
