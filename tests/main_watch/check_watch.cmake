@@ -114,12 +114,12 @@ require_between(Watch.Hangs "the program's time at the time-out's end" ${program
 # idle limit given, 2 s, and no more than 2 s past it by the test's time in
 # the line (two of the watch's looks of 250 ms, and its waits for a
 # processor). Each case ends itself after 5 s. The waiting thread, where it
-# ran or waited for a processor for 100 ms within 2.5 s (as each wake waits
-# on a busy machine), may have been taken for one that works: then neither
-# its end nor its status is held; where it did not, both are.
+# did what the watch may rightly take for work (on a busy machine each wake
+# waits for a processor; watch_cases.cpp, TWorkTeller), tells so: then
+# neither its end nor its status is held; where it did not, both are.
 foreach(case Watch.Sleeps Watch.HangsInEventLoop Poll/Polling.Hangs/1 Poll/Polling.Hangs/2)
   run_case(${case} --pelagon-idle-limit=2)
-  if(output MATCHES "The waiting thread has run or waited for a processor for 100 ms within 2.5 s.")
+  if(output MATCHES "The waiting thread has worked, or waited for a processor, as the watch takes for work.")
     message(STATUS "${case}: its waiting thread ran or waited for a processor; its end is not held.")
     continue()
   endif()

@@ -56,51 +56,67 @@ std::string ThisProgram()
     return std::string(path, length > 0 ? static_cast<std::size_t>(length) : 0);
 }
 
-// How long the calling thread has run and waited for a processor, as the
-// watch reads it (its schedstat); nothing where it cannot be read.
-std::int64_t RanOrWaitedMs()
-{
-    std::FILE *file = std::fopen("/proc/thread-self/schedstat", "r");
-    if (!file)
-        return 0;
-    unsigned long long ran = 0;
-    unsigned long long waited = 0;
-    const int read = std::fscanf(file, "%llu %llu", &ran, &waited);
-    std::fclose(file);
-    return read == 2 ? static_cast<std::int64_t>((ran + waited) / 1000000) : 0;
-}
-
 std::int64_t NowMs()
 {
     return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
         .count();
 }
 
-// Tells once, where the check reads it, that the calling thread ran or
-// waited for a processor for 100 ms within 2.5 s: a twentieth of the idle
-// limit the check gives, or half of a look of the watch, so that the watch
-// may rightly have taken it for one that works (on a busy machine each wake
-// waits so), and the check then holds the end of its case no more.
+// When, and how long the calling thread had run, and run or waited for a
+// processor, as the watch reads it (its schedstat); no times where it
+// cannot be read.
+struct TUsed {
+    std::int64_t AtMs = 0;
+    std::int64_t RanMs = 0;
+    std::int64_t RanOrWaitedMs = 0;
+};
+
+TUsed UsedNow()
+{
+    TUsed used;
+    used.AtMs = NowMs();
+    std::FILE *file = std::fopen("/proc/thread-self/schedstat", "r");
+    if (!file)
+        return used;
+    unsigned long long ran = 0;
+    unsigned long long waited = 0;
+    if (std::fscanf(file, "%llu %llu", &ran, &waited) == 2) {
+        used.RanMs = static_cast<std::int64_t>(ran / 1000000);
+        used.RanOrWaitedMs = static_cast<std::int64_t>((ran + waited) / 1000000);
+    }
+    std::fclose(file);
+    return used;
+}
+
+// Tells once, where the check reads it, that the calling thread did what
+// the watch may rightly take for work at the 2 s idle limit the check
+// gives: ran for 100 ms within 2.5 s (a twentieth of the limit), or ran or
+// waited for a processor for half of a span of 250 ms or more (a look of
+// the watch; on a busy machine each wake waits so). The check then holds
+// the end of its case no more.
 class TWorkTeller {
 public:
+    // Cheap but every 50 ms, as a poll calls it each time.
     void Look()
     {
-        const std::int64_t now = NowMs();
-        const std::int64_t used = RanOrWaitedMs();
-        if (told_)
+        if (told_ || (!samples_.empty() && NowMs() - samples_.back().AtMs < 50))
             return;
-        if (samples_.empty() || now - samples_.back().first >= 50)
-            samples_.emplace_back(now, used);
-        std::erase_if(samples_, [now](const auto &sample) { return now - sample.first > 2500; });
-        if (!samples_.empty() && used - samples_.front().second >= 100) {
-            told_ = true;
-            std::printf("The waiting thread has run or waited for a processor for 100 ms within 2.5 s.\n");
-            std::fflush(stdout);
+        const TUsed now = UsedNow();
+        samples_.push_back(now);
+        std::erase_if(samples_, [&now](const TUsed &then) { return now.AtMs - then.AtMs > 2500; });
+        for (const TUsed &then : samples_) {
+            const std::int64_t span = now.AtMs - then.AtMs;
+            if (now.RanMs - then.RanMs >= 100 || (span >= 250 && (now.RanOrWaitedMs - then.RanOrWaitedMs) * 2 >= span)) {
+                told_ = true;
+                std::printf("The waiting thread has worked, or waited for a processor, as the watch takes for work.\n");
+                std::fflush(stdout);
+                return;
+            }
         }
     }
 
 private:
-    std::vector<std::pair<std::int64_t, std::int64_t>> samples_;
+    std::vector<TUsed> samples_;
     bool told_ = false;
 };
 
@@ -201,8 +217,8 @@ TEST(Watch, HangsInEventLoop)
 
 // Waits, as the tests' waits poll (WaitUntil every millisecond, RunUntil
 // every two with an event loop), for what never comes, till their deadline
-// of 5 s; each poll's look works until the thread has run for a fortieth of
-// the time: no work, more than a hundredth of it.
+// of 5 s; each poll's look works until the thread has run for a fiftieth of
+// the time: no work, but more than a hundredth of it.
 class Polling : public ::testing::TestWithParam<int> {};
 
 TEST_P(Polling, Hangs)
@@ -216,7 +232,7 @@ TEST_P(Polling, Hangs)
     TWorkTeller teller;
     const auto never = [&] {
         teller.Look();
-        while ((CpuMs(CLOCK_THREAD_CPUTIME_ID) - ranBefore) * 40 < NowMs() - started) {
+        while ((CpuMs(CLOCK_THREAD_CPUTIME_ID) - ranBefore) * 50 < NowMs() - started) {
         }
         return false;
     };
