@@ -106,7 +106,8 @@ public:
         std::erase_if(samples_, [&now](const TUsed &then) { return now.AtMs - then.AtMs > 2500; });
         for (const TUsed &then : samples_) {
             const std::int64_t span = now.AtMs - then.AtMs;
-            if (now.RanMs - then.RanMs >= 100 || (span >= 250 && (now.RanOrWaitedMs - then.RanOrWaitedMs) * 2 >= span)) {
+            const bool waited = span >= 250 && (now.RanOrWaitedMs - then.RanOrWaitedMs) * 2 >= span;
+            if (now.RanMs - then.RanMs >= 100 || waited) {
                 told_ = true;
                 std::printf("The waiting thread has worked, or waited for a processor, as the watch takes for work.\n");
                 std::fflush(stdout);
@@ -334,6 +335,8 @@ TEST(Watch, RestartsItsChild)
             int status = 0;
             if (child > 0)
                 ::waitpid(child, &status, 0);
+            else
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
     }).detach();
     pollfd started{ends[0], POLLIN, 0};
@@ -382,7 +385,7 @@ TEST(Watch, Busy)
 struct TStarving {
     const char *Name;
     const char *Case;
-    int LoopsInSession;
+    bool LoopsInSession;
 };
 
 class Starved : public ::testing::TestWithParam<TStarving> {};
@@ -396,11 +399,10 @@ TEST_P(Starved, KeepsGoing)
     const TStarving &starving = GetParam();
     // A loop started in a subshell that ends at once is this process's
     // child (its subreaper), never the watched program's.
-    const std::string script =
-        starving.LoopsInSession == 0
-            ? "echo 19 >/proc/self/autogroup 2>/dev/null; exec nice -n 19 \"$0\" \"$@\""
-            : "for loop in $(seq " + std::to_string(starving.LoopsInSession)
-                  + "); do (\"$0\" --gtest_filter=Watch.Busy >/dev/null 2>&1 &); done; exec \"$0\" \"$@\"";
+    const char *script =
+        starving.LoopsInSession
+            ? "for loop in 1 2 3 4; do (\"$0\" --gtest_filter=Watch.Busy >/dev/null 2>&1 &); done; exec \"$0\" \"$@\""
+            : "echo 19 >/proc/self/autogroup 2>/dev/null; exec nice -n 19 \"$0\" \"$@\"";
     int ends[2];
     ASSERT_EQ(::pipe2(ends, O_CLOEXEC), 0);
     const pid_t starved = Start({"/bin/sh", "-c", script, ThisProgram(), std::string("--gtest_filter=") + starving.Case,
@@ -409,7 +411,7 @@ TEST_P(Starved, KeepsGoing)
     ::close(ends[1]);
     ASSERT_GT(starved, 0);
     std::string output;
-    bool loopsStarted = starving.LoopsInSession > 0;
+    bool loopsStarted = starving.LoopsInSession;
     const std::int64_t deadline = NowMs() + 180 * 1000;
     for (;;) {
         pollfd more{ends[0], POLLIN, 0};
@@ -440,9 +442,9 @@ TEST_P(Starved, KeepsGoing)
 }
 
 INSTANTIATE_TEST_SUITE_P(Processor, Starved,
-                         ::testing::Values(TStarving{"Group", "Watch.KeepsGoing", 0},
-                                           TStarving{"Thread", "Watch.KeepsGoingAtIdlePriority", 4},
-                                           TStarving{"Wakes", "Watch.WakesOften", 0}),
+                         ::testing::Values(TStarving{"Group", "Watch.KeepsGoing", false},
+                                           TStarving{"Thread", "Watch.KeepsGoingAtIdlePriority", true},
+                                           TStarving{"Wakes", "Watch.WakesOften", false}),
                          [](const ::testing::TestParamInfo<TStarving> &setting) { return setting.param.Name; });
 
 // Waits on a program it started whose parent has ended, till it ends and
