@@ -110,7 +110,7 @@ require_between(Watch.Hangs "the program's time at the time-out's end" ${program
 
 # A hang where nothing runs, or only an event loop's timer of 100 ms, or a
 # wait of the tests' own that polls every millisecond or two and works a
-# fortieth of the time: ended once nothing ran or waited to run for the
+# fiftieth of the time: ended once nothing ran or waited to run for the
 # idle limit given, 2 s, and no more than 2 s past it by the test's time in
 # the line (two of the watch's looks of 250 ms, and its waits for a
 # processor). Each case ends itself after 5 s. The waiting thread, where it
@@ -177,10 +177,10 @@ foreach(row IN LISTS going_cases)
 endforeach()
 
 # A case at a 1 s idle limit that only waits for a processor, as each
-# setting of the starved cases makes it (at nice 19 beside four busy loops
-# on its processor, the program or its test's thread alone;
-# watch_cases.cpp), goes on: a process that waits for a processor is never
-# taken for idle.
+# setting of the starved cases makes it beside four busy loops on its
+# processor (the program at nice 19, working in bursts or waking often, or
+# its test's thread alone at the idle priority; watch_cases.cpp), goes on:
+# a process that waits for a processor is never taken for idle.
 run_case(Processor/Starved.KeepsGoing/*)
 if(NOT code STREQUAL "0" OR output MATCHES "FAILED" OR NOT output MATCHES "\\[  PASSED  \\] 3 tests\\.")
   fail(Processor/Starved.KeepsGoing "a case that was only starved was ended, or the case failed.")
