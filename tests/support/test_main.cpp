@@ -604,10 +604,8 @@ int EndStartedPrograms(bool naming)
                 const char state = nameEnd[2];
                 if (std::strtol(nameEnd + 3, nullptr, 10) != self)
                     continue;
-                if (state == 'Z' || state == 'X') {
-                    ::kill(pid, SIGKILL);
+                if (state == 'Z' || state == 'X')
                     continue;
-                }
                 if (round == 0) {
                     ++found;
                     if (naming)
