@@ -94,7 +94,9 @@ TEST_F(OnLineRoadTest, EscWhileCancelIsGreyedLeavesTheConnectWhole)
             return;
         std::unique_lock guard(lock);
         held = true;
-        keysPressed.wait_for(guard, std::chrono::seconds(60), [&] { return pressed; });
+        if (!keysPressed.wait_for(guard, std::chrono::seconds(60), [&] { return pressed; }))
+            ADD_FAILURE() << "Esc and the window's close were not pressed within 60 s of the held clock read; the "
+                             "recorder answers it now, before them";
     });
     testing::ServedRecorder served(recorder);
     ASSERT_TRUE(served.Opened());

@@ -64,10 +64,10 @@ function(require_between case what tenths least)
   endif()
 endfunction()
 
-# The program every case below starts spins till it passes; its end told
-# means it ran on after the main ended the test that started it.
+# The programs the cases below start spin or linger till they pass; the end
+# of one told means it ran on after the main ended the test that started it.
 function(require_none_left case)
-  if(output MATCHES "\\[       OK \\] Watch\\.Spins")
+  if(output MATCHES "\\[       OK \\] Watch\\.(Spins|Lingers)")
     fail(${case} "a program it started ran on to its end after the main ended it.")
   endif()
 endfunction()
@@ -108,18 +108,19 @@ require_line(Watch.Hangs "[  FAILED  ] Watch.Hangs had run for "
              ", 3.0 s before ctest's time-out of 60 s: it hangs, or this program's tests together are too long for this machine. The tests after it here are not run.\n")
 require_between(Watch.Hangs "the program's time at the time-out's end" ${program_tenths} 570 584)
 
-# A hang where nothing runs, or only an event loop's timer of 100 ms:
-# ended once nothing ran or waited to run for the idle limit given, 2 s,
-# and no more than 2 s past it by the test's time in the line (two of the
-# watch's looks of 250 ms, and its waits for a processor). Each case ends
-# itself, passing, after 5 s. The timer's thread, where it ran or waited for
-# a processor for half a look in all (as each wake waits on a busy machine),
-# may have been taken for one that works in a look: then neither its end
-# nor its status is held; where it did not, both are.
-foreach(case Watch.Sleeps Watch.HangsInEventLoop)
+# A hang where nothing runs, or only an event loop's timer of 100 ms, or a
+# wait of the tests' own that polls every millisecond or two and works a
+# fiftieth of the time: ended once nothing ran or waited to run for the
+# idle limit given, 2 s, and no more than 2 s past it by the test's time in
+# the line (two of the watch's looks of 250 ms, and its waits for a
+# processor). Each case ends itself after 5 s. The waiting thread, where it
+# did what the watch may rightly take for work (on a busy machine each wake
+# waits for a processor; watch_cases.cpp, TWorkTeller), tells so: then
+# neither its end nor its status is held; where it did not, both are.
+foreach(case Watch.Sleeps Watch.HangsInEventLoop Poll/Polling.Hangs/1 Poll/Polling.Hangs/2)
   run_case(${case} --pelagon-idle-limit=2)
-  if(output MATCHES "The event loop's thread has run or waited for a processor for 125 ms or more.")
-    message(STATUS "${case}: its timer's thread waited for a processor; its end is not held.")
+  if(output MATCHES "The waiting thread has worked, or waited for a processor, as the watch takes for work.")
+    message(STATUS "${case}: its waiting thread ran or waited for a processor; its end is not held.")
     continue()
   endif()
   require_status(${case} 1)
@@ -128,13 +129,14 @@ foreach(case Watch.Sleeps Watch.HangsInEventLoop)
 endforeach()
 
 # A test that spins, or waits on a program it started that spins, whose
-# parent stays or has ended: ended once the test with the program took the
+# parent stays or has ended, or on a shell that waits on such a program (at
+# depth 2): ended once the test with the program took the
 # processor time given, 1 s, not as late as the 2 s after which that program
 # ends itself, and that program with it. Its time in the line, cut to a
 # tenth, is at least that less a tenth: the watch's own looks take
 # processor time of the process beside the test. Also where /proc cannot be
 # read, the test's own processor time still counted, said so.
-foreach(case Watch.Spins Watch.WaitsOnChild Watch.WaitsOnOrphan)
+foreach(case Watch.Spins Watch.WaitsOnChild Watch.WaitsOnOrphan Watch.WaitsOnGrandchild)
   run_case(${case} --pelagon-spin-limit=1)
   require_status(${case} 1)
   require_line(${case} "[  FAILED  ] ${case} had run for " "${spin_line}")
@@ -149,12 +151,13 @@ require_unreadable(Watch.Spins stat "${no_started_programs}")
 require_line(Watch.Spins "[  FAILED  ] Watch.Spins had run for " "${spin_line}")
 
 # A test that goes on past the idle limit, working now and then or waiting
-# on a program it started, whose parent stays or has ended, is not ended.
+# on a program it started, whose parent stays or has ended, or on a shell
+# that waits on one, is not ended.
 # Nor one that sleeps past it, where the idle limit cannot be judged as a
 # file it needs cannot be read: the watch says so and leaves it off.
 set(going_cases
     "Watch.KeepsGoing|none|1" "Watch.WaitsOnChild|none|1" "Watch.WaitsOnOrphan|none|1"
-    "Watch.Sleeps|schedstat|2" "Watch.Sleeps|children|2")
+    "Watch.WaitsOnGrandchild|none|1" "Watch.Sleeps|schedstat|2" "Watch.Sleeps|children|2")
 foreach(row IN LISTS going_cases)
   string(REPLACE "|" ";" fields "${row}")
   list(GET fields 0 case)
@@ -172,6 +175,37 @@ foreach(row IN LISTS going_cases)
     require_unreadable(${case} ${unreadable} "${no_idle_rule}")
   endif()
 endforeach()
+
+# A case at a 1 s idle limit that only waits for a processor, as each
+# setting of the starved cases makes it beside four busy loops on its
+# processor (the program at nice 19, working in bursts or waking often, or
+# its test's thread alone at the idle priority; watch_cases.cpp), goes on:
+# a process that waits for a processor is never taken for idle.
+run_case(Processor/Starved.KeepsGoing/*)
+if(NOT code STREQUAL "0" OR output MATCHES "FAILED" OR NOT output MATCHES "\\[  PASSED  \\] 3 tests\\.")
+  fail(Processor/Starved.KeepsGoing "a case that was only starved was ended, or the case failed.")
+endif()
+
+# A test that ends leaving a program it started running, at depth 2 or
+# started again by a thread of the test each time it ends, fails the run
+# at the end of the tests, which names it and ends every one.
+foreach(case Watch.LeavesAProgram Watch.RestartsItsChild)
+  run_case(${case})
+  require_status(${case} 1)
+  if(NOT output MATCHES "\\[  FAILED  \\] The suite left a program it started running: [0-9]+ [^\n]*--gtest_filter=Watch\\.Lingers[^\n]*; it is ended\\.\n")
+    fail(${case} "no line names the program it left running.")
+  endif()
+  require_none_left(${case})
+endforeach()
+
+# A call the harness watches that does not return ends the process through
+# the same end (support/hang_watch.h).
+run_case(Watch.EndsHung)
+require_status(Watch.EndsHung 1)
+if(NOT output MATCHES "\\[  FAILED  \\] Watch\\.EndsHung: the case's call did not return\\. The tests after it here are not run\\.\n")
+  fail(Watch.EndsHung "no line names the test and the call.")
+endif()
+require_none_left(Watch.EndsHung)
 
 # Each fatal signal, with the sanitizer's handlers of its own out of the way,
 # so that the main's end of it is all there is: the test, the signal, the
@@ -223,4 +257,17 @@ if(SANITIZED)
   if(reported LESS named OR write LESS reported OR where LESS write)
     fail(Watch.Faults "after the main's line, the sanitizer does not report its write where and as it happened.")
   endif()
+
+  # The sanitizer's report of a use of freed memory ends the process with
+  # no signal: named after the report, with what the test started ended.
+  set(ENV{ASAN_OPTIONS} "${sanitizer_options}")
+  run_case(Watch.UsesFreedMemory)
+  require_status(Watch.UsesFreedMemory 1)
+  string(FIND "${output}" "ERROR: AddressSanitizer: heap-use-after-free" reported)
+  if(reported EQUAL -1)
+    fail(Watch.UsesFreedMemory "the sanitizer reports no use of freed memory.")
+  endif()
+  require_line(Watch.UsesFreedMemory "[  FAILED  ] Watch.UsesFreedMemory had run for "
+               " and the sanitizer ended it on what it reports above.\n")
+  require_none_left(Watch.UsesFreedMemory)
 endif()

@@ -1,8 +1,11 @@
 // The cases check_left_lock.cmake runs one at a time under the suites' main
 // and home (support/test_main.cpp, support/process_home.cpp): one leaves a
-// folder's lock held past its end, which ends the process naming it; one
-// lets it go a moment after its end, which must pass.
+// folder's lock held past its end, and one a lock thread waiting on a folder
+// another process holds, each of which ends the process naming it and what
+// the test started; one lets its lock go a moment after its end, which must
+// pass.
 #include "platform/folder_lock.h"
+#include "support/run_until.h"
 
 #include <QDir>
 #include <QString>
@@ -11,7 +14,12 @@
 
 #include <chrono>
 #include <future>
+#include <string>
 #include <thread>
+
+#include <spawn.h>
+
+extern char **environ;
 
 namespace {
 
@@ -29,6 +37,34 @@ TEST(LeftLock, HoldsAFolderPastItsEnd)
     auto *locks = new pelagon::TFolderLocks;
     QString reason;
     ASSERT_TRUE(locks->Hold({KeptFolder("kept")}, &reason)) << reason.toStdString();
+}
+
+// Starts flock holding folder, running a shell that tells its end after
+// 20 s: told, it ran on after the process ended.
+void StartHolder(const QString &folder)
+{
+    const std::string path = folder.toStdString();
+    char *const arguments[] = {const_cast<char *>("flock"), const_cast<char *>(path.c_str()),
+                               const_cast<char *>("sh"), const_cast<char *>("-c"),
+                               const_cast<char *>("sleep 20; echo the holder ran on"), nullptr};
+    pid_t holder = 0;
+    ASSERT_EQ(::posix_spawnp(&holder, "flock", nullptr, nullptr, arguments, environ), 0);
+}
+
+TEST(LeftLock, LeavesALockThread)
+{
+    const QString folder = KeptFolder("held elsewhere");
+    StartHolder(folder);
+    // Tried until the holder has it; then a wait that gives up leaves its
+    // lock thread blocked on the folder.
+    pelagon::SetFolderWaitDeadline(std::chrono::milliseconds(300));
+    QString reason;
+    ASSERT_TRUE(pelagon::testing::WaitUntil(
+        [&] { return pelagon::TFolderLocks().TryHold(folder, &reason) == pelagon::TFolderLocks::TTry::Busy; },
+        "flock to hold the folder"));
+    pelagon::TFolderLocks locks;
+    ASSERT_FALSE(locks.Hold({folder}, &reason));
+    ASSERT_EQ(pelagon::FolderLockThreads(folder), 1);
 }
 
 TEST(LeftLock, LetsGoAMomentAfterItsEnd)

@@ -3,12 +3,13 @@
 // A call a test makes that may hang (a wait a fault keeps from returning)
 // ends the test process in moments, naming the test and the call, instead
 // of holding its shard until ctest's time-out.
+#include "support/test_end.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
-#include <cstdlib>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -21,10 +22,10 @@ namespace pelagon::test {
 {
     const ::testing::TestInfo *test = ::testing::UnitTest::GetInstance()->current_test_info();
     std::fflush(stdout);
-    std::fprintf(stderr, "[  FAILED  ] %s.%s: %s. The tests after it here are not run.\n",
-                 test ? test->test_suite_name() : "?", test ? test->name() : "?", what);
-    std::fflush(stderr);
-    std::_Exit(1);
+    char line[1024];
+    std::snprintf(line, sizeof line, "[  FAILED  ] %s.%s: %s. The tests after it here are not run.\n",
+                  test ? test->test_suite_name() : "?", test ? test->name() : "?", what);
+    EndTestProgram(line);
 }
 
 // While it lives, the process ends (EndHungTest) should it live longer than

@@ -10,14 +10,22 @@
 // whatever runs just before ctest's time-out would end the process
 // unnamed. A process that is only slow, because the machine is busy, keeps
 // waiting for a processor and is never ended by the first two. One that a
-// fatal signal ends (an abort, a segmentation fault) is named too.
-// Whichever way the main ends the process, it first ends every program the
-// process started, so that none holds ctest's output open past the line.
-// tests/main_watch checks each.
+// fatal signal ends (an abort, a segmentation fault), or the sanitizer's
+// report ends, is named too. Whichever way the main or the harness ends the
+// process (those, support/test_end.h, or the end of its tests), it first
+// ends every program the process started, so that none holds ctest's output
+// open past the line; one still running at the end of the tests was left
+// behind by the suite, is named, and fails the run. tests/main_watch checks
+// each.
 #include "support/child_role.h"
 #include "support/shard_plan.h"
+#include "support/test_end.h"
 
 #include <gtest/gtest.h>
+
+#if __has_include(<sanitizer/common_interface_defs.h>)
+#include <sanitizer/common_interface_defs.h>
+#endif
 
 #include <algorithm>
 #include <array>
@@ -40,8 +48,14 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/audit.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#include <sched.h>
 #include <signal.h>
+#include <stddef.h>
 #include <sys/prctl.h>
+#include <sys/syscall.h>
 #include <sys/resource.h>
 #include <time.h>
 #include <unistd.h>
@@ -82,15 +96,29 @@ static_assert(std::atomic<std::int64_t>::is_always_lock_free && std::atomic<std:
 
 std::atomic<std::int64_t> ProgramStartedMs{0};
 
-// Set once the watch ends the process: the end of the programs it started
-// may let the test go on, and then neither it nor the program may end
-// first with a status of its own, nor start more.
-std::atomic<bool> Ending{false};
+// The thread that ends the process, once one does: the end of the programs
+// it started may let the test go on, and then neither it nor the program
+// may end first with a status of its own.
+std::atomic<pid_t> EndingThread{0};
 
+// Waits for the end another thread makes, if one does.
 void WaitForTheEnd()
 {
-    while (Ending.load())
+    const pid_t self = static_cast<pid_t>(::gettid());
+    for (pid_t ending; (ending = EndingThread.load()) != 0 && ending != self;)
         ::pause();
+}
+
+// Makes this thread the one that ends the process: false where it already
+// is (the sanitizer's report of a fault whose signal the main named), and
+// where another is, waits for that end instead.
+bool TakeTheEnd()
+{
+    pid_t ending = 0;
+    if (EndingThread.compare_exchange_strong(ending, static_cast<pid_t>(::gettid())))
+        return true;
+    WaitForTheEnd();
+    return false;
 }
 
 // The test that runs, read by the watch's thread and by a fatal signal's
@@ -456,22 +484,95 @@ void FindProcAccess(const TWatchLimits &limits)
     std::fprintf(stderr, "%s.\n", line.c_str());
 }
 
+// From here on no test's thread starts another program: one that starts
+// its child again as the end kills it would outrun the end. A filter of the
+// system calls on every thread refuses vfork and a clone of a new process
+// unless it makes a thread or shares the memory without waiting for it (the
+// sanitizer's leak check at the end clones so); clone3, whose flags it
+// cannot read, is refused as missing, and the C library then makes its
+// threads through clone. The plain fork call stays: the C library forks
+// through clone, the sanitizer through it, to start its symbolizer for the
+// report of the fault that ends the process. Nothing where the system has
+// no such filter or on another architecture: the rounds of the end then
+// only go on while they find programs.
+void StopStartingPrograms()
+{
+#if defined(__x86_64__)
+    constexpr std::uint32_t refuse = SECCOMP_RET_ERRNO | EAGAIN;
+    constexpr std::uint32_t allow = SECCOMP_RET_ALLOW;
+    // Each jump's two offsets count the rules it skips.
+    sock_filter rules[] = {
+        /* 0 */ BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch)),
+        /* 1 */ BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, AUDIT_ARCH_X86_64, 1, 0),
+        /* 2 */ BPF_STMT(BPF_RET | BPF_K, allow),
+        /* 3 */ BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+        /* 4 */ BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_clone3, 0, 1),
+        /* 5 */ BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | ENOSYS),
+        /* 6 */ BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_vfork, 6, 0),
+        /* 7 */ BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_clone, 0, 4),
+        // The low half of clone's flags.
+        /* 8 */ BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, args)),
+        /* 9 */ BPF_JUMP(BPF_JMP | BPF_JSET | BPF_K, CLONE_THREAD, 2, 0),
+        /* 10 */ BPF_JUMP(BPF_JMP | BPF_JSET | BPF_K, CLONE_VFORK, 2, 0),
+        /* 11 */ BPF_JUMP(BPF_JMP | BPF_JSET | BPF_K, CLONE_VM, 0, 1),
+        /* 12 */ BPF_STMT(BPF_RET | BPF_K, allow),
+        /* 13 */ BPF_STMT(BPF_RET | BPF_K, refuse),
+    };
+    const sock_fprog program{static_cast<unsigned short>(std::size(rules)), rules};
+    ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0);
+    ::syscall(SYS_seccomp, SECCOMP_SET_MODE_FILTER, SECCOMP_FILTER_FLAG_TSYNC, &program);
+#endif
+}
+
+// Reads the start of a small file below folder into text, ended by a 0:
+// its length, or -1. Only calls a signal handler may make.
+ssize_t ReadSmallFile(int folder, const char *path, char *text, std::size_t size)
+{
+    const int file = ::openat(folder, path, O_RDONLY | O_CLOEXEC);
+    if (file < 0)
+        return -1;
+    const ssize_t bytes = ::read(file, text, size - 1);
+    ::close(file);
+    text[bytes > 0 ? bytes : 0] = 0;
+    return bytes;
+}
+
+// Names a program the suite left running at the end of its tests, by its
+// number and command line.
+void NameLeftProgram(int proc, pid_t pid, char *path, std::size_t numberLength)
+{
+    std::memcpy(path + numberLength, "/cmdline", sizeof "/cmdline");
+    char command[512];
+    const ssize_t bytes = ReadSmallFile(proc, path, command, sizeof command);
+    for (ssize_t i = 0; i + 1 < bytes; ++i) {
+        if (command[i] == 0)
+            command[i] = ' ';
+    }
+    TLine line;
+    line.Add("[  FAILED  ] The suite left a program it started running: ").Number(pid).Add(" ");
+    line.Add(bytes > 0 ? command : "(ended meanwhile)").Add("; it is ended.\n").Write();
+}
+
 // Ends every program this process started that still runs, at any depth,
 // so that none holds ctest's output open once the process has ended. As
 // their subreaper (main), the process is the parent of each whose own
 // parent ended: each round kills its children, whose children it then
 // gets, until only ended ones are left. Read from /proc's list of all
-// programs, which a kernel without the children files has too. Only calls
-// a signal handler may make.
-void EndStartedPrograms()
+// programs, which a kernel without the children files has too. Where
+// naming, each the first round finds running is named as left behind by
+// the suite. Returns how many that round found. Only calls a signal
+// handler may make.
+int EndStartedPrograms(bool naming)
 {
     if (Unreadable("/proc"))
-        return;
+        return 0;
+    StopStartingPrograms();
     const pid_t self = ::getpid();
+    int found = 0;
     for (int round = 0; round < 300; ++round) {
         const int proc = ::open("/proc", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (proc < 0)
-            return;
+            return found;
         bool running = false;
         alignas(dirent64) char entries[4096];
         for (;;) {
@@ -489,46 +590,75 @@ void EndStartedPrograms()
                     continue;
                 // "<pid> (<name>) <state> <parent> ...": the name, at most
                 // 16 bytes, ends before the last ')' of the first bytes.
-                char path[sizeof entry->d_name + 8];
+                char path[sizeof entry->d_name + 16];
                 const std::size_t length = std::strlen(entry->d_name);
                 std::memcpy(path, entry->d_name, length);
                 std::memcpy(path + length, "/stat", sizeof "/stat");
-                const int file = ::openat(proc, path, O_RDONLY | O_CLOEXEC);
-                if (file < 0)
-                    continue;
                 char stat[128];
-                const ssize_t bytes = ::read(file, stat, sizeof stat - 1);
-                ::close(file);
+                const ssize_t bytes = ReadSmallFile(proc, path, stat, sizeof stat);
                 if (bytes <= 0)
                     continue;
-                stat[bytes] = 0;
                 const char *nameEnd = std::strrchr(stat, ')');
                 if (!nameEnd || nameEnd[1] != ' ' || nameEnd[2] == 0)
                     continue;
                 const char state = nameEnd[2];
                 if (std::strtol(nameEnd + 3, nullptr, 10) != self)
                     continue;
+                if (state == 'Z' || state == 'X')
+                    continue;
+                if (round == 0) {
+                    ++found;
+                    if (naming)
+                        NameLeftProgram(proc, pid, path, length);
+                }
                 ::kill(pid, SIGKILL);
-                if (state != 'Z' && state != 'X')
-                    running = true;
+                running = true;
             }
         }
         ::close(proc);
         if (!running)
-            return;
+            return found;
         const timespec pause{0, 10 * 1000 * 1000};
         ::nanosleep(&pause, nullptr);
     }
+    return found;
 }
+
+// The one end of the process, whatever ends it: writes line, which says
+// why, and ends every program the process started. False where this thread
+// already did (a fault's signal, then the sanitizer's report of it); where
+// another thread ends the process, waits for that end.
+bool EndWith(const char *line)
+{
+    if (!TakeTheEnd())
+        return false;
+    TLine told;
+    told.Add(line).Write();
+    EndStartedPrograms(false);
+    return true;
+}
+
+} // namespace
+
+void pelagon::test::EndTestProgram(const char *line)
+{
+    EndWith(line);
+    std::_Exit(1);
+}
+
+namespace {
 
 // Whether between two looks lookMs apart a thread of the tree waited for
 // the machine: one ran or waited for a processor for half of that time, or
-// one that waited to run at the first look has not run since (its wait is
-// counted once it runs), or one waited on the disk at both. A process that
-// is only slow, because the machine is busy, waits so; an idle event loop's
-// timer wakes it for less, however long each wake waits. Or a thread
-// started or ended. Adds to ranNs how long the threads ran.
-bool WaitedOrChanged(const TTreeSeen &before, const TTreeSeen &now, std::int64_t lookMs, std::uint64_t &ranNs)
+// one waits to run now and has not run since the first look (a wait is
+// counted only once the thread runs), or one waited on the disk at both. A
+// process that is only slow, because the machine is busy, waits so; an
+// idle event loop's timer wakes it for less, however long each wake waits.
+// Or a thread started or ended. Adds to ranNs how long the threads ran;
+// sets runnable where a thread runs or waits to run now: its wait so far is
+// counted at the next look.
+bool WaitedOrChanged(const TTreeSeen &before, const TTreeSeen &now, std::int64_t lookMs, std::uint64_t &ranNs,
+                     bool &runnable)
 {
     const std::uint64_t lookNs = static_cast<std::uint64_t>(std::max<std::int64_t>(lookMs, 1)) * 1000000;
     if (now.Unread || before.Threads.size() != now.Threads.size())
@@ -541,7 +671,8 @@ bool WaitedOrChanged(const TTreeSeen &before, const TTreeSeen &now, std::int64_t
             return true;
         const std::uint64_t ran = is.RanNs - was.RanNs;
         ranNs += ran;
-        if ((ran + is.WaitedNs - was.WaitedNs) * 2 >= lookNs || (was.State == 'R' && ran == 0)
+        runnable = runnable || is.State == 'R';
+        if ((ran + is.WaitedNs - was.WaitedNs) * 2 >= lookNs || (is.State == 'R' && ran == 0)
             || (was.State == 'D' && is.State == 'D'))
             return true;
     }
@@ -557,14 +688,11 @@ constexpr std::uint64_t IdlePerWork = 20;
 
 [[noreturn]] void EndNaming(std::int64_t now, const char *withTest, const char *withoutTest)
 {
-    Ending.store(true);
     std::fflush(stdout);
     TLine line;
     line.Add("[  FAILED  ] ");
     line.Add(line.AddWhatRan(now) ? withTest : withoutTest);
-    line.Write();
-    EndStartedPrograms();
-    std::_Exit(1);
+    pelagon::test::EndTestProgram(line.Text());
 }
 
 [[noreturn]] void EndAtTimeOut(std::int64_t now, std::int64_t timeOutMs)
@@ -593,10 +721,10 @@ void WatchForHang(TWatchLimits limits)
         const bool tree = idle || (limits.SpinMs > 0 && ProcAccess.StartedPrograms);
         std::optional<TTreeSeen> last;
         std::uint64_t lastStarted = RunningTest.Started.load();
-        std::int64_t lastLookMs = NowMs();
+        std::int64_t lastLookedMs = NowMs();
         // Since when the tree has not waited for the machine nor run for
         // IdlePerWork of the idle limit.
-        std::int64_t lastDoneMs = lastLookMs;
+        std::int64_t lastDoneMs = lastLookedMs;
         std::uint64_t ranSinceNs = 0;
         for (;;) {
             std::int64_t now = NowMs();
@@ -610,6 +738,11 @@ void WatchForHang(TWatchLimits limits)
                 EndAtTimeOut(now, limits.TimeOutMs);
             const std::int64_t ownCpuMs = OwnCpuMs();
             const std::optional<TTreeSeen> seen = tree ? LookAtTree(ownTid, idle) : std::nullopt;
+            // A starved watch may wait for a processor in the middle of a
+            // look: each thread was read between now and this, and the
+            // times between two looks are taken from the later start to the
+            // earlier end, the least that lay between two reads of a thread.
+            const std::int64_t lookedMs = NowMs();
             const bool inTest = RunningTest.NameLength.load(std::memory_order_acquire) > 0;
             if (limits.SpinMs > 0 && inTest
                 && ownCpuMs + (seen ? seen->StartedProgramsCpuMs : 0)
@@ -624,16 +757,19 @@ void WatchForHang(TWatchLimits limits)
             if (!idle)
                 continue;
             const std::uint64_t started = RunningTest.Started.load();
+            bool runnable = false;
             if (!seen || !last || started != lastStarted
-                || WaitedOrChanged(*last, *seen, now - lastLookMs, ranSinceNs)
+                || WaitedOrChanged(*last, *seen, now - lastLookedMs, ranSinceNs, runnable)
                 || ranSinceNs * IdlePerWork >= static_cast<std::uint64_t>(limits.IdleMs) * 1000000) {
-                lastDoneMs = now;
+                lastDoneMs = lookedMs;
                 ranSinceNs = 0;
             }
             last = seen;
-            lastLookMs = now;
+            lastLookedMs = lookedMs;
             lastStarted = started;
-            if (now - lastDoneMs >= limits.IdleMs) {
+            // A thread that waits to run now may have waited since the look
+            // before: the next look tells.
+            if (now - lastDoneMs >= limits.IdleMs && !runnable) {
                 TLine what;
                 what.Add(": for ").Number(limits.IdleMs / 1000);
                 what.Add(" s nothing of this program, nor of a program it started, has worked or waited for a "
@@ -678,8 +814,7 @@ void TellFatalSignal(int number, siginfo_t *info, void *)
         line.Add(" and ended on ").Add(FatalSignals[index].Name).Add(".\n");
     else
         line.Add(" when it ended on ").Add(FatalSignals[index].Name).Add(", with no test running.\n");
-    line.Write();
-    EndStartedPrograms();
+    EndWith(line.Text());
     ::sigaction(number, &ActionsBefore[index], nullptr);
     // A fault the processor raised comes again as this returns, so the
     // sanitizer reports it where and as it happened; one sent is sent again.
@@ -688,8 +823,32 @@ void TellFatalSignal(int number, siginfo_t *info, void *)
     errno = interruptedErrno;
 }
 
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define PELAGON_SANITIZED 1
+#endif
+#endif
+
+#ifdef PELAGON_SANITIZED
+// The sanitizer ends the process itself once it has reported a fault (a use
+// of freed memory: no signal), or leaks at the end.
+void TellSanitizerEnd()
+{
+    TLine line;
+    line.Add("[  FAILED  ] ");
+    if (line.AddWhatRan(NowMs()))
+        line.Add(" and the sanitizer ended it on what it reports above.\n");
+    else
+        line.Add(" when the sanitizer ended it on what it reports above, with no test running.\n");
+    EndWith(line.Text());
+}
+#endif
+
 void NameFatalSignals()
 {
+#ifdef PELAGON_SANITIZED
+    __sanitizer_set_death_callback(TellSanitizerEnd);
+#endif
     for (std::size_t i = 0; i < std::size(FatalSignals); ++i) {
         struct sigaction action {};
         action.sa_sigaction = TellFatalSignal;
@@ -841,6 +1000,6 @@ int main(int argc, char **argv)
         return 1;
     ::testing::UnitTest::GetInstance()->listeners().Append(new RunningTestNamer(std::getenv("PELAGON_TEST_CPU_TIMES")));
     const int status = RUN_ALL_TESTS();
-    WaitForTheEnd();
-    return status;
+    TakeTheEnd();
+    return EndStartedPrograms(true) > 0 ? 1 : status;
 }
