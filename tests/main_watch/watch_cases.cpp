@@ -219,7 +219,9 @@ TEST(Watch, HangsInEventLoop)
 // Waits, as the tests' waits poll (WaitUntil every millisecond, RunUntil
 // every two with an event loop), for what never comes, till their deadline
 // of 5 s; each poll's look works until the thread has run for a fiftieth of
-// the time: no work, but more than a hundredth of it.
+// the time: no work, but more than a hundredth of it. A thread that cannot
+// get a fiftieth of a processor waits for one the while, which the teller
+// tells, and works no longer than the deadline, so the case still ends.
 class Polling : public ::testing::TestWithParam<int> {};
 
 TEST_P(Polling, Hangs)
@@ -233,8 +235,10 @@ TEST_P(Polling, Hangs)
     TWorkTeller teller;
     const auto never = [&] {
         teller.Look();
-        while ((CpuMs(CLOCK_THREAD_CPUTIME_ID) - ranBefore) * 50 < NowMs() - started) {
-        }
+        for (std::int64_t now = NowMs(); (CpuMs(CLOCK_THREAD_CPUTIME_ID) - ranBefore) * 50 < now - started &&
+                                         now - started < 5000;
+             now = NowMs())
+            teller.Look();
         return false;
     };
     if (GetParam() == 1)
