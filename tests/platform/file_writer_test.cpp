@@ -2,6 +2,7 @@
 #include "platform/ini_file.h"
 #include "platform/set_commit.h"
 #include "platform/write_fault.h"
+#include "support/file_contents.h"
 #include "support/full_disk.h"
 
 #include <gtest/gtest.h>
@@ -33,13 +34,7 @@ class FileWriterTest : public ::testing::Test {
 protected:
     QString PathOf(const QString &name) const { return folder.filePath(name); }
 
-    static QByteArray Contents(const QString &path)
-    {
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly))
-            return "<missing>";
-        return file.readAll();
-    }
+    static QByteArray Contents(const QString &path) { return pelagon::test::FileContents(path); }
 
     static void Put(const QString &path, const QByteArray &bytes)
     {

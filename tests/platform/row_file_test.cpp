@@ -1,5 +1,6 @@
 #include "platform/row_file.h"
 #include "platform/write_fault.h"
+#include "support/file_contents.h"
 #include "support/full_disk.h"
 
 #include <gtest/gtest.h>
@@ -15,13 +16,7 @@ class RowFileTest : public ::testing::Test {
 protected:
     QString PathOf(const char *name) const { return folder.filePath(QString::fromLatin1(name)); }
 
-    static QByteArray Contents(const QString &path)
-    {
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly))
-            return "<missing>";
-        return file.readAll();
-    }
+    static QByteArray Contents(const QString &path) { return test::FileContents(path); }
 
     QTemporaryDir folder;
 };

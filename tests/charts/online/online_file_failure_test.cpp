@@ -5,6 +5,7 @@
 #include "core/state/core_state.h"
 #include "core/state/link_state.h"
 #include "platform/write_fault.h"
+#include "support/file_contents.h"
 #include "support/full_disk.h"
 
 #include <QDir>
@@ -32,7 +33,7 @@ public:
     void WriteByte(std::uint8_t) override {}
 };
 
-constexpr char NoFile[] = "<missing>";
+using test::NoFile;
 
 // Every way a file of an online run can fail, on both roads (the windows'
 // and the frames'): told once in one form, naming the file and the system's
@@ -63,13 +64,7 @@ public:
 
     QString Path(const QString &name) const { return dir.filePath(name); }
 
-    static QByteArray Contents(const QString &path)
-    {
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly))
-            return NoFile;
-        return file.readAll();
-    }
+    static QByteArray Contents(const QString &path) { return test::FileContents(path); }
 
     // The window of a temperature and pressure recorder: .ONL and .DAD.
     std::unique_ptr<TOnlineWindowLogic> Window() const
